@@ -1,0 +1,137 @@
+#include "engine/core/atomic_file.hpp"
+
+#include <cerrno>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "engine/core/dates.hpp"
+#include "engine/core/file_ops.hpp"
+#include "engine/core/log.hpp"
+
+namespace fs = std::filesystem;
+
+namespace vessik {
+
+namespace {
+
+[[noreturn]] void fail(const char* what, const fs::path& path) {
+  throw fs::filesystem_error(what, path, std::error_code(errno, std::generic_category()));
+}
+
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+  int release() {
+    int f = fd_;
+    fd_ = -1;
+    return f;
+  }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+void writeFileAtomically(const fs::path& target, std::string_view bytes) {
+  fs::path folder = target.parent_path();
+  if (folder.empty()) folder = ".";
+  fs::create_directories(folder);
+
+  std::string pattern = (folder / ("." + target.filename().string() + ".tmp-XXXXXX")).string();
+  int raw = ::mkstemp(pattern.data());
+  if (raw < 0) fail("cannot create temporary file", folder);
+  Fd fd(raw);
+  fs::path temp = pattern;
+  auto cleanup = [&] { ::unlink(temp.c_str()); };
+
+  ::fchmod(fd.get(), 0644);
+  const char* p = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd.get(), p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int saved = errno;
+      cleanup();
+      errno = saved;
+      fail("cannot write", target);
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  // Sync before rename: a crash must never leave a half-written file under the real name.
+  if (fileOps().fullSync(fd.get()) != 0) {
+    int saved = errno;
+    cleanup();
+    errno = saved;
+    fail("cannot sync", target);
+  }
+  if (::close(fd.release()) != 0) {
+    int saved = errno;
+    cleanup();
+    errno = saved;
+    fail("cannot close", target);
+  }
+  if (::rename(temp.c_str(), target.c_str()) != 0) {
+    int saved = errno;
+    cleanup();
+    errno = saved;
+    fail("cannot rename", target);
+  }
+  // The rename itself lives in the folder; sync it so the new name survives a power cut.
+  int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    fileOps().fullSync(dir);
+    ::close(dir);
+  }
+}
+
+std::optional<std::string> readWholeFile(const fs::path& path) {
+  int raw = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (raw < 0) return std::nullopt;
+  Fd fd(raw);
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0 || S_ISDIR(st.st_mode)) return std::nullopt;
+  std::string out;
+  if (st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
+  char buffer[1 << 16];
+  for (;;) {
+    ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    out.append(buffer, static_cast<std::size_t>(n));
+  }
+  return out;
+}
+
+std::optional<fs::path> moveAsideUnreadable(const fs::path& path) {
+  std::string stamp = formatDate(Date::now(), "yyyyMMdd-HHmmss");
+  fs::path aside = path;
+  aside += ".unreadable-" + stamp;
+  // Never replace an earlier copy set aside in the same second.
+  for (int n = 2; fs::exists(aside) && n < 1000; ++n) {
+    aside = path;
+    aside += ".unreadable-" + stamp + "-" + std::to_string(n);
+  }
+  std::error_code ec;
+  fs::rename(path, aside, ec);
+  if (ec) {
+    logf("could not move the unreadable file {} aside: {}", path.string(), ec.message());
+    return std::nullopt;
+  }
+  logf("moved the unreadable file {} aside to {}", path.string(), aside.filename().string());
+  return aside;
+}
+
+}  // namespace vessik

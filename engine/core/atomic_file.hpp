@@ -1,0 +1,24 @@
+#pragma once
+// Whole-file writes that a reader sees as the old file or the new one, never a part.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vessik {
+
+/// Writes bytes to a temporary file beside target, syncs it, renames it over target and syncs the
+/// folder. Creates missing folders. Throws std::filesystem::filesystem_error (or std::system_error)
+/// and leaves any old target untouched on failure.
+void writeFileAtomically(const std::filesystem::path& target, std::string_view bytes);
+
+/// Reads a whole file; nullopt when it cannot be read.
+std::optional<std::string> readWholeFile(const std::filesystem::path& path);
+
+/// Moves a file that could not be read out of the way before it is replaced:
+/// "<name>.unreadable-<yyyyMMdd-HHmmss>" (local time) beside it, with a log line. Returns the new
+/// path, or nullopt when the move failed (also logged).
+std::optional<std::filesystem::path> moveAsideUnreadable(const std::filesystem::path& path);
+
+}  // namespace vessik

@@ -1,0 +1,32 @@
+#include "engine/core/file_ops.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace vessik {
+
+namespace {
+FileOps realOps;
+std::atomic<FileOps*> current{&realOps};
+}  // namespace
+
+int FileOps::fullSync(int fd) { return ::fsync(fd); }
+
+int FileOps::dropCache(int fd) { return ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED); }
+
+FileOps& fileOps() { return *current.load(std::memory_order_acquire); }
+
+ScopedFileOps::ScopedFileOps(FileOps& ops) : previous_(current.exchange(&ops)) {}
+ScopedFileOps::~ScopedFileOps() { current.store(previous_); }
+
+int CountingFileOps::fullSync(int fd) {
+  ++syncs;
+  return FileOps::fullSync(fd);
+}
+
+int CountingFileOps::dropCache(int fd) {
+  ++cacheDrops;
+  return FileOps::dropCache(fd);
+}
+
+}  // namespace vessik

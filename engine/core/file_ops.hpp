@@ -1,0 +1,42 @@
+#pragma once
+// The seam through which every sync and cache drop passes, so that tests can count or fail them.
+
+#include <atomic>
+
+namespace vessik {
+
+class FileOps {
+ public:
+  virtual ~FileOps() = default;
+  /// Flushes a file's data and metadata to the medium. 0 on success, else -1 with errno set.
+  virtual int fullSync(int fd);
+  /// Drops the file's pages from the page cache so later reads come from the medium.
+  /// 0 on success, else an errno value.
+  virtual int dropCache(int fd);
+};
+
+/// The implementation in force (the real one unless a test installed another).
+FileOps& fileOps();
+
+/// Installs ops for the life of this object (tests only; not for concurrent installs).
+class ScopedFileOps {
+ public:
+  explicit ScopedFileOps(FileOps& ops);
+  ~ScopedFileOps();
+  ScopedFileOps(const ScopedFileOps&) = delete;
+  ScopedFileOps& operator=(const ScopedFileOps&) = delete;
+
+ private:
+  FileOps* previous_;
+};
+
+/// Counts calls and forwards them to the real implementation.
+class CountingFileOps : public FileOps {
+ public:
+  int fullSync(int fd) override;
+  int dropCache(int fd) override;
+  std::atomic<int> syncs{0};
+  std::atomic<int> cacheDrops{0};
+};
+
+}  // namespace vessik

@@ -1,0 +1,34 @@
+#include "engine/core/safe_path.hpp"
+
+namespace vessik {
+
+std::string safeComponent(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return "_";
+  std::string out(name);
+  for (char& c : out) {
+    if (c == '/' || c == '\0') c = '-';
+  }
+  return out;
+}
+
+bool isContainedRelativePath(std::string_view rel) {
+  if (rel.empty() || rel.front() == '/') return false;
+  if (rel.find('\0') != std::string_view::npos) return false;
+  std::size_t start = 0;
+  while (start <= rel.size()) {
+    std::size_t end = rel.find('/', start);
+    if (end == std::string_view::npos) end = rel.size();
+    std::string_view part = rel.substr(start, end - start);
+    if (part.empty() || part == "." || part == "..") return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+std::optional<std::filesystem::path> joinInside(const std::filesystem::path& root,
+                                                std::string_view rel) {
+  if (!isContainedRelativePath(rel)) return std::nullopt;
+  return root / std::filesystem::path(std::string(rel));
+}
+
+}  // namespace vessik

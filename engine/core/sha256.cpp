@@ -1,0 +1,54 @@
+#include "engine/core/sha256.hpp"
+
+#include <stdexcept>
+
+#include <openssl/evp.h>
+
+namespace vessik {
+
+struct Sha256::Context {
+  EVP_MD_CTX* ctx;
+};
+
+Sha256::Sha256() : context_(new Context{EVP_MD_CTX_new()}) {
+  if (!context_->ctx || EVP_DigestInit_ex(context_->ctx, EVP_sha256(), nullptr) != 1) {
+    EVP_MD_CTX_free(context_->ctx);
+    delete context_;
+    throw std::runtime_error("SHA-256 is not available");
+  }
+}
+
+Sha256::~Sha256() {
+  EVP_MD_CTX_free(context_->ctx);
+  delete context_;
+}
+
+void Sha256::update(const void* bytes, std::size_t count) {
+  if (count) EVP_DigestUpdate(context_->ctx, bytes, count);
+}
+
+Sha256Digest Sha256::finish() {
+  Sha256Digest digest{};
+  unsigned int length = 0;
+  EVP_DigestFinal_ex(context_->ctx, digest.data(), &length);
+  return digest;
+}
+
+std::string hexString(const Sha256Digest& digest) {
+  static const char* hex = "0123456789abcdef";
+  std::string out;
+  out.reserve(64);
+  for (std::uint8_t b : digest) {
+    out += hex[b >> 4];
+    out += hex[b & 15];
+  }
+  return out;
+}
+
+std::string sha256Hex(std::string_view bytes) {
+  Sha256 sha;
+  sha.update(bytes);
+  return hexString(sha.finish());
+}
+
+}  // namespace vessik

@@ -1,0 +1,36 @@
+#pragma once
+// Streamed SHA-256 over OpenSSL EVP, and the engine's text form of a digest: 64 lower-case hex
+// characters ("%02x" per byte, no separator).
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vessik {
+
+using Sha256Digest = std::array<std::uint8_t, 32>;
+
+class Sha256 {
+ public:
+  Sha256();
+  ~Sha256();
+  Sha256(const Sha256&) = delete;
+  Sha256& operator=(const Sha256&) = delete;
+
+  void update(const void* bytes, std::size_t count);
+  void update(std::string_view bytes) { update(bytes.data(), bytes.size()); }
+  /// Ends the computation; the object must not be updated afterwards.
+  Sha256Digest finish();
+
+ private:
+  struct Context;
+  Context* context_;
+};
+
+std::string hexString(const Sha256Digest& digest);
+/// SHA-256 of the UTF-8 bytes of text, in hex form.
+std::string sha256Hex(std::string_view bytes);
+
+}  // namespace vessik

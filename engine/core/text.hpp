@@ -1,0 +1,26 @@
+#pragma once
+// Text helpers over ICU: Unicode normalisation, case mapping, grapheme counts, UTF-8 checks, and
+// the engine's plain string order (NFC, then code-point order).
+
+#include <string>
+#include <string_view>
+
+namespace vessik {
+
+bool isValidUtf8(std::string_view text);
+/// Canonical composition (NFC). Invalid UTF-8 is returned unchanged.
+std::string nfc(std::string_view text);
+/// Locale-independent (root) full case mapping.
+std::string lowercased(std::string_view text);
+std::string uppercased(std::string_view text);
+/// ASCII-only lower case, for extensions and machine keys.
+std::string asciiLower(std::string_view text);
+/// Number of grapheme clusters ("characters").
+std::size_t graphemeCount(std::string_view text);
+/// Plain string order: NFC forms compared by Unicode scalar value (byte order of UTF-8).
+bool plainLess(std::string_view a, std::string_view b);
+
+bool startsWith(std::string_view text, std::string_view prefix);
+bool endsWith(std::string_view text, std::string_view suffix);
+
+}  // namespace vessik

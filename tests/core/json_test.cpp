@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/json.hpp"
+
+using namespace vessik;
+using namespace vessik::json;
+
+TEST(JsonWriters, EachWriterHasItsOwnFormForTheSameValue) {
+  Value v = Value::object();
+  v["path"] = "a/b";
+  v["count"] = 2;
+  v["list"] = Value::array({1, 2});
+  v["empty"] = Value::object();
+  EXPECT_EQ(writeCompact(v), R"({"path":"a\/b","count":2,"list":[1,2],"empty":{}})");
+  EXPECT_EQ(writeLine(v), R"({"count":2,"empty":{},"list":[1,2],"path":"a/b"})");
+  EXPECT_EQ(writePretty(v),
+            "{\n  \"count\" : 2,\n  \"empty\" : {},\n  \"list\" : [\n    1,\n    2\n  ],\n"
+            "  \"path\" : \"a\\/b\"\n}");
+}
+
+TEST(JsonWriters, KeysSortByUtf8BytesAndControlCharactersAreEscaped) {
+  Value v = Value::object();
+  v["\xc3\xa9"] = 1;  // é sorts after every ASCII key
+  v["Z"] = 2;
+  v["a"] = "tab\there\x01";
+  EXPECT_EQ(writeLine(v), "{\"Z\":2,\"a\":\"tab\\there\\u0001\",\"\xc3\xa9\":1}");
+}
+
+TEST(JsonWriters, TextThatIsNotUtf8IsRefused) {
+  Value v = Value::object();
+  v["name"] = std::string("bad\xff");
+  EXPECT_THROW(writePretty(v), JsonError);
+  EXPECT_THROW(writeCompact(v), JsonError);
+  EXPECT_THROW(writeLine(v), JsonError);
+}
+
+TEST(JsonWriters, WrittenTextParsesBackToTheSameValue) {
+  Value v = Value::object();
+  v["s"] = "x/\"y\\\n";
+  v["d"] = 1.5;
+  v["big"] = 9007199254740993LL;
+  v["neg"] = -3;
+  for (auto* writer : {&writePretty, &writeCompact, &writeLine}) {
+    // Compared as unordered objects: two of the writers sort keys.
+    EXPECT_EQ(nlohmann::json::parse(parse((*writer)(v)).dump()), nlohmann::json::parse(v.dump()))
+        << (*writer)(v);
+  }
+}
+
+TEST(JsonReader, ErrorsNameTheirKind) {
+  struct Case {
+    const char* text;
+    const char* key;
+    DecodeError::Kind kind;
+  };
+  const Case cases[] = {
+      {R"({})", "a", DecodeError::Kind::keyNotFound},
+      {R"({"a":null})", "a", DecodeError::Kind::valueNotFound},
+      {R"({"a":1})", "a", DecodeError::Kind::typeMismatch},
+  };
+  for (const auto& c : cases) {
+    Value v = parse(c.text);
+    Object o(v);
+    try {
+      o.string(c.key);
+      FAIL() << c.text;
+    } catch (const DecodeError& e) {
+      EXPECT_EQ(e.kind, c.kind) << c.text;
+      ASSERT_FALSE(e.codingPath.empty());
+      EXPECT_EQ(e.codingPath.back(), "a");
+    }
+  }
+}
+
+TEST(JsonReader, OptionalKeysAreAbsentWhenMissingOrNullButStillTyped) {
+  Value v = parse(R"({"a":null,"c":"x"})");
+  Object o(v);
+  EXPECT_FALSE(o.optString("a"));
+  EXPECT_FALSE(o.optString("b"));
+  EXPECT_EQ(o.optString("c"), "x");
+  EXPECT_THROW(o.optInteger("c"), DecodeError);
+}
+
+TEST(JsonReader, NotJsonIsDataCorrupted) {
+  for (const char* text : {"", "{", "nope", "{\"a\":1}x"}) {
+    try {
+      parse(text);
+      FAIL() << text;
+    } catch (const DecodeError& e) {
+      EXPECT_EQ(e.kind, DecodeError::Kind::dataCorrupted);
+      EXPECT_STREQ(e.what(), "The given data was not valid JSON.");
+    }
+  }
+}
+
+TEST(JsonReader, IntegersRejectFractionsAndAcceptIntegralFloats) {
+  Value v = parse(R"({"a":1.5,"b":2.0,"c":"3"})");
+  Object o(v);
+  EXPECT_THROW(o.int64("a"), DecodeError);
+  EXPECT_EQ(o.int64("b"), 2);
+  EXPECT_THROW(o.int64("c"), DecodeError);
+}
+
+TEST(JsonDates, EachStyleReadsBackWhatItWrites) {
+  Date d{1714731300.0};  // 2024-05-03T10:15:00Z
+  EXPECT_EQ(dateValue(d, DateStyle::iso8601), "2024-05-03T10:15:00Z");
+  EXPECT_DOUBLE_EQ(dateValue(d, DateStyle::secondsSince2001).get<double>(), 1714731300.0 - 978307200.0);
+  Value v = Value::object();
+  v["iso"] = dateValue(d, DateStyle::iso8601);
+  v["ref"] = dateValue(Date{d.secondsSince1970 + 0.25}, DateStyle::secondsSince2001);
+  Object o(v);
+  EXPECT_EQ(o.date("iso", DateStyle::iso8601), d);
+  EXPECT_EQ(o.date("ref", DateStyle::secondsSince2001).secondsSince1970, d.secondsSince1970 + 0.25);
+  EXPECT_THROW(o.date("iso", DateStyle::secondsSince2001), DecodeError);
+  EXPECT_THROW(o.date("ref", DateStyle::iso8601), DecodeError);
+}

@@ -1,0 +1,107 @@
+#include "support/test_support.hpp"
+
+#include <algorithm>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "engine/core/atomic_file.hpp"
+#include "engine/core/sha256.hpp"
+
+namespace fs = std::filesystem;
+
+namespace vessik::test {
+
+TempDir::TempDir() {
+  std::string pattern = (fs::temp_directory_path() / "vessik-test-XXXXXX").string();
+  if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  fs::remove_all(path_, ec);
+}
+
+void writeFile(const fs::path& path, std::string_view bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+std::string readFile(const fs::path& path) {
+  auto bytes = readWholeFile(path);
+  if (!bytes) throw std::runtime_error("cannot read " + path.string());
+  return *bytes;
+}
+
+void setModificationTime(const fs::path& path, double seconds) {
+  struct timespec times[2];
+  times[0].tv_sec = 0;
+  times[0].tv_nsec = UTIME_OMIT;
+  times[1].tv_sec = static_cast<time_t>(seconds);
+  times[1].tv_nsec = static_cast<long>((seconds - static_cast<double>(times[1].tv_sec)) * 1e9);
+  if (::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) {
+    throw std::runtime_error("cannot set time of " + path.string());
+  }
+}
+
+std::string shellQuote(std::string_view text) {
+  std::string out = "'";
+  for (char c : text) {
+    if (c == '\'') {
+      out += "'\\''";
+    } else {
+      out += c;
+    }
+  }
+  out += "'";
+  return out;
+}
+
+ToolResult runTool(const std::string& arguments, std::string_view input) {
+  TempDir dir;
+  fs::path in = dir / "stdin";
+  fs::path out = dir / "stdout";
+  fs::path err = dir / "stderr";
+  writeFile(in, input);
+  std::string command = shellQuote(VESSIK_ENGINE_TOOL) + " " + arguments + " <" +
+                        shellQuote(in.string()) + " >" + shellQuote(out.string()) + " 2>" +
+                        shellQuote(err.string());
+  int raw = std::system(command.c_str());
+  ToolResult result;
+  result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  result.out = readFile(out);
+  result.err = readFile(err);
+  return result;
+}
+
+std::string treeHash(const fs::path& root) {
+  std::vector<std::string> lines;
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
+       ++it) {
+    std::string rel = fs::relative(it->path(), root).string();
+    if (it->is_symlink()) {
+      lines.push_back("L " + rel + " " + fs::read_symlink(it->path()).string());
+    } else if (it->is_directory()) {
+      lines.push_back("D " + rel);
+    } else {
+      auto bytes = readWholeFile(it->path());
+      lines.push_back("F " + rel + " " + (bytes ? sha256Hex(*bytes) : "unreadable"));
+    }
+  }
+  std::sort(lines.begin(), lines.end());
+  std::string all;
+  for (const auto& l : lines) all += l + "\n";
+  return sha256Hex(all);
+}
+
+}  // namespace vessik::test

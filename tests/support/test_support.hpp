@@ -1,0 +1,43 @@
+#pragma once
+// Shared helpers for tests: temporary folders, small files, running the developer tool.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace vessik::test {
+
+/// A fresh folder under the system's temporary folder, removed with everything in it at the end.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(std::string_view rel) const { return path_ / rel; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+/// Writes bytes to path, creating folders.
+void writeFile(const std::filesystem::path& path, std::string_view bytes);
+std::string readFile(const std::filesystem::path& path);
+
+/// Sets a file's modification time, in seconds since 1970 (fractions kept).
+void setModificationTime(const std::filesystem::path& path, double secondsSince1970);
+
+struct ToolResult {
+  int status = 0;
+  std::string out;
+  std::string err;
+};
+/// Runs the vessik-engine tool with arguments (shell-quoted for you) and optional standard input.
+ToolResult runTool(const std::string& arguments, std::string_view input = {});
+std::string shellQuote(std::string_view text);
+
+/// SHA-256 of every file under root with its relative path: changes when anything is written.
+std::string treeHash(const std::filesystem::path& root);
+
+}  // namespace vessik::test
