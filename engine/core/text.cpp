@@ -1,11 +1,12 @@
 #include "engine/core/text.hpp"
 
-#include <memory>
-
 #include <unicode/brkiter.h>
 #include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
+
+#include <memory>
 
 namespace vessik {
 
@@ -35,7 +36,18 @@ std::string nfc(std::string_view text) {
   return utf8;
 }
 
+namespace {
+bool isAscii(std::string_view text) {
+  for (unsigned char c : text) {
+    if (c >= 0x80) return false;
+  }
+  return true;
+}
+}  // namespace
+
 std::string lowercased(std::string_view text) {
+  // ASCII maps the same under the root rules; skip ICU on the common path of file names.
+  if (isAscii(text)) return asciiLower(text);
   icu::UnicodeString u = icu::UnicodeString::fromUTF8(text);
   u.toLower(icu::Locale::getRoot());
   std::string out;
@@ -44,6 +56,13 @@ std::string lowercased(std::string_view text) {
 }
 
 std::string uppercased(std::string_view text) {
+  if (isAscii(text)) {
+    std::string out(text);
+    for (char& c : out) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return out;
+  }
   icu::UnicodeString u = icu::UnicodeString::fromUTF8(text);
   u.toUpper(icu::Locale::getRoot());
   std::string out;
@@ -81,6 +100,28 @@ bool plainLess(std::string_view a, std::string_view b) {
   };
   if (ascii(a) && ascii(b)) return a < b;
   return nfc(a) < nfc(b);
+}
+
+std::string_view trimBlanks(std::string_view text) {
+  // Tab and the space separators (general category Zs); line breaks are not blanks.
+  auto blankAt = [&](std::size_t i, bool fromEnd, std::size_t& width) {
+    const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+    auto length = static_cast<int32_t>(text.size());
+    auto at = static_cast<int32_t>(i);
+    UChar32 c;
+    if (fromEnd) {
+      U8_PREV(s, 0, at, c);
+      width = i - static_cast<std::size_t>(at);
+    } else {
+      U8_NEXT(s, at, length, c);
+      width = static_cast<std::size_t>(at) - i;
+    }
+    return c == '\t' || (c >= 0 && u_charType(c) == U_SPACE_SEPARATOR);
+  };
+  std::size_t begin = 0, end = text.size(), width = 0;
+  while (begin < end && blankAt(begin, false, width)) begin += width;
+  while (end > begin && blankAt(end, true, width)) end -= width;
+  return text.substr(begin, end - begin);
 }
 
 bool startsWith(std::string_view text, std::string_view prefix) {

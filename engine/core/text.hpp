@@ -20,6 +20,10 @@ std::size_t graphemeCount(std::string_view text);
 /// Plain string order: NFC forms compared by Unicode scalar value (byte order of UTF-8).
 bool plainLess(std::string_view a, std::string_view b);
 
+/// Trims tab and the Unicode space separators (U+0020, U+00A0, U+2000...) from both ends; line
+/// breaks stay.
+std::string_view trimBlanks(std::string_view text);
+
 bool startsWith(std::string_view text, std::string_view prefix);
 bool endsWith(std::string_view text, std::string_view suffix);
 
