@@ -1,0 +1,69 @@
+#pragma once
+// The small file operations every part of the engine leans on to prove a copy is good. None keeps
+// state; all may be called from any thread at once.
+
+#include <cstdint>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/dates.hpp"
+#include "engine/core/sha256.hpp"
+
+namespace vessik {
+
+class RunControl;
+
+/// A file that could not be opened (noSuchFile, whatever the cause) or read (unknown).
+struct FileReadError : std::runtime_error {
+  enum Code : int { unknown = 256, noSuchFile = 260 };
+  FileReadError(Code code, const std::string& description);
+  Code code;
+};
+
+/// Two lower-case hex digits per digest byte, in order. Joined without separator they are the
+/// engine's text form of a hash (hexString).
+std::vector<std::string> digestHexPairs(const Sha256Digest& digest);
+
+/// SHA-256 of a file's content as 64 lower-case hex characters, read past the page cache: the
+/// file's cached pages are dropped (through the FileOps seam) before reading, so the bytes come
+/// from the medium, and again afterwards, so a large read does not fill memory. Streams through one
+/// buffer of max(chunkSize, 4096) bytes. With a control, its stop flag is looked at before every
+/// read (a pause does not hold the loop).
+/// Throws FileReadError(noSuchFile) when the file cannot be opened, FileReadError(unknown) when a
+/// read fails, EngineError::stopped() when the control is stopped. The file is always closed.
+std::string sha256OfFile(const std::filesystem::path& file, std::int64_t chunkSize,
+                         const RunControl* control = nullptr);
+
+/// Flushes a written file to its medium (fsync through the FileOps seam). Throws
+/// std::system_error when the sync fails; the sync is not retried, since a second fsync after a
+/// failed one can report success for data that was lost.
+void fullSync(int fd);
+
+/// The size of the item at path (a symbolic link's own size); 0 when it cannot be read.
+std::int64_t fileSize(const std::filesystem::path& path);
+
+/// The modification date of the item at path (a link's own); 1970-01-01T00:00:00Z when it cannot
+/// be read.
+Date fileModificationDate(const std::filesystem::path& path);
+
+/// Writes bytes to target atomically, creating missing folders. Throws the folder-creation or
+/// write error (std::filesystem::filesystem_error); the old target is then untouched.
+void writeDataAtomically(std::string_view bytes, const std::filesystem::path& target);
+
+/// Appends to list the relative path ("prefix/name", or "name" at the top) of every file under
+/// folder, in listing order (unsorted). Names beginning with "." are left out with everything in
+/// them; links are followed, dangling links left out, and a link back to a folder already on the
+/// current path is not entered again. Names are kept as the bytes the system gives, valid UTF-8 or
+/// not. Never fails: a folder that cannot be listed adds nothing.
+void collectRelativePaths(const std::filesystem::path& folder, const std::string& prefix,
+                          std::vector<std::string>& list);
+
+/// The number of non-folder entries at every depth under folder, hidden ones included. Links are
+/// not descended; a link counts when it leads to something that is not a folder. 0 when the folder
+/// cannot be listed; unreadable sub-folders add nothing.
+int countRegularFiles(const std::filesystem::path& folder);
+
+}  // namespace vessik
