@@ -1,0 +1,30 @@
+#pragma once
+// Fault injection: closures the engine's creator may set to rehearse failure paths. All are
+// absent in normal use (EngineHooks::none()). They are called on the engine's run thread.
+
+#include <functional>
+#include <string>
+
+namespace vessik {
+
+struct EngineHooks {
+  /// Before each read-back hash of a written copy (rel, copy, attempt from 1): true damages the
+  /// copy's file first, so the read-back sees a mismatch.
+  std::function<bool(const std::string& rel, int copy, int attempt)> corruptWrite;
+  /// While an item is copied (rel, copy): true fails the write as if the drive had been pulled.
+  std::function<bool(const std::string& rel, int copy)> pullDrive;
+  /// At the start of a batch commit, with the number of pending writes. Notification only.
+  std::function<void(int pendingWrites)> syncBatch;
+  /// When a copy is synced: true counts that sync as failed.
+  std::function<bool(int copy)> failSync;
+  /// After each item (may be asked twice for one item): true commits the pending batch and stops
+  /// the run as if the process had died there.
+  std::function<bool(const std::string& rel)> crashAfter;
+  /// After each chunk of an item is written. Notification only.
+  std::function<void(const std::string& rel)> afterChunk;
+
+  /// All six absent: what the application passes.
+  static EngineHooks none() { return {}; }
+};
+
+}  // namespace vessik

@@ -1,0 +1,55 @@
+#pragma once
+// The object through which the application plans and runs backups. It holds what every operation
+// needs from outside and nothing else: runs and plans build their own working state and leave
+// behind only what they write (copies, manifests, journals). Hold it by shared_ptr; its fields
+// never change after construction, so one engine may serve several threads.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "engine/backup/capture_date_provider.hpp"
+#include "engine/backup/engine_hooks.hpp"
+#include "engine/backup/volume_inspector.hpp"
+
+namespace vessik {
+
+class VessikEngine {
+ public:
+  /// Stores its arguments (volumes and dates must not be null: std::invalid_argument); creates
+  /// nothing on disk (the journal folder is made by the first run
+  /// that needs it).
+  VessikEngine(std::shared_ptr<const VolumeInspector> volumes,
+               std::shared_ptr<const CaptureDateProvider> dates,
+               std::filesystem::path journalDirectory, EngineHooks hooks = EngineHooks::none());
+
+  VessikEngine(const VessikEngine&) = delete;
+  VessikEngine& operator=(const VessikEngine&) = delete;
+
+  const VolumeInspector& volumes() const { return *volumes_; }
+  const CaptureDateProvider& dates() const { return *dates_; }
+  /// Where runs keep their job journals ("<jobId>.json") and phone staging folders.
+  const std::filesystem::path& journalDirectory() const { return journalDirectory_; }
+  const EngineHooks& hooks() const { return hooks_; }
+
+  /// The name ending of a file under construction: its final name followed by this.
+  static constexpr std::string_view partialSuffix = ".vessik-partial";
+  /// Upper bound of the free space a run must leave on the computer's internal disk.
+  static constexpr std::int64_t internalFloorCap = 10'000'000'000;
+  /// Bytes that must stay free on a volume of this capacity: a tenth of it, at most the cap;
+  /// the cap when the capacity is unknown.
+  static std::int64_t internalFloor(std::optional<std::int64_t> totalBytes);
+
+  // Operations (preparing, planning, running, listing) are declared here as they are added and
+  // defined in their own source files.
+
+ private:
+  const std::shared_ptr<const VolumeInspector> volumes_;
+  const std::shared_ptr<const CaptureDateProvider> dates_;
+  const std::filesystem::path journalDirectory_;
+  const EngineHooks hooks_;
+};
+
+}  // namespace vessik

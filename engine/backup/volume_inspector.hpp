@@ -1,0 +1,29 @@
+#pragma once
+// What the engine asks about the drive holding a folder. No answer throws: what cannot be found
+// out is nullopt (false for isMounted). Called from run threads, so implementations must be safe
+// to call from any thread.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace vessik {
+
+class VolumeInspector {
+ public:
+  virtual ~VolumeInspector() = default;
+
+  /// Whether the drive holding this folder is present now.
+  virtual bool isMounted(const std::filesystem::path& folder) const = 0;
+  /// Equal for two paths on one physical disk, different for different disks.
+  virtual std::optional<std::string> deviceID(const std::filesystem::path& path) const = 0;
+  /// Bytes available to the user on that volume.
+  virtual std::optional<std::int64_t> freeBytes(const std::filesystem::path& path) const = 0;
+  /// Whether the path lies on the computer's own disk (such a copy keeps a reserve free).
+  virtual bool isInternal(const std::filesystem::path& path) const = 0;
+  /// Capacity of that volume.
+  virtual std::optional<std::int64_t> totalBytes(const std::filesystem::path& path) const = 0;
+};
+
+}  // namespace vessik
