@@ -122,6 +122,21 @@ Date asDate(const Value& value, const Path& path, DateStyle style);
 [[noreturn]] void throwTypeMismatch(const Path& path, const char* expected, const Value& found);
 [[noreturn]] void throwCorrupted(const Path& path, std::string description);
 
+/// Decodes a JSON array with decode(element, elementPath) per element; typeMismatch when value is
+/// not an array. For nested lists, which Object::array cannot reach by key.
+template <class T, class F>
+std::vector<T> asArray(const Value& value, const Path& path, F&& decode) {
+  if (!value.is_array()) throwTypeMismatch(path, "Array", value);
+  std::vector<T> out;
+  out.reserve(value.size());
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    Path p = path;
+    p.push_back("Index " + std::to_string(i));
+    out.push_back(decode(value[i], p));
+  }
+  return out;
+}
+
 /// Encodes a list with encode(element) per element.
 template <class T, class F>
 Value arrayOf(const std::vector<T>& list, F&& encode) {
