@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/backup/manifest.hpp"
 #include "engine/core/sha256.hpp"
 #include "support/test_support.hpp"
 
@@ -30,4 +31,26 @@ TEST(Tool, SnapshotPrintsCountAndListingHash) {
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.out, "{\"count\":1,\"listingHash\":\"" +
                             sha256Hex("DCIM/100MEDIA/CLIP0001.MP4|512|99") + "\"}\n");
+}
+
+TEST(Tool, ManifestPrintsTheLoadedManifest) {
+  test::TempDir dir;
+  ManifestEntry e;
+  e.sha256 = "ab";
+  e.path = "2024/A.JPG";
+  e.size = 3;
+  e.camera = "Cam";
+  e.runId = "r";
+  e.originalName = "A.JPG";
+  Manifest::appendEntries({e}, dir / "copy");
+  auto result = test::runTool("manifest " + shellQuote((dir / "copy").string()));
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, test::readFile(dir / "copy/vessik-manifest.json") + "\n");
+
+  test::writeFile(dir / "broken/vessik-manifest.json", "{");
+  for (const char* folder : {"broken", "missing"}) {
+    auto empty = test::runTool("manifest " + shellQuote((dir / folder).string()));
+    EXPECT_EQ(empty.status, 0) << folder;
+    EXPECT_EQ(empty.out, "{\n  \"entries\" : [],\n  \"version\" : 1\n}\n") << folder;
+  }
 }

@@ -1,0 +1,92 @@
+#pragma once
+// The per-copy record of verified files: one "vessik-manifest.json" at the top of the folder it
+// describes, listing every verified file below it by its path relative to that folder. A manifest
+// is only ever extended, and always rewritten whole and atomically.
+
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/dates.hpp"
+#include "engine/core/json.hpp"
+
+namespace vessik {
+
+struct ManifestEntry {
+  /// SHA-256 of the content, 64 lower-case hex characters.
+  std::string sha256;
+  /// Relative to the manifest's folder, "/" between components.
+  std::string path;
+  std::int64_t size = 0;
+  Date captureDate;
+  std::string camera;
+  std::string runId;
+  std::string originalName;
+  std::optional<std::string> fingerprint;
+
+  /// path + "|" + sha256: within one manifest no two entries added by appendEntries share it.
+  std::string mergeKey() const { return path + "|" + sha256; }
+
+  bool operator==(const ManifestEntry&) const = default;
+};
+
+struct Manifest {
+  static constexpr std::string_view fileName = "vessik-manifest.json";
+
+  int version = 1;
+  std::vector<ManifestEntry> entries;
+
+  /// Version 1 with the given entries; with none it is the empty manifest every reader falls
+  /// back to.
+  static Manifest withEntries(std::vector<ManifestEntry> entries);
+
+  /// The folder's manifest file.
+  static std::filesystem::path fileURL(const std::filesystem::path& folder);
+
+  /// The folder's manifest as stored. Never fails: a missing, unreadable or undecodable file gives
+  /// the empty manifest.
+  static Manifest load(const std::filesystem::path& folder);
+
+  /// Under the folder's lock: reads the manifest again, appends the entries whose merge key is not
+  /// yet recorded (the first of a repeated key wins) and rewrites the file, even when nothing was
+  /// added (creating folder and file when missing). An existing file that cannot be read or decoded
+  /// is first moved aside as "<name>.unreadable-<stamp>", never overwritten.
+  /// Throws std::filesystem::filesystem_error when the manifest cannot be encoded (text that is not
+  /// valid UTF-8) or written; the file on disk is then the one that was there before.
+  static void appendEntries(const std::vector<ManifestEntry>& entries,
+                            const std::filesystem::path& folder);
+
+  /// The entries, in order, whose file is still at root/path with the recorded size. Contents are
+  /// not read. A path that would leave root is left out (and logged). Never fails.
+  static std::vector<ManifestEntry> entriesStillOnDisk(const std::filesystem::path& root,
+                                                       const std::vector<ManifestEntry>& entries);
+
+  /// The one lock that serialises this process's writers of the folder's manifest. Folders named
+  /// by the same standardized path ("." and ".." components and repeated separators removed) share
+  /// it. Locks live as long as the process.
+  static std::mutex& folderLock(const std::filesystem::path& folder);
+
+  bool operator==(const Manifest&) const = default;
+};
+
+/// Entry fields under their own names, in declaration order; "fingerprint" only when present.
+json::Value toJson(const ManifestEntry& entry, json::DateStyle dates = json::DateStyle::iso8601);
+/// Strict: every key but "fingerprint" required with its type. Throws json::DecodeError.
+ManifestEntry manifestEntryFromJson(const json::Value& value, const json::Path& path = {},
+                                    json::DateStyle dates = json::DateStyle::iso8601);
+
+json::Value toJson(const Manifest& manifest);
+/// Strict: "version" and "entries" required. Throws json::DecodeError.
+Manifest manifestFromJson(const json::Value& value);
+
+/// The file form: pretty, keys sorted, ISO 8601 dates. Throws json::JsonError for text that is
+/// not valid UTF-8.
+std::string encodeManifest(const Manifest& manifest);
+/// Throws json::DecodeError when the text is not a manifest.
+Manifest decodeManifest(std::string_view text);
+
+}  // namespace vessik
