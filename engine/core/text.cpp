@@ -124,6 +124,39 @@ std::string_view trimBlanks(std::string_view text) {
   return text.substr(begin, end - begin);
 }
 
+std::string_view trimWhitespace(std::string_view text) {
+  auto trims = [](UChar32 c) {
+    return c == '\t' || (c >= 0x0a && c <= 0x0d) || c == 0x85 ||
+           (c >= 0 && (u_charType(c) == U_SPACE_SEPARATOR || c == 0x2028 || c == 0x2029));
+  };
+  const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+  auto length = static_cast<int32_t>(text.size());
+  int32_t begin = 0;
+  while (begin < length) {
+    int32_t next = begin;
+    UChar32 c;
+    U8_NEXT(s, next, length, c);
+    if (!trims(c)) break;  // invalid sequences (c < 0) are never trimmed
+    begin = next;
+  }
+  int32_t end = length;
+  while (end > begin) {
+    int32_t previous = end;
+    UChar32 c;
+    U8_PREV(s, begin, previous, c);
+    if (!trims(c)) break;
+    end = previous;
+  }
+  return text.substr(begin, end - begin);
+}
+
+std::string replacingInvalidUtf8(std::string_view bytes) {
+  if (isValidUtf8(bytes)) return std::string(bytes);
+  std::string out;
+  icu::UnicodeString::fromUTF8(bytes).toUTF8String(out);
+  return out;
+}
+
 bool startsWith(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
 }

@@ -23,6 +23,10 @@ bool plainLess(std::string_view a, std::string_view b);
 /// Trims tab and the Unicode space separators (U+0020, U+00A0, U+2000...) from both ends; line
 /// breaks stay.
 std::string_view trimBlanks(std::string_view text);
+/// Trims blanks and line breaks (U+000A to U+000D, U+0085, U+2028, U+2029) from both ends.
+std::string_view trimWhitespace(std::string_view text);
+/// The bytes as UTF-8 text, each invalid sequence replaced by U+FFFD.
+std::string replacingInvalidUtf8(std::string_view bytes);
 
 bool startsWith(std::string_view text, std::string_view prefix);
 bool endsWith(std::string_view text, std::string_view suffix);
