@@ -1,5 +1,6 @@
 #include "engine/backup/camera_preset.hpp"
 
+#include "engine/backup/file_names.hpp"
 #include "engine/core/text.hpp"
 
 namespace vessik {
@@ -29,17 +30,6 @@ bool isGoproIndexName(std::string_view name) {
 }
 
 }  // namespace
-
-std::string_view fileExtension(std::string_view name) {
-  std::size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos || dot == 0) return {};
-  return name.substr(dot + 1);
-}
-
-std::string_view lastPathComponent(std::string_view path) {
-  std::size_t slash = path.rfind('/');
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
 
 CameraPreset::CameraPreset(std::string id_, std::string make_, std::string prefix_,
                            const std::vector<std::string>& keep_,

@@ -82,12 +82,6 @@ struct CameraPreset {
 
 const char* toString(CameraPreset::Kind kind);
 
-/// The extension of a file name: the text after its last "."; empty when there is no dot, when the
-/// only dot starts the name (".hidden") or when the name ends with the dot.
-std::string_view fileExtension(std::string_view name);
-/// The last "/"-separated component of a path.
-std::string_view lastPathComponent(std::string_view path);
-
 /// {"id", "make", "prefix", "keep", "helpers"} in that order; the sets as arrays.
 json::Value toJson(const CameraPreset& preset);
 /// All five keys required; the sets are kept exactly as stored. Throws json::DecodeError.

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/backup/card_snapshot.hpp"
 #include "engine/backup/source_file.hpp"
 
 namespace vessik {
 
 class VolumeInspector;
-struct CardSnapshot;
 
 /// The files a source lists, and how many it holds in all, including those it chose not to list;
 /// the difference is counted as ignored.

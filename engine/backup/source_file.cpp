@@ -1,6 +1,6 @@
 #include "engine/backup/source_file.hpp"
 
-#include "engine/backup/camera_preset.hpp"
+#include "engine/backup/file_names.hpp"
 
 namespace vessik {
 

@@ -164,12 +164,3 @@ TEST(CameraPresetJson, EveryKeyIsRequiredWithItsType) {
     EXPECT_THROW(cameraPresetFromJson(json::parse(text)), json::DecodeError) << text;
   }
 }
-
-TEST(FileExtension, LastDotOfTheLastComponent) {
-  EXPECT_EQ(fileExtension("a.tar.gz"), "gz");
-  EXPECT_EQ(fileExtension("README"), "");
-  EXPECT_EQ(fileExtension(".hidden"), "");
-  EXPECT_EQ(fileExtension("name."), "");
-  EXPECT_EQ(lastPathComponent("DCIM/100/A.JPG"), "A.JPG");
-  EXPECT_EQ(lastPathComponent("A.JPG"), "A.JPG");
-}

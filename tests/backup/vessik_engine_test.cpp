@@ -1,8 +1,8 @@
-#include "engine/backup/source_file.hpp"
 #include "engine/backup/vessik_engine.hpp"
 
 #include <gtest/gtest.h>
 
+#include "engine/backup/source_file.hpp"
 #include "support/test_support.hpp"
 
 using namespace vessik;

@@ -1,0 +1,72 @@
+#pragma once
+// File names: splitting a name, building a copy's final name from outside text, and moving a
+// verified file to the first free name without ever replacing anything.
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vessik {
+
+/// The extension of a file name: the text after its last "."; empty when there is no dot, when
+/// the only dot starts the name (".hidden") or when the name ends with the dot.
+std::string_view fileExtension(std::string_view name);
+/// The last "/"-separated component of a path (the whole text when it has no "/").
+std::string_view lastPathComponent(std::string_view path);
+
+struct FileNameParts {
+  std::string stem;  // the name without its extension and dot
+  std::string ext;   // "." + extension, or empty when the name has none
+
+  bool operator==(const FileNameParts&) const = default;
+};
+
+/// IMG_0001.JPG -> IMG_0001 + .JPG; a.tar.gz -> a.tar + .gz; README -> README + "". Never fails.
+FileNameParts splitFileName(std::string_view name);
+
+/// The final name of a copied file: prefix + stem + suffix + ext made one safe path component
+/// (the prefix is a user setting and the stem comes from a card or phone: "/" and NUL become
+/// "-", and an empty, "." or ".." name becomes "_"). Ordinary names are unchanged.
+std::string finalFileName(std::string_view prefix, std::string_view stem, std::string_view suffix,
+                          std::string_view ext);
+
+/// copyRoot / folder / name, or nullopt (refused) when folder is not a contained relative path
+/// (empty, absolute, or with an empty, "." or ".." component) or name is not one safe component.
+std::optional<std::filesystem::path> finalTargetPath(const std::filesystem::path& copyRoot,
+                                                     std::string_view folder,
+                                                     std::string_view name);
+
+/// How moveNoReplace moves; each later method is the fallback of the one before.
+enum class MoveMethod {
+  renameNoReplace,  // renameat2(RENAME_NOREPLACE): atomic
+  link,             // link() then unlink(): link also refuses an existing name
+  placeholder,      // reserve the name with O_CREAT|O_EXCL, then rename over the reservation
+};
+
+/// Moves source to target when nothing exists at target, atomically with respect to other
+/// processes taking the name. Starts with `first` and falls back to the next method when a file
+/// system refuses one (EINVAL, ENOSYS, EPERM, ENOTSUP...). Throws
+/// std::filesystem::filesystem_error: EEXIST when the name is taken, else the system's error;
+/// source then stays where it was.
+void moveNoReplace(const std::filesystem::path& source, const std::filesystem::path& target,
+                   MoveMethod first = MoveMethod::renameNoReplace);
+
+/// Moves a verified file to target, or, when something exists there (a dangling link too), to the
+/// first free name of the series stem_2.ext, stem_3.ext, ... in the same folder; returns where the
+/// file is now. Never replaces anything: when another process takes the chosen name between the
+/// check and the move, the move fails. Throws std::filesystem::filesystem_error with the move's
+/// error (EEXIST for a name taken in that moment, ENOENT for a missing folder, EXDEV when source
+/// lies on another volume...), and EINVAL for a target whose name is empty, "." or ".."; source
+/// then stays where it was.
+std::filesystem::path placeFile(const std::filesystem::path& source,
+                                const std::filesystem::path& target);
+
+/// The same, calling beforeMove with the chosen name just before moving (lets tests take the name
+/// in that moment).
+std::filesystem::path placeFile(
+    const std::filesystem::path& source, const std::filesystem::path& target,
+    const std::function<void(const std::filesystem::path& chosen)>& beforeMove);
+
+}  // namespace vessik
