@@ -25,14 +25,30 @@ void writeString(std::string& out, std::string_view s, bool escapeSlash) {
   out += '"';
   for (unsigned char c : s) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '/': out += escapeSlash ? "\\/" : "/"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '/':
+        out += escapeSlash ? "\\/" : "/";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (c < 0x20) {
           static const char* hex = "0123456789abcdef";
@@ -61,23 +77,24 @@ void write(std::string& out, const Value& v, Form form, int depth) {
         out += "{}";
         return;
       }
-      std::vector<const std::string*> keys;
-      std::vector<const Value*> values;
-      keys.reserve(v.size());
-      for (auto it = v.begin(); it != v.end(); ++it) keys.push_back(&it.key());
+      // Members as (key, value) pairs: looking a key up in an ordered object is a linear search,
+      // which made large objects (a drive index) quadratic to write.
+      std::vector<std::pair<const std::string*, const Value*>> members;
+      members.reserve(v.size());
+      for (auto it = v.begin(); it != v.end(); ++it) members.emplace_back(&it.key(), &it.value());
       if (form != Form::compact) {
-        std::sort(keys.begin(), keys.end(),
-                  [](const std::string* a, const std::string* b) { return *a < *b; });
+        std::sort(members.begin(), members.end(),
+                  [](const auto& a, const auto& b) { return *a.first < *b.first; });
       }
       out += '{';
       bool first = true;
-      for (const std::string* key : keys) {
+      for (const auto& [key, member] : members) {
         if (!first) out += ',';
         first = false;
         if (pretty) indent(out, depth + 1);
         writeString(out, *key, escapeSlash);
         out += pretty ? " : " : ":";
-        write(out, v.at(*key), form, depth + 1);
+        write(out, *member, form, depth + 1);
       }
       if (pretty) indent(out, depth);
       out += '}';
@@ -140,6 +157,54 @@ Value parse(std::string_view text) {
   return v;
 }
 
+namespace {
+
+Value toOrdered(nlohmann::json&& from) {
+  if (from.is_object()) {
+    Value out = Value::object();
+    auto& members = static_cast<Value::object_t::Container&>(out.get_ref<Value::object_t&>());
+    members.reserve(from.size());
+    for (auto it = from.begin(); it != from.end(); ++it) {
+      members.emplace_back(it.key(), toOrdered(std::move(it.value())));
+    }
+    return out;
+  }
+  if (from.is_array()) {
+    Value out = Value::array();
+    for (auto& element : from) out.push_back(toOrdered(std::move(element)));
+    return out;
+  }
+  switch (from.type()) {
+    case nlohmann::json::value_t::string:
+      return std::move(from.get_ref<std::string&>());
+    case nlohmann::json::value_t::boolean:
+      return from.get<bool>();
+    case nlohmann::json::value_t::number_integer:
+      return from.get<std::int64_t>();
+    case nlohmann::json::value_t::number_unsigned:
+      return from.get<std::uint64_t>();
+    case nlohmann::json::value_t::number_float:
+      return from.get<double>();
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace
+
+Value parseUnordered(std::string_view text) {
+  auto v = nlohmann::json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
+  if (v.is_discarded()) {
+    throw DecodeError(DecodeError::Kind::dataCorrupted, {}, "The given data was not valid JSON.");
+  }
+  return toOrdered(std::move(v));
+}
+
+void appendMember(Value& object, std::string key, Value member) {
+  auto& members = static_cast<Value::object_t::Container&>(object.get_ref<Value::object_t&>());
+  members.emplace_back(std::move(key), std::move(member));
+}
+
 Value dateValue(Date date, DateStyle style) {
   if (style == DateStyle::iso8601) return iso8601(date);
   return date.secondsSinceReference();
@@ -147,15 +212,23 @@ Value dateValue(Date date, DateStyle style) {
 
 std::string kindName(const Value& v) {
   switch (v.type()) {
-    case Value::value_t::object: return "Dictionary";
-    case Value::value_t::array: return "Array";
-    case Value::value_t::string: return "String";
-    case Value::value_t::boolean: return "Bool";
+    case Value::value_t::object:
+      return "Dictionary";
+    case Value::value_t::array:
+      return "Array";
+    case Value::value_t::string:
+      return "String";
+    case Value::value_t::boolean:
+      return "Bool";
     case Value::value_t::number_integer:
-    case Value::value_t::number_unsigned: return "Int";
-    case Value::value_t::number_float: return "Double";
-    case Value::value_t::null: return "null";
-    default: return "unknown";
+    case Value::value_t::number_unsigned:
+      return "Int";
+    case Value::value_t::number_float:
+      return "Double";
+    case Value::value_t::null:
+      return "null";
+    default:
+      return "unknown";
   }
 }
 
@@ -248,20 +321,26 @@ const Value& Object::required(std::string_view key) const {
                       "No value associated with key \"" + std::string(key) + "\".");
   }
   if (it->is_null()) {
-    throw DecodeError(DecodeError::Kind::valueNotFound, pathTo(key),
-                      "Expected a value for key \"" + std::string(key) + "\" but found null instead.");
+    throw DecodeError(
+        DecodeError::Kind::valueNotFound, pathTo(key),
+        "Expected a value for key \"" + std::string(key) + "\" but found null instead.");
   }
   return *it;
 }
 
-const Value& Object::requireKind(std::string_view key, Value::value_t kind, const char* name) const {
+const Value& Object::requireKind(std::string_view key, Value::value_t kind,
+                                 const char* name) const {
   const Value& v = required(key);
   if (v.type() != kind) throwTypeMismatch(pathTo(key), name, v);
   return v;
 }
 
-std::string Object::string(std::string_view key) const { return asString(required(key), pathTo(key)); }
-std::int64_t Object::int64(std::string_view key) const { return asInt64(required(key), pathTo(key)); }
+std::string Object::string(std::string_view key) const {
+  return asString(required(key), pathTo(key));
+}
+std::int64_t Object::int64(std::string_view key) const {
+  return asInt64(required(key), pathTo(key));
+}
 int Object::integer(std::string_view key) const { return asInt(required(key), pathTo(key)); }
 double Object::number(std::string_view key) const { return asNumber(required(key), pathTo(key)); }
 bool Object::boolean(std::string_view key) const { return asBool(required(key), pathTo(key)); }

@@ -12,13 +12,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/core/dates.hpp"
 
@@ -44,8 +43,16 @@ std::string writePretty(const Value& value);
 std::string writeCompact(const Value& value);
 std::string writeLine(const Value& value);
 
-/// Parses one JSON document. Throws DecodeError(dataCorrupted, "The given data was not valid JSON.").
+/// Parses one JSON document. Throws DecodeError(dataCorrupted, "The given data was not valid
+/// JSON.").
 Value parse(std::string_view text);
+/// Like parse, for documents with objects of many thousands of members (a drive index): parse
+/// takes time quadratic in the members of one object, this n log n. Members come back in key
+/// order, not document order; of a key given twice the last value wins.
+Value parseUnordered(std::string_view text);
+/// Appends a member to an object without looking for an existing one of that key (that search is
+/// linear). The caller guarantees the key is new. object must be an object.
+void appendMember(Value& object, std::string key, Value member);
 
 /// How a record's dates are written: ISO 8601 whole seconds (pretty files) or seconds since 2001.
 enum class DateStyle { iso8601, secondsSince2001 };

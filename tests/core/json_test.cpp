@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "engine/core/json.hpp"
+
+#include <gtest/gtest.h>
 
 using namespace vessik;
 using namespace vessik::json;
@@ -104,7 +104,8 @@ TEST(JsonReader, IntegersRejectFractionsAndAcceptIntegralFloats) {
 TEST(JsonDates, EachStyleReadsBackWhatItWrites) {
   Date d{1714731300.0};  // 2024-05-03T10:15:00Z
   EXPECT_EQ(dateValue(d, DateStyle::iso8601), "2024-05-03T10:15:00Z");
-  EXPECT_DOUBLE_EQ(dateValue(d, DateStyle::secondsSince2001).get<double>(), 1714731300.0 - 978307200.0);
+  EXPECT_DOUBLE_EQ(dateValue(d, DateStyle::secondsSince2001).get<double>(),
+                   1714731300.0 - 978307200.0);
   Value v = Value::object();
   v["iso"] = dateValue(d, DateStyle::iso8601);
   v["ref"] = dateValue(Date{d.secondsSince1970 + 0.25}, DateStyle::secondsSince2001);
@@ -113,4 +114,19 @@ TEST(JsonDates, EachStyleReadsBackWhatItWrites) {
   EXPECT_EQ(o.date("ref", DateStyle::secondsSince2001).secondsSince1970, d.secondsSince1970 + 0.25);
   EXPECT_THROW(o.date("iso", DateStyle::secondsSince2001), DecodeError);
   EXPECT_THROW(o.date("ref", DateStyle::iso8601), DecodeError);
+}
+
+TEST(JsonReader, UnorderedParseKeepsValuesAndKindsAndRefusesBadText) {
+  Value v = parseUnordered(R"({"b":{"x":[1,2.5,"s",true,null]},"a":18446744073709551615,"b2":-1})");
+  EXPECT_EQ(writeCompact(v),
+            R"({"a":18446744073709551615,"b":{"x":[1,2.5,"s",true,null]},"b2":-1})");
+  EXPECT_THROW(parseUnordered("{"), DecodeError);
+}
+
+TEST(JsonWriters, AppendedMembersAreWrittenInOrderOfAppending) {
+  Value v = Value::object();
+  appendMember(v, "z", 1);
+  appendMember(v, "a/b", Value::object());
+  EXPECT_EQ(writeCompact(v), R"({"z":1,"a\/b":{}})");
+  EXPECT_EQ(Object(v).integer("z"), 1);
 }

@@ -1,0 +1,140 @@
+#include "engine/mirror/drive_index.hpp"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <mutex>
+#include <tuple>
+
+#include "engine/core/atomic_file.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/safe_path.hpp"
+
+namespace fs = std::filesystem;
+
+namespace vessik {
+
+namespace {
+
+// Which index files this process has read or written whole, so that a save does not read the
+// file again to learn whether it may replace it.
+struct FileIdentity {
+  dev_t dev;
+  ino_t ino;
+  off_t size;
+  std::int64_t seconds;
+  long nanoseconds;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+std::optional<FileIdentity> identityOf(const fs::path& file) {
+  struct stat st {};
+  if (::lstat(file.c_str(), &st) != 0) return std::nullopt;
+  return FileIdentity{st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+}
+
+std::mutex knownMutex;
+std::map<std::string, FileIdentity>& knownReadable() {
+  static std::map<std::string, FileIdentity> files;
+  return files;
+}
+
+void rememberReadable(const fs::path& file) {
+  auto identity = identityOf(file);
+  std::lock_guard lock(knownMutex);
+  if (identity) {
+    knownReadable()[file.string()] = *identity;
+  } else {
+    knownReadable().erase(file.string());
+  }
+}
+
+bool isKnownReadable(const fs::path& file, const FileIdentity& identity) {
+  std::lock_guard lock(knownMutex);
+  auto it = knownReadable().find(file.string());
+  return it != knownReadable().end() && it->second == identity;
+}
+
+std::optional<DriveIndex> readIndexFile(const fs::path& file) {
+  auto bytes = readWholeFile(file);
+  if (!bytes) return std::nullopt;
+  try {
+    return DriveIndex::fromJson(json::parseUnordered(*bytes));
+  } catch (const json::DecodeError&) {
+    return std::nullopt;
+  }
+}
+
+// Whether a new index may be written over whatever lies at file now. A file that cannot be read
+// is the user's to look at: it is moved aside, never replaced.
+bool mayReplace(const fs::path& file) {
+  auto identity = identityOf(file);
+  if (!identity) return errno == ENOENT;
+  if (isKnownReadable(file, *identity)) return true;
+  if (readIndexFile(file)) return true;
+  return moveAsideUnreadable(file).has_value();
+}
+
+}  // namespace
+
+json::Value DriveIndex::toJson() const {
+  json::Value members = json::Value::object();
+  for (const auto& [path, entry] : entries) {
+    json::Value e = json::Value::object();
+    e["size"] = entry.size;
+    e["modified"] = entry.modified;
+    if (entry.sha256) e["sha256"] = *entry.sha256;
+    if (entry.sample) e["sample"] = *entry.sample;
+    json::appendMember(members, path, std::move(e));
+  }
+  json::Value out = json::Value::object();
+  out["entries"] = std::move(members);
+  return out;
+}
+
+DriveIndex DriveIndex::fromJson(const json::Value& value) {
+  json::Object top(value);
+  json::Object members = top.object("entries");
+  const json::Value& all = top.required("entries");
+  DriveIndex index;
+  for (auto it = all.begin(); it != all.end(); ++it) {
+    json::Object e(it.value(), members.pathTo(it.key()));
+    Entry entry{e.int64("size"), e.number("modified"), e.optString("sha256"),
+                e.optString("sample")};
+    // The key names a file on the drive; one that would lead off it is never used.
+    if (!isContainedRelativePath(it.key())) continue;
+    index.entries.emplace_hint(index.entries.end(), it.key(), std::move(entry));
+  }
+  return index;
+}
+
+DriveIndex DriveIndex::load(const fs::path& root) {
+  const fs::path file = root / fileName;
+  auto index = readIndexFile(file);
+  if (!index) return {};
+  rememberReadable(file);
+  return std::move(*index);
+}
+
+void DriveIndex::write(const fs::path& root, const DriveIndex& index) {
+  const fs::path file = root / fileName;
+  // A drive that went away leaves its mount folder behind: never create a root of our own there.
+  std::error_code ec;
+  if (!fs::is_directory(root, ec)) return;
+  std::string bytes;
+  try {
+    bytes = json::writeCompact(index.toJson());
+  } catch (const std::exception& e) {
+    logf("could not encode the drive index for {}: {}", root.string(), e.what());
+    return;
+  }
+  if (!mayReplace(file)) return;
+  try {
+    writeFileAtomically(file, bytes);
+    rememberReadable(file);
+  } catch (const std::exception& e) {
+    logf("could not save the drive index {}: {}", file.string(), e.what());
+  }
+}
+
+}  // namespace vessik

@@ -1,0 +1,49 @@
+#pragma once
+// What a drive remembers of its files' fingerprints: ".vessik-index.json" at its root, so that a
+// second comparison reads next to nothing.
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "engine/core/json.hpp"
+
+namespace vessik {
+
+struct DriveIndex {
+  struct Entry {
+    std::int64_t size = 0;
+    /// Modification time when the entry was made, seconds since 1970 with the file system's
+    /// fraction.
+    double modified = 0;
+    /// Full SHA-256, 64 lower-case hex.
+    std::optional<std::string> sha256;
+    /// Sampled fingerprint, "sample:" + 64 lower-case hex.
+    std::optional<std::string> sample;
+
+    bool operator==(const Entry&) const = default;
+  };
+
+  /// Keyed by the file's path relative to the drive's root, as the drive listing gives it.
+  std::map<std::string, Entry> entries;
+
+  bool operator==(const DriveIndex&) const = default;
+
+  static constexpr const char* fileName = ".vessik-index.json";
+
+  /// The index of the drive at root. Never fails: a missing, unreadable or undecodable file gives
+  /// the empty index; entries whose path would leave the drive are dropped.
+  static DriveIndex load(const std::filesystem::path& root);
+  /// Writes the index compactly and atomically at root. Never fails: errors are dropped (the index
+  /// is a cache). An index file there that cannot be read is moved aside first, never replaced;
+  /// when that move fails nothing is written.
+  static void write(const std::filesystem::path& root, const DriveIndex& index);
+
+  json::Value toJson() const;
+  /// Requires "entries", and "size" and "modified" in every entry; throws json::DecodeError.
+  static DriveIndex fromJson(const json::Value& value);
+};
+
+}  // namespace vessik

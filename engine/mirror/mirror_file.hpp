@@ -1,0 +1,40 @@
+#pragma once
+// What a drive listing yields: the files a mirror carries and the folders it takes whole.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "engine/core/json.hpp"
+
+namespace vessik {
+
+/// One listed file. `path` is relative to the drive's root ("/" between components, letter case
+/// as on disk); `size` is at least 1. `sha256` (64 lower-case hex) is set only in a plan made
+/// with thorough checking, for a file whose full hash was known.
+struct MirrorFile {
+  std::string path;
+  std::int64_t size = 0;
+  std::optional<std::string> sha256;
+
+  bool operator==(const MirrorFile&) const = default;
+
+  /// {"path","size","sha256"}; an absent hash is left out.
+  json::Value toJson() const;
+  /// Requires "path" and "size"; throws json::DecodeError.
+  static MirrorFile fromJson(const json::Value& value, const json::Path& path = {});
+};
+
+/// One folder taken whole (a library, bundle or system folder): neither compared nor copied.
+/// `bytes` totals every file inside it at any depth, hidden files included.
+struct MirrorSkip {
+  std::string path;
+  std::int64_t bytes = 0;
+
+  bool operator==(const MirrorSkip&) const = default;
+
+  json::Value toJson() const;
+  static MirrorSkip fromJson(const json::Value& value, const json::Path& path = {});
+};
+
+}  // namespace vessik

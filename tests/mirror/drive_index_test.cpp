@@ -1,0 +1,105 @@
+#include "engine/mirror/drive_index.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/core/json.hpp"
+#include "support/test_support.hpp"
+
+namespace fs = std::filesystem;
+using namespace vessik;
+using vessik::test::readFile;
+using vessik::test::TempDir;
+using vessik::test::writeFile;
+
+namespace {
+
+const std::string hash(64, 'a');
+const std::string sample = "sample:" + std::string(64, 'b');
+
+std::vector<std::string> setAside(const fs::path& root) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(root)) {
+    std::string name = e.path().filename().string();
+    if (name.rfind(".vessik-index.json.unreadable-", 0) == 0) names.push_back(name);
+  }
+  return names;
+}
+
+}  // namespace
+
+TEST(DriveIndex, WritesCompactlyAndReadsBackExactly) {
+  TempDir drive;
+  DriveIndex index;
+  index.entries["DCIM/a.jpg"] = {512, 1714730100.123456789, hash, sample};
+  index.entries["b.mov"] = {7, 1714730100.0, std::nullopt, std::nullopt};
+  DriveIndex::write(drive.path(), index);
+
+  std::string text = readFile(drive / ".vessik-index.json");
+  EXPECT_EQ(text.find_first_of(" \n"), std::string::npos);
+  EXPECT_NE(text.find(R"("DCIM\/a.jpg":{"size":512,"modified":1714730100.1234567)"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("null"), std::string::npos);
+  EXPECT_EQ(DriveIndex::load(drive.path()), index);
+}
+
+TEST(DriveIndex, AFileThatDoesNotDecodeInFullIsAnEmptyIndex) {
+  const char* cases[] = {
+      "",
+      "not json",
+      R"({"entries":[]})",
+      R"({"other":{}})",
+      R"({"entries":{"a.jpg":{"size":1,"modified":2},"b.jpg":{"size":1}}})",
+      R"({"entries":{"a.jpg":{"size":"1","modified":2}}})",
+      R"({"entries":{"a.jpg":{"size":1,"modified":2,"sample":3}}})",
+  };
+  for (const char* text : cases) {
+    TempDir drive;
+    writeFile(drive / ".vessik-index.json", text);
+    EXPECT_TRUE(DriveIndex::load(drive.path()).entries.empty()) << text;
+  }
+  TempDir none;
+  EXPECT_TRUE(DriveIndex::load(none.path()).entries.empty());
+}
+
+TEST(DriveIndex, KeysThatWouldLeaveTheDriveAreDroppedAndUnknownKeysIgnored) {
+  TempDir drive;
+  writeFile(drive / ".vessik-index.json",
+            R"({"entries":{"..\/..\/etc\/passwd":{"size":1,"modified":2},)"
+            R"("\/abs":{"size":1,"modified":2},"a\/.\/b":{"size":1,"modified":2},)"
+            R"("ok/a.jpg":{"size":3,"modified":4.5,"extra":true}},"version":9})");
+  DriveIndex index = DriveIndex::load(drive.path());
+  ASSERT_EQ(index.entries.size(), 1u);
+  EXPECT_EQ(index.entries.at("ok/a.jpg"), (DriveIndex::Entry{3, 4.5, {}, {}}));
+}
+
+TEST(DriveIndex, AnUnreadableIndexIsMovedAsideBeforeItIsReplaced) {
+  TempDir drive;
+  writeFile(drive / ".vessik-index.json", R"({"entries":{"a.jpg":{"size":1}}})");
+  DriveIndex index;
+  index.entries["new.jpg"] = {1, 2, {}, sample};
+  DriveIndex::write(drive.path(), index);
+  EXPECT_EQ(DriveIndex::load(drive.path()), index);
+  auto aside = setAside(drive.path());
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_EQ(readFile(drive / aside[0]), R"({"entries":{"a.jpg":{"size":1}}})");
+
+  // A readable index written by someone else is simply replaced.
+  writeFile(drive / ".vessik-index.json", R"({"entries":{}})");
+  DriveIndex::write(drive.path(), index);
+  EXPECT_EQ(setAside(drive.path()).size(), 1u);
+  EXPECT_EQ(DriveIndex::load(drive.path()), index);
+}
+
+TEST(DriveIndex, WritingWhereNoDriveIsLeavesNothingAndDoesNotFail) {
+  TempDir base;
+  DriveIndex index;
+  index.entries["a.jpg"] = {1, 2, {}, {}};
+  DriveIndex::write(base / "gone", index);  // a drive that went away
+  EXPECT_FALSE(fs::exists(base / "gone"));
+  writeFile(base / "file", "x");  // a root that is not a folder
+  DriveIndex::write(base / "file", index);
+  EXPECT_EQ(readFile(base / "file"), "x");
+}
