@@ -1,0 +1,43 @@
+#pragma once
+// The exclusive lock a running job holds on "<jobId>.lock" beside its journal, so that another
+// job's recovery (in this process or another) leaves the running job's partial files alone. The
+// lock lives on an open file (flock), so it ends however the job ends, a crash included.
+//
+// A job takes its lock before it first saves its journal and holds it until the journal is
+// deleted or saved as finished. Recovery takes the lock of each journal it works on.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace vessik {
+
+class JobLock {
+ public:
+  /// folder/<jobId>.lock
+  static std::filesystem::path lockPath(const std::filesystem::path& journalFolder,
+                                        const std::string& jobId);
+
+  /// Takes the job's lock without waiting; the folder must exist. nullopt when someone else holds
+  /// it: another process, or another JobLock of this process. Throws std::system_error when the
+  /// lock file cannot be opened or locked, and std::invalid_argument for a job id that is not a
+  /// plain file name.
+  static std::optional<JobLock> tryAcquire(const std::filesystem::path& journalFolder,
+                                           const std::string& jobId);
+
+  JobLock(JobLock&& other) noexcept;
+  JobLock& operator=(JobLock&& other) noexcept;
+  JobLock(const JobLock&) = delete;
+  JobLock& operator=(const JobLock&) = delete;
+  /// Removes the lock file while still holding the lock, then releases it.
+  ~JobLock();
+
+ private:
+  JobLock(int fd, std::filesystem::path path) : fd_(fd), path_(std::move(path)) {}
+  void release() noexcept;
+
+  int fd_ = -1;
+  std::filesystem::path path_;
+};
+
+}  // namespace vessik
