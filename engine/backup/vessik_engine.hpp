@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -15,6 +16,11 @@
 #include "engine/backup/volume_inspector.hpp"
 
 namespace vessik {
+
+struct Destination;
+struct MirrorPlan;
+struct MirrorProgress;
+class RunControl;
 
 class VessikEngine {
  public:
@@ -44,6 +50,15 @@ class VessikEngine {
 
   // Operations (preparing, planning, running, listing) are declared here as they are added and
   // defined in their own source files.
+
+  /// Compares two drives (engine/mirror/mirror_compare.cpp): lists both, pairs files by size and
+  /// (quick) by name and size, fingerprints the rest (sampled, or full hashes when thorough) and
+  /// returns what each drive lacks of the other. Writes nothing but each drive's index. progress is
+  /// called after each file read or looked up. Throws EngineError::sourceMissing (A asked first)
+  /// before anything is read, EngineError::stopped when the control is stopped.
+  MirrorPlan mirrorPlan(const Destination& a, const Destination& b, bool thorough,
+                        RunControl& control,
+                        const std::function<void(const MirrorProgress&)>& progress) const;
 
  private:
   const std::shared_ptr<const VolumeInspector> volumes_;

@@ -59,7 +59,7 @@ std::optional<DriveIndex> readIndexFile(const fs::path& file) {
   auto bytes = readWholeFile(file);
   if (!bytes) return std::nullopt;
   try {
-    return DriveIndex::fromJson(json::parseUnordered(*bytes));
+    return driveIndexFromJson(json::parseUnordered(*bytes));
   } catch (const json::DecodeError&) {
     return std::nullopt;
   }
@@ -77,9 +77,9 @@ bool mayReplace(const fs::path& file) {
 
 }  // namespace
 
-json::Value DriveIndex::toJson() const {
+json::Value toJson(const DriveIndex& index) {
   json::Value members = json::Value::object();
-  for (const auto& [path, entry] : entries) {
+  for (const auto& [path, entry] : index.entries) {
     json::Value e = json::Value::object();
     e["size"] = entry.size;
     e["modified"] = entry.modified;
@@ -92,15 +92,15 @@ json::Value DriveIndex::toJson() const {
   return out;
 }
 
-DriveIndex DriveIndex::fromJson(const json::Value& value) {
+DriveIndex driveIndexFromJson(const json::Value& value) {
   json::Object top(value);
   json::Object members = top.object("entries");
   const json::Value& all = top.required("entries");
   DriveIndex index;
   for (auto it = all.begin(); it != all.end(); ++it) {
     json::Object e(it.value(), members.pathTo(it.key()));
-    Entry entry{e.int64("size"), e.number("modified"), e.optString("sha256"),
-                e.optString("sample")};
+    DriveIndex::Entry entry{e.int64("size"), e.number("modified"), e.optString("sha256"),
+                            e.optString("sample")};
     // The key names a file on the drive; one that would lead off it is never used.
     if (!isContainedRelativePath(it.key())) continue;
     index.entries.emplace_hint(index.entries.end(), it.key(), std::move(entry));
@@ -123,7 +123,7 @@ void DriveIndex::write(const fs::path& root, const DriveIndex& index) {
   if (!fs::is_directory(root, ec)) return;
   std::string bytes;
   try {
-    bytes = json::writeCompact(index.toJson());
+    bytes = json::writeCompact(toJson(index));
   } catch (const std::exception& e) {
     logf("could not encode the drive index for {}: {}", root.string(), e.what());
     return;

@@ -40,10 +40,12 @@ struct DriveIndex {
   /// is a cache). An index file there that cannot be read is moved aside first, never replaced;
   /// when that move fails nothing is written.
   static void write(const std::filesystem::path& root, const DriveIndex& index);
-
-  json::Value toJson() const;
-  /// Requires "entries", and "size" and "modified" in every entry; throws json::DecodeError.
-  static DriveIndex fromJson(const json::Value& value);
 };
+
+/// {"entries": {path: {"size", "modified", "sha256", "sample"}}}; absent hashes are left out.
+json::Value toJson(const DriveIndex& index);
+/// Requires "entries", and "size" and "modified" in every entry; throws json::DecodeError.
+/// Entries whose path would leave the drive are dropped.
+DriveIndex driveIndexFromJson(const json::Value& value);
 
 }  // namespace vessik

@@ -13,6 +13,7 @@
 #include <optional>
 #include <utility>
 
+#include "engine/backup/file_tools.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/text.hpp"
 
@@ -122,13 +123,6 @@ std::int64_t bytesInside(int parentFd, const char* name) {
 
 std::int64_t folderBytes(const fs::path& folder) { return bytesInside(AT_FDCWD, folder.c_str()); }
 
-// The item's own size (a link is not followed); 0 when its attributes cannot be read.
-std::int64_t ownSize(const fs::path& path) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) return 0;
-  return st.st_size;
-}
-
 class Walker {
  public:
   Walker(std::vector<MirrorSkip>& skips, std::vector<MirrorFile>& files, std::string driveRoot)
@@ -195,7 +189,7 @@ class Walker {
         continue;
       }
       if (entry.name == manifestName || endsWith(entry.name, partialSuffix)) continue;
-      const std::int64_t size = ownSize(url);
+      const std::int64_t size = fileSize(url);
       if (size < 1) continue;
       files_.push_back(MirrorFile{rel, size, std::nullopt});
     }

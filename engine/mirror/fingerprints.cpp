@@ -6,10 +6,17 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <vector>
 
+#include "engine/backup/engine_error.hpp"
+#include "engine/backup/file_tools.hpp"
+#include "engine/backup/manifest.hpp"
+#include "engine/backup/run_control.hpp"
 #include "engine/core/file_ops.hpp"
+#include "engine/core/safe_path.hpp"
 #include "engine/core/sha256.hpp"
+#include "engine/mirror/drive_index.hpp"
 
 namespace fs = std::filesystem;
 
@@ -79,6 +86,134 @@ std::optional<std::string> sampleFingerprint(const fs::path& file, std::int64_t 
     if (last == 0) break;  // one block when the two offsets coincide
   }
   return "sample:" + hexString(digest.finish());
+}
+
+std::optional<std::string> fullFingerprint(const fs::path& file, const RunControl& control) {
+  ++filesRead;
+  try {
+    std::string hash = sha256OfFile(file, fullHashChunkSize, &control);
+    struct stat st {};
+    if (::stat(file.c_str(), &st) == 0) bytesRead += st.st_size;
+    return hash;
+  } catch (const EngineError&) {
+    throw;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+namespace {
+
+// The drive's index for one call, saved by the rules of the comparison.
+class IndexBook {
+ public:
+  explicit IndexBook(fs::path root)
+      : root_(std::move(root)), index_(DriveIndex::load(root_)), lastSave_(Clock::now()) {}
+
+  const DriveIndex::Entry* trusted(const std::string& path, std::int64_t size,
+                                   double modified) const {
+    auto it = index_.entries.find(path);
+    if (it == index_.entries.end()) return nullptr;
+    const auto& entry = it->second;
+    return entry.size == size && entry.modified == modified ? &entry : nullptr;
+  }
+
+  void record(const std::string& path, DriveIndex::Entry entry) {
+    index_.entries[path] = std::move(entry);
+    ++unsaved_;
+    // The time is looked at only after a change.
+    if (unsaved_ >= indexSaveEvery ||
+        std::chrono::duration<double>(Clock::now() - lastSave_).count() > indexSaveAfterSeconds) {
+      save();
+    }
+  }
+
+  void saveIfUnsaved() {
+    if (unsaved_ > 0) save();
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  void save() {
+    DriveIndex::write(root_, index_);
+    lastSave_ = Clock::now();
+    unsaved_ = 0;
+  }
+
+  fs::path root_;
+  DriveIndex index_;
+  Clock::time_point lastSave_;
+  int unsaved_ = 0;
+};
+
+// In thorough mode the drive's own manifest vouches for files still there with their size.
+std::map<std::string, std::string> manifestHashes(const fs::path& root) {
+  std::map<std::string, std::string> hashes;
+  Manifest manifest = Manifest::load(root);
+  for (auto& entry : Manifest::entriesStillOnDisk(root, manifest.entries)) {
+    hashes.emplace(std::move(entry.path), std::move(entry.sha256));  // the first entry wins
+  }
+  return hashes;
+}
+
+}  // namespace
+
+std::map<std::string, std::string> fingerprints(const std::vector<MirrorFile>& files,
+                                                const Destination& drive, bool thorough,
+                                                RunControl& control,
+                                                const std::function<void(std::int64_t)>& progress) {
+  const fs::path& root = drive.url;
+  const auto vouched = thorough ? manifestHashes(root) : std::map<std::string, std::string>{};
+  IndexBook book(root);
+  std::map<std::string, std::string> result;
+
+  for (const auto& file : files) {
+    if (control.waitWhilePaused().isStopped) {
+      book.saveIfUnsaved();
+      throw EngineError::stopped();
+    }
+    // Listed paths never leave the drive; this guards callers that pass other lists.
+    auto url = joinInside(root, file.path);
+    const double modified = url ? fileModificationDate(*url).secondsSince1970 : 0;
+    const DriveIndex::Entry* cached = url ? book.trusted(file.path, file.size, modified) : nullptr;
+
+    std::optional<std::string> fresh;
+    if (thorough) {
+      if (auto it = vouched.find(file.path); it != vouched.end()) {
+        result[file.path] = it->second;
+      } else if (cached && cached->sha256) {
+        result[file.path] = *cached->sha256;
+      } else if (url) {
+        try {
+          fresh = fullFingerprint(*url, control);
+        } catch (const EngineError&) {
+          book.saveIfUnsaved();
+          throw;
+        }
+      }
+    } else if (cached && cached->sample) {
+      result[file.path] = *cached->sample;
+    } else if (url) {
+      fresh = sampleFingerprint(*url, file.size);
+    }
+
+    if (fresh) {
+      result[file.path] = *fresh;
+      DriveIndex::Entry entry{file.size, modified, std::nullopt, std::nullopt};
+      if (thorough) {
+        entry.sha256 = *fresh;
+        if (cached) entry.sample = cached->sample;
+      } else {
+        entry.sample = *fresh;
+        if (cached) entry.sha256 = cached->sha256;
+      }
+      book.record(file.path, std::move(entry));
+    }
+    if (progress) progress(thorough ? file.size : std::min(file.size, sampleBytesPerFile));
+  }
+  book.saveIfUnsaved();
+  return result;
 }
 
 ContentReads contentReadsSoFar() { return ContentReads{filesRead.load(), bytesRead.load()}; }

@@ -2,27 +2,27 @@
 
 namespace vessik {
 
-json::Value MirrorFile::toJson() const {
+json::Value toJson(const MirrorFile& file) {
   json::Value out = json::Value::object();
-  out["path"] = path;
-  out["size"] = size;
-  if (sha256) out["sha256"] = *sha256;
+  out["path"] = file.path;
+  out["size"] = file.size;
+  if (file.sha256) out["sha256"] = *file.sha256;
   return out;
 }
 
-MirrorFile MirrorFile::fromJson(const json::Value& value, const json::Path& path) {
+MirrorFile mirrorFileFromJson(const json::Value& value, const json::Path& path) {
   json::Object object(value, path);
   return MirrorFile{object.string("path"), object.int64("size"), object.optString("sha256")};
 }
 
-json::Value MirrorSkip::toJson() const {
+json::Value toJson(const MirrorSkip& skip) {
   json::Value out = json::Value::object();
-  out["path"] = path;
-  out["bytes"] = bytes;
+  out["path"] = skip.path;
+  out["bytes"] = skip.bytes;
   return out;
 }
 
-MirrorSkip MirrorSkip::fromJson(const json::Value& value, const json::Path& path) {
+MirrorSkip mirrorSkipFromJson(const json::Value& value, const json::Path& path) {
   json::Object object(value, path);
   return MirrorSkip{object.string("path"), object.int64("bytes")};
 }

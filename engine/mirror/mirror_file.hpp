@@ -18,11 +18,6 @@ struct MirrorFile {
   std::optional<std::string> sha256;
 
   bool operator==(const MirrorFile&) const = default;
-
-  /// {"path","size","sha256"}; an absent hash is left out.
-  json::Value toJson() const;
-  /// Requires "path" and "size"; throws json::DecodeError.
-  static MirrorFile fromJson(const json::Value& value, const json::Path& path = {});
 };
 
 /// One folder taken whole (a library, bundle or system folder): neither compared nor copied.
@@ -32,9 +27,15 @@ struct MirrorSkip {
   std::int64_t bytes = 0;
 
   bool operator==(const MirrorSkip&) const = default;
-
-  json::Value toJson() const;
-  static MirrorSkip fromJson(const json::Value& value, const json::Path& path = {});
 };
+
+/// {"path", "size", "sha256"}; an absent hash is left out.
+json::Value toJson(const MirrorFile& file);
+/// Requires "path" and "size"; throws json::DecodeError.
+MirrorFile mirrorFileFromJson(const json::Value& value, const json::Path& path = {});
+
+/// {"path", "bytes"}, both required.
+json::Value toJson(const MirrorSkip& skip);
+MirrorSkip mirrorSkipFromJson(const json::Value& value, const json::Path& path = {});
 
 }  // namespace vessik

@@ -1,0 +1,54 @@
+#pragma once
+// Small stand-ins for the mirror tests: drives as temporary folders, an inspector that says which
+// are mounted, and readers of what a run left in a drive's index.
+
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "engine/backup/capture_date_provider.hpp"
+#include "engine/backup/destination.hpp"
+#include "engine/backup/vessik_engine.hpp"
+#include "engine/backup/volume_inspector.hpp"
+#include "engine/mirror/drive_index.hpp"
+#include "support/test_support.hpp"
+
+namespace vessik::test {
+
+/// Every folder is mounted except those named unmounted.
+struct FakeVolumes : VolumeInspector {
+  std::set<std::filesystem::path> unmounted;
+  bool isMounted(const std::filesystem::path& folder) const override {
+    return !unmounted.count(folder) && std::filesystem::is_directory(folder);
+  }
+  std::optional<std::string> deviceID(const std::filesystem::path&) const override { return {}; }
+  std::optional<std::int64_t> freeBytes(const std::filesystem::path&) const override { return {}; }
+  bool isInternal(const std::filesystem::path&) const override { return false; }
+  std::optional<std::int64_t> totalBytes(const std::filesystem::path&) const override { return {}; }
+};
+
+struct NoDates : CaptureDateProvider {
+  std::optional<Date> captureDate(const std::filesystem::path&) const override { return {}; }
+  std::optional<std::string> place(const std::filesystem::path&) const override { return {}; }
+  std::optional<CameraMake> cameraMake(const std::filesystem::path&) const override { return {}; }
+};
+
+/// A drive standing in as a temporary folder.
+struct Drive {
+  Drive(int copy, std::string label) : destination{copy, std::move(label), dir.path()} {}
+  TempDir dir;
+  Destination destination;
+
+  std::filesystem::path operator/(std::string_view rel) const { return dir / rel; }
+  void put(std::string_view rel, std::string_view bytes) const { writeFile(dir / rel, bytes); }
+  DriveIndex index() const { return DriveIndex::load(dir.path()); }
+  bool hasIndexFile() const { return std::filesystem::exists(dir / DriveIndex::fileName); }
+};
+
+inline std::shared_ptr<VessikEngine> makeEngine(std::shared_ptr<FakeVolumes> volumes,
+                                                const std::filesystem::path& journal) {
+  return std::make_shared<VessikEngine>(std::move(volumes), std::make_shared<NoDates>(), journal);
+}
+
+}  // namespace vessik::test
