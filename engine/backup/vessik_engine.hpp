@@ -17,6 +17,7 @@
 
 namespace vessik {
 
+struct ArchiveScan;
 struct Destination;
 struct MirrorPlan;
 struct MirrorProgress;
@@ -59,6 +60,12 @@ class VessikEngine {
   MirrorPlan mirrorPlan(const Destination& a, const Destination& b, bool thorough,
                         RunControl& control,
                         const std::function<void(const MirrorProgress&)>& progress) const;
+
+  /// The media count and folder layout of an existing backup folder (engine/backup/
+  /// archive_scan.cpp); nothing when the copy's drive is not mounted or the folder holds no media
+  /// file. Reads only and never fails; may take long on a big drive, so call it off the main
+  /// thread.
+  std::optional<ArchiveScan> scanArchive(const Destination& destination) const;
 
  private:
   const std::shared_ptr<const VolumeInspector> volumes_;
