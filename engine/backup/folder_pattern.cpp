@@ -204,6 +204,14 @@ std::string localMonthName(int month, std::string_view locale) {
   return it->second[static_cast<std::size_t>(month - 1)];
 }
 
+std::string_view cardFolderOf(std::string_view rel) {
+  const std::size_t slash = rel.rfind('/');
+  if (slash == std::string_view::npos) return {};
+  const std::string_view folder = rel.substr(0, slash);
+  const std::size_t before = folder.rfind('/');
+  return before == std::string_view::npos ? folder : folder.substr(before + 1);
+}
+
 std::string safeNameComponent(std::string_view text) {
   std::string replaced(text);
   for (char& c : replaced) {

@@ -25,6 +25,10 @@ std::string renderFolderPattern(std::string_view pattern, Date date, const Camer
                                 std::string_view monthLocale,
                                 const std::optional<std::string>& place);
 
+/// The {cardFolder} of a file: the last folder of its relative path ("DCIM/100GOPRO/A.MP4" ->
+/// "100GOPRO"); empty for a file at the source's top.
+std::string_view cardFolderOf(std::string_view rel);
+
 /// Text made safe as one path component: "/", ":", "\" and NUL become "-", then blanks and then
 /// dots are trimmed from both ends. May be empty.
 std::string safeNameComponent(std::string_view text);

@@ -176,3 +176,9 @@ TEST(SafeNameComponent, ReplacesSeparatorsThenTrimsBlanksThenDots) {
     EXPECT_EQ(safeNameComponent(c.text), c.safe) << c.text;
   }
 }
+
+TEST(CardFolder, TheLastFolderOfTheRelativePath) {
+  EXPECT_EQ(cardFolderOf("DCIM/100GOPRO/GX010042.MP4"), "100GOPRO");
+  EXPECT_EQ(cardFolderOf("CLIP/A.MP4"), "CLIP");
+  EXPECT_EQ(cardFolderOf("A.MP4"), "");
+}
