@@ -99,6 +99,7 @@ Value toJson(const PlanReport& r, DateStyle style) {
   if (r.lastDate) out["lastDate"] = json::dateValue(*r.lastDate, style);
   out["places"] = Value::object();
   for (const auto& [place, count] : r.places) out["places"][place] = count;
+  if (!r.invalidNames.empty()) out["invalidNames"] = r.invalidNames;
   return out;
 }
 
@@ -158,6 +159,7 @@ PlanReport planReportFromJson(const Value& value, DateStyle style, const Path& p
   r.firstDate = o.optDate("firstDate", style);
   r.lastDate = o.optDate("lastDate", style);
   r.places = countsFromJson(o, "places");
+  if (o.has("invalidNames")) r.invalidNames = o.strings("invalidNames");
   return r;
 }
 

@@ -3,7 +3,8 @@
 //
 // JSON: each record is one object keyed by its field names. "dateConflict", "clockConflict",
 // "firstDate" and "lastDate" are left out when absent and read as absent when missing or null;
-// every other key is written always and required. "neededBytes" is keyed by the decimal text of
+// "invalidNames" is left out when empty and read as empty when missing or null; every other key
+// is written always and required. "neededBytes" is keyed by the decimal text of
 // the copy number. Dates take the style the caller picks: ISO 8601 for pretty files, seconds since
 // 2001 where the value must read back to the same instant (engine events).
 
@@ -69,6 +70,9 @@ struct PlanReport {
   std::optional<Date> firstDate;       // present exactly when wouldCopy > 0
   std::optional<Date> lastDate;
   std::map<std::string, int> places;  // place -> files a run would copy taken there
+  /// Source files whose names are not valid UTF-8, shown with U+FFFD for each invalid sequence,
+  /// in listing order: a run cannot carry them and reports them as failed. Not among `media`.
+  std::vector<std::string> invalidNames;
 
   bool operator==(const PlanReport&) const = default;
 };
@@ -76,7 +80,7 @@ struct PlanReport {
 json::Value toJson(const PlanExample& example);
 json::Value toJson(const FolderLanding& landing);
 json::Value toJson(const DateConflict& conflict, json::DateStyle style);
-/// The nineteen keys in field order, the four optional ones only when present.
+/// The keys in field order, the optional ones only when present.
 json::Value toJson(const PlanReport& report, json::DateStyle style);
 
 /// Each throws json::DecodeError for a missing, null or wrong-typed required key, an optional key

@@ -1,5 +1,6 @@
 #include "engine/backup/run_request.hpp"
 
+#include "engine/backup/folder_source.hpp"
 #include "engine/backup/job_id.hpp"
 #include "engine/core/text.hpp"
 
@@ -18,6 +19,11 @@ RunRequest::RunRequest(std::filesystem::path source_, std::vector<Destination> d
       timeZone(std::move(timeZone_)),
       fallbackDate(fallbackDate_),
       clockDate(clockDate_) {}
+
+std::shared_ptr<MediaSource> RunRequest::mediaSource() const {
+  if (device) return device;
+  return std::make_shared<FolderSource>(source);
+}
 
 const CameraProfile& RunRequest::profileForPath(std::string_view path) const {
   const CameraProfile* best = &profile;

@@ -40,6 +40,9 @@ struct RunRequest {
              int chunkSize, std::string timeZone, std::optional<Date> fallbackDate = {},
              std::optional<Date> clockDate = {});
 
+  /// The source to read: device when set, else a new FolderSource over source.
+  std::shared_ptr<MediaSource> mediaSource() const;
+
   /// The profile of the longest folderProfiles key K such that path begins with K + "/";
   /// the request's own profile when no key matches.
   const CameraProfile& profileForPath(std::string_view path) const;

@@ -7,13 +7,21 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "engine/backup/capture_date_provider.hpp"
+#include "engine/backup/clip_gap.hpp"
+#include "engine/backup/clock_conflict.hpp"
+#include "engine/backup/engine_event.hpp"
 #include "engine/backup/engine_hooks.hpp"
+#include "engine/backup/plan_report.hpp"
+#include "engine/backup/run_request.hpp"
 #include "engine/backup/volume_inspector.hpp"
+#include "engine/mirror/mirror_file.hpp"
 
 namespace vessik {
 
@@ -49,8 +57,55 @@ class VessikEngine {
   /// the cap when the capacity is unknown.
   static std::int64_t internalFloor(std::optional<std::int64_t> totalBytes);
 
-  // Operations (preparing, planning, running, listing) are declared here as they are added and
-  // defined in their own source files.
+  // Operations are declared here and defined in their own source files.
+
+  /// One media file to carry, and what preparing a run found (prepared.hpp).
+  struct Item;
+  struct Prepared;
+  /// Receives the events of an operation, synchronously, on the operation's thread, in order.
+  using Emit = std::function<void(const EngineEvent&)>;
+
+  /// Checks the request, probes the copies, fingerprints and lists the source, sorts its files into
+  /// media items, helpers, junk and ignored files, and indexes what each plugged-in copy already
+  /// holds. Emits preflight, waitingForDrive (per copy not plugged in), cardSnapshot and inventory.
+  /// Writes nothing anywhere. Refuses with EngineError sourceMissing, noDestinations or
+  /// destinationOnCard, each announced first by an error event; an error of the source's listing
+  /// is thrown on unchanged, without an event.
+  Prepared prepare(const RunRequest& request, const Emit& emit) const;
+
+  /// The dry run: prepares the request and works out what a run would do, emitting the report as
+  /// the last event (plan). Creates, changes and deletes nothing; reads the disk only to ask
+  /// whether a planned name on the first mounted copy is taken. Throws what prepare throws, after
+  /// its events; cannot fail once preparation succeeded.
+  PlanReport plan(const RunRequest& request, const Emit& emit) const;
+
+  /// Items without a place take the place of the nearest item of the same calendar day (in
+  /// timeZone, an Olson id; empty: the local zone) among those that had one before this call; the
+  /// earliest listed wins a tie.
+  static void fillPlaces(std::vector<Item>& items, std::string_view timeZone);
+  /// One group per distinct groupKey, in the order keys first occur; items keep their order.
+  static std::vector<std::vector<Item>> groupItems(const std::vector<Item>& items);
+  /// For each mounted copy: the bytes of the items whose size is not among the sizes the copy
+  /// still holds (a size-only test). Copies not mounted have no entry.
+  static std::map<int, std::int64_t> neededBytes(const RunRequest& request,
+                                                 const Prepared& prepared);
+  /// Missing clip numbers per camera profile, profiles in ascending name order; none for a phone.
+  static std::vector<ClipGap> clipGaps(const RunRequest& request, const std::vector<Item>& items);
+  /// Files dated by modification time whose own folders receive no embedded-dated file. Pure.
+  static std::optional<DateConflict> findDateConflict(const RunRequest& request,
+                                                      const Prepared& prepared);
+  /// Files whose camera clock looks never set, with the folder most other files go to. Pure.
+  static std::optional<ClockConflict> findClockConflict(const RunRequest& request,
+                                                        const Prepared& prepared);
+
+  /// A drive's files (path relative to root, size; never a hash) and the folders taken whole,
+  /// both depth first in plain string order, as the drive walk finds them. Never fails: what
+  /// cannot be read is left out.
+  struct DriveListing {
+    std::vector<MirrorFile> files;
+    std::vector<MirrorSkip> skips;
+  };
+  static DriveListing listDrive(const std::filesystem::path& root);
 
   /// Compares two drives (engine/mirror/mirror_compare.cpp): lists both, pairs files by size and
   /// (quick) by name and size, fingerprints the rest (sampled, or full hashes when thorough) and

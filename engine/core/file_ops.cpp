@@ -1,6 +1,7 @@
 #include "engine/core/file_ops.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vessik {
@@ -13,6 +14,11 @@ std::atomic<FileOps*> current{&realOps};
 int FileOps::fullSync(int fd) { return ::fsync(fd); }
 
 int FileOps::dropCache(int fd) { return ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED); }
+
+bool FileOps::exists(const std::filesystem::path& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
 
 FileOps& fileOps() { return *current.load(std::memory_order_acquire); }
 
@@ -27,6 +33,11 @@ int CountingFileOps::fullSync(int fd) {
 int CountingFileOps::dropCache(int fd) {
   ++cacheDrops;
   return FileOps::dropCache(fd);
+}
+
+bool CountingFileOps::exists(const std::filesystem::path& path) {
+  ++existenceTests;
+  return FileOps::exists(path);
 }
 
 }  // namespace vessik

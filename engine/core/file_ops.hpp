@@ -1,7 +1,9 @@
 #pragma once
-// The seam through which every sync and cache drop passes, so that tests can count or fail them.
+// The seam through which every sync, cache drop and name-taken test passes, so that tests can
+// count or fail them.
 
 #include <atomic>
+#include <filesystem>
 
 namespace vessik {
 
@@ -13,6 +15,9 @@ class FileOps {
   /// Drops the file's pages from the page cache so later reads come from the medium.
   /// 0 on success, else an errno value.
   virtual int dropCache(int fd);
+  /// Whether anything (a file, a folder, a link, even a dangling one) is at path. A test that
+  /// cannot be answered counts as finding nothing.
+  virtual bool exists(const std::filesystem::path& path);
 };
 
 /// The implementation in force (the real one unless a test installed another).
@@ -35,8 +40,10 @@ class CountingFileOps : public FileOps {
  public:
   int fullSync(int fd) override;
   int dropCache(int fd) override;
+  bool exists(const std::filesystem::path& path) override;
   std::atomic<int> syncs{0};
   std::atomic<int> cacheDrops{0};
+  std::atomic<int> existenceTests{0};
 };
 
 }  // namespace vessik

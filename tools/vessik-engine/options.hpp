@@ -1,6 +1,6 @@
 #pragma once
 // A small option parser for the tool's commands: "--name value", "--name=value" and "--flag";
-// everything else is positional, and "--" ends the options.
+// everything else is positional, and "--" ends the options. A value option may be repeated.
 
 #include <cstdio>
 #include <map>
@@ -47,7 +47,7 @@ class Options {
           }
           value = args[++i];
         }
-        out.values_[name] = *value;
+        out.values_[name].push_back(*value);
       } else {
         std::fprintf(stderr, "vessik-engine: unknown option --%s\n", name.c_str());
         return std::nullopt;
@@ -56,10 +56,16 @@ class Options {
     return out;
   }
 
+  /// The last value given for the option.
   std::optional<std::string> value(const std::string& name) const {
     auto it = values_.find(name);
     if (it == values_.end()) return std::nullopt;
-    return it->second;
+    return it->second.back();
+  }
+  /// Every value given for the option, in order.
+  std::vector<std::string> values(const std::string& name) const {
+    auto it = values_.find(name);
+    return it == values_.end() ? std::vector<std::string>{} : it->second;
   }
   std::string valueOr(const std::string& name, std::string fallback) const {
     return value(name).value_or(std::move(fallback));
@@ -68,7 +74,7 @@ class Options {
   const std::vector<std::string>& positional() const { return positional_; }
 
  private:
-  std::map<std::string, std::string> values_;
+  std::map<std::string, std::vector<std::string>> values_;
   std::set<std::string> flags_;
   std::vector<std::string> positional_;
 };

@@ -1,0 +1,140 @@
+#include "tools/vessik-engine/request_options.hpp"
+
+#include <charconv>
+#include <cstdio>
+
+#include "engine/backup/engine_error.hpp"
+#include "engine/backup/no_embedded_dates.hpp"
+#include "engine/backup/posix_volume_inspector.hpp"
+#include "engine/core/json.hpp"
+#include "engine/core/text.hpp"
+
+namespace fs = std::filesystem;
+
+namespace vessik::tool {
+
+const char* const requestUsage =
+    "--source DIR --copy LABEL=DIR [--copy LABEL=DIR] [--required N] [--preset ID] [--prefix P] "
+    "[--pattern PAT] [--tz ZONE] [--locale L] [--fallback-date ISO] [--journal DIR] "
+    "[--free N:BYTES] [--total N:BYTES] [--internal N] [--disk N:ID] [--unmounted N]";
+
+namespace {
+
+template <class Int>
+Int number(std::string_view text, const std::string& option) {
+  Int value{};
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) {
+    throw OptionError(option + " needs a number, not \"" + std::string(text) + "\"");
+  }
+  return value;
+}
+
+// "N:VALUE" -> copy number and value text.
+std::pair<int, std::string> copyAndValue(const std::string& text, const std::string& option) {
+  auto colon = text.find(':');
+  if (colon == std::string::npos) throw OptionError(option + " needs COPY:VALUE");
+  return {number<int>(std::string_view(text).substr(0, colon), option), text.substr(colon + 1)};
+}
+
+}  // namespace
+
+std::set<std::string> requestOptionNames() {
+  return {"source",  "copy",  "required", "preset",        "prefix",
+          "pattern", "tz",    "locale",   "fallback-date", "journal",
+          "free",    "total", "internal", "disk",          "unmounted"};
+}
+
+RequestOptions requestOptions(const Options& options) {
+  RequestOptions out;
+  auto source = options.value("source");
+  if (!source) throw OptionError("--source is required");
+
+  std::vector<Destination> destinations;
+  for (const std::string& text : options.values("copy")) {
+    auto equals = text.find('=');
+    if (equals == std::string::npos || equals + 1 == text.size()) {
+      throw OptionError("--copy needs LABEL=DIR");
+    }
+    int copy = static_cast<int>(destinations.size()) + 1;
+    destinations.push_back(
+        Destination{copy, text.substr(0, equals), fs::path(text.substr(equals + 1))});
+  }
+
+  std::optional<int> required;
+  if (auto text = options.value("required")) required = number<int>(*text, "--required");
+  const std::string presetId = options.valueOr("preset", "other");
+  const CameraPreset* preset = CameraPreset::withId(presetId);
+  if (!preset) throw OptionError("unknown preset \"" + presetId + "\"");
+  std::optional<Date> fallbackDate;
+  if (auto text = options.value("fallback-date")) {
+    fallbackDate = parseIso8601(*text);
+    if (!fallbackDate) throw OptionError("--fallback-date needs an ISO 8601 date");
+  }
+
+  out.request = RunRequest(
+      *source, std::move(destinations), required,
+      CameraProfile(preset->make, options.value("prefix"),
+                    options.valueOr("pattern", "{yyyy}/{yyyy}-{mm}-{month}"), "", *preset),
+      RunRequest::newJobId(), 8 * 1024 * 1024, options.valueOr("tz", ""), fallbackDate);
+  out.request.monthLocale = options.valueOr("locale", "en_US_POSIX");
+  out.journal = options.valueOr("journal", "");
+
+  InspectorOverrides& overrides = out.overrides;
+  for (const auto& text : options.values("free")) {
+    auto [copy, bytes] = copyAndValue(text, "--free");
+    overrides.freeBytes[copy] = number<std::int64_t>(bytes, "--free");
+  }
+  for (const auto& text : options.values("total")) {
+    auto [copy, bytes] = copyAndValue(text, "--total");
+    overrides.totalBytes[copy] = number<std::int64_t>(bytes, "--total");
+  }
+  for (const auto& text : options.values("internal")) {
+    overrides.internal.insert(number<int>(text, "--internal"));
+  }
+  for (const auto& text : options.values("disk")) {
+    auto [copy, disk] = copyAndValue(text, "--disk");
+    overrides.disks[copy] = disk;
+  }
+  for (const auto& text : options.values("unmounted")) {
+    overrides.unmounted.insert(number<int>(text, "--unmounted"));
+  }
+  return out;
+}
+
+std::shared_ptr<VessikEngine> makeEngine(const RequestOptions& options) {
+  std::shared_ptr<const VolumeInspector> volumes = std::make_shared<POSIXVolumeInspector>();
+  if (!options.overrides.empty()) {
+    std::map<int, fs::path> copies;
+    for (const auto& destination : options.request.destinations) {
+      copies[destination.copy] = destination.url;
+    }
+    volumes = std::make_shared<OverridingInspector>(volumes, copies, options.overrides);
+  }
+  return std::make_shared<VessikEngine>(volumes, std::make_shared<NoEmbeddedDates>(),
+                                        options.journal);
+}
+
+void printEvent(const EngineEvent& event) {
+  std::string line = json::writeCompact(toJson(event));
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+void printStreamError(const std::exception& error) {
+  json::Value inner = json::Value::object();
+  if (const auto* engineError = dynamic_cast<const EngineError*>(&error)) {
+    inner["code"] = engineError->code();
+    inner["message"] = replacingInvalidUtf8(engineError->message());
+  } else {
+    inner["code"] = "error";
+    inner["message"] = replacingInvalidUtf8(error.what());
+  }
+  json::Value line = json::Value::object();
+  line["streamError"] = std::move(inner);
+  std::printf("%s\n", json::writeCompact(line).c_str());
+  std::fflush(stdout);
+}
+
+}  // namespace vessik::tool
