@@ -160,6 +160,59 @@ std::string sha256OfFile(const fs::path& file, std::int64_t chunkSize, const Run
   return hexString(hash.finish());
 }
 
+void copyFileInChunks(const fs::path& from, const fs::path& to, std::int64_t chunkSize,
+                      Sha256* digest, const std::function<void(std::int64_t)>& afterChunk) {
+  // Create or empty the target first, so that a source that cannot be opened still leaves the
+  // caller's named file in a known state.
+  int created = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (created >= 0) ::close(created);
+
+  int rawIn = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (rawIn < 0) {
+    throw std::system_error(errno, std::generic_category(), "cannot open " + from.string());
+  }
+  Fd in(rawIn);
+  int rawOut = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (rawOut < 0) {
+    throw std::system_error(errno, std::generic_category(), "cannot open " + to.string());
+  }
+  Fd out(rawOut);
+  ::posix_fadvise(in.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+
+  std::vector<unsigned char> buffer(static_cast<std::size_t>(std::max<std::int64_t>(chunkSize, 1)));
+  std::int64_t written = 0;
+  for (;;) {
+    ssize_t n = ::read(in.get(), buffer.data(), buffer.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw std::system_error(errno, std::generic_category(), "cannot read " + from.string());
+    }
+    if (n == 0) break;
+    if (digest) digest->update(buffer.data(), static_cast<std::size_t>(n));
+    for (ssize_t done = 0; done < n;) {
+      ssize_t w = ::write(out.get(), buffer.data() + done, static_cast<std::size_t>(n - done));
+      if (w < 0) {
+        if (errno == EINTR) continue;
+        throw std::system_error(errno, std::generic_category(), "cannot write " + to.string());
+      }
+      done += w;
+    }
+    written += n;
+    if (afterChunk) afterChunk(written);
+  }
+  fullSync(out.get());
+}
+
+void damageFirstByte(const fs::path& file) {
+  int raw = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+  if (raw < 0) return;
+  Fd fd(raw);
+  unsigned char byte = 0;
+  if (::pread(fd.get(), &byte, 1, 0) != 1) return;
+  byte = static_cast<unsigned char>(~byte);
+  (void)!::pwrite(fd.get(), &byte, 1, 0);
+}
+
 void fullSync(int fd) {
   if (fileOps().fullSync(fd) != 0) {
     throw std::system_error(errno, std::generic_category(), "cannot sync the file to its drive");

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -41,6 +42,20 @@ std::string sha256OfFile(const std::filesystem::path& file, std::int64_t chunkSi
 /// std::system_error when the sync fails; the sync is not retried, since a second fsync after a
 /// failed one can report success for data that was lost.
 void fullSync(int fd);
+
+/// Copies the whole of from into to in reads of chunkSize bytes (at least 1), then flushes to to
+/// its medium (fullSync) and closes both files. to is created or emptied first. With a digest,
+/// every byte read is fed to it in order, so the copy is hashed on the way. afterChunk, when set,
+/// is called after each chunk is written with the bytes written so far; what it throws abandons
+/// the copy. Throws std::system_error for an open, read, write or sync error, after both files are
+/// closed; close errors after a good sync are ignored (what counts is proven by reading back).
+void copyFileInChunks(const std::filesystem::path& from, const std::filesystem::path& to,
+                      std::int64_t chunkSize, Sha256* digest = nullptr,
+                      const std::function<void(std::int64_t written)>& afterChunk = {});
+
+/// Inverts every bit of a file's first byte, so that a read-back no longer matches (the effect of
+/// the corruptWrite hook). Every error is ignored; an empty or unopenable file is left unchanged.
+void damageFirstByte(const std::filesystem::path& file);
 
 /// The size of the item at path (a symbolic link's own size); 0 when it cannot be read.
 std::int64_t fileSize(const std::filesystem::path& path);

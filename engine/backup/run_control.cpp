@@ -1,5 +1,7 @@
 #include "engine/backup/run_control.hpp"
 
+#include "engine/backup/engine_error.hpp"
+
 namespace vessik {
 
 void RunControl::pause() {
@@ -37,6 +39,11 @@ RunControl::Flags RunControl::waitWhilePaused() {
   std::unique_lock lock(mutex_);
   condition_.wait(lock, [this] { return !isPaused_ || isStopped_; });
   return Flags{isPaused_, isStopped_};
+}
+
+void RunControl::checkpoint() {
+  // waitWhilePaused has let go of the lock by the time it returns, so nothing is thrown under it.
+  if (waitWhilePaused().isStopped) throw EngineError::stopped();
 }
 
 }  // namespace vessik

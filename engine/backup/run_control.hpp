@@ -34,6 +34,10 @@ class RunControl {
   /// Blocks while the job is paused and not stopped; the lock is released while blocked. Returns
   /// the flags as they were when the wait ended. Returns at once when not paused.
   Flags waitWhilePaused();
+  /// The check a worker makes between files: blocks while paused and not stopped, then throws
+  /// EngineError::stopped() when the job is stopped. Emits nothing; callers that report a pause
+  /// look at flags() first.
+  void checkpoint();
 
  private:
   mutable std::mutex mutex_;

@@ -276,3 +276,84 @@ TEST(FileTools, UnreadableFoldersAddNothing) {
   if (!result) GTEST_SKIP() << "cannot run as an unprivileged user here";
   EXPECT_EQ(*result, "open.jpg;1;0");
 }
+
+TEST(FileTools, CopyFileInChunksCopiesHashesAndSyncsWhateverTheChunkSize) {
+  test::TempDir dir;
+  struct Case {
+    std::size_t size;
+    std::int64_t chunk;
+    int chunks;  // afterChunk calls
+  };
+  for (Case c : {Case{0, 4096, 0}, Case{1, 4096, 1}, Case{8192, 4096, 2}, Case{8193, 4096, 3},
+                 Case{10, 3, 4}, Case{5, 0, 5}}) {
+    SCOPED_TRACE(testing::Message() << c.size << " bytes in chunks of " << c.chunk);
+    const std::string content = patterned(c.size);
+    test::writeFile(dir / "from", content);
+    test::writeFile(dir / "to", "old content that is longer than some sources");
+    CountingFileOps ops;
+    ScopedFileOps scope(ops);
+    Sha256 digest;
+    std::vector<std::int64_t> written;
+    copyFileInChunks(dir / "from", dir / "to", c.chunk, &digest,
+                     [&](std::int64_t n) { written.push_back(n); });
+    EXPECT_EQ(test::readFile(dir / "to"), content);
+    EXPECT_EQ(hexString(digest.finish()), sha256Hex(content));
+    EXPECT_EQ(ops.syncs.load(), 1);
+    ASSERT_EQ(static_cast<int>(written.size()), c.chunks);
+    if (!written.empty()) {
+      EXPECT_EQ(written.back(), static_cast<std::int64_t>(c.size));
+    }
+  }
+}
+
+TEST(FileTools, CopyFileInChunksThrowsOpenSyncAndChunkErrors) {
+  test::TempDir dir;
+  // A missing source: the target is still created (empty), then the open error is thrown.
+  try {
+    copyFileInChunks(dir / "missing", dir / "to", 4096);
+    ADD_FAILURE() << "copied a missing file";
+  } catch (const std::system_error& e) {
+    EXPECT_EQ(e.code().value(), ENOENT);
+  }
+  EXPECT_TRUE(fs::exists(dir / "to"));
+  EXPECT_EQ(fs::file_size(dir / "to"), 0u);
+
+  test::writeFile(dir / "from", patterned(100));
+  // A target whose folder is a file.
+  test::writeFile(dir / "blocker", "x");
+  EXPECT_THROW(copyFileInChunks(dir / "from", dir / "blocker/to", 4096), std::system_error);
+
+  {
+    FailingSyncs ops;
+    ScopedFileOps scope(ops);
+    try {
+      copyFileInChunks(dir / "from", dir / "to", 4096);
+      ADD_FAILURE() << "a failed sync was reported as done";
+    } catch (const std::system_error& e) {
+      EXPECT_EQ(e.code().value(), EIO);
+    }
+  }
+
+  // What afterChunk throws ends the copy at that chunk.
+  struct Pulled {};
+  int calls = 0;
+  EXPECT_THROW(copyFileInChunks(dir / "from", dir / "to", 10, nullptr,
+                                [&](std::int64_t) {
+                                  if (++calls == 2) throw Pulled{};
+                                }),
+               Pulled);
+  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(fs::file_size(dir / "to"), 20u);
+}
+
+TEST(FileTools, DamageFirstByteInvertsItAndLeavesEmptyOrMissingFilesAlone) {
+  test::TempDir dir;
+  test::writeFile(dir / "photo", std::string("\x0f\x01\x02", 3));
+  damageFirstByte(dir / "photo");
+  EXPECT_EQ(test::readFile(dir / "photo"), std::string("\xf0\x01\x02", 3));
+  test::writeFile(dir / "empty", "");
+  damageFirstByte(dir / "empty");
+  EXPECT_EQ(fs::file_size(dir / "empty"), 0u);
+  damageFirstByte(dir / "missing");
+  EXPECT_FALSE(fs::exists(dir / "missing"));
+}

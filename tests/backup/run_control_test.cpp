@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <string>
 #include <thread>
+
+#include "engine/backup/engine_error.hpp"
 
 using namespace vessik;
 
@@ -60,4 +63,35 @@ TEST(RunControl, ResumeWakesEveryWaitingWorker) {
   control.resume();
   EXPECT_FALSE(first.get().isPaused);
   EXPECT_FALSE(second.get().isPaused);
+}
+
+TEST(RunControl, CheckpointWaitsWhilePausedAndThrowsOnceStopped) {
+  RunControl running;
+  EXPECT_NO_THROW(running.checkpoint());
+
+  RunControl stopped;
+  stopped.stop();
+  EXPECT_THROW(stopped.checkpoint(), EngineError);
+
+  for (bool stopWhilePaused : {false, true}) {
+    SCOPED_TRACE(stopWhilePaused ? "stopped while paused" : "resumed");
+    RunControl control;
+    control.pause();
+    auto worker = std::async(std::launch::async, [&]() -> std::string {
+      try {
+        control.checkpoint();
+        return "went on";
+      } catch (const EngineError& e) {
+        return e.code();
+      }
+    });
+    EXPECT_EQ(worker.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout)
+        << "a paused checkpoint returned at once";
+    if (stopWhilePaused) {
+      control.stop();
+    } else {
+      control.resume();
+    }
+    EXPECT_EQ(worker.get(), stopWhilePaused ? "stopped" : "went on");
+  }
 }
