@@ -20,10 +20,20 @@ std::string joinPath(const Path& path) {
 
 enum class Form { pretty, compact, line };
 
+bool needsEscape(unsigned char c) { return c < 0x20 || c == '"' || c == '\\' || c == '/'; }
+
 void writeString(std::string& out, std::string_view s, bool escapeSlash) {
   if (!isValidUtf8(s)) throw JsonError("text is not valid UTF-8");
   out += '"';
-  for (unsigned char c : s) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    // Copy runs of plain characters at once: large files (manifests) are mostly plain text.
+    std::size_t run = i;
+    while (run < s.size() && !needsEscape(static_cast<unsigned char>(s[run]))) ++run;
+    out.append(s.data() + i, run - i);
+    if (run == s.size()) break;
+    i = run + 1;
+    unsigned char c = static_cast<unsigned char>(s[run]);
     switch (c) {
       case '"':
         out += "\\\"";
@@ -148,6 +158,9 @@ DecodeError::DecodeError(Kind k, std::vector<std::string> p, std::string d)
 std::string writePretty(const Value& value) { return render(value, Form::pretty); }
 std::string writeCompact(const Value& value) { return render(value, Form::compact); }
 std::string writeLine(const Value& value) { return render(value, Form::line); }
+void appendString(std::string& out, std::string_view text, bool escapeSlash) {
+  writeString(out, text, escapeSlash);
+}
 
 Value parse(std::string_view text) {
   Value v = Value::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);

@@ -42,6 +42,10 @@ struct DecodeError : std::runtime_error {
 std::string writePretty(const Value& value);
 std::string writeCompact(const Value& value);
 std::string writeLine(const Value& value);
+/// Appends text as a JSON string literal exactly as the writers write it ("/" as "\\/" when
+/// escapeSlash), for code that writes a large file's fixed layout without building a Value.
+/// Throws JsonError when text is not valid UTF-8.
+void appendString(std::string& out, std::string_view text, bool escapeSlash);
 
 /// Parses one JSON document. Throws DecodeError(dataCorrupted, "The given data was not valid
 /// JSON.").

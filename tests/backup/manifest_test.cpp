@@ -296,3 +296,71 @@ TEST(Manifest, FolderLockIsOnePerStandardizedPath) {
   EXPECT_EQ(&Manifest::folderLock(dir / "a//./"), &Manifest::folderLock(dir / "a"));
   EXPECT_NE(&Manifest::folderLock(dir / "a"), &Manifest::folderLock(dir / "b"));
 }
+
+TEST(Manifest, FileFormReaderAgreesWithTheGeneralReader) {
+  const std::string good = goodEntry;
+  const std::vector<std::string> texts = {
+      manifestText(good + "}"),
+      manifestText(good + "}," + good + R"(,"fingerprint":"f"})", "7"),
+      R"({"version":1,"entries":[]})",
+      R"({"version":1.0,"entries":[]})",
+      R"({"version":3000000000,"entries":[]})",
+      R"({"version":-2,"entries":[]})",
+      R"({"version":1,"entries":null,"entries":[]})",
+      R"({"version":1,"entries":[],"entries":null})",
+      R"({"entries":[],"version":{"a":1}})",
+      R"({"version":1,"entries":[],"x":{"entries":5,"y":[[{}]]}})",
+      R"({"version":1,"entries":[[]]})",
+      R"({"version":1,"entries":[5]})",
+      R"({"version":1,"entries":[null]})",
+      R"({"version":1,"entries":[]} x)",
+      R"({"version":1,"entries":[]}{})",
+      "5",
+      "\"text\"",
+      manifestText(good + R"(,"camera":null,"camera":"x"})"),
+      manifestText(good + R"(,"camera":5,"camera":"x"})"),
+      manifestText(good + R"(,"camera":"x","camera":5})"),
+      manifestText(good + R"(,"camera":{"a":[1]}})"),
+      manifestText(good + R"(,"extra":{"a":[1,{"b":2}]},"size":1e3})"),
+      manifestText(good + R"(,"size":-1})"),
+      manifestText(good + R"(,"size":18446744073709551615})"),
+      manifestText(good + R"(,"size":1.5})"),
+      manifestText(good + R"(,"size":true})"),
+      manifestText(good + R"(,"fingerprint":"a","fingerprint":null})"),
+      manifestText(good + R"(,"fingerprint":[]})"),
+      manifestText(good + R"(,"captureDate":"2024-02-30T10:15:00Z"})"),
+      manifestText(good + R"(,"captureDate":"2024-05-03T12:15:00+02:00"})"),
+      manifestText(good + R"(,"path":"a\u00e9\/b\"c\\d\n"})"),
+  };
+  int readable = 0;
+  for (const auto& text : texts) {
+    std::optional<Manifest> general, fileForm;
+    try {
+      general = manifestFromJson(json::parse(text));
+    } catch (const json::DecodeError&) {
+    }
+    try {
+      fileForm = decodeManifest(text);
+    } catch (const json::DecodeError&) {
+    }
+    EXPECT_EQ(fileForm, general) << text;
+    if (fileForm) ++readable;
+  }
+  EXPECT_EQ(readable, 14) << "the table holds both kinds";
+}
+
+TEST(Manifest, FileFormWriterAgreesWithThePrettyWriter) {
+  ManifestEntry odd = entry("a/\"quoted\"\\back\x01\n\xc3\xa9", "cc", -4);
+  odd.camera = "Cam\t/2";
+  odd.fingerprint = "fp/\x1f";
+  odd.captureDate = Date{-0.5};
+  const std::vector<Manifest> manifests = {
+      Manifest::withEntries({}),
+      Manifest{7, {}},
+      Manifest::withEntries({entry("x", "1"), odd, entry("2024/B.JPG", "2", 123456789012)}),
+  };
+  for (const auto& manifest : manifests) {
+    EXPECT_EQ(encodeManifest(manifest), json::writePretty(toJson(manifest)));
+  }
+  EXPECT_THROW(encodeManifest(Manifest::withEntries({entry("\xff", "1")})), json::JsonError);
+}
