@@ -1,0 +1,56 @@
+// vessik-engine mirror-plan A B [--thorough]: compares two drives (or folders standing in for
+// them) and prints the plan as JSON. Writes nothing but each drive's hidden index.
+
+#include "engine/mirror/mirror_plan.hpp"
+
+#include <cstdio>
+#include <memory>
+
+#include "engine/backup/engine_error.hpp"
+#include "engine/backup/no_embedded_dates.hpp"
+#include "engine/backup/posix_volume_inspector.hpp"
+#include "engine/backup/run_control.hpp"
+#include "engine/backup/vessik_engine.hpp"
+#include "engine/core/json.hpp"
+#include "tools/vessik-engine/command.hpp"
+#include "tools/vessik-engine/options.hpp"
+
+namespace fs = std::filesystem;
+
+namespace vessik::tool {
+
+namespace {
+
+Destination drive(int copy, const std::string& folder) {
+  fs::path url = fs::absolute(folder).lexically_normal();
+  if (url.has_parent_path() && url.filename().empty()) url = url.parent_path();  // trailing "/"
+  std::string label = url.filename().string();
+  return Destination{copy, label.empty() ? url.string() : label, url};
+}
+
+int runMirrorPlan(const Args& args) {
+  auto options = Options::parse(args, {}, {"thorough"});
+  if (!options || options->positional().size() != 2) return usageError("mirror-plan");
+  // The comparison keeps no journal; the engine only needs a folder name for it.
+  VessikEngine engine(std::make_shared<POSIXVolumeInspector>(), std::make_shared<NoEmbeddedDates>(),
+                      fs::temp_directory_path() / "vessik-engine-journal");
+  RunControl control;
+  try {
+    MirrorPlan plan =
+        engine.mirrorPlan(drive(1, options->positional()[0]), drive(2, options->positional()[1]),
+                          options->flag("thorough"), control, {});
+    std::string text = json::writePretty(toJson(plan));
+    std::printf("%s\n", text.c_str());
+  } catch (const EngineError& error) {
+    std::fprintf(stderr, "vessik-engine mirror-plan: %s: %s\n", error.code().c_str(),
+                 error.message().c_str());
+    return 1;
+  }
+  return 0;
+}
+
+const bool registered = registerCommand("mirror-plan", "A B [--thorough]", runMirrorPlan);
+
+}  // namespace
+
+}  // namespace vessik::tool
