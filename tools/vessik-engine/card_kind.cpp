@@ -5,13 +5,16 @@
 #include <cstdio>
 
 #include "tools/vessik-engine/command.hpp"
+#include "tools/vessik-engine/options.hpp"
 
 namespace vessik::tool {
 namespace {
 
 int runCardKind(const Args& args) {
-  if (args.size() != 1) return usageError("card-kind");
-  auto kind = CardKind::detect(args[0]);
+  auto options = Options::parse(args, {});
+  if (!options || options->positional().size() != 1) return usageError("card-kind");
+  const std::string& path = options->positional()[0];
+  auto kind = CardKind::detect(path);
   std::puts(kind ? kind->preset.id.c_str() : "none");
   return 0;
 }

@@ -5,6 +5,7 @@
 #include "engine/backup/camera_serial.hpp"
 #include "engine/core/json.hpp"
 #include "tools/vessik-engine/command.hpp"
+#include "tools/vessik-engine/options.hpp"
 
 namespace vessik::tool {
 namespace {
@@ -18,14 +19,15 @@ json::Value identityJson(const CameraSerial::Identity& identity) {
 }
 
 int runIdentity(const Args& args) {
-  if (args.size() != 1) return usageError("identity");
-  const std::string& file = args[0];
+  auto options = Options::parse(args, {});
+  if (!options || options->positional().size() != 1) return usageError("identity");
+  const std::string& path = options->positional()[0];
   json::Value found = json::Value::object();
-  if (auto photo = CameraSerial::identity(file)) found["photo"] = identityJson(*photo);
-  if (auto serial = CameraSerial::bodySerial(file)) found["bodySerial"] = *serial;
-  if (auto sidecar = CameraSerial::identityFromText(file))
+  if (auto photo = CameraSerial::identity(path)) found["photo"] = identityJson(*photo);
+  if (auto serial = CameraSerial::bodySerial(path)) found["bodySerial"] = *serial;
+  if (auto sidecar = CameraSerial::identityFromText(path))
     found["sidecar"] = identityJson(*sidecar);
-  if (auto id = CameraSerial::cameraIDFromMP4(file)) found["cameraID"] = *id;
+  if (auto id = CameraSerial::cameraIDFromMP4(path)) found["cameraID"] = *id;
   if (found.empty()) {
     std::puts("none");
   } else {

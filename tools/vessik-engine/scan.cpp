@@ -1,26 +1,31 @@
-// scan DIR: the archive scan of a folder, {"files":N,"layout":"..."}, or "none" when the folder is
-// not there or holds no media file.
+// scan DIR: the engine's archive scan of a folder, {"files":N,"layout":"..."}, or "none" when its
+// drive is not mounted or it holds no media file.
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 
 #include "engine/backup/archive_scan.hpp"
+#include "engine/backup/destination.hpp"
+#include "engine/backup/no_embedded_dates.hpp"
+#include "engine/backup/posix_volume_inspector.hpp"
+#include "engine/backup/vessik_engine.hpp"
 #include "engine/core/json.hpp"
 #include "tools/vessik-engine/command.hpp"
+#include "tools/vessik-engine/options.hpp"
 
 namespace vessik::tool {
 namespace {
 
 int runScan(const Args& args) {
-  if (args.size() != 1) return usageError("scan");
-  std::error_code ec;
-  int files = std::filesystem::is_directory(args[0], ec) ? ArchiveScan::countMedia(args[0]) : 0;
-  if (files == 0) {
-    std::puts("none");
-    return 0;
-  }
-  ArchiveScan scan{files, ArchiveScan::detectLayout(args[0])};
-  std::puts(json::writeCompact(toJson(scan)).c_str());
+  auto options = Options::parse(args, {});
+  if (!options || options->positional().size() != 1) return usageError("scan");
+  std::filesystem::path folder = std::filesystem::absolute(options->positional()[0]);
+  // The scan touches no journal; the engine only needs a folder name for one.
+  VessikEngine engine(std::make_shared<POSIXVolumeInspector>(), std::make_shared<NoEmbeddedDates>(),
+                      std::filesystem::temp_directory_path());
+  auto scan = engine.scanArchive(Destination{1, "scan", folder});
+  std::puts(scan ? json::writeCompact(toJson(*scan)).c_str() : "none");
   return 0;
 }
 
