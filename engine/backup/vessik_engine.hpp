@@ -29,6 +29,8 @@ struct ArchiveScan;
 struct Destination;
 struct MirrorPlan;
 struct MirrorProgress;
+struct MirrorSummary;
+struct ParityReport;
 class RunControl;
 
 class VessikEngine {
@@ -115,6 +117,35 @@ class VessikEngine {
   MirrorPlan mirrorPlan(const Destination& a, const Destination& b, bool thorough,
                         RunControl& control,
                         const std::function<void(const MirrorProgress&)>& progress) const;
+
+  /// Carries a mirror plan out (engine/mirror/mirror_run.cpp): the files missing on A from B,
+  /// then those missing on B from A, each through the verified carry, recorded in the receiving
+  /// drive's manifest and index every 300 files of a side, at the end of each direction and when
+  /// stopped. A direction without files is skipped unexamined. Emits per file paused (when found
+  /// paused), retry (0 to 3), file and progress, and copyDone at the end; returns the summary.
+  /// Throws EngineError::sourceMissing (source drive asked first) when a direction with files
+  /// starts on a missing drive, EngineError::stopped between files, and any error of the journal
+  /// folder, a target folder, a carry or a manifest write, leaving the journal for a recovery.
+  MirrorSummary mirror(const MirrorPlan& plan, const std::string& jobId, std::int64_t chunkSize,
+                       RunControl& control, const Emit& events) const;
+
+  /// How far two backup copies are out of step, from their manifests' entries still on disk
+  /// (engine/mirror/parity.cpp): distinct contents only on one side, and their bytes. nullopt when
+  /// either drive is not mounted. Reads no file content; never fails.
+  std::optional<ParityReport> parity(const Destination& a, const Destination& b) const;
+
+  /// Copies to `to` every verified file of `from` that `to` lacks by content
+  /// (engine/mirror/fill.cpp), after replaying and recovering earlier jobs' journals on the drives
+  /// present, each through the verified carry at the path from's manifest gives it (a taken name
+  /// gets _2, _3...). to's manifest is written every 64 files or 32 MiB, at the end and when
+  /// stopped; the journal keeps what was placed in between. Emits per file paused, retry, file and
+  /// progress, then copyDone and summary. A missing drive is announced (error; waitingForDrive
+  /// first for `to`) and thrown: EngineError::sourceMissing for `from`, noDestinations for `to`.
+  /// Throws EngineError::stopped between files (no summary) and platform errors without an event.
+  /// profile is accepted and not consulted.
+  RunSummary fill(const Destination& from, const Destination& to, const CameraProfile& profile,
+                  const std::string& jobId, std::int64_t chunkSize, RunControl& control,
+                  const Emit& events) const;
 
   /// The media count and folder layout of an existing backup folder (engine/backup/
   /// archive_scan.cpp); nothing when the copy's drive is not mounted or the folder holds no media

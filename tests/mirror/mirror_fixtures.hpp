@@ -3,6 +3,7 @@
 // are mounted, and readers of what a run left in a drive's index.
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -19,10 +20,16 @@ namespace vessik::test {
 /// Every folder is mounted except those named unmounted.
 struct FakeVolumes : VolumeInspector {
   std::set<std::filesystem::path> unmounted;
+  /// Disk ids by root folder; other paths have none.
+  std::map<std::filesystem::path, std::string> disks;
   bool isMounted(const std::filesystem::path& folder) const override {
     return !unmounted.count(folder) && std::filesystem::is_directory(folder);
   }
-  std::optional<std::string> deviceID(const std::filesystem::path&) const override { return {}; }
+  std::optional<std::string> deviceID(const std::filesystem::path& path) const override {
+    auto it = disks.find(path);
+    if (it == disks.end()) return {};
+    return it->second;
+  }
   std::optional<std::int64_t> freeBytes(const std::filesystem::path&) const override { return {}; }
   bool isInternal(const std::filesystem::path&) const override { return false; }
   std::optional<std::int64_t> totalBytes(const std::filesystem::path&) const override { return {}; }
@@ -47,8 +54,10 @@ struct Drive {
 };
 
 inline std::shared_ptr<VessikEngine> makeEngine(std::shared_ptr<FakeVolumes> volumes,
-                                                const std::filesystem::path& journal) {
-  return std::make_shared<VessikEngine>(std::move(volumes), std::make_shared<NoDates>(), journal);
+                                                const std::filesystem::path& journal,
+                                                EngineHooks hooks = EngineHooks::none()) {
+  return std::make_shared<VessikEngine>(std::move(volumes), std::make_shared<NoDates>(), journal,
+                                        std::move(hooks));
 }
 
 }  // namespace vessik::test

@@ -1,0 +1,183 @@
+// Filling a lagging copy: every verified file of one copy whose content the other lacks is carried
+// over, verified, and recorded in the receiving copy's manifest.
+
+#include <sys/stat.h>
+
+#include <exception>
+#include <unordered_set>
+
+#include "engine/backup/engine_error.hpp"
+#include "engine/backup/file_names.hpp"
+#include "engine/backup/job_journal.hpp"
+#include "engine/backup/vessik_engine.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/safe_path.hpp"
+#include "engine/mirror/carry.hpp"
+#include "engine/mirror/manifest_batch.hpp"
+
+namespace fs = std::filesystem;
+
+namespace vessik {
+
+namespace {
+
+bool somethingAt(const fs::path& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+/// The first of name, stem_2.ext, stem_3.ext... in folder under which neither a file nor a
+/// partial file lies (a stray partial may still be some job's work in progress).
+std::string freeName(const fs::path& folder, std::string_view name) {
+  const FileNameParts parts = splitFileName(name);
+  std::string candidate(name);
+  for (long long k = 2;; ++k) {
+    const fs::path file = folder / candidate;
+    if (!somethingAt(file) &&
+        !somethingAt(file.string() + std::string(VessikEngine::partialSuffix))) {
+      return candidate;
+    }
+    candidate = parts.stem + "_" + std::to_string(k) + parts.ext;
+  }
+}
+
+std::string diskOf(const VolumeInspector& volumes, const Destination& copy) {
+  return volumes.deviceID(copy.url).value_or("copy:" + std::to_string(copy.copy));
+}
+
+}  // namespace
+
+RunSummary VessikEngine::fill(const Destination& from, const Destination& to,
+                              const CameraProfile& /*profile*/, const std::string& jobId,
+                              std::int64_t chunkSize, RunControl& control,
+                              const Emit& events) const {
+  if (!volumes().isMounted(from.url)) {
+    EngineError error = EngineError::sourceMissing(from.url.string());
+    events(EngineEvent::error(ErrorEvent{error.code(), error.message()}));
+    throw error;
+  }
+  if (!volumes().isMounted(to.url)) {
+    events(EngineEvent::waitingForDrive(DriveEvent{to.copy, to.label}));
+    EngineError error = EngineError::noDestinations();
+    events(EngineEvent::error(ErrorEvent{error.code(), error.message()}));
+    throw error;
+  }
+  const std::string fromDisk = diskOf(volumes(), from);
+  const std::string toDisk = diskOf(volumes(), to);
+  const FolderFilter present = [this](const fs::path& folder) {
+    return volumes().isMounted(folder);
+  };
+
+  // Files an interrupted job placed count as present below.
+  JobJournal::replay(journalDirectory(), present);
+
+  // Entries whose paths would lead off their drive are left out here, and logged.
+  const std::vector<ManifestEntry> sourceEntries =
+      Manifest::entriesStillOnDisk(from.url, Manifest::load(from.url).entries);
+  Manifest receiving = Manifest::load(to.url);
+  std::unordered_set<std::string> presentHashes;
+  for (const auto& entry : Manifest::entriesStillOnDisk(to.url, receiving.entries)) {
+    presentHashes.insert(entry.sha256);
+  }
+  std::vector<const ManifestEntry*> missing;
+  std::int64_t bytesTotal = 0;
+  for (const auto& entry : sourceEntries) {
+    if (presentHashes.count(entry.sha256)) continue;
+    missing.push_back(&entry);
+    bytesTotal += entry.size;
+  }
+
+  CarryJob job(*this, jobId, chunkSize, control, events);
+  JobJournal::recover(journalDirectory(), jobId, present);
+
+  ManifestBatch manifest(to.url, std::move(receiving), ManifestBatch::fillLimits);
+  int copied = 0;
+  std::int64_t bytesCopied = 0;
+  job.begin(bytesTotal);
+
+  auto recordBeforeLeaving = [&] {
+    if (!manifest.pending() || !volumes().isMounted(to.url)) return;
+    try {
+      manifest.write();
+      job.forgetPlaced(to.url);
+    } catch (const std::exception& e) {
+      logf("could not record the files the fill placed on {}: {}", to.url.string(), e.what());
+    }
+  };
+
+  try {
+    for (const ManifestEntry* entry : missing) {
+      job.openFile(entry->path);
+      const std::string_view name = lastPathComponent(entry->path);
+      const std::string folderPath =
+          entry->path.substr(0, entry->path.size() - name.size() - (name == entry->path ? 0 : 1));
+      auto source = joinInside(from.url, entry->path);
+      auto folder =
+          folderPath.empty() ? std::optional<fs::path>(to.url) : joinInside(to.url, folderPath);
+      if (!source || !folder) {
+        logf("refused to fill a file whose path leads off its copy: {}", entry->path);
+        job.refuse(entry->path, to.copy, from.copy);
+        job.closeFile(entry->size);
+        continue;
+      }
+      fs::create_directories(*folder);
+      const std::string chosen = freeName(*folder, name);
+      const std::string relative = folderPath.empty() ? chosen : folderPath + "/" + chosen;
+      CarryFile file{*source,     *folder / chosen, relative,  entry->sha256,
+                     entry->path, to.copy,          from.copy, true};
+      if (auto placed = job.carry(file)) {
+        ManifestEntry record = *entry;
+        record.path = placed->relativePath;
+        job.notePlaced(to.url, record);
+        ++copied;
+        bytesCopied += entry->size;
+        if (manifest.add(std::move(record))) {
+          manifest.write();
+          job.forgetPlaced(to.url);
+        }
+        FileEvent event{to.copy,       entry->path,          entry->sha256,
+                        CopyCheck::ok, placed->relativePath, from.copy};
+        events(EngineEvent::file(std::move(event)));
+      }
+      job.closeFile(entry->size);
+      if (hooks().crashAfter && hooks().crashAfter(entry->path)) {
+        throw EngineError::simulatedCrash();
+      }
+    }
+    if (manifest.pending()) {
+      manifest.write();
+      job.forgetPlaced(to.url);
+    }
+  } catch (const EngineError& e) {
+    if (e.kind() == EngineError::Case::simulatedCrash) throw;
+    recordBeforeLeaving();
+    job.endEarly();
+    throw;
+  } catch (...) {
+    recordBeforeLeaving();
+    job.endEarly();
+    throw;
+  }
+  job.finish();
+
+  RunSummary summary;
+  summary.jobId = jobId;
+  summary.requiredCopies = 2;
+  summary.media = static_cast<int>(sourceEntries.size());
+  summary.bytes = bytesTotal;
+  summary.copied = copied;
+  summary.alreadyPresent = static_cast<int>(sourceEntries.size() - missing.size());
+  summary.failed = job.failed();
+  summary.verifiedCopies =
+      summary.failed.empty() ? std::vector<int>{from.copy, to.copy} : std::vector<int>{from.copy};
+  if (fromDisk == toDisk) summary.sameDiskGroups = {{from.copy, to.copy}};
+  summary.cardUntouched = true;
+  summary.bytesCopied = bytesCopied;
+  summary.verdict =
+      decideVerdict(true, summary.failed, {}, summary.verifiedCopies, summary.requiredCopies,
+                    {{from.copy, fromDisk}, {to.copy, toDisk}});
+  events(EngineEvent::summary(summary));
+  return summary;
+}
+
+}  // namespace vessik
