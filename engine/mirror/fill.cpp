@@ -10,6 +10,7 @@
 #include "engine/backup/file_names.hpp"
 #include "engine/backup/job_journal.hpp"
 #include "engine/backup/vessik_engine.hpp"
+#include "engine/core/atomic_file.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/safe_path.hpp"
 #include "engine/mirror/carry.hpp"
@@ -38,6 +39,20 @@ std::string freeName(const fs::path& folder, std::string_view name) {
       return candidate;
     }
     candidate = parts.stem + "_" + std::to_string(k) + parts.ext;
+  }
+}
+
+/// A manifest file that is there but cannot be read: the fill then knows none of its records.
+bool unreadableManifest(const fs::path& root) {
+  const fs::path file = Manifest::fileURL(root);
+  if (!somethingAt(file)) return false;
+  auto bytes = readWholeFile(file);
+  if (!bytes) return true;
+  try {
+    decodeManifest(*bytes);
+    return false;
+  } catch (const std::exception&) {
+    return true;
   }
 }
 
@@ -71,6 +86,10 @@ RunSummary VessikEngine::fill(const Destination& from, const Destination& to,
   // Files an interrupted job placed count as present below.
   JobJournal::replay(journalDirectory(), present);
 
+  if (unreadableManifest(from.url)) {
+    logf("the manifest of {} cannot be read: none of its files can be filled from it",
+         from.url.string());
+  }
   // Entries whose paths would lead off their drive are left out here, and logged.
   const std::vector<ManifestEntry> sourceEntries =
       Manifest::entriesStillOnDisk(from.url, Manifest::load(from.url).entries);
