@@ -13,6 +13,7 @@
 #include "engine/backup/vessik_engine.hpp"
 #include "engine/core/json.hpp"
 #include "tools/vessik-engine/command.hpp"
+#include "tools/vessik-engine/drive_options.hpp"
 #include "tools/vessik-engine/options.hpp"
 
 namespace fs = std::filesystem;
@@ -20,13 +21,6 @@ namespace fs = std::filesystem;
 namespace vessik::tool {
 
 namespace {
-
-Destination drive(int copy, const std::string& folder) {
-  fs::path url = fs::absolute(folder).lexically_normal();
-  if (url.has_parent_path() && url.filename().empty()) url = url.parent_path();  // trailing "/"
-  std::string label = url.filename().string();
-  return Destination{copy, label.empty() ? url.string() : label, url};
-}
 
 int runMirrorPlan(const Args& args) {
   auto options = Options::parse(args, {}, {"thorough"});
@@ -36,9 +30,9 @@ int runMirrorPlan(const Args& args) {
                       fs::temp_directory_path() / "vessik-engine-journal");
   RunControl control;
   try {
-    MirrorPlan plan =
-        engine.mirrorPlan(drive(1, options->positional()[0]), drive(2, options->positional()[1]),
-                          options->flag("thorough"), control, {});
+    MirrorPlan plan = engine.mirrorPlan(driveArgument(1, options->positional()[0]),
+                                        driveArgument(2, options->positional()[1]),
+                                        options->flag("thorough"), control, {});
     std::string text = json::writePretty(toJson(plan));
     std::printf("%s\n", text.c_str());
   } catch (const EngineError& error) {
