@@ -5,6 +5,7 @@
 #include "backup/plan_fixtures.hpp"
 #include "engine/backup/engine_error.hpp"
 #include "engine/core/file_ops.hpp"
+#include "engine/core/mount_roots.hpp"
 #include "engine/core/safe_path.hpp"
 #include "support/test_support.hpp"
 
@@ -389,9 +390,21 @@ TEST(Plan, NamesFromOutsideNeverLeaveTheCopy) {
   };
   s.request.device = phone;
   s.request.profile.folderPattern = "{cardFolder}";
+  struct Watching : FileOps {
+    std::vector<fs::path> asked;
+    bool exists(const fs::path& path) override {
+      asked.push_back(path);
+      return FileOps::exists(path);
+    }
+  } watching;
+  ScopedFileOps scoped(watching);
   Recorder recorder;
   auto report = s.makePlan(recorder);
   EXPECT_EQ(report.media, 5);
+  ASSERT_FALSE(watching.asked.empty());
+  for (const auto& path : watching.asked) {
+    EXPECT_TRUE(isSameOrBelow(path, s.c1) && path.lexically_normal() == path) << path;
+  }
   for (const auto& landing : report.landing) {
     for (const auto& name : landing.names) {
       EXPECT_TRUE(isContainedRelativePath(landing.folder + "/" + name))

@@ -144,3 +144,45 @@ TEST(PlanTool, AnUnreadableSubFolderContributesNothingAndFailsNothing) {
   auto plan = engineEventFromJson(values.back()).get<EngineEvent::Kind::plan>();
   EXPECT_EQ(plan.media, 2);
 }
+
+TEST(PlanTool, CopiesThatAreMissingOrNotFoldersWaitAndNothingIsWritten) {
+  Card c;
+  fs::remove(c.c1);
+  fs::remove(c.c2);
+  test::writeFile(c.c2, "a file where the copy's folder should be");
+  std::string before = test::treeHash(c.dir.path());
+  auto result = test::runTool(c.base());
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(test::treeHash(c.dir.path()), before);
+  auto values = lines(result.out);
+  EXPECT_EQ(eventNames(values),
+            (std::vector<std::string>{"preflight", "waitingForDrive", "waitingForDrive",
+                                      "cardSnapshot", "inventory", "plan"}));
+  auto plan = engineEventFromJson(values.back()).get<EngineEvent::Kind::plan>();
+  EXPECT_EQ(plan.waitingCopies, (std::vector<int>{1, 2}));
+  EXPECT_EQ(plan.wouldCopy, 2);
+  EXPECT_TRUE(plan.neededBytes.empty());
+}
+
+TEST(PlanTool, AReadOnlyCopyIsPlannedLikeAnyOther) {
+  // Writability is the run's question; the plan only reads.
+  if (std::system("unshare -m true >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "mount namespaces are refused here";
+  }
+  Card c;
+  test::TempDir outDir;
+  fs::path out = outDir / "out";
+  std::string script = "mount -t tmpfs -o ro tmpfs " + shellQuote(c.c1.string()) + " && " +
+                       shellQuote(VESSIK_ENGINE_TOOL) + " " + c.base() +
+                       " --disk 1:a --disk 2:b >" + shellQuote(out.string());
+  int status = std::system(("unshare -m sh -c " + shellQuote(script)).c_str());
+  if (status != 0 && (!fs::exists(out) || fs::file_size(out) == 0)) {
+    GTEST_SKIP() << "cannot mount a read-only tmpfs here";
+  }
+  ASSERT_EQ(status, 0);
+  auto values = lines(test::readFile(out));
+  auto plan = engineEventFromJson(values.back()).get<EngineEvent::Kind::plan>();
+  EXPECT_EQ(plan.wouldCopy, 2);
+  EXPECT_TRUE(plan.waitingCopies.empty());
+  EXPECT_EQ(plan.neededBytes, (std::map<int, std::int64_t>{{1, 6}, {2, 6}}));
+}
