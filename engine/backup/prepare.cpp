@@ -11,6 +11,7 @@
 #include "engine/backup/folder_source.hpp"
 #include "engine/backup/job_journal.hpp"
 #include "engine/backup/prepared.hpp"
+#include "engine/backup/refusal.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/safe_path.hpp"
 #include "engine/core/text.hpp"
@@ -19,15 +20,12 @@ namespace fs = std::filesystem;
 
 namespace vessik {
 
-namespace {
-
-// Announces a refusal with the event that carries its code and sentence, then throws it. The
-// event's text must be writable as JSON, so a sentence quoting a name that is not UTF-8 shows
-// U+FFFD in the event; the thrown error keeps the name as it is.
-[[noreturn]] void refuse(const EngineError& error, const VessikEngine::Emit& emit) {
+void refuse(const EngineError& error, const VessikEngine::Emit& emit) {
   emit(EngineEvent::error(ErrorEvent{error.code(), replacingInvalidUtf8(error.message())}));
   throw error;
 }
+
+namespace {
 
 std::string_view folderOf(std::string_view rel) {
   auto slash = rel.rfind('/');

@@ -17,6 +17,7 @@
 #include "engine/backup/clip_gap.hpp"
 #include "engine/backup/clock_conflict.hpp"
 #include "engine/backup/engine_event.hpp"
+#include "engine/backup/engine_event_stream.hpp"
 #include "engine/backup/engine_hooks.hpp"
 #include "engine/backup/plan_report.hpp"
 #include "engine/backup/run_request.hpp"
@@ -74,6 +75,31 @@ class VessikEngine {
   /// destinationOnCard, each announced first by an error event; an error of the source's listing
   /// is thrown on unchanged, without an event.
   Prepared prepare(const RunRequest& request, const Emit& emit) const;
+
+  /// The working state of a run and the steps that share it (run_context.hpp, engine-internal).
+  struct RunState;
+  struct PartialWriter;
+  struct PendingWrite;
+  class RunContext;
+
+  /// Starts the backup on a thread of its own and returns at once the stream of its events. The
+  /// stream ends normally right after the summary event, or with the error that ended the run
+  /// (EngineError for the engine's refusals, a stop or a simulated crash; a file-system error
+  /// unchanged). Never fails itself. The run keeps its own copy of the request, of this engine's
+  /// inspector, provider, journal folder and hooks, and of the control, so neither this engine nor
+  /// the stream needs to outlive it; dropping the stream does not stop the run.
+  EngineEventStream run(const RunRequest& request, std::shared_ptr<RunControl> control) const;
+
+  /// The body of a run, synchronously on the caller's thread: replays old journals, prepares,
+  /// checks space and writability of every plugged-in copy, recovers old partial files, copies
+  /// every item through partial files in verified batches, re-checks the card and decides the
+  /// verdict. Emits every step; returns the summary it emitted last. Throws what run's stream ends
+  /// with. Per-file and per-copy failures are outcomes in the summary, never thrown.
+  RunSummary perform(const RunRequest& request, RunControl& control, const Emit& emit) const;
+
+  /// Stops every run of this process and waits until their threads have ended (each commits
+  /// what it had written first). For shutting down; also done when the process exits.
+  static void stopAllRuns();
 
   /// The dry run: prepares the request and works out what a run would do, emitting the report as
   /// the last event (plan). Creates, changes and deletes nothing; reads the disk only to ask

@@ -102,7 +102,7 @@ RequestOptions requestOptions(const Options& options) {
   return out;
 }
 
-std::shared_ptr<VessikEngine> makeEngine(const RequestOptions& options) {
+std::shared_ptr<VessikEngine> makeEngine(const RequestOptions& options, EngineHooks hooks) {
   std::shared_ptr<const VolumeInspector> volumes = std::make_shared<POSIXVolumeInspector>();
   if (!options.overrides.empty()) {
     std::map<int, fs::path> copies;
@@ -112,7 +112,7 @@ std::shared_ptr<VessikEngine> makeEngine(const RequestOptions& options) {
     volumes = std::make_shared<OverridingInspector>(volumes, copies, options.overrides);
   }
   return std::make_shared<VessikEngine>(volumes, std::make_shared<NoEmbeddedDates>(),
-                                        options.journal);
+                                        options.journal, std::move(hooks));
 }
 
 void printEvent(const EngineEvent& event) {

@@ -46,8 +46,9 @@ std::set<std::string> requestOptionNames();
 RequestOptions requestOptions(const Options& options);
 
 /// An engine over the system's inspector (wrapped with the overrides when there are any), a
-/// provider that reads no embedded dates, and the journal folder.
-std::shared_ptr<VessikEngine> makeEngine(const RequestOptions& options);
+/// provider that reads no embedded dates, the journal folder and the hooks.
+std::shared_ptr<VessikEngine> makeEngine(const RequestOptions& options,
+                                         EngineHooks hooks = EngineHooks::none());
 
 /// One event as a compact JSON line on standard output, flushed.
 void printEvent(const EngineEvent& event);

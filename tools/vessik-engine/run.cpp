@@ -1,0 +1,227 @@
+// vessik-engine run OPTIONS: runs a backup and prints every event as one JSON line; a run that
+// ends with an error prints a last streamError line and exits with status 1.
+//
+// For trying failures by hand and in tests, the engine's fault hooks:
+//   --corrupt-write REL:COPY[:ATTEMPT]  damage the read-back of REL on COPY (every attempt, or one)
+//   --pull-drive REL:COPY               fail the writes of REL to COPY as if the drive were pulled
+//   --fail-sync COPY                    fail every sync of COPY
+//   --crash-after REL                   commit, then end as if the process died after REL
+//   --stop-after-chunk REL              stop the run after the first chunk of REL
+// and --control-file PATH: the run pauses while that file holds "pause" and stops once it holds
+// "stop" (it is looked at ten times a second). Without --journal the journals go to a temporary
+// folder that is removed afterwards.
+
+#include <charconv>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <fstream>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "engine/backup/run_control.hpp"
+#include "engine/core/text.hpp"
+#include "tools/vessik-engine/command.hpp"
+#include "tools/vessik-engine/options.hpp"
+#include "tools/vessik-engine/request_options.hpp"
+
+namespace fs = std::filesystem;
+
+namespace vessik::tool {
+
+namespace {
+
+const std::string runUsage =
+    std::string(requestUsage) +
+    " [--chunk BYTES] [--control-file PATH] [--corrupt-write REL:COPY[:ATTEMPT]] "
+    "[--pull-drive REL:COPY] [--fail-sync COPY] [--crash-after REL] [--stop-after-chunk REL]";
+
+std::optional<int> wholeNumber(std::string_view text) {
+  int value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || value < 0) return std::nullopt;
+  return value;
+}
+
+int copyNumber(std::string_view text, const std::string& option) {
+  auto value = wholeNumber(text);
+  if (!value) throw OptionError(option + " needs a copy number, not \"" + std::string(text) + "\"");
+  return *value;
+}
+
+// "REL:COPY" split at the last colon (a rel may hold colons).
+std::pair<std::string, int> relAndCopy(const std::string& text, const std::string& option) {
+  auto colon = text.rfind(':');
+  if (colon == std::string::npos || colon == 0) throw OptionError(option + " needs REL:COPY");
+  return {text.substr(0, colon), copyNumber(std::string_view(text).substr(colon + 1), option)};
+}
+
+struct CorruptWrite {
+  std::string rel;
+  int copy = 0;
+  std::optional<int> attempt;  // every attempt when absent
+};
+
+// "REL:COPY:ATTEMPT" when the last two parts are numbers, else "REL:COPY".
+CorruptWrite corruptWrite(const std::string& text) {
+  auto [head, last] = relAndCopy(text, "--corrupt-write");
+  auto colon = head.rfind(':');
+  if (colon != std::string::npos && colon > 0) {
+    if (auto copy = wholeNumber(std::string_view(head).substr(colon + 1))) {
+      return CorruptWrite{head.substr(0, colon), *copy, last};
+    }
+  }
+  return CorruptWrite{head, last, std::nullopt};
+}
+
+EngineHooks hooksFrom(const Options& options, const std::shared_ptr<RunControl>& control) {
+  EngineHooks hooks;
+  std::vector<CorruptWrite> corrupt;
+  for (const auto& text : options.values("corrupt-write")) corrupt.push_back(corruptWrite(text));
+  if (!corrupt.empty()) {
+    hooks.corruptWrite = [corrupt](const std::string& rel, int copy, int attempt) {
+      for (const auto& c : corrupt) {
+        if (c.rel == rel && c.copy == copy && (!c.attempt || *c.attempt == attempt)) return true;
+      }
+      return false;
+    };
+  }
+  std::vector<std::pair<std::string, int>> pulled;
+  for (const auto& text : options.values("pull-drive")) {
+    pulled.push_back(relAndCopy(text, "--pull-drive"));
+  }
+  if (!pulled.empty()) {
+    hooks.pullDrive = [pulled](const std::string& rel, int copy) {
+      for (const auto& p : pulled) {
+        if (p.first == rel && p.second == copy) return true;
+      }
+      return false;
+    };
+  }
+  std::set<int> failing;
+  for (const auto& text : options.values("fail-sync")) {
+    failing.insert(copyNumber(text, "--fail-sync"));
+  }
+  if (!failing.empty()) hooks.failSync = [failing](int copy) { return failing.contains(copy); };
+  auto crashes = options.values("crash-after");
+  if (!crashes.empty()) {
+    std::set<std::string> at(crashes.begin(), crashes.end());
+    hooks.crashAfter = [at](const std::string& rel) { return at.contains(rel); };
+  }
+  auto stops = options.values("stop-after-chunk");
+  if (!stops.empty()) {
+    std::set<std::string> at(stops.begin(), stops.end());
+    hooks.afterChunk = [at, control](const std::string& rel) {
+      if (at.contains(rel)) control->stop();
+    };
+  }
+  return hooks;
+}
+
+// Looks at the control file ten times a second until the run ends.
+class ControlFileWatcher {
+ public:
+  ControlFileWatcher(fs::path file, std::shared_ptr<RunControl> control)
+      : thread_([this, file = std::move(file), control = std::move(control)] {
+          std::unique_lock lock(mutex_);
+          while (!ended_) {
+            lock.unlock();
+            std::string word;
+            std::ifstream(file) >> word;
+            if (word == "stop") {
+              control->stop();
+            } else if (word == "pause") {
+              control->pause();
+            } else {
+              control->resume();
+            }
+            lock.lock();
+            wake_.wait_for(lock, std::chrono::milliseconds(100), [this] { return ended_; });
+          }
+        }) {}
+  ~ControlFileWatcher() {
+    {
+      std::lock_guard lock(mutex_);
+      ended_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool ended_ = false;
+  std::thread thread_;
+};
+
+// A journal folder of its own for a run started without --journal, removed afterwards.
+class TemporaryJournal {
+ public:
+  fs::path make() {
+    std::string pattern = (fs::temp_directory_path() / "vessik-engine-journal-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) throw OptionError("cannot make a temporary journal folder");
+    folder_ = pattern;
+    return folder_;
+  }
+  ~TemporaryJournal() {
+    std::error_code ignored;
+    if (!folder_.empty()) fs::remove_all(folder_, ignored);
+  }
+
+ private:
+  fs::path folder_;
+};
+
+int runRun(const Args& args) {
+  std::set<std::string> names = requestOptionNames();
+  names.insert({"chunk", "control-file", "corrupt-write", "pull-drive", "fail-sync", "crash-after",
+                "stop-after-chunk"});
+  auto parsed = Options::parse(args, names);
+  if (!parsed) return usageError("run");
+
+  auto control = std::make_shared<RunControl>();
+  RequestOptions options;
+  EngineHooks hooks;
+  TemporaryJournal temporaryJournal;
+  try {
+    if (!parsed->positional().empty()) throw OptionError("unexpected " + parsed->positional()[0]);
+    options = requestOptions(*parsed);
+    if (auto chunk = parsed->value("chunk")) {
+      auto bytes = wholeNumber(*chunk);
+      if (!bytes || *bytes < 1) throw OptionError("--chunk needs a positive number of bytes");
+      options.request.chunkSize = *bytes;
+    }
+    hooks = hooksFrom(*parsed, control);
+    if (options.journal.empty()) options.journal = temporaryJournal.make();
+  } catch (const OptionError& error) {
+    std::fprintf(stderr, "vessik-engine run: %s\n", error.what());
+    return usageError("run");
+  }
+
+  auto engine = makeEngine(options, std::move(hooks));
+  std::optional<ControlFileWatcher> watcher;
+  if (auto file = parsed->value("control-file")) watcher.emplace(*file, control);
+
+  EngineEventStream stream = engine->run(options.request, control);
+  while (auto event = stream.next()) printEvent(*event);
+  watcher.reset();
+  if (std::exception_ptr error = stream.error()) {
+    try {
+      std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+      printStreamError(e);
+    }
+    return 1;
+  }
+  return 0;
+}
+
+const bool registered = registerCommand("run", runUsage.c_str(), runRun);
+
+}  // namespace
+
+}  // namespace vessik::tool
