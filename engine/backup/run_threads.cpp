@@ -63,13 +63,26 @@ class Registry {
     threads_.push_back(RunThread{std::move(thread), std::move(control), std::move(done)});
   }
 
-  void stopAll() {
+  void stopAll() { joinAll(true); }
+  void waitAll() { joinAll(false); }
+
+  int live() {
+    std::lock_guard lock(mutex_);
+    int count = 0;
+    for (const auto& run : threads_) count += run.done->load() ? 0 : 1;
+    return count;
+  }
+
+ private:
+  void joinAll(bool stopping) {
     std::list<RunThread> running;
     {
       std::lock_guard lock(mutex_);
       running.swap(threads_);
     }
-    for (auto& run : running) run.control->stop();
+    if (stopping) {
+      for (auto& run : running) run.control->stop();
+    }
     for (auto& run : running) {
       if (run.thread.get_id() == std::this_thread::get_id()) {
         logLine("a run asked to wait for itself; it is left to end on its own");
@@ -80,14 +93,6 @@ class Registry {
     }
   }
 
-  int live() {
-    std::lock_guard lock(mutex_);
-    int count = 0;
-    for (const auto& run : threads_) count += run.done->load() ? 0 : 1;
-    return count;
-  }
-
- private:
   std::mutex mutex_;
   std::list<RunThread> threads_;
 };
@@ -99,6 +104,8 @@ void RunThreads::start(std::shared_ptr<RunControl> control, std::function<void()
 }
 
 void RunThreads::stopAll() { Registry::shared().stopAll(); }
+
+void RunThreads::waitAll() { Registry::shared().waitAll(); }
 
 int RunThreads::live() { return Registry::shared().live(); }
 

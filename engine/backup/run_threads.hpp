@@ -22,6 +22,9 @@ void start(std::shared_ptr<RunControl> control, std::function<void()> body);
 /// own, any number of times; also runs once when the process exits.
 void stopAll();
 
+/// Waits until every run thread has ended, without stopping any.
+void waitAll();
+
 /// The number of run threads that have not ended yet.
 int live();
 
