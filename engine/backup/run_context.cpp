@@ -7,13 +7,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cmath>
 #include <stdexcept>
 #include <utility>
 
 #include "engine/backup/engine_error.hpp"
 #include "engine/backup/file_names.hpp"
 #include "engine/backup/run_control.hpp"
+#include "engine/mirror/carry.hpp"
 
 namespace fs = std::filesystem;
 
@@ -140,14 +140,10 @@ void VessikEngine::RunContext::emitFile(int copy, const std::string& rel, const 
 }
 
 void VessikEngine::RunContext::emitProgress(std::int64_t total) {
-  const std::int64_t done = std::min(total, state.bytesDone);
-  state.bytesDone = done;
+  state.bytesDone = std::min(total, state.bytesDone);
   const double elapsed =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - state.started).count();
-  const double rate = static_cast<double>(done) / std::max(elapsed, 0.001);
-  const int secondsLeft = rate > 0 ? static_cast<int>(static_cast<double>(total - done) / rate) : 0;
-  const double mbPerSecond = std::round(rate / 1'000'000 * 10) / 10;
-  emit(EngineEvent::progress(ProgressEvent{done, total, mbPerSecond, secondsLeft}));
+  emit(EngineEvent::progress(progressAt(state.bytesDone, total, elapsed)));
 }
 
 }  // namespace vessik
