@@ -8,16 +8,16 @@
 //   --crash-after REL                   commit, then end as if the process died after REL
 //   --stop-after-chunk REL              stop the run after the first chunk of REL
 // and --control-file PATH: the run pauses while that file holds "pause" and stops once it holds
-// "stop" (it is looked at ten times a second). Without --journal the journals go to a temporary
-// folder that is removed afterwards.
+// "stop" (it is looked at ten times a second). Without --journal the journals are kept in the
+// user's state folder, as for the other copying commands, so that a later run finishes the job.
 
 #include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
-#include <cstdlib>
 #include <exception>
 #include <fstream>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -25,6 +25,7 @@
 #include "engine/backup/run_control.hpp"
 #include "engine/core/text.hpp"
 #include "tools/vessik-engine/command.hpp"
+#include "tools/vessik-engine/drive_options.hpp"
 #include "tools/vessik-engine/options.hpp"
 #include "tools/vessik-engine/request_options.hpp"
 
@@ -158,24 +159,6 @@ class ControlFileWatcher {
   std::thread thread_;
 };
 
-// A journal folder of its own for a run started without --journal, removed afterwards.
-class TemporaryJournal {
- public:
-  fs::path make() {
-    std::string pattern = (fs::temp_directory_path() / "vessik-engine-journal-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw OptionError("cannot make a temporary journal folder");
-    folder_ = pattern;
-    return folder_;
-  }
-  ~TemporaryJournal() {
-    std::error_code ignored;
-    if (!folder_.empty()) fs::remove_all(folder_, ignored);
-  }
-
- private:
-  fs::path folder_;
-};
-
 int runRun(const Args& args) {
   std::set<std::string> names = requestOptionNames();
   names.insert({"chunk", "control-file", "corrupt-write", "pull-drive", "fail-sync", "crash-after",
@@ -186,18 +169,15 @@ int runRun(const Args& args) {
   auto control = std::make_shared<RunControl>();
   RequestOptions options;
   EngineHooks hooks;
-  TemporaryJournal temporaryJournal;
   try {
     if (!parsed->positional().empty()) throw OptionError("unexpected " + parsed->positional()[0]);
     options = requestOptions(*parsed);
-    if (auto chunk = parsed->value("chunk")) {
-      auto bytes = wholeNumber(*chunk);
-      if (!bytes || *bytes < 1) throw OptionError("--chunk needs a positive number of bytes");
-      options.request.chunkSize = *bytes;
-    }
+    const std::int64_t chunk = chunkSize(*parsed);
+    if (chunk > std::numeric_limits<int>::max()) throw OptionError("--chunk is too large");
+    options.request.chunkSize = static_cast<int>(chunk);
+    options.journal = journalFolder(*parsed);
     hooks = hooksFrom(*parsed, control);
-    if (options.journal.empty()) options.journal = temporaryJournal.make();
-  } catch (const OptionError& error) {
+  } catch (const std::invalid_argument& error) {
     std::fprintf(stderr, "vessik-engine run: %s\n", error.what());
     return usageError("run");
   }

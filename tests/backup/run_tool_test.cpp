@@ -1,0 +1,130 @@
+// vessik-engine run: a backup from the command line, with the engine's fault hooks.
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "engine/core/json.hpp"
+#include "support/test_support.hpp"
+
+using namespace vessik;
+using test::shellQuote;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<json::Value> lines(const std::string& out) {
+  std::vector<json::Value> values;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);) values.push_back(json::parse(line));
+  return values;
+}
+
+int countEvents(const std::vector<json::Value>& values, const std::string& name) {
+  int n = 0;
+  for (const auto& v : values) n += v.value("event", "") == name ? 1 : 0;
+  return n;
+}
+
+struct Card {
+  test::TempDir dir;
+  fs::path card = dir / "card";
+  fs::path c1 = dir / "c1";
+  fs::path c2 = dir / "c2";
+  Card() {
+    for (int i = 1; i <= 3; ++i) {
+      const fs::path file = card / ("DCIM/100/IMG_000" + std::to_string(i) + ".JPG");
+      test::writeFile(file, std::string(static_cast<std::size_t>(40'000 * i), char('a' + i)));
+      test::setModificationTime(file, 1717416000);  // 2024-06-03
+    }
+    fs::create_directories(c1);
+    fs::create_directories(c2);
+  }
+  std::string run(const std::string& extra = "") const {
+    return "run --source " + shellQuote(card.string()) + " --copy " +
+           shellQuote("One=" + c1.string()) + " --copy " + shellQuote("Two=" + c2.string()) +
+           " --tz UTC --pattern {yyyy}/{yyyy}-{mm} --disk 1:one --disk 2:two --chunk 16384 "
+           "--journal " +
+           shellQuote((dir / "Journal").string()) + " " + extra;
+  }
+};
+
+}  // namespace
+
+TEST(RunTool, CopiesTheCardAndPrintsEveryEventEndingWithTheSummary) {
+  Card c;
+  const std::string cardBefore = test::treeHash(c.card);
+  auto result = test::runTool(c.run());
+  ASSERT_EQ(result.status, 0) << result.err;
+  auto values = lines(result.out);
+  ASSERT_FALSE(values.empty());
+  EXPECT_EQ(values.front()["event"], "preflight");
+  EXPECT_EQ(values.back()["event"], "summary");
+  EXPECT_EQ(values.back()["verdict"], json::parse(R"({"clearCard":{"copies":2}})"));
+  EXPECT_EQ(countEvents(values, "file"), 6);
+  EXPECT_EQ(test::readFile(c.c2 / "2024/2024-06/IMG_0003.JPG"), std::string(120'000, 'd'));
+  EXPECT_EQ(test::treeHash(c.card), cardBefore);
+}
+
+TEST(RunTool, FaultHooksEndTruthfully) {
+  struct Case {
+    const char* name;
+    std::string hooks;
+    int status;
+    std::string last;  // the verdict, or the stream error's code
+    int retries;
+  };
+  const std::vector<Case> cases = {
+      {"one damaged read-back", "--corrupt-write DCIM/100/IMG_0002.JPG:2:1", 0,
+       R"({"clearCard":{"copies":2}})", 1},
+      {"every read-back damaged", "--corrupt-write DCIM/100/IMG_0002.JPG:2", 0,
+       R"({"notSafe":{"_0":{"mismatch":{"_0":[{"sourcePath":"DCIM/100/IMG_0002.JPG","copy":2}]}}}})",
+       3},
+      {"drive pulled", "--pull-drive DCIM/100/IMG_0002.JPG:1", 0,
+       R"({"notSafe":{"_0":{"driveLost":{"copies":[1]}}}})", 0},
+      {"sync failed", "--fail-sync 2", 0, R"({"notSafe":{"_0":{"driveLost":{"copies":[2]}}}})", 0},
+      {"crash", "--crash-after DCIM/100/IMG_0002.JPG", 1, "simulatedCrash", 0},
+      {"stop in a file", "--stop-after-chunk DCIM/100/IMG_0003.JPG", 1, "stopped", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Card card;
+    auto result = test::runTool(card.run(c.hooks));
+    EXPECT_EQ(result.status, c.status) << result.err;
+    auto values = lines(result.out);
+    ASSERT_FALSE(values.empty());
+    if (c.status == 0) {
+      EXPECT_EQ(values.back()["verdict"], json::parse(c.last));
+    } else {
+      EXPECT_EQ(values.back()["streamError"]["code"], c.last);
+    }
+    EXPECT_EQ(countEvents(values, "retry"), c.retries);
+
+    // Whatever happened, a run without faults then finishes the job: every file once on each
+    // copy, no partial file, no second name.
+    auto again = test::runTool(card.run());
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(lines(again.out).back()["verdict"], json::parse(R"({"clearCard":{"copies":2}})"));
+    for (const fs::path& copy : {card.c1, card.c2}) {
+      std::vector<std::string> files;
+      for (auto& entry : fs::recursive_directory_iterator(copy)) {
+        if (entry.is_regular_file()) files.push_back(entry.path().lexically_relative(copy));
+      }
+      std::sort(files.begin(), files.end());
+      EXPECT_EQ(files,
+                (std::vector<std::string>{"2024/2024-06/IMG_0001.JPG", "2024/2024-06/IMG_0002.JPG",
+                                          "2024/2024-06/IMG_0003.JPG", "vessik-manifest.json"}));
+    }
+  }
+}
+
+TEST(RunTool, RefusesBadOptionsWithItsUsage) {
+  Card c;
+  for (const char* extra : {"--chunk 0", "--fail-sync two", "--pull-drive nocopy", "stray"}) {
+    SCOPED_TRACE(extra);
+    auto result = test::runTool(c.run(extra));
+    EXPECT_EQ(result.status, 2);
+    EXPECT_NE(result.err.find("usage: vessik-engine run"), std::string::npos) << result.err;
+    EXPECT_EQ(result.out, "");
+  }
+}
