@@ -163,7 +163,7 @@ class VessikEngine {
   /// Copies to `to` every verified file of `from` that `to` lacks by content
   /// (engine/mirror/fill.cpp), after replaying and recovering earlier jobs' journals on the drives
   /// present, each through the verified carry at the path from's manifest gives it (a taken name
-  /// gets _2, _3...). to's manifest is written every 64 files or 32 MiB, at the end and when
+  /// gets _2, _3...). to's manifest is written every 64 files or 30 seconds, at the end and when
   /// stopped; the journal keeps what was placed in between. Emits per file paused, retry, file and
   /// progress, then copyDone and summary. A missing drive is announced (error; waitingForDrive
   /// first for `to`) and thrown: EngineError::sourceMissing for `from`, noDestinations for `to`.

@@ -4,7 +4,7 @@
 // every file (a manifest is rewritten whole, so a write per file grows with the square of the
 // files). Between writes the job's journal keeps the placed files' records for a replay.
 
-#include <cstdint>
+#include <chrono>
 #include <filesystem>
 #include <limits>
 
@@ -14,15 +14,18 @@ namespace vessik {
 
 class ManifestBatch {
  public:
-  /// When the entries added since the last write are due: at this many files or bytes.
+  /// When the entries added since the last write are due: at this many files, or once this many
+  /// seconds have passed since the last write (looked at as each entry is added). Sizes play no
+  /// part: every file is synced and verified before it is placed, so a batch holds no unproven
+  /// data, and the journal holds its records until they are written.
   struct Limits {
     int files = 64;
-    std::int64_t bytes = 32 * 1024 * 1024;
+    double seconds = 30;
   };
   /// The fill's batches.
-  static constexpr Limits fillLimits{64, 32 * 1024 * 1024};
+  static constexpr Limits fillLimits{64, 30};
   /// The mirror's: every 300 placed files of a side.
-  static constexpr Limits mirrorLimits{300, std::numeric_limits<std::int64_t>::max()};
+  static constexpr Limits mirrorLimits{300, std::numeric_limits<double>::infinity()};
 
   /// root: the receiving drive's root; manifest: its manifest as loaded there.
   ManifestBatch(std::filesystem::path root, Manifest manifest, Limits limits);
@@ -44,7 +47,7 @@ class ManifestBatch {
   Manifest manifest_;
   Limits limits_;
   int files_ = 0;
-  std::int64_t bytes_ = 0;
+  std::chrono::steady_clock::time_point lastWrite_;
 };
 
 }  // namespace vessik

@@ -12,6 +12,7 @@
 #include "engine/backup/run_control.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/sha256.hpp"
+#include "engine/mirror/manifest_batch.hpp"
 #include "engine/mirror/parity_report.hpp"
 #include "mirror/copy_fixtures.hpp"
 #include "mirror/mirror_fixtures.hpp"
@@ -317,7 +318,7 @@ TEST_F(Fill, ManifestWritesAreBatchedWhileTheJournalKeepsEveryPlacedFile) {
   EXPECT_EQ(atEvent[129].inJournal, 2u);
   EXPECT_EQ(Manifest::load(to.dir.path()).entries.size(), 130u);
 
-  // Bytes make a batch due too: three files of 12 MiB fill one at the third.
+  // Sizes play no part: three large files are recorded together at the end.
   Drive big{1, "Big"};
   Drive spare{2, "Spare2"};
   const std::string chunk(12 * 1024 * 1024, 'v');
@@ -329,7 +330,8 @@ TEST_F(Fill, ManifestWritesAreBatchedWhileTheJournalKeepsEveryPlacedFile) {
                    recorded.push_back(Manifest::load(spare.dir.path()).entries.size());
                  }
                });
-  EXPECT_EQ(recorded, (std::vector<std::size_t>{0, 0, 3}));
+  EXPECT_EQ(recorded, (std::vector<std::size_t>{0, 0, 0}));
+  EXPECT_EQ(manifestPaths(spare), (Strings{"1.mov", "2.mov", "3.mov"}));
 }
 
 TEST_F(Fill, EarlierJobsAreReplayedAndRecoveredButARunningJobIsLeftAlone) {
@@ -479,4 +481,27 @@ TEST_F(Fill, UnreadableManifestsLoseNothing) {
   }
   EXPECT_EQ(asides, 1);
   EXPECT_EQ(test::readFile(to / "a.jpg"), "alpha");
+}
+
+TEST(ManifestBatch, IsDueAtItsFileCountOrOnceItsTimeHasPassed) {
+  TempDir dir;
+  struct Case {
+    ManifestBatch::Limits limits;
+    std::vector<bool> due;
+  };
+  for (const Case& c :
+       {Case{{2, 3600}, {false, true, false, true}}, Case{{1000, 0}, {true, true, true, true}}}) {
+    ManifestBatch batch(dir.path(), Manifest::load(dir.path()), c.limits);
+    std::vector<bool> due;
+    for (int i = 0; i < 4; ++i) {
+      bool now = batch.add(test::recorded(dir.path(), fmt::format("{}.jpg", i), "x"));
+      due.push_back(now);
+      EXPECT_TRUE(batch.pending());
+      if (now) batch.write();
+    }
+    EXPECT_EQ(due, c.due);
+    EXPECT_FALSE(batch.pending());
+    EXPECT_EQ(Manifest::load(dir.path()).entries.size(), 4u);
+    fs::remove(Manifest::fileURL(dir.path()));
+  }
 }

@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Mirroring 2 GiB in 2,000 files from one folder to another, against the raw I/O floor of the same
+# bytes: writing them to the target with dd conv=fsync, then reading them back past the cache with
+# dd iflag=direct. Both read their source from the drive: the page cache is dropped before each
+# timed step when that is allowed (root).
+#   bench/mirror_speed.sh [BUILD_DIR] [WORK_DIR]
+#   (defaults: build, and $TMPDIR or /tmp; FILES and BYTES change the load, JOURNAL puts the job
+#   journal elsewhere, e.g. on another device as the computer's own disk is in real use)
+set -euo pipefail
+
+build=${1:-build}
+work=${2:-${TMPDIR:-/tmp}}/vessik-bench-mirror
+tool=$build/tools/vessik-engine
+files=${FILES:-2000}
+bytes=${BYTES:-$((2 * 1024 * 1024 * 1024))}
+size=$((bytes / files))
+bytes=$((size * files))
+
+[ -x "$tool" ] || { echo "no tool at $tool: build first" >&2; exit 1; }
+rm -rf "$work"
+journal=${JOURNAL:-$work/Journal}
+mkdir -p "$work/A" "$work/B" "$work/floor" "$journal"
+trap 'rm -rf "$work"' EXIT
+
+dropCache() {
+  sync
+  if [ -w /proc/sys/vm/drop_caches ]; then echo 3 >/proc/sys/vm/drop_caches; fi
+}
+now() { date +%s.%N; }
+seconds() { echo "$2 - $1" | bc -l; }
+
+echo "making $files files of $size bytes ($((bytes / 1024 / 1024)) MiB) in $work"
+head -c "$bytes" /dev/urandom >"$work/blob"
+(cd "$work/A" && split -b "$size" -d -a 4 ../blob part-)
+# Cameras keep a few hundred files per folder.
+(cd "$work/A" && for f in part-*; do
+  n=${f#part-}
+  d=$((10#$n / 200))
+  mkdir -p "DCIM/$((100 + d))CAMERA"
+  mv "$f" "DCIM/$((100 + d))CAMERA/IMG_$n.JPG"
+done)
+
+dropCache
+t0=$(now)
+dd if="$work/blob" of="$work/floor/blob" bs=8M conv=fsync status=none
+t1=$(now)
+dd if="$work/floor/blob" of=/dev/null bs=8M iflag=direct status=none
+t2=$(now)
+rm -f "$work/floor/blob"
+
+dropCache
+t3=$(now)
+"$tool" mirror "$work/A" "$work/B" --journal "$journal" >"$work/events.jsonl"
+t4=$(now)
+
+summary=$(tail -n 1 "$work/events.jsonl")
+case "$summary" in
+  *"\"copiedToB\":$files,"*"\"failed\":[]"*) ;;
+  *) echo "the mirror did not copy every file: $summary" >&2; exit 1 ;;
+esac
+
+write=$(seconds "$t0" "$t1")
+read=$(seconds "$t1" "$t2")
+floor=$(seconds "$t0" "$t2")
+mirror=$(seconds "$t3" "$t4")
+mb=$(echo "$bytes / 1000000" | bc -l)
+printf 'floor: dd write+fsync %.2f s, dd direct read-back %.2f s, together %.2f s (%.0f MB/s)\n' \
+  "$write" "$read" "$floor" "$(echo "$mb / $floor" | bc -l)"
+echo "journal in $journal"
+printf 'mirror: %.2f s (%.0f MB/s), %.2f times the floor\n' \
+  "$mirror" "$(echo "$mb / $mirror" | bc -l)" "$(echo "$mirror / $floor" | bc -l)"
