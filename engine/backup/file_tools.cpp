@@ -162,21 +162,24 @@ std::string sha256OfFile(const fs::path& file, std::int64_t chunkSize, const Run
 
 void copyFileInChunks(const fs::path& from, const fs::path& to, std::int64_t chunkSize,
                       Sha256* digest, const std::function<void(std::int64_t)>& afterChunk) {
-  // Create or empty the target first, so that a source that cannot be opened still leaves the
+  // Whatever lies at the target is replaced by a new file: a link there is removed, never
+  // written through (names on a drive come from outside and may lead anywhere). The target is
+  // made before the source is opened, so that a source that cannot be opened still leaves the
   // caller's named file in a known state.
-  int created = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (created >= 0) ::close(created);
+  // A folder or an entry that cannot be removed makes the exclusive creation fail and say so.
+  ::unlink(to.c_str());
+  int rawOut = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  const int createError = errno;
+  Fd out(rawOut);
 
   int rawIn = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
   if (rawIn < 0) {
     throw std::system_error(errno, std::generic_category(), "cannot open " + from.string());
   }
   Fd in(rawIn);
-  int rawOut = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (rawOut < 0) {
-    throw std::system_error(errno, std::generic_category(), "cannot open " + to.string());
+    throw std::system_error(createError, std::generic_category(), "cannot create " + to.string());
   }
-  Fd out(rawOut);
   ::posix_fadvise(in.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
 
   std::vector<unsigned char> buffer(static_cast<std::size_t>(std::max<std::int64_t>(chunkSize, 1)));

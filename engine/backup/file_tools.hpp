@@ -44,11 +44,13 @@ std::string sha256OfFile(const std::filesystem::path& file, std::int64_t chunkSi
 void fullSync(int fd);
 
 /// Copies the whole of from into to in reads of chunkSize bytes (at least 1), then flushes to to
-/// its medium (fullSync) and closes both files. to is created or emptied first. With a digest,
-/// every byte read is fed to it in order, so the copy is hashed on the way. afterChunk, when set,
-/// is called after each chunk is written with the bytes written so far; what it throws abandons
-/// the copy. Throws std::system_error for an open, read, write or sync error, after both files are
-/// closed; close errors after a good sync are ignored (what counts is proven by reading back).
+/// its medium (fullSync) and closes both files. Whatever lies at to is first replaced by a new
+/// empty file (a link there is removed, never followed), even when from cannot be opened. With a
+/// digest, every byte read is fed to it in order, so the copy is hashed on the way. afterChunk,
+/// when set, is called after each chunk is written with the bytes written so far; what it throws
+/// abandons the copy. Throws std::system_error for an open, read, write or sync error, after both
+/// files are closed; close errors after a good sync are ignored (what counts is proven by reading
+/// back).
 void copyFileInChunks(const std::filesystem::path& from, const std::filesystem::path& to,
                       std::int64_t chunkSize, Sha256* digest = nullptr,
                       const std::function<void(std::int64_t written)>& afterChunk = {});

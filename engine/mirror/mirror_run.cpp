@@ -105,16 +105,18 @@ MirrorSummary VessikEngine::mirror(const MirrorPlan& plan, const std::string& jo
         if (auto placed = job.carry(carried)) {
           auto known = sourceEntries.find(file.path);
           const ManifestEntry* was = known == sourceEntries.end() ? nullptr : &known->second;
+          // The size placed: the listed one, but for a link listed by its own size.
+          const std::int64_t size = fileSize(placed->url);
           ManifestEntry entry{placed->sha256,
                               placed->relativePath,
-                              file.size,
+                              size,
                               was ? was->captureDate : fileModificationDate(*source),
                               was ? was->camera : std::string(),
                               jobId,
                               was ? was->originalName : std::string(lastPathComponent(file.path)),
                               was ? was->fingerprint : std::nullopt};
           receiver.index.entries[placed->relativePath] =
-              DriveIndex::Entry{file.size, fileModificationDate(placed->url).secondsSince1970,
+              DriveIndex::Entry{size, fileModificationDate(placed->url).secondsSince1970,
                                 placed->sha256, std::nullopt};
           job.notePlaced(d.to.url, entry);
           ++copied;

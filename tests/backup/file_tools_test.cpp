@@ -346,6 +346,24 @@ TEST(FileTools, CopyFileInChunksThrowsOpenSyncAndChunkErrors) {
   EXPECT_EQ(fs::file_size(dir / "to"), 20u);
 }
 
+TEST(FileTools, CopyFileInChunksReplacesALinkOrSharedNameAtTheTargetWithoutWritingThroughIt) {
+  test::TempDir dir;
+  test::writeFile(dir / "from", "new bytes");
+  test::writeFile(dir / "elsewhere", "precious");
+  fs::create_symlink(dir / "elsewhere", dir / "linked");
+  fs::create_hard_link(dir / "elsewhere", dir / "shared");
+  for (const char* target : {"linked", "shared"}) {
+    SCOPED_TRACE(target);
+    copyFileInChunks(dir / "from", dir / target, 4096);
+    EXPECT_FALSE(fs::is_symlink(dir / target));
+    EXPECT_EQ(test::readFile(dir / target), "new bytes");
+    EXPECT_EQ(test::readFile(dir / "elsewhere"), "precious");
+  }
+  fs::create_directory(dir / "folder");
+  EXPECT_THROW(copyFileInChunks(dir / "from", dir / "folder", 4096), std::system_error);
+  EXPECT_TRUE(fs::is_directory(dir / "folder"));
+}
+
 TEST(FileTools, DamageFirstByteInvertsItAndLeavesEmptyOrMissingFilesAlone) {
   test::TempDir dir;
   test::writeFile(dir / "photo", std::string("\x0f\x01\x02", 3));

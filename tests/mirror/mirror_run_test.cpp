@@ -379,3 +379,23 @@ TEST_F(Mirror, ACrashLeavesThePlacedFilesInTheJournalForAReplay) {
   JobJournal::replay(journals, [](const fs::path&) { return true; });
   EXPECT_EQ(manifestPaths(b), (Strings{"0.jpg", "1.jpg"}));
 }
+
+TEST_F(Mirror, NamesOnTheDrivesThatAreLinksNeverLeadTheCopyOffTheDrive) {
+  // A working-file name on the receiving drive that is a link to a file elsewhere: replaced, the
+  // file it leads to untouched.
+  test::writeFile(store / "precious.txt", "precious");
+  a.put("x.jpg", "new photo");
+  fs::create_symlink(store / "precious.txt", b / "x.jpg.vessik-partial");
+  // A link on the source drive to a file on that drive is listed by its own size; what lands is
+  // the file it leads to, recorded with the size it has.
+  a.put("real.mov", "the clip itself");
+  fs::create_symlink("real.mov", a / "alias.mov");
+  MirrorSummary summary = run(compare());
+  EXPECT_TRUE(summary.isClean());
+  EXPECT_EQ(test::readFile(store / "precious.txt"), "precious");
+  EXPECT_EQ(test::readFile(b / "x.jpg"), "new photo");
+  EXPECT_TRUE(test::partialsUnder(b.dir.path()).empty());
+  EXPECT_EQ(test::readFile(b / "alias.mov"), "the clip itself");
+  auto entries = Manifest::entriesStillOnDisk(b.dir.path(), Manifest::load(b.dir.path()).entries);
+  EXPECT_EQ(entries.size(), 3u) << "every record matches the file it names";
+}
