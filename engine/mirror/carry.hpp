@@ -85,6 +85,9 @@ class CarryJob {
   /// then stays on disk, listed in the saved journal. The caller records a placed file and sends
   /// its ok event, then calls closeFile.
   std::optional<CarryPlaced> carry(const CarryFile& file);
+  /// Records a file that cannot be carried at all (a path that would leave its drive) as failed,
+  /// with a mismatch event naming no hash. The caller still calls closeFile.
+  void refuse(const std::string& sourcePath, int receivingCopy, int sourceCopy);
 
   /// Adds a placed file's manifest entry to the journal, saved with closeFile, so that a later
   /// replay records it should the job die before its manifest is written.
@@ -99,16 +102,13 @@ class CarryJob {
 
   /// Ends a job that finished: removes its journal (an error is ignored) and sends copyDone.
   void finish();
-  /// Ends a job that stopped between files: saves the journal, or removes it when it lists
-  /// nothing (no partial, no placed file waiting for its manifest).
+  /// Ends a job that stops early (a stop, an error): saves the journal, or removes it when it
+  /// lists nothing (no partial, no placed file waiting for its manifest).
   void endEarly();
 
   const std::string& jobId() const { return journal_.jobId; }
+  /// The files that failed, in the order they failed.
   const std::vector<FailedFile>& failed() const { return failed_; }
-  /// Records a file that could not be carried at all (a path that would leave its drive), with
-  /// a mismatch event naming no hash.
-  void refuse(const std::string& sourcePath, int receivingCopy, int sourceCopy);
-  const Emit& emit() const { return events_; }
 
  private:
   void saveJournal() const;
