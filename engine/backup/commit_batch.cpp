@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <system_error>
+#include <thread>
 
 #include "engine/backup/file_tools.hpp"
 #include "engine/backup/run_context.hpp"
@@ -59,15 +60,50 @@ void VessikEngine::RunContext::markDriveLost(PendingWrite& write) {
   emitFile(write.writer.dest.copy, write.item.rel, write.sha, CopyCheck::driveLost);
 }
 
+std::vector<std::optional<std::string>> VessikEngine::RunContext::readBackBatch(
+    const std::set<int>& unsynced) {
+  const EngineHooks& hooks = engine.hooks();
+  std::vector<std::optional<std::string>> hashes(batch.size());
+  std::map<int, std::vector<std::size_t>> byCopy;
+  for (std::size_t i = 0; i < batch.size(); ++i) {
+    const PendingWrite& write = batch[i];
+    const int copy = write.writer.dest.copy;
+    if (unsynced.contains(copy)) continue;
+    if (hooks.corruptWrite && hooks.corruptWrite(write.item.rel, copy, 1)) {
+      damageFirstByte(write.writer.partial);
+    }
+    byCopy[copy].push_back(i);
+  }
+  const auto hashAll = [&](const std::vector<std::size_t>& indices) {
+    for (std::size_t i : indices) hashes[i] = readBackOf(batch[i].writer.partial);
+  };
+  std::vector<std::thread> workers;
+  for (auto it = byCopy.begin(); it != byCopy.end(); ++it) {
+    if (std::next(it) == byCopy.end()) {
+      hashAll(it->second);  // the last copy on this thread
+      continue;
+    }
+    try {
+      workers.emplace_back(hashAll, std::cref(it->second));
+    } catch (const std::system_error&) {
+      hashAll(it->second);
+    }
+  }
+  for (std::thread& worker : workers) worker.join();
+  return hashes;
+}
+
 void VessikEngine::RunContext::commitPending() {
   if (batch.empty()) return;
   const EngineHooks& hooks = engine.hooks();
   if (hooks.syncBatch) hooks.syncBatch(static_cast<int>(batch.size()));
 
   const std::set<int> unsynced = flushPending();
+  std::vector<std::optional<std::string>> readBacks = readBackBatch(unsynced);
   std::set<int> placedCopies;
   std::set<std::string> placedItems;
-  for (PendingWrite& write : batch) {
+  for (std::size_t i = 0; i < batch.size(); ++i) {
+    PendingWrite& write = batch[i];
     checkpoint(write.item.rel, Checkpoint::inCommit);
     const int copy = write.writer.dest.copy;
     if (unsynced.contains(copy)) {
@@ -76,7 +112,8 @@ void VessikEngine::RunContext::commitPending() {
       continue;
     }
     try {
-      if (verifyAndPlace(write.writer, write.item, write.sha, write.readFrom, false)) {
+      if (verifyAndPlace(write.writer, write.item, write.sha, write.readFrom, false,
+                         std::move(readBacks[i]))) {
         placedCopies.insert(copy);
         placedItems.insert(write.item.rel);
       }

@@ -13,7 +13,6 @@
 #include "engine/backup/run_context.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/safe_path.hpp"
-#include "engine/core/sha256.hpp"
 
 namespace fs = std::filesystem;
 
@@ -170,32 +169,42 @@ VessikEngine::RunContext::CopyResult VessikEngine::RunContext::copyItem(
   } closeIn{in};
   ::posix_fadvise(in, 0, 0, POSIX_FADV_SEQUENTIAL);
 
-  buffer_.resize(static_cast<std::size_t>(std::max(request.chunkSize, 1)));
-  Sha256 hash;
-  for (;;) {
-    ssize_t n = ::read(in, buffer_.data(), buffer_.size());
+  // Two chunk buffers: while one chunk is hashed on the hasher's thread and written here, the
+  // next is read into the other.
+  for (auto& buffer : buffers_)
+    buffer.resize(static_cast<std::size_t>(std::max(request.chunkSize, 1)));
+  hasher_.begin();
+  off_t offset = 0;
+  for (int current = 0;; current ^= 1) {
+    std::vector<unsigned char>& buffer = buffers_[current];
+    ssize_t n = ::read(in, buffer.data(), buffer.size());
     if (n < 0) {
       if (errno == EINTR) continue;
       return sourceFailed(std::strerror(errno));
     }
     if (n == 0) break;
-    hash.update(buffer_.data(), static_cast<std::size_t>(n));
+    hasher_.add(buffer.data(), static_cast<std::size_t>(n));
     for (PartialWriter& writer : writers) {
       if (!writer.isOpen()) continue;
       const int copy = writer.dest.copy;
       const int error = hooks.pullDrive && hooks.pullDrive(rel, copy)
                             ? EACCES
-                            : writeAll(writer.handle, buffer_.data(), static_cast<std::size_t>(n));
+                            : writeAll(writer.handle, buffer.data(), static_cast<std::size_t>(n));
       if (error != 0) {
         logf("copy {} failed while writing {}: {}", copy, rel, std::strerror(error));
         writer.close();
         loseCopy(copy, rel);
+        continue;
       }
+      // Start writing the chunk out now, while the next one is read and hashed, so that the
+      // batch's sync finds little left to wait for and dirty pages never pile up.
+      ::sync_file_range(writer.handle, offset, n, SYNC_FILE_RANGE_WRITE);
     }
+    offset += n;
     if (hooks.afterChunk) hooks.afterChunk(rel);
     checkpoint(rel, Checkpoint::afterChunk, &writers);
   }
-  const std::string sha = hexString(hash.finish());
+  const std::string sha = hexString(hasher_.finish());
 
   bool verifiedHere = false;
   for (SizeMatch& match : sizeMatches) {

@@ -27,6 +27,7 @@
 #include "engine/backup/run_request.hpp"
 #include "engine/backup/run_summary.hpp"
 #include "engine/backup/vessik_engine.hpp"
+#include "engine/core/background_hasher.hpp"
 
 namespace vessik {
 
@@ -142,9 +143,11 @@ class VessikEngine::RunContext {
   /// readFrom when they differ (three checks at most); a match is moved to a free final name and
   /// recorded in the journal and the copy's manifest (written at once with manifestNow, else left
   /// to the commit). True when placed, false after the third failed check. Throws what copying
-  /// again, placing or (with manifestNow) writing the manifest throws.
+  /// again, placing or (with manifestNow) writing the manifest throws. firstReadBack: the first
+  /// check's hash when it was already taken ("" for an unreadable file).
   bool verifyAndPlace(PartialWriter& writer, const Item& item, const std::string& sha,
-                      const std::filesystem::path& readFrom, bool manifestNow);
+                      const std::filesystem::path& readFrom, bool manifestNow,
+                      std::optional<std::string> firstReadBack = std::nullopt);
 
   /// Turns the batch into proven, recorded files: one sync per file and a full sync per copy,
   /// every partial verified and placed, each copy's manifest written once. Never throws; on return
@@ -153,6 +156,11 @@ class VessikEngine::RunContext {
 
   /// Syncs and closes every partial file of the batch; the copies whose sync failed.
   std::set<int> flushPending();
+
+  /// The first read-back hash of every write of the batch whose copy synced, by batch index ("" for
+  /// a file that cannot be read; none for the others). Each copy's files are hashed on a thread of
+  /// their own, since copies are usually separate drives; hooks are asked on the run's thread.
+  std::vector<std::optional<std::string>> readBackBatch(const std::set<int>& unsynced);
 
   /// The write's copy was lost before its file could be verified.
   void markDriveLost(PendingWrite& write);
@@ -173,10 +181,16 @@ class VessikEngine::RunContext {
                 std::optional<std::string> destPath = std::nullopt);
 
  private:
+  /// The partial file's hash read past the cache, "" when it cannot be read. Safe on any thread.
+  std::string readBackOf(const std::filesystem::path& partial) const;
+  /// The same after asking the corruptWrite hook about this attempt.
+  std::string readBackHash(const PartialWriter& writer, const std::string& rel, int attempt) const;
+
   /// The destinations not yet lost, in request order.
   std::vector<const Destination*> liveCopies() const;
 
-  std::vector<unsigned char> buffer_;  // one chunk, reused for every item
+  std::vector<unsigned char> buffers_[2];  // two chunks, reused for every item
+  BackgroundHasher hasher_;                // after the buffers: ends before they go
 };
 
 }  // namespace vessik

@@ -26,21 +26,32 @@ std::string pathBelow(const fs::path& root, const fs::path& file) {
 
 }  // namespace
 
+std::string VessikEngine::RunContext::readBackHash(const PartialWriter& writer,
+                                                   const std::string& rel, int attempt) const {
+  const EngineHooks& hooks = engine.hooks();
+  if (hooks.corruptWrite && hooks.corruptWrite(rel, writer.dest.copy, attempt)) {
+    damageFirstByte(writer.partial);
+  }
+  return readBackOf(writer.partial);
+}
+
+std::string VessikEngine::RunContext::readBackOf(const fs::path& partial) const {
+  try {
+    return sha256OfFile(partial, request.chunkSize);
+  } catch (const std::exception&) {
+    return {};  // unreadable counts as different
+  }
+}
+
 bool VessikEngine::RunContext::verifyAndPlace(PartialWriter& writer, const Item& item,
                                               const std::string& sha, const fs::path& readFrom,
-                                              bool manifestNow) {
+                                              bool manifestNow,
+                                              std::optional<std::string> firstReadBack) {
   const Destination& dest = writer.dest;
-  const EngineHooks& hooks = engine.hooks();
   for (int attempt = 1;; ++attempt) {
-    if (hooks.corruptWrite && hooks.corruptWrite(item.rel, dest.copy, attempt)) {
-      damageFirstByte(writer.partial);
-    }
-    std::string readBack;
-    try {
-      readBack = sha256OfFile(writer.partial, request.chunkSize);
-    } catch (const std::exception&) {
-      // Unreadable counts as different.
-    }
+    const std::string readBack = attempt == 1 && firstReadBack
+                                     ? *std::move(firstReadBack)
+                                     : readBackHash(writer, item.rel, attempt);
     if (readBack == sha) break;
 
     ::unlink(writer.partial.c_str());

@@ -191,11 +191,13 @@ TEST(RunFaults, SimulatedCrashCommitsWhatWasWrittenAndTheNextRunFinishesTheJob) 
 
 TEST(RunFaults, ProcessDyingDuringAReadBackLeavesWhatTheNextRunFinishes) {
   FourFiles f;
-  // The child dies as it is about to read back the third file on copy 1: the first two files are
-  // placed on both copies but not yet in the manifests, the last two are partial files.
-  f.hooks.corruptWrite = [&](const std::string& rel, int copy, int) {
-    if (rel == f.rels[2] && copy == 1) ::_exit(0);
-    return false;
+  // The third file's first read-back on copy 1 fails, and the child dies as it is about to read it
+  // back again: the first two files are placed on both copies but not yet in the manifests, the
+  // last two are partial files.
+  f.hooks.corruptWrite = [&](const std::string& rel, int copy, int attempt) {
+    if (rel != f.rels[2] || copy != 1) return false;
+    if (attempt > 1) ::_exit(0);
+    return true;
   };
   std::fflush(stdout);
   pid_t child = ::fork();
