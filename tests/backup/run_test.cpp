@@ -378,3 +378,118 @@ TEST(Run, OneFullSyncPerCopyAndBatchAndEveryReadBackPastTheCache) {
   EXPECT_EQ(ops.partialSyncs.load(), 2);
   EXPECT_GE(ops.partialDrops.load(), 6) << "each of six partial files is read past the cache";
 }
+
+TEST(Run, CopyAlreadyHoldingAFileOfTheSameSizeIsCheckedAndFilledAtOnce) {
+  struct Case {
+    const char* name;
+    bool copy1HoldsTheItem;  // else it holds another file of the same size
+    CopyCheck copy1;
+  };
+  for (const Case& c : {Case{"copy 1 holds the item", true, CopyCheck::alreadyPresent},
+                        Case{"copy 1 holds another file of its size", false, CopyCheck::ok}}) {
+    SCOPED_TRACE(c.name);
+    RunFixture f;
+    auto phone = std::make_shared<FakePhone>();
+    phone->backing = f.card;
+    phone->fingerprints = true;
+    const std::string bytes = f.add("IMG_0001.HEIC", 70'000);
+    RunRequest request = f.request();
+    request.device = phone;
+    // Copy 1 got the item (or a stranger of its size) from an earlier run; copy 2 has nothing.
+    RunFixture earlier(1);
+    earlier.copies = {f.copies[0]};
+    auto strangerCard = std::make_shared<FakePhone>();
+    strangerCard->backing = earlier.card;
+    test::writeFile(earlier.card / "IMG_0001.HEIC",
+                    c.copy1HoldsTheItem ? bytes : std::string(70'000, 's'));
+    test::setModificationTime(earlier.card / "IMG_0001.HEIC", cardDay);
+    RunRequest first = earlier.request();
+    first.device = c.copy1HoldsTheItem ? phone : strangerCard;
+    ASSERT_TRUE(earlier.perform(first).summary);
+    phone->downloads = 0;
+
+    Outcome run = f.perform(request);
+    ASSERT_TRUE(run.summary) << run.otherError;
+    EXPECT_EQ(phone->downloads, 1) << "read once for both copies";
+    EXPECT_EQ(run.summary->verdict, RunVerdict::clearCard(2));
+    EXPECT_EQ(run.summary->copied, 1);
+    EXPECT_EQ(run.summary->alreadyPresent, 0);
+    ASSERT_EQ(run.filesOf(1).size(), 1u);
+    EXPECT_EQ(run.filesOf(1)[0].check, c.copy1);
+    EXPECT_EQ(run.filesOf(1)[0].sha256, sha256Hex(bytes));
+    EXPECT_EQ(run.filesOf(2)[0].check, CopyCheck::ok);
+    // The stranger keeps its name; the item lands beside it under the next one.
+    const std::string expected = c.copy1HoldsTheItem ? "IMG_0001.HEIC" : "IMG_0001_2.HEIC";
+    EXPECT_EQ(run.filesOf(1)[0].destPath, std::string(cardFolder) + "/" + expected);
+    EXPECT_EQ(test::readFile(f.landed(1, expected)), bytes);
+    EXPECT_EQ(test::readFile(f.landed(2, "IMG_0001.HEIC")), bytes);
+  }
+}
+
+TEST(Run, NameTakenWhileTheBatchWaitsIsNeverReplaced) {
+  RunFixture f;
+  const std::string bytes = f.add("IMG_0001.JPG", 5000);
+  f.hooks.syncBatch = [&](int) {
+    test::writeFile(f.landed(1, "IMG_0001.JPG"), "arrived meanwhile");
+  };
+  Outcome run = f.perform();
+  ASSERT_TRUE(run.summary) << run.otherError;
+  EXPECT_EQ(run.summary->verdict, RunVerdict::clearCard(2));
+  EXPECT_EQ(run.filesOf(1)[0].destPath, std::string(cardFolder) + "/IMG_0001_2.JPG");
+  EXPECT_EQ(Manifest::load(f.copies[0]).entries[0].path,
+            std::string(cardFolder) + "/IMG_0001_2.JPG");
+  EXPECT_EQ(test::readFile(f.landed(1, "IMG_0001.JPG")), "arrived meanwhile");
+  EXPECT_EQ(test::readFile(f.landed(1, "IMG_0001_2.JPG")), bytes);
+}
+
+TEST(Run, PhoneStagingFolderIsGoneHoweverTheRunEnds) {
+  struct Case {
+    const char* name;
+    std::function<void(RunFixture&, RunControl&)> fault;
+    std::optional<EngineError::Case> ends;  // none: the run reaches its summary
+  };
+  const std::vector<Case> cases = {
+      {"finished", [](RunFixture&, RunControl&) {}, std::nullopt},
+      {"stopped in a file",
+       [](RunFixture& f, RunControl& control) {
+         f.hooks.afterChunk = [&control](const std::string&) { control.stop(); };
+       },
+       EngineError::Case::stopped},
+      {"crashed",
+       [](RunFixture& f, RunControl&) {
+         f.hooks.crashAfter = [](const std::string&) { return true; };
+       },
+       EngineError::Case::simulatedCrash},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunFixture f;
+    auto phone = std::make_shared<FakePhone>();
+    phone->backing = f.card;
+    f.add("A.HEIC", 200'000);
+    f.add("B.HEIC", 300'000);
+    RunRequest request = f.request();
+    request.device = phone;
+    RunControl control;
+    c.fault(f, control);
+    Outcome run = f.perform(request, &control);
+    if (c.ends) {
+      EXPECT_TRUE(run.endedWith(*c.ends));
+    } else {
+      EXPECT_TRUE(run.summary);
+    }
+    ASSERT_EQ(phone->stagingSeen.size(), 1u);
+    EXPECT_FALSE(fs::exists(*phone->stagingSeen.begin()));
+    for (const auto& name : f.journalEntries()) EXPECT_FALSE(name.starts_with("staging-")) << name;
+  }
+}
+
+TEST(Run, FolderSourceNeverMakesAStagingFolder) {
+  RunFixture f;
+  f.add("A.JPG", 100);
+  RunControl control;
+  f.hooks.crashAfter = [](const std::string&) { return true; };
+  RunRequest request = f.request();
+  ASSERT_TRUE(f.perform(request, &control).endedWith(EngineError::Case::simulatedCrash));
+  EXPECT_EQ(f.journalEntries(), std::vector<std::string>{request.jobId + ".json"});
+}
