@@ -5,7 +5,9 @@
 # timed step when that is allowed (root).
 #   bench/mirror_speed.sh [BUILD_DIR] [WORK_DIR]
 #   (defaults: build, and $TMPDIR or /tmp; FILES and BYTES change the load, JOURNAL puts the job
-#   journal elsewhere, e.g. on another device as the computer's own disk is in real use)
+#   journal elsewhere, e.g. on another device as the computer's own disk is in real use, ROUNDS
+#   alternates floor and mirror that many times, 3 by default, and compares the best of each: on a
+#   shared machine the other loads only ever make a step slower)
 set -euo pipefail
 
 build=${1:-build}
@@ -40,32 +42,45 @@ head -c "$bytes" /dev/urandom >"$work/blob"
   mv "$f" "DCIM/$((100 + d))CAMERA/IMG_$n.JPG"
 done)
 
-dropCache
-t0=$(now)
-dd if="$work/blob" of="$work/floor/blob" bs=8M conv=fsync status=none
-t1=$(now)
-dd if="$work/floor/blob" of=/dev/null bs=8M iflag=direct status=none
-t2=$(now)
-rm -f "$work/floor/blob"
+rounds=${ROUNDS:-3}
+bestWrite=""
+bestRead=""
+bestFloor=""
+bestMirror=""
+smaller() { if [ -z "$1" ] || [ "$(echo "$2 < $1" | bc -l)" = 1 ]; then echo "$2"; else echo "$1"; fi; }
+for round in $(seq "$rounds"); do
+  dropCache
+  t0=$(now)
+  dd if="$work/blob" of="$work/floor/blob" bs=8M conv=fsync status=none
+  t1=$(now)
+  dd if="$work/floor/blob" of=/dev/null bs=8M iflag=direct status=none
+  t2=$(now)
+  rm -f "$work/floor/blob"
 
-dropCache
-t3=$(now)
-"$tool" mirror "$work/A" "$work/B" --journal "$journal" >"$work/events.jsonl"
-t4=$(now)
+  rm -rf "$work/B" "$journal"
+  mkdir -p "$work/B" "$journal"
+  dropCache
+  t3=$(now)
+  "$tool" mirror "$work/A" "$work/B" --journal "$journal" >"$work/events.jsonl"
+  t4=$(now)
+  summary=$(tail -n 1 "$work/events.jsonl")
+  case "$summary" in
+    *"\"copiedToB\":$files,"*"\"failed\":[]"*) ;;
+    *) echo "the mirror did not copy every file: $summary" >&2; exit 1 ;;
+  esac
 
-summary=$(tail -n 1 "$work/events.jsonl")
-case "$summary" in
-  *"\"copiedToB\":$files,"*"\"failed\":[]"*) ;;
-  *) echo "the mirror did not copy every file: $summary" >&2; exit 1 ;;
-esac
+  printf 'round %d: floor %.2f s (write %.2f, read-back %.2f), mirror %.2f s\n' "$round" \
+    "$(seconds "$t0" "$t2")" "$(seconds "$t0" "$t1")" "$(seconds "$t1" "$t2")" \
+    "$(seconds "$t3" "$t4")"
+  bestWrite=$(smaller "$bestWrite" "$(seconds "$t0" "$t1")")
+  bestRead=$(smaller "$bestRead" "$(seconds "$t1" "$t2")")
+  bestFloor=$(smaller "$bestFloor" "$(seconds "$t0" "$t2")")
+  bestMirror=$(smaller "$bestMirror" "$(seconds "$t3" "$t4")")
+done
 
-write=$(seconds "$t0" "$t1")
-read=$(seconds "$t1" "$t2")
-floor=$(seconds "$t0" "$t2")
-mirror=$(seconds "$t3" "$t4")
 mb=$(echo "$bytes / 1000000" | bc -l)
+echo "journal in $journal; best of $rounds rounds:"
 printf 'floor: dd write+fsync %.2f s, dd direct read-back %.2f s, together %.2f s (%.0f MB/s)\n' \
-  "$write" "$read" "$floor" "$(echo "$mb / $floor" | bc -l)"
-echo "journal in $journal"
+  "$bestWrite" "$bestRead" "$bestFloor" "$(echo "$mb / $bestFloor" | bc -l)"
 printf 'mirror: %.2f s (%.0f MB/s), %.2f times the floor\n' \
-  "$mirror" "$(echo "$mb / $mirror" | bc -l)" "$(echo "$mirror / $floor" | bc -l)"
+  "$bestMirror" "$(echo "$mb / $bestMirror" | bc -l)" "$(echo "$bestMirror / $bestFloor" | bc -l)"
