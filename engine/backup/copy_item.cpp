@@ -42,18 +42,6 @@ int writeAll(int fd, const unsigned char* bytes, std::size_t count) {
   return 0;
 }
 
-// The hash of the file an entry records on a copy, or "" when it cannot be read.
-std::string hashOnCopy(const Destination& dest, const ManifestEntry& entry,
-                       std::int64_t chunkSize) {
-  std::optional<fs::path> file = joinInside(dest.url, entry.path);
-  if (!file) return {};
-  try {
-    return sha256OfFile(*file, chunkSize);
-  } catch (const std::exception&) {
-    return {};
-  }
-}
-
 }  // namespace
 
 void VessikEngine::RunContext::failItem(const Item& item) {
@@ -76,6 +64,11 @@ VessikEngine::RunContext::CopyResult VessikEngine::RunContext::copyItem(
     auto found = suffixes.find(copy);
     return found == suffixes.end() ? std::string() : found->second;
   };
+  // The hash of the file an entry records on a copy, read past the cache; "" when unreadable.
+  const auto hashOnCopy = [&](const Destination& dest, const ManifestEntry& entry) {
+    std::optional<fs::path> file = joinInside(dest.url, entry.path);
+    return file ? readBackOf(*file) : std::string();
+  };
   const auto sameSize = [&](int copy) -> const std::vector<ManifestEntry>* {
     auto index = prepared.bySize.find(copy);
     if (index == prepared.bySize.end()) return nullptr;
@@ -93,8 +86,7 @@ VessikEngine::RunContext::CopyResult VessikEngine::RunContext::copyItem(
       auto known = std::find_if(entries->begin(), entries->end(), [&](const ManifestEntry& e) {
         return e.fingerprint && *e.fingerprint == *item.file.fingerprint;
       });
-      if (known == entries->end() || hashOnCopy(*dest, *known, request.chunkSize) != known->sha256)
-        break;
+      if (known == entries->end() || hashOnCopy(*dest, *known) != known->sha256) break;
       held.push_back(*known);
     }
     if (held.size() == live.size()) {
@@ -211,7 +203,7 @@ VessikEngine::RunContext::CopyResult VessikEngine::RunContext::copyItem(
     const Destination& dest = *match.dest;
     auto known = std::find_if(match.entries.begin(), match.entries.end(),
                               [&](const ManifestEntry& e) { return e.sha256 == sha; });
-    if (known != match.entries.end() && hashOnCopy(dest, *known, request.chunkSize) == sha) {
+    if (known != match.entries.end() && hashOnCopy(dest, *known) == sha) {
       setCheck(dest.copy, rel, CopyCheck::alreadyPresent);
       emitFile(dest.copy, rel, sha, CopyCheck::alreadyPresent, known->path);
       continue;

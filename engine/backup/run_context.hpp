@@ -181,8 +181,8 @@ class VessikEngine::RunContext {
                 std::optional<std::string> destPath = std::nullopt);
 
  private:
-  /// The partial file's hash read past the cache, "" when it cannot be read. Safe on any thread.
-  std::string readBackOf(const std::filesystem::path& partial) const;
+  /// A file's hash read past the cache, "" when it cannot be read. Safe on any thread.
+  std::string readBackOf(const std::filesystem::path& file) const;
   /// The same after asking the corruptWrite hook about this attempt.
   std::string readBackHash(const PartialWriter& writer, const std::string& rel, int attempt) const;
 

@@ -35,9 +35,9 @@ std::string VessikEngine::RunContext::readBackHash(const PartialWriter& writer,
   return readBackOf(writer.partial);
 }
 
-std::string VessikEngine::RunContext::readBackOf(const fs::path& partial) const {
+std::string VessikEngine::RunContext::readBackOf(const fs::path& file) const {
   try {
-    return sha256OfFile(partial, request.chunkSize);
+    return sha256OfFile(file, request.chunkSize);
   } catch (const std::exception&) {
     return {};  // unreadable counts as different
   }
