@@ -64,7 +64,8 @@ std::vector<std::optional<std::string>> VessikEngine::RunContext::readBackBatch(
     const std::set<int>& unsynced) {
   const EngineHooks& hooks = engine.hooks();
   std::vector<std::optional<std::string>> hashes(batch.size());
-  std::map<int, std::vector<std::size_t>> byCopy;
+  // Copies sharing a disk are read one after the other: two streams on one disk only make it seek.
+  std::map<std::string, std::vector<std::size_t>> byDisk;
   for (std::size_t i = 0; i < batch.size(); ++i) {
     const PendingWrite& write = batch[i];
     const int copy = write.writer.dest.copy;
@@ -72,15 +73,17 @@ std::vector<std::optional<std::string>> VessikEngine::RunContext::readBackBatch(
     if (hooks.corruptWrite && hooks.corruptWrite(write.item.rel, copy, 1)) {
       damageFirstByte(write.writer.partial);
     }
-    byCopy[copy].push_back(i);
+    auto disk = prepared.diskIDs.find(copy);
+    byDisk[disk != prepared.diskIDs.end() ? disk->second : "copy:" + std::to_string(copy)]
+        .push_back(i);
   }
   const auto hashAll = [&](const std::vector<std::size_t>& indices) {
     for (std::size_t i : indices) hashes[i] = readBackOf(batch[i].writer.partial);
   };
   std::vector<std::thread> workers;
-  for (auto it = byCopy.begin(); it != byCopy.end(); ++it) {
-    if (std::next(it) == byCopy.end()) {
-      hashAll(it->second);  // the last copy on this thread
+  for (auto it = byDisk.begin(); it != byDisk.end(); ++it) {
+    if (std::next(it) == byDisk.end()) {
+      hashAll(it->second);  // the last disk on this thread
       continue;
     }
     try {

@@ -158,8 +158,8 @@ class VessikEngine::RunContext {
   std::set<int> flushPending();
 
   /// The first read-back hash of every write of the batch whose copy synced, by batch index ("" for
-  /// a file that cannot be read; none for the others). Each copy's files are hashed on a thread of
-  /// their own, since copies are usually separate drives; hooks are asked on the run's thread.
+  /// a file that cannot be read; none for the others). The files of each disk are hashed on a
+  /// thread of their own; hooks are asked on the run's thread.
   std::vector<std::optional<std::string>> readBackBatch(const std::set<int>& unsynced);
 
   /// The write's copy was lost before its file could be verified.
