@@ -14,12 +14,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<json::Value> lines(const std::string& out) {
-  std::vector<json::Value> values;
-  std::istringstream in(out);
-  for (std::string line; std::getline(in, line);) values.push_back(json::parse(line));
-  return values;
-}
+using test::jsonLines;
 
 std::vector<std::string> eventNames(const std::vector<json::Value>& values) {
   std::vector<std::string> names;
@@ -60,7 +55,7 @@ TEST(PlanTool, PrintsEveryEventAsOneLineAndWritesNothing) {
   EXPECT_EQ(test::treeHash(c.dir.path()), before);
   EXPECT_FALSE(fs::exists(c.dir / "J"));
 
-  auto values = lines(result.out);
+  auto values = jsonLines(result.out);
   EXPECT_EQ(eventNames(values), (std::vector<std::string>{"preflight", "waitingForDrive",
                                                           "cardSnapshot", "inventory", "plan"}));
   auto plan = engineEventFromJson(values.back()).get<EngineEvent::Kind::plan>();
@@ -99,7 +94,7 @@ TEST(PlanTool, ARefusalEndsWithAStreamErrorLine) {
     SCOPED_TRACE(k.name);
     auto result = test::runTool(k.arguments);
     EXPECT_EQ(result.status, 1) << result.err;
-    auto values = lines(result.out);
+    auto values = jsonLines(result.out);
     ASSERT_EQ(eventNames(values), (std::vector<std::string>{"error", "streamError"}));
     EXPECT_EQ(values[0]["code"], k.code);
     EXPECT_EQ(values[1]["streamError"]["code"], k.code);
@@ -136,7 +131,7 @@ TEST(PlanTool, AnUnreadableSubFolderContributesNothingAndFailsNothing) {
                                .c_str());
   fs::permissions(c.card / "DCIM/101", fs::perms::owner_all);
   ASSERT_EQ(status, 0);
-  auto values = lines(test::readFile(out));
+  auto values = jsonLines(test::readFile(out));
   ASSERT_EQ(values.size(), 4u);
   auto inventory = engineEventFromJson(values[2]).get<EngineEvent::Kind::inventory>();
   EXPECT_EQ(inventory.files, 2);
@@ -154,7 +149,7 @@ TEST(PlanTool, CopiesThatAreMissingOrNotFoldersWaitAndNothingIsWritten) {
   auto result = test::runTool(c.base());
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(test::treeHash(c.dir.path()), before);
-  auto values = lines(result.out);
+  auto values = jsonLines(result.out);
   EXPECT_EQ(eventNames(values),
             (std::vector<std::string>{"preflight", "waitingForDrive", "waitingForDrive",
                                       "cardSnapshot", "inventory", "plan"}));
@@ -180,7 +175,7 @@ TEST(PlanTool, AReadOnlyCopyIsPlannedLikeAnyOther) {
     GTEST_SKIP() << "cannot mount a read-only tmpfs here";
   }
   ASSERT_EQ(status, 0);
-  auto values = lines(test::readFile(out));
+  auto values = jsonLines(test::readFile(out));
   auto plan = engineEventFromJson(values.back()).get<EngineEvent::Kind::plan>();
   EXPECT_EQ(plan.wouldCopy, 2);
   EXPECT_TRUE(plan.waitingCopies.empty());

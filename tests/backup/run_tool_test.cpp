@@ -13,12 +13,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<json::Value> lines(const std::string& out) {
-  std::vector<json::Value> values;
-  std::istringstream in(out);
-  for (std::string line; std::getline(in, line);) values.push_back(json::parse(line));
-  return values;
-}
+using test::jsonLines;
 
 int countEvents(const std::vector<json::Value>& values, const std::string& name) {
   int n = 0;
@@ -56,7 +51,7 @@ TEST(RunTool, CopiesTheCardAndPrintsEveryEventEndingWithTheSummary) {
   const std::string cardBefore = test::treeHash(c.card);
   auto result = test::runTool(c.run());
   ASSERT_EQ(result.status, 0) << result.err;
-  auto values = lines(result.out);
+  auto values = jsonLines(result.out);
   ASSERT_FALSE(values.empty());
   EXPECT_EQ(values.front()["event"], "preflight");
   EXPECT_EQ(values.back()["event"], "summary");
@@ -91,7 +86,7 @@ TEST(RunTool, FaultHooksEndTruthfully) {
     Card card;
     auto result = test::runTool(card.run(c.hooks));
     EXPECT_EQ(result.status, c.status) << result.err;
-    auto values = lines(result.out);
+    auto values = jsonLines(result.out);
     ASSERT_FALSE(values.empty());
     if (c.status == 0) {
       EXPECT_EQ(values.back()["verdict"], json::parse(c.last));
@@ -104,7 +99,7 @@ TEST(RunTool, FaultHooksEndTruthfully) {
     // copy, no partial file, no second name.
     auto again = test::runTool(card.run());
     ASSERT_EQ(again.status, 0) << again.err;
-    EXPECT_EQ(lines(again.out).back()["verdict"], json::parse(R"({"clearCard":{"copies":2}})"));
+    EXPECT_EQ(jsonLines(again.out).back()["verdict"], json::parse(R"({"clearCard":{"copies":2}})"));
     for (const fs::path& copy : {card.c1, card.c2}) {
       std::vector<std::string> files;
       for (auto& entry : fs::recursive_directory_iterator(copy)) {

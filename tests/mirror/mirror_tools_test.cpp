@@ -20,13 +20,7 @@ using vessik::test::TempDir;
 
 namespace {
 
-std::vector<json::Value> lines(const std::string& out) {
-  std::vector<json::Value> values;
-  std::istringstream in(out);
-  std::string line;
-  while (std::getline(in, line)) values.push_back(json::parse(line));
-  return values;
-}
+using test::jsonLines;
 
 std::vector<std::string> eventNames(const std::vector<json::Value>& values) {
   std::vector<std::string> out;
@@ -53,7 +47,7 @@ TEST_F(MirrorTools, MirrorPrintsItsEventsThenTheSummary) {
   test::writeFile(b / "b.jpg", "bravo!");
   auto r = runTool("mirror " + q(a) + " " + q(b) + " --journal " + q(journal));
   ASSERT_EQ(r.status, 0) << r.err;
-  auto values = lines(r.out);
+  auto values = jsonLines(r.out);
   EXPECT_EQ(eventNames(values),
             (std::vector<std::string>{"file", "progress", "file", "progress", "copyDone"}));
   EXPECT_EQ(mirrorSummaryFromJson(values.back()), (MirrorSummary{1, 1, 11, {}}));
@@ -61,7 +55,7 @@ TEST_F(MirrorTools, MirrorPrintsItsEventsThenTheSummary) {
 
   // One way only: nothing is missing any more, so nothing is copied.
   r = runTool("mirror " + q(a) + " " + q(b) + " --to-b --thorough --journal " + q(journal));
-  EXPECT_EQ(eventNames(lines(r.out)), std::vector<std::string>{"copyDone"});
+  EXPECT_EQ(eventNames(jsonLines(r.out)), std::vector<std::string>{"copyDone"});
 }
 
 TEST_F(MirrorTools, ParityAndFillReportOnTwoCopies) {
@@ -73,7 +67,7 @@ TEST_F(MirrorTools, ParityAndFillReportOnTwoCopies) {
 
   r = runTool("fill " + q(a) + " " + q(b) + " --journal " + q(journal) + " --chunk 2");
   ASSERT_EQ(r.status, 0) << r.err;
-  auto values = lines(r.out);
+  auto values = jsonLines(r.out);
   EXPECT_EQ(eventNames(values),
             (std::vector<std::string>{"file", "progress", "copyDone", "summary"}));
   RunSummary summary = runSummaryFromJson(values.back());
@@ -100,7 +94,7 @@ TEST_F(MirrorTools, AnErrorEndsTheStreamWithItsCodeAndStatusOne) {
     SCOPED_TRACE(c.command);
     auto r = runTool(c.command + " --journal " + q(journal));
     EXPECT_EQ(r.status, 1);
-    auto values = lines(r.out);
+    auto values = jsonLines(r.out);
     ASSERT_FALSE(values.empty());
     EXPECT_EQ(eventNames(values), c.events);
     EXPECT_EQ(values.back()["streamError"]["code"], c.code);
@@ -110,7 +104,7 @@ TEST_F(MirrorTools, AnErrorEndsTheStreamWithItsCodeAndStatusOne) {
   EXPECT_EQ(runTool("mirror " + q(a) + " " + q(b) + " --to-a --to-b").status, 2);
   auto r = runTool("fill " + q(a) + " " + q(a) + " --chunk none --journal " + q(journal));
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(lines(r.out).back()["streamError"]["code"], "error");
+  EXPECT_EQ(jsonLines(r.out).back()["streamError"]["code"], "error");
 }
 
 TEST_F(MirrorTools, TheJournalFolderDefaultsToTheUsersStateFolder) {

@@ -1,16 +1,16 @@
 #include "support/test_support.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "engine/core/atomic_file.hpp"
 #include "engine/core/sha256.hpp"
@@ -82,6 +82,13 @@ ToolResult runTool(const std::string& arguments, std::string_view input) {
   result.out = readFile(out);
   result.err = readFile(err);
   return result;
+}
+
+std::vector<json::Value> jsonLines(const std::string& out) {
+  std::vector<json::Value> values;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);) values.push_back(json::parse(line));
+  return values;
 }
 
 std::string treeHash(const fs::path& root) {

@@ -4,6 +4,9 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "engine/core/json.hpp"
 
 namespace vessik::test {
 
@@ -36,6 +39,9 @@ struct ToolResult {
 /// Runs the vessik-engine tool with arguments (shell-quoted for you) and optional standard input.
 ToolResult runTool(const std::string& arguments, std::string_view input = {});
 std::string shellQuote(std::string_view text);
+
+/// Parses a tool's output of one JSON value per line.
+std::vector<json::Value> jsonLines(const std::string& out);
 
 /// SHA-256 of every file under root with its relative path: changes when anything is written.
 std::string treeHash(const std::filesystem::path& root);
