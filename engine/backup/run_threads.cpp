@@ -13,6 +13,7 @@
 #include "engine/backup/run_control.hpp"
 #include "engine/core/file_ops.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/sha256.hpp"
 
 namespace vessik {
 
@@ -34,6 +35,9 @@ class Registry {
       // that they are torn down only after it has waited for the threads.
       fileOps();
       Manifest::folderLock("/");
+      // OpenSSL registers its own exit-time cleanup on first use; hashing once here puts that
+      // cleanup after the wait for the run threads, which still hash while they wind down.
+      sha256Hex("");
       auto* made = new Registry;
       std::atexit([] { shared().stopAll(); });
       return made;
