@@ -45,11 +45,6 @@ class Fill : public testing::Test {
     Manifest::appendEntries(entries, copy.dir.path());
   }
 
-  static Strings manifestPaths(const Drive& copy) {
-    Strings out;
-    for (const auto& e : Manifest::load(copy.dir.path()).entries) out.push_back(e.path);
-    return out;
-  }
 
   TempDir store;
   fs::path journals = store / "Journal";
@@ -225,9 +220,9 @@ TEST_F(Fill, WhatTheManifestsHoldDecidesWhatIsCopied) {
     for (const auto& f : seen.files()) placed.push_back(f.destPath.value_or("-"));
     EXPECT_EQ(placed, c.copiedTo);
     EXPECT_EQ(summary.copied, static_cast<int>(c.copiedTo.size()));
+    const Strings recorded = spare.manifestPaths();
     for (const auto& rel : c.copiedTo) {
-      EXPECT_NE(std::find(manifestPaths(spare).begin(), manifestPaths(spare).end(), rel),
-                manifestPaths(spare).end())
+      EXPECT_NE(std::find(recorded.begin(), recorded.end(), rel), recorded.end())
           << rel << " is recorded";
     }
     if (!c.copiedTo.empty()) {
@@ -284,7 +279,7 @@ TEST_F(Fill, ManifestPathsThatLeadOffTheCopyAreSkippedAndLogged) {
   EXPECT_TRUE(summary.failed.empty());
   EXPECT_FALSE(logs.empty());
   EXPECT_EQ(test::filesUnder(store.path()).count("outside.jpg"), 1u);
-  EXPECT_EQ(manifestPaths(to), Strings{"in.jpg"});
+  EXPECT_EQ(to.manifestPaths(), Strings{"in.jpg"});
   EXPECT_FALSE(fs::exists(to.dir.path().parent_path() / "outside_2.jpg"));
 }
 
@@ -331,7 +326,7 @@ TEST_F(Fill, ManifestWritesAreBatchedWhileTheJournalKeepsEveryPlacedFile) {
                  }
                });
   EXPECT_EQ(recorded, (std::vector<std::size_t>{0, 0, 0}));
-  EXPECT_EQ(manifestPaths(spare), (Strings{"1.mov", "2.mov", "3.mov"}));
+  EXPECT_EQ(spare.manifestPaths(), (Strings{"1.mov", "2.mov", "3.mov"}));
 }
 
 TEST_F(Fill, EarlierJobsAreReplayedAndRecoveredButARunningJobIsLeftAlone) {
@@ -360,7 +355,7 @@ TEST_F(Fill, EarlierJobsAreReplayedAndRecoveredButARunningJobIsLeftAlone) {
   Strings placed;
   for (const auto& f : events.files()) placed.push_back(*f.destPath);
   EXPECT_EQ(placed, (Strings{"b.jpg", "c.jpg"})) << "the recovered partial frees b.jpg's name";
-  EXPECT_EQ(manifestPaths(to), (Strings{"a.jpg", "b.jpg", "c.jpg"}));
+  EXPECT_EQ(to.manifestPaths(), (Strings{"a.jpg", "b.jpg", "c.jpg"}));
   EXPECT_EQ(test::partialsUnder(to.dir.path()), Strings{"c-running.jpg.vessik-partial"});
   auto left = test::journalsIn(journals);
   EXPECT_EQ(left.size(), 1u);
@@ -432,7 +427,7 @@ TEST_F(Fill, AFillCutShortIsCompletedByTheNextOne) {
     const bool summarised = std::find(kinds.begin(), kinds.end(), "summary") != kinds.end();
     EXPECT_EQ(summarised, !threw) << "a summary only for a fill that ended";
     if (c.stopped) {
-      EXPECT_EQ(manifestPaths(spare), (Strings{"00.jpg", "01.jpg", "02.jpg"}))
+      EXPECT_EQ(spare.manifestPaths(), (Strings{"00.jpg", "01.jpg", "02.jpg"}))
           << "a stop records what was placed";
       EXPECT_TRUE(test::journalsIn(journals).empty());
     }
@@ -446,7 +441,7 @@ TEST_F(Fill, AFillCutShortIsCompletedByTheNextOne) {
     onSpare.erase("vessik-manifest.json");
     std::map<std::string, std::string> expected(files.begin(), files.end());
     EXPECT_EQ(onSpare, expected) << "every file once, no _2, no partial";
-    EXPECT_EQ(manifestPaths(spare).size(), 6u);
+    EXPECT_EQ(spare.manifestPaths().size(), 6u);
     EXPECT_TRUE(test::journalsIn(journals).empty());
   }
 }
@@ -474,7 +469,7 @@ TEST_F(Fill, UnreadableManifestsLoseNothing) {
   setLogSink(nullptr);
   EXPECT_EQ(summary.copied, 1);
   EXPECT_EQ(events.files().back().destPath, "a_2.jpg");
-  EXPECT_EQ(manifestPaths(to), Strings{"a_2.jpg"});
+  EXPECT_EQ(to.manifestPaths(), Strings{"a_2.jpg"});
   int asides = 0;
   for (const auto& [rel, content] : test::filesUnder(to.dir.path())) {
     if (rel.rfind("vessik-manifest.json.unreadable-", 0) == 0 && content == "[broken too") ++asides;

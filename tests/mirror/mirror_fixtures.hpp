@@ -7,9 +7,11 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "engine/backup/capture_date_provider.hpp"
 #include "engine/backup/destination.hpp"
+#include "engine/backup/manifest.hpp"
 #include "engine/backup/vessik_engine.hpp"
 #include "engine/backup/volume_inspector.hpp"
 #include "engine/mirror/drive_index.hpp"
@@ -51,6 +53,12 @@ struct Drive {
   void put(std::string_view rel, std::string_view bytes) const { writeFile(dir / rel, bytes); }
   DriveIndex index() const { return DriveIndex::load(dir.path()); }
   bool hasIndexFile() const { return std::filesystem::exists(dir / DriveIndex::fileName); }
+  /// The paths the drive's manifest records, in manifest order.
+  std::vector<std::string> manifestPaths() const {
+    std::vector<std::string> out;
+    for (const auto& e : Manifest::load(dir.path()).entries) out.push_back(e.path);
+    return out;
+  }
 };
 
 inline std::shared_ptr<VessikEngine> makeEngine(std::shared_ptr<FakeVolumes> volumes,

@@ -50,11 +50,6 @@ class Mirror : public testing::Test {
     return out;
   }
 
-  static Strings manifestPaths(const Drive& drive) {
-    Strings out;
-    for (const auto& e : Manifest::load(drive.dir.path()).entries) out.push_back(e.path);
-    return out;
-  }
 
   /// A drive's contents as a set of (content) with their counts, paths aside.
   static std::multiset<std::string> contents(const Drive& drive) {
@@ -127,7 +122,7 @@ TEST_F(Mirror, EachDriveReceivesTheOthersFilesFirstAThenBWithRecordsAndIndex) {
   EXPECT_EQ(onA[1], (ManifestEntry{sha256Hex("bravo clip two"), "clips/b2.mov", 14,
                                    Date{1700000000}, "", "job-both", "b2.mov", std::nullopt}))
       << "an unrecorded source gives its modification date and own name";
-  EXPECT_EQ(manifestPaths(b), (Strings{"clips/b1.mov", "2024/a1.jpg"}))
+  EXPECT_EQ(b.manifestPaths(), (Strings{"clips/b1.mov", "2024/a1.jpg"}))
       << "B's own entries stay and the new one follows";
 
   DriveIndex::Entry indexed = a.index().entries.at("clips/b2.mov");
@@ -189,7 +184,7 @@ TEST_F(Mirror, AClashLandsUnderTheNextNumberEverywhereItIsNamed) {
   EXPECT_EQ(test::readFile(a / "2024/a.jpg"), "on A, four");
   EXPECT_EQ(test::readFile(a / "2024/a_2.jpg"), "on B, five!");
   EXPECT_EQ(test::readFile(b / "2024/a_2.jpg"), "on A, four");
-  EXPECT_EQ(manifestPaths(a), Strings{"2024/a_2.jpg"});
+  EXPECT_EQ(a.manifestPaths(), Strings{"2024/a_2.jpg"});
   EXPECT_TRUE(a.index().entries.count("2024/a_2.jpg"));
   EXPECT_EQ(events.files()[0].destPath, "2024/a_2.jpg");
   EXPECT_EQ(events.files()[0].sourcePath, "2024/a.jpg");
@@ -215,7 +210,7 @@ TEST_F(Mirror, AFileChangedSinceAThoroughComparisonFailsWithoutRetriesAndTheRest
       << "the hash computed while copying";
   EXPECT_FALSE(fs::exists(b / "x.jpg"));
   EXPECT_TRUE(test::partialsUnder(b.dir.path()).empty());
-  EXPECT_EQ(manifestPaths(b), Strings{"y.jpg"});
+  EXPECT_EQ(b.manifestPaths(), Strings{"y.jpg"});
 }
 
 TEST_F(Mirror, EveryThreeHundredthFileIsRecordedBeforeItsEvent) {
@@ -245,7 +240,7 @@ TEST_F(Mirror, AnUnreadableManifestOnTheReceivingDriveIsSetAsideNotLost) {
   setLogSink([&](std::string_view line) { logs.emplace_back(line); });
   run(compare());
   setLogSink(nullptr);
-  EXPECT_EQ(manifestPaths(b), Strings{"new.jpg"});
+  EXPECT_EQ(b.manifestPaths(), Strings{"new.jpg"});
   int asides = 0;
   for (auto& [rel, content] : test::filesUnder(b.dir.path())) {
     if (rel.rfind("vessik-manifest.json.unreadable-", 0) == 0) {
@@ -337,8 +332,8 @@ TEST_F(Mirror, AMirrorCutShortIsFinishedCleanlyByASecondOne) {
     // Every file the two mirrors placed is in its drive's manifest, or in a journal a replay
     // will write there.
     JobJournal::replay(journals, [](const fs::path&) { return true; });
-    EXPECT_EQ(manifestPaths(left).size(), 4u);
-    EXPECT_EQ(manifestPaths(right).size(), 4u);
+    EXPECT_EQ(left.manifestPaths().size(), 4u);
+    EXPECT_EQ(right.manifestPaths().size(), 4u);
     JobJournal::recover(journals, "", [](const fs::path&) { return true; });
     fs::remove_all(journals);
   }
@@ -358,7 +353,7 @@ TEST_F(Mirror, AStopRecordsWhatWasPlacedAndLeavesNoJournal) {
   } catch (const EngineError& e) {
     EXPECT_EQ(e, EngineError::stopped());
   }
-  EXPECT_EQ(manifestPaths(b), (Strings{"0.jpg", "1.jpg"}));
+  EXPECT_EQ(b.manifestPaths(), (Strings{"0.jpg", "1.jpg"}));
   EXPECT_EQ(b.index().entries.size(), 2u);
   EXPECT_TRUE(test::journalsIn(journals).empty());
   EXPECT_FALSE(fs::exists(b / "2.jpg"));
@@ -370,14 +365,14 @@ TEST_F(Mirror, ACrashLeavesThePlacedFilesInTheJournalForAReplay) {
   hooks.crashAfter = [](const std::string& rel) { return rel == "1.jpg"; };
   auto crashing = test::makeEngine(volumes, journals, hooks);
   EXPECT_THROW(crashing->mirror(compare(), "job-crash", 4096, control, [](auto&) {}), EngineError);
-  EXPECT_TRUE(manifestPaths(b).empty()) << "a dead process writes nothing more";
+  EXPECT_TRUE(b.manifestPaths().empty()) << "a dead process writes nothing more";
   auto journal = test::journalsIn(journals).at("job-crash.json");
   EXPECT_TRUE(journal.partials.empty());
   ASSERT_EQ(journal.placed.size(), 2u);
   EXPECT_EQ(journal.placed[1].path, "1.jpg");
   EXPECT_EQ(journal.placed[1].copyRoot, b.dir.path().string());
   JobJournal::replay(journals, [](const fs::path&) { return true; });
-  EXPECT_EQ(manifestPaths(b), (Strings{"0.jpg", "1.jpg"}));
+  EXPECT_EQ(b.manifestPaths(), (Strings{"0.jpg", "1.jpg"}));
 }
 
 TEST_F(Mirror, NamesOnTheDrivesThatAreLinksNeverLeadTheCopyOffTheDrive) {
