@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/backup/byte_source.hpp"
-#include "engine/backup/camera_serial.hpp"
+#include "engine/backup/camera/byte_source.hpp"
+#include "engine/backup/camera/camera_serial.hpp"
 
 using namespace vessik;
 namespace fs = std::filesystem;

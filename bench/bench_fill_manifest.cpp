@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/backup/file_tools.hpp"
-#include "engine/backup/manifest.hpp"
+#include "engine/backup/store/file_tools.hpp"
+#include "engine/backup/store/manifest.hpp"
 #include "engine/core/sha256.hpp"
 #include "engine/mirror/manifest_batch.hpp"
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/backup/file_tools.hpp"
-#include "engine/backup/manifest.hpp"
+#include "engine/backup/store/file_tools.hpp"
+#include "engine/backup/store/manifest.hpp"
 #include "engine/core/sha256.hpp"
 
 namespace fs = std::filesystem;

@@ -15,11 +15,11 @@
 #include <random>
 #include <string>
 
-#include "engine/backup/capture_date_provider.hpp"
-#include "engine/backup/destination.hpp"
-#include "engine/backup/run_control.hpp"
-#include "engine/backup/vessik_engine.hpp"
-#include "engine/backup/volume_inspector.hpp"
+#include "engine/backup/sources/capture_date_provider.hpp"
+#include "engine/backup/records/destination.hpp"
+#include "engine/backup/records/run_control.hpp"
+#include "engine/vessik_engine.hpp"
+#include "engine/backup/sources/volume_inspector.hpp"
 #include "engine/mirror/drive_index.hpp"
 #include "engine/mirror/drive_walk.hpp"
 #include "engine/mirror/fingerprints.hpp"

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/backup/camera_preset.hpp"
-#include "engine/backup/clip_gap.hpp"
-#include "engine/backup/file_names.hpp"
-#include "engine/backup/folder_pattern.hpp"
+#include "engine/backup/camera/camera_preset.hpp"
+#include "engine/backup/camera/clip_gap.hpp"
+#include "engine/backup/camera/file_names.hpp"
+#include "engine/backup/camera/folder_pattern.hpp"
 #include "engine/core/dates.hpp"
 
 using namespace vessik;

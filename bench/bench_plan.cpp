@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/backup/manifest.hpp"
-#include "engine/backup/run_request.hpp"
-#include "engine/backup/vessik_engine.hpp"
+#include "engine/backup/store/manifest.hpp"
+#include "engine/backup/records/run_request.hpp"
+#include "engine/vessik_engine.hpp"
 #include "engine/core/file_ops.hpp"
 
 namespace fs = std::filesystem;

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "engine/backup/byte_source.hpp"
-#include "engine/backup/camera_serial.hpp"
+#include "engine/backup/camera/byte_source.hpp"
+#include "engine/backup/camera/camera_serial.hpp"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/backup/camera_serial.hpp"
+#include "engine/backup/camera/camera_serial.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   auto identity = vessik::CameraSerial::identityOfHead({data, size});

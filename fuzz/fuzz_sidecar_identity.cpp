@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "engine/backup/camera_serial.hpp"
+#include "engine/backup/camera/camera_serial.hpp"
 #include "engine/core/text.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

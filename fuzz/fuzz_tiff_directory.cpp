@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/backup/camera_serial_detail.hpp"
+#include "engine/backup/camera/camera_serial_detail.hpp"
 #include "engine/core/text.hpp"
 
 using namespace vessik::CameraSerial::detail;

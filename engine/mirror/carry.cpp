@@ -8,11 +8,11 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "engine/backup/engine_error.hpp"
-#include "engine/backup/file_names.hpp"
-#include "engine/backup/file_tools.hpp"
-#include "engine/backup/run_control.hpp"
-#include "engine/backup/vessik_engine.hpp"
+#include "engine/backup/records/engine_error.hpp"
+#include "engine/backup/camera/file_names.hpp"
+#include "engine/backup/store/file_tools.hpp"
+#include "engine/backup/records/run_control.hpp"
+#include "engine/vessik_engine.hpp"
 #include "engine/core/sha256.hpp"
 
 namespace fs = std::filesystem;

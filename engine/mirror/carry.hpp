@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/backup/engine_event.hpp"
-#include "engine/backup/job_journal.hpp"
-#include "engine/backup/job_lock.hpp"
-#include "engine/backup/manifest.hpp"
-#include "engine/backup/run_summary.hpp"
+#include "engine/backup/records/engine_event.hpp"
+#include "engine/backup/store/job_journal.hpp"
+#include "engine/backup/store/job_lock.hpp"
+#include "engine/backup/store/manifest.hpp"
+#include "engine/backup/records/run_summary.hpp"
 
 namespace vessik {
 

@@ -6,10 +6,10 @@
 #include <exception>
 #include <unordered_set>
 
-#include "engine/backup/engine_error.hpp"
-#include "engine/backup/file_names.hpp"
-#include "engine/backup/job_journal.hpp"
-#include "engine/backup/vessik_engine.hpp"
+#include "engine/backup/records/engine_error.hpp"
+#include "engine/backup/camera/file_names.hpp"
+#include "engine/backup/store/job_journal.hpp"
+#include "engine/vessik_engine.hpp"
 #include "engine/core/atomic_file.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/safe_path.hpp"

@@ -9,10 +9,10 @@
 #include <chrono>
 #include <vector>
 
-#include "engine/backup/engine_error.hpp"
-#include "engine/backup/file_tools.hpp"
-#include "engine/backup/manifest.hpp"
-#include "engine/backup/run_control.hpp"
+#include "engine/backup/records/engine_error.hpp"
+#include "engine/backup/store/file_tools.hpp"
+#include "engine/backup/store/manifest.hpp"
+#include "engine/backup/records/run_control.hpp"
 #include "engine/core/file_ops.hpp"
 #include "engine/core/safe_path.hpp"
 #include "engine/core/sha256.hpp"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/backup/destination.hpp"
+#include "engine/backup/records/destination.hpp"
 #include "engine/mirror/mirror_file.hpp"
 
 namespace vessik {

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <limits>
 
-#include "engine/backup/manifest.hpp"
+#include "engine/backup/store/manifest.hpp"
 
 namespace vessik {
 

@@ -3,9 +3,9 @@
 #include <set>
 #include <unordered_set>
 
-#include "engine/backup/engine_error.hpp"
-#include "engine/backup/run_control.hpp"
-#include "engine/backup/vessik_engine.hpp"
+#include "engine/backup/records/engine_error.hpp"
+#include "engine/backup/records/run_control.hpp"
+#include "engine/vessik_engine.hpp"
 #include "engine/core/text.hpp"
 #include "engine/mirror/drive_walk.hpp"
 #include "engine/mirror/fingerprints.hpp"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/backup/destination.hpp"
+#include "engine/backup/records/destination.hpp"
 #include "engine/core/json.hpp"
 #include "engine/mirror/mirror_file.hpp"
 

@@ -4,10 +4,10 @@
 #include <exception>
 #include <unordered_map>
 
-#include "engine/backup/engine_error.hpp"
-#include "engine/backup/file_names.hpp"
-#include "engine/backup/file_tools.hpp"
-#include "engine/backup/vessik_engine.hpp"
+#include "engine/backup/records/engine_error.hpp"
+#include "engine/backup/camera/file_names.hpp"
+#include "engine/backup/store/file_tools.hpp"
+#include "engine/vessik_engine.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/safe_path.hpp"
 #include "engine/mirror/carry.hpp"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/backup/run_summary.hpp"
+#include "engine/backup/records/run_summary.hpp"
 #include "engine/core/json.hpp"
 
 namespace vessik {

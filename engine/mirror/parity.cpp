@@ -2,9 +2,9 @@
 
 #include <unordered_set>
 
-#include "engine/backup/destination.hpp"
-#include "engine/backup/manifest.hpp"
-#include "engine/backup/vessik_engine.hpp"
+#include "engine/backup/records/destination.hpp"
+#include "engine/backup/store/manifest.hpp"
+#include "engine/vessik_engine.hpp"
 #include "engine/mirror/parity_report.hpp"
 
 namespace vessik {

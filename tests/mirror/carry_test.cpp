@@ -8,9 +8,9 @@
 #include <system_error>
 #include <vector>
 
-#include "engine/backup/engine_error.hpp"
-#include "engine/backup/job_lock.hpp"
-#include "engine/backup/run_control.hpp"
+#include "engine/backup/records/engine_error.hpp"
+#include "engine/backup/store/job_lock.hpp"
+#include "engine/backup/records/run_control.hpp"
 #include "engine/core/sha256.hpp"
 #include "mirror/copy_fixtures.hpp"
 #include "mirror/mirror_fixtures.hpp"

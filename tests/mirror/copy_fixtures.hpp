@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/backup/engine_event.hpp"
-#include "engine/backup/job_journal.hpp"
-#include "engine/backup/manifest.hpp"
+#include "engine/backup/records/engine_event.hpp"
+#include "engine/backup/store/job_journal.hpp"
+#include "engine/backup/store/manifest.hpp"
 #include "engine/core/file_ops.hpp"
 #include "engine/core/sha256.hpp"
 #include "support/test_support.hpp"

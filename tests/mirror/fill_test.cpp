@@ -6,10 +6,10 @@
 #include <system_error>
 #include <vector>
 
-#include "engine/backup/engine_error.hpp"
-#include "engine/backup/job_lock.hpp"
-#include "engine/backup/manifest.hpp"
-#include "engine/backup/run_control.hpp"
+#include "engine/backup/records/engine_error.hpp"
+#include "engine/backup/store/job_lock.hpp"
+#include "engine/backup/store/manifest.hpp"
+#include "engine/backup/records/run_control.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/sha256.hpp"
 #include "engine/mirror/manifest_batch.hpp"

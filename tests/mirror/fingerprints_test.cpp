@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/backup/engine_error.hpp"
-#include "engine/backup/manifest.hpp"
-#include "engine/backup/run_control.hpp"
+#include "engine/backup/records/engine_error.hpp"
+#include "engine/backup/store/manifest.hpp"
+#include "engine/backup/records/run_control.hpp"
 #include "engine/core/sha256.hpp"
 #include "mirror/mirror_fixtures.hpp"
 

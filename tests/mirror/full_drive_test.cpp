@@ -14,8 +14,8 @@
 #include <string>
 #include <system_error>
 
-#include "engine/backup/manifest.hpp"
-#include "engine/backup/run_control.hpp"
+#include "engine/backup/store/manifest.hpp"
+#include "engine/backup/records/run_control.hpp"
 #include "engine/mirror/mirror_plan.hpp"
 #include "engine/mirror/mirror_summary.hpp"
 #include "mirror/copy_fixtures.hpp"

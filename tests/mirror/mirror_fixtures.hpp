@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/backup/capture_date_provider.hpp"
-#include "engine/backup/destination.hpp"
-#include "engine/backup/manifest.hpp"
-#include "engine/backup/vessik_engine.hpp"
-#include "engine/backup/volume_inspector.hpp"
+#include "engine/backup/sources/capture_date_provider.hpp"
+#include "engine/backup/records/destination.hpp"
+#include "engine/backup/store/manifest.hpp"
+#include "engine/vessik_engine.hpp"
+#include "engine/backup/sources/volume_inspector.hpp"
 #include "engine/mirror/drive_index.hpp"
 #include "support/test_support.hpp"
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/backup/manifest.hpp"
+#include "engine/backup/store/manifest.hpp"
 #include "engine/mirror/parity_report.hpp"
 #include "mirror/copy_fixtures.hpp"
 #include "mirror/mirror_fixtures.hpp"

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "engine/backup/camera_names.hpp"
+#include "engine/backup/camera/camera_names.hpp"
 #include "tools/vessik-engine/command.hpp"
 #include "tools/vessik-engine/options.hpp"
 

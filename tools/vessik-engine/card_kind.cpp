@@ -1,6 +1,6 @@
 // card-kind DIR: the preset id of the card layout at DIR, or "none".
 
-#include "engine/backup/card_kind.hpp"
+#include "engine/backup/camera/card_kind.hpp"
 
 #include <cstdio>
 

@@ -6,7 +6,7 @@
 #include <iostream>
 #include <string>
 
-#include "engine/backup/engine_event.hpp"
+#include "engine/backup/records/engine_event.hpp"
 #include "tools/vessik-engine/command.hpp"
 
 namespace vessik::tool {

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "engine/backup/no_embedded_dates.hpp"
-#include "engine/backup/posix_volume_inspector.hpp"
+#include "engine/backup/sources/no_embedded_dates.hpp"
+#include "engine/backup/sources/posix_volume_inspector.hpp"
 
 namespace fs = std::filesystem;
 

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "engine/backup/destination.hpp"
-#include "engine/backup/vessik_engine.hpp"
+#include "engine/backup/records/destination.hpp"
+#include "engine/vessik_engine.hpp"
 #include "engine/core/json.hpp"
 #include "tools/vessik-engine/options.hpp"
 

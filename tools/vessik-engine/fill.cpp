@@ -5,9 +5,9 @@
 
 #include <exception>
 
-#include "engine/backup/camera_profile.hpp"
-#include "engine/backup/job_id.hpp"
-#include "engine/backup/run_control.hpp"
+#include "engine/backup/records/camera_profile.hpp"
+#include "engine/backup/records/job_id.hpp"
+#include "engine/backup/records/run_control.hpp"
 #include "tools/vessik-engine/command.hpp"
 #include "tools/vessik-engine/drive_options.hpp"
 #include "tools/vessik-engine/request_options.hpp"

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "engine/backup/folder_pattern.hpp"
+#include "engine/backup/camera/folder_pattern.hpp"
 #include "engine/core/dates.hpp"
 #include "tools/vessik-engine/command.hpp"
 #include "tools/vessik-engine/options.hpp"

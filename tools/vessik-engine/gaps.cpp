@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "engine/backup/clip_gap.hpp"
+#include "engine/backup/camera/clip_gap.hpp"
 #include "tools/vessik-engine/command.hpp"
 #include "tools/vessik-engine/options.hpp"
 

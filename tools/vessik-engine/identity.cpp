@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "engine/backup/camera_serial.hpp"
+#include "engine/backup/camera/camera_serial.hpp"
 #include "engine/core/json.hpp"
 #include "tools/vessik-engine/command.hpp"
 #include "tools/vessik-engine/options.hpp"

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "engine/backup/job_id.hpp"
+#include "engine/backup/records/job_id.hpp"
 #include "tools/vessik-engine/command.hpp"
 
 namespace vessik::tool {

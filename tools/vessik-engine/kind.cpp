@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "engine/backup/camera_preset.hpp"
+#include "engine/backup/camera/camera_preset.hpp"
 #include "tools/vessik-engine/command.hpp"
 #include "tools/vessik-engine/options.hpp"
 

@@ -1,7 +1,7 @@
 // vessik-engine manifest DIR: the folder's manifest as the engine loads it (the empty manifest when
 // it is missing or unreadable), in its file form.
 
-#include "engine/backup/manifest.hpp"
+#include "engine/backup/store/manifest.hpp"
 
 #include <cstdio>
 

@@ -5,8 +5,8 @@
 
 #include <exception>
 
-#include "engine/backup/job_id.hpp"
-#include "engine/backup/run_control.hpp"
+#include "engine/backup/records/job_id.hpp"
+#include "engine/backup/records/run_control.hpp"
 #include "engine/mirror/mirror_plan.hpp"
 #include "engine/mirror/mirror_summary.hpp"
 #include "tools/vessik-engine/command.hpp"

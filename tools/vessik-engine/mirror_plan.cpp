@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <memory>
 
-#include "engine/backup/engine_error.hpp"
-#include "engine/backup/no_embedded_dates.hpp"
-#include "engine/backup/posix_volume_inspector.hpp"
-#include "engine/backup/run_control.hpp"
-#include "engine/backup/vessik_engine.hpp"
+#include "engine/backup/records/engine_error.hpp"
+#include "engine/backup/sources/no_embedded_dates.hpp"
+#include "engine/backup/sources/posix_volume_inspector.hpp"
+#include "engine/backup/records/run_control.hpp"
+#include "engine/vessik_engine.hpp"
 #include "engine/core/json.hpp"
 #include "tools/vessik-engine/command.hpp"
 #include "tools/vessik-engine/drive_options.hpp"

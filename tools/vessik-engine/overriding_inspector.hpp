@@ -10,7 +10,7 @@
 #include <set>
 #include <string>
 
-#include "engine/backup/volume_inspector.hpp"
+#include "engine/backup/sources/volume_inspector.hpp"
 
 namespace vessik::tool {
 

@@ -3,9 +3,9 @@
 #include <charconv>
 #include <cstdio>
 
-#include "engine/backup/engine_error.hpp"
-#include "engine/backup/no_embedded_dates.hpp"
-#include "engine/backup/posix_volume_inspector.hpp"
+#include "engine/backup/records/engine_error.hpp"
+#include "engine/backup/sources/no_embedded_dates.hpp"
+#include "engine/backup/sources/posix_volume_inspector.hpp"
 #include "engine/core/json.hpp"
 #include "engine/core/text.hpp"
 

@@ -12,9 +12,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "engine/backup/engine_event.hpp"
-#include "engine/backup/run_request.hpp"
-#include "engine/backup/vessik_engine.hpp"
+#include "engine/backup/records/engine_event.hpp"
+#include "engine/backup/records/run_request.hpp"
+#include "engine/vessik_engine.hpp"
 #include "tools/vessik-engine/command.hpp"
 #include "tools/vessik-engine/options.hpp"
 #include "tools/vessik-engine/overriding_inspector.hpp"

@@ -22,7 +22,7 @@
 #include <optional>
 #include <thread>
 
-#include "engine/backup/run_control.hpp"
+#include "engine/backup/records/run_control.hpp"
 #include "engine/core/text.hpp"
 #include "tools/vessik-engine/command.hpp"
 #include "tools/vessik-engine/drive_options.hpp"

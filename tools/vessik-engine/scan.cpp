@@ -5,11 +5,11 @@
 #include <filesystem>
 #include <memory>
 
-#include "engine/backup/archive_scan.hpp"
-#include "engine/backup/destination.hpp"
-#include "engine/backup/no_embedded_dates.hpp"
-#include "engine/backup/posix_volume_inspector.hpp"
-#include "engine/backup/vessik_engine.hpp"
+#include "engine/backup/camera/archive_scan.hpp"
+#include "engine/backup/records/destination.hpp"
+#include "engine/backup/sources/no_embedded_dates.hpp"
+#include "engine/backup/sources/posix_volume_inspector.hpp"
+#include "engine/vessik_engine.hpp"
 #include "engine/core/json.hpp"
 #include "tools/vessik-engine/command.hpp"
 #include "tools/vessik-engine/options.hpp"

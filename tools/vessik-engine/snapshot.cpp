@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "engine/backup/card_snapshot.hpp"
+#include "engine/backup/store/card_snapshot.hpp"
 #include "engine/core/json.hpp"
 #include "tools/vessik-engine/command.hpp"
 

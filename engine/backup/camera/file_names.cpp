@@ -1,0 +1,148 @@
+#include "engine/backup/camera/file_names.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <system_error>
+
+#include "engine/core/safe_path.hpp"
+
+namespace vessik {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+[[noreturn]] void throwMoveError(int error, const fs::path& source, const fs::path& target) {
+  throw fs::filesystem_error("cannot move file", source, target,
+                             std::error_code(error, std::generic_category()));
+}
+
+/// The file system does not offer this way of moving (try the next one).
+bool refusedByFileSystem(int error) {
+  return error == EINVAL || error == ENOSYS || error == EPERM || error == ENOTSUP ||
+         error == EOPNOTSUPP;
+}
+
+int renameNoReplace(const fs::path& source, const fs::path& target) {
+  return ::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0
+             ? 0
+             : errno;
+}
+
+int linkThenUnlink(const fs::path& source, const fs::path& target) {
+  if (::link(source.c_str(), target.c_str()) != 0) return errno;
+  if (::unlink(source.c_str()) != 0) {
+    // Both names now lead to the file; undo the new one so the caller sees a clean failure.
+    int error = errno;
+    ::unlink(target.c_str());
+    return error;
+  }
+  return 0;
+}
+
+int renameOverPlaceholder(const fs::path& source, const fs::path& target) {
+  // The empty file we create exclusively holds the name; renaming over our own placeholder can
+  // replace nothing of anyone else's.
+  int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return errno;
+  ::close(fd);
+  if (::rename(source.c_str(), target.c_str()) != 0) {
+    int error = errno;
+    ::unlink(target.c_str());
+    return error;
+  }
+  return 0;
+}
+
+/// Anything at all under that name, a dangling link included (it would block the move too).
+/// Other errors (a missing folder, no access) count as free, so the move reports the real cause.
+bool nameTaken(const fs::path& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+std::string_view fileExtension(std::string_view name) {
+  std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return {};
+  return name.substr(dot + 1);
+}
+
+std::string_view lastPathComponent(std::string_view path) {
+  std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+FileNameParts splitFileName(std::string_view name) {
+  std::string_view ext = fileExtension(name);
+  if (ext.empty()) return {std::string(name), {}};
+  std::size_t dot = name.size() - ext.size() - 1;
+  return {std::string(name.substr(0, dot)), std::string(name.substr(dot))};
+}
+
+std::string finalFileName(std::string_view prefix, std::string_view stem, std::string_view suffix,
+                          std::string_view ext) {
+  std::string name;
+  name.reserve(prefix.size() + stem.size() + suffix.size() + ext.size());
+  name.append(prefix).append(stem).append(suffix).append(ext);
+  return safeComponent(name);
+}
+
+std::optional<fs::path> finalTargetPath(const fs::path& copyRoot, std::string_view folder,
+                                        std::string_view name) {
+  if (!isContainedRelativePath(folder) || name.find('/') != std::string_view::npos ||
+      !isContainedRelativePath(name)) {
+    return std::nullopt;
+  }
+  std::string rel;
+  rel.reserve(folder.size() + 1 + name.size());
+  rel.append(folder).append("/").append(name);
+  return joinInside(copyRoot, rel);
+}
+
+void moveNoReplace(const fs::path& source, const fs::path& target, MoveMethod first) {
+  int error = 0;
+  switch (first) {
+    case MoveMethod::renameNoReplace:
+      error = renameNoReplace(source, target);
+      if (error == 0) return;
+      if (!refusedByFileSystem(error)) break;
+      [[fallthrough]];
+    case MoveMethod::link:
+      error = linkThenUnlink(source, target);
+      if (error == 0) return;
+      if (!refusedByFileSystem(error)) break;
+      [[fallthrough]];
+    case MoveMethod::placeholder:
+      error = renameOverPlaceholder(source, target);
+      if (error == 0) return;
+      break;
+  }
+  throwMoveError(error, source, target);
+}
+
+fs::path placeFile(const fs::path& source, const fs::path& target) {
+  return placeFile(source, target, nullptr);
+}
+
+fs::path placeFile(const fs::path& source, const fs::path& target,
+                   const std::function<void(const fs::path& chosen)>& beforeMove) {
+  const std::string name = target.filename().string();
+  if (name.empty() || name == "." || name == "..") throwMoveError(EINVAL, source, target);
+  const FileNameParts parts = splitFileName(name);
+  const fs::path folder = target.parent_path();
+  fs::path candidate = target;
+  for (long long n = 2; nameTaken(candidate); ++n) {
+    candidate = folder / (parts.stem + "_" + std::to_string(n) + parts.ext);
+  }
+  if (beforeMove) beforeMove(candidate);
+  moveNoReplace(source, candidate);
+  return candidate;
+}
+
+}  // namespace vessik

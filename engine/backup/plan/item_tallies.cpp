@@ -1,0 +1,96 @@
+// Tallies over prepared items shared by the plan and the run: borrowed places, groups, the bytes
+// each copy still needs and missing clip numbers.
+
+#include <cmath>
+#include <unordered_map>
+
+#include "engine/backup/plan/prepared.hpp"
+#include "engine/core/text.hpp"
+
+namespace vessik {
+
+void VessikEngine::fillPlaces(std::vector<Item>& items, std::string_view timeZone) {
+  // The calendar day of a date in the zone, as text that two dates share exactly when they fall
+  // on one Gregorian day there.
+  const auto day = [&](Date date) { return formatDate(date, "yyyy-MM-dd", timeZone); };
+
+  // Only places the items had before this pass are lent: indexes of placed items by day.
+  std::unordered_map<std::string, std::vector<std::size_t>> placedByDay;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (items[i].place) placedByDay[day(items[i].date)].push_back(i);
+  }
+  if (placedByDay.empty()) return;
+
+  std::vector<std::pair<std::size_t, std::size_t>> borrowed;  // item, lender
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (items[i].place) continue;
+    auto found = placedByDay.find(day(items[i].date));
+    if (found == placedByDay.end()) continue;
+    const double at = items[i].date.secondsSince1970;
+    std::size_t best = found->second.front();
+    double bestDistance = std::fabs(items[best].date.secondsSince1970 - at);
+    for (std::size_t lender : found->second) {
+      double distance = std::fabs(items[lender].date.secondsSince1970 - at);
+      if (distance < bestDistance) best = lender, bestDistance = distance;
+    }
+    borrowed.emplace_back(i, best);
+  }
+  for (auto [item, lender] : borrowed) items[item].place = items[lender].place;
+}
+
+std::vector<std::vector<VessikEngine::Item>> VessikEngine::groupItems(
+    const std::vector<Item>& items) {
+  std::vector<std::vector<Item>> groups;
+  std::unordered_map<std::string, std::size_t> indexOfKey;
+  for (const Item& item : items) {
+    auto [at, added] = indexOfKey.try_emplace(item.groupKey, groups.size());
+    if (added) groups.emplace_back();
+    groups[at->second].push_back(item);
+  }
+  return groups;
+}
+
+std::map<int, std::int64_t> VessikEngine::neededBytes(const RunRequest& request,
+                                                      const Prepared& prepared) {
+  std::map<int, std::int64_t> needed;
+  for (const auto& destination : request.destinations) {
+    auto mounted = prepared.mounted.find(destination.copy);
+    if (mounted == prepared.mounted.end() || !mounted->second) continue;
+    auto index = prepared.bySize.find(destination.copy);
+    std::int64_t bytes = 0;
+    for (const Item& item : prepared.items) {
+      if (index == prepared.bySize.end() || !index->second.contains(item.size)) bytes += item.size;
+    }
+    needed[destination.copy] = bytes;
+  }
+  return needed;
+}
+
+std::vector<ClipGap> VessikEngine::clipGaps(const RunRequest& request,
+                                            const std::vector<Item>& items) {
+  if (request.device) return {};
+  struct Sequence {
+    const CameraPreset* preset;
+    std::vector<std::string> paths;
+  };
+  // Plain string order; two spellings of one name stay two profiles, ordered by their bytes.
+  const auto plainOrder = [](const std::string& a, const std::string& b) {
+    if (plainLess(a, b)) return true;
+    if (plainLess(b, a)) return false;
+    return a < b;
+  };
+  std::map<std::string, Sequence, decltype(plainOrder)> byProfile(plainOrder);
+  for (const Item& item : items) {
+    const CameraProfile& profile = request.profileForPath(item.rel);
+    auto [at, added] = byProfile.try_emplace(profile.name, Sequence{&profile.preset, {}});
+    at->second.paths.push_back(item.rel);
+  }
+  std::vector<ClipGap> gaps;
+  for (const auto& [name, sequence] : byProfile) {
+    auto found = ClipGap::find(sequence.paths, *sequence.preset);
+    gaps.insert(gaps.end(), found.begin(), found.end());
+  }
+  return gaps;
+}
+
+}  // namespace vessik

@@ -1,0 +1,250 @@
+// The dry run: what a run of the request would copy, where each file would land, what each copy
+// still lacks, and the date and clock questions to settle first. Writes nothing.
+
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "engine/backup/camera/file_names.hpp"
+#include "engine/backup/camera/folder_pattern.hpp"
+#include "engine/backup/plan/prepared.hpp"
+#include "engine/core/file_ops.hpp"
+#include "engine/core/text.hpp"
+
+namespace fs = std::filesystem;
+
+namespace vessik {
+
+namespace {
+
+// Plain string order, with the bytes breaking ties between two spellings of one text so that the
+// order is total.
+bool textLess(const std::string& a, const std::string& b) {
+  if (plainLess(a, b)) return true;
+  if (plainLess(b, a)) return false;
+  return a < b;
+}
+
+// An item's own folder for the date and clock questions: its own date, an empty card folder.
+std::string ownFolder(const RunRequest& request, const VessikEngine::Item& item) {
+  const CameraProfile& profile = request.profileForPath(item.rel);
+  return renderFolderPattern(profile.folderPattern, item.date, profile, request.timeZone, "",
+                             request.monthLocale, request.placeName(item.place));
+}
+
+struct FolderTally {
+  struct Entry {
+    int count = 0;
+    Date firstDate;
+  };
+  std::unordered_map<std::string, Entry> folders;
+
+  void add(const std::string& folder, Date date) {
+    auto [at, added] = folders.try_emplace(folder, Entry{0, date});
+    ++at->second.count;
+  }
+
+  // The folder with the largest count; among equal counts the one first in text order.
+  std::optional<std::pair<std::string, Date>> batch() const {
+    const std::pair<const std::string, Entry>* best = nullptr;
+    for (const auto& entry : folders) {
+      if (!best || entry.second.count > best->second.count ||
+          (entry.second.count == best->second.count && textLess(entry.first, best->first))) {
+        best = &entry;
+      }
+    }
+    if (!best) return std::nullopt;
+    return std::make_pair(best->first, best->second.firstDate);
+  }
+};
+
+bool matches(const VessikEngine::Item& item, const ManifestEntry& entry) {
+  if (item.file.fingerprint && entry.fingerprint)
+    return *item.file.fingerprint == *entry.fingerprint;
+  return entry.originalName == item.file.name;
+}
+
+// The first entry of this size on the copy that matches the item.
+const ManifestEntry* knownEntry(const VessikEngine::Prepared& prepared, int copy,
+                                const VessikEngine::Item& item) {
+  auto index = prepared.bySize.find(copy);
+  if (index == prepared.bySize.end()) return nullptr;
+  auto sized = index->second.find(item.size);
+  if (sized == index->second.end()) return nullptr;
+  for (const ManifestEntry& entry : sized->second) {
+    if (matches(item, entry)) return &entry;
+  }
+  return nullptr;
+}
+
+std::string suffixFor(int n) { return n == 1 ? std::string() : "_" + std::to_string(n); }
+
+}  // namespace
+
+PlanReport VessikEngine::plan(const RunRequest& request, const Emit& emit) const {
+  Prepared prepared = prepare(request, emit);
+
+  std::vector<const Destination*> mountedCopies;
+  for (const auto& destination : request.destinations) {
+    auto found = prepared.mounted.find(destination.copy);
+    if (found != prepared.mounted.end() && found->second) mountedCopies.push_back(&destination);
+  }
+  const Destination* first = mountedCopies.empty() ? nullptr : mountedCopies.front();
+
+  PlanReport report;
+  std::unordered_set<std::string> claimed;
+  struct Landing {
+    int count = 0;
+    std::vector<std::string> names;
+  };
+  std::unordered_map<std::string, Landing> landings;
+  std::vector<std::string> landingOrder;
+  FileOps& files = fileOps();
+
+  for (const std::vector<Item>& group : groupItems(prepared.items)) {
+    const Item& lead = group.front();
+    const CameraProfile& leadProfile = request.profileForPath(lead.rel);
+    const std::string folder = renderFolderPattern(
+        leadProfile.folderPattern, lead.date, leadProfile, request.timeZone, cardFolderOf(lead.rel),
+        request.monthLocale, request.placeName(lead.place));
+
+    // One suffix for the whole group: the first n at which no member's name on the first
+    // mounted copy is claimed, taken, or held by a partial copy an interrupted run left.
+    std::string suffix;
+    if (first) {
+      const fs::path base = first->url / folder;
+      for (int n = 1;; ++n) {
+        suffix = suffixFor(n);
+        bool free = true;
+        for (const Item& item : group) {
+          std::string path =
+              (base / finalFileName(leadProfile.prefix, item.stem, suffix, item.ext)).string();
+          if (claimed.contains(path) || files.exists(path) ||
+              files.exists(path + std::string(partialSuffix))) {
+            free = false;
+            break;
+          }
+        }
+        if (free) break;
+      }
+    }
+
+    for (const Item& item : group) {
+      const std::string name =
+          finalFileName(request.profileForPath(item.rel).prefix, item.stem, suffix, item.ext);
+      if (first) claimed.insert((first->url / folder / name).string());
+
+      const ManifestEntry* known = first ? knownEntry(prepared, first->copy, item) : nullptr;
+      bool safe = !mountedCopies.empty();
+      for (const Destination* copy : mountedCopies) {
+        if (!safe) break;
+        safe = knownEntry(prepared, copy->copy, item) != nullptr;
+      }
+
+      if (!safe) {
+        ++report.wouldCopy;
+        if (item.place) ++report.places[*item.place];
+        if (!report.firstDate || item.date < *report.firstDate) report.firstDate = item.date;
+        if (!report.lastDate || item.date > *report.lastDate) report.lastDate = item.date;
+        ++report.folders[folder];
+        auto [landing, added] = landings.try_emplace(folder);
+        if (added) landingOrder.push_back(folder);
+        ++landing->second.count;
+        if (landing->second.names.size() <= 3) landing->second.names.push_back(name);
+      }
+
+      if (report.examples.size() < 3) {
+        report.examples.push_back(
+            PlanExample{item.rel, known ? known->path : folder + "/" + name, item.dateSource});
+      }
+    }
+  }
+
+  report.media = static_cast<int>(prepared.items.size());
+  for (const Item& item : prepared.items) {
+    report.bytes += item.size;
+    if (item.dateSource == DateSource::fileModified) report.dateFallbacks.push_back(item.rel);
+  }
+  report.alreadySafe = report.media - report.wouldCopy;
+  report.helpersSkipped = prepared.helpers;
+  report.junkSkipped = prepared.junk;
+  report.neededBytes = neededBytes(request, prepared);
+  for (const auto& destination : request.destinations) {
+    auto found = prepared.mounted.find(destination.copy);
+    if (found == prepared.mounted.end() || !found->second) {
+      report.waitingCopies.push_back(destination.copy);
+    }
+  }
+  report.sameDiskGroups = prepared.sameDiskGroups;
+  report.clipGaps = clipGaps(request, prepared.items);
+  report.dateConflict = findDateConflict(request, prepared);
+  report.clockConflict = findClockConflict(request, prepared);
+
+  std::sort(landingOrder.begin(), landingOrder.end(), textLess);
+  for (const std::string& folder : landingOrder) {
+    Landing& landing = landings[folder];
+    report.landing.push_back(FolderLanding{folder, landing.count, std::move(landing.names)});
+  }
+  report.invalidNames = std::move(prepared.invalidNames);
+
+  // The prepared value (manifests, indexes) is let go before the report travels on.
+  prepared = Prepared{};
+  emit(EngineEvent::plan(report));
+  return report;
+}
+
+std::optional<DateConflict> VessikEngine::findDateConflict(const RunRequest& request,
+                                                           const Prepared& prepared) {
+  if (request.fallbackDate) return std::nullopt;
+
+  std::vector<const Item*> candidates;
+  for (const Item& item : prepared.items) {
+    if (!prepared.clockUnset.contains(item.rel)) candidates.push_back(&item);
+  }
+  FolderTally tally;
+  for (const Item* item : candidates) {
+    if (item->dateSource == DateSource::embedded) tally.add(ownFolder(request, *item), item->date);
+  }
+  auto batch = tally.batch();
+  if (!batch) return std::nullopt;
+
+  DateConflict conflict;
+  for (const Item* item : candidates) {
+    if (item->dateSource != DateSource::fileModified) continue;
+    std::string folder = ownFolder(request, *item);
+    if (tally.folders.contains(folder)) continue;
+    conflict.files.push_back(item->rel);
+    conflict.fallbackFolders.push_back(std::move(folder));
+  }
+  if (conflict.files.empty()) return std::nullopt;
+  auto& folders = conflict.fallbackFolders;
+  std::sort(folders.begin(), folders.end(), textLess);
+  folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
+  conflict.batchFolder = batch->first;
+  conflict.batchDate = batch->second;
+  return conflict;
+}
+
+std::optional<ClockConflict> VessikEngine::findClockConflict(const RunRequest& request,
+                                                             const Prepared& prepared) {
+  if (request.clockDate || prepared.clockUnset.empty()) return std::nullopt;
+
+  ClockConflict conflict;
+  FolderTally others;
+  for (const Item& item : prepared.items) {
+    if (prepared.clockUnset.contains(item.rel)) {
+      if (conflict.files.empty() || item.date < conflict.date) conflict.date = item.date;
+      conflict.files.push_back(item.rel);
+    } else {
+      others.add(ownFolder(request, item), item.date);
+    }
+  }
+  if (conflict.files.empty()) return std::nullopt;
+  if (auto batch = others.batch()) {
+    conflict.batchFolder = batch->first;
+    conflict.batchDate = batch->second;
+  }
+  return conflict;
+}
+
+}  // namespace vessik

@@ -1,0 +1,190 @@
+// Preparing a run: the refusals, the copies' probe, the source's fingerprint and inventory, and
+// what each plugged-in copy already holds.
+
+#include <map>
+#include <utility>
+
+#include "engine/backup/camera/camera_preset.hpp"
+#include "engine/backup/camera/clock_conflict.hpp"
+#include "engine/backup/records/engine_error.hpp"
+#include "engine/backup/camera/file_names.hpp"
+#include "engine/backup/sources/folder_source.hpp"
+#include "engine/backup/store/job_journal.hpp"
+#include "engine/backup/plan/prepared.hpp"
+#include "engine/backup/plan/refusal.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/safe_path.hpp"
+#include "engine/core/text.hpp"
+
+namespace fs = std::filesystem;
+
+namespace vessik {
+
+void refuse(const EngineError& error, const VessikEngine::Emit& emit) {
+  emit(EngineEvent::error(ErrorEvent{error.code(), replacingInvalidUtf8(error.message())}));
+  throw error;
+}
+
+namespace {
+
+std::string_view folderOf(std::string_view rel) {
+  auto slash = rel.rfind('/');
+  return slash == std::string_view::npos ? std::string_view{} : rel.substr(0, slash);
+}
+
+// What the inventory needs to date and place the files of one source.
+struct Dating {
+  const RunRequest& request;
+  const CaptureDateProvider& dates;
+  const FolderSource* folder;  // the provider is asked only for a plain folder's files
+  std::set<std::string>& clockUnset;
+
+  std::optional<fs::path> localFile(const std::string& rel) const {
+    if (!folder) return std::nullopt;
+    return joinInside(folder->root(), rel);
+  }
+
+  VessikEngine::Item build(const SourceFile& file) const {
+    VessikEngine::Item item;
+    const std::optional<fs::path> local = localFile(file.rel);
+
+    std::optional<Date> captured = file.captureDate;
+    if (!captured && local) captured = dates.captureDate(*local);
+
+    item.date = captured ? *captured : request.fallbackDate.value_or(file.fileDate);
+    if (CameraClock::looksUnset(item.date)) {
+      clockUnset.insert(file.rel);
+      if (request.clockDate) item.date = *request.clockDate;
+    }
+    item.dateSource = captured ? DateSource::embedded : DateSource::fileModified;
+
+    FileNameParts parts = splitFileName(file.name);
+    item.stem = std::move(parts.stem);
+    item.ext = std::move(parts.ext);
+    item.groupKey =
+        file.group ? *file.group : std::string(folderOf(file.rel)) + "/" + lowercased(item.stem);
+
+    item.place = file.place;
+    if (!item.place && local) item.place = dates.place(*local);
+
+    item.rel = file.rel;
+    item.size = file.size;
+    item.file = file;
+    return item;
+  }
+};
+
+}  // namespace
+
+VessikEngine::Prepared VessikEngine::prepare(const RunRequest& request, const Emit& emit) const {
+  const VolumeInspector& volumes = *volumes_;
+
+  // Files earlier jobs placed but never recorded count as present, before any replay writes them.
+  std::map<std::string, Manifest> placed = JobJournal::collectPlaced(
+      journalDirectory_, [&volumes](const fs::path& root) { return volumes.isMounted(root); });
+
+  Prepared prepared;
+  std::shared_ptr<MediaSource> source = request.mediaSource();
+  if (!source->isAvailable()) refuse(EngineError::sourceMissing(source->name()), emit);
+  if (request.destinations.empty()) refuse(EngineError::noDestinations(), emit);
+
+  const std::optional<std::string> sourceDisk = source->volumeKey(volumes);
+  for (const auto& destination : request.destinations) {
+    const bool mounted = volumes.isMounted(destination.url);
+    prepared.mounted[destination.copy] = mounted;
+    if (!mounted) continue;
+    std::string disk =
+        volumes.deviceID(destination.url).value_or("copy:" + std::to_string(destination.copy));
+    if (sourceDisk && *sourceDisk == disk) {
+      refuse(EngineError::destinationOnCard(destination.copy), emit);
+    }
+    prepared.diskIDs[destination.copy] = std::move(disk);
+  }
+
+  // Copies by identity; diskIDs iterates in ascending copy order, so each group comes out sorted.
+  std::map<std::string, std::vector<int>> byDisk;
+  for (const auto& [copy, disk] : prepared.diskIDs) byDisk[disk].push_back(copy);
+  for (auto& [disk, copies] : byDisk) {
+    if (copies.size() >= 2) prepared.sameDiskGroups.push_back(std::move(copies));
+  }
+  std::sort(prepared.sameDiskGroups.begin(), prepared.sameDiskGroups.end(),
+            [](const auto& a, const auto& b) { return a.front() < b.front(); });
+
+  PreflightEvent preflight;
+  for (const auto& destination : request.destinations) {
+    CopyStatus status{destination.copy, destination.label, CopyState::waiting, std::nullopt};
+    if (prepared.mounted[destination.copy]) {
+      status.state = CopyState::mounted;
+      status.physicalDisk = prepared.diskIDs[destination.copy];
+    }
+    preflight.copies.push_back(std::move(status));
+  }
+  preflight.sameDiskGroups = prepared.sameDiskGroups;
+  emit(EngineEvent::preflight(std::move(preflight)));
+  for (const auto& destination : request.destinations) {
+    if (!prepared.mounted[destination.copy]) {
+      emit(EngineEvent::waitingForDrive(DriveEvent{destination.copy, destination.label}));
+    }
+  }
+
+  prepared.before = source->snapshot();
+  emit(EngineEvent::cardSnapshot(
+      CardSnapshotEvent{prepared.before.count, prepared.before.listingHash}));
+  SourceListing listing = source->listFiles();
+  prepared.ignored = listing.total - static_cast<int>(listing.files.size());
+
+  const Dating dating{request, *dates_, dynamic_cast<const FolderSource*>(source.get()),
+                      prepared.clockUnset};
+  for (const SourceFile& file : listing.files) {
+    if (file.size <= 0) {
+      ++prepared.ignored;
+      continue;
+    }
+    // Such a name can be neither written on a copy nor recorded in a manifest, journal or event:
+    // it is kept aside so that the run reports it as failed and never calls the card clear.
+    if (!isValidUtf8(file.rel) || !isValidUtf8(file.name)) {
+      std::string shown = replacingInvalidUtf8(file.rel);
+      logf("cannot carry {}: its name is not valid UTF-8", shown);
+      prepared.invalidNames.push_back(std::move(shown));
+      continue;
+    }
+    const CameraPreset& preset = request.profileForPath(file.rel).preset;
+    std::string_view folder = folderOf(file.rel);
+    std::string path = folder.empty() ? file.name : std::string(folder) + "/" + file.name;
+    if (preset.isIgnored(path)) {
+      prepared.junk.push_back(file.rel);
+      continue;
+    }
+    switch (preset.kindOfName(file.name)) {
+      case CameraPreset::Kind::helper:
+        ++prepared.helpers;
+        break;
+      case CameraPreset::Kind::junk:
+        prepared.junk.push_back(file.rel);
+        break;
+      case CameraPreset::Kind::media:
+        prepared.items.push_back(dating.build(file));
+        break;
+    }
+  }
+  fillPlaces(prepared.items, request.timeZone);
+
+  emit(EngineEvent::inventory(
+      InventoryEvent{listing.total, static_cast<int>(prepared.items.size()), prepared.helpers,
+                     static_cast<int>(prepared.junk.size()), prepared.ignored}));
+
+  for (const auto& destination : request.destinations) {
+    if (!prepared.mounted[destination.copy]) continue;
+    auto found = placed.find(destination.url.string());
+    Manifest manifest =
+        found != placed.end() ? std::move(found->second) : Manifest::load(destination.url);
+    EntriesBySize& index = prepared.bySize[destination.copy];
+    for (ManifestEntry& entry : Manifest::entriesStillOnDisk(destination.url, manifest.entries)) {
+      index[entry.size].push_back(std::move(entry));
+    }
+    prepared.manifests[destination.copy] = std::move(manifest);
+  }
+  return prepared;
+}
+
+}  // namespace vessik

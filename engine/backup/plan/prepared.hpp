@@ -1,0 +1,60 @@
+#pragma once
+// What preparing a run found: the media items to carry and what each plugged-in copy already
+// holds. Made by VessikEngine::prepare, read by the plan and the run, which own it for their call.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/backup/store/card_snapshot.hpp"
+#include "engine/backup/records/date_source.hpp"
+#include "engine/backup/store/manifest.hpp"
+#include "engine/backup/sources/source_file.hpp"
+#include "engine/vessik_engine.hpp"
+#include "engine/core/dates.hpp"
+
+namespace vessik {
+
+/// One media file to carry.
+struct VessikEngine::Item {
+  std::string rel;        // the file's rel on the source
+  SourceFile file;        // as the source listed it
+  std::int64_t size = 0;  // bytes
+  Date date;              // filed by it: folder, date questions, date range
+  DateSource dateSource = DateSource::fileModified;
+  std::string stem;      // the name without its extension
+  std::string ext;       // "." + extension, or "" when the name has none
+  std::string groupKey;  // items with equal keys are planned, named and copied together
+  std::optional<std::string> place;
+
+  bool operator==(const Item&) const = default;
+};
+
+/// Manifest entries whose files are still on a copy, by file size, each list in manifest order.
+using EntriesBySize = std::unordered_map<std::int64_t, std::vector<ManifestEntry>>;
+
+struct VessikEngine::Prepared {
+  std::vector<Item> items;                       // one per media file, in listing order
+  int helpers = 0;                               // helper files left on the source
+  std::vector<std::string> junk;                 // rel of every junk file, in listing order
+  int ignored = 0;                               // not listed by the source, or empty
+  std::map<int, bool> mounted;                   // every destination's copy -> its drive is there
+  std::map<int, std::string> diskIDs;            // mounted copy -> disk identity
+  std::vector<std::vector<int>> sameDiskGroups;  // mounted copies sharing one disk
+  std::map<int, Manifest> manifests;             // mounted copy -> what it records as verified
+  std::map<int, EntriesBySize> bySize;           // mounted copy -> entries still on it, by size
+  CardSnapshot before;  // the source's fingerprint before listing (count 0, no hash when fresh)
+  std::set<std::string> clockUnset;  // rel of items whose clock looks never set
+  /// Listed files whose path is not valid UTF-8, shown with U+FFFD for each invalid sequence, in
+  /// listing order. They cannot be named on a copy nor recorded anywhere, so a run reports them
+  /// as failed and a card holding one is never called clear.
+  std::vector<std::string> invalidNames;
+
+  bool operator==(const Prepared&) const = default;
+};
+
+}  // namespace vessik

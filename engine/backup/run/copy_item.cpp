@@ -1,0 +1,246 @@
+// Carrying one item to every copy: the source is read once, each chunk hashed and written to a
+// partial file on every copy that does not already hold a file of that size.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "engine/backup/records/engine_error.hpp"
+#include "engine/backup/store/file_tools.hpp"
+#include "engine/backup/run/run_context.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/safe_path.hpp"
+
+namespace fs = std::filesystem;
+
+namespace vessik {
+
+namespace {
+
+// Opens a source file for reading without touching its access time where the system allows it:
+// nothing on a card is changed, not even that.
+int openSource(const fs::path& file) {
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOATIME);
+  if (fd < 0 && errno == EPERM) fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  return fd;
+}
+
+// 0 when every byte was written, else the errno of the failed write.
+int writeAll(int fd, const unsigned char* bytes, std::size_t count) {
+  while (count > 0) {
+    ssize_t n = ::write(fd, bytes, count);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    bytes += n;
+    count -= static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+}  // namespace
+
+void VessikEngine::RunContext::failItem(const Item& item) {
+  for (const Destination* dest : liveCopies()) {
+    setCheck(dest->copy, item.rel, CopyCheck::mismatch);
+    state.failed.push_back(FailedFile{item.rel, dest->copy});
+    emitFile(dest->copy, item.rel, "", CopyCheck::mismatch);
+  }
+}
+
+VessikEngine::RunContext::CopyResult VessikEngine::RunContext::copyItem(
+    const Item& item, const std::string& folder, const std::map<int, std::string>& suffixes) {
+  const std::string& rel = item.rel;
+  const EngineHooks& hooks = engine.hooks();
+  checkpoint(rel, Checkpoint::beforeItem);
+
+  const std::vector<const Destination*> live = liveCopies();
+  if (live.empty()) return {};  // nothing to write, count or report
+  const auto suffixOf = [&](int copy) {
+    auto found = suffixes.find(copy);
+    return found == suffixes.end() ? std::string() : found->second;
+  };
+  // The hash of the file an entry records on a copy, read past the cache; "" when unreadable.
+  const auto hashOnCopy = [&](const Destination& dest, const ManifestEntry& entry) {
+    std::optional<fs::path> file = joinInside(dest.url, entry.path);
+    return file ? readBackOf(*file) : std::string();
+  };
+  const auto sameSize = [&](int copy) -> const std::vector<ManifestEntry>* {
+    auto index = prepared.bySize.find(copy);
+    if (index == prepared.bySize.end()) return nullptr;
+    auto sized = index->second.find(item.size);
+    return sized == index->second.end() || sized->second.empty() ? nullptr : &sized->second;
+  };
+
+  // Already present on every copy, by the source's own fingerprint: then the source is not read
+  // at all (a phone downloads nothing).
+  if (item.file.fingerprint) {
+    std::vector<ManifestEntry> held;
+    for (const Destination* dest : live) {
+      const std::vector<ManifestEntry>* entries = sameSize(dest->copy);
+      if (!entries) break;
+      auto known = std::find_if(entries->begin(), entries->end(), [&](const ManifestEntry& e) {
+        return e.fingerprint && *e.fingerprint == *item.file.fingerprint;
+      });
+      if (known == entries->end() || hashOnCopy(*dest, *known) != known->sha256) break;
+      held.push_back(*known);
+    }
+    if (held.size() == live.size()) {
+      for (std::size_t i = 0; i < live.size(); ++i) {
+        setCheck(live[i]->copy, rel, CopyCheck::alreadyPresent);
+        emitFile(live[i]->copy, rel, held[i].sha256, CopyCheck::alreadyPresent, held[i].path);
+      }
+      ++state.alreadyPresent;
+      return {};
+    }
+  }
+
+  fs::path local;
+  try {
+    local = source->fileURL(item.file, staging);
+  } catch (const std::exception& error) {
+    logf("could not fetch {}: {}", rel, error.what());
+    failItem(item);
+    return {};
+  }
+  if (source->isPhone()) {
+    tempFiles.push_back(local);
+    if (fileSize(local) != item.size) {
+      logf("{} arrived with {} bytes instead of {}", rel, fileSize(local), item.size);
+      failItem(item);
+      return {};
+    }
+  }
+
+  // A copy holding some file of this size is checked once the hash is known, and written only
+  // when none of its files has that hash; every other copy gets a partial file now. A copy that
+  // cannot take a partial file is given up; the others go on.
+  struct SizeMatch {
+    const Destination* dest;
+    std::vector<ManifestEntry> entries;  // a copy: placing the item may extend the original
+  };
+  std::vector<SizeMatch> sizeMatches;
+  std::vector<PartialWriter> writers;
+  for (const Destination* dest : live) {
+    if (const std::vector<ManifestEntry>* entries = sameSize(dest->copy)) {
+      sizeMatches.push_back(SizeMatch{dest, *entries});
+      continue;
+    }
+    try {
+      writers.push_back(openPartialWriter(*dest, item, folder, suffixOf(dest->copy)));
+    } catch (const std::exception& error) {
+      logf("copy {} cannot take {}: {}", dest->copy, rel, error.what());
+      loseCopy(dest->copy, rel);
+      writers.emplace_back(*dest, fs::path(), fs::path(), -1);
+    }
+  }
+
+  // The source could not be read: the item fails on every copy still live, and the partial
+  // files begun for it go (those of copies lost meanwhile stay for recovery).
+  const auto sourceFailed = [&](const std::string& why) {
+    logf("could not read {}: {}", rel, why);
+    abandonWriters(writers);
+    for (const PartialWriter& writer : writers) {
+      if (state.lost.contains(writer.dest.copy)) {
+        emitFile(writer.dest.copy, rel, "", CopyCheck::driveLost);
+      }
+    }
+    failItem(item);
+    return CopyResult{};
+  };
+
+  int in = openSource(local);
+  if (in < 0) return sourceFailed(std::strerror(errno));
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closeIn{in};
+  ::posix_fadvise(in, 0, 0, POSIX_FADV_SEQUENTIAL);
+
+  // Two chunk buffers: while one chunk is hashed on the hasher's thread and written here, the
+  // next is read into the other.
+  for (auto& buffer : buffers_)
+    buffer.resize(static_cast<std::size_t>(std::max(request.chunkSize, 1)));
+  hasher_.begin();
+  off_t offset = 0;
+  for (int current = 0;; current ^= 1) {
+    std::vector<unsigned char>& buffer = buffers_[current];
+    ssize_t n = ::read(in, buffer.data(), buffer.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return sourceFailed(std::strerror(errno));
+    }
+    if (n == 0) break;
+    hasher_.add(buffer.data(), static_cast<std::size_t>(n));
+    for (PartialWriter& writer : writers) {
+      if (!writer.isOpen()) continue;
+      const int copy = writer.dest.copy;
+      const int error = hooks.pullDrive && hooks.pullDrive(rel, copy)
+                            ? EACCES
+                            : writeAll(writer.handle, buffer.data(), static_cast<std::size_t>(n));
+      if (error != 0) {
+        logf("copy {} failed while writing {}: {}", copy, rel, std::strerror(error));
+        writer.close();
+        loseCopy(copy, rel);
+        continue;
+      }
+      // Start writing the chunk out now, while the next one is read and hashed, so that the
+      // batch's sync finds little left to wait for and dirty pages never pile up.
+      ::sync_file_range(writer.handle, offset, n, SYNC_FILE_RANGE_WRITE);
+    }
+    offset += n;
+    if (hooks.afterChunk) hooks.afterChunk(rel);
+    checkpoint(rel, Checkpoint::afterChunk, &writers);
+  }
+  const std::string sha = hexString(hasher_.finish());
+
+  bool verifiedHere = false;
+  for (SizeMatch& match : sizeMatches) {
+    const Destination& dest = *match.dest;
+    auto known = std::find_if(match.entries.begin(), match.entries.end(),
+                              [&](const ManifestEntry& e) { return e.sha256 == sha; });
+    if (known != match.entries.end() && hashOnCopy(dest, *known) == sha) {
+      setCheck(dest.copy, rel, CopyCheck::alreadyPresent);
+      emitFile(dest.copy, rel, sha, CopyCheck::alreadyPresent, known->path);
+      continue;
+    }
+    try {
+      PartialWriter writer = openPartialWriter(dest, item, folder, suffixOf(dest.copy));
+      writer.close();
+      copyFileInChunks(local, writer.partial, request.chunkSize);
+      if (verifyAndPlace(writer, item, sha, local, true)) verifiedHere = true;
+    } catch (const std::exception& error) {
+      logf("copy {} failed while taking {}: {}", dest.copy, rel, error.what());
+      loseCopy(dest.copy, rel);
+      emitFile(dest.copy, rel, sha, CopyCheck::driveLost);
+    }
+  }
+
+  CopyResult result;
+  for (PartialWriter& writer : writers) {
+    if (writer.isOpen()) {
+      result.pending.push_back(PendingWrite{std::move(writer), item, sha, local});
+    } else {
+      emitFile(writer.dest.copy, rel, sha, CopyCheck::driveLost);
+    }
+  }
+  if (!result.pending.empty()) {
+    result.verifiedEarly = verifiedHere;
+    return result;
+  }
+  if (verifiedHere) {
+    ++state.copied;
+    state.bytesCopied += item.size;
+  } else if (std::all_of(live.begin(), live.end(), [&](const Destination* dest) {
+               return checkOf(dest->copy, rel) == CopyCheck::alreadyPresent;
+             })) {
+    ++state.alreadyPresent;
+  }
+  return {};
+}
+
+}  // namespace vessik

@@ -1,0 +1,275 @@
+// The run: from the journals of earlier jobs through preparation, space and write checks, copying
+// in verified batches and the card's re-check to the verdict.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <numeric>
+#include <system_error>
+#include <unordered_set>
+
+#include "engine/backup/records/engine_error.hpp"
+#include "engine/backup/camera/file_names.hpp"
+#include "engine/backup/camera/folder_pattern.hpp"
+#include "engine/backup/store/job_lock.hpp"
+#include "engine/backup/plan/refusal.hpp"
+#include "engine/backup/run/run_context.hpp"
+#include "engine/backup/records/run_control.hpp"
+#include "engine/backup/run/run_threads.hpp"
+#include "engine/core/file_ops.hpp"
+#include "engine/core/log.hpp"
+
+namespace fs = std::filesystem;
+
+namespace vessik {
+
+namespace {
+
+constexpr std::int64_t batchByteLimit = 32 * 1024 * 1024;
+constexpr std::size_t batchWriteLimit = 64;
+constexpr std::string_view writeTestName = ".vessik-write-test";
+
+std::string suffixFor(int n) { return n == 1 ? std::string() : "_" + std::to_string(n); }
+
+// Whether a file can be made directly in the folder: ".vessik-write-test" holding "ok", removed
+// again at once.
+bool canWriteIn(const fs::path& folder) {
+  const fs::path test = folder / writeTestName;
+  int fd = ::open(test.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+  if (fd < 0) return false;
+  const bool written = ::write(fd, "ok", 2) == 2;
+  ::close(fd);
+  ::unlink(test.c_str());
+  return written;
+}
+
+// A phone's staging folder goes with the run however the run ends.
+class StagingFolder {
+ public:
+  StagingFolder(const MediaSource& source, fs::path folder)
+      : folder_(std::move(folder)), made_(source.isPhone()) {
+    if (made_) fs::create_directories(folder_);
+  }
+  ~StagingFolder() {
+    if (!made_) return;
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+  }
+  StagingFolder(const StagingFolder&) = delete;
+  StagingFolder& operator=(const StagingFolder&) = delete;
+
+ private:
+  fs::path folder_;
+  bool made_;
+};
+
+}  // namespace
+
+RunSummary VessikEngine::perform(const RunRequest& request, RunControl& control,
+                                 const Emit& emit) const {
+  const VolumeInspector& volumes = *volumes_;
+  const FolderFilter mounted = [&volumes](const fs::path& folder) {
+    return volumes.isMounted(folder);
+  };
+
+  JobJournal::replay(journalDirectory_, mounted);
+  Prepared prepared = prepare(request, emit);
+
+  std::vector<Destination> copies;
+  for (const Destination& destination : request.destinations) {
+    if (prepared.mounted[destination.copy]) copies.push_back(destination);
+  }
+
+  // Every copy's space before any write test, then every write test before anything else.
+  const std::map<int, std::int64_t> needed = neededBytes(request, prepared);
+  for (const Destination& destination : copies) {
+    auto bytes = needed.find(destination.copy);
+    const std::int64_t need = static_cast<std::int64_t>(
+        static_cast<double>(bytes == needed.end() ? 0 : bytes->second) * 1.05);
+    const std::optional<std::int64_t> free = volumes.freeBytes(destination.url);
+    if (!free) continue;
+    if (*free < need) refuse(EngineError::notEnoughSpace(destination.copy, need, *free), emit);
+    if (volumes.isInternal(destination.url) && !request.allowLowSpaceOnThisMac &&
+        *free - need < internalFloor(volumes.totalBytes(destination.url))) {
+      refuse(EngineError::internalDiskFloor(destination.copy, need, *free), emit);
+    }
+  }
+  for (const Destination& destination : copies) {
+    if (!canWriteIn(destination.url)) refuse(EngineError::notWritable(destination.copy), emit);
+  }
+
+  fs::create_directories(journalDirectory_);
+  // Held for the whole run, so that no other job's recovery takes this run's partial files for
+  // an interrupted job's.
+  std::optional<JobLock> lock = JobLock::tryAcquire(journalDirectory_, request.jobId);
+  if (!lock) {
+    throw std::system_error(EBUSY, std::generic_category(),
+                            "job " + request.jobId + " is already running");
+  }
+  JobJournal::recover(journalDirectory_, request.jobId, mounted);
+
+  RunState state(request.jobId);
+  state.journal.save(journalDirectory_);
+
+  std::shared_ptr<MediaSource> source = request.mediaSource();
+  const fs::path staging = journalDirectory_ / ("staging-" + request.jobId);
+  StagingFolder stagingFolder(*source, staging);
+
+  RunContext run(*this, request, copies, source, staging, prepared, state, control, emit);
+  const std::int64_t total =
+      std::accumulate(prepared.items.begin(), prepared.items.end(), std::int64_t{0},
+                      [](std::int64_t sum, const Item& item) { return sum + item.size; });
+
+  // Files whose names cannot be carried fail on every copy, so the card is never called clear.
+  for (const std::string& shown : prepared.invalidNames) {
+    for (const Destination& destination : copies) {
+      run.setCheck(destination.copy, shown, CopyCheck::mismatch);
+      state.failed.push_back(FailedFile{shown, destination.copy});
+      run.emitFile(destination.copy, shown, "", CopyCheck::mismatch);
+    }
+  }
+
+  FileOps& files = fileOps();
+  std::unordered_set<std::string> claimed;
+  try {
+    for (const std::vector<Item>& group : groupItems(prepared.items)) {
+      const Item& lead = group.front();
+      const CameraProfile& leadProfile = request.profileForPath(lead.rel);
+      const std::string folder = renderFolderPattern(
+          leadProfile.folderPattern, lead.date, leadProfile, request.timeZone,
+          cardFolderOf(lead.rel), request.monthLocale, request.placeName(lead.place));
+
+      // One suffix per copy for the whole group, so that files belonging together keep matching
+      // names: the first at which no member's name is claimed, taken or held by a partial file.
+      std::map<int, std::string> suffixes;
+      for (const Destination& destination : copies) {
+        for (int n = 1;; ++n) {
+          const std::string suffix = suffixFor(n);
+          const bool free = std::none_of(group.begin(), group.end(), [&](const Item& member) {
+            auto path =
+                finalTargetPath(destination.url, folder,
+                                finalFileName(leadProfile.prefix, member.stem, suffix, member.ext));
+            if (!path) return false;
+            const std::string text = path->string();
+            return claimed.contains(text) || files.exists(text) ||
+                   files.exists(text + std::string(partialSuffix));
+          });
+          if (free) {
+            suffixes[destination.copy] = suffix;
+            break;
+          }
+        }
+      }
+
+      for (const Item& member : group) {
+        const std::string& prefix = request.profileForPath(member.rel).prefix;
+        for (const Destination& destination : copies) {
+          auto path = finalTargetPath(
+              destination.url, folder,
+              finalFileName(prefix, member.stem, suffixes[destination.copy], member.ext));
+          if (path) claimed.insert(path->string());
+        }
+
+        RunContext::CopyResult copied = run.copyItem(member, folder, suffixes);
+        const bool wrote = !copied.pending.empty();
+        for (PendingWrite& write : copied.pending) run.batch.push_back(std::move(write));
+        if (copied.verifiedEarly) run.earlyVerified.insert(member.rel);
+        if (wrote) run.batchBytes += member.size;
+
+        state.bytesDone += member.size;
+        run.emitProgress(total);
+
+        const bool crash = hooks_.crashAfter && hooks_.crashAfter(member.rel);
+        if (run.batchBytes >= batchByteLimit || run.batch.size() >= batchWriteLimit || crash) {
+          run.commitPending();
+        }
+        if (hooks_.crashAfter && hooks_.crashAfter(member.rel)) throw EngineError::simulatedCrash();
+      }
+    }
+    run.commitPending();
+  } catch (const EngineError& error) {
+    // Every file already written completely is still verified, placed and recorded.
+    if (error.kind() == EngineError::Case::stopped) run.commitPending();
+    throw;
+  }
+  emit(EngineEvent::copyDone());
+
+  const CardSnapshot after = source->snapshot();
+  const bool match =
+      after.count == prepared.before.count && after.listingHash == prepared.before.listingHash;
+  emit(EngineEvent::cardCheck(CardCheckEvent{after.count, match}));
+
+  std::vector<int> verified;
+  for (const Destination& destination : copies) {
+    if (state.lost.contains(destination.copy) || !prepared.invalidNames.empty()) continue;
+    const bool holdsAll =
+        std::all_of(prepared.items.begin(), prepared.items.end(), [&](const Item& item) {
+          auto check = run.checkOf(destination.copy, item.rel);
+          return check == CopyCheck::ok || check == CopyCheck::alreadyPresent;
+        });
+    if (holdsAll) verified.push_back(destination.copy);
+  }
+
+  if (!state.journal.partials.empty()) {
+    // The next run's recovery removes what is left once the copy's drive is back.
+    state.journal.finished = true;
+    state.journal.save(journalDirectory_);
+  } else {
+    ::unlink(JobJournal::fileURL(journalDirectory_, request.jobId).c_str());
+  }
+
+  RunSummary summary;
+  summary.jobId = request.jobId;
+  summary.verdict = decideVerdict(match, state.failed, state.lost, verified, request.requiredCopies,
+                                  prepared.diskIDs);
+  summary.requiredCopies = request.requiredCopies;
+  summary.media = static_cast<int>(prepared.items.size());
+  summary.bytes = total;
+  summary.copied = state.copied;
+  summary.alreadyPresent = state.alreadyPresent;
+  summary.helpersSkipped = prepared.helpers;
+  summary.junkSkipped = prepared.junk;
+  summary.verifiedCopies = std::move(verified);
+  for (const Destination& destination : request.destinations) {
+    if (!prepared.mounted[destination.copy]) summary.waitingCopies.push_back(destination.copy);
+  }
+  summary.lostCopies.assign(state.lost.begin(), state.lost.end());
+  summary.sameDiskGroups = prepared.sameDiskGroups;
+  summary.failed = state.failed;
+  summary.cardCountBefore = prepared.before.count;
+  summary.cardCountAfter = after.count;
+  summary.cardUntouched = match;
+  for (const Item& item : prepared.items) {
+    if (item.dateSource == DateSource::fileModified) summary.dateFallbacks.push_back(item.rel);
+  }
+  summary.clipGaps = clipGaps(request, prepared.items);
+  summary.bytesCopied = state.bytesCopied;
+  emit(EngineEvent::summary(summary));
+  return summary;
+}
+
+EngineEventStream VessikEngine::run(const RunRequest& request,
+                                    std::shared_ptr<RunControl> control) const {
+  auto [stream, producer] = EngineEventStream::make();
+  if (!control) control = std::make_shared<RunControl>();
+  // The run's own engine: the caller's may go away while the run goes on.
+  auto engine = std::make_shared<const VessikEngine>(volumes_, dates_, journalDirectory_, hooks_);
+  try {
+    RunThreads::start(control, [engine, request, control, producer] {
+      try {
+        engine->perform(request, *control,
+                        [&producer](const EngineEvent& event) { producer.push(event); });
+        producer.finish();
+      } catch (...) {
+        producer.finish(std::current_exception());
+      }
+    });
+  } catch (...) {
+    producer.finish(std::current_exception());
+  }
+  return std::move(stream);
+}
+
+void VessikEngine::stopAllRuns() { RunThreads::stopAll(); }
+
+}  // namespace vessik

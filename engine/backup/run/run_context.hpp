@@ -1,0 +1,196 @@
+#pragma once
+// Engine-internal: the working state of one backup run and the steps that share it. Everything
+// here runs on the run's own thread and is changed without locks; the only locks taken are the
+// run control's (inside checkpoints) and a manifest's folder lock.
+//
+// A file reaches a copy in this order: its partial path is listed in the job journal and the
+// journal saved; the partial file is created and written while the source is read and hashed;
+// the batch commit syncs it, reads it back past the cache and compares it with the source's hash
+// (copying again when they differ), moves it to a free final name, records it in the journal and
+// then in the copy's manifest.
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/backup/records/copy_check.hpp"
+#include "engine/backup/records/destination.hpp"
+#include "engine/backup/store/job_journal.hpp"
+#include "engine/backup/sources/media_source.hpp"
+#include "engine/backup/plan/prepared.hpp"
+#include "engine/backup/records/run_request.hpp"
+#include "engine/backup/records/run_summary.hpp"
+#include "engine/vessik_engine.hpp"
+#include "engine/core/background_hasher.hpp"
+
+namespace vessik {
+
+class RunControl;
+
+/// What the steps of one run learn and count, from the start of copying to the summary.
+struct VessikEngine::RunState {
+  JobJournal journal;  // saved by whoever changes it
+  std::set<int> lost;  // copies given up for the rest of the run
+  /// copy -> item rel -> the item's last check on that copy.
+  std::map<int, std::unordered_map<std::string, CopyCheck>> checks;
+  std::vector<FailedFile> failed;  // in the order the failures happened
+  int copied = 0;                  // items written and verified by this run
+  std::int64_t bytesCopied = 0;
+  int alreadyPresent = 0;      // items every copy already held
+  std::int64_t bytesDone = 0;  // bytes of the items gone through, for progress
+  std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+
+  explicit RunState(std::string jobId) { journal.jobId = std::move(jobId); }
+};
+
+/// One partial file being written on one copy. Owns its open handle: moving hands it on, and it
+/// is closed at the latest when the writer goes away.
+struct VessikEngine::PartialWriter {
+  Destination dest;
+  std::filesystem::path target;   // copy root / item folder / final name
+  std::filesystem::path partial;  // target + ".vessik-partial"
+  int handle = -1;                // open for writing while the copy receives chunks
+
+  PartialWriter() = default;
+  PartialWriter(Destination dest, std::filesystem::path target, std::filesystem::path partial,
+                int handle);
+  PartialWriter(PartialWriter&& other) noexcept;
+  PartialWriter& operator=(PartialWriter&& other) noexcept;
+  PartialWriter(const PartialWriter&) = delete;
+  PartialWriter& operator=(const PartialWriter&) = delete;
+  ~PartialWriter() { close(); }
+
+  bool isOpen() const { return handle >= 0; }
+  /// Closes the handle when open, ignoring any error.
+  void close();
+};
+
+/// A partial file written completely, waiting for the batch commit.
+struct VessikEngine::PendingWrite {
+  PartialWriter writer;
+  Item item;
+  std::string sha;                 // of the bytes read from the source
+  std::filesystem::path readFrom;  // the local file the bytes came from; retries copy it again
+};
+
+/// The working values of one run's copying phase and the steps that share them. Made by perform;
+/// lives on the run's thread.
+class VessikEngine::RunContext {
+ public:
+  RunContext(const VessikEngine& engine, const RunRequest& request,
+             std::vector<Destination> destinations, std::shared_ptr<MediaSource> source,
+             std::filesystem::path staging, Prepared& prepared, RunState& state,
+             RunControl& control, const Emit& emit);
+
+  const VessikEngine& engine;
+  const RunRequest& request;
+  const std::vector<Destination> destinations;  // mounted when prepared, request order
+  const std::shared_ptr<MediaSource> source;
+  const std::filesystem::path staging;
+  Prepared& prepared;
+  RunState& state;
+  RunControl& control;
+  const Emit& emit;
+
+  // Written copies waiting to be synced, read back and placed, and what the commit resets.
+  std::vector<PendingWrite> batch;
+  std::int64_t batchBytes = 0;          // sizes of the items with a pending write in the batch
+  std::set<std::string> earlyVerified;  // items with a copy verified while they were copied
+  std::vector<std::filesystem::path> tempFiles;  // a phone's downloads, deleted by the commit
+
+  /// Where a checkpoint stands: before an item, after one of its chunks, or before a pending write
+  /// of a commit is verified.
+  enum class Checkpoint { beforeItem, afterChunk, inCommit };
+
+  /// Emits paused (naming rel) when the job is paused and not stopped, then waits while it stays
+  /// paused. A stop found before an item throws EngineError::stopped; after a chunk it first
+  /// abandons the item's writers and emits stopped naming rel. In a commit a stop is not acted on.
+  void checkpoint(const std::string& rel, Checkpoint where,
+                  std::vector<PartialWriter>* writers = nullptr);
+
+  /// Makes the item's folder on the copy, lists the partial path in the journal (saved before
+  /// the file exists) and creates and opens the partial file. Throws the folder's error, and
+  /// EngineError::notWritable(copy) when the partial file cannot be created.
+  PartialWriter openPartialWriter(const Destination& dest, const Item& item,
+                                  const std::string& folder, const std::string& suffix);
+
+  /// For an item cut short by a stop: closes, deletes and unlists the partial files of the
+  /// writers still open, then saves the journal. Writers closed by a failed write keep theirs.
+  void abandonWriters(std::vector<PartialWriter>& writers);
+
+  struct CopyResult {
+    std::vector<PendingWrite> pending;  // one per copy that received every chunk
+    bool verifiedEarly = false;         // a copy was verified and placed during the call
+  };
+  /// Carries one item to every live copy: the source is read once, hashed on the way and written
+  /// to a partial file on each copy; a copy already holding a file of its size is checked and, when
+  /// it lacks the file, filled and verified at once. Failures of the source or of a copy become
+  /// outcomes of the item; throws only EngineError::stopped.
+  CopyResult copyItem(const Item& item, const std::string& folder,
+                      const std::map<int, std::string>& suffixes);
+
+  /// Marks the item failed (mismatch, a FailedFile, a file event with no hash) on every copy
+  /// still live.
+  void failItem(const Item& item);
+
+  /// Reads the partial file back past the cache and compares it with sha, copying it again from
+  /// readFrom when they differ (three checks at most); a match is moved to a free final name and
+  /// recorded in the journal and the copy's manifest (written at once with manifestNow, else left
+  /// to the commit). True when placed, false after the third failed check. Throws what copying
+  /// again, placing or (with manifestNow) writing the manifest throws. firstReadBack: the first
+  /// check's hash when it was already taken ("" for an unreadable file).
+  bool verifyAndPlace(PartialWriter& writer, const Item& item, const std::string& sha,
+                      const std::filesystem::path& readFrom, bool manifestNow,
+                      std::optional<std::string> firstReadBack = std::nullopt);
+
+  /// Turns the batch into proven, recorded files: one sync per file and a full sync per copy,
+  /// every partial verified and placed, each copy's manifest written once. Never throws; on return
+  /// the batch, its byte count and the temporary files are gone.
+  void commitPending();
+
+  /// Syncs and closes every partial file of the batch; the copies whose sync failed.
+  std::set<int> flushPending();
+
+  /// The first read-back hash of every write of the batch whose copy synced, by batch index ("" for
+  /// a file that cannot be read; none for the others). The files of each disk are hashed on a
+  /// thread of their own; hooks are asked on the run's thread.
+  std::vector<std::optional<std::string>> readBackBatch(const std::set<int>& unsynced);
+
+  /// The write's copy was lost before its file could be verified.
+  void markDriveLost(PendingWrite& write);
+
+  /// One progress event for the run's total.
+  void emitProgress(std::int64_t total);
+
+  void setCheck(int copy, const std::string& rel, CopyCheck check) {
+    state.checks[copy][rel] = check;
+  }
+  /// The item's check on the copy, when it has one.
+  std::optional<CopyCheck> checkOf(int copy, const std::string& rel) const;
+  /// The copy is given up for the rest of the run; its check for the item is driveLost.
+  void loseCopy(int copy, const std::string& rel);
+  /// Removes every listing of the partial path from the journal (not saved).
+  void unlist(const std::filesystem::path& partial);
+  void emitFile(int copy, const std::string& rel, const std::string& sha, CopyCheck check,
+                std::optional<std::string> destPath = std::nullopt);
+
+ private:
+  /// A file's hash read past the cache, "" when it cannot be read. Safe on any thread.
+  std::string readBackOf(const std::filesystem::path& file) const;
+  /// The same after asking the corruptWrite hook about this attempt.
+  std::string readBackHash(const PartialWriter& writer, const std::string& rel, int attempt) const;
+
+  /// The destinations not yet lost, in request order.
+  std::vector<const Destination*> liveCopies() const;
+
+  std::vector<unsigned char> buffers_[2];  // two chunks, reused for every item
+  BackgroundHasher hasher_;                // after the buffers: ends before they go
+};
+
+}  // namespace vessik

@@ -1,0 +1,51 @@
+#pragma once
+// Where a run's files come from: a card or folder, or a phone. The engine calls every member
+// synchronously on the thread of the engine operation.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/backup/store/card_snapshot.hpp"
+#include "engine/backup/sources/source_file.hpp"
+
+namespace vessik {
+
+class VolumeInspector;
+
+/// The files a source lists, and how many it holds in all, including those it chose not to list;
+/// the difference is counted as ignored.
+struct SourceListing {
+  std::vector<SourceFile> files;
+  int total = 0;
+
+  bool operator==(const SourceListing&) const = default;
+};
+
+class MediaSource {
+ public:
+  virtual ~MediaSource() = default;
+
+  /// Display name, quoted when the source is missing.
+  virtual std::string name() const = 0;
+  /// Whether the source can be read now.
+  virtual bool isAvailable() const = 0;
+  /// The physical-disk identity of the source as this inspector reports it; nullopt when the
+  /// source is not on a disk the inspector can see (a phone).
+  virtual std::optional<std::string> volumeKey(const VolumeInspector& volumes) const = 0;
+  /// The files to consider, in the order to process them. May throw; the error ends the
+  /// inventory unchanged.
+  virtual SourceListing listFiles() const = 0;
+  /// Count and listing hash of the whole source, taken before and after a run.
+  virtual CardSnapshot snapshot() const = 0;
+  /// A local file from which the engine can read this file. Only file.rel is read. A source whose
+  /// files are not local fetches the file into a new folder inside stagingFolder, and may throw;
+  /// the error fails only that item.
+  virtual std::filesystem::path fileURL(const SourceFile& file,
+                                        const std::filesystem::path& stagingFolder) const = 0;
+  /// True for a phone: the run makes a staging folder only then.
+  virtual bool isPhone() const = 0;
+};
+
+}  // namespace vessik

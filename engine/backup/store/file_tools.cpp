@@ -1,0 +1,252 @@
+#include "engine/backup/store/file_tools.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+#include <utility>
+
+#include "engine/backup/records/engine_error.hpp"
+#include "engine/backup/records/run_control.hpp"
+#include "engine/core/atomic_file.hpp"
+#include "engine/core/file_ops.hpp"
+#include "engine/core/log.hpp"
+
+namespace fs = std::filesystem;
+
+namespace vessik {
+
+namespace {
+
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+class Dir {
+ public:
+  explicit Dir(const fs::path& folder) : dir_(::opendir(folder.c_str())) {}
+  ~Dir() {
+    if (dir_) ::closedir(dir_);
+  }
+  Dir(const Dir&) = delete;
+  Dir& operator=(const Dir&) = delete;
+  explicit operator bool() const { return dir_ != nullptr; }
+  /// The next name other than "." and "..", or nullptr at the end (or on a read error).
+  const char* next() {
+    while (dirent* entry = ::readdir(dir_)) {
+      const char* name = entry->d_name;
+      if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0) return name;
+    }
+    return nullptr;
+  }
+
+ private:
+  DIR* dir_;
+};
+
+struct FolderId {
+  dev_t device;
+  ino_t inode;
+  bool operator==(const FolderId&) const = default;
+};
+
+std::string joinRelative(const std::string& prefix, const char* name) {
+  return prefix.empty() ? std::string(name) : prefix + "/" + name;
+}
+
+void collect(const fs::path& folder, const std::string& prefix, std::vector<std::string>& list,
+             std::vector<FolderId>& ancestors) {
+  Dir dir(folder);
+  if (!dir) return;
+  while (const char* name = dir.next()) {
+    if (name[0] == '.') continue;
+    fs::path item = folder / name;
+    struct stat st {};
+    if (::stat(item.c_str(), &st) != 0) continue;  // gone, or a dangling link
+    std::string rel = joinRelative(prefix, name);
+    if (!S_ISDIR(st.st_mode)) {
+      list.push_back(std::move(rel));
+      continue;
+    }
+    FolderId id{st.st_dev, st.st_ino};
+    if (std::find(ancestors.begin(), ancestors.end(), id) != ancestors.end()) {
+      logf("not listing {} again: a link leads back to a folder above it", item.string());
+      continue;
+    }
+    ancestors.push_back(id);
+    collect(item, rel, list, ancestors);
+    ancestors.pop_back();
+  }
+}
+
+int count(const fs::path& folder) {
+  Dir dir(folder);
+  if (!dir) return 0;
+  int total = 0;
+  while (const char* name = dir.next()) {
+    fs::path item = folder / name;
+    struct stat own {};
+    if (::lstat(item.c_str(), &own) != 0) continue;
+    if (S_ISDIR(own.st_mode)) {
+      total += count(item);
+      continue;
+    }
+    struct stat target {};
+    if (S_ISLNK(own.st_mode)) {
+      // A link counts as a file when what it leads to exists and is not a folder.
+      if (::stat(item.c_str(), &target) != 0 || S_ISDIR(target.st_mode)) continue;
+    }
+    ++total;
+  }
+  return total;
+}
+
+}  // namespace
+
+FileReadError::FileReadError(Code c, const std::string& description)
+    : std::runtime_error(description), code(c) {}
+
+std::vector<std::string> digestHexPairs(const Sha256Digest& digest) {
+  static const char* hex = "0123456789abcdef";
+  std::vector<std::string> pairs;
+  pairs.reserve(digest.size());
+  for (std::uint8_t byte : digest) pairs.push_back({hex[byte >> 4], hex[byte & 15]});
+  return pairs;
+}
+
+std::string sha256OfFile(const fs::path& file, std::int64_t chunkSize, const RunControl* control) {
+  int raw = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (raw < 0) {
+    throw FileReadError(FileReadError::noSuchFile,
+                        "cannot open " + file.string() + ": " + std::strerror(errno));
+  }
+  Fd fd(raw);
+  // The read-back check is only worth something when the bytes come from the medium: drop what
+  // the cache holds of this file (its writer synced it, so every page is clean and can go).
+  fileOps().dropCache(fd.get());
+  ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+
+  Sha256 hash;
+  std::vector<unsigned char> buffer(
+      static_cast<std::size_t>(std::max<std::int64_t>(chunkSize, 4096)));
+  for (;;) {
+    if (control && control->stopped()) throw EngineError::stopped();
+    ssize_t n = ::read(fd.get(), buffer.data(), buffer.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw FileReadError(FileReadError::unknown,
+                          "cannot read " + file.string() + ": " + std::strerror(errno));
+    }
+    if (n == 0) break;
+    hash.update(buffer.data(), static_cast<std::size_t>(n));
+  }
+  // Leave nothing of a large read behind in memory, as an uncached read would.
+  fileOps().dropCache(fd.get());
+  return hexString(hash.finish());
+}
+
+void copyFileInChunks(const fs::path& from, const fs::path& to, std::int64_t chunkSize,
+                      Sha256* digest, const std::function<void(std::int64_t)>& afterChunk) {
+  // Whatever lies at the target is replaced by a new file: a link there is removed, never
+  // written through (names on a drive come from outside and may lead anywhere). The target is
+  // made before the source is opened, so that a source that cannot be opened still leaves the
+  // caller's named file in a known state.
+  // A folder or an entry that cannot be removed makes the exclusive creation fail and say so.
+  ::unlink(to.c_str());
+  int rawOut = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  const int createError = errno;
+  Fd out(rawOut);
+
+  int rawIn = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (rawIn < 0) {
+    throw std::system_error(errno, std::generic_category(), "cannot open " + from.string());
+  }
+  Fd in(rawIn);
+  if (rawOut < 0) {
+    throw std::system_error(createError, std::generic_category(), "cannot create " + to.string());
+  }
+  ::posix_fadvise(in.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+
+  std::vector<unsigned char> buffer(static_cast<std::size_t>(std::max<std::int64_t>(chunkSize, 1)));
+  std::int64_t written = 0;
+  for (;;) {
+    ssize_t n = ::read(in.get(), buffer.data(), buffer.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw std::system_error(errno, std::generic_category(), "cannot read " + from.string());
+    }
+    if (n == 0) break;
+    if (digest) digest->update(buffer.data(), static_cast<std::size_t>(n));
+    for (ssize_t done = 0; done < n;) {
+      ssize_t w = ::write(out.get(), buffer.data() + done, static_cast<std::size_t>(n - done));
+      if (w < 0) {
+        if (errno == EINTR) continue;
+        throw std::system_error(errno, std::generic_category(), "cannot write " + to.string());
+      }
+      done += w;
+    }
+    written += n;
+    if (afterChunk) afterChunk(written);
+  }
+  fullSync(out.get());
+}
+
+void damageFirstByte(const fs::path& file) {
+  int raw = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+  if (raw < 0) return;
+  Fd fd(raw);
+  unsigned char byte = 0;
+  if (::pread(fd.get(), &byte, 1, 0) != 1) return;
+  byte = static_cast<unsigned char>(~byte);
+  (void)!::pwrite(fd.get(), &byte, 1, 0);
+}
+
+void fullSync(int fd) {
+  if (fileOps().fullSync(fd) != 0) {
+    throw std::system_error(errno, std::generic_category(), "cannot sync the file to its drive");
+  }
+}
+
+std::int64_t fileSize(const fs::path& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return 0;
+  return static_cast<std::int64_t>(st.st_size);
+}
+
+Date fileModificationDate(const fs::path& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return Date{0};
+  return Date{static_cast<double>(st.st_mtim.tv_sec) +
+              static_cast<double>(st.st_mtim.tv_nsec) / 1e9};
+}
+
+void writeDataAtomically(std::string_view bytes, const fs::path& target) {
+  writeFileAtomically(target, bytes);
+}
+
+void collectRelativePaths(const fs::path& folder, const std::string& prefix,
+                          std::vector<std::string>& list) {
+  std::vector<FolderId> ancestors;
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) == 0) ancestors.push_back(FolderId{st.st_dev, st.st_ino});
+  collect(folder, prefix, list, ancestors);
+}
+
+int countRegularFiles(const fs::path& folder) { return count(folder); }
+
+}  // namespace vessik

@@ -1,0 +1,336 @@
+// The manifest's JSON: the general codec over json::Value (shared with the journal's records), and
+// the file form, which is written and read without building a Value: a copy's manifest can hold a
+// hundred thousand entries and is read and rewritten whole on every append.
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "engine/backup/store/manifest.hpp"
+
+namespace vessik {
+
+json::Value toJson(const ManifestEntry& entry, json::DateStyle dates) {
+  json::Value out = json::Value::object();
+  out["sha256"] = entry.sha256;
+  out["path"] = entry.path;
+  out["size"] = entry.size;
+  out["captureDate"] = json::dateValue(entry.captureDate, dates);
+  out["camera"] = entry.camera;
+  out["runId"] = entry.runId;
+  out["originalName"] = entry.originalName;
+  if (entry.fingerprint) out["fingerprint"] = *entry.fingerprint;
+  return out;
+}
+
+ManifestEntry manifestEntryFromJson(const json::Value& value, const json::Path& path,
+                                    json::DateStyle dates) {
+  json::Object object(value, path);
+  ManifestEntry entry;
+  entry.sha256 = object.string("sha256");
+  entry.path = object.string("path");
+  entry.size = object.int64("size");
+  entry.captureDate = object.date("captureDate", dates);
+  entry.camera = object.string("camera");
+  entry.runId = object.string("runId");
+  entry.originalName = object.string("originalName");
+  entry.fingerprint = object.optString("fingerprint");
+  return entry;
+}
+
+json::Value toJson(const Manifest& manifest) {
+  json::Value out = json::Value::object();
+  out["entries"] =
+      json::arrayOf(manifest.entries, [](const ManifestEntry& entry) { return toJson(entry); });
+  out["version"] = manifest.version;
+  return out;
+}
+
+Manifest manifestFromJson(const json::Value& value) {
+  json::Object object(value);
+  Manifest manifest;
+  manifest.version = object.integer("version");
+  manifest.entries = object.array<ManifestEntry>(
+      "entries", [](const json::Value& element, const json::Path& path) {
+        return manifestEntryFromJson(element, path);
+      });
+  return manifest;
+}
+
+namespace {
+
+void member(std::string& out, const char* lead, const std::string& text) {
+  out += lead;
+  json::appendString(out, text, true);
+}
+
+/// Reads the file form straight into a Manifest with the rules of manifestFromJson: required keys
+/// present, not null and of their type; "fingerprint" optional; unknown keys ignored; a key given
+/// twice counts as its last value (as in a parsed Value).
+class ManifestReader {
+ public:
+  using number_integer_t = json::Value::number_integer_t;
+  using number_unsigned_t = json::Value::number_unsigned_t;
+  using number_float_t = json::Value::number_float_t;
+  using string_t = json::Value::string_t;
+  using binary_t = json::Value::binary_t;
+
+  bool null() { return scalar(Kind::null, {}); }
+  bool boolean(bool) { return scalar(Kind::other, {}); }
+  bool number_integer(number_integer_t n) { return scalar(Kind::integer, Number{n, true}); }
+  bool number_unsigned(number_unsigned_t n) {
+    if (n > static_cast<number_unsigned_t>(INT64_MAX)) return scalar(Kind::other, {});
+    return scalar(Kind::integer, Number{static_cast<std::int64_t>(n), true});
+  }
+  bool number_float(number_float_t d, const string_t&) {
+    // Integral values written with a fraction part (1.0) are integers, as for the general reader.
+    bool integral = std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 9.2e18;
+    return scalar(integral ? Kind::integer : Kind::other,
+                  Number{integral ? static_cast<std::int64_t>(d) : 0, integral});
+  }
+  bool string(string_t& text) {
+    text_ = &text;
+    return scalar(Kind::text, {});
+  }
+  bool binary(binary_t&) { return scalar(Kind::other, {}); }
+
+  bool start_object(std::size_t) {
+    if (skip_ > 0) return ++skip_, true;
+    switch (level_) {
+      case Level::start:
+        level_ = Level::top;
+        return true;
+      case Level::entries:
+        level_ = Level::entry;
+        entry_ = ManifestEntry{};
+        for (auto& s : fields_) s = Status::missing;
+        return true;
+      case Level::top:
+        if (topField_ != TopField::unknown) topStatus(Status::bad);
+        return ++skip_, true;
+      case Level::entry:
+        if (entryField_ >= 0) fields_[entryField_] = Status::bad;
+        return ++skip_, true;
+    }
+    return false;
+  }
+
+  bool end_object() {
+    if (skip_ > 0) return --skip_, true;
+    if (level_ == Level::entry) {
+      bool complete = true;
+      for (int f = 0; f < fingerprintField; ++f) complete = complete && fields_[f] == Status::ok;
+      if (fields_[fingerprintField] == Status::bad) complete = false;
+      if (complete) {
+        manifest_.entries.push_back(std::move(entry_));
+      } else {
+        entriesStatus_ = Status::bad;
+      }
+      level_ = Level::entries;
+      return true;
+    }
+    // The top object ended: the parser checks that nothing follows.
+    complete_ = versionStatus_ == Status::ok && entriesStatus_ == Status::ok;
+    return true;
+  }
+
+  bool start_array(std::size_t) {
+    if (skip_ > 0) return ++skip_, true;
+    switch (level_) {
+      case Level::top:
+        if (topField_ == TopField::entries) {
+          level_ = Level::entries;
+          entriesStatus_ = Status::ok;
+          manifest_.entries.clear();
+          return true;
+        }
+        if (topField_ == TopField::version) versionStatus_ = Status::bad;
+        return ++skip_, true;
+      case Level::entries:
+        entriesStatus_ = Status::bad;
+        return ++skip_, true;
+      case Level::entry:
+        if (entryField_ >= 0) fields_[entryField_] = Status::bad;
+        return ++skip_, true;
+      case Level::start:
+        return false;
+    }
+    return false;
+  }
+
+  bool end_array() {
+    if (skip_ > 0) return --skip_, true;
+    level_ = Level::top;
+    return true;
+  }
+
+  bool key(string_t& name) {
+    if (skip_ > 0) return true;
+    if (level_ == Level::top) {
+      topField_ = name == "version"   ? TopField::version
+                  : name == "entries" ? TopField::entries
+                                      : TopField::unknown;
+    } else {
+      entryField_ = entryFieldIndex(name);
+    }
+    return true;
+  }
+
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) {
+    return false;
+  }
+
+  bool complete() const { return complete_; }
+  Manifest take() { return std::move(manifest_); }
+
+ private:
+  enum class Level { start, top, entries, entry };
+  enum class TopField { version, entries, unknown };
+  enum class Status : std::uint8_t { missing, null, ok, bad };
+  enum class Kind { null, integer, text, other };
+  struct Number {
+    std::int64_t value = 0;
+    bool integral = false;
+  };
+  // Entry fields; the ones before fingerprintField are required.
+  enum : int { sha256, path, size, captureDate, camera, runId, originalName, fingerprintField };
+
+  static int entryFieldIndex(const std::string& name) {
+    static const char* names[] = {"sha256", "path",  "size",         "captureDate",
+                                  "camera", "runId", "originalName", "fingerprint"};
+    for (int f = 0; f <= fingerprintField; ++f) {
+      if (name == names[f]) return f;
+    }
+    return -1;
+  }
+
+  void topStatus(Status status) {
+    if (topField_ == TopField::version) versionStatus_ = status;
+    if (topField_ == TopField::entries) entriesStatus_ = status;
+  }
+
+  bool scalar(Kind kind, Number number) {
+    if (skip_ > 0) return true;
+    switch (level_) {
+      case Level::start:
+        return false;  // not an object
+      case Level::top:
+        if (topField_ == TopField::version) {
+          bool fits =
+              kind == Kind::integer && number.value >= INT32_MIN && number.value <= INT32_MAX;
+          if (fits) manifest_.version = static_cast<int>(number.value);
+          versionStatus_ = kind == Kind::null ? Status::null : fits ? Status::ok : Status::bad;
+        } else if (topField_ == TopField::entries) {
+          entriesStatus_ = kind == Kind::null ? Status::null : Status::bad;
+        }
+        return true;
+      case Level::entries:
+        entriesStatus_ = Status::bad;  // an entry that is not an object
+        return true;
+      case Level::entry:
+        if (entryField_ >= 0) fields_[entryField_] = entryValue(kind, number);
+        return true;
+    }
+    return false;
+  }
+
+  Status entryValue(Kind kind, Number number) {
+    if (kind == Kind::null) {
+      if (entryField_ == fingerprintField) entry_.fingerprint.reset();
+      return Status::null;
+    }
+    if (entryField_ == size) {
+      if (kind != Kind::integer) return Status::bad;
+      entry_.size = number.value;
+      return Status::ok;
+    }
+    if (kind != Kind::text) return Status::bad;
+    std::string& text = *text_;
+    switch (entryField_) {
+      case sha256:
+        entry_.sha256 = std::move(text);
+        break;
+      case path:
+        entry_.path = std::move(text);
+        break;
+      case camera:
+        entry_.camera = std::move(text);
+        break;
+      case runId:
+        entry_.runId = std::move(text);
+        break;
+      case originalName:
+        entry_.originalName = std::move(text);
+        break;
+      case fingerprintField:
+        entry_.fingerprint = std::move(text);
+        break;
+      case captureDate: {
+        auto date = parseIso8601(text);
+        if (!date) return Status::bad;
+        entry_.captureDate = *date;
+        break;
+      }
+    }
+    return Status::ok;
+  }
+
+  Level level_ = Level::start;
+  int skip_ = 0;  // depth inside a value that is ignored
+  TopField topField_ = TopField::unknown;
+  int entryField_ = -1;
+  Status versionStatus_ = Status::missing;
+  Status entriesStatus_ = Status::missing;
+  Status fields_[fingerprintField + 1] = {};
+  std::string* text_ = nullptr;
+  ManifestEntry entry_;
+  Manifest manifest_;
+  bool complete_ = false;
+};
+
+}  // namespace
+
+std::string encodeManifest(const Manifest& manifest) {
+  // The layout writePretty gives toJson(manifest): keys sorted, two spaces per level.
+  std::string out;
+  out.reserve(64 + manifest.entries.size() * 400);
+  out += "{\n  \"entries\" : ";
+  if (manifest.entries.empty()) {
+    out += "[]";
+  } else {
+    out += '[';
+    bool first = true;
+    for (const auto& entry : manifest.entries) {
+      out += first ? "\n    {" : ",\n    {";
+      first = false;
+      member(out, "\n      \"camera\" : ", entry.camera);
+      member(out, ",\n      \"captureDate\" : ", iso8601(entry.captureDate));
+      if (entry.fingerprint) member(out, ",\n      \"fingerprint\" : ", *entry.fingerprint);
+      member(out, ",\n      \"originalName\" : ", entry.originalName);
+      member(out, ",\n      \"path\" : ", entry.path);
+      member(out, ",\n      \"runId\" : ", entry.runId);
+      member(out, ",\n      \"sha256\" : ", entry.sha256);
+      out += ",\n      \"size\" : ";
+      out += std::to_string(entry.size);
+      out += "\n    }";
+    }
+    out += "\n  ]";
+  }
+  out += ",\n  \"version\" : ";
+  out += std::to_string(manifest.version);
+  out += "\n}";
+  return out;
+}
+
+Manifest decodeManifest(std::string_view text) {
+  ManifestReader reader;
+  bool parsed = json::Value::sax_parse(text.begin(), text.end(), &reader);
+  if (!parsed || !reader.complete()) {
+    throw json::DecodeError(json::DecodeError::Kind::dataCorrupted, {},
+                            "The data is not a valid manifest.");
+  }
+  return reader.take();
+}
+
+}  // namespace vessik

@@ -1,0 +1,171 @@
+#include "engine/backup/camera/file_names.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "support/test_support.hpp"
+
+using namespace vessik;
+namespace fs = std::filesystem;
+
+namespace {
+int errorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const fs::filesystem_error& e) {
+    return e.code().value();
+  }
+  return 0;
+}
+}  // namespace
+
+TEST(SplitFileName, StemAndExtensionWithItsDot) {
+  struct Case {
+    const char* name;
+    const char* stem;
+    const char* ext;
+  };
+  const Case cases[] = {
+      {"IMG_0001.JPG", "IMG_0001", ".JPG"}, {"a.tar.gz", "a.tar", ".gz"}, {"README", "README", ""},
+      {".hidden", ".hidden", ""},           {"name.", "name.", ""},       {"", "", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(splitFileName(c.name), (FileNameParts{c.stem, c.ext})) << c.name;
+  }
+  EXPECT_EQ(fileExtension("a.tar.gz"), "gz");
+  EXPECT_EQ(fileExtension(".hidden"), "");
+  EXPECT_EQ(lastPathComponent("DCIM/100/A.JPG"), "A.JPG");
+  EXPECT_EQ(lastPathComponent("A.JPG"), "A.JPG");
+}
+
+TEST(FinalFileName, OrdinaryNamesAreUnchangedAndOutsideTextCannotLeaveTheFolder) {
+  struct Case {
+    std::string prefix, stem, suffix, ext, name;
+  };
+  const Case cases[] = {
+      {"NIK_", "DSC_0001", "_2", ".NEF", "NIK_DSC_0001_2.NEF"},
+      {"", "GX010042", "", ".MP4", "GX010042.MP4"},
+      {"Trip: day 1 ", "IMG 1", "", ".JPG", "Trip: day 1 IMG 1.JPG"},
+      {"../../", "x", "", ".jpg", "..-..-x.jpg"},
+      {"a/b_", "c", "", "", "a-b_c"},
+      {"", std::string("a\0b", 3), "", ".jpg", "a-b.jpg"},
+      {"", "..", "", "", "_"},
+      {"", ".", "", "", "_"},
+      {"", "", "", "", "_"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(finalFileName(c.prefix, c.stem, c.suffix, c.ext), c.name) << c.prefix << c.stem;
+  }
+}
+
+TEST(FinalTargetPath, RefusesAnythingOutsideTheCopysRoot) {
+  const fs::path root = "/media/me/Backup";
+  EXPECT_EQ(finalTargetPath(root, "2024/2024-05", "A.JPG"), root / "2024/2024-05/A.JPG");
+  for (auto [folder, name] : std::vector<std::pair<std::string, std::string>>{
+           {"../x", "A.JPG"},
+           {"2024/../..", "A.JPG"},
+           {"/etc", "A.JPG"},
+           {"", "A.JPG"},
+           {"2024//05", "A.JPG"},
+           {"2024", ".."},
+           {"2024", "."},
+           {"2024", ""},
+           {"2024", "a/b"},
+           {"2024", std::string("a\0b", 3)},
+       }) {
+    EXPECT_EQ(finalTargetPath(root, folder, name), std::nullopt) << folder << " " << name;
+  }
+  // Built through finalFileName, even hostile outside text lands inside the folder.
+  auto target = finalTargetPath(root, "2024", finalFileName("../../", "..", "", ""));
+  ASSERT_TRUE(target);
+  EXPECT_EQ(target->parent_path(), root / "2024");
+}
+
+TEST(PlaceFile, TakesTheFirstFreeNameOfTheSeries) {
+  struct Case {
+    std::vector<std::string> taken;
+    std::string target;
+    std::string placed;
+  };
+  const Case cases[] = {
+      {{}, "CLIP0001.MP4", "CLIP0001.MP4"},
+      {{"CLIP0001.MP4"}, "CLIP0001.MP4", "CLIP0001_2.MP4"},
+      {{"CLIP0001.MP4", "CLIP0001_2.MP4"}, "CLIP0001.MP4", "CLIP0001_3.MP4"},
+      {{"CLIP0001.MP4", "CLIP0001_3.MP4"}, "CLIP0001.MP4", "CLIP0001_2.MP4"},
+      {{"README"}, "README", "README_2"},
+      {{"a.tar.gz"}, "a.tar.gz", "a.tar_2.gz"},
+      {{"A_2.JPG", "A_2_2.JPG"}, "A_2.JPG", "A_2_3.JPG"},  // never after an earlier suffix
+  };
+  for (const auto& c : cases) {
+    test::TempDir dir;
+    for (const auto& name : c.taken) test::writeFile(dir / name, "old " + name);
+    test::writeFile(dir / "new.partial", "new");
+    fs::path placed = placeFile(dir / "new.partial", dir / c.target);
+    EXPECT_EQ(placed, dir / c.placed) << c.target;
+    EXPECT_EQ(test::readFile(placed), "new");
+    EXPECT_FALSE(fs::exists(dir / "new.partial"));
+    for (const auto& name : c.taken) EXPECT_EQ(test::readFile(dir / name), "old " + name);
+  }
+}
+
+TEST(PlaceFile, FoldersAndDanglingLinksTakeANameToo) {
+  test::TempDir dir;
+  fs::create_directory(dir / "A.JPG");
+  fs::create_symlink(dir / "nowhere", dir / "A_2.JPG");
+  test::writeFile(dir / "p", "new");
+  EXPECT_EQ(placeFile(dir / "p", dir / "A.JPG"), dir / "A_3.JPG");
+  EXPECT_TRUE(fs::is_directory(dir / "A.JPG"));
+  EXPECT_TRUE(fs::is_symlink(dir / "A_2.JPG"));
+}
+
+TEST(PlaceFile, ANameTakenBetweenTheCheckAndTheMoveIsNeverReplaced) {
+  test::TempDir dir;
+  test::writeFile(dir / "p", "new");
+  int error = errorOf([&] {
+    placeFile(dir / "p", dir / "A.JPG",
+              [&](const fs::path& chosen) { test::writeFile(chosen, "other process"); });
+  });
+  EXPECT_EQ(error, EEXIST);
+  EXPECT_EQ(test::readFile(dir / "A.JPG"), "other process");
+  EXPECT_EQ(test::readFile(dir / "p"), "new");
+}
+
+TEST(PlaceFile, FailuresLeaveTheSourceWhereItWas) {
+  test::TempDir dir;
+  test::writeFile(dir / "p", "new");
+  EXPECT_EQ(errorOf([&] { placeFile(dir / "p", dir / "missing/A.JPG"); }), ENOENT);
+  test::writeFile(dir / "file", "x");  // a file where a folder must be
+  EXPECT_EQ(errorOf([&] { placeFile(dir / "p", dir / "file/A.JPG"); }), ENOTDIR);
+  EXPECT_EQ(errorOf([&] { placeFile(dir / "p", dir / ".."); }), EINVAL);
+  EXPECT_EQ(errorOf([&] { placeFile(dir / "p", dir / "."); }), EINVAL);
+  EXPECT_EQ(test::readFile(dir / "p"), "new");
+}
+
+TEST(MoveNoReplace, EveryMethodMovesToAFreeNameAndRefusesATakenOne) {
+  for (MoveMethod method :
+       {MoveMethod::renameNoReplace, MoveMethod::link, MoveMethod::placeholder}) {
+    test::TempDir dir;
+    test::writeFile(dir / "src", "data");
+    ::chmod((dir / "src").c_str(), 0640);
+    test::writeFile(dir / "taken", "keep");
+    EXPECT_EQ(errorOf([&] { moveNoReplace(dir / "src", dir / "taken", method); }), EEXIST);
+    EXPECT_EQ(test::readFile(dir / "taken"), "keep");
+    EXPECT_EQ(test::readFile(dir / "src"), "data");
+
+    moveNoReplace(dir / "src", dir / "free", method);
+    EXPECT_EQ(test::readFile(dir / "free"), "data");
+    EXPECT_FALSE(fs::exists(dir / "src"));
+    // The moved file is the same file (its mode too), not a copy.
+    EXPECT_EQ(fs::status(dir / "free").permissions() & fs::perms::mask,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(fs::hard_link_count(dir / "free"), 1u);
+  }
+}
+
+TEST(MoveNoReplace, TheFallbacksCleanUpWhenTheMoveFails) {
+  for (MoveMethod method : {MoveMethod::link, MoveMethod::placeholder}) {
+    test::TempDir dir;
+    EXPECT_EQ(errorOf([&] { moveNoReplace(dir / "absent", dir / "target", method); }), ENOENT);
+    EXPECT_FALSE(fs::exists(dir / "target"));  // no placeholder left behind
+  }
+}

@@ -1,0 +1,362 @@
+// Every fault must end in a truthful verdict: damaged writes, pulled drives, failed syncs,
+// crashes, stops, full and read-only drives, a card changed during the run, two copies on one
+// disk. Nothing on the card is ever changed by the run.
+
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+
+#include <atomic>
+
+#include "backup/run/run_fixtures.hpp"
+#include "engine/backup/store/manifest.hpp"
+#include "engine/backup/sources/posix_volume_inspector.hpp"
+#include "engine/core/mount_roots.hpp"
+
+using namespace vessik;
+using namespace vessik::test::run;
+namespace fs = std::filesystem;
+using Kind = EngineEvent::Kind;
+
+namespace {
+
+// Four photos of different sizes; the second and third span several 64 KiB chunks.
+struct FourFiles : RunFixture {
+  using RunFixture::RunFixture;
+  std::vector<std::string> rels = {"DCIM/IMG_0001.JPG", "DCIM/IMG_0002.JPG", "DCIM/IMG_0003.JPG",
+                                   "DCIM/IMG_0004.JPG"};
+  std::vector<std::string> bytes = {add(rels[0], 1000), add(rels[1], 300'000),
+                                    add(rels[2], 200'000), add(rels[3], 4000)};
+  std::string cardBefore = test::treeHash(card);
+
+  std::string name(int i) const { return fs::path(rels[i]).filename().string(); }
+  /// The copy holds every card file exactly once under its own name, and its manifest records
+  /// each once; nothing else is there.
+  void expectComplete(int copy) const {
+    SCOPED_TRACE("copy " + std::to_string(copy));
+    std::vector<std::string> expected;
+    for (int i = 0; i < 4; ++i) {
+      expected.push_back(std::string(cardFolder) + "/" + name(i));
+      EXPECT_EQ(test::readFile(landed(copy, name(i))), bytes[i]);
+    }
+    expected.push_back("vessik-manifest.json");
+    EXPECT_EQ(filesOn(copy), expected);
+    Manifest manifest = Manifest::load(copies[copy - 1]);
+    std::vector<std::string> recorded;
+    for (const auto& entry : manifest.entries) recorded.push_back(entry.path);
+    std::sort(recorded.begin(), recorded.end());
+    expected.pop_back();
+    EXPECT_EQ(recorded, expected);
+  }
+  void expectCardUntouched() const { EXPECT_EQ(test::treeHash(card), cardBefore); }
+};
+
+}  // namespace
+
+TEST(RunFaults, DamagedWriteIsCopiedAgainAndThenVerified) {
+  FourFiles f;
+  f.hooks.corruptWrite = [&](const std::string& rel, int copy, int attempt) {
+    return rel == f.rels[1] && copy == 2 && attempt == 1;
+  };
+  Outcome run = f.perform();
+  ASSERT_TRUE(run.summary) << run.otherError;
+  EXPECT_EQ(run.retries(), (std::vector<RetryEvent>{{2, f.rels[1], 1}}));
+  EXPECT_EQ(run.summary->verdict, RunVerdict::clearCard(2));
+  EXPECT_EQ(run.summary->copied, 4);
+  f.expectComplete(1);
+  f.expectComplete(2);
+  f.expectCardUntouched();
+}
+
+TEST(RunFaults, WriteDamagedOnEveryAttemptFailsThatFileOnThatCopyOnly) {
+  FourFiles f;
+  f.hooks.corruptWrite = [&](const std::string& rel, int copy, int) {
+    return rel == f.rels[1] && copy == 2;
+  };
+  Outcome run = f.perform();
+  ASSERT_TRUE(run.summary) << run.otherError;
+  EXPECT_EQ(run.retries(),
+            (std::vector<RetryEvent>{{2, f.rels[1], 1}, {2, f.rels[1], 2}, {2, f.rels[1], 3}}));
+  EXPECT_EQ(run.filesOf(2)[1],
+            (FileEvent{2, f.rels[1], sha256Hex(f.bytes[1]), CopyCheck::mismatch, {}, {}}));
+  std::vector<FailedFile> failed = {{f.rels[1], 2}};
+  EXPECT_EQ(run.summary->failed, failed);
+  EXPECT_EQ(run.summary->verdict, RunVerdict::notSafe(NotSafeReason::mismatch(failed)));
+  EXPECT_EQ(run.summary->verifiedCopies, std::vector<int>{1});
+  EXPECT_EQ(run.summary->copied, 4) << "the file is verified on copy 1";
+  f.expectComplete(1);
+  EXPECT_FALSE(fs::exists(f.landed(2, f.name(1))));
+  EXPECT_FALSE(fs::exists(f.landed(2, f.name(1) + ".vessik-partial")));
+  EXPECT_EQ(f.journalEntries(), std::vector<std::string>{}) << "no partial file is left listed";
+  f.expectCardUntouched();
+}
+
+TEST(RunFaults, DrivePulledInTheMiddleOfAFileLosesThatCopyAndTheOtherGoesOn) {
+  FourFiles f;
+  int chunks = 0;
+  f.hooks.pullDrive = [&](const std::string& rel, int copy) {
+    return rel == f.rels[1] && copy == 2 && ++chunks > 2;  // two chunks got there
+  };
+  Outcome run = f.perform();
+  ASSERT_TRUE(run.summary) << run.otherError;
+  // Copy 2 keeps the item before; the cut item gets driveLost with the whole file's hash; later
+  // items are not tried on it at all.
+  // (the cut item's event comes as the item ends, the earlier item's with the commit after).
+  std::vector<FileEvent> copy2 = run.filesOf(2);
+  ASSERT_EQ(copy2.size(), 2u);
+  EXPECT_EQ(copy2[0],
+            (FileEvent{2, f.rels[1], sha256Hex(f.bytes[1]), CopyCheck::driveLost, {}, {}}));
+  EXPECT_EQ(copy2[1].sourcePath, f.rels[0]);
+  EXPECT_EQ(copy2[1].check, CopyCheck::ok);
+  EXPECT_EQ(run.summary->verdict, RunVerdict::notSafe(NotSafeReason::driveLost({2})));
+  EXPECT_EQ(run.summary->lostCopies, std::vector<int>{2});
+  EXPECT_EQ(run.summary->verifiedCopies, std::vector<int>{1});
+  f.expectComplete(1);
+
+  // The cut partial file stays listed in a journal marked finished, for the next run to clean.
+  fs::path partial = f.landed(2, f.name(1) + ".vessik-partial");
+  EXPECT_TRUE(fs::exists(partial));
+  auto journal = f.journalOf(run.summary->jobId);
+  ASSERT_TRUE(journal);
+  EXPECT_TRUE(journal->finished);
+  EXPECT_EQ(journal->partials, std::vector<std::string>{partial.string()});
+
+  // With the drive back, the next run cleans up and completes copy 2 without a second name.
+  f.hooks = {};
+  Outcome next = f.perform();
+  ASSERT_TRUE(next.summary) << next.otherError;
+  EXPECT_EQ(next.summary->verdict, RunVerdict::clearCard(2));
+  f.expectComplete(1);
+  f.expectComplete(2);
+  EXPECT_EQ(f.journalEntries(), std::vector<std::string>{});
+  f.expectCardUntouched();
+}
+
+TEST(RunFaults, FailedSyncLosesTheCopyWithoutReadingItBack) {
+  FourFiles f;
+  f.hooks.failSync = [](int copy) { return copy == 2; };
+  int readBacks2 = 0;
+  f.hooks.corruptWrite = [&](const std::string&, int copy, int) {
+    readBacks2 += copy == 2 ? 1 : 0;
+    return false;
+  };
+  Outcome run = f.perform();
+  ASSERT_TRUE(run.summary) << run.otherError;
+  EXPECT_EQ(readBacks2, 0);
+  for (const auto& file : run.filesOf(2)) EXPECT_EQ(file.check, CopyCheck::driveLost);
+  EXPECT_EQ(run.filesOf(2).size(), 4u);
+  EXPECT_EQ(run.summary->verdict, RunVerdict::notSafe(NotSafeReason::driveLost({2})));
+  EXPECT_EQ(run.summary->copied, 4);
+  f.expectComplete(1);
+  auto journal = f.journalOf(run.summary->jobId);
+  ASSERT_TRUE(journal);
+  EXPECT_EQ(journal->partials.size(), 4u);
+  EXPECT_TRUE(journal->finished);
+}
+
+TEST(RunFaults, CopyWhoseFolderCannotBeMadeIsLostAndTheOtherCopyCompletes) {
+  FourFiles f;
+  // A file where copy 2's dated folder must go.
+  test::writeFile(f.copies[1] / "2024", "in the way");
+  Outcome run = f.perform();
+  ASSERT_TRUE(run.summary) << run.otherError;
+  EXPECT_EQ(run.filesOf(2).size(), 1u);
+  EXPECT_EQ(run.filesOf(2)[0].check, CopyCheck::driveLost);
+  EXPECT_EQ(run.summary->verdict, RunVerdict::notSafe(NotSafeReason::driveLost({2})));
+  f.expectComplete(1);
+}
+
+TEST(RunFaults, SimulatedCrashCommitsWhatWasWrittenAndTheNextRunFinishesTheJob) {
+  FourFiles f;
+  f.hooks.crashAfter = [&](const std::string& rel) { return rel == f.rels[1]; };
+  RunRequest request = f.request();
+  Outcome crashed = f.perform(request);
+  ASSERT_TRUE(crashed.endedWith(EngineError::Case::simulatedCrash));
+  EXPECT_EQ(crashed.count(Kind::summary), 0);
+  EXPECT_EQ(crashed.count(Kind::error), 0);
+  EXPECT_EQ(crashed.files().size(), 4u) << "both items are placed on both copies";
+  EXPECT_EQ(Manifest::load(f.copies[0]).entries.size(), 2u);
+  EXPECT_TRUE(f.journalOf(request.jobId)) << "the journal is left as a crashed job leaves it";
+
+  f.hooks = {};
+  Outcome next = f.perform();
+  ASSERT_TRUE(next.summary) << next.otherError;
+  EXPECT_EQ(next.summary->verdict, RunVerdict::clearCard(2));
+  EXPECT_EQ(next.summary->alreadyPresent, 2);
+  EXPECT_EQ(next.summary->copied, 2);
+  f.expectComplete(1);
+  f.expectComplete(2);
+  EXPECT_EQ(f.journalEntries(), std::vector<std::string>{});
+  f.expectCardUntouched();
+}
+
+TEST(RunFaults, ProcessDyingDuringAReadBackLeavesWhatTheNextRunFinishes) {
+  FourFiles f;
+  // The third file's first read-back on copy 1 fails, and the child dies as it is about to read it
+  // back again: the first two files are placed on both copies but not yet in the manifests, the
+  // last two are partial files.
+  f.hooks.corruptWrite = [&](const std::string& rel, int copy, int attempt) {
+    if (rel != f.rels[2] || copy != 1) return false;
+    if (attempt > 1) ::_exit(0);
+    return true;
+  };
+  std::fflush(stdout);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    f.perform();
+    ::_exit(1);  // the hook was never reached
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_TRUE(fs::exists(f.landed(1, f.name(0))));
+  ASSERT_TRUE(fs::exists(f.landed(2, f.name(3) + ".vessik-partial")));
+  ASSERT_EQ(Manifest::load(f.copies[0]).entries.size(), 0u);
+
+  f.hooks = {};
+  Outcome next = f.perform();
+  ASSERT_TRUE(next.summary) << next.otherError;
+  EXPECT_EQ(next.summary->verdict, RunVerdict::clearCard(2));
+  EXPECT_EQ(next.summary->alreadyPresent, 2);
+  EXPECT_EQ(next.summary->copied, 2);
+  f.expectComplete(1);  // no _2 name, no partial file, each file recorded once
+  f.expectComplete(2);
+  EXPECT_EQ(f.journalEntries(), std::vector<std::string>{});
+  f.expectCardUntouched();
+}
+
+TEST(RunFaults, StopInTheMiddleOfAFileKeepsTheFilesAlreadyWritten) {
+  FourFiles f;
+  RunControl control;
+  f.hooks.afterChunk = [&](const std::string& rel) {
+    if (rel == f.rels[2]) control.stop();
+  };
+  RunRequest request = f.request();
+  Outcome run = f.perform(request, &control);
+  ASSERT_TRUE(run.endedWith(EngineError::Case::stopped));
+  // The cut item is named, then the two items written before it are still verified and placed.
+  const std::vector<std::string> names = run.names();
+  std::vector<std::string> tail(names.end() - 5, names.end());
+  EXPECT_EQ(tail, (std::vector<std::string>{"stopped", "file", "file", "file", "file"}));
+  for (const auto& event : run.events) {
+    if (event.kind() == Kind::stopped) {
+      EXPECT_EQ(event.get<Kind::stopped>(), ControlEvent{f.rels[2]});
+    }
+  }
+  EXPECT_EQ(run.count(Kind::summary), 0);
+  EXPECT_EQ(run.count(Kind::paused), 0);
+  for (int copy : {1, 2}) {
+    EXPECT_EQ(f.filesOn(copy), (std::vector<std::string>{std::string(cardFolder) + "/" + f.name(0),
+                                                         std::string(cardFolder) + "/" + f.name(1),
+                                                         "vessik-manifest.json"}));
+  }
+  auto journal = f.journalOf(request.jobId);
+  ASSERT_TRUE(journal);
+  EXPECT_TRUE(journal->partials.empty());
+  EXPECT_FALSE(journal->finished);
+
+  Outcome next = f.perform();
+  ASSERT_TRUE(next.summary);
+  EXPECT_EQ(next.summary->verdict, RunVerdict::clearCard(2));
+  f.expectComplete(1);
+  f.expectComplete(2);
+  f.expectCardUntouched();
+}
+
+TEST(RunFaults, CardChangedDuringTheRunIsNeverCalledClear) {
+  FourFiles f;
+  f.hooks.afterChunk = [&](const std::string& rel) {
+    if (rel == f.rels[1]) test::setModificationTime(f.card / f.rels[3], cardDay + 60);
+  };
+  Outcome run = f.perform();
+  ASSERT_TRUE(run.summary);
+  EXPECT_EQ(run.events[run.events.size() - 2], EngineEvent::cardCheck(CardCheckEvent{4, false}));
+  EXPECT_FALSE(run.summary->cardUntouched);
+  EXPECT_EQ(run.summary->verdict, RunVerdict::notSafe(NotSafeReason::cardChanged()));
+}
+
+TEST(RunFaults, NoSpaceLeftOnASmallCopyLosesItAndTheOtherCopyCompletes) {
+  VESSIK_EXPECT_ISOLATED([] {
+    FourFiles f;  // 505,000 bytes in all
+    ASSERT_TRUE(mountTmpfs(f.copies[1], "size=256k"));
+    // The fake inspector reports no free space, so the run starts and meets the real end.
+    Outcome run = f.perform();
+    ASSERT_TRUE(run.summary) << run.otherError;
+    EXPECT_EQ(run.summary->verdict, RunVerdict::notSafe(NotSafeReason::driveLost({2})));
+    EXPECT_EQ(run.summary->verifiedCopies, std::vector<int>{1});
+    EXPECT_EQ(run.filesOf(2)[0].sourcePath, f.rels[1]);
+    EXPECT_EQ(run.filesOf(2)[0].check, CopyCheck::driveLost);
+    f.expectComplete(1);
+    f.expectCardUntouched();
+  });
+}
+
+TEST(RunFaults, CopyTooSmallForTheCardIsRefusedBeforeAnythingIsWritten) {
+  VESSIK_EXPECT_ISOLATED([] {
+    FourFiles f;
+    ASSERT_TRUE(mountTmpfs(f.card, "size=4m"));
+    for (int i = 0; i < 4; ++i) f.add(f.rels[i], f.bytes[i].size());
+    ASSERT_TRUE(mountTmpfs(f.copies[0], "size=4m"));
+    ASSERT_TRUE(mountTmpfs(f.copies[1], "size=256k"));
+    auto volumes = std::make_shared<POSIXVolumeInspector>(MountRoots({}, "/proc/self/mountinfo"));
+    VessikEngine engine(volumes, f.dates, f.journal);
+    RunControl control;
+    try {
+      engine.perform(f.request(), control, [](const EngineEvent&) {});
+      ADD_FAILURE() << "the run was not refused";
+    } catch (const EngineError& error) {
+      EXPECT_EQ(error.code(), "notEnoughSpace");
+      EXPECT_EQ(error.copy(), 2);
+      EXPECT_EQ(error.needed(), 530'250);
+    }
+    EXPECT_EQ(f.filesOn(1), std::vector<std::string>{});
+    EXPECT_EQ(f.filesOn(2), std::vector<std::string>{});
+  });
+}
+
+TEST(RunFaults, ReadOnlyCopyIsRefusedBeforeAnythingIsWritten) {
+  VESSIK_EXPECT_ISOLATED([] {
+    FourFiles f;
+    ASSERT_TRUE(mountTmpfs(f.copies[1], "size=1m", MS_RDONLY));
+    Outcome run = f.perform();
+    ASSERT_TRUE(run.endedWith(EngineError::Case::notWritable));
+    EXPECT_EQ(run.error->copy(), 2);
+    EXPECT_EQ(run.events.back(),
+              EngineEvent::error(ErrorEvent{"notWritable", "Copy 2 is not writable."}));
+    EXPECT_EQ(f.filesOn(1), std::vector<std::string>{});
+    f.expectCardUntouched();
+  });
+}
+
+TEST(RunFaults, TwoCopiesOnOneDiskCountOnce) {
+  VESSIK_EXPECT_ISOLATED([] {
+    RunFixture f(3);
+    ASSERT_TRUE(mountTmpfs(f.card, "size=1m"));
+    ASSERT_TRUE(mountTmpfs(f.dir / "drive", "size=1m"));
+    ASSERT_TRUE(mountTmpfs(f.copies[2], "size=1m"));
+    f.add("DCIM/IMG_0001.JPG", 1000);
+    f.add("DCIM/IMG_0002.JPG", 2000);
+    fs::create_directories(f.dir / "drive/one");
+    fs::create_directories(f.dir / "drive/two");
+    auto volumes = std::make_shared<POSIXVolumeInspector>(MountRoots({}, "/proc/self/mountinfo"));
+    VessikEngine engine(volumes, f.dates, f.journal);
+    struct Case {
+      std::vector<fs::path> copies;
+      std::vector<std::vector<int>> sameDisk;
+      RunVerdict verdict;
+    };
+    const std::vector<Case> cases = {
+        {{f.dir / "drive/one", f.dir / "drive/two"}, {{1, 2}}, RunVerdict::partial(1, 2)},
+        {{f.dir / "drive/one", f.copies[2]}, {}, RunVerdict::clearCard(2)},
+    };
+    for (const auto& c : cases) {
+      RunRequest request = test::plan::request(f.card, c.copies);
+      request.jobId = RunRequest::newJobId();
+      RunControl control;
+      RunSummary summary = engine.perform(request, control, [](const EngineEvent&) {});
+      EXPECT_EQ(summary.sameDiskGroups, c.sameDisk);
+      EXPECT_EQ(summary.verifiedCopies, (std::vector<int>{1, 2}));
+      EXPECT_EQ(summary.verdict, c.verdict);
+    }
+  });
+}

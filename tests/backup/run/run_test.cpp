@@ -1,0 +1,495 @@
+// The run's main road: a clean run, a re-run of the same card, names and suffixes, the space and
+// write checks, batching, and files that cannot be carried.
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "backup/run/run_fixtures.hpp"
+#include "engine/backup/store/manifest.hpp"
+#include "engine/core/file_ops.hpp"
+
+using namespace vessik;
+using namespace vessik::test::run;
+namespace fs = std::filesystem;
+using Kind = EngineEvent::Kind;
+
+namespace {
+
+// The card a wedding photographer brings back, small: a photo with its raw file, a larger clip
+// read in several chunks, and a photo in a second folder.
+struct ThreeFiles : RunFixture {
+  std::string jpg = add("DCIM/100CAM/IMG_0001.JPG", 1000);
+  std::string nef = add("DCIM/100CAM/IMG_0001.NEF", 3000);
+  std::string mov = add("DCIM/100CAM/CLIP_0002.MOV", 200'000);
+};
+
+}  // namespace
+
+TEST(Run, CleanRunCopiesVerifiesAndRecordsEveryFileOnEveryCopy) {
+  ThreeFiles f;
+  const std::string cardBefore = test::treeHash(f.card);
+  Outcome run = f.perform();
+  ASSERT_TRUE(run.summary) << run.otherError;
+
+  EXPECT_EQ(run.names(),
+            (std::vector<std::string>{"preflight", "cardSnapshot", "inventory", "progress",
+                                      "progress", "progress", "file", "file", "file", "file",
+                                      "file", "file", "copyDone", "cardCheck", "summary"}));
+  // Batch order: item by item, and within an item copy by copy.
+  std::vector<std::pair<int, std::string>> order;
+  for (const auto& file : run.files()) {
+    EXPECT_EQ(file.check, CopyCheck::ok);
+    order.emplace_back(file.copy, file.sourcePath);
+  }
+  EXPECT_EQ(order, (std::vector<std::pair<int, std::string>>{{1, "DCIM/100CAM/CLIP_0002.MOV"},
+                                                             {2, "DCIM/100CAM/CLIP_0002.MOV"},
+                                                             {1, "DCIM/100CAM/IMG_0001.JPG"},
+                                                             {2, "DCIM/100CAM/IMG_0001.JPG"},
+                                                             {1, "DCIM/100CAM/IMG_0001.NEF"},
+                                                             {2, "DCIM/100CAM/IMG_0001.NEF"}}));
+  EXPECT_EQ(run.files()[2].destPath, "2024/2024-05/IMG_0001.JPG");
+  EXPECT_EQ(run.files()[2].sha256, sha256Hex(f.jpg));
+
+  for (int copy : {1, 2}) {
+    EXPECT_EQ(f.filesOn(copy),
+              (std::vector<std::string>{"2024/2024-05/CLIP_0002.MOV", "2024/2024-05/IMG_0001.JPG",
+                                        "2024/2024-05/IMG_0001.NEF", "vessik-manifest.json"}));
+    EXPECT_EQ(test::readFile(f.landed(copy, "IMG_0001.JPG")), f.jpg);
+    EXPECT_EQ(test::readFile(f.landed(copy, "IMG_0001.NEF")), f.nef);
+    EXPECT_EQ(test::readFile(f.landed(copy, "CLIP_0002.MOV")), f.mov);
+    Manifest manifest = Manifest::load(f.copies[copy - 1]);
+    ASSERT_EQ(manifest.entries.size(), 3u);
+    const ManifestEntry& clip = manifest.entries[0];
+    EXPECT_EQ(clip.path, "2024/2024-05/CLIP_0002.MOV");
+    EXPECT_EQ(clip.sha256, sha256Hex(f.mov));
+    EXPECT_EQ(clip.size, 200'000);
+    EXPECT_EQ(clip.originalName, "CLIP_0002.MOV");
+    EXPECT_EQ(clip.runId, run.summary->jobId);
+    EXPECT_EQ(clip.camera, "Camera");
+    EXPECT_EQ(clip.captureDate.secondsSince1970, cardDay);
+  }
+
+  const RunSummary& s = *run.summary;
+  EXPECT_EQ(s.verdict, RunVerdict::clearCard(2));
+  EXPECT_EQ(s.media, 3);
+  EXPECT_EQ(s.copied, 3);
+  EXPECT_EQ(s.bytes, 204'000);
+  EXPECT_EQ(s.bytesCopied, 204'000);
+  EXPECT_EQ(s.alreadyPresent, 0);
+  EXPECT_EQ(s.verifiedCopies, (std::vector<int>{1, 2}));
+  EXPECT_TRUE(s.cardUntouched);
+  EXPECT_EQ(s.cardCountBefore, 3);
+  EXPECT_EQ(s.cardCountAfter, 3);
+  EXPECT_EQ(s.dateFallbacks.size(), 3u);
+  EXPECT_EQ(run.events.back(), EngineEvent::summary(s));
+  const auto& progress = run.events[5].get<Kind::progress>();
+  EXPECT_EQ(progress.bytesDone, 204'000);
+  EXPECT_EQ(progress.bytesTotal, 204'000);
+  EXPECT_EQ(progress.secondsLeft, 0);
+
+  // A run that ends with everything placed leaves no journal, no lock and no partial file.
+  EXPECT_EQ(f.journalEntries(), std::vector<std::string>{});
+  EXPECT_EQ(test::treeHash(f.card), cardBefore);
+}
+
+TEST(Run, RerunOfTheSameCardFindsEverythingAndCopiesNothing) {
+  ThreeFiles f;
+  ASSERT_TRUE(f.perform().summary);
+  const std::string copiesBefore = test::treeHash(f.copies[0]) + test::treeHash(f.copies[1]);
+
+  Outcome again = f.perform();
+  ASSERT_TRUE(again.summary) << again.otherError;
+  EXPECT_EQ(again.summary->verdict, RunVerdict::clearCard(2));
+  EXPECT_EQ(again.summary->copied, 0);
+  EXPECT_EQ(again.summary->alreadyPresent, 3);
+  EXPECT_EQ(again.summary->bytesCopied, 0);
+  EXPECT_EQ(again.summary->verifiedCopies, (std::vector<int>{1, 2}));
+  ASSERT_EQ(again.files().size(), 6u);
+  for (const auto& file : again.files()) {
+    EXPECT_EQ(file.check, CopyCheck::alreadyPresent);
+    EXPECT_EQ(file.destPath, "2024/2024-05/" + fs::path(file.sourcePath).filename().string());
+  }
+  // Nothing written: no _2 names, and the manifests are as they were.
+  EXPECT_EQ(test::treeHash(f.copies[0]) + test::treeHash(f.copies[1]), copiesBefore);
+}
+
+TEST(Run, PhoneFilesRecordedWithFingerprintsAreFoundWithoutDownloading) {
+  RunFixture f;
+  auto phone = std::make_shared<FakePhone>();
+  phone->backing = f.card;
+  phone->fingerprints = true;
+  f.add("DCIM/IMG_0001.HEIC", 5000);
+  f.add("DCIM/IMG_0002.HEIC", 7000);
+  RunRequest request = f.request();
+  request.device = phone;
+
+  Outcome first = f.perform(request);
+  ASSERT_TRUE(first.summary) << first.otherError;
+  EXPECT_EQ(first.summary->verdict, RunVerdict::clearCard(2));
+  EXPECT_EQ(phone->downloads, 2);
+
+  request.jobId = RunRequest::newJobId();
+  Outcome second = f.perform(request);
+  ASSERT_TRUE(second.summary);
+  EXPECT_EQ(phone->downloads, 2) << "the second run downloaded again";
+  EXPECT_EQ(second.summary->alreadyPresent, 2);
+  EXPECT_EQ(second.summary->verdict, RunVerdict::clearCard(2));
+  // The staging folder was made for each phone run and is gone after it.
+  EXPECT_EQ(phone->stagingSeen.size(), 1u);
+  for (const auto& staging : phone->stagingSeen) EXPECT_FALSE(fs::exists(staging));
+  EXPECT_EQ(f.journalEntries(), std::vector<std::string>{});
+}
+
+TEST(Run, PhoneFileThatCannotBeFetchedOrArrivesShortFailsOnEveryCopy) {
+  RunFixture f;
+  auto phone = std::make_shared<FakePhone>();
+  phone->backing = f.card;
+  f.add("A.HEIC", 100);
+  f.add("B.HEIC", 100);
+  f.add("C.HEIC", 100);
+  phone->unavailable = {"A.HEIC"};
+  phone->truncated = {"B.HEIC"};
+  RunRequest request = f.request();
+  request.device = phone;
+
+  Outcome run = f.perform(request);
+  ASSERT_TRUE(run.summary) << run.otherError;
+  std::vector<FailedFile> failed = {{"A.HEIC", 1}, {"A.HEIC", 2}, {"B.HEIC", 1}, {"B.HEIC", 2}};
+  EXPECT_EQ(run.summary->failed, failed);
+  EXPECT_EQ(run.summary->verdict, RunVerdict::notSafe(NotSafeReason::mismatch(failed)));
+  EXPECT_EQ(run.summary->copied, 1);
+  EXPECT_EQ(run.files()[0], (FileEvent{1, "A.HEIC", "", CopyCheck::mismatch, {}, {}}));
+  EXPECT_EQ(f.filesOn(1),
+            (std::vector<std::string>{"2024/2024-05/C.HEIC", "vessik-manifest.json"}));
+  for (const auto& staging : phone->stagingSeen) EXPECT_FALSE(fs::exists(staging));
+}
+
+TEST(Run, CardWithoutMediaEndsWithEveryMountedCopyVerified) {
+  RunFixture f(3);
+  f.volumes->unplugged.insert(f.copies[2]);
+  test::writeFile(f.card / "DCIM/100CAM/GL010001.LRV", "a low-resolution helper");
+
+  Outcome run = f.perform();
+  ASSERT_TRUE(run.summary) << run.otherError;
+  EXPECT_EQ(run.names(),
+            (std::vector<std::string>{"preflight", "waitingForDrive", "cardSnapshot", "inventory",
+                                      "copyDone", "cardCheck", "summary"}));
+  EXPECT_EQ(run.summary->verifiedCopies, (std::vector<int>{1, 2}));
+  EXPECT_EQ(run.summary->waitingCopies, (std::vector<int>{3}));
+  EXPECT_EQ(run.summary->helpersSkipped, 1);
+  EXPECT_EQ(run.summary->verdict, RunVerdict::partial(2, 3));
+}
+
+TEST(Run, SpaceIsCheckedForEveryCopyBeforeAnyWriteTest) {
+  struct SpaceVolumes : test::plan::FakeVolumes {
+    std::map<fs::path, std::int64_t> free, total;
+    std::set<fs::path> internal;
+    std::optional<std::int64_t> freeBytes(const fs::path& p) const override {
+      auto found = free.find(p);
+      return found == free.end() ? std::nullopt : std::optional(found->second);
+    }
+    std::optional<std::int64_t> totalBytes(const fs::path& p) const override {
+      auto found = total.find(p);
+      return found == total.end() ? std::nullopt : std::optional(found->second);
+    }
+    bool isInternal(const fs::path& p) const override { return internal.contains(p); }
+  };
+  struct Case {
+    const char* name;
+    std::optional<std::int64_t> free1, free2;
+    bool internal2;
+    std::optional<std::int64_t> total2;
+    bool allowLow;
+    std::string code;  // empty: the run goes on
+    std::string message;
+  };
+  // 20,000 bytes of media need 21,000 with the 5 % pad.
+  const std::vector<Case> cases = {
+      {"exactly the padded need", 21'000, 21'000, false, {}, false, "", ""},
+      {"one byte short on copy 2",
+       21'000,
+       20'999,
+       false,
+       {},
+       false,
+       "notEnoughSpace",
+       "Copy 2 needs 21000 bytes and has 20999 free."},
+      {"both short: copy 1 first",
+       5,
+       5,
+       false,
+       {},
+       false,
+       "notEnoughSpace",
+       "Copy 1 needs 21000 bytes and has 5 free."},
+      {"no figure: not checked, even internal", {}, {}, true, {}, false, "", ""},
+      {"internal disk keeps a tenth", 21'000, 10'021'000, true, 200'000'000'000, false,
+       "internalDiskFloor",
+       "Copy 2 would leave this computer too full: needs 21000 bytes, 10021000 free."},
+      {"internal floor met", 21'000, 20'000'021'000, true, 200'000'000'000, false, "", ""},
+      {"low space allowed", 21'000, 21'000, true, 200'000'000'000, true, "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunFixture f;
+    auto volumes = std::make_shared<SpaceVolumes>();
+    volumes->disks = f.volumes->disks;
+    if (c.free1) volumes->free[f.copies[0]] = *c.free1;
+    if (c.free2) volumes->free[f.copies[1]] = *c.free2;
+    if (c.total2) volumes->total[f.copies[1]] = *c.total2;
+    if (c.internal2) volumes->internal.insert(f.copies[1]);
+    f.volumes = volumes;
+    f.add("A.JPG", 12'000);
+    f.add("B.JPG", 8'000);
+    RunRequest request = f.request();
+    request.allowLowSpaceOnThisMac = c.allowLow;
+
+    Outcome run = f.perform(request);
+    if (c.code.empty()) {
+      EXPECT_TRUE(run.summary) << (run.error ? run.error->message() : run.otherError);
+      continue;
+    }
+    ASSERT_TRUE(run.error);
+    EXPECT_EQ(run.error->code(), c.code);
+    EXPECT_EQ(run.error->message(), c.message);
+    EXPECT_EQ(run.events.back(), EngineEvent::error(ErrorEvent{c.code, c.message}));
+    EXPECT_EQ(f.filesOn(1), std::vector<std::string>{});
+    EXPECT_EQ(f.filesOn(2), std::vector<std::string>{});
+    EXPECT_FALSE(fs::exists(f.journal)) << "nothing is made before the checks pass";
+  }
+}
+
+TEST(Run, CopyThatCannotTakeAFileIsRefusedBeforeAnythingIsWritten) {
+  RunFixture f;
+  f.add("A.JPG", 100);
+  fs::remove(f.copies[1]);
+  test::writeFile(f.copies[1], "a file where the copy's folder should be");
+
+  Outcome run = f.perform();
+  ASSERT_TRUE(run.endedWith(EngineError::Case::notWritable));
+  EXPECT_EQ(run.error->copy(), 2);
+  EXPECT_EQ(run.events.back(),
+            EngineEvent::error(ErrorEvent{"notWritable", "Copy 2 is not writable."}));
+  EXPECT_EQ(f.filesOn(1), std::vector<std::string>{}) << "the write test file is removed";
+}
+
+TEST(Run, NamesTakenOnACopyMoveTheWholeGroupToTheNextFreeSuffix) {
+  RunFixture f;
+  f.add("DCIM/100CAM/DSC_0001.JPG", 100);
+  f.add("DCIM/100CAM/DSC_0001.NEF", 200);
+  f.add("DCIM/101CAM/DSC_0001.JPG", 300);  // a second group with the same names
+  f.add("DCIM/101CAM/DSC_0002.JPG", 400);
+  // Copy 1 already holds another file under the first name; copy 2 has a leftover partial file
+  // of DSC_0002 that no journal knows.
+  test::writeFile(f.copies[0] / cardFolder / "NIK_DSC_0001.JPG", "someone else's photo");
+  test::writeFile(f.copies[1] / cardFolder / "NIK_DSC_0002.JPG.vessik-partial", "left over");
+  RunRequest request = f.request();
+  request.profile.prefix = "NIK_";
+
+  Outcome run = f.perform(request);
+  ASSERT_TRUE(run.summary) << run.otherError;
+  EXPECT_EQ(run.summary->verdict, RunVerdict::clearCard(2));
+  std::map<std::pair<int, std::string>, std::string> landed;
+  for (const auto& file : run.files()) landed[{file.copy, file.sourcePath}] = *file.destPath;
+  const std::string at = std::string(cardFolder) + "/";
+  EXPECT_EQ(landed[std::pair(1, std::string("DCIM/100CAM/DSC_0001.JPG"))],
+            at + "NIK_DSC_0001_2.JPG");
+  EXPECT_EQ(landed[std::pair(1, std::string("DCIM/100CAM/DSC_0001.NEF"))],
+            at + "NIK_DSC_0001_2.NEF");
+  EXPECT_EQ(landed[std::pair(1, std::string("DCIM/101CAM/DSC_0001.JPG"))],
+            at + "NIK_DSC_0001_3.JPG");
+  EXPECT_EQ(landed[std::pair(1, std::string("DCIM/101CAM/DSC_0002.JPG"))], at + "NIK_DSC_0002.JPG");
+  EXPECT_EQ(landed[std::pair(2, std::string("DCIM/100CAM/DSC_0001.JPG"))], at + "NIK_DSC_0001.JPG");
+  EXPECT_EQ(landed[std::pair(2, std::string("DCIM/100CAM/DSC_0001.NEF"))], at + "NIK_DSC_0001.NEF");
+  EXPECT_EQ(landed[std::pair(2, std::string("DCIM/101CAM/DSC_0001.JPG"))],
+            at + "NIK_DSC_0001_2.JPG");
+  EXPECT_EQ(landed[std::pair(2, std::string("DCIM/101CAM/DSC_0002.JPG"))],
+            at + "NIK_DSC_0002_2.JPG");
+  EXPECT_EQ(test::readFile(f.copies[0] / cardFolder / "NIK_DSC_0001.JPG"), "someone else's photo");
+}
+
+TEST(Run, CardNameThatIsNotUtf8FailsOnEveryCopySoTheCardIsNeverClear) {
+  RunFixture f;
+  f.add("DCIM/GOOD.JPG", 100);
+  test::writeFile(f.card / "DCIM/BAD\xff.JPG", "bytes");
+  const std::string cardBefore = test::treeHash(f.card);
+
+  Outcome run = f.perform();
+  ASSERT_TRUE(run.summary) << run.otherError;
+  const std::string shown = "DCIM/BAD\xef\xbf\xbd.JPG";
+  std::vector<FailedFile> failed = {{shown, 1}, {shown, 2}};
+  EXPECT_EQ(run.summary->failed, failed);
+  EXPECT_EQ(run.summary->verdict, RunVerdict::notSafe(NotSafeReason::mismatch(failed)));
+  EXPECT_EQ(run.summary->verifiedCopies, std::vector<int>{});
+  EXPECT_EQ(run.summary->copied, 1);
+  EXPECT_EQ(test::readFile(f.landed(1, "GOOD.JPG")), test::readFile(f.card / "DCIM/GOOD.JPG"));
+  EXPECT_EQ(test::treeHash(f.card), cardBefore);
+}
+
+TEST(Run, BatchesAreCommittedEverySixtyFourWritesOrThirtyTwoMebibytes) {
+  {
+    SCOPED_TRACE("33 small items on two copies");
+    RunFixture f;
+    for (int i = 0; i < 33; ++i) f.add(fmt::format("IMG_{:04}.JPG", i), 10 + i);
+    std::vector<int> batches;
+    f.hooks.syncBatch = [&](int writes) { batches.push_back(writes); };
+    Outcome run = f.perform();
+    ASSERT_TRUE(run.summary);
+    EXPECT_EQ(batches, (std::vector<int>{64, 2}));
+    EXPECT_EQ(run.summary->copied, 33);
+  }
+  {
+    SCOPED_TRACE("16 MiB items on one copy");
+    RunFixture f(1);
+    // Sizes differ: a copy that already holds a file of an item's size takes another road.
+    for (int i = 0; i < 3; ++i) f.add(fmt::format("CLIP_{}.MP4", i), (16 << 20) + i);
+    std::vector<int> batches;
+    f.hooks.syncBatch = [&](int writes) { batches.push_back(writes); };
+    Outcome run = f.perform(f.request(8 << 20));
+    ASSERT_TRUE(run.summary);
+    EXPECT_EQ(batches, (std::vector<int>{2, 1})) << ::testing::PrintToString(run.names());
+    EXPECT_EQ(run.summary->verdict, RunVerdict::clearCard(1));
+  }
+}
+
+TEST(Run, OneFullSyncPerCopyAndBatchAndEveryReadBackPastTheCache) {
+  // Counts the syncs and cache drops of partial files (journals and manifests sync too).
+  struct PartialOps : CountingFileOps {
+    std::atomic<int> partialSyncs{0}, partialDrops{0};
+    static bool isPartial(int fd) {
+      std::error_code error;
+      auto path = fs::read_symlink("/proc/self/fd/" + std::to_string(fd), error).string();
+      return path.ends_with(".vessik-partial");
+    }
+    int fullSync(int fd) override {
+      if (isPartial(fd)) ++partialSyncs;
+      return CountingFileOps::fullSync(fd);
+    }
+    int dropCache(int fd) override {
+      if (isPartial(fd)) ++partialDrops;
+      return CountingFileOps::dropCache(fd);
+    }
+  } ops;
+  RunFixture f;
+  for (int i = 1; i <= 3; ++i) f.add(fmt::format("IMG_{}.JPG", i), 5000 * i);
+  ScopedFileOps scoped(ops);
+  Outcome run = f.perform();
+  ASSERT_TRUE(run.summary);
+  EXPECT_EQ(ops.partialSyncs.load(), 2);
+  EXPECT_GE(ops.partialDrops.load(), 6) << "each of six partial files is read past the cache";
+}
+
+TEST(Run, CopyAlreadyHoldingAFileOfTheSameSizeIsCheckedAndFilledAtOnce) {
+  struct Case {
+    const char* name;
+    bool copy1HoldsTheItem;  // else it holds another file of the same size
+    CopyCheck copy1;
+  };
+  for (const Case& c : {Case{"copy 1 holds the item", true, CopyCheck::alreadyPresent},
+                        Case{"copy 1 holds another file of its size", false, CopyCheck::ok}}) {
+    SCOPED_TRACE(c.name);
+    RunFixture f;
+    auto phone = std::make_shared<FakePhone>();
+    phone->backing = f.card;
+    phone->fingerprints = true;
+    const std::string bytes = f.add("IMG_0001.HEIC", 70'000);
+    RunRequest request = f.request();
+    request.device = phone;
+    // Copy 1 got the item (or a stranger of its size) from an earlier run; copy 2 has nothing.
+    RunFixture earlier(1);
+    earlier.copies = {f.copies[0]};
+    auto strangerCard = std::make_shared<FakePhone>();
+    strangerCard->backing = earlier.card;
+    test::writeFile(earlier.card / "IMG_0001.HEIC",
+                    c.copy1HoldsTheItem ? bytes : std::string(70'000, 's'));
+    test::setModificationTime(earlier.card / "IMG_0001.HEIC", cardDay);
+    RunRequest first = earlier.request();
+    first.device = c.copy1HoldsTheItem ? phone : strangerCard;
+    ASSERT_TRUE(earlier.perform(first).summary);
+    phone->downloads = 0;
+
+    Outcome run = f.perform(request);
+    ASSERT_TRUE(run.summary) << run.otherError;
+    EXPECT_EQ(phone->downloads, 1) << "read once for both copies";
+    EXPECT_EQ(run.summary->verdict, RunVerdict::clearCard(2));
+    EXPECT_EQ(run.summary->copied, 1);
+    EXPECT_EQ(run.summary->alreadyPresent, 0);
+    ASSERT_EQ(run.filesOf(1).size(), 1u);
+    EXPECT_EQ(run.filesOf(1)[0].check, c.copy1);
+    EXPECT_EQ(run.filesOf(1)[0].sha256, sha256Hex(bytes));
+    EXPECT_EQ(run.filesOf(2)[0].check, CopyCheck::ok);
+    // The stranger keeps its name; the item lands beside it under the next one.
+    const std::string expected = c.copy1HoldsTheItem ? "IMG_0001.HEIC" : "IMG_0001_2.HEIC";
+    EXPECT_EQ(run.filesOf(1)[0].destPath, std::string(cardFolder) + "/" + expected);
+    EXPECT_EQ(test::readFile(f.landed(1, expected)), bytes);
+    EXPECT_EQ(test::readFile(f.landed(2, "IMG_0001.HEIC")), bytes);
+  }
+}
+
+TEST(Run, NameTakenWhileTheBatchWaitsIsNeverReplaced) {
+  RunFixture f;
+  const std::string bytes = f.add("IMG_0001.JPG", 5000);
+  f.hooks.syncBatch = [&](int) {
+    test::writeFile(f.landed(1, "IMG_0001.JPG"), "arrived meanwhile");
+  };
+  Outcome run = f.perform();
+  ASSERT_TRUE(run.summary) << run.otherError;
+  EXPECT_EQ(run.summary->verdict, RunVerdict::clearCard(2));
+  EXPECT_EQ(run.filesOf(1)[0].destPath, std::string(cardFolder) + "/IMG_0001_2.JPG");
+  EXPECT_EQ(Manifest::load(f.copies[0]).entries[0].path,
+            std::string(cardFolder) + "/IMG_0001_2.JPG");
+  EXPECT_EQ(test::readFile(f.landed(1, "IMG_0001.JPG")), "arrived meanwhile");
+  EXPECT_EQ(test::readFile(f.landed(1, "IMG_0001_2.JPG")), bytes);
+}
+
+TEST(Run, PhoneStagingFolderIsGoneHoweverTheRunEnds) {
+  struct Case {
+    const char* name;
+    std::function<void(RunFixture&, RunControl&)> fault;
+    std::optional<EngineError::Case> ends;  // none: the run reaches its summary
+  };
+  const std::vector<Case> cases = {
+      {"finished", [](RunFixture&, RunControl&) {}, std::nullopt},
+      {"stopped in a file",
+       [](RunFixture& f, RunControl& control) {
+         f.hooks.afterChunk = [&control](const std::string&) { control.stop(); };
+       },
+       EngineError::Case::stopped},
+      {"crashed",
+       [](RunFixture& f, RunControl&) {
+         f.hooks.crashAfter = [](const std::string&) { return true; };
+       },
+       EngineError::Case::simulatedCrash},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunFixture f;
+    auto phone = std::make_shared<FakePhone>();
+    phone->backing = f.card;
+    f.add("A.HEIC", 200'000);
+    f.add("B.HEIC", 300'000);
+    RunRequest request = f.request();
+    request.device = phone;
+    RunControl control;
+    c.fault(f, control);
+    Outcome run = f.perform(request, &control);
+    if (c.ends) {
+      EXPECT_TRUE(run.endedWith(*c.ends));
+    } else {
+      EXPECT_TRUE(run.summary);
+    }
+    ASSERT_EQ(phone->stagingSeen.size(), 1u);
+    EXPECT_FALSE(fs::exists(*phone->stagingSeen.begin()));
+    for (const auto& name : f.journalEntries()) EXPECT_FALSE(name.starts_with("staging-")) << name;
+  }
+}
+
+TEST(Run, FolderSourceNeverMakesAStagingFolder) {
+  RunFixture f;
+  f.add("A.JPG", 100);
+  RunControl control;
+  f.hooks.crashAfter = [](const std::string&) { return true; };
+  RunRequest request = f.request();
+  ASSERT_TRUE(f.perform(request, &control).endedWith(EngineError::Case::simulatedCrash));
+  EXPECT_EQ(f.journalEntries(), std::vector<std::string>{request.jobId + ".json"});
+}

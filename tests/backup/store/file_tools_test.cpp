@@ -1,0 +1,377 @@
+#include "engine/backup/store/file_tools.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <optional>
+#include <set>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "engine/backup/records/engine_error.hpp"
+#include "engine/backup/records/run_control.hpp"
+#include "engine/core/file_ops.hpp"
+#include "engine/core/sha256.hpp"
+#include "support/test_support.hpp"
+
+using namespace vessik;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string patterned(std::size_t size) {
+  std::string out(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) out[i] = static_cast<char>((i * 131 + i / 7) & 0xff);
+  return out;
+}
+
+/// Runs work in a child process that has given up root, so permissions apply. nullopt when the
+/// machine refuses to switch users.
+std::optional<std::string> asUnprivilegedUser(const std::function<std::string()>& work) {
+  int pipeFds[2];
+  if (::pipe(pipeFds) != 0) return std::nullopt;
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(pipeFds[0]);
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(77);
+    std::string result = work();
+    (void)!::write(pipeFds[1], result.data(), result.size());
+    ::_exit(0);
+  }
+  ::close(pipeFds[1]);
+  std::string result;
+  char buffer[256];
+  ssize_t n;
+  while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0) result.append(buffer, n);
+  ::close(pipeFds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  return result;
+}
+
+class FailingSyncs : public FileOps {
+ public:
+  int fullSync(int) override {
+    ++calls;
+    errno = EIO;
+    return -1;
+  }
+  int calls = 0;
+};
+
+}  // namespace
+
+TEST(FileTools, DigestHexPairsAreTwoLowerCaseDigitsPerByte) {
+  Sha256 hash;
+  hash.update("abc");
+  Sha256Digest digest = hash.finish();
+  std::vector<std::string> pairs = digestHexPairs(digest);
+  ASSERT_EQ(pairs.size(), 32u);
+  std::string joined;
+  for (const auto& pair : pairs) {
+    EXPECT_EQ(pair.size(), 2u);
+    joined += pair;
+  }
+  EXPECT_EQ(joined, "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  EXPECT_EQ(joined, hexString(digest));
+  EXPECT_EQ(digestHexPairs(Sha256Digest{})[0], "00");
+}
+
+TEST(FileTools, Sha256OfFileMatchesTheContentForEveryChunkSize) {
+  test::TempDir dir;
+  struct Case {
+    std::size_t size;
+    std::int64_t chunk;
+  };
+  const std::vector<Case> cases = {
+      {0, 4096},
+      {0, 0},
+      {1, 0},
+      {4096, -5},
+      {4097, 4097},
+      {10000, 4097},
+      {4096 * 3, 4096},
+      {(1 << 20) + 3, 65536},
+      {(1 << 20) + 3, 1 << 22},
+  };
+  for (const auto& c : cases) {
+    std::string content = patterned(c.size);
+    fs::path file = dir / ("f" + std::to_string(c.size));
+    test::writeFile(file, content);
+    EXPECT_EQ(sha256OfFile(file, c.chunk), sha256Hex(content)) << c.size << " by " << c.chunk;
+  }
+  EXPECT_EQ(sha256OfFile(dir / "f0", 0),
+            "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+}
+
+TEST(FileTools, Sha256OfFileFailsWithTheFileReadCodes) {
+  test::TempDir dir;
+  test::writeFile(dir / "plain", "x");
+  fs::create_directory(dir / "folder");
+  struct Case {
+    fs::path path;
+    int code;
+  };
+  const std::vector<Case> cases = {
+      {dir / "missing", FileReadError::noSuchFile},
+      {dir / "plain/inside", FileReadError::noSuchFile},  // cannot be opened at all
+      {dir / "folder", FileReadError::unknown},           // opens, but a read fails
+  };
+  for (const auto& c : cases) {
+    try {
+      sha256OfFile(c.path, 4096);
+      ADD_FAILURE() << c.path << " hashed";
+    } catch (const FileReadError& e) {
+      EXPECT_EQ(e.code, c.code) << c.path;
+    }
+  }
+}
+
+TEST(FileTools, Sha256OfFileLooksOnlyAtTheStopFlag) {
+  test::TempDir dir;
+  test::writeFile(dir / "clip", patterned(50000));
+
+  RunControl paused;
+  paused.pause();
+  EXPECT_EQ(sha256OfFile(dir / "clip", 4096, &paused), sha256Hex(patterned(50000)));
+
+  RunControl stopped;
+  stopped.stop();
+  EXPECT_THROW(sha256OfFile(dir / "clip", 4096, &stopped), EngineError);
+  // The stop is seen before the first read: a folder, whose first read fails, still reports it.
+  fs::create_directory(dir / "folder");
+  try {
+    sha256OfFile(dir / "folder", 4096, &stopped);
+    ADD_FAILURE() << "hashed a folder";
+  } catch (const EngineError& e) {
+    EXPECT_EQ(e, EngineError::stopped());
+  }
+}
+
+TEST(FileTools, HashingDropsTheCacheAndSyncingGoesThroughTheSeam) {
+  test::TempDir dir;
+  test::writeFile(dir / "clip", "content");
+  {
+    CountingFileOps ops;
+    ScopedFileOps scope(ops);
+    sha256OfFile(dir / "clip", 4096);
+    EXPECT_EQ(ops.cacheDrops.load(), 2) << "before reading, and after";
+    int fd = ::open((dir / "clip").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    fullSync(fd);
+    ::close(fd);
+    EXPECT_EQ(ops.syncs.load(), 1);
+  }
+  {
+    FailingSyncs ops;
+    ScopedFileOps scope(ops);
+    int fd = ::open((dir / "clip").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    try {
+      fullSync(fd);
+      ADD_FAILURE() << "a failed sync was reported as done";
+    } catch (const std::system_error& e) {
+      EXPECT_EQ(e.code().value(), EIO);
+    }
+    ::close(fd);
+    EXPECT_EQ(ops.calls, 1) << "a failed sync is not retried";
+  }
+}
+
+TEST(FileTools, SizeAndDateNeverFail) {
+  test::TempDir dir;
+  EXPECT_EQ(fileSize(dir / "missing"), 0);
+  EXPECT_EQ(fileModificationDate(dir / "missing"), Date{0});
+
+  test::writeFile(dir / "clip", patterned(1234));
+  test::setModificationTime(dir / "clip", 1714731300.5);
+  EXPECT_EQ(fileSize(dir / "clip"), 1234);
+  EXPECT_NEAR(fileModificationDate(dir / "clip").secondsSince1970, 1714731300.5, 1e-6);
+
+  // A link is measured itself, not what it leads to.
+  fs::create_symlink("clip", dir / "link");
+  EXPECT_EQ(fileSize(dir / "link"), 4);
+}
+
+TEST(FileTools, WriteDataAtomicallyCreatesFoldersAndFailsWithoutHarm) {
+  test::TempDir dir;
+  writeDataAtomically("one", dir / "a/b/file.json");
+  EXPECT_EQ(test::readFile(dir / "a/b/file.json"), "one");
+  writeDataAtomically("two", dir / "a/b/file.json");
+  EXPECT_EQ(test::readFile(dir / "a/b/file.json"), "two");
+
+  test::writeFile(dir / "blocker", "kept");
+  EXPECT_THROW(writeDataAtomically("x", dir / "blocker/inner/file.json"), fs::filesystem_error);
+  EXPECT_EQ(test::readFile(dir / "blocker"), "kept");
+}
+
+TEST(FileTools, CollectRelativePathsSkipsHiddenAndDanglingAndFollowsLinksWithoutLooping) {
+  test::TempDir dir;
+  fs::path card = dir / "card";
+  test::writeFile(card / "DCIM/100MEDIA/A001.JPG", "a");
+  test::writeFile(card / "DCIM/100MEDIA/.A001.JPG.tmp", "hidden file");
+  test::writeFile(card / ".Trashes/501/old.JPG", "hidden folder");
+  test::writeFile(card / "MISC/notes.txt", "n");
+  test::writeFile(dir / "elsewhere/outside.MOV", "o");
+  fs::create_symlink(dir / "elsewhere", card / "linked");
+  fs::create_symlink(card / "gone", card / "dangling");
+  fs::create_symlink(card, card / "DCIM/loop");  // back to the top
+  fs::create_symlink("..", card / "MISC/up");    // back to the parent
+  test::writeFile(card / "bad\xff name.JPG", "not UTF-8, still listed");
+
+  std::vector<std::string> list;
+  collectRelativePaths(card, "", list);
+  std::multiset<std::string> found(list.begin(), list.end());
+  std::multiset<std::string> expected = {"DCIM/100MEDIA/A001.JPG", "MISC/notes.txt",
+                                         "linked/outside.MOV", "bad\xff name.JPG"};
+  EXPECT_EQ(found, expected);
+
+  std::vector<std::string> prefixed = {"kept"};
+  collectRelativePaths(card / "DCIM/100MEDIA", "top", prefixed);
+  EXPECT_EQ(prefixed, (std::vector<std::string>{"kept", "top/A001.JPG"}));
+
+  std::vector<std::string> none;
+  collectRelativePaths(dir / "missing", "", none);
+  EXPECT_TRUE(none.empty());
+}
+
+TEST(FileTools, CountRegularFilesCountsHiddenFilesButNotFoldersOrDanglingLinks) {
+  test::TempDir dir;
+  test::writeFile(dir / "a.jpg", "a");
+  test::writeFile(dir / ".hidden", "h");
+  test::writeFile(dir / ".Trashes/x/old.jpg", "o");
+  test::writeFile(dir / "sub/deeper/b.mov", "b");
+  fs::create_directory(dir / "empty");
+  fs::create_symlink("a.jpg", dir / "file-link");
+  fs::create_symlink("sub", dir / "folder-link");
+  fs::create_symlink("nothing", dir / "dangling");
+  fs::create_symlink(".", dir / "sub/self");
+  EXPECT_EQ(countRegularFiles(dir.path()), 5);
+  EXPECT_EQ(countRegularFiles(dir / "missing"), 0);
+}
+
+TEST(FileTools, UnreadableFoldersAddNothing) {
+  test::TempDir dir;
+  fs::permissions(dir.path(), fs::perms(0755));
+  test::writeFile(dir / "card/open.jpg", "a");
+  test::writeFile(dir / "card/locked/secret.jpg", "b");
+  fs::permissions(dir / "card", fs::perms(0755));
+  fs::permissions(dir / "card/locked", fs::perms::none);
+  auto result = asUnprivilegedUser([&] {
+    std::vector<std::string> list;
+    collectRelativePaths(dir / "card", "", list);
+    std::string out;
+    for (const auto& rel : list) out += rel + ";";
+    out += std::to_string(countRegularFiles(dir / "card")) + ";";
+    out += std::to_string(countRegularFiles(dir / "card/locked"));
+    return out;
+  });
+  if (!result) GTEST_SKIP() << "cannot run as an unprivileged user here";
+  EXPECT_EQ(*result, "open.jpg;1;0");
+}
+
+TEST(FileTools, CopyFileInChunksCopiesHashesAndSyncsWhateverTheChunkSize) {
+  test::TempDir dir;
+  struct Case {
+    std::size_t size;
+    std::int64_t chunk;
+    int chunks;  // afterChunk calls
+  };
+  for (Case c : {Case{0, 4096, 0}, Case{1, 4096, 1}, Case{8192, 4096, 2}, Case{8193, 4096, 3},
+                 Case{10, 3, 4}, Case{5, 0, 5}}) {
+    SCOPED_TRACE(testing::Message() << c.size << " bytes in chunks of " << c.chunk);
+    const std::string content = patterned(c.size);
+    test::writeFile(dir / "from", content);
+    test::writeFile(dir / "to", "old content that is longer than some sources");
+    CountingFileOps ops;
+    ScopedFileOps scope(ops);
+    Sha256 digest;
+    std::vector<std::int64_t> written;
+    copyFileInChunks(dir / "from", dir / "to", c.chunk, &digest,
+                     [&](std::int64_t n) { written.push_back(n); });
+    EXPECT_EQ(test::readFile(dir / "to"), content);
+    EXPECT_EQ(hexString(digest.finish()), sha256Hex(content));
+    EXPECT_EQ(ops.syncs.load(), 1);
+    ASSERT_EQ(static_cast<int>(written.size()), c.chunks);
+    if (!written.empty()) {
+      EXPECT_EQ(written.back(), static_cast<std::int64_t>(c.size));
+    }
+  }
+}
+
+TEST(FileTools, CopyFileInChunksThrowsOpenSyncAndChunkErrors) {
+  test::TempDir dir;
+  // A missing source: the target is still created (empty), then the open error is thrown.
+  try {
+    copyFileInChunks(dir / "missing", dir / "to", 4096);
+    ADD_FAILURE() << "copied a missing file";
+  } catch (const std::system_error& e) {
+    EXPECT_EQ(e.code().value(), ENOENT);
+  }
+  EXPECT_TRUE(fs::exists(dir / "to"));
+  EXPECT_EQ(fs::file_size(dir / "to"), 0u);
+
+  test::writeFile(dir / "from", patterned(100));
+  // A target whose folder is a file.
+  test::writeFile(dir / "blocker", "x");
+  EXPECT_THROW(copyFileInChunks(dir / "from", dir / "blocker/to", 4096), std::system_error);
+
+  {
+    FailingSyncs ops;
+    ScopedFileOps scope(ops);
+    try {
+      copyFileInChunks(dir / "from", dir / "to", 4096);
+      ADD_FAILURE() << "a failed sync was reported as done";
+    } catch (const std::system_error& e) {
+      EXPECT_EQ(e.code().value(), EIO);
+    }
+  }
+
+  // What afterChunk throws ends the copy at that chunk.
+  struct Pulled {};
+  int calls = 0;
+  EXPECT_THROW(copyFileInChunks(dir / "from", dir / "to", 10, nullptr,
+                                [&](std::int64_t) {
+                                  if (++calls == 2) throw Pulled{};
+                                }),
+               Pulled);
+  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(fs::file_size(dir / "to"), 20u);
+}
+
+TEST(FileTools, CopyFileInChunksReplacesALinkOrSharedNameAtTheTargetWithoutWritingThroughIt) {
+  test::TempDir dir;
+  test::writeFile(dir / "from", "new bytes");
+  test::writeFile(dir / "elsewhere", "precious");
+  fs::create_symlink(dir / "elsewhere", dir / "linked");
+  fs::create_hard_link(dir / "elsewhere", dir / "shared");
+  for (const char* target : {"linked", "shared"}) {
+    SCOPED_TRACE(target);
+    copyFileInChunks(dir / "from", dir / target, 4096);
+    EXPECT_FALSE(fs::is_symlink(dir / target));
+    EXPECT_EQ(test::readFile(dir / target), "new bytes");
+    EXPECT_EQ(test::readFile(dir / "elsewhere"), "precious");
+  }
+  fs::create_directory(dir / "folder");
+  EXPECT_THROW(copyFileInChunks(dir / "from", dir / "folder", 4096), std::system_error);
+  EXPECT_TRUE(fs::is_directory(dir / "folder"));
+}
+
+TEST(FileTools, DamageFirstByteInvertsItAndLeavesEmptyOrMissingFilesAlone) {
+  test::TempDir dir;
+  test::writeFile(dir / "photo", std::string("\x0f\x01\x02", 3));
+  damageFirstByte(dir / "photo");
+  EXPECT_EQ(test::readFile(dir / "photo"), std::string("\xf0\x01\x02", 3));
+  test::writeFile(dir / "empty", "");
+  damageFirstByte(dir / "empty");
+  EXPECT_EQ(fs::file_size(dir / "empty"), 0u);
+  damageFirstByte(dir / "missing");
+  EXPECT_FALSE(fs::exists(dir / "missing"));
+}

@@ -1,0 +1,272 @@
+#include "engine/backup/store/job_journal.hpp"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "backup/store/journal_fixture.hpp"
+#include "engine/backup/store/manifest.hpp"
+#include "engine/core/log.hpp"
+
+using namespace vessik;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct LogCapture {
+  LogCapture() {
+    setLogSink([this](std::string_view line) {
+      std::lock_guard lock(mutex);
+      lines.emplace_back(line);
+    });
+  }
+  ~LogCapture() { setLogSink({}); }
+  std::mutex mutex;
+  std::vector<std::string> lines;
+};
+
+const char* placedBody =
+    R"("copyRoot":"\/c","sha256":"ab","path":"a","size":1,"camera":"Cam","runId":"r",)"
+    R"("originalName":"a")";
+
+std::string withPlaced(const std::string& extra) {
+  return std::string(R"({"jobId":"j","placed":[{)") + placedBody + extra + "}]}";
+}
+
+}  // namespace
+
+TEST(JobJournalJson, CompactFormWithKeysInOrderAndDatesSince2001) {
+  JobJournal journal;
+  journal.jobId = "20240503-101500-abcdef12";
+  journal.partials = {"/media/me/C1/2024/A.JPG.vessik-partial"};
+  JournalPlaced record;
+  record.copyRoot = "/media/me/C1";
+  record.sha256 = "ab";
+  record.path = "2024/A.JPG";
+  record.size = 3;
+  record.captureDate = Date::fromReference(736424100.5);
+  record.camera = "Cam";
+  record.runId = "r";
+  record.originalName = "A.JPG";
+  journal.placed = {record};
+  EXPECT_EQ(encodeJobJournal(journal),
+            R"({"jobId":"20240503-101500-abcdef12",)"
+            R"("partials":["\/media\/me\/C1\/2024\/A.JPG.vessik-partial"],)"
+            R"("placed":[{"copyRoot":"\/media\/me\/C1","sha256":"ab","path":"2024\/A.JPG",)"
+            R"("size":3,"captureDate":736424100.5,"camera":"Cam","runId":"r",)"
+            R"("originalName":"A.JPG"}],"finished":false})");
+  EXPECT_EQ(decodeJobJournal(encodeJobJournal(journal)), journal);
+
+  journal.placed[0].fingerprint = "fp";
+  journal.finished = true;
+  EXPECT_EQ(decodeJobJournal(encodeJobJournal(journal)), journal);
+}
+
+TEST(JobJournalJson, ReadingRules) {
+  struct Case {
+    const char* name;
+    std::string text;
+    bool readable;
+  };
+  const std::vector<Case> cases = {
+      {"only a job id", R"({"jobId":"j"})", true},
+      {"nulls read as empty", R"({"jobId":"j","partials":null,"placed":null,"finished":null})",
+       true},
+      {"keys in another order, unknown keys",
+       R"({"finished":true,"x":{},"placed":[],"partials":["\/p"],"jobId":"j"})", true},
+      {"a placed record", withPlaced(R"(,"captureDate":736424100)"), true},
+      {"null fingerprint", withPlaced(R"(,"captureDate":1,"fingerprint":null)"), true},
+      {"not JSON", "journal", false},
+      {"truncated", R"({"jobId":"j","partials":["\/a)", false},
+      {"empty", "", false},
+      {"a list", "[]", false},
+      {"no job id", R"({"partials":[]})", false},
+      {"null job id", R"({"jobId":null})", false},
+      {"numeric job id", R"({"jobId":7})", false},
+      {"partials not a list", R"({"jobId":"j","partials":"\/a"})", false},
+      {"a partial not text", R"({"jobId":"j","partials":[1]})", false},
+      {"finished as text", R"({"jobId":"j","finished":"yes"})", false},
+      {"placed record without camera",
+       R"({"jobId":"j","placed":[{"copyRoot":"\/c","sha256":"ab","path":"a","size":1,)"
+       R"("captureDate":1,"runId":"r","originalName":"a"}]})",
+       false},
+      {"ISO 8601 capture date", withPlaced(R"(,"captureDate":"2024-05-03T10:15:00Z")"), false},
+      {"size as text", withPlaced(R"(,"captureDate":1,"size":"1")"), false},
+  };
+  for (const auto& c : cases) {
+    bool readable = true;
+    try {
+      decodeJobJournal(c.text);
+    } catch (const json::DecodeError&) {
+      readable = false;
+    }
+    EXPECT_EQ(readable, c.readable) << c.name;
+  }
+  JobJournal bare = decodeJobJournal(R"({"jobId":"j","partials":null})");
+  EXPECT_EQ(bare, (JobJournal{"j", {}, {}, false}));
+}
+
+TEST(JobJournal, SaveSwallowsEveryFailure) {
+  test::JournalFixture f;
+  LogCapture log;
+  JobJournal{"../escape", {}, {}, false}.save(f.journals);
+  JobJournal{"bad-text", {"/a\xff.vessik-partial"}, {}, false}.save(f.journals);
+  test::writeFile(f.dir / "blocker", "x");
+  JobJournal{"blocked", {}, {}, false}.save(f.dir / "blocker");
+  EXPECT_TRUE(fs::is_empty(f.journals));
+  EXPECT_FALSE(fs::exists(f.dir / "escape.json"));
+  EXPECT_EQ(log.lines.size(), 3u);
+
+  JobJournal{"fresh", {}, {}, false}.save(f.dir / "new/Journal");
+  EXPECT_EQ(f.journal("../new/Journal/fresh.json"), (JobJournal{"fresh", {}, {}, false}));
+}
+
+TEST(JobJournal, NothingToDoWithoutJournals) {
+  test::JournalFixture f;
+  for (const fs::path& folder : {f.journals, f.dir / "missing"}) {
+    std::string before = test::treeHash(f.dir.path());
+    EXPECT_TRUE(JobJournal::collectPlaced(folder, f.filter).empty());
+    JobJournal::replay(folder, f.filter);
+    JobJournal::recover(folder, "current", f.filter);
+    EXPECT_EQ(test::treeHash(f.dir.path()), before);
+  }
+  EXPECT_FALSE(fs::exists(f.dir / "missing"));
+}
+
+TEST(JobJournal, UnreadableJournalsAreLeftAloneAndAddNothing) {
+  test::JournalFixture f;
+  JournalPlaced record = f.placed(f.attached, "2024/A.JPG", "photo");
+  std::string partial = (f.attached / "2024/B.JPG.vessik-partial").string();
+  test::writeFile(partial, "half");
+  std::string goodPlaced = encodeJobJournal(JobJournal{"x", {partial}, {record}, false});
+  const std::vector<std::string> unreadable = {
+      "not json",
+      goodPlaced.substr(0, goodPlaced.size() / 2),
+      R"({"partials":[")" + partial + R"("]})",  // no job id
+      R"({"jobId":null,"partials":[")" + partial + R"("]})",
+      [&] {
+        std::string text = goodPlaced;
+        auto at = text.find(R"("camera":"Cam",)");
+        return text.erase(at, std::string(R"("camera":"Cam",)").size());
+      }(),
+  };
+  for (std::size_t i = 0; i < unreadable.size(); ++i) {
+    test::writeFile(f.journals / ("old" + std::to_string(i) + ".json"), unreadable[i]);
+  }
+  std::string before = test::treeHash(f.dir.path());
+  EXPECT_TRUE(JobJournal::collectPlaced(f.journals, f.filter).empty());
+  JobJournal::replay(f.journals, f.filter);
+  JobJournal::recover(f.journals, "current", f.filter);
+  EXPECT_EQ(test::treeHash(f.dir.path()), before);
+}
+
+TEST(JobJournal, ReplayRecordsIntactPlacedFilesOnceAndRecoveryDropsAttachedRecords) {
+  test::JournalFixture f;
+  JournalPlaced intact = f.placed(f.attached, "2024/A.JPG", "photo");
+  JournalPlaced recorded = f.placed(f.attached, "2024/B.JPG", "already in the manifest");
+  JournalPlaced resized = f.placed(f.attached, "2024/C.JPG", "short");
+  test::writeFile(f.attached / "2024/C.JPG", "grown since");
+  JournalPlaced missing = f.placed(f.attached, "2024/D.JPG", "never there", false);
+  JournalPlaced escaping = f.placed(f.attached, "../outside.JPG", "outside");
+  JournalPlaced away = f.placed(f.detached, "2024/E.JPG", "on the detached copy");
+  Manifest::appendEntries({recorded.entry()}, f.attached);
+  JobJournal{"old", {}, {intact, recorded, resized, missing, escaping, away}, false}.save(
+      f.journals);
+
+  LogCapture log;
+  std::string before = test::treeHash(f.dir.path());
+  auto collected = JobJournal::collectPlaced(f.journals, f.filter);
+  ASSERT_EQ(collected.size(), 1u);
+  EXPECT_EQ(collected.at(f.attached.string()),
+            Manifest::withEntries({recorded.entry(), intact.entry()}));
+  EXPECT_EQ(test::treeHash(f.dir.path()), before) << "collecting writes nothing";
+
+  JobJournal::replay(f.journals, f.filter);
+  JobJournal::replay(f.journals, f.filter);
+  EXPECT_EQ(Manifest::load(f.attached), Manifest::withEntries({recorded.entry(), intact.entry()}));
+  EXPECT_FALSE(fs::exists(Manifest::fileURL(f.detached)));
+  EXPECT_FALSE(fs::exists(f.dir / "vessik-manifest.json"));
+  EXPECT_FALSE(log.lines.empty()) << "the path leading outside is logged";
+
+  JobJournal::recover(f.journals, "current", f.filter);
+  EXPECT_EQ(f.journal("old.json"), (JobJournal{"old", {}, {away}, true}));
+  EXPECT_FALSE(fs::exists(f.journals / "old.lock"));
+}
+
+TEST(JobJournal, TwoJournalsPlacingOneFileGiveOneEntry) {
+  test::JournalFixture f;
+  JournalPlaced record = f.placed(f.attached, "A.JPG", "photo");
+  JobJournal{"one", {}, {record}, false}.save(f.journals);
+  JobJournal{"two", {}, {record}, true}.save(f.journals);
+  auto collected = JobJournal::collectPlaced(f.journals, f.filter);
+  EXPECT_EQ(collected.at(f.attached.string()).entries, std::vector{record.entry()});
+}
+
+TEST(JobJournal, RecoveryDeletesPartialsOnAttachedCopiesOnly) {
+  test::JournalFixture f;
+  struct Partial {
+    std::string path;
+    bool onDisk;
+    bool deleted;  // gone from disk afterwards
+    bool kept;     // still listed afterwards
+  };
+  const std::string a = f.attached.string();
+  const std::vector<Partial> partials = {
+      {a + "/2024/A.JPG.vessik-partial", true, true, false},
+      {a + "/2024/gone.JPG.vessik-partial", false, false, false},
+      {f.detached.string() + "/2024/B.JPG.vessik-partial", true, false, true},
+      {a + "/no-such-folder/C.JPG.vessik-partial", false, false, true},
+      {a + "/2024/finished.JPG", true, false, false},
+      {a + "/2024/../2024/D.JPG.vessik-partial", true, false, false},
+      {"relative/E.JPG.vessik-partial", false, false, false},
+  };
+  JobJournal old{"old", {}, {}, false};
+  for (const auto& p : partials) {
+    if (p.onDisk) test::writeFile(p.path, "bytes");
+    old.partials.push_back(p.path);
+  }
+  old.save(f.journals);
+
+  JobJournal::recover(f.journals, "current", f.filter);
+  JobJournal expected{"old", {}, {}, true};
+  for (const auto& p : partials) {
+    if (p.onDisk) {
+      EXPECT_EQ(fs::exists(p.path), !p.deleted) << p.path;
+    }
+    if (p.kept) expected.partials.push_back(p.path);
+  }
+  EXPECT_EQ(f.journal("old.json"), expected);
+}
+
+TEST(JobJournal, RecoveryNeverOpensTheCurrentJobsJournal) {
+  test::JournalFixture f;
+  std::string partial = (f.attached / "A.JPG.vessik-partial").string();
+  test::writeFile(partial, "being written");
+  JobJournal current{"current", {partial}, {}, false};
+  current.save(f.journals);
+  JobJournal::recover(f.journals, "current", f.filter);
+  EXPECT_TRUE(fs::exists(partial));
+  EXPECT_EQ(f.journal("current.json"), current);
+}
+
+TEST(JobJournal, AJournalThatKeepsNothingIsDeleted) {
+  test::JournalFixture f;
+  test::writeFile(f.journals / "bare.json", R"({"jobId":"bare"})");
+  JobJournal::recover(f.journals, "current", f.filter);
+  EXPECT_TRUE(fs::is_empty(f.journals)) << "journal and lock file gone";
+  JobJournal::recover(f.journals, "current", f.filter);
+  EXPECT_TRUE(fs::is_empty(f.journals));
+}
+
+TEST(JobJournal, RecoveryRewritesTheFileItReadWhateverJobIdItHolds) {
+  test::JournalFixture f;
+  std::string partial = (f.detached / "A.JPG.vessik-partial").string();
+  JobJournal odd{"../../escape", {partial}, {}, false};
+  test::writeFile(f.journals / "odd.json", encodeJobJournal(odd));
+  JobJournal::recover(f.journals, "current", f.filter);
+  odd.finished = true;
+  EXPECT_EQ(f.journal("odd.json"), odd);
+  EXPECT_FALSE(fs::exists(f.dir / "escape.json"));
+}
