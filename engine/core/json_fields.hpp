@@ -36,6 +36,17 @@
 // say it: json::names for enumerations, json::listOf / json::mapOf around them, json::cases for a
 // std::variant of payload cases ({"case":{...}}), json::via for a type coded by hand.
 //
+// The json::codec specialization stands at namespace scope (vessik, not an unnamed namespace),
+// beside the struct in its header when other records nest it, else in the .cpp that codes it.
+// Payload cases, for a struct that wraps its std::variant:
+//
+//   template <>
+//   inline constexpr auto json::codec<Reason> = json::inner(
+//       &Reason::value, json::cases<decltype(Reason::value)>(
+//                           json::alt("lost", json::record(json::field("copies", &Lost::copies))),
+//                           json::alt("changed", json::record<Changed>())));
+//   // {"lost":{"copies":[1,2]}}   {"changed":{}}
+//
 // Presence: a plain member is a required key; a std::optional member is written only when set.
 // field(...).orDefault() is always written and reads as the member's default when missing or
 // null; field(...).omitWhenEmpty() is written only when not empty and reads as empty when
