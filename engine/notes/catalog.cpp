@@ -1,0 +1,75 @@
+#include "engine/notes/catalog.hpp"
+
+#include <algorithm>
+#include <system_error>
+
+#include "engine/core/atomic_file.hpp"
+#include "engine/core/safe_path.hpp"
+#include "engine/core/text.hpp"
+#include "engine/notes/library_notes.hpp"
+
+namespace vessik::LibraryNotes {
+
+namespace fs = std::filesystem;
+
+fs::path notesFolderFor(const fs::path& root, const std::optional<fs::path>& notesFolder) {
+  return notesFolder ? *notesFolder : root / folderName;
+}
+
+std::string catalogText(const std::vector<FileNote>& notes) {
+  // Sort indices by the NFC form computed once per note.
+  std::vector<std::pair<std::string, const FileNote*>> order;
+  order.reserve(notes.size());
+  for (const auto& note : notes) order.emplace_back(nfc(note.path), &note);
+  std::stable_sort(order.begin(), order.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::string text;
+  text.reserve(notes.size() * 256);
+  for (const auto& [key, note] : order) {
+    text += json::writeLine(toJson(*note));
+    text += '\n';
+  }
+  if (notes.empty()) text = "\n";
+  return text;
+}
+
+std::vector<FileNote> notesFromCatalogText(std::string_view text) {
+  std::vector<FileNote> notes;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view line = text.substr(start, end - start);
+    start = end + 1;
+    if (line.empty()) continue;
+    try {
+      FileNote note = fileNoteFromJson(json::parse(line));
+      // A path that could leave the root is as useless as a damaged line.
+      if (!isContainedRelativePath(note.path)) continue;
+      notes.push_back(std::move(note));
+    } catch (const std::exception&) {
+      continue;
+    }
+  }
+  return notes;
+}
+
+std::vector<FileNote> readCatalog(const fs::path& root,
+                                  const std::optional<fs::path>& notesFolder) {
+  auto text = readWholeFile(notesFolderFor(root, notesFolder) / "catalog.jsonl");
+  if (!text || !isValidUtf8(*text)) return {};
+  return notesFromCatalogText(*text);
+}
+
+void writeCatalog(const fs::path& root, const std::vector<FileNote>& notes,
+                  const std::optional<fs::path>& notesFolder) {
+  std::error_code ec;
+  if (!fs::exists(fs::symlink_status(root, ec))) throw NotesError::driveGone();
+  const fs::path folder = notesFolderFor(root, notesFolder);
+  // Encode first: a note that cannot be stored must not cost the old catalog anything.
+  const std::string text = catalogText(notes);
+  fs::create_directories(folder);
+  writeFileAtomically(folder / "catalog.jsonl", text);
+}
+
+}  // namespace vessik::LibraryNotes

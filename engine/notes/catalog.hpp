@@ -1,0 +1,37 @@
+#pragma once
+// The catalog "Vessik Notes/catalog.jsonl": one note per line, the memory between notes runs.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/notes/file_note.hpp"
+
+namespace vessik::LibraryNotes {
+
+/// notesFolder when given, else root/"Vessik Notes".
+std::filesystem::path notesFolderFor(const std::filesystem::path& root,
+                                     const std::optional<std::filesystem::path>& notesFolder);
+
+/// The catalog's text: notes sorted by path in plain string order (stable), one compact line each
+/// with sorted keys and plain slashes, every line ending in a line feed (an empty list gives "\n").
+/// Throws json::JsonError for a note that cannot be encoded.
+std::string catalogText(const std::vector<FileNote>& notes);
+
+/// The notes of a catalog's text in line order. Lines that are not a valid note, and notes whose
+/// path could leave the root (absolute, or with an empty, "." or ".." component), are skipped.
+std::vector<FileNote> notesFromCatalogText(std::string_view text);
+
+/// The catalog's notes in file order. Never fails: a missing, unreadable or non-UTF-8 catalog
+/// gives no notes.
+std::vector<FileNote> readCatalog(const std::filesystem::path& root,
+                                  const std::optional<std::filesystem::path>& notesFolder = {});
+
+/// Writes the catalog atomically. Throws NotesError::driveGone when nothing exists at root (nothing
+/// is written), std::filesystem::filesystem_error when the folder cannot be made or the file
+/// written, json::JsonError when a note cannot be encoded; the old catalog then stays whole.
+void writeCatalog(const std::filesystem::path& root, const std::vector<FileNote>& notes,
+                  const std::optional<std::filesystem::path>& notesFolder = {});
+
+}  // namespace vessik::LibraryNotes

@@ -1,0 +1,49 @@
+#pragma once
+// The library notes' constants, the remembered summary of one day and the notes error.
+
+#include <map>
+#include <stdexcept>
+#include <string>
+
+#include "engine/core/json.hpp"
+
+namespace vessik::LibraryNotes {
+
+/// The notes folder made at the root of a described drive or folder.
+inline constexpr const char* folderName = "Vessik Notes";
+/// Version of the per-file look: written into every new note and required for reuse.
+inline constexpr int lookVersion = 3;
+
+/// A remembered sentence about one day of shooting, kept in "summaries.json" under the day's id.
+struct Summary {
+  std::string hash;  // the day's summary hash when text was written
+  std::string text;  // the words about the day
+  std::string by;    // "agent" or "rules"
+
+  bool operator==(const Summary&) const = default;
+};
+
+/// {"by", "hash", "text"}, all required strings.
+json::Value toJson(const Summary& summary);
+/// Throws json::DecodeError.
+Summary summaryFromJson(const json::Value& value, const json::Path& path = {});
+
+class NotesError : public std::runtime_error {
+ public:
+  enum class Case { driveGone };
+
+  /// "The drive isn't there any more."
+  static NotesError driveGone();
+
+  Case kind() const { return case_; }
+  /// The case name ("driveGone").
+  std::string code() const;
+  /// The user sentence.
+  std::string message() const { return what(); }
+
+ private:
+  NotesError(Case kind, const char* message) : std::runtime_error(message), case_(kind) {}
+  Case case_;
+};
+
+}  // namespace vessik::LibraryNotes
