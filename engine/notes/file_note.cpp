@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "engine/core/json_fields.hpp"
+
 namespace vessik {
 
 namespace {
@@ -10,22 +12,32 @@ namespace {
 constexpr double earliestDate = -62167219200.0;
 constexpr double latestDate = 253402300799.0;
 
-json::Value dateText(Date date, const char* field) {
-  const double s = date.secondsSince1970;
-  if (!std::isfinite(s) || s < earliestDate || s > latestDate) {
-    throw json::JsonError(std::string("Unable to encode the date of \"") + field +
-                          "\" as ISO 8601 text.");
+/// A double that must be finite: JSON has no spelling for the others.
+struct FiniteNumberForm {
+  using type = double;
+  json::Value encode(double v, json::DateStyle) const {
+    if (!std::isfinite(v)) throw json::JsonError("Unable to encode a number that is not finite.");
+    return v;
   }
-  return json::dateValue(date, json::DateStyle::iso8601);
-}
+  double decode(const json::Value& v, const json::Path& path, json::DateStyle) const {
+    return json::asNumber(v, path);
+  }
+};
 
-json::Value finite(double value, const char* field) {
-  if (!std::isfinite(value)) {
-    throw json::JsonError(std::string("Unable to encode the number of \"") + field +
-                          "\" directly in JSON.");
+/// An ISO 8601 date that four year digits can hold.
+struct CatalogDateForm {
+  using type = Date;
+  json::Value encode(Date v, json::DateStyle) const {
+    const double s = v.secondsSince1970;
+    if (!std::isfinite(s) || s < earliestDate || s > latestDate) {
+      throw json::JsonError("Unable to encode a date outside the years 0000 to 9999.");
+    }
+    return json::dateValue(v, json::DateStyle::iso8601);
   }
-  return value;
-}
+  Date decode(const json::Value& v, const json::Path& path, json::DateStyle) const {
+    return json::asDate(v, path, json::DateStyle::iso8601);
+  }
+};
 
 std::string lastComponent(const std::string& path) {
   const std::size_t slash = path.rfind('/');
@@ -33,6 +45,29 @@ std::string lastComponent(const std::string& path) {
 }
 
 }  // namespace
+
+inline constexpr auto fileNoteKindNames = json::names<FileNote::Kind>("Kind", {"photo", "clip"});
+
+template <>
+inline constexpr auto json::codec<FileNote::Label> =
+    json::record(json::field("name", &FileNote::Label::name),
+                 json::field("score", &FileNote::Label::score, FiniteNumberForm{}));
+
+template <>
+inline constexpr auto json::codec<FileNote> = json::record(
+    json::field("path", &FileNote::path), json::field("name", &FileNote::name),
+    json::field("kind", &FileNote::kind, fileNoteKindNames), json::field("size", &FileNote::size),
+    json::field("modified", &FileNote::modified, CatalogDateForm{}),
+    json::field("taken", &FileNote::taken, CatalogDateForm{}),
+    json::field("camera", &FileNote::camera), json::field("width", &FileNote::width),
+    json::field("height", &FileNote::height),
+    json::field("seconds", &FileNote::seconds, FiniteNumberForm{}),
+    json::field("audio", &FileNote::audio), json::field("place", &FileNote::place),
+    json::field("labels", &FileNote::labels), json::field("text", &FileNote::text),
+    json::field("faces", &FileNote::faces),
+    json::field("faceArea", &FileNote::faceArea, FiniteNumberForm{}),
+    json::field("faceFrames", &FileNote::faceFrames, FiniteNumberForm{}),
+    json::field("flags", &FileNote::flags), json::field("looked", &FileNote::looked));
 
 FileNote::FileNote(std::string path_, Kind kind_, std::int64_t size_, Date modified_)
     : path(std::move(path_)), kind(kind_), size(size_), modified(modified_) {
@@ -50,70 +85,17 @@ std::optional<FileNote::Kind> kindFromName(std::string_view name) {
 }
 
 json::Value toJson(const FileNote::Label& label) {
-  json::Value out = json::Value::object();
-  out["name"] = label.name;
-  out["score"] = finite(label.score, "score");
-  return out;
+  return json::encode(label, json::DateStyle::iso8601);
 }
 
 FileNote::Label fileNoteLabelFromJson(const json::Value& value, const json::Path& path) {
-  json::Object object(value, path);
-  return FileNote::Label{object.string("name"), object.number("score")};
+  return json::decode<FileNote::Label>(value, path, json::DateStyle::iso8601);
 }
 
-json::Value toJson(const FileNote& note) {
-  json::Value out = json::Value::object();
-  out["path"] = note.path;
-  out["name"] = note.name;
-  out["kind"] = std::string(kindName(note.kind));
-  out["size"] = note.size;
-  out["modified"] = dateText(note.modified, "modified");
-  if (note.taken) out["taken"] = dateText(*note.taken, "taken");
-  if (note.camera) out["camera"] = *note.camera;
-  if (note.width) out["width"] = *note.width;
-  if (note.height) out["height"] = *note.height;
-  if (note.seconds) out["seconds"] = finite(*note.seconds, "seconds");
-  if (note.audio) out["audio"] = *note.audio;
-  if (note.place) out["place"] = *note.place;
-  out["labels"] = json::arrayOf(note.labels, [](const auto& l) { return toJson(l); });
-  out["text"] = json::arrayOf(note.text, [](const std::string& t) { return json::Value(t); });
-  out["faces"] = note.faces;
-  if (note.faceArea) out["faceArea"] = finite(*note.faceArea, "faceArea");
-  if (note.faceFrames) out["faceFrames"] = finite(*note.faceFrames, "faceFrames");
-  out["flags"] = json::arrayOf(note.flags, [](const std::string& f) { return json::Value(f); });
-  if (note.looked) out["looked"] = *note.looked;
-  return out;
-}
+json::Value toJson(const FileNote& note) { return json::encode(note, json::DateStyle::iso8601); }
 
 FileNote fileNoteFromJson(const json::Value& value, const json::Path& path) {
-  json::Object object(value, path);
-  FileNote note;
-  note.path = object.string("path");
-  note.name = object.string("name");
-  const std::string kind = object.string("kind");
-  auto parsedKind = kindFromName(kind);
-  if (!parsedKind) {
-    json::throwCorrupted(object.pathTo("kind"),
-                         "Cannot initialize Kind from invalid String value " + kind);
-  }
-  note.kind = *parsedKind;
-  note.size = object.int64("size");
-  note.modified = object.date("modified", json::DateStyle::iso8601);
-  note.taken = object.optDate("taken", json::DateStyle::iso8601);
-  note.camera = object.optString("camera");
-  note.width = object.optInteger("width");
-  note.height = object.optInteger("height");
-  note.seconds = object.optNumber("seconds");
-  note.audio = object.optBoolean("audio");
-  note.place = object.optString("place");
-  note.labels = object.array<FileNote::Label>("labels", fileNoteLabelFromJson);
-  note.text = object.strings("text");
-  note.faces = object.integer("faces");
-  note.faceArea = object.optNumber("faceArea");
-  note.faceFrames = object.optNumber("faceFrames");
-  note.flags = object.strings("flags");
-  note.looked = object.optInteger("looked");
-  return note;
+  return json::decode<FileNote>(value, path, json::DateStyle::iso8601);
 }
 
 }  // namespace vessik

@@ -1,18 +1,21 @@
 #include "engine/notes/library_notes.hpp"
 
+#include "engine/core/json_fields.hpp"
+
+namespace vessik {
+template <>
+inline constexpr auto json::codec<LibraryNotes::Summary> =
+    json::record(json::field("hash", &LibraryNotes::Summary::hash),
+                 json::field("text", &LibraryNotes::Summary::text),
+                 json::field("by", &LibraryNotes::Summary::by));
+}  // namespace vessik
+
 namespace vessik::LibraryNotes {
 
-json::Value toJson(const Summary& summary) {
-  json::Value out = json::Value::object();
-  out["hash"] = summary.hash;
-  out["text"] = summary.text;
-  out["by"] = summary.by;
-  return out;
-}
+json::Value toJson(const Summary& summary) { return json::encode(summary); }
 
 Summary summaryFromJson(const json::Value& value, const json::Path& path) {
-  json::Object object(value, path);
-  return Summary{object.string("hash"), object.string("text"), object.string("by")};
+  return json::decode<Summary>(value, path);
 }
 
 NotesError NotesError::driveGone() {
