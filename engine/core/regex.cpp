@@ -66,4 +66,19 @@ std::optional<std::string> Regex::firstGroup(std::string_view text, int group) c
   return out;
 }
 
+std::vector<std::string> Regex::allMatches(std::string_view text) const {
+  std::vector<std::string> out;
+  Matcher m(*compiled_->pattern, text);
+  if (!m.ok()) return out;
+  while (m.matcher->find(m.status) && U_SUCCESS(m.status)) {
+    icu::UnicodeString captured = m.matcher->group(m.status);
+    if (U_FAILURE(m.status)) break;
+    std::string piece;
+    captured.toUTF8String(piece);
+    out.push_back(std::move(piece));
+  }
+  if (U_FAILURE(m.status)) out.clear();
+  return out;
+}
+
 }  // namespace vessik

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vessik {
 
@@ -21,6 +22,9 @@ class Regex {
   /// The text of capture group `group` in the first match; nothing when there is no match or the
   /// group took no part in it.
   std::optional<std::string> firstGroup(std::string_view text, int group = 1) const;
+  /// The text of every non-overlapping match, left to right; empty when there is none or the
+  /// work limit ran out.
+  std::vector<std::string> allMatches(std::string_view text) const;
 
   /// Every match gives up after a fixed amount of work (a few million steps of the engine,
   /// tens of milliseconds) and then counts as no match: text from outside must not be able to

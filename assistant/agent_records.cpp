@@ -1,0 +1,125 @@
+#include "assistant/agent_records.hpp"
+
+#include <algorithm>
+
+namespace vessik::agent {
+
+std::string_view rawValue(AgentTask task) {
+  switch (task) {
+    case AgentTask::plan: return "plan";
+    case AgentTask::handBack: return "handBack";
+    case AgentTask::escalate: return "escalate";
+  }
+  return "plan";
+}
+
+std::optional<AgentTask> agentTaskFromRaw(std::string_view raw) {
+  for (AgentTask t : {AgentTask::plan, AgentTask::handBack, AgentTask::escalate}) {
+    if (rawValue(t) == raw) return t;
+  }
+  return std::nullopt;
+}
+
+std::string_view rawValue(AgentTool tool) {
+  switch (tool) {
+    case AgentTool::retryFailed: return "retryFailed";
+    case AgentTool::fillCopy: return "fillCopy";
+    case AgentTool::catchUpWhenPluggedIn: return "catchUpWhenPluggedIn";
+    case AgentTool::checkGap: return "checkGap";
+    case AgentTool::turnOnAutopilot: return "turnOnAutopilot";
+    case AgentTool::addSecondCopy: return "addSecondCopy";
+    case AgentTool::showInFinder: return "showInFinder";
+  }
+  return "showInFinder";
+}
+
+std::optional<AgentTool> agentToolFromRaw(std::string_view raw) {
+  for (AgentTool t : allAgentTools) {
+    if (rawValue(t) == raw) return t;
+  }
+  return std::nullopt;
+}
+
+int priority(AgentTool tool) {
+  switch (tool) {
+    case AgentTool::retryFailed: return 0;
+    case AgentTool::fillCopy: return 2;
+    case AgentTool::catchUpWhenPluggedIn: return 1;
+    case AgentTool::checkGap: return 3;
+    case AgentTool::turnOnAutopilot: return 4;
+    case AgentTool::addSecondCopy: return 5;
+    case AgentTool::showInFinder: return 6;
+  }
+  return 6;
+}
+
+std::set<AgentTool> availableTools(const AgentFacts& facts) {
+  std::set<AgentTool> tools;
+  if (!facts.verdict) return tools;
+  const auto& verdict = facts.verdict->value;
+  if (!facts.failed.empty()) tools.insert(AgentTool::retryFailed);
+  const bool anyUnplugged =
+      std::any_of(facts.copies.begin(), facts.copies.end(), [](auto& c) { return !c.pluggedIn; });
+  const bool anyPlugged =
+      std::any_of(facts.copies.begin(), facts.copies.end(), [](auto& c) { return c.pluggedIn; });
+  if (std::holds_alternative<RunVerdict::Partial>(verdict) && anyUnplugged) {
+    tools.insert(AgentTool::catchUpWhenPluggedIn);
+  }
+  if (facts.drift && facts.drift->missing > 0) tools.insert(AgentTool::fillCopy);
+  if (!facts.clipGaps.empty()) tools.insert(AgentTool::checkGap);
+  if (!std::holds_alternative<RunVerdict::ClearCard>(verdict)) {
+    if (anyPlugged) tools.insert(AgentTool::showInFinder);
+    return tools;
+  }
+  if (facts.remembered && !facts.autopilot && facts.cleanStreak >= 3) {
+    tools.insert(AgentTool::turnOnAutopilot);
+  }
+  if (facts.copies.size() == 1) tools.insert(AgentTool::addSecondCopy);
+  tools.insert(AgentTool::showInFinder);
+  return tools;
+}
+
+json::Value toJson(const AgentSuggestion& suggestion) {
+  json::Value out = json::Value::object();
+  out["tool"] = std::string(rawValue(suggestion.tool));
+  out["label"] = suggestion.label;
+  return out;
+}
+
+json::Value toJson(const AgentOutput& output) {
+  json::Value out = json::Value::object();
+  if (output.whyLine) out["whyLine"] = *output.whyLine;
+  if (output.tag) out["tag"] = *output.tag;
+  if (output.explanation) out["explanation"] = *output.explanation;
+  if (output.receiptSummary) out["receiptSummary"] = *output.receiptSummary;
+  out["suggestions"] =
+      json::arrayOf(output.suggestions, [](const auto& s) { return toJson(s); });
+  return out;
+}
+
+AgentOutput agentOutputFromJson(const json::Value& value, const json::Path& path) {
+  json::Object o(value, path);
+  AgentOutput out;
+  out.whyLine = o.optString("whyLine");
+  out.tag = o.optString("tag");
+  out.explanation = o.optString("explanation");
+  out.receiptSummary = o.optString("receiptSummary");
+  out.suggestions = o.array<AgentSuggestion>(
+      "suggestions", [](const json::Value& v, const json::Path& p) {
+        json::Object s(v, p);
+        std::string raw = s.string("tool");
+        auto tool = agentToolFromRaw(raw);
+        if (!tool) {
+          json::throwCorrupted(s.pathTo("tool"),
+                               "Cannot initialize AgentTool from invalid String value " + raw);
+        }
+        return AgentSuggestion{*tool, s.string("label")};
+      });
+  return out;
+}
+
+std::string_view rawValue(AdviceSource source) {
+  return source == AdviceSource::model ? "model" : "rules";
+}
+
+}  // namespace vessik::agent

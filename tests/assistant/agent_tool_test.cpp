@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+
+#include "engine/core/json.hpp"
+#include "tests/assistant/facts_fixture.hpp"
+#include "tests/support/test_support.hpp"
+
+namespace vessik::agent {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+  int status = 0;
+  std::string out;
+};
+
+Result runAgentTool(const std::string& arguments) {
+  vessik::test::TempDir dir;
+  const fs::path out = dir / "out";
+  std::string command = vessik::test::shellQuote(VESSIK_AGENT_TOOL) + " " + arguments + " >" +
+                        vessik::test::shellQuote(out.string()) + " 2>/dev/null";
+  int raw = std::system(command.c_str());
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, vessik::test::readFile(out)};
+}
+
+class AgentTool : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    AgentFacts f = test::planFacts();
+    f.verdict = RunVerdict::partial(1, 2);
+    f.copies[1].pluggedIn = false;
+    vessik::test::writeFile(factsPath, json::writePretty(toJson(f)));
+  }
+  vessik::test::TempDir dir;
+  fs::path factsPath = dir / "facts.json";
+  std::string facts() const { return vessik::test::shellQuote(factsPath.string()); }
+};
+
+TEST_F(AgentTool, AdvisePrintsTheRulesAdvicePerTask) {
+  auto r = runAgentTool("advise " + facts());
+  ASSERT_EQ(r.status, 0);
+  auto v = json::parse(r.out);
+  EXPECT_EQ(v["handBack"]["source"], "rules");
+  EXPECT_EQ(v["handBack"]["output"]["receiptSummary"],
+            "Carried 12 clips, 4.2 GB. 28 already safe. Checked on 1 drive.");
+  EXPECT_EQ(v["handBack"]["output"]["suggestions"][0]["tool"], "catchUpWhenPluggedIn");
+  EXPECT_EQ(v["escalate"]["output"]["explanation"],
+            "Drive B wasn't plugged in. Keep the card; I'll finish that copy when it's back.");
+  EXPECT_TRUE(v["plan"]["output"].contains("whyLine"));
+}
+
+TEST_F(AgentTool, GuardPrintsVerdictAndReasonsInOrder) {
+  auto ok = json::parse(runAgentTool("guard " + facts() + " 'Carried 12 clips.'").out);
+  EXPECT_EQ(ok["passed"], true);
+  auto bad = json::parse(runAgentTool("guard " + facts() + " 'carried 13 clips.'").out);
+  EXPECT_EQ(bad["passed"], false);
+  EXPECT_EQ(bad["reasons"], json::parse(R"(["doesn't start with a capital"])"));
+  auto output = runAgentTool(
+      "guard " + facts() +
+      R"( '{"whyLine":"Hi.","receiptSummary":"Carried 13 clips.","suggestions":[]}' --task handBack)");
+  ASSERT_EQ(output.status, 0);
+  EXPECT_EQ(json::parse(output.out)["reasons"],
+            json::parse(R"(["why line: not asked for",
+                            "receipt summary: number 13 isn't in the facts"])"));
+}
+
+TEST_F(AgentTool, EscalationAndBadInput) {
+  auto v = json::parse(runAgentTool("escalation " + facts()).out);
+  EXPECT_EQ(v["kind"], "copyWaiting");
+  EXPECT_EQ(v["items"], json::parse(R"(["Drive B"])"));
+  vessik::test::writeFile(dir / "bad.json", R"({"cameraName":"x"})");
+  EXPECT_EQ(runAgentTool("advise " + vessik::test::shellQuote((dir / "bad.json").string())).status,
+            1);
+  EXPECT_EQ(runAgentTool("nonsense").status, 2);
+}
+
+}  // namespace
+}  // namespace vessik::agent
