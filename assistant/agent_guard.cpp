@@ -1,14 +1,14 @@
 #include "assistant/agent_guard.hpp"
 
+#include <fmt/format.h>
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <ctime>
 #include <map>
-
-#include <fmt/format.h>
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
 #include "assistant/agent_words.hpp"
 #include "assistant/escalation.hpp"
@@ -24,9 +24,9 @@ constexpr std::string_view sentencePunctuation = ".!?";
 constexpr std::string_view wordPunctuation = ",;:()\"'.!?";
 
 const std::set<std::string>& footageNouns() {
-  static const std::set<std::string> list{"clip",  "clips",  "file",  "files",     "photo",
-                                          "photos", "video", "videos", "shot",     "shots",
-                                          "take",  "takes",  "recording", "recordings"};
+  static const std::set<std::string> list{"clip",   "clips", "file",      "files",     "photo",
+                                          "photos", "video", "videos",    "shot",      "shots",
+                                          "take",   "takes", "recording", "recordings"};
   return list;
 }
 const std::set<std::string>& copyNouns() {
@@ -38,10 +38,9 @@ const std::set<std::string>& cardNouns() {
   return list;
 }
 const std::set<std::string>& linkWords() {
-  static const std::set<std::string> list{"is",  "isn't", "are",  "aren't", "was",   "wasn't",
-                                          "were", "on",   "to",   "from",   "in",    "of",
-                                          "and", "or",    "with", "at",     "for",   "by",
-                                          "after", "before"};
+  static const std::set<std::string> list{
+      "is", "isn't", "are", "aren't", "was",  "wasn't", "were", "on", "to",    "from",
+      "in", "of",    "and", "or",     "with", "at",     "for",  "by", "after", "before"};
   return list;
 }
 const std::set<std::string>& copyVerbs() {
@@ -127,15 +126,14 @@ std::string upperFirst(std::string_view name) {
 
 const std::vector<std::string>& alwaysNames() {
   static const std::vector<std::string> list{
-      "I",        "I'll",     "I'm",     "I've",     "Vessik",    "Finder",  "Autopilot",
-      "Copy",     "Mac",      "Fusion",  "Studio",   "Photos",    "Photo",   "Booth",
-      "Library",  "Carry",    "Plan",    "Eject",    "Settings",  "Show",    "Rename",
-      "Pause",    "Resume",   "Change",  "Hand",     "Check",     "CARRY",   "TO",
-      "FILED",    "CAMERA",   "Ask",     "First",    "KB",        "MB",      "GB",
-      "TB",       "PB",       "Jan",     "Feb",      "Mar",       "Apr",     "May",
-      "Jun",      "Jul",      "Aug",     "Sep",      "Sept",      "Oct",     "Nov",
-      "Dec",      "January",  "February", "March",   "April",     "June",    "July",
-      "August",   "September", "October", "November", "December"};
+      "I",      "I'll",      "I'm",      "I've",     "Vessik",  "Finder", "Autopilot", "Copy",
+      "Mac",    "Fusion",    "Studio",   "Photos",   "Photo",   "Booth",  "Library",   "Carry",
+      "Plan",   "Eject",     "Settings", "Show",     "Rename",  "Pause",  "Resume",    "Change",
+      "Hand",   "Check",     "CARRY",    "TO",       "FILED",   "CAMERA", "Ask",       "First",
+      "KB",     "MB",        "GB",       "TB",       "PB",      "Jan",    "Feb",       "Mar",
+      "Apr",    "May",       "Jun",      "Jul",      "Aug",     "Sep",    "Sept",      "Oct",
+      "Nov",    "Dec",       "January",  "February", "March",   "April",  "June",      "July",
+      "August", "September", "October",  "November", "December"};
   return list;
 }
 
@@ -177,11 +175,13 @@ std::vector<std::string> nameCandidates(std::string_view text) {
     std::string_view t = trimSet(edged, sentencePunctuation);
     if (!sentenceStart && !t.empty() && isUpperLetter(firstCodePoint(t))) {
       bool hasLetter = false;
-      forEachCodePoint(t, [&](UChar32 c, std::string_view) { hasLetter |= c >= 0 && u_isalpha(c); });
+      forEachCodePoint(t,
+                       [&](UChar32 c, std::string_view) { hasLetter |= c >= 0 && u_isalpha(c); });
       if (hasLetter) out.emplace_back(t);
     }
-    sentenceStart = (!edged.empty() && sentencePunctuation.find(edged.back()) != std::string_view::npos) ||
-                    (!word.empty() && word.back() == ':');
+    sentenceStart =
+        (!edged.empty() && sentencePunctuation.find(edged.back()) != std::string_view::npos) ||
+        (!word.empty() && word.back() == ':');
   }
   return out;
 }
@@ -388,7 +388,10 @@ std::set<std::string> factNames(const AgentFacts& f) {
 
 Counts factCounts(const AgentFacts& f) {
   Counts c;
-  c.files = {f.media, f.wouldCopy, f.alreadySafe, f.helpers,
+  c.files = {f.media,
+             f.wouldCopy,
+             f.alreadySafe,
+             f.helpers,
              static_cast<std::int64_t>(f.failed.size()),
              static_cast<std::int64_t>(f.undated.size())};
   for (const auto& g : f.clipGaps) c.files.insert(static_cast<std::int64_t>(g.last) - g.first + 1);

@@ -2,13 +2,39 @@
 
 #include <algorithm>
 
+#include "engine/core/json_fields.hpp"
+
+namespace vessik {
+
+inline constexpr auto agentToolNames = json::names<agent::AgentTool>(
+    "AgentTool", {"retryFailed", "fillCopy", "catchUpWhenPluggedIn", "checkGap", "turnOnAutopilot",
+                  "addSecondCopy", "showInFinder"});
+
+template <>
+inline constexpr auto json::codec<agent::AgentSuggestion> =
+    json::record(json::field("tool", &agent::AgentSuggestion::tool, agentToolNames),
+                 json::field("label", &agent::AgentSuggestion::label));
+
+template <>
+inline constexpr auto json::codec<agent::AgentOutput> =
+    json::record(json::field("whyLine", &agent::AgentOutput::whyLine),
+                 json::field("tag", &agent::AgentOutput::tag),
+                 json::field("explanation", &agent::AgentOutput::explanation),
+                 json::field("receiptSummary", &agent::AgentOutput::receiptSummary),
+                 json::field("suggestions", &agent::AgentOutput::suggestions));
+
+}  // namespace vessik
+
 namespace vessik::agent {
 
 std::string_view rawValue(AgentTask task) {
   switch (task) {
-    case AgentTask::plan: return "plan";
-    case AgentTask::handBack: return "handBack";
-    case AgentTask::escalate: return "escalate";
+    case AgentTask::plan:
+      return "plan";
+    case AgentTask::handBack:
+      return "handBack";
+    case AgentTask::escalate:
+      return "escalate";
   }
   return "plan";
 }
@@ -22,13 +48,20 @@ std::optional<AgentTask> agentTaskFromRaw(std::string_view raw) {
 
 std::string_view rawValue(AgentTool tool) {
   switch (tool) {
-    case AgentTool::retryFailed: return "retryFailed";
-    case AgentTool::fillCopy: return "fillCopy";
-    case AgentTool::catchUpWhenPluggedIn: return "catchUpWhenPluggedIn";
-    case AgentTool::checkGap: return "checkGap";
-    case AgentTool::turnOnAutopilot: return "turnOnAutopilot";
-    case AgentTool::addSecondCopy: return "addSecondCopy";
-    case AgentTool::showInFinder: return "showInFinder";
+    case AgentTool::retryFailed:
+      return "retryFailed";
+    case AgentTool::fillCopy:
+      return "fillCopy";
+    case AgentTool::catchUpWhenPluggedIn:
+      return "catchUpWhenPluggedIn";
+    case AgentTool::checkGap:
+      return "checkGap";
+    case AgentTool::turnOnAutopilot:
+      return "turnOnAutopilot";
+    case AgentTool::addSecondCopy:
+      return "addSecondCopy";
+    case AgentTool::showInFinder:
+      return "showInFinder";
   }
   return "showInFinder";
 }
@@ -42,13 +75,20 @@ std::optional<AgentTool> agentToolFromRaw(std::string_view raw) {
 
 int priority(AgentTool tool) {
   switch (tool) {
-    case AgentTool::retryFailed: return 0;
-    case AgentTool::fillCopy: return 2;
-    case AgentTool::catchUpWhenPluggedIn: return 1;
-    case AgentTool::checkGap: return 3;
-    case AgentTool::turnOnAutopilot: return 4;
-    case AgentTool::addSecondCopy: return 5;
-    case AgentTool::showInFinder: return 6;
+    case AgentTool::retryFailed:
+      return 0;
+    case AgentTool::fillCopy:
+      return 2;
+    case AgentTool::catchUpWhenPluggedIn:
+      return 1;
+    case AgentTool::checkGap:
+      return 3;
+    case AgentTool::turnOnAutopilot:
+      return 4;
+    case AgentTool::addSecondCopy:
+      return 5;
+    case AgentTool::showInFinder:
+      return 6;
   }
   return 6;
 }
@@ -79,43 +119,10 @@ std::set<AgentTool> availableTools(const AgentFacts& facts) {
   return tools;
 }
 
-json::Value toJson(const AgentSuggestion& suggestion) {
-  json::Value out = json::Value::object();
-  out["tool"] = std::string(rawValue(suggestion.tool));
-  out["label"] = suggestion.label;
-  return out;
-}
-
-json::Value toJson(const AgentOutput& output) {
-  json::Value out = json::Value::object();
-  if (output.whyLine) out["whyLine"] = *output.whyLine;
-  if (output.tag) out["tag"] = *output.tag;
-  if (output.explanation) out["explanation"] = *output.explanation;
-  if (output.receiptSummary) out["receiptSummary"] = *output.receiptSummary;
-  out["suggestions"] =
-      json::arrayOf(output.suggestions, [](const auto& s) { return toJson(s); });
-  return out;
-}
-
+json::Value toJson(const AgentSuggestion& suggestion) { return json::encode(suggestion); }
+json::Value toJson(const AgentOutput& output) { return json::encode(output); }
 AgentOutput agentOutputFromJson(const json::Value& value, const json::Path& path) {
-  json::Object o(value, path);
-  AgentOutput out;
-  out.whyLine = o.optString("whyLine");
-  out.tag = o.optString("tag");
-  out.explanation = o.optString("explanation");
-  out.receiptSummary = o.optString("receiptSummary");
-  out.suggestions = o.array<AgentSuggestion>(
-      "suggestions", [](const json::Value& v, const json::Path& p) {
-        json::Object s(v, p);
-        std::string raw = s.string("tool");
-        auto tool = agentToolFromRaw(raw);
-        if (!tool) {
-          json::throwCorrupted(s.pathTo("tool"),
-                               "Cannot initialize AgentTool from invalid String value " + raw);
-        }
-        return AgentSuggestion{*tool, s.string("label")};
-      });
-  return out;
+  return json::decode<AgentOutput>(value, path);
 }
 
 std::string_view rawValue(AdviceSource source) {

@@ -31,8 +31,8 @@ enum class AgentTool {
 };
 
 inline constexpr AgentTool allAgentTools[] = {
-    AgentTool::retryFailed,     AgentTool::fillCopy,      AgentTool::catchUpWhenPluggedIn,
-    AgentTool::checkGap,        AgentTool::turnOnAutopilot, AgentTool::addSecondCopy,
+    AgentTool::retryFailed, AgentTool::fillCopy,        AgentTool::catchUpWhenPluggedIn,
+    AgentTool::checkGap,    AgentTool::turnOnAutopilot, AgentTool::addSecondCopy,
     AgentTool::showInFinder};
 
 std::string_view rawValue(AgentTool tool);

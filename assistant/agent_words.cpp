@@ -1,8 +1,9 @@
 #include "assistant/agent_words.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
-#include <fmt/format.h>
 
 namespace vessik::agent::AgentWords {
 

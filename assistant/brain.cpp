@@ -4,10 +4,14 @@ namespace vessik::agent {
 
 const char* BrainError::what() const noexcept {
   switch (code_) {
-    case Code::unreadable: return "the answer wasn't the JSON asked for";
-    case Code::unavailable: return "the model isn't running on this computer";
-    case Code::noModel: return "Ollama has no model installed";
-    case Code::notLocal: return "a brain may only talk to this computer";
+    case Code::unreadable:
+      return "the answer wasn't the JSON asked for";
+    case Code::unavailable:
+      return "the model isn't running on this computer";
+    case Code::noModel:
+      return "Ollama has no model installed";
+    case Code::notLocal:
+      return "a brain may only talk to this computer";
   }
   return "the model isn't running on this computer";
 }

@@ -7,13 +7,20 @@ namespace vessik::agent {
 
 std::string_view rawValue(Escalation::Kind kind) {
   switch (kind) {
-    case Escalation::Kind::mismatch: return "mismatch";
-    case Escalation::Kind::driveLost: return "driveLost";
-    case Escalation::Kind::cardChanged: return "cardChanged";
-    case Escalation::Kind::nothingVerified: return "nothingVerified";
-    case Escalation::Kind::copyWaiting: return "copyWaiting";
-    case Escalation::Kind::undatedFiles: return "undatedFiles";
-    case Escalation::Kind::clipGap: return "clipGap";
+    case Escalation::Kind::mismatch:
+      return "mismatch";
+    case Escalation::Kind::driveLost:
+      return "driveLost";
+    case Escalation::Kind::cardChanged:
+      return "cardChanged";
+    case Escalation::Kind::nothingVerified:
+      return "nothingVerified";
+    case Escalation::Kind::copyWaiting:
+      return "copyWaiting";
+    case Escalation::Kind::undatedFiles:
+      return "undatedFiles";
+    case Escalation::Kind::clipGap:
+      return "clipGap";
   }
   return "mismatch";
 }

@@ -80,11 +80,13 @@ std::optional<std::string> escalationExplanation(const AgentFacts& f) {
       const ClipGap& g = f.clipGaps.front();
       std::string r = AgentWords::clipRange(g.first, g.last, g.digits);
       if (g.first == g.last) {
-        return "Clip " + r + " isn't on the card. Look for it in the camera before you reuse the "
-                             "card.";
+        return "Clip " + r +
+               " isn't on the card. Look for it in the camera before you reuse the "
+               "card.";
       }
-      return "Clips " + r + " aren't on the card. Look for them in the camera before you reuse "
-                            "the card.";
+      return "Clips " + r +
+             " aren't on the card. Look for them in the camera before you reuse "
+             "the card.";
     }
     case Escalation::Kind::undatedFiles:
       if (f.undated.size() == 1) {
@@ -95,7 +97,8 @@ std::optional<std::string> escalationExplanation(const AgentFacts& f) {
       return std::to_string(f.undated.size()) +
              " clips have no capture date, so their file dates would file them apart from the "
              "rest. Put them with the rest?";
-    default: return RulesBrain::reason(f);
+    default:
+      return RulesBrain::reason(f);
   }
 }
 
@@ -116,28 +119,34 @@ AgentOutput RulesBrain::output(const AgentFacts& facts, AgentTask task) {
       out.receiptSummary = receipt(facts);
       if (facts.verdict) out.suggestions = handBackSuggestions(facts);
       break;
-    case AgentTask::escalate: out.explanation = escalationExplanation(facts); break;
+    case AgentTask::escalate:
+      out.explanation = escalationExplanation(facts);
+      break;
   }
   return out;
 }
 
 std::string RulesBrain::label(AgentTool tool, const AgentFacts& f) {
   switch (tool) {
-    case AgentTool::retryFailed: return "Copy the failed " + f.footage + "s again";
+    case AgentTool::retryFailed:
+      return "Copy the failed " + f.footage + "s again";
     case AgentTool::fillCopy:
       if (!f.drift) return "Copy the missing files";
       return "Copy " + std::to_string(f.drift->missing) + " missing " +
              (f.drift->missing == 1 ? "file" : "files") + " to " + copyLabel(f.drift->to, f) +
              " from " + copyLabel(f.drift->from, f);
-    case AgentTool::catchUpWhenPluggedIn: return "Finish the copy when its drive is back";
+    case AgentTool::catchUpWhenPluggedIn:
+      return "Finish the copy when its drive is back";
     case AgentTool::checkGap:
       if (f.clipGaps.empty()) return "Check the gap";
-      return "Check gap " + AgentWords::clipRange(f.clipGaps.front().first,
-                                                  f.clipGaps.front().last,
+      return "Check gap " + AgentWords::clipRange(f.clipGaps.front().first, f.clipGaps.front().last,
                                                   f.clipGaps.front().digits);
-    case AgentTool::turnOnAutopilot: return "Turn on Autopilot for " + f.cameraName;
-    case AgentTool::addSecondCopy: return "Add a second copy";
-    case AgentTool::showInFinder: return "Show in the file manager";
+    case AgentTool::turnOnAutopilot:
+      return "Turn on Autopilot for " + f.cameraName;
+    case AgentTool::addSecondCopy:
+      return "Add a second copy";
+    case AgentTool::showInFinder:
+      return "Show in the file manager";
   }
   return "";
 }
@@ -182,8 +191,11 @@ std::optional<std::string> RulesBrain::reason(const AgentFacts& f) {
            " went missing mid-run. Plug it back in and copy again; nothing was lost.";
   }
   if (std::holds_alternative<NotSafeReason::CardChanged>(r)) {
-    if (f.phone) return std::string("Your iPhone changed while I worked. Import it again so every photo is checked.");
-    return std::string("The card changed while I worked. Keep it and run it again so every file is checked.");
+    if (f.phone)
+      return std::string(
+          "Your iPhone changed while I worked. Import it again so every photo is checked.");
+    return std::string(
+        "The card changed while I worked. Keep it and run it again so every file is checked.");
   }
   return "No copy finished. " + keep + " and try again.";
 }

@@ -62,8 +62,7 @@ TEST_F(AgentTool, GuardPrintsVerdictAndReasonsInOrder) {
       "guard " + facts() +
       R"( '{"whyLine":"Hi.","receiptSummary":"Carried 13 clips.","suggestions":[]}' --task handBack)");
   ASSERT_EQ(output.status, 0);
-  EXPECT_EQ(json::parse(output.out)["reasons"],
-            json::parse(R"(["why line: not asked for",
+  EXPECT_EQ(json::parse(output.out)["reasons"], json::parse(R"(["why line: not asked for",
                             "receipt summary: number 13 isn't in the facts"])"));
 }
 

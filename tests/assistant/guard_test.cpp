@@ -81,8 +81,7 @@ TEST(Guard, NumbersAsWritten) {
   f.firstCapture = test::utc(2024, 3, 3);
   EXPECT_EQ(AgentGuard::checkAnswer("Shot on March 3, 2024.", f), std::nullopt);
   f.firstCapture.reset();
-  EXPECT_EQ(AgentGuard::checkAnswer("Shot on March 3, 2024.", f),
-            "number 2024 isn't in the facts");
+  EXPECT_EQ(AgentGuard::checkAnswer("Shot on March 3, 2024.", f), "number 2024 isn't in the facts");
 }
 
 TEST(Guard, NameCandidatesSkipSentenceStarts) {
@@ -122,23 +121,21 @@ TEST(Guard, SuggestionsRankedRepeatedAndCut) {
   f.clipGaps = {ClipGap{3, 3, 4}};
   f.drift = AgentFacts::Drift{1, 2, 1};
   AgentOutput out;
-  out.suggestions = {{AgentTool::showInFinder, "Show them"},
-                     {AgentTool::checkGap, "Check the gap 99"},
-                     {AgentTool::checkGap, "Check the gap"},
-                     {AgentTool::addSecondCopy, "Add a copy"},
-                     {AgentTool::fillCopy, "Fill it"},
-                     {AgentTool::retryFailed, "Retry"},
-                     {AgentTool::catchUpWhenPluggedIn, "Later"}};
+  out.suggestions = {
+      {AgentTool::showInFinder, "Show them"},    {AgentTool::checkGap, "Check the gap 99"},
+      {AgentTool::checkGap, "Check the gap"},    {AgentTool::addSecondCopy, "Add a copy"},
+      {AgentTool::fillCopy, "Fill it"},          {AgentTool::retryFailed, "Retry"},
+      {AgentTool::catchUpWhenPluggedIn, "Later"}};
   auto [checked, reasons] = AgentGuard::check(out, f, AgentTask::handBack);
   EXPECT_EQ(checked.suggestions,
             (std::vector<AgentSuggestion>{{AgentTool::retryFailed, "Retry"},
                                           {AgentTool::fillCopy, "Fill it"},
                                           {AgentTool::addSecondCopy, "Add a copy"}}));
-  EXPECT_EQ(reasons, (std::vector<std::string>{
-                         "suggestion checkGap: number 99 isn't in the facts",
-                         "suggestion checkGap: repeated",
-                         "suggestion catchUpWhenPluggedIn: not available for this run",
-                         "suggestions: more than 3"}));
+  EXPECT_EQ(reasons,
+            (std::vector<std::string>{"suggestion checkGap: number 99 isn't in the facts",
+                                      "suggestion checkGap: repeated",
+                                      "suggestion catchUpWhenPluggedIn: not available for this run",
+                                      "suggestions: more than 3"}));
 }
 
 TEST(Guard, AnswersLengthAndSentence) {

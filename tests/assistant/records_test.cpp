@@ -49,7 +49,8 @@ TEST(AgentTools, WhatEachRunAllows) {
   drifted.drift = AgentFacts::Drift{1, 2, 4};
 
   const Case cases[] = {
-      {"clear, one copy, streak 3", streak3,
+      {"clear, one copy, streak 3",
+       streak3,
        {T::turnOnAutopilot, T::addSecondCopy, T::showInFinder}},
       {"clear, streak 2", streak2, {T::addSecondCopy, T::showInFinder}},
       {"already on autopilot", onAutopilot, {T::addSecondCopy, T::showInFinder}},
@@ -67,9 +68,9 @@ TEST(AgentTools, PriorityOrderAndRawValues) {
                    [](AgentTool a, AgentTool b) { return priority(a) < priority(b); });
   std::vector<std::string> names;
   for (AgentTool t : tools) names.emplace_back(rawValue(t));
-  EXPECT_EQ(names, (std::vector<std::string>{"retryFailed", "catchUpWhenPluggedIn", "fillCopy",
-                                             "checkGap", "turnOnAutopilot", "addSecondCopy",
-                                             "showInFinder"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"retryFailed", "catchUpWhenPluggedIn", "fillCopy", "checkGap",
+                                      "turnOnAutopilot", "addSecondCopy", "showInFinder"}));
   EXPECT_EQ(agentToolFromRaw("checkGap"), AgentTool::checkGap);
   EXPECT_FALSE(agentToolFromRaw("CheckGap"));
 }
@@ -89,10 +90,18 @@ TEST(AgentWords, Counts) {
 
 TEST(AgentWords, Sizes) {
   const std::pair<std::int64_t, const char*> cases[] = {
-      {0, "0 bytes"},           {1, "1 bytes"},           {999, "999 bytes"},
-      {1000, "1.0 KB"},         {1500, "1.5 KB"},         {9960, "10.0 KB"},
-      {10000, "10 KB"},         {999999, "1000 KB"},      {1'500'000, "1.5 MB"},
-      {999'600'000, "1000 MB"}, {4'200'000'000, "4.2 GB"}, {42'000'000'000, "42 GB"},
+      {0, "0 bytes"},
+      {1, "1 bytes"},
+      {999, "999 bytes"},
+      {1000, "1.0 KB"},
+      {1500, "1.5 KB"},
+      {9960, "10.0 KB"},
+      {10000, "10 KB"},
+      {999999, "1000 KB"},
+      {1'500'000, "1.5 MB"},
+      {999'600'000, "1000 MB"},
+      {4'200'000'000, "4.2 GB"},
+      {42'000'000'000, "42 GB"},
       {2'000'000'000'000'000'000, "2000 PB"},
   };
   for (auto [bytes, text] : cases) EXPECT_EQ(AgentWords::size(bytes), text) << bytes;

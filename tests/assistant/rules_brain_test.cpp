@@ -1,7 +1,8 @@
+#include "assistant/rules_brain.hpp"
+
 #include <gtest/gtest.h>
 
 #include "assistant/escalation.hpp"
-#include "assistant/rules_brain.hpp"
 #include "tests/assistant/facts_fixture.hpp"
 
 namespace vessik::agent {
@@ -28,7 +29,7 @@ TEST(RulesPlan, WhyLines) {
   one.copies = {copyOf(1, "Drive A")};
   AgentFacts range = planFacts();
   range.firstCapture = utc(2024, 3, 3);
-  range.lastCapture = utc(2024, 3, 5) ;
+  range.lastCapture = utc(2024, 3, 5);
   AgentFacts sameDay = range;
   sameDay.lastCapture = Date{utc(2024, 3, 3).secondsSince1970 + 3600};
   const Case cases[] = {
@@ -92,8 +93,8 @@ TEST(RulesHandBack, SuggestionsLeaveOutShowInFinderAndKeepThree) {
   f.drift = AgentFacts::Drift{2, 1, 1};
   auto out = RulesBrain::output(f, AgentTask::handBack);
   ASSERT_EQ(out.suggestions.size(), 3u);
-  EXPECT_EQ(out.suggestions[0], (AgentSuggestion{AgentTool::fillCopy,
-                                                 "Copy 1 missing file to Drive A from Copy 2"}));
+  EXPECT_EQ(out.suggestions[0],
+            (AgentSuggestion{AgentTool::fillCopy, "Copy 1 missing file to Drive A from Copy 2"}));
   EXPECT_EQ(out.suggestions[1], (AgentSuggestion{AgentTool::checkGap, "Check gap 0042 to 0050"}));
   EXPECT_EQ(out.suggestions[2],
             (AgentSuggestion{AgentTool::turnOnAutopilot, "Turn on Autopilot for Sony A7 IV"}));
@@ -104,7 +105,8 @@ TEST(RulesLabels, EveryTool) {
   EXPECT_EQ(RulesBrain::label(AgentTool::retryFailed, f), "Copy the failed clips again");
   EXPECT_EQ(RulesBrain::label(AgentTool::fillCopy, f), "Copy the missing files");
   f.drift = AgentFacts::Drift{1, 2, 5};
-  EXPECT_EQ(RulesBrain::label(AgentTool::fillCopy, f), "Copy 5 missing files to Drive B from Drive A");
+  EXPECT_EQ(RulesBrain::label(AgentTool::fillCopy, f),
+            "Copy 5 missing files to Drive B from Drive A");
   EXPECT_EQ(RulesBrain::label(AgentTool::checkGap, f), "Check the gap");
   EXPECT_EQ(RulesBrain::label(AgentTool::catchUpWhenPluggedIn, f),
             "Finish the copy when its drive is back");
@@ -130,7 +132,8 @@ TEST(RulesReason, EveryVerdict) {
       {"mismatch, no files", RunVerdict::notSafe(NotSafeReason::mismatch({})), true,
        "A clip didn't match on a copy after 3 tries. Keep them on your iPhone and copy it again."},
       {"drive lost", RunVerdict::notSafe(NotSafeReason::driveLost({2, 3})), false,
-       "Drive B and Copy 3 went missing mid-run. Plug it back in and copy again; nothing was lost."},
+       "Drive B and Copy 3 went missing mid-run. Plug it back in and copy again; nothing was "
+       "lost."},
       {"card changed", RunVerdict::notSafe(NotSafeReason::cardChanged()), false,
        "The card changed while I worked. Keep it and run it again so every file is checked."},
       {"phone changed", RunVerdict::notSafe(NotSafeReason::cardChanged()), true,
@@ -147,8 +150,9 @@ TEST(RulesReason, EveryVerdict) {
   }
   AgentFacts allIn = planFacts();
   allIn.verdict = RunVerdict::partial(1, 2);
-  EXPECT_EQ(RulesBrain::reason(allIn), "Both copies are on one drive, so they count once. Keep the "
-                                       "card until a second drive has it.");
+  EXPECT_EQ(RulesBrain::reason(allIn),
+            "Both copies are on one drive, so they count once. Keep the "
+            "card until a second drive has it.");
 }
 
 TEST(Escalations, BuiltFromTheFacts) {
@@ -175,8 +179,8 @@ TEST(Escalations, BuiltFromTheFacts) {
   EXPECT_EQ(Escalation::build(partial), (Escalation{K::copyWaiting, "Drives", {}}));
 
   AgentFacts mismatch = planFacts();
-  mismatch.verdict = RunVerdict::notSafe(
-      NotSafeReason::mismatch({{"DCIM/A001.MP4", 2}, {"DCIM/A002.MP4", 1}}));
+  mismatch.verdict =
+      RunVerdict::notSafe(NotSafeReason::mismatch({{"DCIM/A001.MP4", 2}, {"DCIM/A002.MP4", 1}}));
   EXPECT_EQ(Escalation::build(mismatch),
             (Escalation{K::mismatch, "Files", {"A001.MP4 on Drive B", "A002.MP4 on Drive A"}}));
 

@@ -91,8 +91,8 @@ int guard(Args args) {
   if (taskName) {
     auto task = agentTaskFromRaw(*taskName);
     if (!task) return usage();
-    auto [checked, reasons] = AgentGuard::check(agentOutputFromJson(json::parse(args[1])), facts,
-                                                *task);
+    auto [checked, reasons] =
+        AgentGuard::check(agentOutputFromJson(json::parse(args[1])), facts, *task);
     out["passed"] = reasons.empty();
     out["reasons"] = strings(reasons);
     out["output"] = toJson(checked);
