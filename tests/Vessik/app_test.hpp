@@ -1,0 +1,56 @@
+#pragma once
+// Shared by the app's Qt tests: a main that gives the program its own data and config folders
+// before anything reads them, fresh data folders per test, and a log catcher.
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <QTest>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/atomic_file.hpp"
+#include "engine/core/log.hpp"
+
+namespace vessik::app::test {
+
+/// A temporary folder made fresh for each test; XDG_DATA_HOME points into it.
+class TestFolders {
+ public:
+  TestFolders() : dir_(std::make_unique<QTemporaryDir>()) {
+    qputenv("XDG_DATA_HOME", (dir_->path() + "/data").toUtf8());
+  }
+  std::filesystem::path root() const { return dir_->path().toStdString(); }
+  std::filesystem::path path(std::string_view rel) const { return root() / rel; }
+
+ private:
+  std::unique_ptr<QTemporaryDir> dir_;
+};
+
+/// Collects log lines (without the "Vessik: " prefix) while it lives.
+class LogCatcher {
+ public:
+  LogCatcher() {
+    setLogSink([this](std::string_view line) { lines.emplace_back(line); });
+  }
+  ~LogCatcher() { setLogSink({}); }
+  std::vector<std::string> lines;
+};
+
+inline std::string fileText(const std::filesystem::path& path) {
+  return readWholeFile(path).value_or("<missing>");
+}
+
+}  // namespace vessik::app::test
+
+#define VESSIK_APP_TEST_MAIN(TestClass)                             \
+  int main(int argc, char** argv) {                                 \
+    QTemporaryDir home;                                             \
+    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8()); \
+    qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());     \
+    QCoreApplication app(argc, argv);                               \
+    TestClass test;                                                 \
+    return QTest::qExec(&test, argc, argv);                         \
+  }

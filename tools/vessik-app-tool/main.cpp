@@ -1,0 +1,178 @@
+// vessik-app-tool: drives the app's stores and platform services without a window. Every printed
+// line is one JSON value. A developer aid, not a user feature.
+
+#include <QCoreApplication>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "Vessik/foundation/run_store.hpp"
+#include "Vessik/foundation/setup_store.hpp"
+#include "Vessik/foundation/sleep_assertion.hpp"
+#include "engine/backup/camera/camera_preset.hpp"
+#include "engine/core/json.hpp"
+
+using namespace vessik;
+using namespace vessik::app;
+
+namespace {
+
+using Args = std::vector<std::string>;
+
+void print(const json::Value& value) { std::printf("%s\n", json::writeLine(value).c_str()); }
+
+int fail(const std::string& message) {
+  json::Value error = json::Value::object();
+  error["error"] = message;
+  print(error);
+  return 1;
+}
+
+int usage() {
+  std::fprintf(stderr,
+               "usage: vessik-app-tool setup FILE [KEY=JSON]...\n"
+               "       vessik-app-tool history FILE OP...\n"
+               "         ops: show | add-run JSON | streak CAMERAID | bytes | copies-line INDEX |\n"
+               "              match JSON | saved KEY | edit KEY name|prefix|layout|mode VALUE\n"
+               "       vessik-app-tool awake REASON SECONDS\n");
+  return 2;
+}
+
+int runSetup(const Args& args) {
+  if (args.empty()) return usage();
+  auto store = SetupStore::load(args[0]);
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    auto eq = args[i].find('=');
+    if (eq == std::string::npos) return usage();
+    json::Value value = toJson(store->setup());
+    try {
+      value[args[i].substr(0, eq)] = json::parse(args[i].substr(eq + 1));
+      store->setSetup(vessikSetupFromJson(value));
+    } catch (const std::exception& error) {
+      return fail(args[i] + ": " + error.what());
+    }
+  }
+  json::Value out = json::Value::object();
+  out["displayName"] = store->setup().displayName();
+  out["setup"] = toJson(store->setup());
+  out["writes"] = store->writes();
+  print(out);
+  return 0;
+}
+
+json::Value writesLine(const RunStore& store) {
+  json::Value out = json::Value::object();
+  out["writes"] = store.writes();
+  return out;
+}
+
+PlanMatch match(const RunStore& store, const json::Value& value) {
+  json::Object o(value);
+  MountedVolume volume;
+  volume.uuid = o.optString("uuid");
+  CardCamera camera;
+  const CameraPreset* preset = CameraPreset::withId(o.string("preset"));
+  if (!preset) throw std::runtime_error("no camera preset " + o.string("preset"));
+  camera.preset = *preset;
+  camera.serial = o.optString("serial");
+  camera.model = o.optString("model");
+  return store.planMatch(volume, camera, o.integer("sameModelCards"));
+}
+
+int runHistory(const Args& args) {
+  if (args.empty()) return usage();
+  auto store = RunStore::load(args[0]);
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& op = args[i];
+    auto next = [&]() -> std::string {
+      if (i + 1 >= args.size()) throw std::invalid_argument(op + " needs a value");
+      return args[++i];
+    };
+    try {
+      if (op == "show") {
+        print(toJson(store->history()));
+      } else if (op == "add-run") {
+        RunHistory history = store->history();
+        history.runs.push_back(runRecordFromJson(json::parse(next())));
+        store->setHistory(history);
+        print(writesLine(*store));
+      } else if (op == "streak") {
+        print(store->cleanStreak(next()));
+      } else if (op == "bytes") {
+        print(store->totalBytesCopied());
+      } else if (op == "copies-line") {
+        std::size_t index = std::stoul(next());
+        if (index >= store->history().runs.size()) throw std::out_of_range("no run " + args[i]);
+        print(store->history().runs[index].copiesLine());
+      } else if (op == "match") {
+        print(toJson(match(*store, json::parse(next()))));
+      } else if (op == "saved") {
+        std::string key = next();
+        json::Value out = json::Value::object();
+        out["layout"] = std::string(rawValue(store->savedLayout(key)));
+        out["mode"] = std::string(rawValue(store->savedMode(key)));
+        out["name"] = store->savedName(key);
+        out["prefix"] = store->savedPrefix(key);
+        print(out);
+      } else if (op == "edit") {
+        std::string key = next();
+        std::string field = next();
+        std::string value = next();
+        if (field == "name") {
+          store->renameCamera(key, value);
+        } else if (field == "prefix") {
+          store->setPrefix(key, value);
+        } else if (field == "layout") {
+          auto layout = folderLayoutNamed(value);
+          if (!layout) throw std::invalid_argument("no folder layout " + value);
+          store->setLayout(key, *layout);
+        } else if (field == "mode") {
+          auto mode = runModeNamed(value);
+          if (!mode) throw std::invalid_argument("no run mode " + value);
+          store->setMode(key, *mode);
+        } else {
+          throw std::invalid_argument("no field " + field);
+        }
+        print(writesLine(*store));
+      } else {
+        return usage();
+      }
+    } catch (const std::exception& error) {
+      return fail(op + ": " + error.what());
+    }
+  }
+  return 0;
+}
+
+int runAwake(const Args& args, QCoreApplication& app) {
+  if (args.size() != 2) return usage();
+  char* end = nullptr;
+  double seconds = std::strtod(args[1].c_str(), &end);
+  if (end == args[1].c_str() || *end != '\0' || seconds < 0) return usage();
+  SleepAssertion sleep;
+  sleep.hold(QString::fromStdString(args[0]));
+  json::Value out = json::Value::object();
+  out["held"] = sleep.held();
+  print(out);
+  std::fflush(stdout);
+  QTimer::singleShot(static_cast<int>(seconds * 1000), &app, &QCoreApplication::quit);
+  app.exec();
+  sleep.release();
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  if (argc < 2) return usage();
+  std::string command = argv[1];
+  Args args(argv + 2, argv + argc);
+  if (command == "setup") return runSetup(args);
+  if (command == "history") return runHistory(args);
+  if (command == "awake") return runAwake(args, app);
+  return usage();
+}
