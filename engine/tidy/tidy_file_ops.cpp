@@ -1,0 +1,230 @@
+#include "engine/tidy/tidy_file_ops.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <random>
+#include <system_error>
+
+#include "engine/backup/camera/file_names.hpp"
+#include "engine/backup/records/engine_error.hpp"
+#include "engine/backup/store/file_tools.hpp"
+#include "engine/backup/store/folder_entries.hpp"
+#include "engine/core/safe_path.hpp"
+#include "engine/core/text.hpp"
+#include "engine/tidy/tidy_error.hpp"
+#include "engine/tidy/tidy_plan_records.hpp"
+
+namespace vessik::Tidy {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::int64_t copyChunk = 8 << 20;
+constexpr std::int64_t compareChunk = 1 << 20;
+constexpr int copyAttempts = 3;
+
+/// A version-4 UUID in upper case with hyphens.
+std::string newUuid() {
+  thread_local std::random_device device;
+  std::uint32_t words[4] = {device(), device(), device(), device()};
+  words[1] = (words[1] & 0xffff0fffu) | 0x00004000u;
+  words[2] = (words[2] & 0x3fffffffu) | 0x80000000u;
+  char text[37];
+  std::snprintf(text, sizeof text, "%08X-%04X-%04X-%04X-%04X%08X", words[0], words[1] >> 16,
+                words[1] & 0xffffu, words[2] >> 16, words[2] & 0xffffu, words[3]);
+  return text;
+}
+
+bool sameFile(const fs::path& a, const fs::path& b) {
+  struct stat one {
+  }, two{};
+  if (::lstat(a.c_str(), &one) != 0 || ::lstat(b.c_str(), &two) != 0) return false;
+  return one.st_dev == two.st_dev && one.st_ino == two.st_ino;
+}
+
+void copyModificationTime(const fs::path& source, const fs::path& target) {
+  struct stat info {};
+  if (::stat(source.c_str(), &info) != 0) return;
+  struct timespec times[2] = {info.st_atim, info.st_mtim};
+  ::utimensat(AT_FDCWD, target.c_str(), times, 0);
+}
+
+}  // namespace
+
+bool isCameraCard(const fs::path& folder, const MountRoots& mounts) {
+  std::error_code error;
+  fs::path real = fs::weakly_canonical(folder, error);
+  if (error) return false;
+  auto mountPoint = mounts.mountPointHolding(real);
+  if (!mountPoint || *mountPoint == mountPoint->root_path()) return false;
+  return itemExists(*mountPoint / "DCIM");
+}
+
+std::string copyVerified(const fs::path& source, const fs::path& destination,
+                         const RunControl& control) {
+  fs::create_directories(destination.parent_path());
+  fs::path partial = destination;
+  partial += ".vessik-partial";
+  auto stopAtChunk = [&](std::int64_t) {
+    if (control.stopped()) throw TidyError::stopped();
+  };
+  std::string digest;
+  for (int attempt = 1;; ++attempt) {
+    try {
+      if (control.stopped()) throw TidyError::stopped();
+      Sha256 hash;
+      copyFileInChunks(source, partial, copyChunk, &hash, stopAtChunk);
+      digest = hexString(hash.finish());
+      if (sha256OfFile(partial, copyChunk, &control) == digest) break;
+    } catch (...) {
+      removeQuietly(partial);
+      throw;
+    }
+    if (attempt == copyAttempts) {
+      removeQuietly(partial);
+      throw std::system_error(EIO, std::generic_category(),
+                              "the copy did not match its source after 3 tries");
+    }
+  }
+  copyModificationTime(source, partial);
+  try {
+    moveNoReplace(partial, destination);
+  } catch (...) {
+    removeQuietly(partial);
+    throw;
+  }
+  return digest;
+}
+
+std::optional<std::string> moveFile(const fs::path& root, std::string_view from,
+                                    std::string_view to, std::int64_t size) {
+  // Paths may come from a move log people can edit: nothing outside the root is ever touched.
+  auto source = joinInside(root, from);
+  auto destination = joinInside(root, to);
+  if (!source || !destination) return std::string("not inside the folder");
+
+  bool sourceThere = itemExists(*source);
+  bool caseOnly = from != to && lowercased(from) == lowercased(to);
+  if (!sourceThere) {
+    if (itemExists(*destination)) return std::nullopt;
+    return std::string("not there any more");
+  }
+  // A case-only rename on a volume that ignores case finds the source itself at its destination;
+  // anything else there is another file, which is never replaced.
+  if (itemExists(*destination) && !(caseOnly && sameFile(*source, *destination))) {
+    return "a different file took the name " + std::string(lastPathComponent(to));
+  }
+  if (fileSize(*source) != size) return std::string("changed since the plan");
+
+  fs::create_directories(destination->parent_path());
+  if (caseOnly) {
+    fs::path hop = source->parent_path() / (".vessik-hop-" + newUuid());
+    moveNoReplace(*source, hop);
+    try {
+      moveNoReplace(hop, *destination);
+    } catch (...) {
+      // Never leave the user's file under a hidden working name.
+      try {
+        moveNoReplace(hop, *source);
+      } catch (...) {
+      }
+      throw;
+    }
+  } else {
+    moveNoReplace(*source, *destination);
+  }
+  if (fileSize(*destination) != size) return std::string("changed while moving");
+  return std::nullopt;
+}
+
+bool removeIfEmpty(const fs::path& folder) {
+  bool onlyClutter = true;
+  bool hasClutter = false;
+  bool listed = forEachEntry(folder, FolderLink::refuse, [&](std::string_view name, EntryType) {
+    if (name == ".DS_Store") {
+      hasClutter = true;
+      return true;
+    }
+    onlyClutter = false;
+    return false;
+  });
+  if (!listed || !onlyClutter) return false;
+  if (hasClutter && ::unlink((folder / ".DS_Store").c_str()) != 0) return false;
+  return ::rmdir(folder.c_str()) == 0;
+}
+
+bool deeperFirst(std::string_view a, std::string_view b) {
+  auto depth = [](std::string_view path) {
+    int count = 0;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+      std::size_t slash = path.find('/', start);
+      if (slash == std::string_view::npos) slash = path.size();
+      if (slash > start) ++count;
+      start = slash + 1;
+    }
+    return count;
+  };
+  int da = depth(a), db = depth(b);
+  if (da != db) return da > db;
+  return plainLess(a, b);
+}
+
+std::vector<std::string> removeEmptyFolders(const fs::path& root,
+                                            const std::vector<std::string>& paths,
+                                            std::string_view scope) {
+  std::set<std::string> candidates;
+  for (const auto& path : paths) {
+    std::string_view parent = parentPath(path);
+    while (!parent.empty() && parent != scope) {
+      candidates.emplace(parent);
+      parent = parentPath(parent);
+    }
+  }
+  std::vector<std::string> ordered(candidates.begin(), candidates.end());
+  std::stable_sort(ordered.begin(), ordered.end(),
+                   [](const std::string& a, const std::string& b) { return deeperFirst(a, b); });
+  std::vector<std::string> removed;
+  for (const auto& folder : ordered) {
+    auto path = joinInside(root, folder);
+    if (path && removeIfEmpty(*path)) removed.push_back(folder);
+  }
+  sortPlain(removed, [](const std::string& s) -> const std::string& { return s; });
+  return removed;
+}
+
+bool sameContent(const fs::path& existing, const TidyFile& file, const fs::path& root) {
+  fs::path own = root / file.rel;
+  if (existing.lexically_normal() == own.lexically_normal()) return true;
+  try {
+    std::string found = sha256OfFile(existing, compareChunk);
+    std::string expected = file.sha256 ? *file.sha256 : sha256OfFile(own, compareChunk);
+    return found == expected;
+  } catch (...) {
+    return false;
+  }
+}
+
+std::set<std::string> foldersInScope(const std::set<std::string>& folders, std::string_view scope) {
+  if (scope.empty()) return folders;
+  std::set<std::string> out;
+  std::string below = std::string(scope) + "/";
+  for (const auto& folder : folders) {
+    if (folder == scope || startsWith(folder, below)) out.insert(folder);
+  }
+  return out;
+}
+
+void removeQuietly(const fs::path& path) {
+  std::error_code error;
+  fs::remove(path, error);
+}
+
+}  // namespace vessik::Tidy

@@ -1,0 +1,70 @@
+#pragma once
+// The file-level steps a tidy is made of: telling a camera card, copying one file with
+// verification, moving one file inside a folder (letter-case renames included) without ever
+// replacing anything, removing folders a tidy left empty, and telling whether an existing file
+// already holds a file's bytes. Paths given as text are relative to a root, "/" between components.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/backup/records/run_control.hpp"
+#include "engine/core/mount_roots.hpp"
+#include "engine/tidy/tidy_scan_records.hpp"
+
+namespace vessik::Tidy {
+
+/// True when the volume holding folder is a camera card: the mount point that holds folder (not
+/// the system's root) has an item named "DCIM" directly in it. Any folder on a card counts, not
+/// only its top. mounts supplies the mount table. Never fails.
+bool isCameraCard(const std::filesystem::path& folder, const MountRoots& mounts);
+
+/// Copies source to destination through "<destination>.vessik-partial": streamed in 8 MiB chunks
+/// and hashed on the way, synced, read back past the cache and compared, up to 3 attempts; then
+/// given the source's modification time and moved to destination, which must not exist (it is
+/// never replaced). Returns the digest (64 lower-case hex characters).
+/// Throws TidyError::stopped() for a stop seen between chunks, EngineError::stopped() for one seen
+/// in the read-back, std::system_error(EIO) when no attempt matched, and the system's error for
+/// anything else. No partial file remains after a throw.
+std::string copyVerified(const std::filesystem::path& source,
+                         const std::filesystem::path& destination, const RunControl& control);
+
+/// Moves root/from to root/to when root/from is there with size bytes. Returns nullopt when the
+/// file is in place (moved, or already at `to` while `from` is gone), else the reason it was not
+/// moved: "not there any more", "a different file took the name <name>", "changed since the plan",
+/// "changed while moving", or "not inside the folder" for a path that is absolute or climbs out
+/// with "..". Never replaces a file: `to` counts as taken unless it is the very file at `from`
+/// (a case-only rename on a volume that ignores case). A case-only rename goes through a
+/// ".vessik-hop-<UUID>" name in the same folder and is put back when its second step fails.
+/// Throws std::filesystem::filesystem_error when a folder cannot be made or a rename fails.
+std::optional<std::string> moveFile(const std::filesystem::path& root, std::string_view from,
+                                    std::string_view to, std::int64_t size);
+
+/// Removes folder when it holds nothing but a ".DS_Store" (which goes with it). Never fails.
+bool removeIfEmpty(const std::filesystem::path& folder);
+
+/// Tries the parent folders of paths (below scope, never scope or the root itself), deeper first,
+/// and removes those left empty. Returns the removed ones, ascending.
+std::vector<std::string> removeEmptyFolders(const std::filesystem::path& root,
+                                            const std::vector<std::string>& paths,
+                                            std::string_view scope);
+
+/// True when existing is the file root/file.rel itself or holds the same bytes (SHA-256; the
+/// file's recorded digest is used when it has one). A file that cannot be read gives false.
+bool sameContent(const std::filesystem::path& existing, const TidyFile& file,
+                 const std::filesystem::path& root);
+
+/// The folders that lie in scope: all for an empty scope, else scope and those below it.
+std::set<std::string> foldersInScope(const std::set<std::string>& folders, std::string_view scope);
+
+/// Removes the item at path; every error is ignored.
+void removeQuietly(const std::filesystem::path& path);
+
+/// More components first, equal depth in plain text order.
+bool deeperFirst(std::string_view a, std::string_view b);
+
+}  // namespace vessik::Tidy

@@ -1,0 +1,153 @@
+#pragma once
+// A folder as the tidy engine sees it before anything moves: the files that can be tidied, the
+// entries left alone with their reason, the cameras found, and the progress values that scanning,
+// applying and undoing report. Plain values; paths are relative to the scanned folder, "/" between
+// components.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/dates.hpp"
+#include "engine/core/json.hpp"
+
+namespace vessik {
+
+enum class TidySkipReason { helper, empty, notHere, duplicate, package, system };
+
+const char* toString(TidySkipReason reason);
+/// nullopt for any text but the six case names.
+std::optional<TidySkipReason> tidySkipReasonFromString(std::string_view text);
+
+struct TidyFile {
+  std::string rel;
+  std::int64_t size = 0;
+  std::optional<Date> date;  // capture date from the media itself
+  Date fileDate;             // modification time, whole seconds
+  std::optional<std::string> camera;
+  std::optional<std::string> presetID;
+  std::optional<std::string> place;
+  std::optional<std::string> sha256;  // only for files hashed because another shares their size
+
+  /// The last component of rel.
+  std::string_view name() const;
+  /// rel without its last component ("" at the top).
+  std::string_view folder() const;
+  /// folder + "/" + the name's stem, lower-cased: files sharing it are siblings (a photo and its
+  /// raw file, the still and clip of a live photo).
+  std::string siblingKey() const;
+
+  bool operator==(const TidyFile&) const = default;
+};
+
+struct TidySkip {
+  std::string rel;
+  TidySkipReason reason = TidySkipReason::helper;
+  std::int64_t size = 0;
+  std::optional<std::string> of;  // for duplicates: the rel of the file kept
+
+  bool operator==(const TidySkip&) const = default;
+};
+
+struct TidyCamera {
+  std::string name;
+  std::optional<std::string> presetID;
+  int count = 0;
+
+  bool operator==(const TidyCamera&) const = default;
+};
+
+struct TidyScan {
+  std::filesystem::path root;
+  std::vector<TidyFile> files;    // listing order
+  std::vector<TidySkip> skipped;  // by rel ascending
+  int folders = 0;                // folders met below the root, packages included
+  std::vector<std::string> packages;
+
+  int totalCount() const;
+  std::int64_t totalBytes() const;
+  std::vector<TidyFile> undatedFiles() const;
+  /// Files directly in the scanned folder.
+  int looseFiles() const;
+  std::optional<Date> firstDate() const;
+  std::optional<Date> lastDate() const;
+  std::vector<TidySkip> skippedFiles(TidySkipReason reason) const;
+  /// One entry per camera name, most files first, equal counts by name in plain order. The first
+  /// file seen with a name gives its preset id.
+  std::vector<TidyCamera> cameras() const;
+
+  bool operator==(const TidyScan&) const = default;
+};
+
+struct TidyProgress {
+  enum class Phase { listing, reading, hashing, placing, undoing };
+
+  Phase phase = Phase::listing;
+  int done = 0;
+  int total = 0;
+  std::int64_t bytesDone = 0;
+  std::int64_t bytesTotal = 0;
+  std::optional<std::string> current;
+  std::optional<std::string> to;
+
+  bool operator==(const TidyProgress&) const = default;
+};
+
+const char* toString(TidyProgress::Phase phase);
+
+using TidyProgressFn = std::function<void(const TidyProgress&)>;
+
+namespace Tidy {
+
+/// The system's own files and folder, ignored at the top of a scanned folder.
+const std::set<std::string, std::less<>>& ownNames();
+/// Low-resolution proxies, thumbnails and edit sidecars (lower-case extensions).
+const std::set<std::string, std::less<>>& helperExtensions();
+/// Folders left whole (lower-case extensions).
+const std::set<std::string, std::less<>>& packageExtensions();
+/// Extensions that make a file a video when refining by type.
+const std::set<std::string, std::less<>>& videoExtensions();
+
+/// The folder of files without a date.
+inline constexpr std::string_view undatedFolder = "Undated";
+
+}  // namespace Tidy
+
+// JSON: keys are the field names; absent optionals are left out. Dates in the given style.
+json::Value toJson(const TidyFile& file, json::DateStyle dates = json::DateStyle::iso8601);
+json::Value toJson(const TidySkip& skip);
+json::Value toJson(const TidyCamera& camera);
+json::Value toJson(const TidyScan& scan, json::DateStyle dates = json::DateStyle::iso8601);
+json::Value toJson(const TidyProgress& progress);
+/// Strict readers: required keys must be there with their types. Throw json::DecodeError.
+TidyFile tidyFileFromJson(const json::Value& value, const json::Path& path = {},
+                          json::DateStyle dates = json::DateStyle::iso8601);
+TidySkip tidySkipFromJson(const json::Value& value, const json::Path& path = {});
+TidyCamera tidyCameraFromJson(const json::Value& value, const json::Path& path = {});
+TidyScan tidyScanFromJson(const json::Value& value, const json::Path& path = {},
+                          json::DateStyle dates = json::DateStyle::iso8601);
+
+/// Sorts by key in plain text order, keeping the order of equal keys.
+template <class T, class Key>
+void sortPlain(std::vector<T>& list, Key key);
+
+}  // namespace vessik
+
+#include <algorithm>
+
+#include "engine/core/text.hpp"
+
+namespace vessik {
+
+template <class T, class Key>
+void sortPlain(std::vector<T>& list, Key key) {
+  std::stable_sort(list.begin(), list.end(),
+                   [&](const T& a, const T& b) { return plainLess(key(a), key(b)); });
+}
+
+}  // namespace vessik

@@ -1,0 +1,47 @@
+#include <gtest/gtest.h>
+
+#include "support/test_support.hpp"
+
+namespace vessik {
+namespace {
+
+using test::runTool;
+using test::shellQuote;
+using test::TempDir;
+using test::writeFile;
+
+TEST(TidyTool, ScanAndPlanPrintJson) {
+  TempDir dir;
+  writeFile(dir / "Photos/a/x.jpg", "same");
+  writeFile(dir / "Photos/b/x.jpg", "same");
+  writeFile(dir / "Photos/GX010001.MP4", "clip");
+  std::string folder = shellQuote((dir / "Photos").string());
+
+  auto scan = runTool("tidy-scan " + folder);
+  ASSERT_EQ(scan.status, 0) << scan.err;
+  auto scanJson = test::jsonLines(scan.out).at(0);
+  EXPECT_EQ(scanJson["files"].size(), 2u);
+  EXPECT_EQ(scanJson["skipped"][0]["reason"], "duplicate");
+
+  auto plan = runTool("tidy-plan " + folder + " --by camera --undated fileDate");
+  ASSERT_EQ(plan.status, 0) << plan.err;
+  auto planJson = test::jsonLines(plan.out).at(0);
+  EXPECT_EQ(planJson["mode"], "copy");
+  EXPECT_EQ(planJson["target"], "file://" + (dir / "Photos%20tidied").string());
+  EXPECT_EQ(planJson["moves"].size(), 2u);
+  EXPECT_EQ(planJson["moves"][0]["to"].get<std::string>().rfind("GoPro/", 0), 0u);
+
+  auto target =
+      runTool("tidy-plan " + folder + " --by date --target " + shellQuote((dir / "Out").string()));
+  ASSERT_EQ(target.status, 0) << target.err;
+  EXPECT_EQ(test::jsonLines(target.out).at(0)["moves"][1]["to"], "Undated/x.jpg");
+
+  auto missing = runTool("tidy-scan " + shellQuote((dir / "nothing").string()));
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(test::jsonLines(missing.out).at(0)["streamError"]["code"], "sourceMissing");
+  EXPECT_EQ(runTool("tidy-plan " + folder + " --by colour").status, 1);
+  EXPECT_EQ(runTool("tidy-plan " + folder).status, 2);
+}
+
+}  // namespace
+}  // namespace vessik
