@@ -5,6 +5,7 @@
 
 #include "engine/core/json.hpp"
 #include "tests/assistant/facts_fixture.hpp"
+#include "tests/assistant/fake_model_server.hpp"
 #include "tests/support/test_support.hpp"
 
 namespace vessik::agent {
@@ -74,6 +75,26 @@ TEST_F(AgentTool, EscalationAndBadInput) {
   EXPECT_EQ(runAgentTool("advise " + vessik::test::shellQuote((dir / "bad.json").string())).status,
             1);
   EXPECT_EQ(runAgentTool("nonsense").status, 2);
+}
+
+TEST_F(AgentTool, LocalModelServer) {
+  test::FakeModelServer server;
+  server.reply("/api/tags", {200, test::FakeModelServer::tags({"mistral", "tiny"})});
+  auto models = json::parse(runAgentTool("models --server " + server.url()).out);
+  EXPECT_EQ(models["models"], json::parse(R"(["mistral","tiny"])"));
+  EXPECT_EQ(models["picked"], "mistral");
+
+  server.reply("/api/chat",
+               {200, test::FakeModelServer::chat(R"({"receiptSummary":"Carried 13 clips."})")});
+  auto r = runAgentTool("advise " + facts() + " --task handBack --server " + server.url() +
+                        " --model tiny");
+  ASSERT_EQ(r.status, 0);
+  auto v = json::parse(r.out);
+  EXPECT_EQ(v["brain"], "local server: tiny");
+  EXPECT_EQ(v["handBack"]["source"], "rules");
+  EXPECT_EQ(v["handBack"]["rejected"],
+            json::parse(R"(["receipt summary: number 13 isn't in the facts"])"));
+  EXPECT_EQ(runAgentTool("models --server http://192.168.0.1:11434").status, 1);
 }
 
 }  // namespace

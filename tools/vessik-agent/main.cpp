@@ -4,6 +4,9 @@
 //   vessik-agent guard FACTS.json TEXT [--task TASK] the guard's verdict and reasons; with a task,
 //                                                    TEXT is a model's output object as JSON
 //   vessik-agent escalation FACTS.json               the escalation, or null
+//   vessik-agent models --server URL                 the local model server's installed models
+//   vessik-agent advise FACTS.json --server URL [--model NAME]
+//                                                    the advice with the local model server
 
 #include <cstdio>
 #include <exception>
@@ -17,7 +20,9 @@
 #include "assistant/agent_guard.hpp"
 #include "assistant/agent_records.hpp"
 #include "assistant/escalation.hpp"
+#include "assistant/local_server_brain.hpp"
 #include "assistant/rules_brain.hpp"
+#include "assistant/vessik_agent.hpp"
 
 namespace {
 
@@ -27,7 +32,9 @@ using Args = std::vector<std::string>;
 
 int usage() {
   std::fprintf(stderr,
-               "usage: vessik-agent advise FACTS.json [--task plan|handBack|escalate]\n"
+               "usage: vessik-agent advise FACTS.json [--task plan|handBack|escalate] "
+               "[--server URL [--model NAME]]\n"
+               "       vessik-agent models --server URL\n"
                "       vessik-agent guard FACTS.json TEXT [--task plan|handBack|escalate]\n"
                "       vessik-agent escalation FACTS.json\n");
   return 2;
@@ -63,7 +70,9 @@ void print(const json::Value& value) { std::cout << json::writePretty(value) << 
 
 int advise(Args args) {
   auto taskName = takeOption(args, "--task");
-  if (args.size() != 1) return usage();
+  auto server = takeOption(args, "--server");
+  auto model = takeOption(args, "--model");
+  if (args.size() != 1 || (model && !server)) return usage();
   const AgentFacts facts = readFacts(args[0]);
   std::vector<AgentTask> tasks{AgentTask::plan, AgentTask::handBack, AgentTask::escalate};
   if (taskName) {
@@ -71,14 +80,40 @@ int advise(Args args) {
     if (!task) return usage();
     tasks = {*task};
   }
-  json::Value out = json::Value::object();
-  for (AgentTask task : tasks) {
-    json::Value advice = json::Value::object();
-    advice["output"] = toJson(RulesBrain::output(facts, task));
-    advice["source"] = "rules";
-    advice["rejected"] = json::Value::array();
-    out[std::string(rawValue(task))] = advice;
+  VessikAgent agent;
+  std::string brainName = "rules";
+  if (server) {
+    auto brain = std::make_shared<OllamaBrain>(*server, model);
+    try {
+      brainName = "local server: " + brain->resolvedModel();
+    } catch (const std::exception& e) {
+      brainName = std::string("local server (") + e.what() + ")";
+    }
+    agent = VessikAgent(brain);
   }
+  json::Value out = json::Value::object();
+  out["brain"] = brainName;
+  for (AgentTask task : tasks) {
+    const AgentAdvice advice = agent.advise(facts, task);
+    json::Value entry = json::Value::object();
+    entry["output"] = toJson(advice.output);
+    entry["source"] = std::string(rawValue(advice.source));
+    entry["rejected"] = strings(advice.rejected);
+    out[std::string(rawValue(task))] = entry;
+  }
+  print(out);
+  return 0;
+}
+
+int models(Args args) {
+  auto server = takeOption(args, "--server");
+  if (!server || !args.empty()) return usage();
+  OllamaBrain brain(*server);
+  const auto names = brain.installedModels();
+  json::Value out = json::Value::object();
+  out["models"] = strings(names);
+  auto picked = OllamaBrain::pickModel(names);
+  out["picked"] = picked ? json::Value(*picked) : json::Value(nullptr);
   print(out);
   return 0;
 }
@@ -130,6 +165,7 @@ int main(int argc, char** argv) {
     if (command == "advise") return advise(args);
     if (command == "guard") return guard(args);
     if (command == "escalation") return escalation(args);
+    if (command == "models") return models(args);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "vessik-agent: %s\n", e.what());
     return 1;
