@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/backup/sources/capture_date_provider.hpp"
+#include "engine/backup/sources/volume_inspector.hpp"
 #include "engine/core/mount_roots.hpp"
 #include "engine/tidy/tidy_scan_records.hpp"
 #include "support/test_support.hpp"
@@ -49,6 +50,23 @@ class FakeCaptureDates : public CaptureDateProvider {
   }
   mutable std::mutex mutex_;
   mutable std::vector<std::string> questions_;
+};
+
+/// Answers free space from a setting (nothing when unset); every folder is present.
+class FakeVolumes : public VolumeInspector {
+ public:
+  std::optional<std::int64_t> free;
+  bool isMounted(const std::filesystem::path&) const override { return true; }
+  std::optional<std::string> deviceID(const std::filesystem::path&) const override {
+    return "dev:1";
+  }
+  std::optional<std::int64_t> freeBytes(const std::filesystem::path&) const override {
+    return free;
+  }
+  bool isInternal(const std::filesystem::path&) const override { return false; }
+  std::optional<std::int64_t> totalBytes(const std::filesystem::path&) const override {
+    return free;
+  }
 };
 
 /// A tidy file with just the fields a test names.

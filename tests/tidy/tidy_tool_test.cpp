@@ -45,3 +45,39 @@ TEST(TidyTool, ScanAndPlanPrintJson) {
 
 }  // namespace
 }  // namespace vessik
+
+namespace vessik {
+namespace {
+
+TEST(TidyTool, ApplyInPlaceAndUndoRoundTrip) {
+  test::TempDir dir;
+  test::writeFile(dir / "Photos/a/GX010001.MP4", "clip");
+  test::writeFile(dir / "Photos/b/DSC_1.JPG", "photo");
+  test::setModificationTime(dir / "Photos/a/GX010001.MP4", 1714731300.0);
+  std::string before = test::treeHash(dir / "Photos");
+  std::string folder = test::shellQuote((dir / "Photos").string());
+
+  auto applied = test::runTool("tidy-apply " + folder + " --by date --in-place --undated fileDate");
+  ASSERT_EQ(applied.status, 0) << applied.err << applied.out;
+  auto lines = test::jsonLines(applied.out);
+  auto summary = lines.back()["summary"];
+  EXPECT_EQ(summary["placed"], 2);
+  EXPECT_EQ(summary["mode"], "inPlace");
+  EXPECT_TRUE(lines.front().contains("progress"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "Photos/vessik-moves.json"));
+
+  auto undone = test::runTool("tidy-undo " + folder);
+  ASSERT_EQ(undone.status, 0) << undone.err;
+  EXPECT_EQ(test::jsonLines(undone.out).at(0)["placed"], 2);
+  std::filesystem::remove(dir / "Photos/vessik-moves.json");
+  EXPECT_EQ(test::treeHash(dir / "Photos"), before);
+
+  auto nothing = test::runTool("tidy-undo " + folder);
+  EXPECT_EQ(nothing.status, 1);
+  EXPECT_EQ(test::jsonLines(nothing.out).at(0)["streamError"]["message"],
+            "There's nothing to undo here.");
+  EXPECT_EQ(test::runTool("tidy-apply " + folder + " --by date").status, 2);
+}
+
+}  // namespace
+}  // namespace vessik

@@ -1,0 +1,191 @@
+#include "engine/tidy/apply.hpp"
+
+#include "engine/backup/camera/file_names.hpp"
+#include "engine/backup/records/engine_error.hpp"
+#include "engine/backup/records/job_id.hpp"
+#include "engine/backup/store/file_tools.hpp"
+#include "engine/backup/store/folder_entries.hpp"
+#include "engine/backup/store/manifest.hpp"
+#include "engine/core/safe_path.hpp"
+#include "engine/tidy/stored_paths.hpp"
+#include "engine/tidy/tidy_file_ops.hpp"
+
+namespace vessik::Tidy {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::int64_t headroom = 64 << 20;
+constexpr std::int64_t logBytesPerMove = 400;
+constexpr std::size_t manifestBatch = 500;
+
+void report(const TidyContext& context, TidyProgress value) {
+  if (context.progress) context.progress(value);
+}
+
+TidySummary summaryOf(const TidyPlan& plan) {
+  TidySummary summary;
+  summary.mode = plan.mode;
+  summary.numbered = plan.numberedMoves();
+  summary.undated = plan.undatedMoves();
+  summary.alreadyThere = static_cast<int>(plan.alreadyThere.size());
+  summary.skipped = plan.skipped;
+  summary.target = plan.target;
+  return summary;
+}
+
+void appendQuietly(std::vector<ManifestEntry>& pending, const fs::path& target) {
+  if (pending.empty()) return;
+  try {
+    Manifest::appendEntries(pending, target);
+  } catch (const std::exception&) {
+    // The copies stand verified on disk; only their record is missing.
+  }
+  pending.clear();
+}
+
+TidySummary applyCopy(const TidyPlan& plan, TidyContext& context) {
+  TidySummary summary = summaryOf(plan);
+  const std::string runId = makeJobId();
+  std::vector<ManifestEntry> pending;
+  std::int64_t bytesDone = 0;
+  const std::int64_t bytesTotal = plan.bytesToMove();
+  const int total = static_cast<int>(plan.moves.size());
+
+  for (int i = 0; i < total; ++i) {
+    const TidyMove& move = plan.moves[i];
+    try {
+      context.control.checkpoint();
+    } catch (...) {
+      appendQuietly(pending, plan.target);
+      throw;
+    }
+    auto source = joinInside(plan.source, move.from);
+    auto destination = joinInside(plan.target, move.to);
+    if (!source || !destination) {
+      summary.failed[move.from] = "not inside the folder";
+      continue;
+    }
+    if (!itemExists(*source) || fileSize(*source) != move.size) {
+      summary.failed[move.from] = "changed since the plan";
+      continue;
+    }
+    if (itemExists(*destination)) {
+      TidyFile described;
+      described.rel = move.from;
+      described.size = move.size;
+      described.date = move.date;
+      described.sha256 = move.sha256;
+      if (fileSize(*destination) == move.size &&
+          sameContent(*destination, described, plan.source)) {
+        ++summary.placed;
+      } else {
+        summary.failed[move.from] =
+            "a different file took the name " + std::string(lastPathComponent(move.to));
+      }
+      continue;
+    }
+    try {
+      std::string digest = copyVerified(*source, *destination, context.control);
+      if (move.sha256 && *move.sha256 != digest) {
+        summary.failed[move.from] = "didn't match after 3 tries";
+      } else {
+        ManifestEntry entry;
+        entry.sha256 = digest;
+        entry.path = move.to;
+        entry.size = fileSize(*source);
+        entry.captureDate = move.date ? *move.date : fileModificationDate(*source);
+        entry.camera = move.camera.value_or("");
+        entry.runId = runId;
+        entry.originalName = std::string(lastPathComponent(move.from));
+        pending.push_back(std::move(entry));
+        ++summary.placed;
+      }
+    } catch (const TidyError& error) {
+      if (error.kind() != TidyError::Case::stopped) throw;
+      appendQuietly(pending, plan.target);
+      throw TidyError::stopped();
+    } catch (const EngineError& error) {
+      if (error.kind() != EngineError::Case::stopped) throw;
+      appendQuietly(pending, plan.target);
+      throw TidyError::stopped();
+    } catch (const std::exception&) {
+      summary.failed[move.from] = "didn't match after 3 tries";
+    }
+    bytesDone += move.size;
+    if (pending.size() >= manifestBatch) appendQuietly(pending, plan.target);
+    report(context, TidyProgress{TidyProgress::Phase::placing, i + 1, total, bytesDone, bytesTotal,
+                                 move.from, move.to});
+  }
+  appendQuietly(pending, plan.target);
+  return summary;
+}
+
+TidySummary applyInPlace(const TidyPlan& plan, TidyContext& context) {
+  const fs::path& root = plan.target;
+  TidySummary summary = summaryOf(plan);
+
+  MoveLog log = MoveLog::loadForWriting(root);
+  MoveRun run;
+  run.id = makeJobId();
+  run.date = Date::now();
+  run.scope = plan.scope;
+  run.moves = plan.moves;
+  run.newFolders = plan.newFolders;
+  log.runs.push_back(run);
+  // Before any file moves: whatever happens next, undo finds every planned move here.
+  MoveLog::save(log, root);
+
+  const int total = static_cast<int>(plan.moves.size());
+  for (int i = 0; i < total; ++i) {
+    const TidyMove& move = plan.moves[i];
+    context.control.checkpoint();
+    if (auto reason = moveFile(root, move.from, move.to, move.size)) {
+      summary.failed[move.from] = *reason;
+    } else {
+      ++summary.placed;
+    }
+    if (i % 50 == 0 || i + 1 == total) {
+      report(context,
+             TidyProgress{TidyProgress::Phase::placing, i + 1, total, 0, 0, move.from, move.to});
+    }
+  }
+
+  std::vector<std::string> froms;
+  froms.reserve(plan.moves.size());
+  for (const auto& move : plan.moves) froms.push_back(move.from);
+  summary.removedFolders = removeEmptyFolders(root, froms, plan.scope);
+
+  log.runs.back().removedFolders = summary.removedFolders;
+  log.runs.back().finished = true;
+  MoveLog::save(log, root);
+
+  std::map<std::string, std::string> moved;
+  for (const auto& move : plan.moves) {
+    if (!summary.failed.count(move.from)) moved.emplace(move.from, move.to);
+  }
+  rewritePaths(root, moved, context.notesFolder);
+  summary.runId = run.id;
+  return summary;
+}
+
+}  // namespace
+
+TidySummary apply(const TidyPlan& plan, TidyContext& context) {
+  if (!itemExists(plan.source)) throw TidyError::sourceMissing();
+  std::int64_t needed = headroom;
+  if (plan.mode == TidyMode::inPlace) {
+    if (isCameraCard(plan.target, context.mounts)) throw TidyError::cameraCard();
+    needed += logBytesPerMove * static_cast<std::int64_t>(plan.moves.size());
+  } else {
+    needed += plan.bytesToMove();
+  }
+  fs::create_directories(plan.target);
+  if (auto free = context.volumes.freeBytes(plan.target); free && *free < needed) {
+    throw TidyError::notEnoughSpace(needed, *free);
+  }
+  return plan.mode == TidyMode::inPlace ? applyInPlace(plan, context) : applyCopy(plan, context);
+}
+
+}  // namespace vessik::Tidy

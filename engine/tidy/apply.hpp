@@ -1,0 +1,43 @@
+#pragma once
+// Carrying a tidy plan out: verified copies into another folder, or logged moves in place that can
+// be undone after any interruption; then the summary of what happened.
+
+#include <filesystem>
+#include <optional>
+
+#include "engine/backup/records/run_control.hpp"
+#include "engine/backup/sources/volume_inspector.hpp"
+#include "engine/core/mount_roots.hpp"
+#include "engine/tidy/move_log.hpp"
+#include "engine/tidy/tidy_error.hpp"
+#include "engine/tidy/tidy_plan_records.hpp"
+
+namespace vessik::Tidy {
+
+/// What apply and undo need besides the plan: the pause and stop switch, the free-space question,
+/// the mount table (to refuse changing a camera card), where the folder's collections file lives
+/// (root/"Vessik Notes" when none), and the progress callback (called on this thread).
+struct TidyContext {
+  RunControl& control;
+  const VolumeInspector& volumes;
+  const MountRoots& mounts;
+  std::optional<std::filesystem::path> notesFolder;
+  TidyProgressFn progress;
+};
+
+/// Carries plan out. Per-file problems are collected in the summary's `failed`.
+/// Throws TidyError (sourceMissing, cameraCard for any folder on a card, notEnoughSpace),
+/// EngineError::stopped() for a stop between files, TidyError::stopped() for one inside a copy,
+/// and the file system's error when the target cannot be made, the move log cannot be saved or a
+/// move fails in the file system. In place, the whole run is in the move log before the first
+/// file moves, so undo can take back whatever happened.
+TidySummary apply(const TidyPlan& plan, TidyContext& context);
+
+/// Takes back the newest in-place tidy of root that is not undone (finished or not): every file
+/// of that run goes back where it was, removed folders come back, the run's new folders go when
+/// empty, stored paths follow, and the run is marked undone. Throws TidyError::nothingToUndo()
+/// when there is no such run (also for a missing or unreadable log), EngineError::stopped(), and
+/// the file system's or the log's writing error.
+TidySummary undo(const std::filesystem::path& root, TidyContext& context);
+
+}  // namespace vessik::Tidy

@@ -1,0 +1,87 @@
+#include "engine/tidy/move_log.hpp"
+
+#include <system_error>
+
+#include "engine/backup/store/file_tools.hpp"
+#include "engine/backup/store/folder_entries.hpp"
+#include "engine/core/atomic_file.hpp"
+#include "engine/core/file_url.hpp"
+
+namespace vessik {
+
+namespace fs = std::filesystem;
+
+namespace tidy_json {
+
+json::Value encodeMove(const TidyMove& move, json::DateStyle dates) { return toJson(move, dates); }
+TidyMove decodeMove(const json::Value& value, json::DateStyle dates, const json::Path& path) {
+  return tidyMoveFromJson(value, path, dates);
+}
+json::Value encodeSkip(const TidySkip& skip) { return toJson(skip); }
+TidySkip decodeSkip(const json::Value& value, const json::Path& path) {
+  return tidySkipFromJson(value, path);
+}
+json::Value encodeMode(const TidyMode& mode) { return toString(mode); }
+TidyMode decodeMode(const json::Value& value, const json::Path& path) {
+  return tidyModeFromJson(value, path);
+}
+json::Value encodeFolder(const fs::path& folder) { return fileURLString(folder); }
+fs::path decodeFolder(const json::Value& value, const json::Path& path) {
+  auto folder = pathFromFileURL(json::asString(value, path));
+  if (!folder) json::throwCorrupted(path, "Invalid URL string.");
+  return *folder;
+}
+
+}  // namespace tidy_json
+
+namespace {
+
+std::optional<MoveLog> decodeLog(const fs::path& file) {
+  auto bytes = readWholeFile(file);
+  if (!bytes) return std::nullopt;
+  try {
+    return json::decode<MoveLog>(json::parse(*bytes));
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+fs::path MoveLog::fileURL(const fs::path& folder) { return folder / std::string(fileName); }
+
+MoveLog MoveLog::load(const fs::path& folder) {
+  return decodeLog(fileURL(folder)).value_or(empty());
+}
+
+MoveLog MoveLog::loadForWriting(const fs::path& folder) {
+  fs::path file = fileURL(folder);
+  if (auto log = decodeLog(file)) return *log;
+  if (itemExists(file) && !moveAsideUnreadable(file)) {
+    throw fs::filesystem_error("cannot set the unreadable move log aside", file,
+                               std::make_error_code(std::errc::io_error));
+  }
+  return empty();
+}
+
+void MoveLog::save(const MoveLog& log, const fs::path& folder) {
+  std::string text;
+  try {
+    text = json::writePretty(json::encode(log));
+  } catch (const json::JsonError& error) {
+    throw fs::filesystem_error(error.what(), fileURL(folder),
+                               std::make_error_code(std::errc::illegal_byte_sequence));
+  }
+  writeDataAtomically(text, fileURL(folder));
+}
+
+MoveRun* MoveLog::lastOpenRun() {
+  for (auto it = runs.rbegin(); it != runs.rend(); ++it) {
+    if (!it->undone) return &*it;
+  }
+  return nullptr;
+}
+
+const MoveRun* MoveLog::lastOpenRun() const { return const_cast<MoveLog*>(this)->lastOpenRun(); }
+
+}  // namespace vessik

@@ -1,0 +1,68 @@
+#include <algorithm>
+
+#include "engine/core/safe_path.hpp"
+#include "engine/core/text.hpp"
+#include "engine/tidy/apply.hpp"
+#include "engine/tidy/stored_paths.hpp"
+#include "engine/tidy/tidy_file_ops.hpp"
+
+namespace vessik::Tidy {
+
+namespace fs = std::filesystem;
+
+TidySummary undo(const fs::path& root, TidyContext& context) {
+  MoveLog log = MoveLog::load(root);
+  MoveRun* run = log.lastOpenRun();
+  if (!run) throw TidyError::nothingToUndo();
+
+  for (const auto& folder : run->removedFolders) {
+    // The log is a file people can edit: folders outside the root are never made.
+    if (auto path = joinInside(root, folder)) {
+      std::error_code error;
+      fs::create_directories(*path, error);
+    }
+  }
+
+  TidySummary summary;
+  summary.mode = TidyMode::inPlace;
+  summary.target = root;
+  summary.runId = run->id;
+  const int total = static_cast<int>(run->moves.size());
+  for (int k = 0; k < total; ++k) {
+    const TidyMove& move = run->moves[total - 1 - k];
+    context.control.checkpoint();
+    if (auto reason = moveFile(root, move.to, move.from, move.size)) {
+      summary.failed[move.from] = *reason;
+    } else {
+      ++summary.placed;
+    }
+    if (k % 50 == 0 || k + 1 == total) {
+      if (context.progress) {
+        context.progress(
+            TidyProgress{TidyProgress::Phase::undoing, k + 1, total, 0, 0, move.to, move.from});
+      }
+    }
+  }
+
+  std::vector<std::string> made = run->newFolders;
+  std::stable_sort(made.begin(), made.end(), [](const std::string& a, const std::string& b) {
+    return graphemeCount(a) > graphemeCount(b);
+  });
+  for (const auto& folder : made) {
+    auto path = joinInside(root, folder);
+    if (path && removeIfEmpty(*path)) summary.removedFolders.push_back(folder);
+  }
+
+  std::map<std::string, std::string> back;
+  for (const auto& move : run->moves) {
+    // A hand-edited log may name a path twice: the first mapping wins.
+    if (!summary.failed.count(move.from)) back.emplace(move.to, move.from);
+  }
+  rewritePaths(root, back, context.notesFolder);
+
+  run->undone = true;
+  MoveLog::save(log, root);
+  return summary;
+}
+
+}  // namespace vessik::Tidy

@@ -1,0 +1,332 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine/backup/records/engine_error.hpp"
+#include "engine/backup/store/manifest.hpp"
+#include "engine/core/atomic_file.hpp"
+#include "engine/tidy/apply.hpp"
+#include "engine/tidy/planning.hpp"
+#include "engine/tidy/tidy_file_ops.hpp"
+#include "engine/tidy/tidy_scan.hpp"
+#include "tidy/tidy_fixtures.hpp"
+
+namespace vessik {
+namespace {
+
+namespace fs = std::filesystem;
+using test::may3;
+using test::readFile;
+using test::TempDir;
+using test::writeFile;
+
+struct Folder {
+  TempDir dir;
+  RunControl control;
+  test::FakeVolumes volumes;
+  MountRoots mounts{{}, "/nonexistent"};
+  std::vector<TidyProgress> reports;
+  Tidy::TidyContext context{control, volumes, mounts, std::nullopt,
+                            [this](const TidyProgress& p) { reports.push_back(p); }};
+  fs::path root() const { return dir / "Photos"; }
+};
+
+TidyMove step(std::string from, std::string to, std::int64_t size) {
+  TidyMove m;
+  m.from = std::move(from);
+  m.to = std::move(to);
+  m.size = size;
+  return m;
+}
+
+TidyPlan inPlacePlan(const fs::path& root, std::vector<TidyMove> moves,
+                     std::vector<std::string> newFolders = {}) {
+  TidyPlan plan;
+  plan.source = root;
+  plan.target = root;
+  plan.mode = TidyMode::inPlace;
+  plan.moves = std::move(moves);
+  plan.newFolders = std::move(newFolders);
+  return plan;
+}
+
+TEST(MoveLog, LoadsEmptyForMissingOrBadFilesAndRoundTrips) {
+  TempDir dir;
+  EXPECT_EQ(MoveLog::load(dir.path()), MoveLog::empty());
+  EXPECT_TRUE(fs::is_empty(dir.path()));
+
+  MoveLog log;
+  MoveRun run;
+  run.id = "20240503-101500-abcdef01";
+  run.date = may3();
+  run.moves = {step("a/x.jpg", "2024/x.jpg", 3)};
+  run.moves[0].date = may3();
+  run.newFolders = {"2024"};
+  run.removedFolders = {"a"};
+  run.finished = true;
+  log.runs = {run, run};
+  log.runs[1].undone = true;
+  MoveLog::save(log, dir.path());
+  EXPECT_EQ(MoveLog::load(dir.path()), log);
+  EXPECT_NE(readFile(MoveLog::fileURL(dir.path())).find("\"2024\\/x.jpg\""), std::string::npos);
+  ASSERT_TRUE(log.lastOpenRun());
+  EXPECT_EQ(log.lastOpenRun(), &log.runs[0]);
+
+  json::Value broken = json::encode(log);
+  broken["runs"][0].erase("undone");
+  writeFile(MoveLog::fileURL(dir.path()), json::writePretty(broken));
+  EXPECT_EQ(MoveLog::load(dir.path()), MoveLog::empty());
+}
+
+TEST(TidySummary, CountsEveryFileAndLeavesOutAnAbsentRun) {
+  TidySummary summary;
+  summary.placed = 3;
+  summary.alreadyThere = 2;
+  summary.skipped = {TidySkip{"a", TidySkipReason::empty, 0, {}}};
+  summary.failed = {{"b", "not there any more"}};
+  summary.target = "/data/x";
+  EXPECT_EQ(summary.fileCount(), 7);
+  json::Value encoded = json::encode(summary);
+  EXPECT_FALSE(encoded.contains("runId"));
+  EXPECT_EQ(json::decode<TidySummary>(encoded), summary);
+}
+
+TEST(ApplyInPlace, LogsFirstMovesRemovesEmptyFoldersAndRewritesTheManifest) {
+  Folder s;
+  writeFile(s.root() / "A/x.jpg", "xxx");
+  writeFile(s.root() / "A/y.jpg", "yy");
+  ManifestEntry entry;
+  entry.sha256 = std::string(64, '0');
+  entry.path = "A/x.jpg";
+  entry.size = 3;
+  Manifest::appendEntries({entry}, s.root());
+  auto plan =
+      inPlacePlan(s.root(), {step("A/x.jpg", "B/x.jpg", 3), step("A/y.jpg", "B/y.jpg", 5)}, {"B"});
+  auto summary = Tidy::apply(plan, s.context);
+  EXPECT_EQ(summary.placed, 1);
+  EXPECT_EQ(summary.failed,
+            (std::map<std::string, std::string>{{"A/y.jpg", "changed since the plan"}}));
+  EXPECT_TRUE(summary.removedFolders.empty());  // A still holds y.jpg
+  EXPECT_EQ(readFile(s.root() / "B/x.jpg"), "xxx");
+  EXPECT_EQ(Manifest::load(s.root()).entries.at(0).path, "B/x.jpg");
+  auto log = MoveLog::load(s.root());
+  ASSERT_EQ(log.runs.size(), 1u);
+  EXPECT_TRUE(log.runs[0].finished);
+  EXPECT_EQ(log.runs[0].moves, plan.moves);
+  EXPECT_EQ(log.runs[0].id, summary.runId);
+  ASSERT_EQ(s.reports.size(), 2u);
+  EXPECT_EQ(s.reports[1],
+            (TidyProgress{TidyProgress::Phase::placing, 2, 2, 0, 0, "A/y.jpg", "B/y.jpg"}));
+
+  auto back = Tidy::undo(s.root(), s.context);
+  EXPECT_EQ(back.placed, 2);  // y.jpg never left, so it counts as back
+  EXPECT_TRUE(back.failed.empty());
+  EXPECT_EQ(back.removedFolders, (std::vector<std::string>{"B"}));
+  EXPECT_EQ(readFile(s.root() / "A/x.jpg"), "xxx");
+  EXPECT_EQ(Manifest::load(s.root()).entries.at(0).path, "A/x.jpg");
+  EXPECT_TRUE(MoveLog::load(s.root()).runs[0].undone);
+  EXPECT_THROW(Tidy::undo(s.root(), s.context), TidyError);
+}
+
+TEST(ApplyInPlace, ARealTidyAndItsUndoRestoreTheFolderExactly) {
+  Folder s;
+  writeFile(s.root() / "loose.jpg", "1");
+  writeFile(s.root() / "old/IMG_0001.HEIC", "22");
+  writeFile(s.root() / "old/IMG_0001.MOV", "333");
+  writeFile(s.root() / "old/deep/GX010001.MP4", "4444");
+  writeFile(s.root() / "old/deep/.DS_Store", "x");
+  writeFile(s.root() / "keep/notes.txt", "");
+  writeFile(s.root() / "2024/2024-05-May/loose.jpg", "other");
+  std::string before = test::treeHash(s.root());
+
+  test::FakeCaptureDates dates;
+  dates.dates = {{"loose.jpg", may3()}, {"IMG_0001.HEIC", may3(1)}, {"GX010001.MP4", may3(40)}};
+  auto scan = Tidy::scan(s.root(), dates, s.control, {});
+  TidyOptions options;
+  options.pattern = "{yyyy}/{yyyy}-{mm}-{month}";
+  options.mode = TidyMode::inPlace;
+  options.keepNames = true;
+  options.timeZone = "UTC";
+  options.monthLocale = "en_US_POSIX";
+  auto plan = Tidy::plan(scan, std::nullopt, options, s.mounts);
+  auto summary = Tidy::apply(plan, s.context);
+  EXPECT_TRUE(summary.failed.empty());
+  EXPECT_EQ(summary.placed, static_cast<int>(plan.moves.size()));
+  EXPECT_EQ(readFile(s.root() / "2024/2024-05-May/loose_2.jpg"), "1");
+  EXPECT_EQ(readFile(s.root() / "Undated/IMG_0001.MOV"), "333");
+  EXPECT_EQ(summary.removedFolders, (std::vector<std::string>{"old", "old/deep"}));
+  EXPECT_NE(test::treeHash(s.root()), before);
+
+  auto back = Tidy::undo(s.root(), s.context);
+  EXPECT_TRUE(back.failed.empty());
+  EXPECT_EQ(back.placed, summary.placed);
+  fs::remove(MoveLog::fileURL(s.root()));
+  writeFile(s.root() / "old/deep/.DS_Store", "x");  // removed with its emptied folder
+  EXPECT_EQ(test::treeHash(s.root()), before);
+}
+
+TEST(ApplyInPlace, AStopLeavesAnUnfinishedRunThatUndoTakesBack) {
+  Folder s;
+  std::vector<TidyMove> moves;
+  for (int i = 0; i < 10; ++i) {
+    std::string name = "f" + std::to_string(i) + ".jpg";
+    writeFile(s.root() / name, "abc");
+    moves.push_back(step(name, "D/" + name, 3));
+  }
+  auto plan = inPlacePlan(s.root(), moves, {"D"});
+  std::vector<TidyMove> firstThree(moves.begin(), moves.begin() + 3);
+  // What a crash after three moves leaves: the whole run logged, three files moved.
+  MoveLog log;
+  MoveRun run;
+  run.id = "run";
+  run.moves = moves;
+  run.newFolders = {"D"};
+  log.runs = {run};
+  MoveLog::save(log, s.root());
+  for (const auto& m : firstThree) ASSERT_FALSE(Tidy::moveFile(s.root(), m.from, m.to, 3));
+
+  auto back = Tidy::undo(s.root(), s.context);
+  EXPECT_EQ(back.placed, 10);
+  EXPECT_TRUE(back.failed.empty());
+  EXPECT_FALSE(fs::exists(s.root() / "D"));
+  for (const auto& m : moves) EXPECT_TRUE(fs::exists(s.root() / m.from));
+
+  s.control.stop();
+  EXPECT_THROW(Tidy::apply(plan, s.context), EngineError);
+  auto stopped = MoveLog::load(s.root());
+  ASSERT_EQ(stopped.runs.size(), 2u);
+  EXPECT_FALSE(stopped.runs[1].finished);
+  EXPECT_EQ(stopped.lastOpenRun(), &stopped.runs[1]);
+}
+
+TEST(ApplyInPlace, RefusesCardsMissingFoldersAndTooLittleRoom) {
+  Folder s;
+  writeFile(s.root() / "DCIM/100GOPRO/GX010001.MP4", "x");
+  auto plan = inPlacePlan(s.root() / "DCIM", std::vector<TidyMove>(1000));
+  test::TempDir mountDir;
+  auto mounts = test::fakeMounts(mountDir, {s.root()});
+  Tidy::TidyContext onCard{s.control, s.volumes, mounts, std::nullopt, {}};
+  try {
+    Tidy::apply(plan, onCard);
+    FAIL();
+  } catch (const TidyError& error) {
+    EXPECT_EQ(error, TidyError::cameraCard());
+  }
+  s.volumes.free = 1000;
+  try {
+    Tidy::apply(plan, s.context);
+    FAIL();
+  } catch (const TidyError& error) {
+    EXPECT_EQ(error, TidyError::notEnoughSpace(400'000 + 67'108'864, 1000));
+  }
+  plan.source = s.dir / "gone";
+  EXPECT_THROW(Tidy::apply(plan, s.context), TidyError);
+  EXPECT_FALSE(fs::exists(MoveLog::fileURL(s.root() / "DCIM")));
+}
+
+TEST(ApplyInPlace, AnUnreadableLogIsSetAsideAndUndoFindsNothing) {
+  Folder s;
+  writeFile(MoveLog::fileURL(s.root()), "not json");
+  EXPECT_THROW(Tidy::undo(s.root(), s.context), TidyError);
+  auto summary = Tidy::apply(inPlacePlan(s.root(), {}), s.context);
+  EXPECT_EQ(summary.placed, 0);
+  int asides = 0;
+  for (const auto& e : fs::directory_iterator(s.root())) {
+    if (e.path().filename().string().rfind("vessik-moves.json.unreadable-", 0) == 0) ++asides;
+  }
+  EXPECT_EQ(asides, 1);
+  auto log = MoveLog::load(s.root());
+  ASSERT_EQ(log.runs.size(), 1u);
+  EXPECT_TRUE(log.runs[0].finished);
+}
+
+TEST(Undo, MovesFromAnEditedLogNeverLeaveTheFolder) {
+  Folder s;
+  writeFile(s.dir / "outside.jpg", "o");
+  writeFile(s.root() / "in.jpg", "i");
+  MoveLog log;
+  MoveRun run;
+  run.id = "edited";
+  run.moves = {step("../outside2.jpg", "in.jpg", 1), step("/tmp/x.jpg", "../outside.jpg", 1)};
+  run.removedFolders = {"../made-outside"};
+  run.newFolders = {".."};
+  log.runs = {run};
+  MoveLog::save(log, s.root());
+  auto summary = Tidy::undo(s.root(), s.context);
+  EXPECT_EQ(summary.placed, 0);
+  EXPECT_EQ(summary.failed.size(), 2u);
+  EXPECT_EQ(readFile(s.dir / "outside.jpg"), "o");
+  EXPECT_EQ(readFile(s.root() / "in.jpg"), "i");
+  EXPECT_FALSE(fs::exists(s.dir / "made-outside"));
+  EXPECT_FALSE(fs::exists(s.dir / "outside2.jpg"));
+}
+
+TEST(ApplyCopy, CopiesVerifiedRecordsTheManifestAndLeavesTheSourceAlone) {
+  Folder s;
+  writeFile(s.root() / "a.jpg", "aaaa");
+  writeFile(s.root() / "b.jpg", "bbbb");
+  writeFile(s.root() / "c.jpg", "cccc");
+  writeFile(s.root() / "d.jpg", "dd");
+  fs::path target = s.dir / "Out";
+  writeFile(target / "x/b.jpg", "bbbb");
+  writeFile(target / "x/c.jpg", "zzzz");
+  std::string sourceBefore = test::treeHash(s.root());
+  TidyPlan plan;
+  plan.source = s.root();
+  plan.target = target;
+  plan.moves = {step("a.jpg", "x/a.jpg", 4), step("b.jpg", "x/b.jpg", 4),
+                step("c.jpg", "x/c.jpg", 4), step("d.jpg", "x/d.jpg", 3),
+                step("gone.jpg", "x/gone.jpg", 1)};
+  plan.moves[0].camera = "GoPro";
+  plan.moves[0].date = may3();
+  plan.alreadyThere = {"e.jpg"};
+  auto summary = Tidy::apply(plan, s.context);
+  EXPECT_EQ(summary.placed, 2);
+  EXPECT_EQ(summary.alreadyThere, 1);
+  EXPECT_EQ(summary.failed,
+            (std::map<std::string, std::string>{{"c.jpg", "a different file took the name c.jpg"},
+                                                {"d.jpg", "changed since the plan"},
+                                                {"gone.jpg", "changed since the plan"}}));
+  EXPECT_FALSE(summary.runId);
+  EXPECT_EQ(readFile(target / "x/a.jpg"), "aaaa");
+  EXPECT_EQ(readFile(target / "x/c.jpg"), "zzzz");
+  auto manifest = Manifest::load(target);
+  ASSERT_EQ(manifest.entries.size(), 1u);
+  EXPECT_EQ(manifest.entries[0].path, "x/a.jpg");
+  EXPECT_EQ(manifest.entries[0].camera, "GoPro");
+  EXPECT_EQ(manifest.entries[0].originalName, "a.jpg");
+  EXPECT_EQ(manifest.entries[0].captureDate, may3());
+  EXPECT_EQ(test::treeHash(s.root()), sourceBefore);
+  EXPECT_FALSE(fs::exists(MoveLog::fileURL(s.root())));
+  EXPECT_FALSE(fs::exists(MoveLog::fileURL(target)));
+  EXPECT_EQ(s.reports.size(), 1u);  // only copy attempts report
+  s.volumes.free = 100;
+  try {
+    Tidy::apply(plan, s.context);
+    FAIL();
+  } catch (const TidyError& error) {
+    EXPECT_EQ(error, TidyError::notEnoughSpace(67'108'864 + 16, 100));
+  }
+}
+
+TEST(ApplyCopy, AStopInsideACopyWritesWhatWasCopiedAndEnds) {
+  Folder s;
+  writeFile(s.root() / "a.jpg", "aaaa");
+  writeFile(s.root() / "b.jpg", "bbbb");
+  TidyPlan plan;
+  plan.source = s.root();
+  plan.target = s.dir / "Out";
+  plan.moves = {step("a.jpg", "a.jpg", 4), step("b.jpg", "b.jpg", 4)};
+  s.context.progress = [&](const TidyProgress&) { s.control.stop(); };
+  try {
+    Tidy::apply(plan, s.context);
+    FAIL();
+  } catch (const EngineError& error) {
+    EXPECT_EQ(error.kind(), EngineError::Case::stopped);
+  }
+  EXPECT_EQ(Manifest::load(plan.target).entries.size(), 1u);
+  EXPECT_FALSE(fs::exists(plan.target / "b.jpg"));
+}
+
+}  // namespace
+}  // namespace vessik
