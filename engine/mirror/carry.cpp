@@ -8,11 +8,10 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "engine/backup/records/engine_error.hpp"
 #include "engine/backup/camera/file_names.hpp"
-#include "engine/backup/store/file_tools.hpp"
+#include "engine/backup/records/engine_error.hpp"
 #include "engine/backup/records/run_control.hpp"
-#include "engine/vessik_engine.hpp"
+#include "engine/backup/store/file_tools.hpp"
 #include "engine/core/sha256.hpp"
 
 namespace fs = std::filesystem;
@@ -31,23 +30,11 @@ std::string relativeBeside(const std::string& relativeTarget, const fs::path& pl
 
 }  // namespace
 
-ProgressEvent progressAt(std::int64_t bytesDone, std::int64_t bytesTotal, double elapsedSeconds) {
-  ProgressEvent event;
-  event.bytesDone = bytesDone;
-  event.bytesTotal = bytesTotal;
-  const double rate = static_cast<double>(bytesDone) / std::max(0.001, elapsedSeconds);
-  if (rate > 0) {
-    event.secondsLeft = static_cast<int>(static_cast<double>(bytesTotal - bytesDone) / rate);
-  }
-  event.mbPerSecond = std::round(rate / 1'000'000 * 10) / 10;
-  return event;
-}
-
-CarryJob::CarryJob(const VessikEngine& engine, std::string jobId, std::int64_t chunkSize,
+CarryJob::CarryJob(const EngineContext& context, std::string jobId, std::int64_t chunkSize,
                    RunControl& control, Emit events)
-    : engine_(engine), chunkSize_(chunkSize), control_(control), events_(std::move(events)) {
-  fs::create_directories(engine_.journalDirectory());
-  lock_ = JobLock::tryAcquire(engine_.journalDirectory(), jobId);
+    : context_(context), chunkSize_(chunkSize), control_(control), events_(std::move(events)) {
+  fs::create_directories(context_.journalDirectory);
+  lock_ = JobLock::tryAcquire(context_.journalDirectory, jobId);
   if (!lock_) throw std::runtime_error("the job " + jobId + " is already running");
   journal_.jobId = std::move(jobId);
   started_ = std::chrono::steady_clock::now();
@@ -69,8 +56,8 @@ void CarryJob::openFile(const std::string& sourcePath) {
 }
 
 std::optional<CarryPlaced> CarryJob::carry(const CarryFile& file) {
-  const EngineHooks& hooks = engine_.hooks();
-  const fs::path partial = file.target.string() + std::string(VessikEngine::partialSuffix);
+  const EngineHooks& hooks = context_.hooks;
+  const fs::path partial = file.target.string() + std::string(JobJournal::partialSuffix);
   // Listed before it exists: however the job ends from here, recovery knows the file.
   partial_ = partial.string();
   journal_.partials.push_back(partial_);
@@ -164,18 +151,18 @@ void CarryJob::closeFile(std::int64_t size) {
 }
 
 void CarryJob::finish() {
-  ::unlink(JobJournal::fileURL(engine_.journalDirectory(), journal_.jobId).c_str());
+  ::unlink(JobJournal::fileURL(context_.journalDirectory, journal_.jobId).c_str());
   events_(EngineEvent::copyDone());
 }
 
 void CarryJob::endEarly() {
   if (journal_.partials.empty() && journal_.placed.empty()) {
-    ::unlink(JobJournal::fileURL(engine_.journalDirectory(), journal_.jobId).c_str());
+    ::unlink(JobJournal::fileURL(context_.journalDirectory, journal_.jobId).c_str());
   } else {
     saveJournal();
   }
 }
 
-void CarryJob::saveJournal() const { journal_.save(engine_.journalDirectory()); }
+void CarryJob::saveJournal() const { journal_.save(context_.journalDirectory); }
 
 }  // namespace vessik

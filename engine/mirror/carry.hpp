@@ -12,22 +12,16 @@
 #include <string>
 #include <vector>
 
-#include "engine/backup/records/engine_event.hpp"
+#include "engine/backup/records/engine_context.hpp"
+#include "engine/backup/records/job_progress.hpp"
+#include "engine/backup/records/run_summary.hpp"
 #include "engine/backup/store/job_journal.hpp"
 #include "engine/backup/store/job_lock.hpp"
 #include "engine/backup/store/manifest.hpp"
-#include "engine/backup/records/run_summary.hpp"
 
 namespace vessik {
 
 class RunControl;
-class VessikEngine;
-
-/// The progress of a job that has done bytesDone of bytesTotal in elapsedSeconds: the rate is
-/// bytesDone / max(0.001, elapsed); secondsLeft is the rest at that rate, cut to a whole number (0
-/// without a rate); mbPerSecond is the rate in decimal megabytes to one decimal, halves away from
-/// zero.
-ProgressEvent progressAt(std::int64_t bytesDone, std::int64_t bytesTotal, double elapsedSeconds);
 
 /// One file to carry.
 struct CarryFile {
@@ -60,11 +54,9 @@ struct CarryPlaced {
 /// files and the progress. Lives on the job's thread; events go out synchronously on it.
 class CarryJob {
  public:
-  using Emit = std::function<void(const EngineEvent&)>;
-
-  /// Creates the engine's journal folder (its error is thrown) and takes the job's lock
+  /// Creates the context's journal folder (its error is thrown) and takes the job's lock
   /// (std::runtime_error when someone holds it; JobLock's errors otherwise). Nothing is saved yet.
-  CarryJob(const VessikEngine& engine, std::string jobId, std::int64_t chunkSize,
+  CarryJob(const EngineContext& context, std::string jobId, std::int64_t chunkSize,
            RunControl& control, Emit events);
   CarryJob(const CarryJob&) = delete;
   CarryJob& operator=(const CarryJob&) = delete;
@@ -114,7 +106,7 @@ class CarryJob {
   void saveJournal() const;
   void fail(const CarryFile& file, const std::string& computedHash);
 
-  const VessikEngine& engine_;
+  const EngineContext& context_;
   const std::int64_t chunkSize_;
   RunControl& control_;
   Emit events_;

@@ -253,14 +253,4 @@ const std::set<std::string, std::less<>>& leftAloneFolders() {
   return names;
 }
 
-const std::set<std::string, std::less<>>& packageExtensions() {
-  static const std::set<std::string, std::less<>> extensions{
-      "photoslibrary", "photolibrary", "aplibrary", "migratedphotolibrary",
-      "imovielibrary", "fcpbundle",    "fcpxml",    "lrdata",
-      "lrlibrary",     "cosessiondb",  "app",       "bundle",
-      "framework",     "logicx",       "band",      "rcproject",
-      "tvlibrary",     "musiclibrary", "dvdmedia",  "theater"};
-  return extensions;
-}
-
 }  // namespace vessik

@@ -8,9 +8,19 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/backup/store/folder_entries.hpp"
 #include "engine/mirror/mirror_file.hpp"
 
 namespace vessik {
+
+/// A drive's files (path relative to root, size; never a hash) and the folders taken whole, both
+/// depth first in plain string order, as the drive walk finds them.
+struct DriveListing {
+  std::vector<MirrorFile> files;
+  std::vector<MirrorSkip> skips;
+};
+/// The walk of a whole drive from its root. Never fails: what cannot be read is left out.
+DriveListing listDrive(const std::filesystem::path& root);
 
 /// Appends the files under folder to files and the folders taken whole to skips, depth first in
 /// plain string order. relative is folder's path relative to the drive's root ("" at the root).
@@ -29,7 +39,5 @@ bool isLeftAlone(const std::filesystem::path& folder, std::string_view name);
 
 /// The system and recycle folder names taken whole at the top of a drive (exact letter case).
 const std::set<std::string, std::less<>>& leftAloneFolders();
-/// Lower-case folder extensions that make a folder one item (libraries, bundles, apps).
-const std::set<std::string, std::less<>>& packageExtensions();
 
 }  // namespace vessik

@@ -6,15 +6,15 @@
 #include <exception>
 #include <unordered_set>
 
-#include "engine/backup/records/engine_error.hpp"
 #include "engine/backup/camera/file_names.hpp"
+#include "engine/backup/records/engine_error.hpp"
 #include "engine/backup/store/job_journal.hpp"
-#include "engine/vessik_engine.hpp"
 #include "engine/core/atomic_file.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/safe_path.hpp"
 #include "engine/mirror/carry.hpp"
 #include "engine/mirror/manifest_batch.hpp"
+#include "engine/mirror/mirror.hpp"
 
 namespace fs = std::filesystem;
 
@@ -35,7 +35,7 @@ std::string freeName(const fs::path& folder, std::string_view name) {
   for (long long k = 2;; ++k) {
     const fs::path file = folder / candidate;
     if (!somethingAt(file) &&
-        !somethingAt(file.string() + std::string(VessikEngine::partialSuffix))) {
+        !somethingAt(file.string() + std::string(JobJournal::partialSuffix))) {
       return candidate;
     }
     candidate = parts.stem + "_" + std::to_string(k) + parts.ext;
@@ -62,29 +62,29 @@ std::string diskOf(const VolumeInspector& volumes, const Destination& copy) {
 
 }  // namespace
 
-RunSummary VessikEngine::fill(const Destination& from, const Destination& to,
-                              const CameraProfile& /*profile*/, const std::string& jobId,
-                              std::int64_t chunkSize, RunControl& control,
-                              const Emit& events) const {
-  if (!volumes().isMounted(from.url)) {
+RunSummary fillCopy(const EngineContext& context, const Destination& from, const Destination& to,
+                    const CameraProfile& /*profile*/, const std::string& jobId,
+                    std::int64_t chunkSize, RunControl& control, const Emit& events) {
+  const VolumeInspector& volumes = *context.volumes;
+  if (!volumes.isMounted(from.url)) {
     EngineError error = EngineError::sourceMissing(from.url.string());
     events(EngineEvent::error(ErrorEvent{error.code(), error.message()}));
     throw error;
   }
-  if (!volumes().isMounted(to.url)) {
+  if (!volumes.isMounted(to.url)) {
     events(EngineEvent::waitingForDrive(DriveEvent{to.copy, to.label}));
     EngineError error = EngineError::noDestinations();
     events(EngineEvent::error(ErrorEvent{error.code(), error.message()}));
     throw error;
   }
-  const std::string fromDisk = diskOf(volumes(), from);
-  const std::string toDisk = diskOf(volumes(), to);
-  const FolderFilter present = [this](const fs::path& folder) {
-    return volumes().isMounted(folder);
+  const std::string fromDisk = diskOf(volumes, from);
+  const std::string toDisk = diskOf(volumes, to);
+  const FolderFilter present = [&volumes](const fs::path& folder) {
+    return volumes.isMounted(folder);
   };
 
   // Files an interrupted job placed count as present below.
-  JobJournal::replay(journalDirectory(), present);
+  JobJournal::replay(context.journalDirectory, present);
 
   if (unreadableManifest(from.url)) {
     logf("the manifest of {} cannot be read: none of its files can be filled from it",
@@ -106,8 +106,8 @@ RunSummary VessikEngine::fill(const Destination& from, const Destination& to,
     bytesTotal += entry.size;
   }
 
-  CarryJob job(*this, jobId, chunkSize, control, events);
-  JobJournal::recover(journalDirectory(), jobId, present);
+  CarryJob job(context, jobId, chunkSize, control, events);
+  JobJournal::recover(context.journalDirectory, jobId, present);
 
   ManifestBatch manifest(to.url, std::move(receiving), ManifestBatch::fillLimits);
   int copied = 0;
@@ -115,7 +115,7 @@ RunSummary VessikEngine::fill(const Destination& from, const Destination& to,
   job.begin(bytesTotal);
 
   auto recordBeforeLeaving = [&] {
-    if (!manifest.pending() || !volumes().isMounted(to.url)) return;
+    if (!manifest.pending() || !volumes.isMounted(to.url)) return;
     try {
       manifest.write();
       job.forgetPlaced(to.url);
@@ -159,7 +159,7 @@ RunSummary VessikEngine::fill(const Destination& from, const Destination& to,
         events(EngineEvent::file(std::move(event)));
       }
       job.closeFile(entry->size);
-      if (hooks().crashAfter && hooks().crashAfter(entry->path)) {
+      if (context.hooks.crashAfter && context.hooks.crashAfter(entry->path)) {
         throw EngineError::simulatedCrash();
       }
     }

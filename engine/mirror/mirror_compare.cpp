@@ -5,10 +5,10 @@
 
 #include "engine/backup/records/engine_error.hpp"
 #include "engine/backup/records/run_control.hpp"
-#include "engine/vessik_engine.hpp"
 #include "engine/core/text.hpp"
 #include "engine/mirror/drive_walk.hpp"
 #include "engine/mirror/fingerprints.hpp"
+#include "engine/mirror/mirror.hpp"
 #include "engine/mirror/mirror_plan.hpp"
 #include "engine/mirror/mirror_progress.hpp"
 
@@ -76,11 +76,12 @@ std::vector<std::string> clashes(const std::vector<MirrorFile>& missing, const S
 
 }  // namespace
 
-MirrorPlan VessikEngine::mirrorPlan(
-    const Destination& a, const Destination& b, bool thorough, RunControl& control,
-    const std::function<void(const MirrorProgress&)>& progress) const {
+MirrorPlan compareDrives(const EngineContext& context, const Destination& a, const Destination& b,
+                         bool thorough, RunControl& control,
+                         const std::function<void(const MirrorProgress&)>& progress) {
+  const VolumeInspector& volumes = *context.volumes;
   for (const Destination* d : {&a, &b}) {
-    if (!volumes().isMounted(d->url)) throw EngineError::sourceMissing(d->url.string());
+    if (!volumes.isMounted(d->url)) throw EngineError::sourceMissing(d->url.string());
   }
 
   Side sideA(a);

@@ -4,15 +4,15 @@
 #include <exception>
 #include <unordered_map>
 
-#include "engine/backup/records/engine_error.hpp"
 #include "engine/backup/camera/file_names.hpp"
+#include "engine/backup/records/engine_error.hpp"
 #include "engine/backup/store/file_tools.hpp"
-#include "engine/vessik_engine.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/safe_path.hpp"
 #include "engine/mirror/carry.hpp"
 #include "engine/mirror/drive_index.hpp"
 #include "engine/mirror/manifest_batch.hpp"
+#include "engine/mirror/mirror.hpp"
 #include "engine/mirror/mirror_plan.hpp"
 #include "engine/mirror/mirror_summary.hpp"
 
@@ -55,10 +55,11 @@ std::unordered_map<std::string, ManifestEntry> entriesByPath(const fs::path& roo
 
 }  // namespace
 
-MirrorSummary VessikEngine::mirror(const MirrorPlan& plan, const std::string& jobId,
-                                   std::int64_t chunkSize, RunControl& control,
-                                   const Emit& events) const {
-  CarryJob job(*this, jobId, chunkSize, control, events);
+MirrorSummary mirrorDrives(const EngineContext& context, const MirrorPlan& plan,
+                           const std::string& jobId, std::int64_t chunkSize, RunControl& control,
+                           const Emit& events) {
+  const VolumeInspector& volumes = *context.volumes;
+  CarryJob job(context, jobId, chunkSize, control, events);
   job.begin(plan.bytesMissingOnA() + plan.bytesMissingOnB());
 
   MirrorSummary summary;
@@ -69,7 +70,7 @@ MirrorSummary VessikEngine::mirror(const MirrorPlan& plan, const std::string& jo
   for (const Direction& d : directions) {
     if (d.files.empty()) continue;
     for (const Destination* drive : {&d.from, &d.to}) {
-      if (!volumes().isMounted(drive->url)) throw EngineError::sourceMissing(drive->url.string());
+      if (!volumes.isMounted(drive->url)) throw EngineError::sourceMissing(drive->url.string());
     }
     Receiver receiver(d.to);
     const auto sourceEntries = entriesByPath(d.from.url);
@@ -78,7 +79,7 @@ MirrorSummary VessikEngine::mirror(const MirrorPlan& plan, const std::string& jo
     // Whatever ends the direction early, files it placed are recorded while the drive is there
     // (the journal holds them otherwise). A simulated crash records nothing, as a dead process.
     auto recordBeforeLeaving = [&] {
-      if (!receiver.manifest.pending() || !volumes().isMounted(d.to.url)) return;
+      if (!receiver.manifest.pending() || !volumes.isMounted(d.to.url)) return;
       try {
         receiver.write();
         job.forgetPlaced(d.to.url);
@@ -130,7 +131,7 @@ MirrorSummary VessikEngine::mirror(const MirrorPlan& plan, const std::string& jo
           events(EngineEvent::file(std::move(event)));
         }
         job.closeFile(file.size);
-        if (hooks().crashAfter && hooks().crashAfter(file.path)) {
+        if (context.hooks.crashAfter && context.hooks.crashAfter(file.path)) {
           throw EngineError::simulatedCrash();
         }
       }

@@ -4,7 +4,7 @@
 
 #include "engine/backup/records/destination.hpp"
 #include "engine/backup/store/manifest.hpp"
-#include "engine/vessik_engine.hpp"
+#include "engine/mirror/mirror.hpp"
 #include "engine/mirror/parity_report.hpp"
 
 namespace vessik {
@@ -39,8 +39,10 @@ std::pair<int, std::int64_t> onlyIn(const std::vector<ManifestEntry>& entries,
 
 }  // namespace
 
-std::optional<ParityReport> VessikEngine::parity(const Destination& a, const Destination& b) const {
-  if (!volumes().isMounted(a.url) || !volumes().isMounted(b.url)) return std::nullopt;
+std::optional<ParityReport> parityOf(const EngineContext& context, const Destination& a,
+                                     const Destination& b) {
+  const VolumeInspector& volumes = *context.volumes;
+  if (!volumes.isMounted(a.url) || !volumes.isMounted(b.url)) return std::nullopt;
   const auto onA = verifiedFiles(a);
   const auto onB = verifiedFiles(b);
   auto [missingOnB, bytesMissingOnB] = onlyIn(onA, hashesOf(onB));

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "engine/backup/records/engine_error.hpp"
-#include "engine/backup/store/job_lock.hpp"
 #include "engine/backup/records/run_control.hpp"
+#include "engine/backup/store/job_lock.hpp"
 #include "engine/core/sha256.hpp"
 #include "mirror/copy_fixtures.hpp"
 #include "mirror/mirror_fixtures.hpp"
@@ -63,7 +63,7 @@ class Carry : public testing::Test {
 
 TEST_F(Carry, PlacesAVerifiedCopyOfEverySizeAndListsNothingBetweenFiles) {
   auto engine = engineWith({});
-  CarryJob job(*engine, "job-sizes", 4096, control, events.emit());
+  CarryJob job(engine->context(), "job-sizes", 4096, control, events.emit());
   job.begin(0);
   for (std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{4096}, std::size_t{10000}}) {
     SCOPED_TRACE(size);
@@ -90,7 +90,7 @@ TEST_F(Carry, PlacesAVerifiedCopyOfEverySizeAndListsNothingBetweenFiles) {
 
 TEST_F(Carry, ATakenNameGetsTheNextFreeNumberAndTheRelativePathFollows) {
   auto engine = engineWith({});
-  CarryJob job(*engine, "job-clash", 4096, control, events.emit());
+  CarryJob job(engine->context(), "job-clash", 4096, control, events.emit());
   from.put("2024/IMG_1.JPG", "new");
   to.put("2024/IMG_1.JPG", "old");
   to.put("2024/IMG_1_2.JPG", "older");
@@ -120,7 +120,7 @@ TEST_F(Carry, ReadBacksThatFailAreRetriedTwiceThenTheFileFails) {
     auto engine = engineWith(hooks);
     fs::remove_all(to.dir.path() / "clip.mov");
     from.put("clip.mov", "frames");
-    CarryJob job(*engine, "job-retries", 4096, control, events.emit());
+    CarryJob job(engine->context(), "job-retries", 4096, control, events.emit());
     auto placed = job.carry(fileFor("clip.mov"));
     job.closeFile(6);
     EXPECT_EQ(placed.has_value(), c.placed);
@@ -148,7 +148,7 @@ TEST_F(Carry, ASourceThatNoLongerHasItsHashFailsAtOnceNamingTheChosenHash) {
   const std::string recordedHash = sha256Hex("as recorded");
   for (bool reportExpected : {false, true}) {
     events.list.clear();
-    CarryJob job(*engine, "job-hash", 4096, control, events.emit());
+    CarryJob job(engine->context(), "job-hash", 4096, control, events.emit());
     auto placed = job.carry(fileFor("a.jpg", recordedHash, reportExpected));
     EXPECT_FALSE(placed);
     EXPECT_TRUE(events.retryAttempts().empty()) << "no read-back for a wrong source";
@@ -179,7 +179,7 @@ TEST_F(Carry, AJobThatDiesMidFileLeavesItsPartialListedForALaterRecovery) {
     from.put("big.mov", patterned(20000));
     const std::string jobId = std::string("job-") + (c.systemError ? "io" : "died");
     {
-      CarryJob job(*engine, jobId, 4096, control, events.emit());
+      CarryJob job(engine->context(), jobId, 4096, control, events.emit());
       if (c.systemError) {
         EXPECT_THROW(job.carry(fileFor("big.mov")), std::system_error);
       } else {
@@ -207,7 +207,7 @@ TEST_F(Carry, APausedJobAnnouncesThePauseOnceAndAStopWhilePausedEndsItSilently) 
     RunControl paused;
     std::vector<EngineEvent> seen;
     std::promise<void> announced;
-    CarryJob job(*engine, stop ? "job-stop" : "job-resume", 4096, paused,
+    CarryJob job(engine->context(), stop ? "job-stop" : "job-resume", 4096, paused,
                  [&](const EngineEvent& e) {
                    seen.push_back(e);
                    announced.set_value();
@@ -235,15 +235,16 @@ TEST_F(Carry, APausedJobAnnouncesThePauseOnceAndAStopWhilePausedEndsItSilently) 
   RunControl stopped;
   stopped.stop();
   Events none;
-  CarryJob job(*engine, "job-stopped", 4096, stopped, none.emit());
+  CarryJob job(engine->context(), "job-stopped", 4096, stopped, none.emit());
   EXPECT_THROW(job.openFile("a.jpg"), EngineError);
   EXPECT_TRUE(none.list.empty()) << "a stop is not announced by the carry";
 }
 
 TEST_F(Carry, TwoJobsCannotShareAnId) {
   auto engine = engineWith({});
-  CarryJob first(*engine, "job-twice", 4096, control, events.emit());
-  EXPECT_THROW(CarryJob(*engine, "job-twice", 4096, control, events.emit()), std::runtime_error);
+  CarryJob first(engine->context(), "job-twice", 4096, control, events.emit());
+  EXPECT_THROW(CarryJob(engine->context(), "job-twice", 4096, control, events.emit()),
+               std::runtime_error);
 }
 
 TEST(CarryProgress, RateAndTimeLeftFollowTheBytesDone) {

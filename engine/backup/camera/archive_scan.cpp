@@ -3,13 +3,12 @@
 #include <array>
 
 #include "engine/backup/camera/camera_preset.hpp"
-#include "engine/backup/records/destination.hpp"
 #include "engine/backup/camera/file_names.hpp"
+#include "engine/backup/records/destination.hpp"
 #include "engine/backup/store/folder_entries.hpp"
-#include "engine/vessik_engine.hpp"
+#include "engine/backup/store/job_journal.hpp"
 #include "engine/core/regex.hpp"
 #include "engine/core/text.hpp"
-#include "engine/mirror/drive_walk.hpp"
 
 namespace vessik {
 
@@ -49,7 +48,7 @@ int countMediaIn(const fs::path& folder) {
         return true;
       }
       // Names first: partial copies and manifests need no further look.
-      if (endsWith(name, VessikEngine::partialSuffix) || name == "vessik-manifest.json") {
+      if (endsWith(name, JobJournal::partialSuffix) || name == "vessik-manifest.json") {
         return true;
       }
       if (type != EntryType::regularFile) return true;  // links are neither counted nor entered
@@ -124,8 +123,9 @@ std::vector<std::string> ArchiveScan::subfolderNames(const fs::path& folder) {
   return names;
 }
 
-std::optional<ArchiveScan> VessikEngine::scanArchive(const Destination& destination) const {
-  if (!volumes().isMounted(destination.url)) return std::nullopt;
+std::optional<ArchiveScan> scanArchive(const VolumeInspector& volumes,
+                                       const Destination& destination) {
+  if (!volumes.isMounted(destination.url)) return std::nullopt;
   int count = ArchiveScan::countMedia(destination.url);
   if (count == 0) return std::nullopt;
   return ArchiveScan{count, ArchiveScan::detectLayout(destination.url)};

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/backup/records/destination.hpp"
+#include "engine/backup/sources/volume_inspector.hpp"
 #include "engine/core/json.hpp"
 
 namespace vessik {
@@ -39,6 +41,12 @@ struct ArchiveScan {
   /// when it cannot be listed.
   static std::vector<std::string> subfolderNames(const std::filesystem::path& folder);
 };
+
+/// The media count and folder layout of an existing backup folder; nothing when the copy's drive
+/// is not mounted or the folder holds no media file. Reads only and never fails; may take long on
+/// a big drive, so call it off the main thread.
+std::optional<ArchiveScan> scanArchive(const VolumeInspector& volumes,
+                                       const Destination& destination);
 
 /// The case name ("byMonth", "byDay", "byCamera", "other").
 const char* toString(ArchiveScan::Layout layout);

@@ -4,12 +4,12 @@
 #include <cmath>
 #include <unordered_map>
 
-#include "engine/backup/plan/prepared.hpp"
+#include "engine/backup/plan/plan.hpp"
 #include "engine/core/text.hpp"
 
 namespace vessik {
 
-void VessikEngine::fillPlaces(std::vector<Item>& items, std::string_view timeZone) {
+void fillPlaces(std::vector<BackupItem>& items, std::string_view timeZone) {
   // The calendar day of a date in the zone, as text that two dates share exactly when they fall
   // on one Gregorian day there.
   const auto day = [&](Date date) { return formatDate(date, "yyyy-MM-dd", timeZone); };
@@ -38,11 +38,10 @@ void VessikEngine::fillPlaces(std::vector<Item>& items, std::string_view timeZon
   for (auto [item, lender] : borrowed) items[item].place = items[lender].place;
 }
 
-std::vector<std::vector<VessikEngine::Item>> VessikEngine::groupItems(
-    const std::vector<Item>& items) {
-  std::vector<std::vector<Item>> groups;
+std::vector<std::vector<BackupItem>> groupItems(const std::vector<BackupItem>& items) {
+  std::vector<std::vector<BackupItem>> groups;
   std::unordered_map<std::string, std::size_t> indexOfKey;
-  for (const Item& item : items) {
+  for (const BackupItem& item : items) {
     auto [at, added] = indexOfKey.try_emplace(item.groupKey, groups.size());
     if (added) groups.emplace_back();
     groups[at->second].push_back(item);
@@ -50,15 +49,14 @@ std::vector<std::vector<VessikEngine::Item>> VessikEngine::groupItems(
   return groups;
 }
 
-std::map<int, std::int64_t> VessikEngine::neededBytes(const RunRequest& request,
-                                                      const Prepared& prepared) {
+std::map<int, std::int64_t> neededBytes(const RunRequest& request, const PreparedRun& prepared) {
   std::map<int, std::int64_t> needed;
   for (const auto& destination : request.destinations) {
     auto mounted = prepared.mounted.find(destination.copy);
     if (mounted == prepared.mounted.end() || !mounted->second) continue;
     auto index = prepared.bySize.find(destination.copy);
     std::int64_t bytes = 0;
-    for (const Item& item : prepared.items) {
+    for (const BackupItem& item : prepared.items) {
       if (index == prepared.bySize.end() || !index->second.contains(item.size)) bytes += item.size;
     }
     needed[destination.copy] = bytes;
@@ -66,8 +64,7 @@ std::map<int, std::int64_t> VessikEngine::neededBytes(const RunRequest& request,
   return needed;
 }
 
-std::vector<ClipGap> VessikEngine::clipGaps(const RunRequest& request,
-                                            const std::vector<Item>& items) {
+std::vector<ClipGap> clipGaps(const RunRequest& request, const std::vector<BackupItem>& items) {
   if (request.device) return {};
   struct Sequence {
     const CameraPreset* preset;
@@ -80,7 +77,7 @@ std::vector<ClipGap> VessikEngine::clipGaps(const RunRequest& request,
     return a < b;
   };
   std::map<std::string, Sequence, decltype(plainOrder)> byProfile(plainOrder);
-  for (const Item& item : items) {
+  for (const BackupItem& item : items) {
     const CameraProfile& profile = request.profileForPath(item.rel);
     auto [at, added] = byProfile.try_emplace(profile.name, Sequence{&profile.preset, {}});
     at->second.paths.push_back(item.rel);

@@ -1,13 +1,15 @@
 // The dry run: what a run of the request would copy, where each file would land, what each copy
 // still lacks, and the date and clock questions to settle first. Writes nothing.
 
+#include "engine/backup/plan/plan.hpp"
+
 #include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "engine/backup/camera/file_names.hpp"
 #include "engine/backup/camera/folder_pattern.hpp"
-#include "engine/backup/plan/prepared.hpp"
+#include "engine/backup/store/job_journal.hpp"
 #include "engine/core/file_ops.hpp"
 #include "engine/core/text.hpp"
 
@@ -26,7 +28,7 @@ bool textLess(const std::string& a, const std::string& b) {
 }
 
 // An item's own folder for the date and clock questions: its own date, an empty card folder.
-std::string ownFolder(const RunRequest& request, const VessikEngine::Item& item) {
+std::string ownFolder(const RunRequest& request, const BackupItem& item) {
   const CameraProfile& profile = request.profileForPath(item.rel);
   return renderFolderPattern(profile.folderPattern, item.date, profile, request.timeZone, "",
                              request.monthLocale, request.placeName(item.place));
@@ -58,15 +60,14 @@ struct FolderTally {
   }
 };
 
-bool matches(const VessikEngine::Item& item, const ManifestEntry& entry) {
+bool matches(const BackupItem& item, const ManifestEntry& entry) {
   if (item.file.fingerprint && entry.fingerprint)
     return *item.file.fingerprint == *entry.fingerprint;
   return entry.originalName == item.file.name;
 }
 
 // The first entry of this size on the copy that matches the item.
-const ManifestEntry* knownEntry(const VessikEngine::Prepared& prepared, int copy,
-                                const VessikEngine::Item& item) {
+const ManifestEntry* knownEntry(const PreparedRun& prepared, int copy, const BackupItem& item) {
   auto index = prepared.bySize.find(copy);
   if (index == prepared.bySize.end()) return nullptr;
   auto sized = index->second.find(item.size);
@@ -81,8 +82,8 @@ std::string suffixFor(int n) { return n == 1 ? std::string() : "_" + std::to_str
 
 }  // namespace
 
-PlanReport VessikEngine::plan(const RunRequest& request, const Emit& emit) const {
-  Prepared prepared = prepare(request, emit);
+PlanReport planRun(const EngineContext& context, const RunRequest& request, const Emit& emit) {
+  PreparedRun prepared = prepareRun(context, request, emit);
 
   std::vector<const Destination*> mountedCopies;
   for (const auto& destination : request.destinations) {
@@ -101,8 +102,8 @@ PlanReport VessikEngine::plan(const RunRequest& request, const Emit& emit) const
   std::vector<std::string> landingOrder;
   FileOps& files = fileOps();
 
-  for (const std::vector<Item>& group : groupItems(prepared.items)) {
-    const Item& lead = group.front();
+  for (const std::vector<BackupItem>& group : groupItems(prepared.items)) {
+    const BackupItem& lead = group.front();
     const CameraProfile& leadProfile = request.profileForPath(lead.rel);
     const std::string folder = renderFolderPattern(
         leadProfile.folderPattern, lead.date, leadProfile, request.timeZone, cardFolderOf(lead.rel),
@@ -116,11 +117,11 @@ PlanReport VessikEngine::plan(const RunRequest& request, const Emit& emit) const
       for (int n = 1;; ++n) {
         suffix = suffixFor(n);
         bool free = true;
-        for (const Item& item : group) {
+        for (const BackupItem& item : group) {
           std::string path =
               (base / finalFileName(leadProfile.prefix, item.stem, suffix, item.ext)).string();
           if (claimed.contains(path) || files.exists(path) ||
-              files.exists(path + std::string(partialSuffix))) {
+              files.exists(path + std::string(JobJournal::partialSuffix))) {
             free = false;
             break;
           }
@@ -129,7 +130,7 @@ PlanReport VessikEngine::plan(const RunRequest& request, const Emit& emit) const
       }
     }
 
-    for (const Item& item : group) {
+    for (const BackupItem& item : group) {
       const std::string name =
           finalFileName(request.profileForPath(item.rel).prefix, item.stem, suffix, item.ext);
       if (first) claimed.insert((first->url / folder / name).string());
@@ -161,7 +162,7 @@ PlanReport VessikEngine::plan(const RunRequest& request, const Emit& emit) const
   }
 
   report.media = static_cast<int>(prepared.items.size());
-  for (const Item& item : prepared.items) {
+  for (const BackupItem& item : prepared.items) {
     report.bytes += item.size;
     if (item.dateSource == DateSource::fileModified) report.dateFallbacks.push_back(item.rel);
   }
@@ -188,28 +189,28 @@ PlanReport VessikEngine::plan(const RunRequest& request, const Emit& emit) const
   report.invalidNames = std::move(prepared.invalidNames);
 
   // The prepared value (manifests, indexes) is let go before the report travels on.
-  prepared = Prepared{};
+  prepared = PreparedRun{};
   emit(EngineEvent::plan(report));
   return report;
 }
 
-std::optional<DateConflict> VessikEngine::findDateConflict(const RunRequest& request,
-                                                           const Prepared& prepared) {
+std::optional<DateConflict> findDateConflict(const RunRequest& request,
+                                             const PreparedRun& prepared) {
   if (request.fallbackDate) return std::nullopt;
 
-  std::vector<const Item*> candidates;
-  for (const Item& item : prepared.items) {
+  std::vector<const BackupItem*> candidates;
+  for (const BackupItem& item : prepared.items) {
     if (!prepared.clockUnset.contains(item.rel)) candidates.push_back(&item);
   }
   FolderTally tally;
-  for (const Item* item : candidates) {
+  for (const BackupItem* item : candidates) {
     if (item->dateSource == DateSource::embedded) tally.add(ownFolder(request, *item), item->date);
   }
   auto batch = tally.batch();
   if (!batch) return std::nullopt;
 
   DateConflict conflict;
-  for (const Item* item : candidates) {
+  for (const BackupItem* item : candidates) {
     if (item->dateSource != DateSource::fileModified) continue;
     std::string folder = ownFolder(request, *item);
     if (tally.folders.contains(folder)) continue;
@@ -225,13 +226,13 @@ std::optional<DateConflict> VessikEngine::findDateConflict(const RunRequest& req
   return conflict;
 }
 
-std::optional<ClockConflict> VessikEngine::findClockConflict(const RunRequest& request,
-                                                             const Prepared& prepared) {
+std::optional<ClockConflict> findClockConflict(const RunRequest& request,
+                                               const PreparedRun& prepared) {
   if (request.clockDate || prepared.clockUnset.empty()) return std::nullopt;
 
   ClockConflict conflict;
   FolderTally others;
-  for (const Item& item : prepared.items) {
+  for (const BackupItem& item : prepared.items) {
     if (prepared.clockUnset.contains(item.rel)) {
       if (conflict.files.empty() || item.date < conflict.date) conflict.date = item.date;
       conflict.files.push_back(item.rel);

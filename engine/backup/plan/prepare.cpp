@@ -6,12 +6,12 @@
 
 #include "engine/backup/camera/camera_preset.hpp"
 #include "engine/backup/camera/clock_conflict.hpp"
-#include "engine/backup/records/engine_error.hpp"
 #include "engine/backup/camera/file_names.hpp"
+#include "engine/backup/plan/plan.hpp"
+#include "engine/backup/plan/refusal.hpp"
+#include "engine/backup/records/engine_error.hpp"
 #include "engine/backup/sources/folder_source.hpp"
 #include "engine/backup/store/job_journal.hpp"
-#include "engine/backup/plan/prepared.hpp"
-#include "engine/backup/plan/refusal.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/safe_path.hpp"
 #include "engine/core/text.hpp"
@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 namespace vessik {
 
-void refuse(const EngineError& error, const VessikEngine::Emit& emit) {
+void refuse(const EngineError& error, const Emit& emit) {
   emit(EngineEvent::error(ErrorEvent{error.code(), replacingInvalidUtf8(error.message())}));
   throw error;
 }
@@ -44,8 +44,8 @@ struct Dating {
     return joinInside(folder->root(), rel);
   }
 
-  VessikEngine::Item build(const SourceFile& file) const {
-    VessikEngine::Item item;
+  BackupItem build(const SourceFile& file) const {
+    BackupItem item;
     const std::optional<fs::path> local = localFile(file.rel);
 
     std::optional<Date> captured = file.captureDate;
@@ -76,14 +76,15 @@ struct Dating {
 
 }  // namespace
 
-VessikEngine::Prepared VessikEngine::prepare(const RunRequest& request, const Emit& emit) const {
-  const VolumeInspector& volumes = *volumes_;
+PreparedRun prepareRun(const EngineContext& context, const RunRequest& request, const Emit& emit) {
+  const VolumeInspector& volumes = *context.volumes;
 
   // Files earlier jobs placed but never recorded count as present, before any replay writes them.
   std::map<std::string, Manifest> placed = JobJournal::collectPlaced(
-      journalDirectory_, [&volumes](const fs::path& root) { return volumes.isMounted(root); });
+      context.journalDirectory,
+      [&volumes](const fs::path& root) { return volumes.isMounted(root); });
 
-  Prepared prepared;
+  PreparedRun prepared;
   std::shared_ptr<MediaSource> source = request.mediaSource();
   if (!source->isAvailable()) refuse(EngineError::sourceMissing(source->name()), emit);
   if (request.destinations.empty()) refuse(EngineError::noDestinations(), emit);
@@ -133,7 +134,7 @@ VessikEngine::Prepared VessikEngine::prepare(const RunRequest& request, const Em
   SourceListing listing = source->listFiles();
   prepared.ignored = listing.total - static_cast<int>(listing.files.size());
 
-  const Dating dating{request, *dates_, dynamic_cast<const FolderSource*>(source.get()),
+  const Dating dating{request, *context.dates, dynamic_cast<const FolderSource*>(source.get()),
                       prepared.clockUnset};
   for (const SourceFile& file : listing.files) {
     if (file.size <= 0) {

@@ -1,6 +1,6 @@
 #pragma once
 // What preparing a run found: the media items to carry and what each plugged-in copy already
-// holds. Made by VessikEngine::prepare, read by the plan and the run, which own it for their call.
+// holds. Made by prepareRun, read by the plan and the run, which own it for their call.
 
 #include <cstdint>
 #include <map>
@@ -10,17 +10,16 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/backup/store/card_snapshot.hpp"
 #include "engine/backup/records/date_source.hpp"
-#include "engine/backup/store/manifest.hpp"
 #include "engine/backup/sources/source_file.hpp"
-#include "engine/vessik_engine.hpp"
+#include "engine/backup/store/card_snapshot.hpp"
+#include "engine/backup/store/manifest.hpp"
 #include "engine/core/dates.hpp"
 
 namespace vessik {
 
 /// One media file to carry.
-struct VessikEngine::Item {
+struct BackupItem {
   std::string rel;        // the file's rel on the source
   SourceFile file;        // as the source listed it
   std::int64_t size = 0;  // bytes
@@ -31,14 +30,14 @@ struct VessikEngine::Item {
   std::string groupKey;  // items with equal keys are planned, named and copied together
   std::optional<std::string> place;
 
-  bool operator==(const Item&) const = default;
+  bool operator==(const BackupItem&) const = default;
 };
 
 /// Manifest entries whose files are still on a copy, by file size, each list in manifest order.
 using EntriesBySize = std::unordered_map<std::int64_t, std::vector<ManifestEntry>>;
 
-struct VessikEngine::Prepared {
-  std::vector<Item> items;                       // one per media file, in listing order
+struct PreparedRun {
+  std::vector<BackupItem> items;                 // one per media file, in listing order
   int helpers = 0;                               // helper files left on the source
   std::vector<std::string> junk;                 // rel of every junk file, in listing order
   int ignored = 0;                               // not listed by the source, or empty
@@ -54,7 +53,7 @@ struct VessikEngine::Prepared {
   /// as failed and a card holding one is never called clear.
   std::vector<std::string> invalidNames;
 
-  bool operator==(const Prepared&) const = default;
+  bool operator==(const PreparedRun&) const = default;
 };
 
 }  // namespace vessik

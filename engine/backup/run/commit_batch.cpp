@@ -8,19 +8,19 @@
 #include <system_error>
 #include <thread>
 
-#include "engine/backup/store/file_tools.hpp"
 #include "engine/backup/run/run_context.hpp"
+#include "engine/backup/store/file_tools.hpp"
 #include "engine/core/log.hpp"
 
 namespace fs = std::filesystem;
 
 namespace vessik {
 
-std::set<int> VessikEngine::RunContext::flushPending() {
+std::set<int> RunContext::flushPending() {
   std::map<int, std::vector<PartialWriter*>> byCopy;
   for (PendingWrite& write : batch) byCopy[write.writer.dest.copy].push_back(&write.writer);
 
-  const EngineHooks& hooks = engine.hooks();
+  const EngineHooks& hooks = context.hooks;
   std::set<int> failed;
   for (auto& [copy, writers] : byCopy) {
     bool synced = !(hooks.failSync && hooks.failSync(copy));
@@ -54,15 +54,14 @@ std::set<int> VessikEngine::RunContext::flushPending() {
   return failed;
 }
 
-void VessikEngine::RunContext::markDriveLost(PendingWrite& write) {
+void RunContext::markDriveLost(PendingWrite& write) {
   write.writer.close();
   setCheck(write.writer.dest.copy, write.item.rel, CopyCheck::driveLost);
   emitFile(write.writer.dest.copy, write.item.rel, write.sha, CopyCheck::driveLost);
 }
 
-std::vector<std::optional<std::string>> VessikEngine::RunContext::readBackBatch(
-    const std::set<int>& unsynced) {
-  const EngineHooks& hooks = engine.hooks();
+std::vector<std::optional<std::string>> RunContext::readBackBatch(const std::set<int>& unsynced) {
+  const EngineHooks& hooks = context.hooks;
   std::vector<std::optional<std::string>> hashes(batch.size());
   // Copies sharing a disk are read one after the other: two streams on one disk only make it seek.
   std::map<std::string, std::vector<std::size_t>> byDisk;
@@ -96,9 +95,9 @@ std::vector<std::optional<std::string>> VessikEngine::RunContext::readBackBatch(
   return hashes;
 }
 
-void VessikEngine::RunContext::commitPending() {
+void RunContext::commitPending() {
   if (batch.empty()) return;
-  const EngineHooks& hooks = engine.hooks();
+  const EngineHooks& hooks = context.hooks;
   if (hooks.syncBatch) hooks.syncBatch(static_cast<int>(batch.size()));
 
   const std::set<int> unsynced = flushPending();
@@ -150,7 +149,7 @@ void VessikEngine::RunContext::commitPending() {
                                   return writtenRoots.contains(record.copyRoot);
                                 }),
                  placed.end());
-    state.journal.save(engine.journalDirectory());
+    state.journal.save(context.journalDirectory);
   }
 
   // An item counts once, however many of its copies were placed.

@@ -9,8 +9,8 @@
 #include <cstring>
 
 #include "engine/backup/records/engine_error.hpp"
-#include "engine/backup/store/file_tools.hpp"
 #include "engine/backup/run/run_context.hpp"
+#include "engine/backup/store/file_tools.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/safe_path.hpp"
 
@@ -44,7 +44,7 @@ int writeAll(int fd, const unsigned char* bytes, std::size_t count) {
 
 }  // namespace
 
-void VessikEngine::RunContext::failItem(const Item& item) {
+void RunContext::failItem(const BackupItem& item) {
   for (const Destination* dest : liveCopies()) {
     setCheck(dest->copy, item.rel, CopyCheck::mismatch);
     state.failed.push_back(FailedFile{item.rel, dest->copy});
@@ -52,10 +52,10 @@ void VessikEngine::RunContext::failItem(const Item& item) {
   }
 }
 
-VessikEngine::RunContext::CopyResult VessikEngine::RunContext::copyItem(
-    const Item& item, const std::string& folder, const std::map<int, std::string>& suffixes) {
+RunContext::CopyResult RunContext::copyItem(const BackupItem& item, const std::string& folder,
+                                            const std::map<int, std::string>& suffixes) {
   const std::string& rel = item.rel;
-  const EngineHooks& hooks = engine.hooks();
+  const EngineHooks& hooks = context.hooks;
   checkpoint(rel, Checkpoint::beforeItem);
 
   const std::vector<const Destination*> live = liveCopies();

@@ -1,21 +1,25 @@
 // The run: from the journals of earlier jobs through preparation, space and write checks, copying
 // in verified batches and the card's re-check to the verdict.
 
+#include "engine/backup/run/run.hpp"
+
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <numeric>
 #include <system_error>
 #include <unordered_set>
 
-#include "engine/backup/records/engine_error.hpp"
 #include "engine/backup/camera/file_names.hpp"
 #include "engine/backup/camera/folder_pattern.hpp"
-#include "engine/backup/store/job_lock.hpp"
+#include "engine/backup/plan/plan.hpp"
 #include "engine/backup/plan/refusal.hpp"
-#include "engine/backup/run/run_context.hpp"
+#include "engine/backup/records/engine_error.hpp"
 #include "engine/backup/records/run_control.hpp"
+#include "engine/backup/run/run_context.hpp"
 #include "engine/backup/run/run_threads.hpp"
+#include "engine/backup/store/job_lock.hpp"
 #include "engine/core/file_ops.hpp"
 #include "engine/core/log.hpp"
 
@@ -65,15 +69,20 @@ class StagingFolder {
 
 }  // namespace
 
-RunSummary VessikEngine::perform(const RunRequest& request, RunControl& control,
-                                 const Emit& emit) const {
-  const VolumeInspector& volumes = *volumes_;
+std::int64_t internalFloor(std::optional<std::int64_t> totalBytes) {
+  if (!totalBytes) return internalFloorCap;
+  return std::min(*totalBytes / 10, internalFloorCap);
+}
+
+RunSummary performRun(const EngineContext& context, const RunRequest& request, RunControl& control,
+                      const Emit& emit) {
+  const VolumeInspector& volumes = *context.volumes;
   const FolderFilter mounted = [&volumes](const fs::path& folder) {
     return volumes.isMounted(folder);
   };
 
-  JobJournal::replay(journalDirectory_, mounted);
-  Prepared prepared = prepare(request, emit);
+  JobJournal::replay(context.journalDirectory, mounted);
+  PreparedRun prepared = prepareRun(context, request, emit);
 
   std::vector<Destination> copies;
   for (const Destination& destination : request.destinations) {
@@ -98,27 +107,27 @@ RunSummary VessikEngine::perform(const RunRequest& request, RunControl& control,
     if (!canWriteIn(destination.url)) refuse(EngineError::notWritable(destination.copy), emit);
   }
 
-  fs::create_directories(journalDirectory_);
+  fs::create_directories(context.journalDirectory);
   // Held for the whole run, so that no other job's recovery takes this run's partial files for
   // an interrupted job's.
-  std::optional<JobLock> lock = JobLock::tryAcquire(journalDirectory_, request.jobId);
+  std::optional<JobLock> lock = JobLock::tryAcquire(context.journalDirectory, request.jobId);
   if (!lock) {
     throw std::system_error(EBUSY, std::generic_category(),
                             "job " + request.jobId + " is already running");
   }
-  JobJournal::recover(journalDirectory_, request.jobId, mounted);
+  JobJournal::recover(context.journalDirectory, request.jobId, mounted);
 
   RunState state(request.jobId);
-  state.journal.save(journalDirectory_);
+  state.journal.save(context.journalDirectory);
 
   std::shared_ptr<MediaSource> source = request.mediaSource();
-  const fs::path staging = journalDirectory_ / ("staging-" + request.jobId);
+  const fs::path staging = context.journalDirectory / ("staging-" + request.jobId);
   StagingFolder stagingFolder(*source, staging);
 
-  RunContext run(*this, request, copies, source, staging, prepared, state, control, emit);
+  RunContext run(context, request, copies, source, staging, prepared, state, control, emit);
   const std::int64_t total =
       std::accumulate(prepared.items.begin(), prepared.items.end(), std::int64_t{0},
-                      [](std::int64_t sum, const Item& item) { return sum + item.size; });
+                      [](std::int64_t sum, const BackupItem& item) { return sum + item.size; });
 
   // Files whose names cannot be carried fail on every copy, so the card is never called clear.
   for (const std::string& shown : prepared.invalidNames) {
@@ -132,8 +141,8 @@ RunSummary VessikEngine::perform(const RunRequest& request, RunControl& control,
   FileOps& files = fileOps();
   std::unordered_set<std::string> claimed;
   try {
-    for (const std::vector<Item>& group : groupItems(prepared.items)) {
-      const Item& lead = group.front();
+    for (const std::vector<BackupItem>& group : groupItems(prepared.items)) {
+      const BackupItem& lead = group.front();
       const CameraProfile& leadProfile = request.profileForPath(lead.rel);
       const std::string folder = renderFolderPattern(
           leadProfile.folderPattern, lead.date, leadProfile, request.timeZone,
@@ -145,14 +154,14 @@ RunSummary VessikEngine::perform(const RunRequest& request, RunControl& control,
       for (const Destination& destination : copies) {
         for (int n = 1;; ++n) {
           const std::string suffix = suffixFor(n);
-          const bool free = std::none_of(group.begin(), group.end(), [&](const Item& member) {
+          const bool free = std::none_of(group.begin(), group.end(), [&](const BackupItem& member) {
             auto path =
                 finalTargetPath(destination.url, folder,
                                 finalFileName(leadProfile.prefix, member.stem, suffix, member.ext));
             if (!path) return false;
             const std::string text = path->string();
             return claimed.contains(text) || files.exists(text) ||
-                   files.exists(text + std::string(partialSuffix));
+                   files.exists(text + std::string(JobJournal::partialSuffix));
           });
           if (free) {
             suffixes[destination.copy] = suffix;
@@ -161,7 +170,7 @@ RunSummary VessikEngine::perform(const RunRequest& request, RunControl& control,
         }
       }
 
-      for (const Item& member : group) {
+      for (const BackupItem& member : group) {
         const std::string& prefix = request.profileForPath(member.rel).prefix;
         for (const Destination& destination : copies) {
           auto path = finalTargetPath(
@@ -179,11 +188,12 @@ RunSummary VessikEngine::perform(const RunRequest& request, RunControl& control,
         state.bytesDone += member.size;
         run.emitProgress(total);
 
-        const bool crash = hooks_.crashAfter && hooks_.crashAfter(member.rel);
+        const bool crash = context.hooks.crashAfter && context.hooks.crashAfter(member.rel);
         if (run.batchBytes >= batchByteLimit || run.batch.size() >= batchWriteLimit || crash) {
           run.commitPending();
         }
-        if (hooks_.crashAfter && hooks_.crashAfter(member.rel)) throw EngineError::simulatedCrash();
+        if (context.hooks.crashAfter && context.hooks.crashAfter(member.rel))
+          throw EngineError::simulatedCrash();
       }
     }
     run.commitPending();
@@ -203,7 +213,7 @@ RunSummary VessikEngine::perform(const RunRequest& request, RunControl& control,
   for (const Destination& destination : copies) {
     if (state.lost.contains(destination.copy) || !prepared.invalidNames.empty()) continue;
     const bool holdsAll =
-        std::all_of(prepared.items.begin(), prepared.items.end(), [&](const Item& item) {
+        std::all_of(prepared.items.begin(), prepared.items.end(), [&](const BackupItem& item) {
           auto check = run.checkOf(destination.copy, item.rel);
           return check == CopyCheck::ok || check == CopyCheck::alreadyPresent;
         });
@@ -213,9 +223,9 @@ RunSummary VessikEngine::perform(const RunRequest& request, RunControl& control,
   if (!state.journal.partials.empty()) {
     // The next run's recovery removes what is left once the copy's drive is back.
     state.journal.finished = true;
-    state.journal.save(journalDirectory_);
+    state.journal.save(context.journalDirectory);
   } else {
-    ::unlink(JobJournal::fileURL(journalDirectory_, request.jobId).c_str());
+    ::unlink(JobJournal::fileURL(context.journalDirectory, request.jobId).c_str());
   }
 
   RunSummary summary;
@@ -239,7 +249,7 @@ RunSummary VessikEngine::perform(const RunRequest& request, RunControl& control,
   summary.cardCountBefore = prepared.before.count;
   summary.cardCountAfter = after.count;
   summary.cardUntouched = match;
-  for (const Item& item : prepared.items) {
+  for (const BackupItem& item : prepared.items) {
     if (item.dateSource == DateSource::fileModified) summary.dateFallbacks.push_back(item.rel);
   }
   summary.clipGaps = clipGaps(request, prepared.items);
@@ -248,28 +258,28 @@ RunSummary VessikEngine::perform(const RunRequest& request, RunControl& control,
   return summary;
 }
 
-EngineEventStream VessikEngine::run(const RunRequest& request,
-                                    std::shared_ptr<RunControl> control) const {
+EngineEventStream startRun(EngineContext context, RunRequest request,
+                           std::shared_ptr<RunControl> control) {
   auto [stream, producer] = EngineEventStream::make();
   if (!control) control = std::make_shared<RunControl>();
-  // The run's own engine: the caller's may go away while the run goes on.
-  auto engine = std::make_shared<const VessikEngine>(volumes_, dates_, journalDirectory_, hooks_);
   try {
-    RunThreads::start(control, [engine, request, control, producer] {
-      try {
-        engine->perform(request, *control,
-                        [&producer](const EngineEvent& event) { producer.push(event); });
-        producer.finish();
-      } catch (...) {
-        producer.finish(std::current_exception());
-      }
-    });
+    // The run's own context and request: the caller's may go away while the run goes on.
+    RunThreads::start(
+        control, [context = std::move(context), request = std::move(request), control, producer] {
+          try {
+            performRun(context, request, *control,
+                       [&producer](const EngineEvent& event) { producer.push(event); });
+            producer.finish();
+          } catch (...) {
+            producer.finish(std::current_exception());
+          }
+        });
   } catch (...) {
     producer.finish(std::current_exception());
   }
   return std::move(stream);
 }
 
-void VessikEngine::stopAllRuns() { RunThreads::stopAll(); }
+void stopAllRuns() { RunThreads::stopAll(); }
 
 }  // namespace vessik

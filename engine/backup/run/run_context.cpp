@@ -10,26 +10,25 @@
 #include <stdexcept>
 #include <utility>
 
-#include "engine/backup/records/engine_error.hpp"
 #include "engine/backup/camera/file_names.hpp"
+#include "engine/backup/records/engine_error.hpp"
+#include "engine/backup/records/job_progress.hpp"
 #include "engine/backup/records/run_control.hpp"
-#include "engine/mirror/carry.hpp"
 
 namespace fs = std::filesystem;
 
 namespace vessik {
 
-VessikEngine::PartialWriter::PartialWriter(Destination d, fs::path t, fs::path p, int h)
+PartialWriter::PartialWriter(Destination d, fs::path t, fs::path p, int h)
     : dest(std::move(d)), target(std::move(t)), partial(std::move(p)), handle(h) {}
 
-VessikEngine::PartialWriter::PartialWriter(PartialWriter&& other) noexcept
+PartialWriter::PartialWriter(PartialWriter&& other) noexcept
     : dest(std::move(other.dest)),
       target(std::move(other.target)),
       partial(std::move(other.partial)),
       handle(std::exchange(other.handle, -1)) {}
 
-VessikEngine::PartialWriter& VessikEngine::PartialWriter::operator=(
-    PartialWriter&& other) noexcept {
+PartialWriter& PartialWriter::operator=(PartialWriter&& other) noexcept {
   if (this != &other) {
     close();
     dest = std::move(other.dest);
@@ -40,17 +39,16 @@ VessikEngine::PartialWriter& VessikEngine::PartialWriter::operator=(
   return *this;
 }
 
-void VessikEngine::PartialWriter::close() {
+void PartialWriter::close() {
   if (handle < 0) return;
   ::close(handle);  // what matters about the data is proven by the sync and the read-back
   handle = -1;
 }
 
-VessikEngine::RunContext::RunContext(const VessikEngine& e, const RunRequest& r,
-                                     std::vector<Destination> d, std::shared_ptr<MediaSource> s,
-                                     fs::path st, Prepared& p, RunState& rs, RunControl& c,
-                                     const Emit& em)
-    : engine(e),
+RunContext::RunContext(const EngineContext& e, const RunRequest& r, std::vector<Destination> d,
+                       std::shared_ptr<MediaSource> s, fs::path st, PreparedRun& p, RunState& rs,
+                       RunControl& c, const Emit& em)
+    : context(e),
       request(r),
       destinations(std::move(d)),
       source(std::move(s)),
@@ -60,7 +58,7 @@ VessikEngine::RunContext::RunContext(const VessikEngine& e, const RunRequest& r,
       control(c),
       emit(em) {}
 
-std::vector<const Destination*> VessikEngine::RunContext::liveCopies() const {
+std::vector<const Destination*> RunContext::liveCopies() const {
   std::vector<const Destination*> live;
   for (const Destination& destination : destinations) {
     if (!state.lost.contains(destination.copy)) live.push_back(&destination);
@@ -68,7 +66,7 @@ std::vector<const Destination*> VessikEngine::RunContext::liveCopies() const {
   return live;
 }
 
-std::optional<CopyCheck> VessikEngine::RunContext::checkOf(int copy, const std::string& rel) const {
+std::optional<CopyCheck> RunContext::checkOf(int copy, const std::string& rel) const {
   auto checks = state.checks.find(copy);
   if (checks == state.checks.end()) return std::nullopt;
   auto found = checks->second.find(rel);
@@ -76,13 +74,13 @@ std::optional<CopyCheck> VessikEngine::RunContext::checkOf(int copy, const std::
   return found->second;
 }
 
-void VessikEngine::RunContext::loseCopy(int copy, const std::string& rel) {
+void RunContext::loseCopy(int copy, const std::string& rel) {
   state.lost.insert(copy);
   setCheck(copy, rel, CopyCheck::driveLost);
 }
 
-void VessikEngine::RunContext::checkpoint(const std::string& rel, Checkpoint where,
-                                          std::vector<PartialWriter>* writers) {
+void RunContext::checkpoint(const std::string& rel, Checkpoint where,
+                            std::vector<PartialWriter>* writers) {
   // The control's lock is held only to read the flags and while waiting, never while an event
   // goes out or a file is touched.
   const RunControl::Flags seen = control.flags();
@@ -97,21 +95,19 @@ void VessikEngine::RunContext::checkpoint(const std::string& rel, Checkpoint whe
   throw EngineError::stopped();
 }
 
-VessikEngine::PartialWriter VessikEngine::RunContext::openPartialWriter(const Destination& dest,
-                                                                        const Item& item,
-                                                                        const std::string& folder,
-                                                                        const std::string& suffix) {
+PartialWriter RunContext::openPartialWriter(const Destination& dest, const BackupItem& item,
+                                            const std::string& folder, const std::string& suffix) {
   const CameraProfile& profile = request.profileForPath(item.rel);
   const std::string name = finalFileName(profile.prefix, item.stem, suffix, item.ext);
   std::optional<fs::path> target = finalTargetPath(dest.url, folder, name);
   if (!target) throw std::invalid_argument("not a folder inside copy " + std::to_string(dest.copy));
   fs::create_directories(target->parent_path());
 
-  fs::path partial = target->string() + std::string(partialSuffix);
+  fs::path partial = target->string() + std::string(JobJournal::partialSuffix);
   // Listed and saved before the file exists: an interruption at any later moment leaves no
   // partial file the journal does not know.
   state.journal.partials.push_back(partial.string());
-  state.journal.save(engine.journalDirectory());
+  state.journal.save(context.journalDirectory);
 
   // Never through a link someone left at that name: emptying it would empty what it leads to.
   int handle = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
@@ -119,27 +115,27 @@ VessikEngine::PartialWriter VessikEngine::RunContext::openPartialWriter(const De
   return PartialWriter(dest, std::move(*target), std::move(partial), handle);
 }
 
-void VessikEngine::RunContext::unlist(const fs::path& partial) {
+void RunContext::unlist(const fs::path& partial) {
   auto& partials = state.journal.partials;
   partials.erase(std::remove(partials.begin(), partials.end(), partial.string()), partials.end());
 }
 
-void VessikEngine::RunContext::abandonWriters(std::vector<PartialWriter>& writers) {
+void RunContext::abandonWriters(std::vector<PartialWriter>& writers) {
   for (PartialWriter& writer : writers) {
     if (!writer.isOpen()) continue;
     writer.close();
     ::unlink(writer.partial.c_str());
     unlist(writer.partial);
   }
-  state.journal.save(engine.journalDirectory());
+  state.journal.save(context.journalDirectory);
 }
 
-void VessikEngine::RunContext::emitFile(int copy, const std::string& rel, const std::string& sha,
-                                        CopyCheck check, std::optional<std::string> destPath) {
+void RunContext::emitFile(int copy, const std::string& rel, const std::string& sha, CopyCheck check,
+                          std::optional<std::string> destPath) {
   emit(EngineEvent::file(FileEvent{copy, rel, sha, check, std::move(destPath), std::nullopt}));
 }
 
-void VessikEngine::RunContext::emitProgress(std::int64_t total) {
+void RunContext::emitProgress(std::int64_t total) {
   state.bytesDone = std::min(total, state.bytesDone);
   const double elapsed =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - state.started).count();

@@ -19,14 +19,14 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/backup/plan/prepared.hpp"
 #include "engine/backup/records/copy_check.hpp"
 #include "engine/backup/records/destination.hpp"
-#include "engine/backup/store/job_journal.hpp"
-#include "engine/backup/sources/media_source.hpp"
-#include "engine/backup/plan/prepared.hpp"
+#include "engine/backup/records/engine_context.hpp"
 #include "engine/backup/records/run_request.hpp"
 #include "engine/backup/records/run_summary.hpp"
-#include "engine/vessik_engine.hpp"
+#include "engine/backup/sources/media_source.hpp"
+#include "engine/backup/store/job_journal.hpp"
 #include "engine/core/background_hasher.hpp"
 
 namespace vessik {
@@ -34,7 +34,7 @@ namespace vessik {
 class RunControl;
 
 /// What the steps of one run learn and count, from the start of copying to the summary.
-struct VessikEngine::RunState {
+struct RunState {
   JobJournal journal;  // saved by whoever changes it
   std::set<int> lost;  // copies given up for the rest of the run
   /// copy -> item rel -> the item's last check on that copy.
@@ -51,7 +51,7 @@ struct VessikEngine::RunState {
 
 /// One partial file being written on one copy. Owns its open handle: moving hands it on, and it
 /// is closed at the latest when the writer goes away.
-struct VessikEngine::PartialWriter {
+struct PartialWriter {
   Destination dest;
   std::filesystem::path target;   // copy root / item folder / final name
   std::filesystem::path partial;  // target + ".vessik-partial"
@@ -72,28 +72,28 @@ struct VessikEngine::PartialWriter {
 };
 
 /// A partial file written completely, waiting for the batch commit.
-struct VessikEngine::PendingWrite {
+struct PendingWrite {
   PartialWriter writer;
-  Item item;
+  BackupItem item;
   std::string sha;                 // of the bytes read from the source
   std::filesystem::path readFrom;  // the local file the bytes came from; retries copy it again
 };
 
 /// The working values of one run's copying phase and the steps that share them. Made by perform;
 /// lives on the run's thread.
-class VessikEngine::RunContext {
+class RunContext {
  public:
-  RunContext(const VessikEngine& engine, const RunRequest& request,
+  RunContext(const EngineContext& context, const RunRequest& request,
              std::vector<Destination> destinations, std::shared_ptr<MediaSource> source,
-             std::filesystem::path staging, Prepared& prepared, RunState& state,
+             std::filesystem::path staging, PreparedRun& prepared, RunState& state,
              RunControl& control, const Emit& emit);
 
-  const VessikEngine& engine;
+  const EngineContext& context;
   const RunRequest& request;
   const std::vector<Destination> destinations;  // mounted when prepared, request order
   const std::shared_ptr<MediaSource> source;
   const std::filesystem::path staging;
-  Prepared& prepared;
+  PreparedRun& prepared;
   RunState& state;
   RunControl& control;
   const Emit& emit;
@@ -117,7 +117,7 @@ class VessikEngine::RunContext {
   /// Makes the item's folder on the copy, lists the partial path in the journal (saved before
   /// the file exists) and creates and opens the partial file. Throws the folder's error, and
   /// EngineError::notWritable(copy) when the partial file cannot be created.
-  PartialWriter openPartialWriter(const Destination& dest, const Item& item,
+  PartialWriter openPartialWriter(const Destination& dest, const BackupItem& item,
                                   const std::string& folder, const std::string& suffix);
 
   /// For an item cut short by a stop: closes, deletes and unlists the partial files of the
@@ -132,12 +132,12 @@ class VessikEngine::RunContext {
   /// to a partial file on each copy; a copy already holding a file of its size is checked and, when
   /// it lacks the file, filled and verified at once. Failures of the source or of a copy become
   /// outcomes of the item; throws only EngineError::stopped.
-  CopyResult copyItem(const Item& item, const std::string& folder,
+  CopyResult copyItem(const BackupItem& item, const std::string& folder,
                       const std::map<int, std::string>& suffixes);
 
   /// Marks the item failed (mismatch, a FailedFile, a file event with no hash) on every copy
   /// still live.
-  void failItem(const Item& item);
+  void failItem(const BackupItem& item);
 
   /// Reads the partial file back past the cache and compares it with sha, copying it again from
   /// readFrom when they differ (three checks at most); a match is moved to a free final name and
@@ -145,7 +145,7 @@ class VessikEngine::RunContext {
   /// to the commit). True when placed, false after the third failed check. Throws what copying
   /// again, placing or (with manifestNow) writing the manifest throws. firstReadBack: the first
   /// check's hash when it was already taken ("" for an unreadable file).
-  bool verifyAndPlace(PartialWriter& writer, const Item& item, const std::string& sha,
+  bool verifyAndPlace(PartialWriter& writer, const BackupItem& item, const std::string& sha,
                       const std::filesystem::path& readFrom, bool manifestNow,
                       std::optional<std::string> firstReadBack = std::nullopt);
 

@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include "engine/backup/camera/file_names.hpp"
-#include "engine/backup/store/file_tools.hpp"
 #include "engine/backup/run/run_context.hpp"
+#include "engine/backup/store/file_tools.hpp"
 
 namespace fs = std::filesystem;
 
@@ -26,16 +26,16 @@ std::string pathBelow(const fs::path& root, const fs::path& file) {
 
 }  // namespace
 
-std::string VessikEngine::RunContext::readBackHash(const PartialWriter& writer,
-                                                   const std::string& rel, int attempt) const {
-  const EngineHooks& hooks = engine.hooks();
+std::string RunContext::readBackHash(const PartialWriter& writer, const std::string& rel,
+                                     int attempt) const {
+  const EngineHooks& hooks = context.hooks;
   if (hooks.corruptWrite && hooks.corruptWrite(rel, writer.dest.copy, attempt)) {
     damageFirstByte(writer.partial);
   }
   return readBackOf(writer.partial);
 }
 
-std::string VessikEngine::RunContext::readBackOf(const fs::path& file) const {
+std::string RunContext::readBackOf(const fs::path& file) const {
   try {
     return sha256OfFile(file, request.chunkSize);
   } catch (const std::exception&) {
@@ -43,10 +43,9 @@ std::string VessikEngine::RunContext::readBackOf(const fs::path& file) const {
   }
 }
 
-bool VessikEngine::RunContext::verifyAndPlace(PartialWriter& writer, const Item& item,
-                                              const std::string& sha, const fs::path& readFrom,
-                                              bool manifestNow,
-                                              std::optional<std::string> firstReadBack) {
+bool RunContext::verifyAndPlace(PartialWriter& writer, const BackupItem& item,
+                                const std::string& sha, const fs::path& readFrom, bool manifestNow,
+                                std::optional<std::string> firstReadBack) {
   const Destination& dest = writer.dest;
   for (int attempt = 1;; ++attempt) {
     const std::string readBack = attempt == 1 && firstReadBack
@@ -58,7 +57,7 @@ bool VessikEngine::RunContext::verifyAndPlace(PartialWriter& writer, const Item&
     emit(EngineEvent::retry(RetryEvent{dest.copy, item.rel, attempt}));
     if (attempt == readBackAttempts) {
       unlist(writer.partial);
-      state.journal.save(engine.journalDirectory());
+      state.journal.save(context.journalDirectory);
       setCheck(dest.copy, item.rel, CopyCheck::mismatch);
       state.failed.push_back(FailedFile{item.rel, dest.copy});
       emitFile(dest.copy, item.rel, sha, CopyCheck::mismatch);
@@ -80,7 +79,7 @@ bool VessikEngine::RunContext::verifyAndPlace(PartialWriter& writer, const Item&
   // Until the copy's manifest holds the entry, the journal does: an interruption before the
   // manifest is written leaves a record the next run's replay turns into the entry.
   if (!manifestNow) state.journal.placed.push_back(JournalPlaced::make(dest.url.string(), entry));
-  state.journal.save(engine.journalDirectory());
+  state.journal.save(context.journalDirectory);
 
   Manifest& manifest = prepared.manifests[dest.copy];
   manifest.entries.push_back(entry);

@@ -69,4 +69,14 @@ bool itemExists(const std::filesystem::path& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
+const std::set<std::string, std::less<>>& packageExtensions() {
+  static const std::set<std::string, std::less<>> extensions{
+      "photoslibrary", "photolibrary", "aplibrary", "migratedphotolibrary",
+      "imovielibrary", "fcpbundle",    "fcpxml",    "lrdata",
+      "lrlibrary",     "cosessiondb",  "app",       "bundle",
+      "framework",     "logicx",       "band",      "rcproject",
+      "tvlibrary",     "musiclibrary", "dvdmedia",  "theater"};
+  return extensions;
+}
+
 }  // namespace vessik

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <functional>
+#include <set>
+#include <string>
 #include <string_view>
 
 namespace vessik {
@@ -25,5 +27,8 @@ EntryType entryType(const std::filesystem::path& path);
 
 /// Whether anything is at path, a dangling link included.
 bool itemExists(const std::filesystem::path& path);
+
+/// Lower-case folder extensions that make a folder one item (libraries, bundles, apps).
+const std::set<std::string, std::less<>>& packageExtensions();
 
 }  // namespace vessik

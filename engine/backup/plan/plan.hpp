@@ -1,0 +1,53 @@
+#pragma once
+// Preparing a run and the dry run, with the tallies over prepared items that the plan and the run
+// share. Each takes what it needs: the context for the journals, volumes and dates, the request,
+// and where its events go.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "engine/backup/camera/clip_gap.hpp"
+#include "engine/backup/camera/clock_conflict.hpp"
+#include "engine/backup/plan/prepared.hpp"
+#include "engine/backup/records/engine_context.hpp"
+#include "engine/backup/records/plan_report.hpp"
+#include "engine/backup/records/run_request.hpp"
+
+namespace vessik {
+
+/// Checks the request, probes the copies, fingerprints and lists the source, sorts its files into
+/// media items, helpers, junk and ignored files, and indexes what each plugged-in copy already
+/// holds. Emits preflight, waitingForDrive (per copy not plugged in), cardSnapshot and inventory.
+/// Writes nothing anywhere. Refuses with EngineError sourceMissing, noDestinations or
+/// destinationOnCard, each announced first by an error event; an error of the source's listing
+/// is thrown on unchanged, without an event.
+PreparedRun prepareRun(const EngineContext& context, const RunRequest& request, const Emit& emit);
+
+/// The dry run: prepares the request and works out what a run would do, emitting the report as
+/// the last event (plan). Creates, changes and deletes nothing; reads the disk only to ask
+/// whether a planned name on the first mounted copy is taken. Throws what prepareRun throws, after
+/// its events; cannot fail once preparation succeeded.
+PlanReport planRun(const EngineContext& context, const RunRequest& request, const Emit& emit);
+
+/// Items without a place take the place of the nearest item of the same calendar day (in
+/// timeZone, an Olson id; empty: the local zone) among those that had one before this call; the
+/// earliest listed wins a tie.
+void fillPlaces(std::vector<BackupItem>& items, std::string_view timeZone);
+/// One group per distinct groupKey, in the order keys first occur; items keep their order.
+std::vector<std::vector<BackupItem>> groupItems(const std::vector<BackupItem>& items);
+/// For each mounted copy: the bytes of the items whose size is not among the sizes the copy
+/// still holds (a size-only test). Copies not mounted have no entry.
+std::map<int, std::int64_t> neededBytes(const RunRequest& request, const PreparedRun& prepared);
+/// Missing clip numbers per camera profile, profiles in ascending name order; none for a phone.
+std::vector<ClipGap> clipGaps(const RunRequest& request, const std::vector<BackupItem>& items);
+/// Files dated by modification time whose own folders receive no embedded-dated file. Pure.
+std::optional<DateConflict> findDateConflict(const RunRequest& request,
+                                             const PreparedRun& prepared);
+/// Files whose camera clock looks never set, with the folder most other files go to. Pure.
+std::optional<ClockConflict> findClockConflict(const RunRequest& request,
+                                               const PreparedRun& prepared);
+
+}  // namespace vessik

@@ -1,0 +1,45 @@
+#pragma once
+// The verified run: from the journals of earlier jobs through preparation, space and write checks
+// and copying in verified batches to the card's re-check and the verdict.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "engine/backup/records/engine_context.hpp"
+#include "engine/backup/records/engine_event_stream.hpp"
+#include "engine/backup/records/run_request.hpp"
+#include "engine/backup/records/run_summary.hpp"
+
+namespace vessik {
+
+class RunControl;
+
+/// Starts the backup on a thread of its own and returns at once the stream of its events. The
+/// stream ends normally right after the summary event, or with the error that ended the run
+/// (EngineError for the engine's refusals, a stop or a simulated crash; a file-system error
+/// unchanged). Never fails itself. The run keeps its own copy of the request, the context and the
+/// control (made when null), so neither the caller nor the stream needs to outlive it; dropping
+/// the stream does not stop the run.
+EngineEventStream startRun(EngineContext context, RunRequest request,
+                           std::shared_ptr<RunControl> control);
+
+/// The body of a run, synchronously on the caller's thread: replays old journals, prepares,
+/// checks space and writability of every plugged-in copy, recovers old partial files, copies
+/// every item through partial files in verified batches, re-checks the card and decides the
+/// verdict. Emits every step; returns the summary it emitted last. Throws what startRun's stream
+/// ends with. Per-file and per-copy failures are outcomes in the summary, never thrown.
+RunSummary performRun(const EngineContext& context, const RunRequest& request, RunControl& control,
+                      const Emit& emit);
+
+/// Stops every run of this process and waits until their threads have ended (each commits
+/// what it had written first). For shutting down; also done when the process exits.
+void stopAllRuns();
+
+/// Upper bound of the free space a run must leave on the computer's internal disk.
+inline constexpr std::int64_t internalFloorCap = 10'000'000'000;
+/// Bytes that must stay free on a volume of this capacity: a tenth of it, at most the cap;
+/// the cap when the capacity is unknown.
+std::int64_t internalFloor(std::optional<std::int64_t> totalBytes);
+
+}  // namespace vessik

@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# The layout check on small trees: each case writes one file into an otherwise clean tree and
+# expects the check to pass, or to fail naming the file.
+set -uo pipefail
+check=${1:?usage: check_layout_test.sh path/to/check-layout}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# A clean tree holding one file in every ranked folder, each including the one below it.
+clean_tree() {
+  local tree=$1
+  mkdir -p "$tree"
+  (
+    cd "$tree"
+    mkdir -p engine/core engine/backup/records engine/backup/store engine/media engine/mirror \
+      engine/notes engine/collections assistant tools Vessik/run
+    echo '#include <string>' >engine/core/text.hpp
+    echo '#include "engine/core/text.hpp"' >engine/backup/records/request.hpp
+    printf '#include "engine/backup/records/request.hpp"\n#include "manifest.hpp"\n' \
+      >engine/backup/store/journal.hpp
+    echo '#include "engine/backup/store/journal.hpp"' >engine/backup/store/manifest.hpp
+    echo '#include "engine/backup/store/manifest.hpp"' >engine/media/photo.hpp
+    echo '#include "engine/media/photo.hpp"' >engine/mirror/mirror.hpp
+    echo '#include "engine/backup/records/request.hpp"' >engine/notes/note.hpp
+    echo '#include "engine/notes/note.hpp"' >engine/collections/collection.hpp
+    printf '#include "engine/mirror/mirror.hpp"\n#include "engine/collections/collection.hpp"\n' \
+      >engine/vessik_engine.hpp
+    echo '#include "engine/vessik_engine.hpp"' >assistant/guard.hpp
+    echo '#include "assistant/guard.hpp"' >tools/main.cpp
+    printf '#include <QObject>\n#include "assistant/guard.hpp"\n' >Vessik/run/run_model.hpp
+    echo 'target_link_libraries(vessik_engine PUBLIC fmt::fmt)' >engine/CMakeLists.txt
+  )
+}
+
+failures=0
+# expect <pass|fail> <file> <line to add> [text the report must hold]
+expect() {
+  local outcome=$1 file=$2 text=$3 report=${4:-$2}
+  local tree
+  tree=$(mktemp -d "$work/tree.XXXX")
+  clean_tree "$tree"
+  mkdir -p "$(dirname "$tree/$file")"
+  echo "$text" >>"$tree/$file"
+  local out status
+  out=$("$check" "$tree" 2>&1)
+  status=$?
+  if [ "$outcome" = pass ] && [ $status -ne 0 ]; then
+    echo "FAIL: $file with '$text' should pass, got: $out"
+    failures=$((failures + 1))
+  elif [ "$outcome" = fail ] && { [ $status -eq 0 ] || ! grep -qF "$report" <<<"$out"; }; then
+    echo "FAIL: $file with '$text' should fail naming '$report', got (status $status): $out"
+    failures=$((failures + 1))
+  fi
+}
+
+expect pass engine/core/dates.hpp '#include "engine/core/text.hpp"'
+expect fail engine/core/dates.hpp '#include "engine/backup/records/request.hpp"' \
+  'engine/core/dates.hpp:1: engine/core may not include engine/backup/records/request.hpp'
+expect fail engine/backup/store/journal.hpp '#include "engine/mirror/mirror.hpp"'
+expect fail engine/backup/store/journal.hpp '#include "engine/media/photo.hpp"'
+expect pass engine/backup/records/request.hpp '#include "engine/backup/store/manifest.hpp"'
+expect fail engine/mirror/mirror.hpp '#include "engine/vessik_engine.hpp"'
+expect fail engine/mirror/carry.cpp '#include "../vessik_engine.hpp"' 'engine/facade'
+expect fail engine/mirror/mirror.hpp '#include "engine/notes/note.hpp"'
+expect pass engine/collections/collection.hpp '#include "engine/notes/note.hpp"'
+expect fail engine/notes/note.hpp '#include "engine/collections/collection.hpp"'
+expect fail engine/notes/note.hpp '#include "assistant/guard.hpp"'
+expect fail engine/vessik_engine.hpp '#include "assistant/guard.hpp"'
+expect fail assistant/guard.hpp '#include "tools/main.cpp"'
+expect pass tools/main.cpp '#include "Vessik/run/run_model.hpp"'
+expect fail Vessik/run/run_model.hpp '#include "tools/main.cpp"'
+expect pass tools/main.cpp '#include "engine/core/text.hpp"'
+expect fail engine/core/text.hpp '#include <QString>' 'never includes Qt'
+expect fail assistant/guard.hpp '#include <QtCore/QObject>' 'never includes Qt'
+expect pass Vessik/run/run_model.hpp '#include <QtQuick/QQuickItem>'
+expect fail engine/CMakeLists.txt 'target_link_libraries(vessik_engine PRIVATE Qt6::Core)' \
+  'never link Qt'
+expect fail engine/gadgets/gadget.hpp '#include "engine/core/text.hpp"' \
+  'engine/gadgets has no place in the layout'
+
+if [ $failures -gt 0 ]; then
+  echo "$failures case(s) failed"
+  exit 1
+fi
+echo "every case held"
