@@ -1,0 +1,32 @@
+import QtQuick
+import Vessik.Look
+
+// A colour that eases to `target` along a shared motion, timed by the Clock (so tests and
+// snapshots can step it). The first value is taken at once.
+QtObject {
+    id: eased
+    property color target
+    property string motion: "hoverEase"
+    readonly property color value: Qt.rgba(from.r + (to.r - from.r) * progress,
+                                           from.g + (to.g - from.g) * progress,
+                                           from.b + (to.b - from.b) * progress,
+                                           from.a + (to.a - from.a) * progress)
+    property color from: target
+    property color to: target
+    property real start: 0
+    property bool settled: true
+    readonly property real progress: settled ? 1 : Motions.progress(motion, Clock.now - start)
+
+    onTargetChanged: {
+        if (Qt.colorEqual(target, to))
+            return
+        from = value
+        to = target
+        start = Clock.now
+        settled = false
+    }
+    onProgressChanged: {
+        if (!settled && Clock.now - start >= Motions.duration(motion) / 1000)
+            settled = true
+    }
+}

@@ -1,0 +1,28 @@
+import QtQuick
+import Vessik.Look
+
+// A number that eases to `target` along a shared motion, timed by the Clock.
+QtObject {
+    id: eased
+    property real target
+    property string motion: "hoverEase"
+    readonly property real value: from + (to - from) * progress
+    property real from: target
+    property real to: target
+    property real start: 0
+    property bool settled: true
+    readonly property real progress: settled ? 1 : Motions.progress(motion, Clock.now - start)
+
+    onTargetChanged: {
+        if (target === to)
+            return
+        from = value
+        to = target
+        start = Clock.now
+        settled = false
+    }
+    onProgressChanged: {
+        if (!settled && Clock.now - start >= Motions.duration(motion) / 1000)
+            settled = true
+    }
+}

@@ -1,0 +1,6 @@
+import QtQuick
+import Vessik.Look
+
+StyledButton {
+    buttonStyle: "primary"
+}

@@ -1,0 +1,70 @@
+#include "soft_shadow.hpp"
+
+#include <QImage>
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace vessik::app {
+namespace {
+
+// One box-blur pass over the alpha channel along rows or columns.
+void boxBlur(QImage& image, int r, bool horizontal) {
+  const int w = image.width(), h = image.height();
+  const int lines = horizontal ? h : w;
+  const int length = horizontal ? w : h;
+  std::vector<int> source(static_cast<std::size_t>(length));
+  for (int line = 0; line < lines; ++line) {
+    auto at = [&](int i) -> QRgb& {
+      return horizontal ? reinterpret_cast<QRgb*>(image.scanLine(line))[i]
+                        : reinterpret_cast<QRgb*>(image.scanLine(i))[line];
+    };
+    for (int i = 0; i < length; ++i) source[static_cast<std::size_t>(i)] = qAlpha(at(i));
+    int sum = 0;
+    for (int i = -r; i <= r; ++i) {
+      if (i >= 0 && i < length) sum += source[static_cast<std::size_t>(i)];
+    }
+    const int window = 2 * r + 1;
+    for (int i = 0; i < length; ++i) {
+      const int a = sum / window;
+      at(i) = qRgba(0, 0, 0, a);
+      const int out = i - r, in = i + r + 1;
+      if (out >= 0) sum -= source[static_cast<std::size_t>(out)];
+      if (in < length) sum += source[static_cast<std::size_t>(in)];
+    }
+  }
+}
+
+}  // namespace
+
+void paintSoftShadow(QPainter& painter, const QPainterPath& shape, double opacity, double radius,
+                     double dy) {
+  if (!(opacity > 0) || shape.isEmpty()) return;
+  const double blur = std::isfinite(radius) ? std::clamp(radius, 0.0, 200.0) : 0.0;
+  const int margin = static_cast<int>(std::ceil(blur * 2)) + 2;
+  const QRectF bounds = shape.boundingRect();
+  if (bounds.width() > 8192 || bounds.height() > 8192) return;
+  const QPoint origin(static_cast<int>(std::floor(bounds.left())) - margin,
+                      static_cast<int>(std::floor(bounds.top())) - margin);
+  QImage mask(static_cast<int>(std::ceil(bounds.width())) + 2 * margin + 1,
+              static_cast<int>(std::ceil(bounds.height())) + 2 * margin + 1,
+              QImage::Format_ARGB32_Premultiplied);
+  mask.fill(Qt::transparent);
+  {
+    QPainter mp(&mask);
+    mp.setRenderHint(QPainter::Antialiasing);
+    mp.translate(-origin);
+    mp.fillPath(shape, QColor(0, 0, 0, static_cast<int>(std::round(255 * std::min(1.0, opacity)))));
+  }
+  // Three box passes approximate a Gaussian whose spread matches the blur radius.
+  const int r = static_cast<int>(std::round(blur / 2));
+  if (r > 0) {
+    for (int pass = 0; pass < 3; ++pass) {
+      boxBlur(mask, r, true);
+      boxBlur(mask, r, false);
+    }
+  }
+  painter.drawImage(QPointF(origin.x(), origin.y() + dy), mask);
+}
+
+}  // namespace vessik::app

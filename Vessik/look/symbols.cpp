@@ -1,0 +1,297 @@
+#include "symbols.hpp"
+
+#include <QHash>
+#include <QImage>
+#include <QMutex>
+#include <QPainterPath>
+#include <QSet>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+
+#include "continuous_corners.hpp"
+
+namespace vessik::app {
+namespace {
+
+// Outlines live in a 24 × 24 design box. `stroke` is the line width for the weight asked for.
+struct Pen {
+  QPainter& p;
+  QColor color;
+  double stroke;
+
+  void line(const QPainterPath& path) {
+    QPen pen(color, stroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    p.strokePath(path, pen);
+  }
+  void fill(const QPainterPath& path) { p.fillPath(path, color); }
+  // Punches a shape out of what was filled before (for knocked-out marks on filled symbols).
+  void cut(const QPainterPath& path, double width = 0) {
+    p.save();
+    p.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+    if (width > 0) {
+      p.strokePath(path, QPen(Qt::black, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    } else {
+      p.fillPath(path, Qt::black);
+    }
+    p.restore();
+  }
+};
+
+QPainterPath poly(std::initializer_list<QPointF> points) {
+  QPainterPath path;
+  bool first = true;
+  for (const QPointF& pt : points) {
+    if (first) {
+      path.moveTo(pt);
+      first = false;
+    } else {
+      path.lineTo(pt);
+    }
+  }
+  return path;
+}
+
+QPainterPath circle(QPointF c, double r) {
+  QPainterPath path;
+  path.addEllipse(c, r, r);
+  return path;
+}
+
+QPainterPath rounded(QRectF r, double radius) { return continuousRoundedRect(r, radius); }
+
+using Drawer = std::function<void(Pen&)>;
+
+const QHash<QString, Drawer>& table() {
+  static const QHash<QString, Drawer> drawers = {
+      {"checkmark",
+       [](Pen& d) {
+         d.line(poly({{4, 12.5}, {9.5, 18}, {20, 6}}));
+       }},
+      {"xmark",
+       [](Pen& d) {
+         d.line(poly({{5.5, 5.5}, {18.5, 18.5}}));
+         d.line(poly({{18.5, 5.5}, {5.5, 18.5}}));
+       }},
+      {"exclamationmark",
+       [](Pen& d) {
+         d.line(poly({{12, 3.5}, {12, 14.5}}));
+         d.fill(circle({12, 19.5}, d.stroke * 0.65));
+       }},
+      {"questionmark",
+       [](Pen& d) {
+         QPainterPath path;
+         path.moveTo(7.5, 8);
+         path.cubicTo(7.5, 2.5, 16.5, 2.5, 16.5, 8);
+         path.cubicTo(16.5, 11, 12, 11.5, 12, 15);
+         d.line(path);
+         d.fill(circle({12, 20}, d.stroke * 0.65));
+       }},
+      {"exclamationmark.triangle.fill",
+       [](Pen& d) {
+         QPainterPath tri = poly({{12, 2.5}, {22.5, 21}, {1.5, 21}});
+         tri.closeSubpath();
+         QPen pen(d.color, 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+         d.p.strokePath(tri, pen);
+         d.fill(tri);
+         d.cut(poly({{12, 8.5}, {12, 14}}), 2.2);
+         d.cut(circle({12, 17.6}, 1.3));
+       }},
+      {"externaldrive",
+       [](Pen& d) {
+         d.line(rounded({2.5, 6.5, 19, 11}, 3));
+         d.line(poly({{2.5, 12}, {21.5, 12}}));
+         d.fill(circle({17.5, 14.8}, 1.1));
+       }},
+      {"lock.fill",
+       [](Pen& d) {
+         QPainterPath shackle;
+         shackle.moveTo(7.5, 11);
+         shackle.lineTo(7.5, 7.5);
+         shackle.cubicTo(7.5, 1.5, 16.5, 1.5, 16.5, 7.5);
+         shackle.lineTo(16.5, 11);
+         d.line(shackle);
+         d.fill(rounded({4.5, 10.5, 15, 11.5}, 2.5));
+       }},
+      {"lock.shield",
+       [](Pen& d) {
+         QPainterPath shield;
+         shield.moveTo(12, 2.5);
+         shield.lineTo(20, 5.5);
+         shield.cubicTo(20, 14, 17, 19, 12, 21.5);
+         shield.cubicTo(7, 19, 4, 14, 4, 5.5);
+         shield.closeSubpath();
+         d.line(shield);
+         d.fill(rounded({9, 11, 6, 5}, 1));
+         QPainterPath shackle;
+         shackle.moveTo(10, 11);
+         shackle.lineTo(10, 9.5);
+         shackle.cubicTo(10, 7, 14, 7, 14, 9.5);
+         shackle.lineTo(14, 11);
+         QPen thin(d.color, d.stroke * 0.6, Qt::SolidLine, Qt::RoundCap);
+         d.p.strokePath(shackle, thin);
+       }},
+      {"chevron.up",
+       [](Pen& d) {
+         d.line(poly({{5, 15.5}, {12, 8.5}, {19, 15.5}}));
+       }},
+      {"chevron.down",
+       [](Pen& d) {
+         d.line(poly({{5, 8.5}, {12, 15.5}, {19, 8.5}}));
+       }},
+      {"plus",
+       [](Pen& d) {
+         d.line(poly({{12, 4}, {12, 20}}));
+         d.line(poly({{4, 12}, {20, 12}}));
+       }},
+      {"ellipsis",
+       [](Pen& d) {
+         for (double x : {5.0, 12.0, 19.0}) d.fill(circle({x, 12}, d.stroke * 0.8));
+       }},
+      {"folder",
+       [](Pen& d) {
+         QPainterPath path;
+         path.moveTo(2.5, 18.5);
+         path.lineTo(2.5, 5.5);
+         path.lineTo(9, 5.5);
+         path.lineTo(11, 7.5);
+         path.lineTo(21.5, 7.5);
+         path.lineTo(21.5, 18.5);
+         path.closeSubpath();
+         d.line(path);
+         d.line(poly({{2.5, 10}, {21.5, 10}}));
+       }},
+      {"house",
+       [](Pen& d) {
+         QPainterPath path = poly({{3, 11}, {12, 3.5}, {21, 11}});
+         d.line(path);
+         QPainterPath body = poly({{5.5, 9.5}, {5.5, 20.5}, {18.5, 20.5}, {18.5, 9.5}});
+         d.line(body);
+         d.line(poly({{10, 20.5}, {10, 14.5}, {14, 14.5}, {14, 20.5}}));
+       }},
+      {"arrow.up.right",
+       [](Pen& d) {
+         d.line(poly({{6, 18}, {18, 6}}));
+         d.line(poly({{8.5, 6}, {18, 6}, {18, 15.5}}));
+       }},
+      {"arrow.up.circle.fill",
+       [](Pen& d) {
+         d.fill(circle({12, 12}, 10.5));
+         d.cut(poly({{12, 17.5}, {12, 6.5}}), 2.4);
+         d.cut(poly({{7.5, 11}, {12, 6.5}, {16.5, 11}}), 2.4);
+       }},
+      {"checkmark.circle.fill",
+       [](Pen& d) {
+         d.fill(circle({12, 12}, 10.5));
+         d.cut(poly({{7, 12.5}, {10.5, 16}, {17, 8.5}}), 2.4);
+       }},
+      {"camera",
+       [](Pen& d) {
+         QPainterPath body;
+         body.moveTo(2.5, 8);
+         body.lineTo(7, 8);
+         body.lineTo(8.5, 5.5);
+         body.lineTo(15.5, 5.5);
+         body.lineTo(17, 8);
+         body.lineTo(21.5, 8);
+         body.lineTo(21.5, 19);
+         body.lineTo(2.5, 19);
+         body.closeSubpath();
+         d.line(body);
+         d.line(circle({12, 13}, 3.5));
+       }},
+      {"camera.on.rectangle",
+       [](Pen& d) {
+         d.line(rounded({2.5, 4.5, 19, 15}, 2.5));
+         d.line(rounded({7, 9.5, 8, 6}, 1));
+         d.line(poly({{15, 11.5}, {17.5, 10}, {17.5, 15}, {15, 13.5}}));
+       }},
+      {"square.and.arrow.up",
+       [](Pen& d) {
+         d.line(poly({{8.5, 9.5}, {5, 9.5}, {5, 21}, {19, 21}, {19, 9.5}, {15.5, 9.5}}));
+         d.line(poly({{12, 14.5}, {12, 2.5}}));
+         d.line(poly({{8, 6.5}, {12, 2.5}, {16, 6.5}}));
+       }},
+      {"text.book.closed",
+       [](Pen& d) {
+         d.line(rounded({4.5, 2.5, 15, 19}, 2));
+         d.line(poly({{7.5, 2.5}, {7.5, 21.5}}));
+         d.line(poly({{10.5, 7.5}, {16.5, 7.5}}));
+         d.line(poly({{10.5, 11}, {16.5, 11}}));
+       }},
+      {"eject",
+       [](Pen& d) {
+         QPainterPath tri = poly({{12, 4}, {20, 13}, {4, 13}});
+         tri.closeSubpath();
+         d.line(tri);
+         d.line(poly({{4, 18.5}, {20, 18.5}}));
+       }},
+  };
+  return drawers;
+}
+
+double strokeFor(QFont::Weight weight) {
+  // Line widths in design units, from light to black, close to a symbol font's weights.
+  if (weight <= QFont::Light) return 1.3;
+  if (weight <= QFont::Normal) return 1.7;
+  if (weight <= QFont::Medium) return 1.9;
+  if (weight <= QFont::DemiBold) return 2.15;
+  if (weight <= QFont::Bold) return 2.4;
+  return 2.8;
+}
+
+void logUnknownOnce(const QString& name) {
+  static QMutex mutex;
+  static QSet<QString> logged;
+  QMutexLocker lock(&mutex);
+  if (logged.contains(name)) return;
+  logged.insert(name);
+  std::fprintf(stderr, "Vessik: unknown symbol %s\n", name.toUtf8().constData());
+}
+
+}  // namespace
+
+QStringList symbolNames() {
+  QStringList names = table().keys();
+  names.sort();
+  return names;
+}
+
+bool symbolKnown(const QString& name) { return table().contains(name); }
+
+double symbolBoxSide(double pointSize) { return pointSize * 1.2; }
+
+bool drawSymbol(QPainter& painter, const QString& name, const QRectF& box, double pointSize,
+                QFont::Weight weight, const QColor& color) {
+  const auto it = table().find(name);
+  if (it == table().end()) {
+    logUnknownOnce(name);
+    return false;
+  }
+  if (!(pointSize > 0) || !box.isValid()) return true;
+  const double side = symbolBoxSide(pointSize);
+  // Filled symbols knock marks out of themselves; drawing on a layer of their own keeps those
+  // cuts from reaching whatever lies beneath.
+  const QTransform world = painter.combinedTransform();
+  const double scale = std::max(1.0, std::sqrt(std::abs(world.determinant())));
+  const int pixels = static_cast<int>(std::ceil(side * scale));
+  if (pixels <= 0 || pixels > 4096) return true;
+  QImage layer(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+  layer.fill(Qt::transparent);
+  {
+    QPainter lp(&layer);
+    lp.setRenderHint(QPainter::Antialiasing);
+    lp.scale(pixels / 24.0, pixels / 24.0);
+    Pen pen{lp, color, strokeFor(weight)};
+    (*it)(pen);
+  }
+  painter.save();
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.drawImage(QRectF(box.center().x() - side / 2, box.center().y() - side / 2, side, side),
+                    layer);
+  painter.restore();
+  return true;
+}
+
+}  // namespace vessik::app

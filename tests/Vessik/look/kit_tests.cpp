@@ -1,0 +1,520 @@
+#include <QDir>
+#include <QFile>
+#include <QFontDatabase>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cmath>
+
+#include "look/flow.hpp"
+#include "look/fonts.hpp"
+#include "look/motions.hpp"
+#include "look/palette.hpp"
+#include "look/symbols.hpp"
+#include "look/type_styles.hpp"
+#include "look_tests.hpp"
+
+Q_DECLARE_METATYPE(std::vector<vessik::app::FlowSize>)
+Q_DECLARE_METATYPE(std::vector<vessik::app::FlowPoint>)
+
+namespace vessik::app::test {
+
+std::vector<TestFactory>& lookTestClasses() {
+  static std::vector<TestFactory> classes;
+  return classes;
+}
+
+namespace {
+
+QString hexOf(const Rgba& c) {
+  return QString("#%1%2%3")
+      .arg(c.r, 2, 16, QChar('0'))
+      .arg(c.g, 2, 16, QChar('0'))
+      .arg(c.b, 2, 16, QChar('0'))
+      .toUpper();
+}
+
+struct ToolRun {
+  int exitCode = -1;
+  QString out;
+  QString err;
+};
+
+ToolRun runSnapshot(const QStringList& args) {
+  QProcess process;
+  process.start(VESSIK_SNAPSHOT_TOOL, args);
+  process.waitForFinished(60000);
+  return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+          QString::fromUtf8(process.readAllStandardError())};
+}
+
+// "X,Y #RRGGBB" lines of a snapshot run, as colours by point.
+QColor probed(const QString& out, const QString& point) {
+  for (const QString& line : out.split('\n')) {
+    if (line.startsWith(point + " ")) return QColor(line.section(' ', 1, 1));
+  }
+  return QColor();
+}
+
+bool near(const QColor& a, const QColor& b, int tolerance = 3) {
+  return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+         std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+}  // namespace
+
+class KitTests : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void shiftChannelTable_data() {
+    QTest::addColumn<int>("channel");
+    QTest::addColumn<double>("percent");
+    QTest::addColumn<int>("shifted");
+    QTest::newRow("0 darker") << 0 << -35.0 << 0;
+    QTest::newRow("255 lighter") << 255 << 18.0 << 255;
+    QTest::newRow("31 lighter") << 31 << 18.0 << 71;
+    QTest::newRow("31 darker") << 31 << -35.0 << 20;
+    QTest::newRow("no shift") << 128 << 0.0 << 128;
+    QTest::newRow("half rounds away from zero") << 3 << -50.0 << 2;  // 1.5
+    QTest::newRow("past 255 clamps") << 200 << 150.0 << 255;
+    QTest::newRow("below 0 clamps") << 200 << -150.0 << 0;
+  }
+  void shiftChannelTable() {
+    QFETCH(int, channel);
+    QFETCH(double, percent);
+    QFETCH(int, shifted);
+    QCOMPARE(shiftChannel(channel, percent), shifted);
+  }
+
+  void outfitsTable_data() {
+    QTest::addColumn<QString>("outfit");
+    QTest::addColumn<QString>("base");
+    QTest::addColumn<QString>("lighter");
+    QTest::addColumn<QString>("darker");
+    QTest::newRow("forest") << "forest"
+                            << "#1F5A3A"
+                            << "#47785D"
+                            << "#143B26";
+    QTest::newRow("navy") << "navy"
+                          << "#1F3A6B"
+                          << "#475D86"
+                          << "#142646";
+    QTest::newRow("burgundy") << "burgundy"
+                              << "#6E2340"
+                              << "#884B62"
+                              << "#48172A";
+    QTest::newRow("charcoal") << "charcoal"
+                              << "#3A3B42"
+                              << "#5D5E64"
+                              << "#26262B";
+    QTest::newRow("sky") << "sky"
+                         << "#3D7FB8"
+                         << "#6096C5"
+                         << "#285378";
+    QTest::newRow("plum") << "plum"
+                          << "#5A3A78"
+                          << "#785D90"
+                          << "#3B264E";
+  }
+  void outfitsTable() {
+    QFETCH(QString, outfit);
+    QFETCH(QString, base);
+    QFETCH(QString, lighter);
+    QFETCH(QString, darker);
+    const auto index = outfitIndex(outfit.toStdString());
+    QVERIFY(index.has_value());
+    const OutfitColors& colors = outfitColors(*index);
+    QCOMPARE(hexOf(colors.color), base);
+    QCOMPARE(hexOf(colors.lighter), lighter);
+    QCOMPARE(hexOf(colors.darker), darker);
+    QCOMPARE(colors.lighter.alpha, 1.0);
+  }
+
+  void dynamicColorsResolveByAppearance_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("dark");
+    QTest::addColumn<QString>("light");
+    QTest::addColumn<double>("darkAlpha");
+    QTest::addColumn<double>("lightAlpha");
+    const struct {
+      const char* name;
+      const char* dark;
+      const char* light;
+      double da, la;
+    } rows[] = {
+        {"canvas", "#0B0B0C", "#F4F2EE", 1, 1},
+        {"surface", "#151517", "#FFFFFF", 1, 1},
+        {"surfaceRaised", "#1F1F22", "#EAE7E1", 1, 1},
+        {"surfaceHover", "#29292D", "#DEDAD2", 1, 1},
+        {"hairline", "#FFFFFF", "#141413", 0.08, 0.10},
+        {"lineStrong", "#FFFFFF", "#141413", 0.18, 0.22},
+        {"ink", "#F3F1EC", "#141413", 1, 1},
+        {"inkDim", "#A3A09A", "#5F5D57", 1, 1},
+        {"brassInk", "#D6B06A", "#806A40", 1, 1},
+        {"okGreen", "#3DD68C", "#1A7747", 1, 1},
+        {"warnAmber", "#FF9A4D", "#B8560F", 1, 1},
+        {"badRed", "#FF6B6B", "#C23030", 1, 1},
+        {"stampScrim", "#0B0B0C", "#FFFFFF", 0.86, 0.90},
+        {"codeCyan", "#22D3EE", "#0E7490", 1, 1},
+        {"agentMagenta", "#F042F5", "#A21CAF", 1, 1},
+    };
+    for (const auto& r : rows) {
+      QTest::newRow(r.name) << r.name << r.dark << r.light << r.da << r.la;
+    }
+  }
+  void dynamicColorsResolveByAppearance() {
+    QFETCH(QString, name);
+    QFETCH(QString, dark);
+    QFETCH(QString, light);
+    QFETCH(double, darkAlpha);
+    QFETCH(double, lightAlpha);
+    const auto color = dynamicColorNamed(name.toStdString());
+    QVERIFY(color.has_value());
+    QCOMPARE(hexOf(resolve(*color, Appearance::dark)), dark);
+    QCOMPARE(hexOf(resolve(*color, Appearance::light)), light);
+    QCOMPARE(resolve(*color, Appearance::dark).alpha, darkAlpha);
+    QCOMPARE(resolve(*color, Appearance::light).alpha, lightAlpha);
+    // Anything that is not "dark" is light.
+    QCOMPARE(resolve(*color, appearanceFromName("sepia")), resolve(*color, Appearance::light));
+  }
+
+  void tablesAreComplete() {
+    QCOMPARE(dynamicColors().size(), 15u);
+    QCOMPARE(fixedColors().size(), 17u);
+    QCOMPARE(mascotColors().size(), 14u);
+    QCOMPARE(hexOf(*fixedColorNamed("brassBright")), QString("#E2BE7B"));
+    QCOMPARE(fixedColorNamed("figureShadow")->alpha, 0.3);
+    QCOMPARE(hexOf(photoTilesB()[3]), QString("#3A5650"));
+    QCOMPARE(typeStyles().size(), 24u);
+    QVERIFY(std::abs(hubHeadings()[0] + M_PI / 2) < 1e-12);
+    QVERIFY(std::abs(hubHeadings()[11] - (-157 * M_PI / 180)) < 1e-12);
+  }
+
+  void aliasesEqualTheirBases() {
+    const std::pair<const char*, const char*> aliases[] = {
+        {"lead", "bodyLarge"},  {"rowTitle", "bodyStrong"},   {"buttonLabel", "bodyStrong"},
+        {"ghostLabel", "body"}, {"ghostLabelSmall", "small"}, {"buttonLabelSmall", "smallStrong"}};
+    for (const auto& [alias, base] : aliases) {
+      auto a = *typeStyleNamed(alias);
+      auto b = *typeStyleNamed(base);
+      QCOMPARE(typeStyleBase(alias), std::string_view(base));
+      a.name = b.name;
+      QVERIFY2(a == b, alias);
+    }
+    auto heading = *typeStyleNamed("heading");
+    const auto title = *typeStyleNamed("title");
+    QCOMPARE(typeStyleBase("heading"), std::string_view("heading"));
+    heading.name = title.name;
+    QVERIFY(heading == title);
+    QCOMPARE(fontFor(*typeStyleNamed("monoTag")).pixelSize(), 10);
+  }
+
+  void flowRowsAndSizes() {
+    const std::vector<FlowSize> three = {{40, 20}, {40, 20}, {40, 20}};
+    const auto rows = flowRows(three, 8, 100);
+    QCOMPARE(rows.size(), 2u);
+    QCOMPARE(rows[0].items, (std::vector<int>{0, 1}));
+    QCOMPARE(rows[0].width, 88.0);
+    QCOMPARE(rows[1].items, (std::vector<int>{2}));
+    QCOMPARE(flowSizeThatFits(three, 8, 100.0), (FlowSize{100, 48}));
+    QCOMPARE(flowSizeThatFits(three, 8, std::nullopt), (FlowSize{136, 20}));
+    // Exactly reaching the width still fits.
+    QCOMPARE(flowRows(three, 8, 88).front().items.size(), 2u);
+    QCOMPARE(flowRows(three, 8, 87.9).front().items.size(), 1u);
+    // No items: one empty row; the proposal (or 0) by 0.
+    QCOMPARE(flowRows({}, 8, 100).size(), 1u);
+    QCOMPARE(flowSizeThatFits({}, 8, 50.0), (FlowSize{50, 0}));
+    QCOMPARE(flowSizeThatFits({}, 8, std::nullopt), (FlowSize{0, 0}));
+    // Heights: the tallest in a row.
+    QCOMPARE(flowSizeThatFits({{10, 20}, {10, 30}}, 4, std::nullopt), (FlowSize{24, 30}));
+    // An infinite proposal is kept as given.
+    QVERIFY(std::isinf(flowSizeThatFits(three, 8, INFINITY).width));
+  }
+
+  void flowPlacing_data() {
+    QTest::addColumn<bool>("leading");
+    QTest::addColumn<std::vector<FlowSize>>("items");
+    QTest::addColumn<double>("width");
+    QTest::addColumn<std::vector<FlowPoint>>("points");
+    const std::vector<FlowSize> three = {{40, 20}, {40, 20}, {40, 20}};
+    QTest::newRow("centred rows") << false << three << 100.0
+                                  << std::vector<FlowPoint>{{6, 10}, {54, 10}, {30, 38}};
+    QTest::newRow("leading rows") << true << three << 100.0
+                                  << std::vector<FlowPoint>{{0, 10}, {48, 10}, {0, 38}};
+    QTest::newRow("wider than bounds, centred")
+        << false << std::vector<FlowSize>{{140, 20}} << 100.0 << std::vector<FlowPoint>{{-20, 10}};
+    QTest::newRow("shorter item sits at the top")
+        << true << std::vector<FlowSize>{{10, 20}, {10, 30}} << 100.0
+        << std::vector<FlowPoint>{{0, 10}, {18, 10}};
+  }
+  void flowPlacing() {
+    QFETCH(bool, leading);
+    QFETCH(std::vector<FlowSize>, items);
+    QFETCH(double, width);
+    QFETCH(std::vector<FlowPoint>, points);
+    QCOMPARE(flowPlace(items, 8, leading, 0, 10, width), points);
+  }
+
+  void easingCurvesHitTheirEnds() {
+    const Motion hover = *motionNamed("hoverEase");
+    QCOMPARE(hover.duration, 0.2);
+    QCOMPARE(motionProgress(hover, 0), 0.0);
+    QCOMPARE(motionProgress(hover, 0.2), 1.0);
+    const double mid = motionProgress(hover, 0.1);
+    QVERIFY(mid > 0.5 && mid < 1);  // ease-out: past halfway at half time
+    QCOMPARE(motionProgress(*motionNamed("instant"), 0), 1.0);
+    // A spring overshoots, then settles on its target.
+    const Motion spring = *motionNamed("stampSpring");
+    double peak = 0;
+    for (double t = 0; t < 1; t += 0.01) peak = std::max(peak, motionProgress(spring, t));
+    QVERIFY(peak > 1.0);
+    QVERIFY(std::abs(motionProgress(spring, 5) - 1) < 1e-6);
+  }
+
+  void fontsRegisterFromFontsOrRoot() {
+    QTemporaryDir root;
+    QVERIFY(QDir().mkpath(root.filePath("Fonts")));
+    const QStringList files = fontFileNames();
+    for (int i = 0; i < files.size(); ++i) {
+      // The last file only at the root.
+      const QString target =
+          i == files.size() - 1 ? root.filePath(files[i]) : root.filePath("Fonts/" + files[i]);
+      QVERIFY(QFile::copy(QString(VESSIK_FONTS_DIR) + "/" + files[i], target));
+    }
+    QStringList logged;
+    registerFonts(root.path(), [&](const QString& line) { logged.append(line); });
+    QVERIFY2(logged.isEmpty(), qPrintable(logged.join('\n')));
+    for (const char* name :
+         {"InstrumentSerif-Regular", "InstrumentSerif-Italic", "JetBrainsMono-Regular",
+          "JetBrainsMono-SemiBold", "JetBrainsMono-ExtraBold"}) {
+      QVERIFY2(fontResolves(name), name);
+    }
+    QVERIFY(!fontResolves("Helvetica-Bold"));
+  }
+
+  void fontFaultsOnlyLog() {
+    QStringList logged;
+    registerFonts(QString(), [&](const QString& line) { logged.append(line); });
+    QCOMPARE(logged.size(), 5);
+    QCOMPARE(logged.first(), QString("VessikFonts: missing font file InstrumentSerif-Regular.ttf"));
+
+    QTemporaryDir root;
+    QFile notAFont(root.filePath("JetBrainsMono-SemiBold.ttf"));
+    QVERIFY(notAFont.open(QIODevice::WriteOnly));
+    notAFont.write("not a font");
+    notAFont.close();
+    logged.clear();
+    registerFonts(root.path(), [&](const QString& line) { logged.append(line); });
+    QCOMPARE(logged.size(), 5);
+    QVERIFY(logged[3].startsWith("VessikFonts: could not register JetBrainsMono-SemiBold.ttf: "));
+    QCOMPARE(logged.filter("missing font file").size(), 4);
+  }
+
+  void symbolsDrawKnownNamesOnly() {
+    QImage image(40, 40, QImage::Format_ARGB32_Premultiplied);
+    for (const QString& name : symbolNames()) {
+      image.fill(Qt::transparent);
+      QPainter painter(&image);
+      QVERIFY(drawSymbol(painter, name, image.rect(), 24, QFont::Bold, Qt::black));
+      painter.end();
+      bool inked = false;
+      for (int y = 0; y < 40 && !inked; ++y) {
+        for (int x = 0; x < 40 && !inked; ++x) inked = qAlpha(image.pixel(x, y)) > 0;
+      }
+      QVERIFY2(inked, qPrintable(name));
+    }
+    for (const char* used : {"checkmark", "xmark", "exclamationmark", "externaldrive", "lock.fill",
+                             "chevron.up", "exclamationmark.triangle.fill"}) {
+      QVERIFY2(symbolKnown(used), used);
+    }
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    QVERIFY(!drawSymbol(painter, "no.such.symbol", image.rect(), 24, QFont::Bold, Qt::black));
+    painter.end();
+    QCOMPARE(image.pixel(20, 20), qRgba(0, 0, 0, 0));
+  }
+
+  // Every scene renders in both appearances.
+  void everySceneRenders() {
+    QTemporaryDir dir;
+    for (const char* scene :
+         {"kit", "swatch", "buttons", "badge", "segmented", "flow", "escalation", "icloud"}) {
+      for (const char* appearance : {"light", "dark"}) {
+        const QString out = dir.filePath(QString("%1-%2.png").arg(scene, appearance));
+        const ToolRun run =
+            runSnapshot({"--scene", scene, "--appearance", appearance, "--out", out});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QVERIFY(run.out.startsWith("size "));
+        QVERIFY(!QImage(out).isNull());
+      }
+    }
+  }
+
+  void snapshotProbes_data() {
+    QTest::addColumn<QString>("scene");
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QString>("appearance");
+    QTest::addColumn<QString>("point");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("primary fill") << "buttons"
+                                  << R"({"style":"primary"})"
+                                  << "light"
+                                  << "4,22"
+                                  << "#D6B06A";
+    QTest::newRow("primary hover") << "buttons"
+                                   << R"({"style":"primary","hover":true})"
+                                   << "dark"
+                                   << "4,22"
+                                   << "#E2BE7B";
+    // Pressed: 0.85 of brass over the light canvas.
+    QTest::newRow("primary pressed") << "buttons"
+                                     << R"({"style":"primary","pressed":true})"
+                                     << "light"
+                                     << "4,22"
+                                     << QColor::fromRgbF(0.85 * 0xD6 / 255. + 0.15 * 0xF4 / 255.,
+                                                         0.85 * 0xB0 / 255. + 0.15 * 0xF2 / 255.,
+                                                         0.85 * 0x6A / 255. + 0.15 * 0xEE / 255.)
+                                            .name()
+                                            .toUpper();
+    QTest::newRow("ghost dark") << "buttons"
+                                << R"({"style":"ghost"})"
+                                << "dark"
+                                << "4,22"
+                                << "#1F1F22";
+    QTest::newRow("ghost hover light") << "buttons"
+                                       << R"({"style":"ghost","hover":true})"
+                                       << "light"
+                                       << "4,22"
+                                       << "#DEDAD2";
+    QTest::newRow("quiet has no fill") << "buttons"
+                                       << R"({"style":"quiet","hover":true})"
+                                       << "dark"
+                                       << "1,2"
+                                       << "#0B0B0C";
+    QTest::newRow("warn disc") << "badge"
+                               << R"({"status":"warn","text":"Partial"})"
+                               << "dark"
+                               << "9,2"
+                               << "#FF9A4D";
+    QTest::newRow("bad disc") << "badge"
+                              << R"({"status":"bad","text":"No"})"
+                              << "light"
+                              << "9,2"
+                              << "#C23030";
+    QTest::newRow("segmented track") << "segmented"
+                                     << R"({"options":["A","B"]})"
+                                     << "dark"
+                                     << "1,19"
+                                     << "#1F1F22";
+    QTest::newRow("selected segment raised") << "segmented"
+                                             << R"({"options":["A","B"],"selection":"A"})"
+                                             << "light"
+                                             << "6,19"
+                                             << "#FFFFFF";
+    QTest::newRow("selection outside raises none") << "segmented"
+                                                   << R"({"options":["A","B"],"selection":"Z"})"
+                                                   << "light"
+                                                   << "6,19"
+                                                   << "#EAE7E1";
+    QTest::newRow("outfit swatch") << "swatch"
+                                   << R"({"color":"sky.darker"})"
+                                   << "dark"
+                                   << "20,20"
+                                   << "#285378";
+    QTest::newRow("fixed colour stays") << "swatch"
+                                        << R"({"color":"paper"})"
+                                        << "dark"
+                                        << "20,20"
+                                        << "#F1E9D8";
+    QTest::newRow("flow centred row starts at 6")
+        << "flow"
+        << R"({"spacing":8,"width":100,"items":[[40,20],[40,20],[40,20]]})"
+        << "light"
+        << "6,0"
+        << "#D6B06A";
+    QTest::newRow("flow second row starts at 30")
+        << "flow"
+        << R"({"spacing":8,"width":100,"items":[[40,20],[40,20],[40,20]]})"
+        << "light"
+        << "29,28"
+        << "#F4F2EE";
+  }
+  void snapshotProbes() {
+    QFETCH(QString, scene);
+    QFETCH(QString, fixture);
+    QFETCH(QString, appearance);
+    QFETCH(QString, point);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    const ToolRun run = runSnapshot({"--scene", scene, "--fixture", fixture, "--appearance",
+                                     appearance, "--out", dir.filePath("p.png"), "--probe", point});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    const QColor got = probed(run.out, point);
+    QVERIFY2(near(got, QColor(expected)),
+             qPrintable(QString("%1 is %2, not %3").arg(point, got.name(), expected)));
+  }
+
+  void snapshotSizesAndAccessibility() {
+    QTemporaryDir dir;
+    const QString out = dir.filePath("s.png");
+    auto sizeOf = [&](const QString& scene, const QString& fixture) {
+      const ToolRun run = runSnapshot({"--scene", scene, "--fixture", fixture, "--out", out});
+      return run.out.section('\n', 0, 0);
+    };
+    QCOMPARE(sizeOf("buttons", R"({"style":"primary","small":true,"text":"A"})").section('x', 1),
+             QString("34"));
+    QCOMPARE(sizeOf("buttons", R"({"style":"ghost","text":"A"})").section('x', 1), QString("44"));
+    QCOMPARE(sizeOf("flow", R"({"spacing":8,"items":[[40,20],[40,20],[40,20]]})"),
+             QString("size 136x20"));
+    QCOMPARE(sizeOf("flow", R"({"spacing":8,"items":[]})"), QString("size 0x0"));
+    QCOMPARE(sizeOf("escalation", R"({"items":[]})").section('x', 1), QString("0"));
+    QCOMPARE(sizeOf("segmented", R"({"options":["A"],"compact":true})").section('x', 1),
+             QString("38"));
+    // Huge items do not crash.
+    QVERIFY(sizeOf("flow", R"({"items":[["inf",1e300],[1e9,"nan"]]})").startsWith("size "));
+
+    const ToolRun badge =
+        runSnapshot({"--scene", "badge", "--fixture", R"({"status":"warn","text":"Partial"})",
+                     "--out", out, "--accessible"});
+    QCOMPARE(badge.out.split('\n').filter("a11y:"), QStringList{"a11y: Partial"});
+    const ToolRun note =
+        runSnapshot({"--scene", "escalation", "--fixture",
+                     R"({"sentence":"S.","heading":"Files","items":["a","b","c","d","e","f","g"]})",
+                     "--out", out, "--accessible"});
+    QCOMPARE(note.out.split('\n').filter("a11y:"),
+             QStringList{"a11y: S. Files: a, b, c, d, e, and 2 more"});
+    const ToolRun empty =
+        runSnapshot({"--scene", "escalation", "--fixture",
+                     R"({"sentence":"Only this.","items":[]})", "--out", out, "--accessible"});
+    QCOMPARE(empty.out.split('\n').filter("a11y:"), QStringList{"a11y: Only this."});
+  }
+
+  void snapshotRefusesBadInput_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("scene") << QStringList{"--scene", "nope"} << "unknown scene nope";
+    QTest::newRow("key") << QStringList{"--scene", "badge", "--fixture", R"({"colour":1})"}
+                         << "scene badge has no key colour";
+    QTest::newRow("type") << QStringList{"--scene", "badge", "--fixture", R"({"text":1})"}
+                          << "key text of scene badge takes a string";
+  }
+  void snapshotRefusesBadInput() {
+    QFETCH(QStringList, args);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    const ToolRun run = runSnapshot(args + QStringList{"--out", dir.filePath("x.png")});
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(run.err.contains("vessik-snapshot: " + reason), qPrintable(run.err));
+  }
+};
+
+namespace {
+const RegisterTests<KitTests> registered;
+}
+
+}  // namespace vessik::app::test
+
+#include "kit_tests.moc"

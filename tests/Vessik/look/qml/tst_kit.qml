@@ -1,0 +1,155 @@
+import QtQuick
+import QtTest
+import Vessik.Look
+
+Item {
+    id: root
+    width: 400
+    height: 300
+
+    Component { id: primary; PrimaryButton { text: "Back up" } }
+    Component { id: ghost; GhostButton { text: "Later" } }
+    Component { id: quiet; QuietButton { text: "Not now" } }
+    Component { id: badge; StatusBadge { status: "warn"; text: "Partial" } }
+    Component { id: segmented; VessikSegmented {} }
+    Component { id: escalation; EscalationNote {} }
+
+    function near(a, b) {
+        return Math.abs(a.r - b.r) * 255 <= 3 && Math.abs(a.g - b.g) * 255 <= 3
+               && Math.abs(a.b - b.b) * 255 <= 3
+    }
+
+    TestCase {
+        name: "Kit"
+        when: windowShown
+
+        function pixel(item, x, y) {
+            return grabImage(item).pixel(x, y)
+        }
+
+        function init() {
+            Clock.setNow(0)
+            Appearance.dark = false
+            ReduceMotion.on = false
+        }
+
+        function test_buttonSizes() {
+            const small = createTemporaryObject(primary, root, { small: true })
+            compare(small.height, 34)
+            compare(small.leftPadding, 14)
+            compare(small.rightPadding, 14)
+            const regular = createTemporaryObject(primary, root)
+            compare(regular.height, 44)
+            compare(regular.leftPadding, 20)
+            const g = createTemporaryObject(ghost, root)
+            compare(g.height, 44)
+            compare(g.leftPadding, 18)
+            const gs = createTemporaryObject(ghost, root, { small: true })
+            compare(gs.leftPadding, 14)
+            const q = createTemporaryObject(quiet, root)
+            compare(q.height, 34)
+            compare(q.leftPadding, 0)
+        }
+
+        function test_hoverEasesOutOverAFifthOfASecond() {
+            const button = createTemporaryObject(primary, root)
+            verify(near(pixel(button, 2, 22), Colors.brass))
+            button.hovering = true
+            Clock.setNow(0.1)
+            const mid = pixel(button, 2, 22)
+            verify(!near(mid, Colors.brass) && !near(mid, Colors.brassBright))
+            // Ease-out: more than halfway there at half the time.
+            verify(mid.g - Colors.brass.g > (Colors.brassBright.g - Colors.brass.g) / 2)
+            Clock.setNow(0.2)
+            verify(near(pixel(button, 2, 22), Colors.brassBright))
+        }
+
+        function test_pressDimsAtOnce() {
+            const button = createTemporaryObject(primary, root)
+            button.down = true
+            compare(button.opacity, 0.85)
+            const q = createTemporaryObject(quiet, root)
+            q.down = true
+            compare(q.opacity, 0.7)
+        }
+
+        function test_quietHasNoHover() {
+            const q = createTemporaryObject(quiet, root)
+            verify(!q.hoverEnabled)
+            q.hovering = true
+            Clock.setNow(1)
+            compare(q.background.color, Qt.rgba(0, 0, 0, 0))
+        }
+
+        function test_reduceMotionMakesHoverInstant() {
+            ReduceMotion.on = true
+            const button = createTemporaryObject(primary, root)
+            button.hovering = true
+            verify(near(pixel(button, 2, 22), Colors.brassBright))
+        }
+
+        function test_flippingAppearanceRecoloursWithoutRebuilding() {
+            const b = createTemporaryObject(badge, root)
+            const disc = b.children[0]
+            verify(near(pixel(b, 9, 2), Qt.color("#B8560F")))
+            const brass = Colors.brass
+            Appearance.dark = true
+            compare(b.children[0], disc)
+            verify(near(pixel(b, 9, 2), Qt.color("#FF9A4D")))
+            compare(Colors.brass, brass)
+            Appearance.setName("sepia")
+            verify(!Appearance.dark)
+            verify(near(pixel(b, 9, 2), Qt.color("#B8560F")))
+        }
+
+        function test_badgeReadsAsItsText() {
+            const b = createTemporaryObject(badge, root)
+            compare(b.Accessible.name, "Partial")
+            compare(b.children[0].Accessible.ignored, true)
+        }
+
+        function test_segmentedDisabledAndSelection() {
+            const picker = createTemporaryObject(segmented, root, {
+                options: ["Calm", "Hype", "Facts"], selection: "Calm",
+                isDisabled: function (o) { return o === "Hype" } })
+            waitForRendering(picker)
+            const row = picker.children[1]
+            const hype = row.children[1]
+            compare(hype.opacity, 0.4)
+            mouseClick(hype)
+            compare(picker.selection, "Calm")
+            mouseClick(row.children[2])
+            compare(picker.selection, "Facts")
+            compare(picker.selectedIndex, 2)
+            picker.selection = "Nope"
+            compare(picker.selectedIndex, -1)
+        }
+
+        function test_segmentedDuplicatesRaiseTheFirstOnly() {
+            const picker = createTemporaryObject(segmented, root, {
+                options: ["A", "B", "A"], selection: "A" })
+            compare(picker.selectedIndex, 0)
+            const row = picker.children[1]
+            verify(row.children[0].selected)
+            verify(!row.children[2].selected)
+        }
+
+        function test_compactPadding() {
+            const wide = createTemporaryObject(segmented, root, { options: ["A"] })
+            const compact = createTemporaryObject(segmented, root, { options: ["A"], compact: true })
+            compare(wide.implicitWidth - compact.implicitWidth, 4)
+            compare(compact.implicitHeight, 38)
+        }
+
+        function test_escalationWithoutItems() {
+            const note = createTemporaryObject(escalation, root, {
+                sentence: "Nothing to list.", heading: "Files", items: [] })
+            compare(note.implicitHeight, 0)
+            compare(note.Accessible.name, "Nothing to list.")
+            const five = createTemporaryObject(escalation, root, {
+                sentence: "S.", heading: "files", items: ["a", "b", "c", "d", "e"] })
+            compare(five.Accessible.name, "S. files: a, b, c, d, e")
+            compare(five.hiddenCount, 0)
+        }
+    }
+}

@@ -1,0 +1,152 @@
+#include "scene_table.hpp"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <cmath>
+#include <limits>
+
+namespace vessik::app::snapshot {
+namespace {
+
+using K = KeyType;
+
+std::vector<Scene> makeScenes() {
+  return {
+      {"kit", "Kit.qml", {}},
+      {"swatch", "Swatch.qml", {{"color", K::string}}},
+      {"buttons",
+       "Buttons.qml",
+       {{"style", K::string},
+        {"small", K::boolean},
+        {"text", K::string},
+        {"hover", K::boolean},
+        {"pressed", K::boolean}}},
+      {"badge", "Badge.qml", {{"status", K::string}, {"text", K::string}}},
+      {"segmented",
+       "Segmented.qml",
+       {{"options", K::list},
+        {"selection", K::any},
+        {"disabled", K::list},
+        {"compact", K::boolean}}},
+      {"flow",
+       "Flow.qml",
+       {{"spacing", K::number}, {"leading", K::boolean}, {"width", K::number}, {"items", K::list}}},
+      {"escalation",
+       "Escalation.qml",
+       {{"sentence", K::string}, {"heading", K::string}, {"items", K::list}, {"tone", K::string}}},
+      {"icloud", "ICloud.qml", {{"text", K::string}, {"width", K::number}}},
+  };
+}
+
+// A JSON value as the QVariant a scene reads; number strings "nan", "inf", "-inf" count as
+// numbers wherever a number may stand.
+QVariant toVariant(const QJsonValue& value) {
+  if (value.isString()) {
+    const QString s = value.toString();
+    if (s == "nan") return std::numeric_limits<double>::quiet_NaN();
+    if (s == "inf") return std::numeric_limits<double>::infinity();
+    if (s == "-inf") return -std::numeric_limits<double>::infinity();
+    return s;
+  }
+  if (value.isArray()) {
+    QVariantList list;
+    for (const QJsonValue& v : value.toArray()) list.append(toVariant(v));
+    return list;
+  }
+  if (value.isObject()) {
+    QVariantMap map;
+    const QJsonObject object = value.toObject();
+    for (auto it = object.begin(); it != object.end(); ++it) map.insert(it.key(), toVariant(*it));
+    return map;
+  }
+  return value.toVariant();
+}
+
+bool matches(KeyType type, const QJsonValue& value) {
+  switch (type) {
+    case K::string:
+      return value.isString();
+    case K::number:
+      return value.isDouble() ||
+             (value.isString() && (value.toString() == "nan" || value.toString() == "inf" ||
+                                   value.toString() == "-inf"));
+    case K::boolean:
+      return value.isBool();
+    case K::list:
+      return value.isArray();
+    case K::any:
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+const std::vector<Scene>& scenes() {
+  static const std::vector<Scene> table = makeScenes();
+  return table;
+}
+
+const Scene* sceneNamed(const QString& name) {
+  for (const Scene& s : scenes()) {
+    if (s.name == name) return &s;
+  }
+  return nullptr;
+}
+
+QString keyTypeName(KeyType type) {
+  switch (type) {
+    case K::string:
+      return "string";
+    case K::number:
+      return "number";
+    case K::boolean:
+      return "bool";
+    case K::list:
+      return "list";
+    case K::any:
+      return "any";
+  }
+  return "any";
+}
+
+bool readFixture(const Scene& scene, const QString& textOrPath, QVariantMap& fixture,
+                 QString& error) {
+  QByteArray text = textOrPath.toUtf8();
+  const QString trimmed = textOrPath.trimmed();
+  if (!trimmed.startsWith('{')) {
+    QFile file(textOrPath);
+    if (!file.open(QIODevice::ReadOnly)) {
+      error = "cannot read fixture file " + textOrPath;
+      return false;
+    }
+    text = file.readAll();
+  }
+  QJsonParseError parseError;
+  const QJsonDocument document = QJsonDocument::fromJson(text, &parseError);
+  if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
+    error = "the fixture is not a JSON object";
+    return false;
+  }
+  const QJsonObject object = document.object();
+  for (auto it = object.begin(); it != object.end(); ++it) {
+    const SceneKey* key = nullptr;
+    for (const SceneKey& k : scene.keys) {
+      if (k.name == it.key()) key = &k;
+    }
+    if (!key) {
+      error = "scene " + scene.name + " has no key " + it.key();
+      return false;
+    }
+    if (!matches(key->type, *it)) {
+      error = "key " + it.key() + " of scene " + scene.name + " takes a " + keyTypeName(key->type);
+      return false;
+    }
+    fixture.insert(it.key(), toVariant(*it));
+  }
+  return true;
+}
+
+}  // namespace vessik::app::snapshot

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <QVariantMap>
+#include <vector>
+
+namespace vessik::app::snapshot {
+
+// The type a fixture key takes.
+enum class KeyType { string, number, boolean, list, any };
+
+struct SceneKey {
+  QString name;
+  KeyType type;
+};
+
+struct Scene {
+  QString name;
+  QString qmlFile;  // under qrc:/vessik-snapshot/scenes/
+  std::vector<SceneKey> keys;
+};
+
+const std::vector<Scene>& scenes();
+const Scene* sceneNamed(const QString& name);
+QString keyTypeName(KeyType type);
+
+// Reads a fixture (JSON text, or the path of a file holding it) against a scene's keys.
+// Numbers may be written as the strings "nan", "inf" and "-inf". On failure returns false and
+// sets `error` to a reason.
+bool readFixture(const Scene& scene, const QString& textOrPath, QVariantMap& fixture,
+                 QString& error);
+
+}  // namespace vessik::app::snapshot
