@@ -17,6 +17,7 @@ fs::path notesFolderFor(const fs::path& root, const std::optional<fs::path>& not
 }
 
 std::string catalogText(const std::vector<FileNote>& notes) {
+  if (notes.empty()) return std::string(1, '\n');
   // Sort indices by the NFC form computed once per note.
   std::vector<std::pair<std::string, const FileNote*>> order;
   order.reserve(notes.size());
@@ -29,7 +30,6 @@ std::string catalogText(const std::vector<FileNote>& notes) {
     text += json::writeLine(toJson(*note));
     text += '\n';
   }
-  if (notes.empty()) text = "\n";
   return text;
 }
 

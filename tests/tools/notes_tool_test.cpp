@@ -36,3 +36,24 @@ TEST(NotesTool, WritesTheFolderFromNotesAndReadsThemBack) {
   EXPECT_EQ(gone.status, 1);
   EXPECT_NE(gone.err.find("The drive isn't there any more."), std::string::npos);
 }
+
+TEST(NotesTool, LookAndReviewPrintJsonLines) {
+  test::TempDir dir;
+  test::writeFile(dir / "empty.jpg", "");
+  test::writeFile(dir / "noise.jpg", std::string(2000, 'x'));
+  auto look = test::runTool("look " + shellQuote((dir / "noise.jpg").string()));
+  ASSERT_EQ(look.status, 0) << look.err;
+  auto note = test::jsonLines(look.out);
+  ASSERT_EQ(note.size(), 1u);
+  EXPECT_EQ(note[0]["name"], "noise.jpg");
+  EXPECT_EQ(note[0]["looked"], 3);
+  EXPECT_FALSE(note[0].contains("width"));
+  EXPECT_NE(test::runTool("look " + shellQuote((dir / "a.txt").string())).status, 0);
+
+  auto review = test::runTool("review " + shellQuote(dir.path().string()));
+  ASSERT_EQ(review.status, 0) << review.err;
+  auto flags = test::jsonLines(review.out);
+  ASSERT_EQ(flags.size(), 1u);
+  EXPECT_EQ(flags[0]["reason"], "empty");
+  EXPECT_EQ(flags[0]["detail"], "0 bytes");
+}

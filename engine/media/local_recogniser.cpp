@@ -1,0 +1,217 @@
+#include "engine/media/local_recogniser.hpp"
+
+#include <omp.h>
+#include <tesseract/baseapi.h>
+
+#include <algorithm>
+#include <atomic>
+#include <bitset>
+#include <opencv2/barcode.hpp>
+#include <opencv2/img_hash.hpp>
+#include <opencv2/imgproc.hpp>
+#include <opencv2/objdetect.hpp>
+
+#include "engine/core/log.hpp"
+#include "engine/core/text.hpp"
+#include "engine/media/opencv_image.hpp"
+
+namespace vessik::media {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+/// Per-thread detectors: neither Tesseract's engine nor a cascade may be shared between threads.
+struct ThreadTools {
+  std::unique_ptr<tesseract::TessBaseAPI> tesseract;
+  bool tesseractTried = false;
+  bool tesseractReady = false;
+  cv::CascadeClassifier faces;
+  fs::path facesFolder;
+  bool facesTried = false;
+};
+
+ThreadTools& threadTools() {
+  thread_local ThreadTools tools;
+  return tools;
+}
+
+std::atomic<bool> textWarned{false};
+std::atomic<bool> facesWarned{false};
+
+tesseract::TessBaseAPI* textEngine() {
+  ThreadTools& tools = threadTools();
+  if (!tools.tesseractTried) {
+    tools.tesseractTried = true;
+    // Tesseract asks OpenMP for several threads per line. Several looks already run at once, and
+    // OpenMP's spinning workers make a loaded machine crawl: let the runtime give fewer threads
+    // (one when the machine is busy).
+    omp_set_dynamic(1);
+    tools.tesseract = std::make_unique<tesseract::TessBaseAPI>();
+    tools.tesseract->SetVariable("debug_file", "/dev/null");
+    tools.tesseractReady = tools.tesseract->Init(nullptr, "eng") == 0;
+    if (tools.tesseractReady) {
+      // Photos hold scattered text, not a page in columns.
+      tools.tesseract->SetPageSegMode(tesseract::PSM_SPARSE_TEXT);
+    } else if (!textWarned.exchange(true)) {
+      logLine("text recognition is unavailable: Tesseract's English data could not be loaded");
+    }
+  }
+  return tools.tesseractReady ? tools.tesseract.get() : nullptr;
+}
+
+cv::CascadeClassifier* faceCascade(const fs::path& folder) {
+  ThreadTools& tools = threadTools();
+  if (!tools.facesTried || tools.facesFolder != folder) {
+    tools.facesTried = true;
+    tools.facesFolder = folder;
+    const fs::path file = folder / "haarcascade_frontalface_default.xml";
+    bool loaded = false;
+    try {
+      loaded = tools.faces.load(file.string());
+    } catch (const std::exception&) {
+      loaded = false;
+    }
+    if (!loaded && !facesWarned.exchange(true)) {
+      logLine("face detection is unavailable: cannot load " + file.string());
+    }
+  }
+  return tools.faces.empty() ? nullptr : &tools.faces;
+}
+
+struct TextFindings {
+  std::vector<Recognition::Text> lines;
+  int words = 0;
+  double coveredShare = 0;
+};
+
+TextFindings readText(const cv::Mat& grey) {
+  TextFindings out;
+  tesseract::TessBaseAPI* engine = textEngine();
+  if (!engine) return out;
+  engine->SetImage(grey.data, grey.cols, grey.rows, 1, static_cast<int>(grey.step[0]));
+  if (engine->Recognize(nullptr) != 0) {
+    engine->Clear();
+    return out;
+  }
+  std::unique_ptr<tesseract::ResultIterator> it(engine->GetIterator());
+  double covered = 0;
+  if (it) {
+    do {
+      std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_TEXTLINE));
+      if (!text) continue;
+      std::string line(text.get());
+      if (!isValidUtf8(line)) continue;
+      out.lines.push_back({line, it->Confidence(tesseract::RIL_TEXTLINE) / 100.0f});
+    } while (it->Next(tesseract::RIL_TEXTLINE));
+  }
+  std::unique_ptr<tesseract::ResultIterator> words(engine->GetIterator());
+  if (words) {
+    do {
+      if (words->Confidence(tesseract::RIL_WORD) < 60) continue;
+      int left = 0, top = 0, right = 0, bottom = 0;
+      if (!words->BoundingBox(tesseract::RIL_WORD, &left, &top, &right, &bottom)) continue;
+      ++out.words;
+      covered += static_cast<double>(std::max(0, right - left)) * std::max(0, bottom - top);
+    } while (words->Next(tesseract::RIL_WORD));
+  }
+  engine->Clear();
+  out.coveredShare = std::min(1.0, covered / (static_cast<double>(grey.cols) * grey.rows));
+  return out;
+}
+
+}  // namespace
+
+LocalRecogniser::LocalRecogniser(fs::path cascadeFolder)
+    : cascadeFolder_(std::move(cascadeFolder)) {
+  useOneOpenCvThread();
+}
+
+bool LocalRecogniser::facesAvailable() const { return faceCascade(cascadeFolder_) != nullptr; }
+bool LocalRecogniser::textAvailable() const { return textEngine() != nullptr; }
+
+Recognition LocalRecogniser::recognise(const Image& image) const {
+  Recognition out;
+  if (image.empty()) return out;
+  cv::Mat grey;
+  try {
+    cv::cvtColor(asMat(image), grey, cv::COLOR_BGR2GRAY);
+  } catch (const std::exception&) {
+    return out;
+  }
+
+  try {
+    TextFindings text = readText(grey);
+    out.texts = std::move(text.lines);
+    if (text.words >= 40 && text.coveredShare >= 0.15) {
+      out.labels.push_back({"printed_page", std::min(0.95, 0.2 + 2 * text.coveredShare)});
+    }
+    if (text.words >= 8 && text.coveredShare >= 0.04) {
+      out.labels.push_back({"document", std::min(0.95, 0.25 + 2.5 * text.coveredShare)});
+    }
+  } catch (const std::exception&) {
+  }
+
+  try {
+    if (cv::CascadeClassifier* cascade = faceCascade(cascadeFolder_)) {
+      cv::Mat equalised;
+      cv::equalizeHist(grey, equalised);
+      std::vector<cv::Rect> found;
+      const int minSide = std::max(24, std::min(grey.cols, grey.rows) / 20);
+      cascade->detectMultiScale(equalised, found, 1.1, 5, 0, cv::Size(minSide, minSide));
+      for (const auto& r : found) {
+        out.faces.push_back(
+            {static_cast<double>(r.x) / grey.cols, static_cast<double>(r.y) / grey.rows,
+             static_cast<double>(r.width) / grey.cols, static_cast<double>(r.height) / grey.rows});
+      }
+      if (!found.empty()) {
+        out.labels.push_back(
+            {"people", std::min(0.9, 0.5 + 0.1 * static_cast<double>(found.size()))});
+      }
+    }
+  } catch (const std::exception&) {
+  }
+
+  try {
+    std::vector<cv::Point2f> corners;
+    if (cv::QRCodeDetector().detect(grey, corners)) out.labels.push_back({"qr_code", 0.9});
+  } catch (const std::exception&) {
+  }
+  try {
+    std::vector<cv::Point2f> corners;
+    cv::barcode::BarcodeDetector barcodes;
+    if (barcodes.detect(asMat(image), corners) && !corners.empty()) {
+      out.labels.push_back({"barcode", 0.8});
+    }
+  } catch (const std::exception&) {
+  }
+  return out;
+}
+
+std::optional<FeaturePrint> LocalRecogniser::featurePrint(const Image& image) const {
+  if (image.empty()) return std::nullopt;
+  try {
+    cv::Mat hash;
+    cv::img_hash::PHash::create()->compute(asMat(image), hash);
+    if (hash.empty()) return std::nullopt;
+    return FeaturePrint{std::vector<unsigned char>(hash.data, hash.data + hash.total())};
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+std::optional<float> LocalRecogniser::printDistance(const FeaturePrint& a,
+                                                    const FeaturePrint& b) const {
+  if (a.bytes.size() != 8 || b.bytes.size() != 8) return std::nullopt;
+  int bits = 0;
+  for (std::size_t i = 0; i < 8; ++i) bits += std::bitset<8>(a.bytes[i] ^ b.bytes[i]).count();
+  return static_cast<float>(bits) / 64.0f;
+}
+
+// The perceptual hash's scale is the share of its 64 bits that differ. Derived from drawn scenes
+// (tests/media): a copy shifted by 2 % of its width differs from its original by up to 12 bits,
+// one with grain (sigma 12) by 2, one exposed brighter (x1.25 + 15) by 6; two different scenes
+// by 20 bits or more. The threshold sits midway: 16 bits, 0.25.
+float LocalRecogniser::sameShotDistance() const { return 0.25f; }
+
+}  // namespace vessik::media

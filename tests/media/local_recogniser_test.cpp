@@ -1,0 +1,127 @@
+#include "engine/media/local_recogniser.hpp"
+
+#include <gtest/gtest.h>
+
+#include <opencv2/objdetect.hpp>
+
+#include "support/media_fixtures.hpp"
+
+namespace vessik::media {
+namespace {
+
+Image toImage(const cv::Mat& m) {
+  cv::Mat bgr = m.isContinuous() ? m : m.clone();
+  Image out;
+  out.width = bgr.cols;
+  out.height = bgr.rows;
+  out.bgr.assign(bgr.data, bgr.data + bgr.total() * 3);
+  return out;
+}
+
+bool hasLabel(const Recognition& r, const std::string& name) {
+  for (const auto& label : r.labels) {
+    if (label.identifier == name) return true;
+  }
+  return false;
+}
+
+TEST(LocalRecogniser, ReadsRenderedText) {
+  LocalRecogniser recogniser;
+  if (!recogniser.textAvailable()) GTEST_SKIP() << "Tesseract's English data is not installed";
+  cv::Mat image(300, 1000, CV_8UC3, cv::Scalar(255, 255, 255));
+  cv::putText(image, "PLATFORM EXIT", {40, 180}, cv::FONT_HERSHEY_SIMPLEX, 3, cv::Scalar(0, 0, 0),
+              8);
+  Recognition found = recogniser.recognise(toImage(image));
+  bool read = false;
+  for (const auto& text : found.texts) {
+    if (text.text.find("EXIT") != std::string::npos && text.confidence >= 0.6f) read = true;
+  }
+  EXPECT_TRUE(read);
+  EXPECT_FALSE(hasLabel(found, "document"));  // two words are a sign, not a document
+}
+
+TEST(LocalRecogniser, APageOfTextIsADocument) {
+  LocalRecogniser recogniser;
+  if (!recogniser.textAvailable()) GTEST_SKIP() << "Tesseract's English data is not installed";
+  cv::Mat page(1000, 800, CV_8UC3, cv::Scalar(255, 255, 255));
+  for (int line = 0; line < 18; ++line) {
+    cv::putText(page, "The quick brown fox jumps over", {40, 70 + line * 50},
+                cv::FONT_HERSHEY_SIMPLEX, 1.1, cv::Scalar(0, 0, 0), 2);
+  }
+  Recognition found = recogniser.recognise(toImage(page));
+  EXPECT_TRUE(hasLabel(found, "document"));
+  EXPECT_TRUE(hasLabel(found, "printed_page"));
+}
+
+TEST(LocalRecogniser, FaceDetectorLoadsAndFindsNoFaceInAScene) {
+  LocalRecogniser recogniser;
+  if (!recogniser.facesAvailable()) GTEST_SKIP() << "opencv-data's cascades are not installed";
+  Recognition found = recogniser.recognise(toImage(test::scene(600, 400)));
+  EXPECT_TRUE(found.faces.empty());
+  EXPECT_FALSE(hasLabel(found, "people"));
+  LocalRecogniser missing("/nonexistent");
+  EXPECT_FALSE(missing.facesAvailable());
+  EXPECT_TRUE(missing.recognise(toImage(test::scene(200, 100))).faces.empty());
+}
+
+TEST(LocalRecogniser, FindsAQrCode) {
+  LocalRecogniser recogniser;
+  cv::Mat code;
+  cv::QRCodeEncoder::create()->encode("https://example.invalid/ticket", code);
+  cv::Mat large;
+  cv::resize(code, large, cv::Size(), 10, 10, cv::INTER_NEAREST);
+  cv::Mat framed(large.rows + 100, large.cols + 100, CV_8UC1, cv::Scalar(255));
+  large.copyTo(framed(cv::Rect(50, 50, large.cols, large.rows)));
+  cv::Mat bgr;
+  cv::cvtColor(framed, bgr, cv::COLOR_GRAY2BGR);
+  EXPECT_TRUE(hasLabel(recogniser.recognise(toImage(bgr)), "qr_code"));
+}
+
+// The threshold's derivation is beside it; these pairs hold it to account.
+TEST(LocalRecogniser, PrintDistanceSeparatesSameShotsFromOtherScenes) {
+  LocalRecogniser recogniser;
+  const float threshold = recogniser.sameShotDistance();
+  EXPECT_FLOAT_EQ(threshold, 0.25f);
+  std::vector<cv::Mat> scenes;
+  for (int seed = 1; seed <= 12; ++seed) scenes.push_back(test::scene(1024, 768, seed));
+  float worstSame = 0;
+  float closestOther = 1;
+  for (std::size_t i = 0; i < scenes.size(); ++i) {
+    const cv::Mat& original = scenes[i];
+    std::vector<cv::Mat> variants;
+    cv::Mat shifted;
+    cv::Mat shift = (cv::Mat_<double>(2, 3) << 1, 0, 20, 0, 1, 0);
+    cv::warpAffine(original, shifted, shift, original.size(), cv::INTER_LINEAR,
+                   cv::BORDER_REPLICATE);
+    variants.push_back(shifted);
+    cv::Mat noise(original.size(), CV_16SC3);
+    cv::randn(noise, 0, 12);
+    cv::Mat grainy;
+    original.convertTo(grainy, CV_16SC3);
+    grainy += noise;
+    grainy.convertTo(grainy, CV_8UC3);
+    variants.push_back(grainy);
+    cv::Mat brighter;
+    original.convertTo(brighter, -1, 1.25, 15);
+    variants.push_back(brighter);
+
+    auto print = recogniser.featurePrint(toImage(original));
+    ASSERT_TRUE(print);
+    for (const auto& variant : variants) {
+      auto other = recogniser.featurePrint(toImage(variant));
+      ASSERT_TRUE(other);
+      worstSame = std::max(worstSame, *recogniser.printDistance(*print, *other));
+    }
+    for (std::size_t j = i + 1; j < scenes.size(); ++j) {
+      auto other = recogniser.featurePrint(toImage(scenes[j]));
+      closestOther = std::min(closestOther, *recogniser.printDistance(*print, *other));
+    }
+  }
+  std::printf("worst same-shot distance %.3f, closest other scene %.3f\n", worstSame, closestOther);
+  EXPECT_LT(worstSame, threshold);
+  EXPECT_GT(closestOther, threshold);
+  EXPECT_FALSE(recogniser.printDistance(FeaturePrint{{1, 2}}, FeaturePrint{{1, 2}}));
+}
+
+}  // namespace
+}  // namespace vessik::media
