@@ -4,6 +4,9 @@
 
 #include "assistant/brain_answer.hpp"
 #include "assistant/brain_prompt.hpp"
+#include "assistant/collection_facts.hpp"
+#include "assistant/mirror_facts.hpp"
+#include "assistant/shoot_facts.hpp"
 #include "engine/core/text.hpp"
 
 namespace vessik::agent {
@@ -194,16 +197,16 @@ std::string OllamaBrain::cameraName(const std::optional<std::string>& make,
   return chatText(BrainPrompt::camera(make, model, brand), BrainSchema::name(), "name", stop);
 }
 
-std::string OllamaBrain::mirrorWords(const MirrorFacts&, std::stop_token) {
-  throw BrainError(BrainError::Code::unavailable);
+std::string OllamaBrain::mirrorWords(const MirrorFacts& facts, std::stop_token stop) {
+  return chatText(facts.prompt(), BrainSchema::answer(), "answer", stop);
 }
 
-std::string OllamaBrain::shootWords(const ShootFacts&, std::stop_token) {
-  throw BrainError(BrainError::Code::unavailable);
+std::string OllamaBrain::shootWords(const ShootFacts& facts, std::stop_token stop) {
+  return chatText(facts.prompt(), BrainSchema::answer(), "answer", stop);
 }
 
-std::string OllamaBrain::collectionName(const CollectionFacts&, std::stop_token) {
-  throw BrainError(BrainError::Code::unavailable);
+std::string OllamaBrain::collectionName(const CollectionFacts& facts, std::stop_token stop) {
+  return chatText(facts.prompt(), BrainSchema::answer(), "answer", stop);
 }
 
 }  // namespace vessik::agent

@@ -10,10 +10,13 @@
 #include <thread>
 
 #include "assistant/brain_prompt.hpp"
+#include "assistant/shoot_facts.hpp"
 #include "assistant/vessik_agent.hpp"
 #include "engine/core/json.hpp"
+#include "engine/notes/file_note.hpp"
 #include "tests/assistant/facts_fixture.hpp"
 #include "tests/assistant/fake_model_server.hpp"
+#include "tests/support/test_support.hpp"
 
 namespace vessik::agent {
 namespace {
@@ -286,6 +289,60 @@ TEST(LocalServerTransport, NameThatResolvesElsewhereIsNotLocal) {
   ASSERT_TRUE(WIFEXITED(status));
   if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no private network namespace here";
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
+}  // namespace vessik::agent
+
+namespace vessik::agent {
+namespace {
+
+TEST(LocalServerChat, DayWordsThroughTheServer) {
+  FakeModelServer server;
+  server.reply("/api/chat",
+               {200, FakeModelServer::chat(R"({"answer":"Most of the pictures show beaches."})")});
+  ShootFacts facts;
+  facts.date = "June 3, 2024";
+  facts.photos = 2;
+  facts.labels = {{"beach", 2}};
+  OllamaBrain brain(server.url(), "m");
+  EXPECT_EQ(brain.shootWords(facts, {}), "Most of the pictures show beaches.");
+  auto body = json::parse(server.requests().back().body);
+  EXPECT_EQ(body["messages"][1]["content"], facts.prompt());
+  EXPECT_EQ(body["format"], BrainSchema::answer());
+}
+
+TEST(LocalServerChat, NotesWriteWordsDaysThroughTheServer) {
+  FakeModelServer server;
+  server.reply("/api/tags", {200, FakeModelServer::tags({"llama3.2:3b"})});
+  server.reply("/api/chat",
+               {200, FakeModelServer::chat(R"({"answer":"Most of the pictures show beaches."})")});
+  vessik::test::TempDir dir;
+  std::string catalog;
+  for (const char* name : {"a.jpg", "b.jpg"}) {
+    FileNote n(name, FileNote::Kind::photo, 10, test::utc(2024, 6, 3));
+    n.taken = Date{test::utc(2024, 6, 3).secondsSince1970 + 3600};
+    n.labels = {{"beach", 0.9}};
+    catalog += json::writeLine(toJson(n)) + "\n";
+  }
+  vessik::test::writeFile(dir / "notes.jsonl", catalog);
+  const std::string args = "notes-write " + vessik::test::shellQuote((dir / "drive").string()) +
+                           " " + vessik::test::shellQuote((dir / "notes.jsonl").string()) +
+                           " --brain " + server.url();
+  std::filesystem::create_directories(dir / "drive");
+  auto first = vessik::test::runTool(args);
+  ASSERT_EQ(first.status, 0) << first.err;
+  EXPECT_EQ(json::parse(first.out)["worded"], 1);
+  const std::string summaries =
+      vessik::test::readFile(dir / "drive" / "Vessik Notes" / "summaries.json");
+  EXPECT_NE(summaries.find("Most of the pictures show beaches."), std::string::npos);
+  EXPECT_NE(summaries.find("\"agent\""), std::string::npos);
+  // Unchanged notes: the stored summary stands and the server hears nothing more.
+  const auto asked = server.requests().size();
+  auto second = vessik::test::runTool(args);
+  ASSERT_EQ(second.status, 0) << second.err;
+  EXPECT_EQ(json::parse(second.out)["worded"], 0);
+  EXPECT_EQ(server.requests().size(), asked);
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 // vessik-engine notes-write DIR NOTES.jsonl: writes DIR's notes folder from a list of notes (one
 // note per line, as in a catalog), with the summaries already kept there, and prints
-// {"folder":...,"shoots":N}.
+// {"folder":...,"shoots":N}. With --brain URL, the days whose stored summary no longer holds get
+// their sentence from the assistant with the local model server at URL.
 
 #include <cstdio>
 
+#include "assistant/day_summaries.hpp"
+#include "assistant/local_server_brain.hpp"
 #include "engine/core/atomic_file.hpp"
 #include "engine/core/json.hpp"
 #include "engine/notes/catalog.hpp"
@@ -16,7 +19,7 @@ namespace vessik::tool {
 namespace {
 
 int runNotesWrite(const Args& args) {
-  auto options = Options::parse(args, {"drive"});
+  auto options = Options::parse(args, {"drive", "brain"});
   if (!options || options->positional().size() != 2) return usageError("notes-write");
   const std::filesystem::path root = options->positional()[0];
   auto text = readWholeFile(options->positional()[1]);
@@ -27,12 +30,20 @@ int runNotesWrite(const Args& args) {
   const auto notes = LibraryNotes::notesFromCatalogText(*text);
   const auto shoots = LibraryNotes::shoots(notes);
   const std::string drive = options->valueOr("drive", root.filename().string());
-  const auto folder = LibraryNotes::writeNotesFolder(root, notes, LibraryNotes::readSummaries(root),
-                                                     drive, Date::now());
+  auto summaries = LibraryNotes::readSummaries(root);
+  int worded = 0;
+  if (auto brain = options->value("brain")) {
+    const agent::VessikAgent assistant(std::make_shared<agent::OllamaBrain>(*brain));
+    auto days = agent::summarizeDays(assistant, shoots, summaries);
+    summaries = std::move(days.summaries);
+    worded = days.worded;
+  }
+  const auto folder = LibraryNotes::writeNotesFolder(root, notes, summaries, drive, Date::now());
   json::Value out = json::Value::object();
   out["folder"] = folder.string();
   out["notes"] = notes.size();
   out["shoots"] = shoots.size();
+  if (options->value("brain")) out["worded"] = worded;
   std::printf("%s\n", json::writeLine(out).c_str());
   return 0;
 }
@@ -46,7 +57,7 @@ int runNotesRead(const Args& args) {
 }
 
 const bool registeredWrite =
-    registerCommand("notes-write", "DIR NOTES.jsonl [--drive NAME]", runNotesWrite);
+    registerCommand("notes-write", "DIR NOTES.jsonl [--drive NAME] [--brain URL]", runNotesWrite);
 const bool registeredRead = registerCommand("notes-read", "DIR", runNotesRead);
 
 }  // namespace
