@@ -134,17 +134,10 @@ std::vector<ClipGap> ClipGap::find(const std::vector<std::string>& paths,
   return gaps;
 }
 
-json::Value toJson(const ClipGap& gap) {
-  json::Value out = json::Value::object();
-  out["first"] = gap.first;
-  out["last"] = gap.last;
-  out["digits"] = gap.digits;
-  return out;
-}
+json::Value toJson(const ClipGap& gap) { return json::encode(gap); }
 
 ClipGap clipGapFromJson(const json::Value& value, const json::Path& path) {
-  json::Object object(value, path);
-  return ClipGap{object.integer("first"), object.integer("last"), object.integer("digits")};
+  return json::decode<ClipGap>(value, path);
 }
 
 }  // namespace vessik

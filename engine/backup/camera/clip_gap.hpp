@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/backup/camera/camera_preset.hpp"
-#include "engine/core/json.hpp"
+#include "engine/core/json_fields.hpp"
 
 namespace vessik {
 
@@ -37,6 +37,11 @@ struct ClipGap {
 };
 
 /// {"first", "last", "digits"}, all integers, all required when reading.
+template <>
+inline constexpr auto json::codec<ClipGap> = json::record(json::field("first", &ClipGap::first),
+                                                          json::field("last", &ClipGap::last),
+                                                          json::field("digits", &ClipGap::digits));
+
 json::Value toJson(const ClipGap& gap);
 /// Throws json::DecodeError.
 ClipGap clipGapFromJson(const json::Value& value, const json::Path& path = {});

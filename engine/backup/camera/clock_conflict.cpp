@@ -29,23 +29,12 @@ bool looksUnset(Date date) {
 }  // namespace CameraClock
 
 json::Value toJson(const ClockConflict& conflict, json::DateStyle style) {
-  json::Value out = json::Value::object();
-  out["files"] = conflict.files;
-  out["date"] = json::dateValue(conflict.date, style);
-  if (conflict.batchFolder) out["batchFolder"] = *conflict.batchFolder;
-  if (conflict.batchDate) out["batchDate"] = json::dateValue(*conflict.batchDate, style);
-  return out;
+  return json::encode(conflict, style);
 }
 
 ClockConflict clockConflictFromJson(const json::Value& value, json::DateStyle style,
                                     const json::Path& path) {
-  json::Object object(value, path);
-  ClockConflict conflict;
-  conflict.files = object.strings("files");
-  conflict.date = object.date("date", style);
-  conflict.batchFolder = object.optString("batchFolder");
-  conflict.batchDate = object.optDate("batchDate", style);
-  return conflict;
+  return json::decode<ClockConflict>(value, path, style);
 }
 
 }  // namespace vessik

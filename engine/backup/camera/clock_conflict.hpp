@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/core/dates.hpp"
-#include "engine/core/json.hpp"
+#include "engine/core/json_fields.hpp"
 
 namespace vessik {
 
@@ -32,6 +32,12 @@ struct ClockConflict {
 
   bool operator==(const ClockConflict&) const = default;
 };
+
+template <>
+inline constexpr auto json::codec<ClockConflict> = json::record(
+    json::field("files", &ClockConflict::files), json::field("date", &ClockConflict::date),
+    json::field("batchFolder", &ClockConflict::batchFolder),
+    json::field("batchDate", &ClockConflict::batchDate));
 
 /// "files" and "date" always; "batchFolder" and "batchDate" only when present. Dates in the
 /// given style (ISO 8601 in pretty files, seconds since 2001 in compact ones).

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "engine/core/json.hpp"
+#include "engine/core/json_fields.hpp"
 
 namespace vessik {
 
@@ -16,6 +16,10 @@ enum class CopyCheck {
   driveLost,       // writing failed and the copy is given up for the rest of the operation
   waiting,         // the copy's drive is not mounted; the file waits for it
 };
+
+template <>
+inline constexpr auto json::codec<CopyCheck> = json::names<CopyCheck>(
+    "CopyCheck", {"ok", "alreadyPresent", "mismatch", "driveLost", "waiting"});
 
 /// The case name ("ok", "alreadyPresent", ...).
 const char* toString(CopyCheck check);

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/core/json.hpp"
+#include "engine/core/json_fields.hpp"
 
 namespace vessik {
 
@@ -14,25 +14,23 @@ enum class DateSource {
   fileModified,  // no capture date was found: the file's modification date
 };
 
+template <>
+inline constexpr auto json::codec<DateSource> =
+    json::names<DateSource>("DateSource", {"embedded", "fileModified"});
+
 /// The case name: "embedded" or "fileModified".
-inline const char* toString(DateSource source) {
-  return source == DateSource::embedded ? "embedded" : "fileModified";
-}
+inline const char* toString(DateSource source) { return json::codec<DateSource>.name(source); }
 
 /// nullopt for any other text.
 inline std::optional<DateSource> dateSourceFromString(std::string_view text) {
-  if (text == "embedded") return DateSource::embedded;
-  if (text == "fileModified") return DateSource::fileModified;
-  return std::nullopt;
+  return json::codec<DateSource>.find(text);
 }
 
-inline json::Value toJson(DateSource source) { return toString(source); }
+inline json::Value toJson(DateSource source) { return json::encode(source); }
 
 /// Throws json::DecodeError: typeMismatch for a non-string, dataCorrupted for an unknown case.
 inline DateSource dateSourceFromJson(const json::Value& value, const json::Path& path = {}) {
-  std::string text = json::asString(value, path);
-  if (auto source = dateSourceFromString(text)) return *source;
-  json::throwCorrupted(path, "Cannot initialize DateSource from invalid String value " + text);
+  return json::decode<DateSource>(value, path);
 }
 
 }  // namespace vessik
