@@ -2,25 +2,89 @@
 
 #include <array>
 
+#include "engine/core/json_fields.hpp"
+
 namespace vessik {
+
+template <>
+inline constexpr auto json::codec<CopyState> = json::names<CopyState>("CopyState",
+                                                                      {"mounted", "waiting"});
+
+template <>
+inline constexpr auto json::codec<CopyStatus> =
+    json::record(json::field("copy", &CopyStatus::copy), json::field("label", &CopyStatus::label),
+                 json::field("state", &CopyStatus::state),
+                 json::field("physicalDisk", &CopyStatus::physicalDisk));
+
+template <>
+inline constexpr auto json::codec<PreflightEvent> =
+    json::record(json::field("copies", &PreflightEvent::copies),
+                 json::field("sameDiskGroups", &PreflightEvent::sameDiskGroups));
+
+template <>
+inline constexpr auto json::codec<CardSnapshotEvent> =
+    json::record(json::field("count", &CardSnapshotEvent::count),
+                 json::field("listingHash", &CardSnapshotEvent::listingHash));
+
+template <>
+inline constexpr auto json::codec<InventoryEvent> = json::record(
+    json::field("files", &InventoryEvent::files), json::field("media", &InventoryEvent::media),
+    json::field("helpers", &InventoryEvent::helpers), json::field("junk", &InventoryEvent::junk),
+    json::field("ignored", &InventoryEvent::ignored));
+
+template <>
+inline constexpr auto json::codec<FileEvent> = json::record(
+    json::field("copy", &FileEvent::copy), json::field("sourcePath", &FileEvent::sourcePath),
+    json::field("sha256", &FileEvent::sha256), json::field("check", &FileEvent::check),
+    json::field("destPath", &FileEvent::destPath),
+    json::field("readFromCopy", &FileEvent::readFromCopy));
+
+template <>
+inline constexpr auto json::codec<ProgressEvent> =
+    json::record(json::field("bytesDone", &ProgressEvent::bytesDone),
+                 json::field("bytesTotal", &ProgressEvent::bytesTotal),
+                 json::field("mbPerSecond", &ProgressEvent::mbPerSecond),
+                 json::field("secondsLeft", &ProgressEvent::secondsLeft));
+
+template <>
+inline constexpr auto json::codec<RetryEvent> = json::record(
+    json::field("copy", &RetryEvent::copy), json::field("sourcePath", &RetryEvent::sourcePath),
+    json::field("attempt", &RetryEvent::attempt));
+
+template <>
+inline constexpr auto json::codec<DriveEvent> =
+    json::record(json::field("copy", &DriveEvent::copy), json::field("label", &DriveEvent::label));
+
+template <>
+inline constexpr auto json::codec<ControlEvent> =
+    json::record(json::field("sourcePath", &ControlEvent::sourcePath));
+
+template <>
+inline constexpr auto json::codec<CardCheckEvent> =
+    json::record(json::field("countAfter", &CardCheckEvent::countAfter),
+                 json::field("match", &CardCheckEvent::match));
+
+template <>
+inline constexpr auto json::codec<ErrorEvent> = json::record(json::field("code", &ErrorEvent::code),
+                                                             json::field("message",
+                                                                         &ErrorEvent::message));
 
 namespace {
 
 using json::Object;
 using json::Path;
 using json::Value;
-using Kind = EngineEvent::Kind;
 
 constexpr std::array<const char*, 15> kEventNames = {
     "preflight", "cardSnapshot", "inventory",       "plan",         "file",
     "progress",  "retry",        "waitingForDrive", "driveMounted", "paused",
     "stopped",   "cardCheck",    "error",           "summary",      "copyDone"};
 
-constexpr std::array<const char*, 2> kStateNames = {"mounted", "waiting"};
-
 // Events never reach a file, so their dates take the form that reads back exactly.
 constexpr json::DateStyle kEventDates = json::DateStyle::secondsSince2001;
 
+// The envelope is by hand: the case name sits beside the payload's own keys in one flat object,
+// which a field list (one key per member) cannot say.
 template <std::size_t I>
 using PayloadAt = std::variant_alternative_t<I, EngineEvent::Payload>;
 
@@ -32,8 +96,10 @@ Value payloadJson(const EngineEvent& event) {
           return Value::object();
         } else if constexpr (std::is_same_v<T, PlanReport>) {
           return toJson(payload, kEventDates);
-        } else {
+        } else if constexpr (std::is_same_v<T, RunSummary>) {
           return toJson(payload);
+        } else {
+          return json::encode(payload, kEventDates);
         }
       },
       event.payload);
@@ -43,30 +109,12 @@ template <std::size_t I>
 EngineEvent decodeAs(const Value& value, const Path& path) {
   using T = PayloadAt<I>;
   T payload;
-  if constexpr (std::is_same_v<T, PreflightEvent>) {
-    payload = preflightEventFromJson(value, path);
-  } else if constexpr (std::is_same_v<T, CardSnapshotEvent>) {
-    payload = cardSnapshotEventFromJson(value, path);
-  } else if constexpr (std::is_same_v<T, InventoryEvent>) {
-    payload = inventoryEventFromJson(value, path);
-  } else if constexpr (std::is_same_v<T, PlanReport>) {
+  if constexpr (std::is_same_v<T, PlanReport>) {
     payload = planReportFromJson(value, kEventDates, path);
-  } else if constexpr (std::is_same_v<T, FileEvent>) {
-    payload = fileEventFromJson(value, path);
-  } else if constexpr (std::is_same_v<T, ProgressEvent>) {
-    payload = progressEventFromJson(value, path);
-  } else if constexpr (std::is_same_v<T, RetryEvent>) {
-    payload = retryEventFromJson(value, path);
-  } else if constexpr (std::is_same_v<T, DriveEvent>) {
-    payload = driveEventFromJson(value, path);
-  } else if constexpr (std::is_same_v<T, ControlEvent>) {
-    payload = controlEventFromJson(value, path);
-  } else if constexpr (std::is_same_v<T, CardCheckEvent>) {
-    payload = cardCheckEventFromJson(value, path);
-  } else if constexpr (std::is_same_v<T, ErrorEvent>) {
-    payload = errorEventFromJson(value, path);
   } else if constexpr (std::is_same_v<T, RunSummary>) {
     payload = runSummaryFromJson(value, path);
+  } else if constexpr (!std::is_same_v<T, std::monostate>) {
+    payload = json::decode<T>(value, path, kEventDates);
   }
   return EngineEvent{EngineEvent::Payload(std::in_place_index<I>, std::move(payload))};
 }
@@ -81,220 +129,33 @@ EngineEvent decodeCase(std::size_t index, const Value& value, const Path& path,
 
 }  // namespace
 
-const char* toString(CopyState state) { return kStateNames[static_cast<std::size_t>(state)]; }
+const char* toString(CopyState state) { return json::codec<CopyState>.name(state); }
 
 std::optional<CopyState> copyStateFromString(std::string_view text) {
-  for (std::size_t i = 0; i < kStateNames.size(); ++i) {
-    if (text == kStateNames[i]) return static_cast<CopyState>(i);
-  }
-  return std::nullopt;
+  return json::codec<CopyState>.find(text);
 }
 
 const char* toString(EngineEvent::Kind kind) { return kEventNames[static_cast<std::size_t>(kind)]; }
 
 const char* EngineEvent::name() const { return toString(kind()); }
 
-Value toJson(CopyState state) { return toString(state); }
-
-Value toJson(const CopyStatus& status) {
-  Value out = Value::object();
-  out["copy"] = status.copy;
-  out["label"] = status.label;
-  out["state"] = toJson(status.state);
-  if (status.physicalDisk) out["physicalDisk"] = *status.physicalDisk;
-  return out;
-}
-
-Value toJson(const PreflightEvent& event) {
-  Value out = Value::object();
-  out["copies"] = json::arrayOf(event.copies, [](const CopyStatus& c) { return toJson(c); });
-  out["sameDiskGroups"] = event.sameDiskGroups;
-  return out;
-}
-
-Value toJson(const CardSnapshotEvent& event) {
-  Value out = Value::object();
-  out["count"] = event.count;
-  out["listingHash"] = event.listingHash;
-  return out;
-}
-
-Value toJson(const InventoryEvent& event) {
-  Value out = Value::object();
-  out["files"] = event.files;
-  out["media"] = event.media;
-  out["helpers"] = event.helpers;
-  out["junk"] = event.junk;
-  out["ignored"] = event.ignored;
-  return out;
-}
-
-Value toJson(const FileEvent& event) {
-  Value out = Value::object();
-  out["copy"] = event.copy;
-  out["sourcePath"] = event.sourcePath;
-  out["sha256"] = event.sha256;
-  out["check"] = toJson(event.check);
-  if (event.destPath) out["destPath"] = *event.destPath;
-  if (event.readFromCopy) out["readFromCopy"] = *event.readFromCopy;
-  return out;
-}
-
-Value toJson(const ProgressEvent& event) {
-  Value out = Value::object();
-  out["bytesDone"] = event.bytesDone;
-  out["bytesTotal"] = event.bytesTotal;
-  out["mbPerSecond"] = event.mbPerSecond;
-  out["secondsLeft"] = event.secondsLeft;
-  return out;
-}
-
-Value toJson(const RetryEvent& event) {
-  Value out = Value::object();
-  out["copy"] = event.copy;
-  out["sourcePath"] = event.sourcePath;
-  out["attempt"] = event.attempt;
-  return out;
-}
-
-Value toJson(const DriveEvent& event) {
-  Value out = Value::object();
-  out["copy"] = event.copy;
-  out["label"] = event.label;
-  return out;
-}
-
-Value toJson(const ControlEvent& event) {
-  Value out = Value::object();
-  if (event.sourcePath) out["sourcePath"] = *event.sourcePath;
-  return out;
-}
-
-Value toJson(const CardCheckEvent& event) {
-  Value out = Value::object();
-  out["countAfter"] = event.countAfter;
-  out["match"] = event.match;
-  return out;
-}
-
-Value toJson(const ErrorEvent& event) {
-  Value out = Value::object();
-  out["code"] = event.code;
-  out["message"] = event.message;
-  return out;
-}
+json::Value toJson(CopyState state) { return json::encode(state); }
+json::Value toJson(const CopyStatus& status) { return json::encode(status); }
+json::Value toJson(const PreflightEvent& event) { return json::encode(event); }
+json::Value toJson(const CardSnapshotEvent& event) { return json::encode(event); }
+json::Value toJson(const InventoryEvent& event) { return json::encode(event); }
+json::Value toJson(const FileEvent& event) { return json::encode(event); }
+json::Value toJson(const ProgressEvent& event) { return json::encode(event); }
+json::Value toJson(const RetryEvent& event) { return json::encode(event); }
+json::Value toJson(const DriveEvent& event) { return json::encode(event); }
+json::Value toJson(const ControlEvent& event) { return json::encode(event); }
+json::Value toJson(const CardCheckEvent& event) { return json::encode(event); }
+json::Value toJson(const ErrorEvent& event) { return json::encode(event); }
 
 Value toJson(const EngineEvent& event) {
   Value out = payloadJson(event);
   out["version"] = EngineEventVersion::value;
   out["event"] = event.name();
-  return out;
-}
-
-CopyState copyStateFromJson(const Value& value, const Path& path) {
-  std::string text = json::asString(value, path);
-  if (auto state = copyStateFromString(text)) return *state;
-  json::throwCorrupted(path, "Cannot initialize CopyState from invalid String value " + text);
-}
-
-CopyStatus copyStatusFromJson(const Value& value, const Path& path) {
-  Object o(value, path);
-  CopyStatus out;
-  out.copy = o.integer("copy");
-  out.label = o.string("label");
-  out.state = copyStateFromJson(o.required("state"), o.pathTo("state"));
-  out.physicalDisk = o.optString("physicalDisk");
-  return out;
-}
-
-PreflightEvent preflightEventFromJson(const Value& value, const Path& path) {
-  Object o(value, path);
-  PreflightEvent out;
-  out.copies = o.array<CopyStatus>("copies", copyStatusFromJson);
-  out.sameDiskGroups = o.array<std::vector<int>>(
-      "sameDiskGroups",
-      [](const Value& v, const Path& p) { return json::asArray<int>(v, p, json::asInt); });
-  return out;
-}
-
-CardSnapshotEvent cardSnapshotEventFromJson(const Value& value, const Path& path) {
-  Object o(value, path);
-  CardSnapshotEvent out;
-  out.count = o.integer("count");
-  out.listingHash = o.string("listingHash");
-  return out;
-}
-
-InventoryEvent inventoryEventFromJson(const Value& value, const Path& path) {
-  Object o(value, path);
-  InventoryEvent out;
-  out.files = o.integer("files");
-  out.media = o.integer("media");
-  out.helpers = o.integer("helpers");
-  out.junk = o.integer("junk");
-  out.ignored = o.integer("ignored");
-  return out;
-}
-
-FileEvent fileEventFromJson(const Value& value, const Path& path) {
-  Object o(value, path);
-  FileEvent out;
-  out.copy = o.integer("copy");
-  out.sourcePath = o.string("sourcePath");
-  out.sha256 = o.string("sha256");
-  out.check = copyCheckFromJson(o.required("check"), o.pathTo("check"));
-  out.destPath = o.optString("destPath");
-  out.readFromCopy = o.optInteger("readFromCopy");
-  return out;
-}
-
-ProgressEvent progressEventFromJson(const Value& value, const Path& path) {
-  Object o(value, path);
-  ProgressEvent out;
-  out.bytesDone = o.int64("bytesDone");
-  out.bytesTotal = o.int64("bytesTotal");
-  out.mbPerSecond = o.number("mbPerSecond");
-  out.secondsLeft = o.integer("secondsLeft");
-  return out;
-}
-
-RetryEvent retryEventFromJson(const Value& value, const Path& path) {
-  Object o(value, path);
-  RetryEvent out;
-  out.copy = o.integer("copy");
-  out.sourcePath = o.string("sourcePath");
-  out.attempt = o.integer("attempt");
-  return out;
-}
-
-DriveEvent driveEventFromJson(const Value& value, const Path& path) {
-  Object o(value, path);
-  DriveEvent out;
-  out.copy = o.integer("copy");
-  out.label = o.string("label");
-  return out;
-}
-
-ControlEvent controlEventFromJson(const Value& value, const Path& path) {
-  Object o(value, path);
-  ControlEvent out;
-  out.sourcePath = o.optString("sourcePath");
-  return out;
-}
-
-CardCheckEvent cardCheckEventFromJson(const Value& value, const Path& path) {
-  Object o(value, path);
-  CardCheckEvent out;
-  out.countAfter = o.integer("countAfter");
-  out.match = o.boolean("match");
-  return out;
-}
-
-ErrorEvent errorEventFromJson(const Value& value, const Path& path) {
-  Object o(value, path);
-  ErrorEvent out;
-  out.code = o.string("code");
-  out.message = o.string("message");
   return out;
 }
 

@@ -203,6 +203,7 @@ struct EngineEvent {
 /// The case name of a kind.
 const char* toString(EngineEvent::Kind kind);
 
+// Each payload's own keys, in field order (the field lists are in engine_event.cpp).
 json::Value toJson(CopyState state);
 json::Value toJson(const CopyStatus& status);
 json::Value toJson(const PreflightEvent& event);
@@ -219,24 +220,11 @@ json::Value toJson(const ErrorEvent& event);
 /// json::JsonError later for text that is not valid UTF-8.
 json::Value toJson(const EngineEvent& event);
 
-/// Each throws json::DecodeError for a missing, null or wrong-typed required key, an optional key
-/// of the wrong type, or an unknown "check" or "state" name (dataCorrupted).
-CopyState copyStateFromJson(const json::Value& value, const json::Path& path = {});
-CopyStatus copyStatusFromJson(const json::Value& value, const json::Path& path = {});
-PreflightEvent preflightEventFromJson(const json::Value& value, const json::Path& path = {});
-CardSnapshotEvent cardSnapshotEventFromJson(const json::Value& value, const json::Path& path = {});
-InventoryEvent inventoryEventFromJson(const json::Value& value, const json::Path& path = {});
-FileEvent fileEventFromJson(const json::Value& value, const json::Path& path = {});
-ProgressEvent progressEventFromJson(const json::Value& value, const json::Path& path = {});
-RetryEvent retryEventFromJson(const json::Value& value, const json::Path& path = {});
-DriveEvent driveEventFromJson(const json::Value& value, const json::Path& path = {});
-ControlEvent controlEventFromJson(const json::Value& value, const json::Path& path = {});
-CardCheckEvent cardCheckEventFromJson(const json::Value& value, const json::Path& path = {});
-ErrorEvent errorEventFromJson(const json::Value& value, const json::Path& path = {});
-
 /// Reads the case from "event" (keyNotFound when missing, valueNotFound when null, typeMismatch
 /// when not a string; an unknown name, compared with case, is dataCorrupted at "event" described
-/// as "Unknown event <name>"), then the payload from the same object. No partial event is made.
+/// as "Unknown event <name>"), then the payload from the same object: a missing, null or
+/// wrong-typed required key, an optional key of the wrong type, or an unknown "check" or "state"
+/// name (dataCorrupted) throws json::DecodeError. No partial event is made.
 EngineEvent engineEventFromJson(const json::Value& value, const json::Path& path = {});
 
 }  // namespace vessik

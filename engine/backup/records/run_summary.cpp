@@ -1,47 +1,59 @@
 #include "engine/backup/records/run_summary.hpp"
 
 #include <algorithm>
-#include <array>
+
+#include "engine/core/json_fields.hpp"
 
 namespace vessik {
 
 namespace {
-
-using json::Object;
-using json::Path;
-using json::Value;
-
-constexpr std::array<const char*, 4> kReasonCases = {"mismatch", "driveLost", "cardChanged",
-                                                     "nothingVerified"};
-constexpr std::array<const char*, 3> kVerdictCases = {"clearCard", "partial", "notSafe"};
-
-Value caseObject(const char* name, Value payload) {
-  Value out = Value::object();
-  out[name] = std::move(payload);
-  return out;
-}
-
-// The index of the one known case the object names. A key that is present counts even when its
-// value is null: such an object names its case and then fails on the null payload.
-template <std::size_t N>
-std::size_t caseIndex(const Object& object, const Value& value,
-                      const std::array<const char*, N>& names) {
-  std::size_t found = N;
-  int count = 0;
-  for (std::size_t i = 0; i < N; ++i) {
-    if (value.contains(names[i])) {
-      found = i;
-      ++count;
-    }
-  }
-  if (count != 1) {
-    throw json::DecodeError(json::DecodeError::Kind::typeMismatch, object.path(),
-                            "Invalid number of keys found, expected one.");
-  }
-  return found;
-}
-
+using Reason = NotSafeReason;
+using Verdict = RunVerdict;
 }  // namespace
+
+template <>
+inline constexpr auto json::codec<FailedFile> = json::record(
+    json::field("sourcePath", &FailedFile::sourcePath), json::field("copy", &FailedFile::copy));
+
+// Each case's payload is an object of its labelled values, "_0" for an unlabelled one.
+template <>
+inline constexpr auto json::codec<NotSafeReason> = json::inner(
+    &Reason::value,
+    json::cases<decltype(Reason::value)>(
+        json::alt("mismatch", json::record(json::field("_0", &Reason::Mismatch::files))),
+        json::alt("driveLost", json::record(json::field("copies", &Reason::DriveLost::copies))),
+        json::alt("cardChanged", json::record<Reason::CardChanged>()),
+        json::alt("nothingVerified", json::record<Reason::NothingVerified>())));
+
+template <>
+inline constexpr auto json::codec<RunVerdict> = json::inner(
+    &Verdict::value,
+    json::cases<decltype(Verdict::value)>(
+        json::alt("clearCard", json::record(json::field("copies", &Verdict::ClearCard::copies))),
+        json::alt("partial", json::record(json::field("verified", &Verdict::Partial::verified),
+                                          json::field("required", &Verdict::Partial::required))),
+        json::alt("notSafe", json::record(json::field("_0", &Verdict::NotSafe::reason)))));
+
+template <>
+inline constexpr auto json::codec<RunSummary> = json::record(
+    json::field("jobId", &RunSummary::jobId), json::field("verdict", &RunSummary::verdict),
+    json::field("requiredCopies", &RunSummary::requiredCopies),
+    json::field("media", &RunSummary::media), json::field("bytes", &RunSummary::bytes),
+    json::field("copied", &RunSummary::copied),
+    json::field("alreadyPresent", &RunSummary::alreadyPresent),
+    json::field("helpersSkipped", &RunSummary::helpersSkipped),
+    json::field("junkSkipped", &RunSummary::junkSkipped),
+    json::field("verifiedCopies", &RunSummary::verifiedCopies),
+    json::field("waitingCopies", &RunSummary::waitingCopies),
+    json::field("lostCopies", &RunSummary::lostCopies),
+    json::field("sameDiskGroups", &RunSummary::sameDiskGroups),
+    json::field("failed", &RunSummary::failed),
+    json::field("cardCountBefore", &RunSummary::cardCountBefore),
+    json::field("cardCountAfter", &RunSummary::cardCountAfter),
+    json::field("cardUntouched", &RunSummary::cardUntouched),
+    json::field("dateFallbacks", &RunSummary::dateFallbacks),
+    json::field("clipGaps", &RunSummary::clipGaps),
+    json::field("bytesCopied", &RunSummary::bytesCopied));
 
 RunVerdict decideVerdict(bool cardCheckMatched, const std::vector<FailedFile>& failed,
                          const std::set<int>& lost, const std::vector<int>& verifiedCopies,
@@ -63,143 +75,22 @@ RunVerdict decideVerdict(bool cardCheckMatched, const std::vector<FailedFile>& f
   return RunVerdict::partial(n, requiredCopies);
 }
 
-Value toJson(const FailedFile& file) {
-  Value out = Value::object();
-  out["sourcePath"] = file.sourcePath;
-  out["copy"] = file.copy;
-  return out;
-}
+json::Value toJson(const FailedFile& file) { return json::encode(file); }
+json::Value toJson(const NotSafeReason& reason) { return json::encode(reason); }
+json::Value toJson(const RunVerdict& verdict) { return json::encode(verdict); }
+json::Value toJson(const RunSummary& summary) { return json::encode(summary); }
 
-Value toJson(const NotSafeReason& reason) {
-  return std::visit(
-      [](const auto& c) -> Value {
-        using T = std::decay_t<decltype(c)>;
-        Value payload = Value::object();
-        if constexpr (std::is_same_v<T, NotSafeReason::Mismatch>) {
-          payload["_0"] = json::arrayOf(c.files, [](const FailedFile& f) { return toJson(f); });
-          return caseObject("mismatch", std::move(payload));
-        } else if constexpr (std::is_same_v<T, NotSafeReason::DriveLost>) {
-          payload["copies"] = c.copies;
-          return caseObject("driveLost", std::move(payload));
-        } else if constexpr (std::is_same_v<T, NotSafeReason::CardChanged>) {
-          return caseObject("cardChanged", std::move(payload));
-        } else {
-          return caseObject("nothingVerified", std::move(payload));
-        }
-      },
-      reason.value);
+FailedFile failedFileFromJson(const json::Value& value, const json::Path& path) {
+  return json::decode<FailedFile>(value, path);
 }
-
-Value toJson(const RunVerdict& verdict) {
-  return std::visit(
-      [](const auto& c) -> Value {
-        using T = std::decay_t<decltype(c)>;
-        Value payload = Value::object();
-        if constexpr (std::is_same_v<T, RunVerdict::ClearCard>) {
-          payload["copies"] = c.copies;
-          return caseObject("clearCard", std::move(payload));
-        } else if constexpr (std::is_same_v<T, RunVerdict::Partial>) {
-          payload["verified"] = c.verified;
-          payload["required"] = c.required;
-          return caseObject("partial", std::move(payload));
-        } else {
-          payload["_0"] = toJson(c.reason);
-          return caseObject("notSafe", std::move(payload));
-        }
-      },
-      verdict.value);
+NotSafeReason notSafeReasonFromJson(const json::Value& value, const json::Path& path) {
+  return json::decode<NotSafeReason>(value, path);
 }
-
-Value toJson(const RunSummary& s) {
-  Value out = Value::object();
-  out["jobId"] = s.jobId;
-  out["verdict"] = toJson(s.verdict);
-  out["requiredCopies"] = s.requiredCopies;
-  out["media"] = s.media;
-  out["bytes"] = s.bytes;
-  out["copied"] = s.copied;
-  out["alreadyPresent"] = s.alreadyPresent;
-  out["helpersSkipped"] = s.helpersSkipped;
-  out["junkSkipped"] = s.junkSkipped;
-  out["verifiedCopies"] = s.verifiedCopies;
-  out["waitingCopies"] = s.waitingCopies;
-  out["lostCopies"] = s.lostCopies;
-  out["sameDiskGroups"] = s.sameDiskGroups;
-  out["failed"] = json::arrayOf(s.failed, [](const FailedFile& f) { return toJson(f); });
-  out["cardCountBefore"] = s.cardCountBefore;
-  out["cardCountAfter"] = s.cardCountAfter;
-  out["cardUntouched"] = s.cardUntouched;
-  out["dateFallbacks"] = s.dateFallbacks;
-  out["clipGaps"] = json::arrayOf(s.clipGaps, [](const ClipGap& g) { return toJson(g); });
-  out["bytesCopied"] = s.bytesCopied;
-  return out;
+RunVerdict runVerdictFromJson(const json::Value& value, const json::Path& path) {
+  return json::decode<RunVerdict>(value, path);
 }
-
-FailedFile failedFileFromJson(const Value& value, const Path& path) {
-  Object o(value, path);
-  FailedFile out;
-  out.sourcePath = o.string("sourcePath");
-  out.copy = o.integer("copy");
-  return out;
-}
-
-NotSafeReason notSafeReasonFromJson(const Value& value, const Path& path) {
-  Object o(value, path);
-  const std::size_t index = caseIndex(o, value, kReasonCases);
-  Object payload = o.object(kReasonCases[index]);
-  switch (index) {
-    case 0:
-      return NotSafeReason::mismatch(payload.array<FailedFile>("_0", failedFileFromJson));
-    case 1:
-      return NotSafeReason::driveLost(payload.integers("copies"));
-    case 2:
-      return NotSafeReason::cardChanged();
-    default:
-      return NotSafeReason::nothingVerified();
-  }
-}
-
-RunVerdict runVerdictFromJson(const Value& value, const Path& path) {
-  Object o(value, path);
-  const std::size_t index = caseIndex(o, value, kVerdictCases);
-  Object payload = o.object(kVerdictCases[index]);
-  switch (index) {
-    case 0:
-      return RunVerdict::clearCard(payload.integer("copies"));
-    case 1:
-      return RunVerdict::partial(payload.integer("verified"), payload.integer("required"));
-    default:
-      return RunVerdict::notSafe(
-          notSafeReasonFromJson(payload.required("_0"), payload.pathTo("_0")));
-  }
-}
-
-RunSummary runSummaryFromJson(const Value& value, const Path& path) {
-  Object o(value, path);
-  RunSummary s;
-  s.jobId = o.string("jobId");
-  s.verdict = runVerdictFromJson(o.required("verdict"), o.pathTo("verdict"));
-  s.requiredCopies = o.integer("requiredCopies");
-  s.media = o.integer("media");
-  s.bytes = o.int64("bytes");
-  s.copied = o.integer("copied");
-  s.alreadyPresent = o.integer("alreadyPresent");
-  s.helpersSkipped = o.integer("helpersSkipped");
-  s.junkSkipped = o.strings("junkSkipped");
-  s.verifiedCopies = o.integers("verifiedCopies");
-  s.waitingCopies = o.integers("waitingCopies");
-  s.lostCopies = o.integers("lostCopies");
-  s.sameDiskGroups = o.array<std::vector<int>>("sameDiskGroups", [](const Value& v, const Path& p) {
-    return json::asArray<int>(v, p, json::asInt);
-  });
-  s.failed = o.array<FailedFile>("failed", failedFileFromJson);
-  s.cardCountBefore = o.integer("cardCountBefore");
-  s.cardCountAfter = o.integer("cardCountAfter");
-  s.cardUntouched = o.boolean("cardUntouched");
-  s.dateFallbacks = o.strings("dateFallbacks");
-  s.clipGaps = o.array<ClipGap>("clipGaps", clipGapFromJson);
-  s.bytesCopied = o.int64("bytesCopied");
-  return s;
+RunSummary runSummaryFromJson(const json::Value& value, const json::Path& path) {
+  return json::decode<RunSummary>(value, path);
 }
 
 }  // namespace vessik
