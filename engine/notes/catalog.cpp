@@ -1,5 +1,7 @@
 #include "engine/notes/catalog.hpp"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <system_error>
 
@@ -61,10 +63,21 @@ std::vector<FileNote> readCatalog(const fs::path& root,
   return notesFromCatalogText(*text);
 }
 
-void writeCatalog(const fs::path& root, const std::vector<FileNote>& notes,
-                  const std::optional<fs::path>& notesFolder) {
+std::optional<std::uint64_t> rootDevice(const fs::path& root) {
+  struct stat info {};
+  if (::stat(root.c_str(), &info) != 0) return std::nullopt;
+  return static_cast<std::uint64_t>(info.st_dev);
+}
+
+void checkDriveThere(const fs::path& root, std::optional<std::uint64_t> device) {
   std::error_code ec;
   if (!fs::exists(fs::symlink_status(root, ec))) throw NotesError::driveGone();
+  if (device && rootDevice(root) != device) throw NotesError::driveGone();
+}
+
+void writeCatalog(const fs::path& root, const std::vector<FileNote>& notes,
+                  const std::optional<fs::path>& notesFolder, std::optional<std::uint64_t> device) {
+  checkDriveThere(root, device);
   const fs::path folder = notesFolderFor(root, notesFolder);
   // Encode first: a note that cannot be stored must not cost the old catalog anything.
   const std::string text = catalogText(notes);

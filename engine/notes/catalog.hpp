@@ -1,6 +1,7 @@
 #pragma once
 // The catalog "Vessik Notes/catalog.jsonl": one note per line, the memory between notes runs.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -28,10 +29,20 @@ std::vector<FileNote> notesFromCatalogText(std::string_view text);
 std::vector<FileNote> readCatalog(const std::filesystem::path& root,
                                   const std::optional<std::filesystem::path>& notesFolder = {});
 
-/// Writes the catalog atomically. Throws NotesError::driveGone when nothing exists at root (nothing
-/// is written), std::filesystem::filesystem_error when the folder cannot be made or the file
-/// written, json::JsonError when a note cannot be encoded; the old catalog then stays whole.
+/// The device of the file system holding root (st_dev); nullopt when root is not there.
+std::optional<std::uint64_t> rootDevice(const std::filesystem::path& root);
+
+/// Throws NotesError::driveGone when nothing exists at root, or when device is given and root now
+/// lies on another device: a mount point outlives its drive, and notes must never land on the
+/// system disk beneath it.
+void checkDriveThere(const std::filesystem::path& root, std::optional<std::uint64_t> device);
+
+/// Writes the catalog atomically. Throws NotesError::driveGone when nothing exists at root or it
+/// is no longer on device (checkDriveThere; nothing is written), std::filesystem::filesystem_error
+/// when the folder cannot be made or the file written, json::JsonError when a note cannot be
+/// encoded; the old catalog then stays whole.
 void writeCatalog(const std::filesystem::path& root, const std::vector<FileNote>& notes,
-                  const std::optional<std::filesystem::path>& notesFolder = {});
+                  const std::optional<std::filesystem::path>& notesFolder = {},
+                  std::optional<std::uint64_t> device = std::nullopt);
 
 }  // namespace vessik::LibraryNotes

@@ -18,11 +18,13 @@ namespace vessik::LibraryNotes {
 /// Writes the whole folder in this order: catalog, "shoots" folder, "summaries.json" (entries of
 /// days that still exist), removal of the old "*.md" pages, one page per day, "CONTEXT.md".
 /// Returns the notes folder's path. Throws the first error met (NotesError::driveGone when root
-/// is gone, std::filesystem::filesystem_error, json::JsonError); what was written before stays.
+/// is gone or, with device given, no longer on that device; std::filesystem::filesystem_error,
+/// json::JsonError); what was written before stays.
 std::filesystem::path writeNotesFolder(const std::filesystem::path& root,
                                        const std::vector<FileNote>& notes,
                                        const Summaries& summaries, const std::string& driveName,
-                                       Date written);
+                                       Date written,
+                                       std::optional<std::uint64_t> device = std::nullopt);
 
 /// The page file name of a shoot: its title with " · " as one space and "/", ":", "\" (and NUL)
 /// each as "-", plus ".md".

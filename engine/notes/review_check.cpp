@@ -52,10 +52,9 @@ std::string extensionOf(const fs::path& file) {
   return asciiLower(extension);
 }
 
-enum class ZeroSize { vanished, empty, unreadable };
+}  // namespace
 
-/// Why fileSize said 0: the file is gone, truly empty, or there but not readable.
-ZeroSize whyZero(const fs::path& file) {
+ZeroSize whyZeroSize(const fs::path& file) {
   struct stat info {};
   if (::lstat(file.c_str(), &info) != 0) {
     return errno == ENOENT || errno == ENOTDIR ? ZeroSize::vanished : ZeroSize::unreadable;
@@ -68,6 +67,8 @@ ZeroSize whyZero(const fs::path& file) {
   }
   return ZeroSize::unreadable;
 }
+
+namespace {
 
 struct PreviousPhoto {
   std::string name;
@@ -152,7 +153,7 @@ std::vector<ReviewFlag> check(const std::vector<fs::path>& files,
     if (control && control->stopped()) break;
     try {
       if (fileSize(file) == 0) {
-        switch (whyZero(file)) {
+        switch (whyZeroSize(file)) {
           case ZeroSize::vanished:
             break;
           case ZeroSize::empty:
@@ -207,7 +208,7 @@ std::vector<ReviewFlag> emptyFiles(const fs::path& card) {
     const std::string extension = extensionOf(file);
     if (!clipExtensions().count(extension) && !photoExtensions().count(extension)) continue;
     if (fileSize(file) != 0) continue;
-    switch (whyZero(file)) {
+    switch (whyZeroSize(file)) {
       case ZeroSize::vanished:
         break;
       case ZeroSize::empty:

@@ -41,6 +41,10 @@ inline constexpr double sameShotSeconds = 10;
 /// The detail of a file that exists but cannot be read (flagged with the reason `empty`).
 inline constexpr const char* unreadableDetail = "cannot be read";
 
+/// Why a file's size read as 0: it is gone, truly empty, or there but not readable.
+enum class ZeroSize { vanished, empty, unreadable };
+ZeroSize whyZeroSize(const std::filesystem::path& file);
+
 /// Lower-case extensions of photos and of clips.
 const std::set<std::string>& photoExtensions();
 const std::set<std::string>& clipExtensions();

@@ -57,3 +57,25 @@ TEST(NotesTool, LookAndReviewPrintJsonLines) {
   EXPECT_EQ(flags[0]["reason"], "empty");
   EXPECT_EQ(flags[0]["detail"], "0 bytes");
 }
+
+TEST(NotesTool, NotesPassWritesTheFolderAndReusesOnTheSecondPass) {
+  test::TempDir dir;
+  test::writeFile(dir / "DCIM/a.jpg", std::string(100, 'x'));
+  test::writeFile(dir / "DCIM/b.mp4", std::string(100, 'y'));
+  auto first = test::runTool("notes " + shellQuote(dir.path().string()));
+  ASSERT_EQ(first.status, 0) << first.err;
+  auto out = test::jsonLines(first.out);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0]["looked"], 2);
+  EXPECT_NE(first.err.find("2/2 "), std::string::npos);
+  EXPECT_TRUE(std::filesystem::exists(dir / "Vessik Notes/CONTEXT.md"));
+  auto second = test::runTool("notes " + shellQuote(dir.path().string()));
+  ASSERT_EQ(second.status, 0) << second.err;
+  EXPECT_EQ(test::jsonLines(second.out)[0]["reused"], 2);
+
+  auto gone = test::runTool("notes " + shellQuote((dir / "gone").string()));
+  EXPECT_EQ(gone.status, 1);
+  auto error = test::jsonLines(gone.out);
+  ASSERT_EQ(error.size(), 1u);
+  EXPECT_EQ(error[0]["streamError"]["code"], "driveGone");
+}

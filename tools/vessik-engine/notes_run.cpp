@@ -1,0 +1,75 @@
+// vessik-engine notes DIR: a whole library-notes pass over a folder, then its notes folder.
+// Progress goes to standard error ("done/total name"); standard output gets one summary line
+// {"folder","looked","reused","notes","shoots"}, or a stream error and status 1. Day summaries are
+// kept only where the day is unchanged: this command writes no new ones.
+
+#include <cstdio>
+
+#include "engine/backup/sources/no_embedded_dates.hpp"
+#include "engine/core/json.hpp"
+#include "engine/media/local_recogniser.hpp"
+#include "engine/notes/library_notes.hpp"
+#include "engine/notes/library_notes_run.hpp"
+#include "engine/notes/notes_folder.hpp"
+#include "tools/vessik-engine/command.hpp"
+#include "tools/vessik-engine/options.hpp"
+
+namespace vessik::tool {
+
+namespace {
+
+void printError(const std::string& code, const std::string& message) {
+  json::Value inner = json::Value::object();
+  inner["code"] = code;
+  inner["message"] = message;
+  json::Value line = json::Value::object();
+  line["streamError"] = std::move(inner);
+  std::printf("%s\n", json::writeCompact(line).c_str());
+}
+
+int runNotes(const Args& args) {
+  auto options = Options::parse(args, {"drive", "save-every"});
+  if (!options || options->positional().size() != 1) return usageError("notes");
+  const std::filesystem::path root = options->positional()[0];
+  media::LocalRecogniser recogniser;
+  NoEmbeddedDates dates;
+  LibraryNotes::BuildOptions build;
+  build.recogniser = &recogniser;
+  build.dates = &dates;
+  build.saveEvery = std::stoi(options->valueOr("save-every", "40"));
+  build.progress = [](const LibraryNotes::Progress& p) {
+    std::fprintf(stderr, "%d/%d %s\n", p.done, p.total, p.name.c_str());
+  };
+  const auto outcome = LibraryNotes::build(root, build);
+  const auto shoots = LibraryNotes::shoots(outcome.notes);
+  LibraryNotes::Summaries kept;
+  const auto stored = LibraryNotes::readSummaries(root);
+  for (const auto& shoot : shoots) {
+    auto it = stored.find(shoot.id);
+    if (it != stored.end() && it->second.hash == shoot.summaryHash()) kept.insert(*it);
+  }
+  try {
+    const auto folder = LibraryNotes::writeNotesFolder(
+        root, outcome.notes, kept, options->valueOr("drive", root.filename().string()), Date::now(),
+        outcome.rootDevice);
+    json::Value out = json::Value::object();
+    out["folder"] = folder.string();
+    out["looked"] = outcome.looked;
+    out["reused"] = outcome.reused;
+    out["notes"] = outcome.notes.size();
+    out["shoots"] = shoots.size();
+    std::printf("%s\n", json::writeLine(out).c_str());
+    return 0;
+  } catch (const LibraryNotes::NotesError& error) {
+    printError(error.code(), error.message());
+  } catch (const std::exception& error) {
+    printError("error", error.what());
+  }
+  return 1;
+}
+
+const bool registered = registerCommand("notes", "DIR [--drive NAME] [--save-every N]", runNotes);
+
+}  // namespace
+
+}  // namespace vessik::tool
