@@ -117,6 +117,46 @@ std::vector<fs::path> MountRoots::parseMountInfo(std::string_view text) {
   return points;
 }
 
+std::vector<MountInfoEntry> MountRoots::parseMountInfoEntries(std::string_view text) {
+  std::vector<MountInfoEntry> entries;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    start = end + 1;
+    std::vector<std::string_view> fields;
+    for (std::size_t from = 0; from <= line.size();) {
+      std::size_t to = line.find(' ', from);
+      if (to == std::string_view::npos) to = line.size();
+      fields.push_back(line.substr(from, to - from));
+      from = to + 1;
+    }
+    // id, parent, major:minor, root, mount point, options, optional fields..., "-", type, source,
+    // super options.
+    std::size_t dash = 6;
+    while (dash < fields.size() && fields[dash] != "-") ++dash;
+    if (fields.size() < 7 || dash + 2 >= fields.size()) continue;
+    MountInfoEntry entry;
+    entry.majorMinor = std::string(fields[2]);
+    entry.root = decodeOctalEscapes(fields[3]);
+    std::string point = decodeOctalEscapes(fields[4]);
+    if (point.empty() || point.front() != '/') continue;
+    entry.mountPoint = point;
+    std::string_view options = fields[5];
+    for (std::size_t from = 0; from <= options.size();) {
+      std::size_t to = options.find(',', from);
+      if (to == std::string_view::npos) to = options.size();
+      if (to > from) entry.options.emplace_back(options.substr(from, to - from));
+      from = to + 1;
+    }
+    entry.fsType = decodeOctalEscapes(fields[dash + 1]);
+    entry.source = decodeOctalEscapes(fields[dash + 2]);
+    entries.push_back(std::move(entry));
+  }
+  return entries;
+}
+
 std::vector<fs::path> MountRoots::mountPoints() const {
   auto text = readWholeFile(mountInfo_);
   if (!text) return {};

@@ -14,6 +14,17 @@
 
 namespace vessik {
 
+/// One line of /proc/self/mountinfo, escapes decoded.
+struct MountInfoEntry {
+  std::string majorMinor;  // "8:17"
+  std::string root;        // the folder of the file system mounted here ("/": whole)
+  std::filesystem::path mountPoint;
+  std::vector<std::string> options;  // per-mount options ("ro", "nosuid", ...)
+  std::string fsType;                // "ext4", "vfat", "nfs4", "fuse.sshfs", ...
+  std::string source;                // "/dev/sdb1", "server:/export", "tmpfs", ...
+  bool operator==(const MountInfoEntry&) const = default;
+};
+
 class MountRoots {
  public:
   /// roots: absolute folders below which drives are mounted (empty entries are dropped);
@@ -45,6 +56,9 @@ class MountRoots {
   /// The mount points (fifth field) of mountinfo text, with \040-style escapes decoded. Lines
   /// that do not have the field are skipped.
   static std::vector<std::filesystem::path> parseMountInfo(std::string_view text);
+  /// Every line of mountinfo text in table order; lines without the separator "-" and its three
+  /// fields, or with a mount point that is not absolute, are skipped.
+  static std::vector<MountInfoEntry> parseMountInfoEntries(std::string_view text);
 
  private:
   std::vector<std::filesystem::path> roots_;

@@ -1,0 +1,42 @@
+#pragma once
+// Which drives a backup job writes to now, by the drive's root path, with the job's label. The
+// mirror waits while a job writes to one of its drives. GUI thread only.
+
+#include <QObject>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vessik::app {
+
+class DriveUse : public QObject {
+  Q_OBJECT
+
+ public:
+  using RootOf = std::function<std::string(const std::filesystem::path&)>;
+
+  /// rootOf: the drive root of a path (the system's DiskInspector::volumeRootPath by default).
+  explicit DriveUse(RootOf rootOf = {}, QObject* parent = nullptr);
+  static DriveUse& shared();
+
+  const std::map<std::string, std::string>& carrying() const { return carrying_; }
+  /// Notifies only when the map differs.
+  void setCarrying(std::map<std::string, std::string> carrying);
+
+  /// Replaces the whole record: one entry per drive of the given folders, with label.
+  void mark(const std::string& label, const std::vector<std::filesystem::path>& folders);
+  /// The label of the job writing to the drive of folder, if any.
+  std::optional<std::string> carrier(const std::filesystem::path& folder) const;
+
+ signals:
+  void carryingChanged();
+
+ private:
+  RootOf rootOf_;
+  std::map<std::string, std::string> carrying_;
+};
+
+}  // namespace vessik::app

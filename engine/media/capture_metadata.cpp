@@ -1,0 +1,64 @@
+#include "engine/media/capture_metadata.hpp"
+
+#include <sys/stat.h>
+
+#include <exiv2/exiv2.hpp>
+#include <mutex>
+
+namespace vessik::media {
+
+namespace {
+
+std::optional<std::string> exifText(const Exiv2::ExifData& exif, const char* key) {
+  auto it = exif.findKey(Exiv2::ExifKey(key));
+  if (it == exif.end() || it->typeId() != Exiv2::asciiString) return std::nullopt;
+  std::string text = it->toString();
+  // ASCII tags end in NUL; exiv2 keeps what follows a short value's terminator out already.
+  while (!text.empty() && text.back() == '\0') text.pop_back();
+  return text;
+}
+
+std::optional<std::string> xmpText(const Exiv2::XmpData& xmp, const char* key) {
+  auto it = xmp.findKey(Exiv2::XmpKey(key));
+  if (it == xmp.end() || it->typeId() != Exiv2::xmpText) return std::nullopt;
+  return it->toString();
+}
+
+}  // namespace
+
+void prepareMetadataReaders() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    // The XMP parser's global set-up is not thread-safe: it must run before any reader thread.
+    Exiv2::XmpParser::initialize();
+    Exiv2::enableBMFF(true);
+    // Malformed outside files are common; their faults are answered as "nothing", not printed.
+    Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
+  });
+}
+
+std::optional<CameraTags> readCameraTags(const std::filesystem::path& file) {
+  prepareMetadataReaders();
+  struct stat st {};
+  // A FIFO or device node would block the reader.
+  if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  try {
+    auto image = Exiv2::ImageFactory::open(file.string(), false);
+    if (!image.get()) return std::nullopt;
+    image->readMetadata();
+    const auto& exif = image->exifData();
+    const auto& xmp = image->xmpData();
+    CameraTags tags;
+    tags.bodySerial = exifText(exif, "Exif.Photo.BodySerialNumber");
+    tags.auxSerial = xmpText(xmp, "Xmp.aux.SerialNumber");
+    tags.cameraSerial = exifText(exif, "Exif.Image.CameraSerialNumber");
+    tags.make = exifText(exif, "Exif.Image.Make");
+    tags.model = exifText(exif, "Exif.Image.Model");
+    return tags;
+  } catch (...) {
+    // exiv2 throws on every malformed file; a reader of outside files answers nothing instead.
+    return std::nullopt;
+  }
+}
+
+}  // namespace vessik::media
