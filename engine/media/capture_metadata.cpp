@@ -24,7 +24,61 @@ std::optional<std::string> xmpText(const Exiv2::XmpData& xmp, const char* key) {
   return it->toString();
 }
 
+TextTag exifTag(const Exiv2::ExifData& exif, const char* key) {
+  auto it = exif.findKey(Exiv2::ExifKey(key));
+  if (it == exif.end()) return {};
+  if (it->typeId() != Exiv2::asciiString) return {true, std::nullopt};
+  std::string text = it->toString();
+  while (!text.empty() && text.back() == '\0') text.pop_back();
+  return {true, text};
+}
+
+/// Degrees, minutes and seconds as three rationals, to decimal degrees.
+std::optional<double> degrees(const Exiv2::ExifData& exif, const char* key) {
+  auto it = exif.findKey(Exiv2::ExifKey(key));
+  if (it == exif.end() || it->typeId() != Exiv2::unsignedRational || it->count() < 1)
+    return std::nullopt;
+  double value = 0;
+  double scale = 1;
+  for (long i = 0; i < it->count() && i < 3; ++i) {
+    Exiv2::Rational r = it->toRational(i);
+    if (r.second == 0) return std::nullopt;
+    value += static_cast<double>(r.first) / static_cast<double>(r.second) / scale;
+    scale *= 60;
+  }
+  return value;
+}
+
+bool isRegularFile(const std::filesystem::path& file) {
+  struct stat st {};
+  return ::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 }  // namespace
+
+std::optional<PhotoFacts> readPhotoFacts(const std::filesystem::path& file) {
+  prepareMetadataReaders();
+  if (!isRegularFile(file)) return std::nullopt;  // a FIFO or device node would block the reader
+  try {
+    auto image = Exiv2::ImageFactory::open(file.string(), false);
+    if (!image.get()) return std::nullopt;
+    image->readMetadata();
+    const auto& exif = image->exifData();
+    PhotoFacts facts;
+    facts.dateTimeOriginal = exifTag(exif, "Exif.Photo.DateTimeOriginal");
+    facts.dateTime = exifTag(exif, "Exif.Image.DateTime");
+    facts.offsetTimeOriginal = exifTag(exif, "Exif.Photo.OffsetTimeOriginal");
+    facts.latitude = degrees(exif, "Exif.GPSInfo.GPSLatitude");
+    facts.longitude = degrees(exif, "Exif.GPSInfo.GPSLongitude");
+    facts.latitudeRef = exifTag(exif, "Exif.GPSInfo.GPSLatitudeRef");
+    facts.longitudeRef = exifTag(exif, "Exif.GPSInfo.GPSLongitudeRef");
+    facts.make = exifTag(exif, "Exif.Image.Make");
+    facts.model = exifTag(exif, "Exif.Image.Model");
+    return facts;
+  } catch (...) {
+    return std::nullopt;
+  }
+}
 
 void prepareMetadataReaders() {
   static std::once_flag once;

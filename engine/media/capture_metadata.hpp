@@ -22,6 +22,30 @@ struct CameraTags {
   bool operator==(const CameraTags&) const = default;
 };
 
+/// A tag that may be present with a value that is not text.
+struct TextTag {
+  bool present = false;
+  std::optional<std::string> text;  // set only when present as text
+  bool operator==(const TextTag&) const = default;
+};
+
+/// What a photo says about when, where and with what it was shot.
+struct PhotoFacts {
+  TextTag dateTimeOriginal;         // Exif.Photo.DateTimeOriginal
+  TextTag dateTime;                 // Exif.Image.DateTime
+  TextTag offsetTimeOriginal;       // Exif.Photo.OffsetTimeOriginal
+  std::optional<double> latitude;   // Exif.GPSInfo.GPSLatitude as decimal degrees, unsigned
+  std::optional<double> longitude;  // Exif.GPSInfo.GPSLongitude
+  TextTag latitudeRef;              // Exif.GPSInfo.GPSLatitudeRef
+  TextTag longitudeRef;             // Exif.GPSInfo.GPSLongitudeRef
+  TextTag make;                     // Exif.Image.Make
+  TextTag model;                    // Exif.Image.Model
+  bool operator==(const PhotoFacts&) const = default;
+};
+
+/// nullopt when the file cannot be opened or read as an image; only regular files are opened.
+std::optional<PhotoFacts> readPhotoFacts(const std::filesystem::path& file);
+
 /// Starts exiv2's XMP parser and turns on BMFF once per process; later calls do nothing.
 void prepareMetadataReaders();
 

@@ -39,8 +39,13 @@ inline std::string tinyJpeg() {
 }
 
 struct PhotoTags {
+  PhotoTags(std::map<std::string, std::string> exif = {},
+            std::map<std::string, std::string> xmp = {},
+            std::map<std::string, std::uint16_t> numbers = {})
+      : exif(std::move(exif)), xmp(std::move(xmp)), numbers(std::move(numbers)) {}
   std::map<std::string, std::string> exif;  // ASCII values by key
   std::map<std::string, std::string> xmp;
+  std::map<std::string, std::uint16_t> numbers;  // written as unsigned shorts, not text
 };
 
 /// Writes a JPEG at path carrying the given tags.
@@ -50,6 +55,7 @@ inline void writeTaggedJpeg(const std::filesystem::path& path, const PhotoTags& 
   image->readMetadata();
   Exiv2::ExifData exif;
   for (const auto& [key, value] : tags.exif) exif[key] = value;
+  for (const auto& [key, value] : tags.numbers) exif[key] = value;
   Exiv2::XmpData xmp;
   for (const auto& [key, value] : tags.xmp) xmp[key] = value;
   image->setExifData(exif);

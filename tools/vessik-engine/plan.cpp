@@ -13,7 +13,7 @@ namespace vessik::tool {
 namespace {
 
 int runPlan(const Args& args) {
-  auto parsed = Options::parse(args, requestOptionNames());
+  auto parsed = Options::parse(args, requestOptionNames(), requestFlagNames());
   if (!parsed) return usageError("plan");
   RequestOptions options;
   try {

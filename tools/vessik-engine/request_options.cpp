@@ -8,6 +8,7 @@
 #include "engine/backup/sources/posix_volume_inspector.hpp"
 #include "engine/core/json.hpp"
 #include "engine/core/text.hpp"
+#include "engine/devices/media_capture_dates.hpp"
 
 namespace fs = std::filesystem;
 
@@ -16,7 +17,8 @@ namespace vessik::tool {
 const char* const requestUsage =
     "--source DIR --copy LABEL=DIR [--copy LABEL=DIR] [--required N] [--preset ID] [--prefix P] "
     "[--pattern PAT] [--tz ZONE] [--locale L] [--fallback-date ISO] [--journal DIR] "
-    "[--free N:BYTES] [--total N:BYTES] [--internal N] [--disk N:ID] [--unmounted N]";
+    "[--free N:BYTES] [--total N:BYTES] [--internal N] [--disk N:ID] [--unmounted N] "
+    "[--media-dates [--cities FILE]]";
 
 namespace {
 
@@ -40,10 +42,12 @@ std::pair<int, std::string> copyAndValue(const std::string& text, const std::str
 }  // namespace
 
 std::set<std::string> requestOptionNames() {
-  return {"source",  "copy",  "required", "preset",        "prefix",
-          "pattern", "tz",    "locale",   "fallback-date", "journal",
-          "free",    "total", "internal", "disk",          "unmounted"};
+  return {"source",   "copy",   "required",      "preset",  "prefix", "pattern",
+          "tz",       "locale", "fallback-date", "journal", "free",   "total",
+          "internal", "disk",   "unmounted",     "cities"};
 }
+
+std::set<std::string> requestFlagNames() { return {"media-dates"}; }
 
 RequestOptions requestOptions(const Options& options) {
   RequestOptions out;
@@ -99,6 +103,8 @@ RequestOptions requestOptions(const Options& options) {
   for (const auto& text : options.values("unmounted")) {
     overrides.unmounted.insert(number<int>(text, "--unmounted"));
   }
+  out.mediaDates = options.flag("media-dates");
+  out.cities = options.valueOr("cities", PlaceNames::defaultTable());
   return out;
 }
 
@@ -111,8 +117,15 @@ std::shared_ptr<VessikEngine> makeEngine(const RequestOptions& options, EngineHo
     }
     volumes = std::make_shared<OverridingInspector>(volumes, copies, options.overrides);
   }
-  return std::make_shared<VessikEngine>(volumes, std::make_shared<NoEmbeddedDates>(),
-                                        options.journal, std::move(hooks));
+  std::shared_ptr<const CaptureDateProvider> dates = std::make_shared<NoEmbeddedDates>();
+  if (options.mediaDates) {
+    // The table lives as long as the tool: the provider keeps a pointer to it.
+    static std::map<std::filesystem::path, std::unique_ptr<PlaceNames>> tables;
+    auto& table = tables[options.cities];
+    if (!table) table = std::make_unique<PlaceNames>(options.cities);
+    dates = std::make_shared<MediaCaptureDates>(table.get());
+  }
+  return std::make_shared<VessikEngine>(volumes, dates, options.journal, std::move(hooks));
 }
 
 void printEvent(const EngineEvent& event) {

@@ -5,6 +5,7 @@
 //   [--prefix P] [--pattern PAT] [--tz ZONE] [--locale L] [--fallback-date ISO] [--journal DIR]
 // and, to stage drives in tests, answers of the volume inspector for copy number N:
 //   --free N:BYTES --total N:BYTES --internal N --disk N:ID --unmounted N
+// and --media-dates [--cities FILE]: capture dates, places and makes read from the files.
 
 #include <filesystem>
 #include <memory>
@@ -30,6 +31,8 @@ struct RequestOptions {
   RunRequest request;
   std::filesystem::path journal;  // empty without --journal: no journals are read or kept
   InspectorOverrides overrides;
+  bool mediaDates = false;       // --media-dates: MediaCaptureDates, not NoEmbeddedDates
+  std::filesystem::path cities;  // --cities: the place table for --media-dates
 };
 
 /// The usage text of the options above.
@@ -38,6 +41,8 @@ extern const char* const requestUsage;
 /// The names (without "--") of the value options above; a command parses them together with its
 /// own through Options::parse.
 std::set<std::string> requestOptionNames();
+/// The flags (without "--") of the options above.
+std::set<std::string> requestFlagNames();
 
 /// The request the parsed options describe; copies are numbered from 1 in the order given. It has
 /// a fresh job id, chunks of 8 MiB, the preset "other" unless --preset, the preset's prefix unless

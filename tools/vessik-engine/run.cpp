@@ -163,7 +163,7 @@ int runRun(const Args& args) {
   std::set<std::string> names = requestOptionNames();
   names.insert({"chunk", "control-file", "corrupt-write", "pull-drive", "fail-sync", "crash-after",
                 "stop-after-chunk"});
-  auto parsed = Options::parse(args, names);
+  auto parsed = Options::parse(args, names, requestFlagNames());
   if (!parsed) return usageError("run");
 
   auto control = std::make_shared<RunControl>();

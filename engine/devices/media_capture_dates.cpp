@@ -1,0 +1,256 @@
+#include "engine/devices/media_capture_dates.hpp"
+
+#include <sys/stat.h>
+#include <unicode/smpdtfmt.h>
+#include <unicode/timezone.h>
+
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <ctime>
+#include <map>
+#include <mutex>
+#include <set>
+
+#include "engine/core/text.hpp"
+#include "engine/devices/card_detection.hpp"
+#include "engine/media/capture_metadata.hpp"
+#include "engine/media/clip_tags.hpp"
+
+namespace fs = std::filesystem;
+
+namespace vessik {
+
+namespace {
+
+std::atomic<long> reads{0};
+
+template <class T>
+using Answer = std::optional<std::optional<T>>;  // outer: read yet; inner: found
+
+struct Entry {
+  Answer<Date> date;
+  Answer<std::string> place;
+  Answer<CameraMake> camera;
+};
+
+struct Cache {
+  std::mutex lock;
+  std::map<std::string, Entry> entries;
+};
+
+Cache& cache() {
+  static Cache* shared = new Cache;  // lives until the process ends
+  return *shared;
+}
+
+template <class T, class Read>
+std::optional<T> cachedValue(const fs::path& file, Answer<T> Entry::*field, Read&& read) {
+  std::string key = MediaCaptureDates::cacheKey(file);
+  {
+    std::lock_guard guard(cache().lock);
+    auto it = cache().entries.find(key);
+    if (it != cache().entries.end() && (it->second.*field).has_value()) return *(it->second.*field);
+  }
+  std::optional<T> value = read();
+  std::lock_guard guard(cache().lock);
+  cache().entries[key].*field = value;
+  return value;
+}
+
+/// ICU parse of the whole text in en_US_POSIX, not lenient, in the process's zone.
+std::optional<Date> parseDate(std::string_view text, const char* pattern) {
+  UErrorCode status = U_ZERO_ERROR;
+  icu::SimpleDateFormat format(icu::UnicodeString(pattern), icu::Locale("en_US_POSIX"), status);
+  if (U_FAILURE(status)) return std::nullopt;
+  format.setLenient(false);
+  format.adoptTimeZone(icu::TimeZone::detectHostTimeZone());
+  icu::UnicodeString input = icu::UnicodeString::fromUTF8(
+      icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+  icu::ParsePosition position(0);
+  UDate parsed = format.parse(input, position);
+  if (position.getErrorIndex() >= 0 || position.getIndex() != input.length()) return std::nullopt;
+  return Date{parsed / 1000.0};
+}
+
+/// A clip's creation date: "2024-05-01T10:00:00Z", "...T10:00:00.000000Z", "...+0200",
+/// "...+02:00"; nothing else.
+std::optional<Date> parseClipDate(std::string_view text) {
+  int y, mo, d, h, mi, s;
+  int used = 0;
+  std::string copy(text);
+  if (std::sscanf(copy.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%n", &y, &mo, &d, &h, &mi, &s, &used) != 6)
+    return std::nullopt;
+  std::string_view rest = text.substr(static_cast<std::size_t>(used));
+  double fraction = 0;
+  if (!rest.empty() && rest.front() == '.') {
+    std::size_t n = 1;
+    while (n < rest.size() && std::isdigit(static_cast<unsigned char>(rest[n]))) ++n;
+    fraction = std::stod("0" + std::string(rest.substr(0, n)));
+    rest.remove_prefix(n);
+  }
+  long offset = 0;
+  if (rest == "Z" || rest.empty()) {
+    offset = 0;
+  } else if (rest.front() == '+' || rest.front() == '-') {
+    std::string digits;
+    for (char c : rest.substr(1))
+      if (c != ':') digits += c;
+    if (digits.size() != 4 || !std::all_of(digits.begin(), digits.end(), ::isdigit))
+      return std::nullopt;
+    offset = (std::stol(digits.substr(0, 2)) * 60 + std::stol(digits.substr(2))) * 60;
+    if (rest.front() == '-') offset = -offset;
+  } else {
+    return std::nullopt;
+  }
+  std::tm tm{};
+  tm.tm_year = y - 1900;
+  tm.tm_mon = mo - 1;
+  tm.tm_mday = d;
+  tm.tm_hour = h;
+  tm.tm_min = mi;
+  tm.tm_sec = s;
+  if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 60) return std::nullopt;
+  return Date{static_cast<double>(timegm(&tm) - offset) + fraction};
+}
+
+std::optional<std::string> firstTag(const std::map<std::string, std::string>& tags,
+                                    std::initializer_list<const char*> keys) {
+  for (const char* key : keys)
+    if (auto it = tags.find(key); it != tags.end()) return it->second;
+  return std::nullopt;
+}
+
+std::optional<std::map<std::string, std::string>> clipTags(const fs::path& file) {
+  ++reads;
+  return media::readClipTags(file);
+}
+
+std::optional<media::PhotoFacts> photoFacts(const fs::path& file) {
+  ++reads;
+  return media::readPhotoFacts(file);
+}
+
+std::optional<Date> readDate(const fs::path& file) {
+  if (MediaCaptureDates::isClip(file)) {
+    auto tags = clipTags(file);
+    if (!tags) return std::nullopt;
+    auto text = firstTag(*tags, {"com.apple.quicktime.creationdate", "creation_time"});
+    return text ? parseClipDate(*text) : std::nullopt;
+  }
+  auto facts = photoFacts(file);
+  if (!facts) return std::nullopt;
+  // A present shot date that is not text does not fall back to the file's date-time.
+  const media::TextTag& chosen =
+      facts->dateTimeOriginal.present ? facts->dateTimeOriginal : facts->dateTime;
+  if (!chosen.text) return std::nullopt;
+  if (facts->offsetTimeOriginal.text)
+    return parseDate(*chosen.text + *facts->offsetTimeOriginal.text, "yyyy:MM:dd HH:mm:ssxxx");
+  return parseDate(*chosen.text, "yyyy:MM:dd HH:mm:ss");
+}
+
+std::optional<CameraMake> readCamera(const fs::path& file) {
+  CameraMake camera;
+  if (MediaCaptureDates::isClip(file)) {
+    auto tags = clipTags(file);
+    if (!tags) return std::nullopt;
+    camera.make = firstTag(*tags, {"com.apple.quicktime.make", "make"});
+    camera.model = firstTag(*tags, {"com.apple.quicktime.model", "model"});
+  } else {
+    auto facts = photoFacts(file);
+    if (!facts) return std::nullopt;
+    if (facts->make.text) camera.make = std::string(trimWhitespace(*facts->make.text));
+    if (facts->model.text) camera.model = std::string(trimWhitespace(*facts->model.text));
+  }
+  if (!camera.make && !camera.model) return std::nullopt;
+  return camera;
+}
+
+}  // namespace
+
+MediaCaptureDates::MediaCaptureDates(PlaceNames* places)
+    : places_(places ? places : &PlaceNames::shared()) {
+  media::prepareMetadataReaders();
+}
+
+long MediaCaptureDates::fileReads() { return reads.load(); }
+
+bool MediaCaptureDates::isClip(const fs::path& file) {
+  static const std::set<std::string, std::less<>> clips{"mp4",  "mov", "m4v",  "avi", "mts",
+                                                        "m2ts", "mxf", "insv", "360"};
+  std::string ext = file.extension().string();
+  if (ext.size() < 2) return false;
+  return clips.count(asciiLower(ext.substr(1))) > 0;
+}
+
+std::string MediaCaptureDates::cacheKey(const fs::path& file) {
+  struct stat st {};
+  if (::stat(file.c_str(), &st) != 0) return file.string() + "|0|0.0";
+  double time =
+      static_cast<double>(st.st_mtim.tv_sec) + static_cast<double>(st.st_mtim.tv_nsec) / 1e9;
+  return file.string() + "|" + std::to_string(static_cast<long long>(st.st_size)) + "|" +
+         shortestDoubleText(time);
+}
+
+std::optional<std::pair<double, double>> MediaCaptureDates::parseISO6709(std::string_view text) {
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
+    text.remove_prefix(1);
+  auto number = [&text]() -> std::optional<double> {
+    // A sign, digits and at most one point; the next sign starts the next number.
+    std::size_t n = 0;
+    if (n < text.size() && (text[n] == '+' || text[n] == '-')) ++n;
+    std::size_t digitsFrom = n;
+    bool point = false;
+    while (n < text.size() &&
+           (std::isdigit(static_cast<unsigned char>(text[n])) || (text[n] == '.' && !point))) {
+      point = point || text[n] == '.';
+      ++n;
+    }
+    if (n == digitsFrom) return std::nullopt;
+    std::string_view part = text.substr(0, n);
+    if (part.front() == '+') part.remove_prefix(1);
+    double value = 0;
+    auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), value);
+    if (ec != std::errc() || end != part.data() + part.size()) return std::nullopt;
+    text.remove_prefix(n);
+    return value;
+  };
+  auto latitude = number();
+  if (!latitude) return std::nullopt;
+  auto longitude = number();
+  if (!longitude) return std::nullopt;
+  return std::make_pair(*latitude, *longitude);
+}
+
+std::optional<std::pair<double, double>> MediaCaptureDates::coordinate(const fs::path& file) {
+  if (isClip(file)) {
+    auto tags = clipTags(file);
+    if (!tags) return std::nullopt;
+    auto text = firstTag(*tags, {"com.apple.quicktime.location.ISO6709", "location"});
+    return text ? parseISO6709(*text) : std::nullopt;
+  }
+  auto facts = photoFacts(file);
+  if (!facts || !facts->latitude || !facts->longitude) return std::nullopt;
+  double latitude = *facts->latitude, longitude = *facts->longitude;
+  if (facts->latitudeRef.text == std::optional<std::string>("S")) latitude = -latitude;
+  if (facts->longitudeRef.text == std::optional<std::string>("W")) longitude = -longitude;
+  return std::make_pair(latitude, longitude);
+}
+
+std::optional<Date> MediaCaptureDates::captureDate(const fs::path& file) const {
+  return cachedValue<Date>(file, &Entry::date, [&] { return readDate(file); });
+}
+
+std::optional<std::string> MediaCaptureDates::place(const fs::path& file) const {
+  return cachedValue<std::string>(file, &Entry::place, [&]() -> std::optional<std::string> {
+    auto position = coordinate(file);
+    if (!position) return std::nullopt;
+    return places_->nearest(position->first, position->second);
+  });
+}
+
+std::optional<CameraMake> MediaCaptureDates::cameraMake(const fs::path& file) const {
+  return cachedValue<CameraMake>(file, &Entry::camera, [&] { return readCamera(file); });
+}
+
+}  // namespace vessik

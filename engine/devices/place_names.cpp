@@ -1,0 +1,129 @@
+#include "engine/devices/place_names.hpp"
+
+#include <charconv>
+#include <cmath>
+
+#include "engine/core/atomic_file.hpp"
+
+namespace vessik {
+
+namespace {
+
+std::optional<double> decimal(std::string_view text) {
+  double value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
+    return std::nullopt;
+  return value;
+}
+
+long long integer(std::string_view text) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  long long value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return 0;
+  return value;
+}
+
+double distanceKm(double lat1, double lon1, double lat2, double lon2) {
+  constexpr double radians = 0.017453292519943295;
+  double p1 = lat1 * radians, p2 = lat2 * radians;
+  double dp = (lat2 - lat1) * radians, dl = (lon2 - lon1) * radians;
+  double a = std::sin(dp / 2) * std::sin(dp / 2) +
+             std::cos(p1) * std::cos(p2) * std::sin(dl / 2) * std::sin(dl / 2);
+  return 12742.0 * std::asin(std::min(std::sqrt(a), 1.0));
+}
+
+}  // namespace
+
+PlaceNames::PlaceNames(std::filesystem::path table) : table_(std::move(table)) {}
+
+std::filesystem::path PlaceNames::defaultTable() {
+#ifdef VESSIK_CITY_TABLE
+  return VESSIK_CITY_TABLE;
+#else
+  return "resources/cities.tsv";
+#endif
+}
+
+PlaceNames& PlaceNames::shared() {
+  static PlaceNames names(defaultTable());
+  return names;
+}
+
+long PlaceNames::cellKey(double latitude, double longitude) {
+  return static_cast<long>(std::floor(latitude)) * 1000 + static_cast<long>(std::floor(longitude));
+}
+
+PlaceNames::Cells PlaceNames::load(const std::filesystem::path& table) {
+  Cells cells;
+  auto text = readWholeFile(table);
+  if (!text) return cells;
+  std::string_view all(*text);
+  std::size_t start = 0;
+  while (start < all.size()) {
+    std::size_t end = all.find('\n', start);
+    if (end == std::string_view::npos) end = all.size();
+    std::string_view line = all.substr(start, end - start);
+    start = end + 1;
+    if (line.empty()) continue;
+    std::vector<std::string_view> fields;
+    for (std::size_t from = 0;;) {
+      std::size_t tab = line.find('\t', from);
+      fields.push_back(line.substr(from, tab == std::string_view::npos ? tab : tab - from));
+      if (tab == std::string_view::npos) break;
+      from = tab + 1;
+    }
+    if (fields.size() < 5) continue;
+    auto lat = decimal(fields[2]);
+    auto lon = decimal(fields[3]);
+    if (!lat || !lon) continue;
+    cells[cellKey(*lat, *lon)].push_back(
+        City{std::string(fields[0]), *lat, *lon, integer(fields[4])});
+  }
+  return cells;
+}
+
+const PlaceNames::Cells& PlaceNames::cells() {
+  std::lock_guard lock(mutex_);
+  if (!cells_) cells_ = load(table_);  // a missing table stays loaded empty: never looked for again
+  return *cells_;
+}
+
+bool PlaceNames::loaded() {
+  std::lock_guard lock(mutex_);
+  return cells_.has_value();
+}
+
+std::optional<std::string> PlaceNames::nearest(double latitude, double longitude) {
+  if (!(std::fabs(latitude) <= 90) || !(std::fabs(longitude) <= 180)) return std::nullopt;
+  if (latitude == 0 && longitude == 0) return std::nullopt;
+  const Cells& table = cells();
+  long row = static_cast<long>(std::floor(latitude));
+  long column = static_cast<long>(std::floor(longitude));
+  const City* big = nullptr;
+  const City* closest = nullptr;
+  double closestDistance = 0;
+  for (long i = -2; i <= 2; ++i) {
+    for (long j = -2; j <= 2; ++j) {
+      auto it = table.find((row + i) * 1000 + (column + j));
+      if (it == table.end()) continue;
+      for (const City& city : it->second) {
+        double d = distanceKm(latitude, longitude, city.lat, city.lon);
+        if (d <= 25 && city.population >= 100000 && (!big || city.population > big->population))
+          big = &city;
+        if (!closest || d < closestDistance) {
+          closest = &city;
+          closestDistance = d;
+        }
+      }
+    }
+  }
+  if (big) return big->name;
+  if (!closest) return std::nullopt;
+  if (closestDistance <= 50) return closest->name;
+  if (closestDistance <= 200) return "Near " + closest->name;
+  return std::nullopt;
+}
+
+}  // namespace vessik

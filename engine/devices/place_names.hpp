@@ -1,0 +1,51 @@
+#pragma once
+// A short place text for a position ("Paris", "Near Paris"), from a table of cities that ships
+// with the app, bucketed into one-degree cells. No network. Safe from any thread: the table loads
+// once, lazily, under a lock, and is never changed after.
+
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vessik {
+
+class PlaceNames {
+ public:
+  /// Over the table at path (read on the first accepted lookup).
+  explicit PlaceNames(std::filesystem::path table);
+
+  /// The process's instance over defaultTable().
+  static PlaceNames& shared();
+  /// The table fixed at build time (the build's copy of resources/cities.tsv).
+  static std::filesystem::path defaultTable();
+
+  /// The biggest city of 100,000 or more within 25 km; else the nearest city within 50 km, or
+  /// "Near " and its name within 200 km; else nothing. Out-of-range, NaN and (0, 0) positions
+  /// answer nothing without loading the table.
+  std::optional<std::string> nearest(double latitude, double longitude);
+
+  /// floor(latitude) * 1000 + floor(longitude).
+  static long cellKey(double latitude, double longitude);
+  /// Whether the table has been loaded (tests).
+  bool loaded();
+
+ private:
+  struct City {
+    std::string name;
+    double lat = 0;
+    double lon = 0;
+    long long population = 0;
+  };
+  using Cells = std::map<long, std::vector<City>>;
+  const Cells& cells();
+  static Cells load(const std::filesystem::path& table);
+
+  std::filesystem::path table_;
+  std::mutex mutex_;
+  std::optional<Cells> cells_;
+};
+
+}  // namespace vessik

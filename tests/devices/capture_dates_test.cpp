@@ -1,0 +1,280 @@
+// Capture dates, places and camera makes of photos and clips, the cache, and place names.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <thread>
+
+#include "devices/devices_fixture.hpp"
+#include "engine/devices/media_capture_dates.hpp"
+
+namespace vessik {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string isoOf(const std::optional<Date>& date) { return date ? iso8601(*date) : "none"; }
+
+/// A silent clip muxed by ffmpeg with the given container tags.
+bool writeClip(const fs::path& path, const std::vector<std::pair<std::string, std::string>>& tags) {
+  std::string command = "ffmpeg -loglevel error -y -f lavfi -i anullsrc=r=8000:cl=mono -t 0.05";
+  for (const auto& [key, value] : tags)
+    command += " -metadata " + test::shellQuote(key + "=" + value);
+  command += " -movflags use_metadata_tags " + test::shellQuote(path.string()) + " </dev/null";
+  return std::system(command.c_str()) == 0;
+}
+
+class CaptureDates : public ::testing::Test {
+ protected:
+  test::TempDir dir;
+  fs::path table = dir / "cities.tsv";
+  std::unique_ptr<PlaceNames> places;
+  void SetUp() override {
+    test::writeFile(
+        table, "Paris\tFR\t48.85341\t2.3488\t2138551\nSydney\tAU\t-33.86785\t151.20732\t4627345\n");
+    places = std::make_unique<PlaceNames>(table);
+  }
+  fs::path photo(const std::string& name, const test::PhotoTags& tags) {
+    auto path = dir / name;
+    test::writeTaggedJpeg(path, tags);
+    return path;
+  }
+};
+
+TEST_F(CaptureDates, PhotoDates) {
+  MediaCaptureDates dates(places.get());
+  struct Case {
+    const char* name;
+    test::PhotoTags tags;
+    std::string expected;
+  };
+  std::vector<Case> cases{
+      {"offset.jpg",
+       {{{"Exif.Photo.DateTimeOriginal", "2024:05:01 10:00:00"},
+         {"Exif.Photo.OffsetTimeOriginal", "+02:00"}}},
+       "2024-05-01T08:00:00Z"},
+      {"local.jpg",
+       {{{"Exif.Photo.DateTimeOriginal", "2024:05:01 10:00:00"}}},
+       "2024-05-01T10:00:00Z"},  // TZ=UTC under CTest
+      {"word-offset.jpg",
+       {{{"Exif.Photo.DateTimeOriginal", "2024:05:01 10:00:00"},
+         {"Exif.Photo.OffsetTimeOriginal", "noon"}}},
+       "none"},
+      {"tiff-only.jpg", {{{"Exif.Image.DateTime", "2023:12:31 23:59:59"}}}, "2023-12-31T23:59:59Z"},
+      {"not-text.jpg",
+       {{{"Exif.Image.DateTime", "2023:12:31 23:59:59"}}, {}, {{"Exif.Photo.DateTimeOriginal", 5}}},
+       "none"},
+      {"trailing.jpg", {{{"Exif.Photo.DateTimeOriginal", "2024:05:01 10:00:00 extra"}}}, "none"},
+      {"no-date.jpg", {{{"Exif.Image.Make", "X"}}}, "none"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(isoOf(dates.captureDate(photo(c.name, c.tags))), c.expected) << c.name;
+}
+
+TEST_F(CaptureDates, PhotoDateWithOffsetIsTheSameInAnyZone) {
+  auto path = photo("zone.jpg", {{{"Exif.Photo.DateTimeOriginal", "2024:05:01 10:00:00"},
+                                  {"Exif.Photo.OffsetTimeOriginal", "+02:00"}}});
+  setenv("TZ", "America/Los_Angeles", 1);
+  tzset();
+  auto date = MediaCaptureDates(places.get()).captureDate(path);
+  setenv("TZ", "UTC", 1);
+  tzset();
+  EXPECT_EQ(isoOf(date), "2024-05-01T08:00:00Z");
+}
+
+TEST_F(CaptureDates, PhotoPlacesAndCameras) {
+  MediaCaptureDates dates(places.get());
+  auto sydney = photo("sydney.jpg", {{{"Exif.GPSInfo.GPSLatitude", "339/10 0/1 0/1"},
+                                      {"Exif.GPSInfo.GPSLatitudeRef", "S"},
+                                      {"Exif.GPSInfo.GPSLongitude", "1512/10 0/1 0/1"},
+                                      {"Exif.GPSInfo.GPSLongitudeRef", "E"},
+                                      {"Exif.Image.Make", "  Maker\n"}}});
+  auto position = MediaCaptureDates::coordinate(sydney);
+  ASSERT_TRUE(position);
+  EXPECT_NEAR(position->first, -33.9, 1e-9);
+  EXPECT_NEAR(position->second, 151.2, 1e-9);
+  EXPECT_EQ(dates.place(sydney), std::optional<std::string>("Sydney"));
+  EXPECT_EQ(dates.cameraMake(sydney), (std::optional<CameraMake>(CameraMake{"Maker", {}})));
+
+  auto lower = photo("lower.jpg", {{{"Exif.GPSInfo.GPSLatitude", "339/10 0/1 0/1"},
+                                    {"Exif.GPSInfo.GPSLatitudeRef", "s"},
+                                    {"Exif.GPSInfo.GPSLongitude", "30/1 30/1 0/1"}}});
+  EXPECT_NEAR(MediaCaptureDates::coordinate(lower)->first, 33.9, 1e-9);
+  EXPECT_NEAR(MediaCaptureDates::coordinate(lower)->second, 30.5, 1e-9);
+  auto bare = photo("bare.jpg", {});
+  EXPECT_FALSE(dates.place(bare));
+  EXPECT_FALSE(dates.cameraMake(bare));
+}
+
+TEST_F(CaptureDates, Clips) {
+  auto clip = dir / "CLIP.MOV";
+  if (!writeClip(clip, {{"com.apple.quicktime.creationdate", "2024-05-01T10:00:00+0200"},
+                        {"com.apple.quicktime.location.ISO6709", "+48.8584+002.2945+035.000/"},
+                        {"com.apple.quicktime.make", "Apple"},
+                        {"com.apple.quicktime.model", "iPhone 15"}}))
+    GTEST_SKIP() << "ffmpeg cannot make the fixture here";
+  MediaCaptureDates dates(places.get());
+  EXPECT_EQ(isoOf(dates.captureDate(clip)), "2024-05-01T08:00:00Z");
+  auto position = MediaCaptureDates::coordinate(clip);
+  ASSERT_TRUE(position);
+  EXPECT_DOUBLE_EQ(position->first, 48.8584);
+  EXPECT_DOUBLE_EQ(position->second, 2.2945);
+  EXPECT_EQ(dates.place(clip), std::optional<std::string>("Paris"));
+  EXPECT_EQ(dates.cameraMake(clip), (std::optional<CameraMake>(CameraMake{"Apple", "iPhone 15"})));
+
+  auto plain = dir / "plain.mp4";
+  ASSERT_TRUE(writeClip(plain, {{"creation_time", "2023-01-02T03:04:05.000000Z"}}));
+  EXPECT_EQ(isoOf(dates.captureDate(plain)), "2023-01-02T03:04:05Z");
+  EXPECT_FALSE(dates.cameraMake(plain));
+  EXPECT_FALSE(dates.place(plain));
+}
+
+TEST(CaptureDatesParts, ClipKindsAndISO6709) {
+  for (const char* clip : {"CLIP.MP4", "a.MTS", "pano.360", "x.m2ts", "y.insv"})
+    EXPECT_TRUE(MediaCaptureDates::isClip(clip)) << clip;
+  for (const char* photo : {"IMG_0001.HEIC", "DSC0001.ARW", "README", ".mp4"})
+    EXPECT_FALSE(MediaCaptureDates::isClip(photo)) << photo;
+  auto paris = MediaCaptureDates::parseISO6709("+48.8584+002.2945+035.000/");
+  ASSERT_TRUE(paris);
+  EXPECT_DOUBLE_EQ(paris->first, 48.8584);
+  EXPECT_DOUBLE_EQ(paris->second, 2.2945);
+  EXPECT_TRUE(MediaCaptureDates::parseISO6709("  -33.9+151.2/"));
+  EXPECT_FALSE(MediaCaptureDates::parseISO6709("N48 E2"));
+  EXPECT_FALSE(MediaCaptureDates::parseISO6709("+48.8584"));
+  EXPECT_FALSE(MediaCaptureDates::parseISO6709(""));
+}
+
+TEST_F(CaptureDates, BadFilesAnswerNothingAndAreCached) {
+  MediaCaptureDates dates(places.get());
+  test::writeFile(dir / "cut.jpg", test::tinyJpeg().substr(0, 30));
+  test::writeFile(dir / "random.mov", std::string(512, '\x5a'));
+  test::writeFile(dir / "empty.mp4", "");
+  fs::create_directories(dir / "folder.jpg");
+  for (const char* name : {"cut.jpg", "random.mov", "empty.mp4", "folder.jpg", "missing.jpg"}) {
+    EXPECT_FALSE(dates.captureDate(dir / name)) << name;
+    EXPECT_FALSE(dates.place(dir / name)) << name;
+    EXPECT_FALSE(dates.cameraMake(dir / name)) << name;
+  }
+  EXPECT_EQ(MediaCaptureDates::cacheKey(dir / "missing.jpg"),
+            (dir / "missing.jpg").string() + "|0|0.0");
+  long before = MediaCaptureDates::fileReads();
+  EXPECT_FALSE(dates.captureDate(dir / "missing.jpg"));
+  EXPECT_EQ(MediaCaptureDates::fileReads(), before);
+}
+
+TEST_F(CaptureDates, CacheReadsOncePerKindAndState) {
+  MediaCaptureDates dates(places.get());
+  auto path = photo("cache.jpg", {{{"Exif.Photo.DateTimeOriginal", "2024:05:01 10:00:00"}}});
+  test::setModificationTime(path, 1'700'000'000);
+  EXPECT_EQ(MediaCaptureDates::cacheKey(path),
+            path.string() + "|" + std::to_string(fs::file_size(path)) + "|1700000000.0");
+  long start = MediaCaptureDates::fileReads();
+  dates.captureDate(path);
+  EXPECT_EQ(MediaCaptureDates::fileReads(), start + 1);
+  MediaCaptureDates other(places.get());  // one cache for every value
+  EXPECT_TRUE(other.captureDate(path));
+  EXPECT_EQ(MediaCaptureDates::fileReads(), start + 1);
+  dates.place(path);  // another kind: read again
+  EXPECT_EQ(MediaCaptureDates::fileReads(), start + 2);
+  test::setModificationTime(path, 1'700'000'001.25);
+  dates.captureDate(path);
+  EXPECT_EQ(MediaCaptureDates::fileReads(), start + 3);
+}
+
+TEST_F(CaptureDates, EightThreadsAtOnce) {
+  std::vector<fs::path> files;
+  for (int i = 0; i < 8; ++i)
+    files.push_back(
+        photo("t" + std::to_string(i) + ".jpg",
+              {{{"Exif.Photo.DateTimeOriginal", "2024:05:01 10:00:0" + std::to_string(i)},
+                {"Exif.GPSInfo.GPSLatitude", "48/1 51/1 0/1"},
+                {"Exif.GPSInfo.GPSLongitude", "2/1 21/1 0/1"}}}));
+  PlaceNames shared(table);
+  std::vector<std::thread> threads;
+  std::atomic<int> found{0};
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&, t] {
+      MediaCaptureDates dates(&shared);
+      for (int round = 0; round < 20; ++round) {
+        const auto& file = files[static_cast<std::size_t>((t + round) % 8)];
+        if (dates.captureDate(file) && dates.place(file) == std::optional<std::string>("Paris"))
+          ++found;
+        dates.cameraMake(file);
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(found.load(), 160);
+}
+
+class Places : public ::testing::Test {
+ protected:
+  test::TempDir dir;
+  std::unique_ptr<PlaceNames> names(const std::string& rows) {
+    test::writeFile(dir / "t.tsv", rows);
+    return std::make_unique<PlaceNames>(dir / "t.tsv");
+  }
+};
+
+TEST_F(Places, RejectedPositionsLoadNothing) {
+  auto table = names("Zero\tXX\t0\t0\t100\nNear zero\tXX\t0\t0.0002\t100\n");
+  EXPECT_FALSE(table->nearest(91, 10));
+  EXPECT_FALSE(table->nearest(10, 181));
+  EXPECT_FALSE(table->nearest(std::nan(""), 10));
+  EXPECT_FALSE(table->nearest(0, 0));
+  EXPECT_FALSE(table->loaded());
+  EXPECT_EQ(table->nearest(0, 0.0001), std::optional<std::string>("Zero"));
+  EXPECT_TRUE(table->loaded());
+}
+
+TEST_F(Places, BigCityRuleAndDistances) {
+  // One degree of latitude is about 111.2 km on this sphere.
+  auto table = names(
+      "Town\tXX\t10.027\t20\t20000\n"         // 3 km north of (10, 20)
+      "City\tXX\t10.18\t20\t2000000\n"        // 20 km
+      "Far city\tXX\t-9.766\t-20\t2000000\n"  // 26 km from (-10, -20)
+      "Village\tXX\t-10.027\t-20\t20000\n"
+      "Lone\tXX\t40.27\t0.5\t50000\n");
+  EXPECT_EQ(table->nearest(10, 20), std::optional<std::string>("City"));
+  EXPECT_EQ(table->nearest(-10, -20), std::optional<std::string>("Village"));
+  EXPECT_EQ(table->nearest(40, 0.5), std::optional<std::string>("Lone"));          // 30 km
+  EXPECT_EQ(table->nearest(41.35, 0.5), std::optional<std::string>("Near Lone"));  // 120 km
+  EXPECT_FALSE(table->nearest(42.52, 0.5));                                        // 250 km
+  EXPECT_EQ(PlaceNames::cellKey(48.86, 2.29), 48002);
+  EXPECT_EQ(PlaceNames::cellKey(-33.87, 151.21), -33849);
+}
+
+TEST_F(Places, TiesAndBadLines) {
+  auto table = names(
+      "header\tcountry\tlatitude\tlongitude\tpopulation\n"
+      "Four fields\tXX\t5.5\t5.5\n"
+      "North\tXX\t6.1\t5.5\t10\n"  // 0.6 degrees north of (5.5, 5.5)
+      "South\tXX\t4.9\t5.5\t10\n"  // 0.6 south: the southern row wins
+      "Empty\tXX\t30.5\t30.5\t\n"
+      "East\tXX\t20.5\t21.1\t10\n"
+      "West\tXX\t20.5\t19.9\t10\n"
+      "First\tXX\t-50.5\t-50.5\t10\n"
+      "Second\tXX\t-50.5\t-50.5\t10\n"
+      "\n");
+  EXPECT_EQ(table->nearest(5.5, 5.5), std::optional<std::string>("Near South"));
+  EXPECT_EQ(table->nearest(20.5, 20.5), std::optional<std::string>("Near West"));
+  EXPECT_EQ(table->nearest(-50.4, -50.4), std::optional<std::string>("First"));
+  EXPECT_EQ(table->nearest(30.5, 30.5), std::optional<std::string>("Empty"));  // population 0
+  EXPECT_FALSE(table->nearest(89.5, 10));
+}
+
+TEST_F(Places, MissingTableIsEmptyForGood) {
+  PlaceNames table(dir / "none.tsv");
+  EXPECT_FALSE(table.nearest(48.85, 2.35));
+  test::writeFile(dir / "none.tsv", "Paris\tFR\t48.85\t2.35\t2000000\n");
+  EXPECT_FALSE(table.nearest(48.85, 2.35));
+}
+
+TEST(PlacesTable, ShippedTableNamesParis) {
+  PlaceNames table(PlaceNames::defaultTable());
+  EXPECT_EQ(table.nearest(48.8584, 2.2945), std::optional<std::string>("Paris"));
+}
+
+}  // namespace
+}  // namespace vessik
