@@ -27,8 +27,15 @@ class FlowTimeout : public std::exception {
   std::string text_;
 };
 
+/// The caller stopped the flow before the model answered. what() is "cancelled".
+class FlowStopped : public std::exception {
+ public:
+  const char* what() const noexcept override { return "cancelled"; }
+};
+
 /// The request's result, or its exception; FlowTimeout when `seconds` pass first on the
-/// monotonic clock. A stop requested on `outer` stops the request too.
+/// monotonic clock, FlowStopped when the caller stops first. A stop requested on `outer` stops the
+/// request too.
 template <class T>
 T raceBrain(const std::function<T(std::stop_token)>& request, double seconds,
             std::stop_token outer = {}) {
@@ -72,6 +79,7 @@ T raceBrain(const std::function<T(std::stop_token)>& request, double seconds,
   if (!finished) {
     worker.request_stop();
     worker.join();
+    if (outer.stop_requested()) throw FlowStopped();
     throw FlowTimeout(seconds);
   }
   worker.join();

@@ -177,6 +177,16 @@ TEST(ShootWords, SlowOrFailingBrainGivesTheRulesWithOneReason) {
   EXPECT_TRUE(ended);  // the losing request was stopped and joined before the answer came back
   EXPECT_EQ(FlowTimeout(20).what(), std::string("too slow: no answer in 20 s"));
 
+  // The caller's own stop ends the race at once, whatever the time-out.
+  std::stop_source stopped;
+  stopped.request_stop();
+  ended = false;
+  EXPECT_EQ(VessikAgent(brain, FlowTimeouts{3600, 3600, 3600})
+                .shootWords(f, stopped.get_token())
+                .rejected,
+            std::vector<std::string>{"brain: cancelled"});
+  EXPECT_TRUE(ended);
+
   brain->wait = nullptr;
   brain->error = std::make_exception_ptr(BrainError(BrainError::Code::unreadable));
   EXPECT_EQ(VessikAgent(brain, quick()).shootWords(f).rejected,
