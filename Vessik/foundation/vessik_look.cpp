@@ -93,4 +93,127 @@ VessikTone vessikToneFromJson(const json::Value& value, const json::Path& path) 
   return decodeCase(toneNames, value, path, "VessikTone");
 }
 
+std::string_view title(VessikHat value) {
+  switch (value) {
+    case VessikHat::bellhop:
+      return "Bellhop cap";
+    case VessikHat::beanie:
+      return "Beanie";
+    case VessikHat::ballCap:
+      return "Ball cap";
+    case VessikHat::none:
+      return "No hat";
+  }
+  return {};
+}
+
+std::string_view title(VessikFace value) {
+  switch (value) {
+    case VessikFace::mustache:
+      return "Mustache";
+    case VessikFace::grin:
+      return "Big grin";
+    case VessikFace::wink:
+      return "Wink";
+    case VessikFace::shades:
+      return "Shades";
+  }
+  return {};
+}
+
+std::string_view title(VessikHair value) {
+  switch (value) {
+    case VessikHair::sidePart:
+      return "Side part";
+    case VessikHair::curly:
+      return "Curly";
+    case VessikHair::buzz:
+      return "Buzz";
+    case VessikHair::swoop:
+      return "Swoop";
+  }
+  return {};
+}
+
+std::string_view title(VessikOutfit value) {
+  switch (value) {
+    case VessikOutfit::forest:
+      return "Forest";
+    case VessikOutfit::navy:
+      return "Navy";
+    case VessikOutfit::burgundy:
+      return "Burgundy";
+    case VessikOutfit::charcoal:
+      return "Charcoal";
+    case VessikOutfit::sky:
+      return "Sky";
+    case VessikOutfit::plum:
+      return "Plum";
+  }
+  return {};
+}
+
+std::string_view title(VessikTone value) {
+  switch (value) {
+    case VessikTone::calm:
+      return "Calm";
+    case VessikTone::hype:
+      return "Hype";
+    case VessikTone::facts:
+      return "Just the facts";
+  }
+  return {};
+}
+
+std::size_t uniformIndex(std::mt19937_64& engine, std::size_t count) {
+  const std::uint64_t n = count;
+  unsigned __int128 product = static_cast<unsigned __int128>(engine()) * n;
+  auto low = static_cast<std::uint64_t>(product);
+  if (low < n) {
+    const std::uint64_t threshold = (0 - n) % n;
+    while (low < threshold) {
+      product = static_cast<unsigned __int128>(engine()) * n;
+      low = static_cast<std::uint64_t>(product);
+    }
+  }
+  return static_cast<std::size_t>(product >> 64);
+}
+
+VessikLook randomLook(std::mt19937_64& engine) {
+  VessikLook look;
+  look.hat = allHats[uniformIndex(engine, allHats.size())];
+  look.face = allFaces[uniformIndex(engine, allFaces.size())];
+  look.hair = allHair[uniformIndex(engine, allHair.size())];
+  look.outfit = allOutfits[uniformIndex(engine, allOutfits.size())];
+  return look;
+}
+
+VessikLook randomLook() {
+  thread_local std::mt19937_64 engine{std::random_device{}()};
+  return randomLook(engine);
+}
+
+namespace {
+QString qstring(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+}  // namespace
+
+QString VessikLook::hatName() const { return qstring(rawValue(hat)); }
+void VessikLook::setHatName(const QString& name) {
+  if (auto value = hatNamed(name.toStdString())) hat = *value;
+}
+QString VessikLook::faceName() const { return qstring(rawValue(face)); }
+void VessikLook::setFaceName(const QString& name) {
+  if (auto value = faceNamed(name.toStdString())) face = *value;
+}
+QString VessikLook::hairName() const { return qstring(rawValue(hair)); }
+void VessikLook::setHairName(const QString& name) {
+  if (auto value = hairNamed(name.toStdString())) hair = *value;
+}
+QString VessikLook::outfitName() const { return qstring(rawValue(outfit)); }
+void VessikLook::setOutfitName(const QString& name) {
+  if (auto value = outfitNamed(name.toStdString())) outfit = *value;
+}
+
 }  // namespace vessik::app

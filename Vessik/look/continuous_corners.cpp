@@ -1,32 +1,57 @@
 #include "continuous_corners.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 namespace vessik::app {
+namespace {
+
+// How far along each edge a corner of radius r starts, and how far its handles reach.
+struct Corner {
+  double extent;
+  double handle;
+};
+
+Corner corner(double radius, double shorter) {
+  const double limit = shorter / 2;
+  const double r = std::isfinite(radius) ? std::clamp(radius, 0.0, limit) : 0.0;
+  // The corner reaches 1.28 r along each edge (no more than half the side); the handles sit on
+  // the edges, which keeps the curvature from jumping where edge meets corner.
+  const double extent = std::min(1.28 * r, limit);
+  return {extent, 0.6 * extent};
+}
+
+}  // namespace
 
 QPainterPath continuousRoundedRect(const QRectF& rect, double radius) {
+  return continuousRoundedRect(rect, radius, radius, radius, radius);
+}
+
+QPainterPath continuousRoundedRect(const QRectF& rect, double topLeft, double topRight,
+                                   double bottomRight, double bottomLeft) {
   QPainterPath path;
   if (!rect.isValid()) return path;
-  const double r = std::clamp(radius, 0.0, std::min(rect.width(), rect.height()) / 2);
-  if (r <= 0) {
-    path.addRect(rect);
-    return path;
+  const double shorter = std::min(rect.width(), rect.height());
+  const Corner tl = corner(topLeft, shorter), tr = corner(topRight, shorter);
+  const Corner br = corner(bottomRight, shorter), bl = corner(bottomLeft, shorter);
+  const double l = rect.left(), t = rect.top(), r = rect.right(), b = rect.bottom();
+  path.moveTo(l + tl.extent, t);
+  path.lineTo(r - tr.extent, t);
+  if (tr.extent > 0) {
+    path.cubicTo(r - tr.extent + tr.handle, t, r, t + tr.extent - tr.handle, r, t + tr.extent);
   }
-  // Each corner starts k·r from the vertex and bends with one cubic whose handles sit
-  // on the edges, which keeps the curvature from jumping where straight edge meets corner.
-  const double k = std::min(1.28, std::min(rect.width(), rect.height()) / (2 * r));
-  const double e = k * r;    // where the corner starts along each edge
-  const double h = 0.6 * e;  // handle reach toward the vertex
-  const double l = rect.left(), t = rect.top(), rr = rect.right(), b = rect.bottom();
-  path.moveTo(l + e, t);
-  path.lineTo(rr - e, t);
-  path.cubicTo(rr - e + h, t, rr, t + e - h, rr, t + e);
-  path.lineTo(rr, b - e);
-  path.cubicTo(rr, b - e + h, rr - e + h, b, rr - e, b);
-  path.lineTo(l + e, b);
-  path.cubicTo(l + e - h, b, l, b - e + h, l, b - e);
-  path.lineTo(l, t + e);
-  path.cubicTo(l, t + e - h, l + e - h, t, l + e, t);
+  path.lineTo(r, b - br.extent);
+  if (br.extent > 0) {
+    path.cubicTo(r, b - br.extent + br.handle, r - br.extent + br.handle, b, r - br.extent, b);
+  }
+  path.lineTo(l + bl.extent, b);
+  if (bl.extent > 0) {
+    path.cubicTo(l + bl.extent - bl.handle, b, l, b - bl.extent + bl.handle, l, b - bl.extent);
+  }
+  path.lineTo(l, t + tl.extent);
+  if (tl.extent > 0) {
+    path.cubicTo(l, t + tl.extent - tl.handle, l + tl.extent - tl.handle, t, l + tl.extent, t);
+  }
   path.closeSubpath();
   return path;
 }

@@ -4,6 +4,7 @@
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
+#include <unicode/utext.h>
 #include <unicode/utf8.h>
 
 #include <memory>
@@ -88,6 +89,47 @@ std::size_t graphemeCount(std::string_view text) {
   std::size_t count = 0;
   for (int32_t p = it->next(); p != icu::BreakIterator::DONE; p = it->next()) ++count;
   return count;
+}
+
+std::vector<std::string_view> graphemeClusters(std::string_view text) {
+  std::vector<std::string_view> clusters;
+  bool ascii = true;
+  for (unsigned char c : text) {
+    if (c >= 0x80) {
+      ascii = false;
+      break;
+    }
+  }
+  if (ascii) {
+    // Among ASCII characters only CR LF joins into one cluster.
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const bool crlf = text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n';
+      clusters.push_back(text.substr(i, crlf ? 2 : 1));
+      if (crlf) ++i;
+    }
+    return clusters;
+  }
+  UErrorCode status = U_ZERO_ERROR;
+  // One iterator per thread: making one costs far more than splitting a short text.
+  thread_local std::unique_ptr<icu::BreakIterator> iterator(
+      icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+  UText* utext = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
+  if (U_FAILURE(status) || !iterator) {
+    utext_close(utext);
+    for (std::size_t i = 0; i < text.size(); ++i) clusters.push_back(text.substr(i, 1));
+    return clusters;
+  }
+  iterator->setText(utext, status);
+  int32_t start = iterator->first();
+  for (int32_t end = iterator->next(); end != icu::BreakIterator::DONE;
+       start = end, end = iterator->next()) {
+    clusters.push_back(
+        text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
+  }
+  // The iterator keeps a pointer to the text: detach it before the text goes.
+  iterator->setText(icu::UnicodeString());
+  utext_close(utext);
+  return clusters;
 }
 
 bool plainLess(std::string_view a, std::string_view b) {

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vessik {
 
@@ -17,6 +18,9 @@ std::string uppercased(std::string_view text);
 std::string asciiLower(std::string_view text);
 /// Number of grapheme clusters ("characters").
 std::size_t graphemeCount(std::string_view text);
+/// The text split into grapheme clusters ("characters"), as views into it: a CR LF pair is one.
+/// Invalid UTF-8 bytes stand alone.
+std::vector<std::string_view> graphemeClusters(std::string_view text);
 /// Plain string order: NFC forms compared by Unicode scalar value (byte order of UTF-8).
 bool plainLess(std::string_view a, std::string_view b);
 

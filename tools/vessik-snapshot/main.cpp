@@ -18,6 +18,8 @@
 #include "qml/appearance.hpp"
 #include "qml/clock.hpp"
 #include "scene_table.hpp"
+#include "snapshot_modes.hpp"
+#include "sound_mode.hpp"
 
 Q_IMPORT_QML_PLUGIN(Vessik_LookPlugin)
 
@@ -36,6 +38,19 @@ struct Options {
   std::vector<QPoint> probes;
   bool accessible = false;
   bool list = false;
+  std::optional<QString> parsePath;
+  std::optional<std::pair<double, double>> frame;
+  std::optional<QString> look;
+  std::optional<QString> motion;
+  double at = 0;
+  bool sound = false;
+  bool stampTrack = false;
+  bool stamp = false;
+  int strikes = 0;
+  double start = 0;
+  double length = 0;
+  bool stats = false;
+  std::optional<std::pair<long long, long long>> samples;
 };
 
 int fail(const QString& reason) {
@@ -112,6 +127,64 @@ bool parseOptions(const QStringList& args, Options& o, QString& error) {
       o.probes.emplace_back(x, y);
     } else if (a == "--accessible") {
       o.accessible = true;
+    } else if (a == "--sound") {
+      o.sound = true;
+    } else if (a == "--stamp-track") {
+      o.stampTrack = true;
+    } else if (a == "--stamp") {
+      o.stamp = true;
+    } else if (a == "--stats") {
+      o.stats = true;
+    } else if (a == "--strikes" || a == "--start" || a == "--length") {
+      if (!value(v)) return false;
+      double number = 0;
+      if (!parseNumber(v, number) &&
+          !(a == "--start" && (v == "nan" || v == "inf" || v == "-inf"))) {
+        error = a + " takes a number";
+        return false;
+      }
+      if (a == "--strikes") {
+        o.strikes = static_cast<int>(std::clamp(number, -1e6, 1e6));
+      } else if (a == "--start") {
+        o.start = v.toDouble();
+      } else {
+        o.length = number;
+      }
+    } else if (a == "--samples") {
+      if (!value(v)) return false;
+      const QStringList parts = v.split(':');
+      bool okA = false, okB = false;
+      const long long from = parts.size() == 2 ? parts[0].toLongLong(&okA) : 0;
+      const long long to = parts.size() == 2 ? parts[1].toLongLong(&okB) : 0;
+      if (!okA || !okB) {
+        error = "--samples takes A:B";
+        return false;
+      }
+      o.samples = std::make_pair(from, to);
+    } else if (a == "--parse-path") {
+      if (!value(v)) return false;
+      o.parsePath = v;
+    } else if (a == "--frame") {
+      if (!value(v)) return false;
+      const QStringList parts = v.split('x');
+      double w = 0, h = 0;
+      if (parts.size() != 2 || !parseNumber(parts[0], w) || !parseNumber(parts[1], h)) {
+        error = "--frame takes WxH";
+        return false;
+      }
+      o.frame = std::make_pair(w, h);
+    } else if (a == "--look") {
+      if (!value(v)) return false;
+      o.look = v;
+    } else if (a == "--motion") {
+      if (!value(v)) return false;
+      o.motion = v;
+    } else if (a == "--at") {
+      if (!value(v)) return false;
+      if (!parseNumber(v, o.at)) {
+        error = "--at takes a number of seconds";
+        return false;
+      }
     } else {
       error = "unknown option " + a;
       return false;
@@ -141,6 +214,23 @@ void collectAccessible(QQuickItem* item, QStringList& lines) {
 }
 
 int run(const Options& o) {
+  if (o.parsePath) return printParsedPath(o.parsePath->toStdString(), o.frame);
+  if (o.look) return printLook(o.look->toStdString());
+  if (o.motion) {
+    if (!printMotion(o.motion->toStdString(), o.at)) return fail("unknown motion " + *o.motion);
+    return 0;
+  }
+  if (o.sound || o.stampTrack) {
+    const std::optional<PcmBuffer> sound = o.stampTrack ? stampTrack(o.strikes, o.start, o.length)
+                                                        : synthesizeDeskSound({o.stamp, o.strikes});
+    if (!sound) return fail("no such sound (too long, or a length that is no length)");
+    if (!o.out.isEmpty() && !writeWav(o.out.toStdString(), *sound)) {
+      return fail("cannot write " + o.out);
+    }
+    if (o.stats) printSoundStats(*sound);
+    if (o.samples) printSamples(*sound, o.samples->first, o.samples->second);
+    return 0;
+  }
   if (o.list) {
     for (const Scene& s : scenes()) {
       QStringList keys;

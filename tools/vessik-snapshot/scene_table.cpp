@@ -7,6 +7,9 @@
 #include <cmath>
 #include <limits>
 
+#include "Vessik/foundation/vessik_look.hpp"
+#include "engine/core/json.hpp"
+
 namespace vessik::app::snapshot {
 namespace {
 
@@ -37,6 +40,28 @@ std::vector<Scene> makeScenes() {
        "Escalation.qml",
        {{"sentence", K::string}, {"heading", K::string}, {"items", K::list}, {"tone", K::string}}},
       {"icloud", "ICloud.qml", {{"text", K::string}, {"width", K::number}}},
+      {"train", "Train.qml", {{"progress", K::number}, {"width", K::number}}},
+      {"figure",
+       "Figure.qml",
+       {{"look", K::look},
+        {"asleep", K::boolean},
+        {"width", K::number},
+        {"saluting", K::boolean},
+        {"walking", K::boolean},
+        {"play", K::string}},
+       {"jump", "tip", "pop"}},
+      {"stage",
+       "Stage.qml",
+       {{"look", K::look},
+        {"asleep", K::boolean},
+        {"showDesk", K::boolean},
+        {"nameplate", K::string},
+        {"arrivals", K::string},
+        {"dinging", K::boolean},
+        {"bell", K::boolean},
+        {"saluting", K::boolean},
+        {"play", K::string}},
+       {"ring", "jump", "tip", "pop"}},
   };
 }
 
@@ -78,6 +103,8 @@ bool matches(KeyType type, const QJsonValue& value) {
       return value.isArray();
     case K::any:
       return true;
+    case K::look:
+      return value.isObject();
   }
   return false;
 }
@@ -108,6 +135,8 @@ QString keyTypeName(KeyType type) {
       return "list";
     case K::any:
       return "any";
+    case K::look:
+      return "look";
   }
   return "any";
 }
@@ -142,6 +171,20 @@ bool readFixture(const Scene& scene, const QString& textOrPath, QVariantMap& fix
     }
     if (!matches(key->type, *it)) {
       error = "key " + it.key() + " of scene " + scene.name + " takes a " + keyTypeName(key->type);
+      return false;
+    }
+    if (key->type == K::look) {
+      // A look must decode as the setup file reads it: every part present and a case.
+      const QByteArray text = QJsonDocument(it->toObject()).toJson(QJsonDocument::Compact);
+      try {
+        (void)vessikLookFromJson(json::parse(text.toStdString()));
+      } catch (const std::exception& failure) {
+        error = "key look of scene " + scene.name + ": " + failure.what();
+        return false;
+      }
+    }
+    if (it.key() == "play" && !scene.plays.contains(it->toString())) {
+      error = "scene " + scene.name + " cannot play " + it->toString();
       return false;
     }
     fixture.insert(it.key(), toVariant(*it));

@@ -1,13 +1,14 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 #include <vector>
 
 namespace vessik::app::snapshot {
 
 // The type a fixture key takes.
-enum class KeyType { string, number, boolean, list, any };
+enum class KeyType { string, number, boolean, list, any, look };
 
 struct SceneKey {
   QString name;
@@ -18,6 +19,7 @@ struct Scene {
   QString name;
   QString qmlFile;  // under qrc:/vessik-snapshot/scenes/
   std::vector<SceneKey> keys;
+  QStringList plays = {};  // motions a fixture's "play" may start
 };
 
 const std::vector<Scene>& scenes();

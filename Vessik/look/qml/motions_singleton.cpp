@@ -35,6 +35,13 @@ int MotionsSingleton::duration(const QString& name) const {
   if (ReduceMotionSingleton::instance()->on()) return 0;
   const auto motion = named(name);
   if (!motion) return 0;
+  if (motion->kind == Motion::Kind::spring) {
+    // A spring has no duration of its own: it counts as done once its swing has died down to
+    // a thousandth of the distance.
+    const double omega = 2 * M_PI / motion->response;
+    return static_cast<int>(
+        std::lround(std::log(1000.0) / (motion->dampingFraction * omega) * 1000));
+  }
   return static_cast<int>(std::lround(motion->duration * 1000));
 }
 

@@ -10,8 +10,8 @@ class QJSEngine;
 
 namespace vessik::app {
 
-// The shared animations for QML. Durations are milliseconds and drop to 0 (instant) while
-// motion is reduced; curves are QML BezierSpline lists.
+// The shared animations for QML. Durations are milliseconds (a spring's: its settling time) and
+// drop to 0 while motion is reduced; curves are QML BezierSpline lists.
 class MotionsSingleton : public QObject {
   Q_OBJECT
   QML_NAMED_ELEMENT(Motions)

@@ -106,8 +106,8 @@ class PortalTests : public QObject {
     if (!bus.start()) QSKIP("dbus-daemon is not available");
     QDBusConnection server = bus.connect("motion-server");
     FakePortal portal;
-    portal.values["org.gnome.desktop.interface/enable-animations"] = false;
-    portal.values["org.freedesktop.appearance/reduced-motion"] = QVariant::fromValue(uint(0));
+    portal.values["org.gnome.desktop.interface/enable-animations"] = true;
+    portal.values["org.freedesktop.appearance/reduced-motion"] = QVariant::fromValue(uint(1));
     QVERIFY(
         server.registerObject("/org/freedesktop/portal/desktop", &portal,
                               QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals));
@@ -116,15 +116,20 @@ class PortalTests : public QObject {
     ReduceMotionSingleton reduce(nullptr);
     QSignalSpy changed(&reduce, &ReduceMotionSingleton::onChanged);
     reduce.follow(bus.connect("motion-client"), QByteArray());
-    // The portal's own key (0, off) wins over GNOME's animations being off.
-    emit portal.SettingChanged("org.freedesktop.appearance", "reduced-motion",
-                               QDBusVariant(QVariant::fromValue(uint(1))));
+    // The portal's own key wins over GNOME's animations being on.
     QVERIFY(changed.wait(5000));
     QVERIFY(reduce.on());
     emit portal.SettingChanged("org.freedesktop.appearance", "reduced-motion",
                                QDBusVariant(QVariant::fromValue(uint(0))));
     QVERIFY(changed.wait(5000));
     QVERIFY(!reduce.on());
+    // Without the portal's key, GNOME's animations switched off mean reduced motion.
+    emit portal.SettingChanged("org.freedesktop.appearance", "reduced-motion",
+                               QDBusVariant(QVariant::fromValue(QString("no"))));
+    emit portal.SettingChanged("org.gnome.desktop.interface", "enable-animations",
+                               QDBusVariant(QVariant(false)));
+    QVERIFY(changed.wait(5000));
+    QVERIFY(reduce.on());
     QDBusConnection::disconnectFromBus("motion-server");
     QDBusConnection::disconnectFromBus("motion-client");
   }

@@ -1,0 +1,129 @@
+#include "mascot_items.hpp"
+
+#include <QJSEngine>
+#include <QPainter>
+#include <QPainterPath>
+
+#include "look/continuous_corners.hpp"
+#include "look/figure_painter.hpp"
+
+namespace vessik::app {
+namespace {
+
+template <typename T>
+bool assign(T& field, const T& value) {
+  if (field == value) return false;
+  field = value;
+  return true;
+}
+
+std::string utf8(const QVariant& value) { return value.toString().toStdString(); }
+
+}  // namespace
+
+MascotSingleton* MascotSingleton::create(QQmlEngine*, QJSEngine*) {
+  static MascotSingleton* shared = new MascotSingleton(nullptr);
+  QJSEngine::setObjectOwnership(shared, QJSEngine::CppOwnership);
+  return shared;
+}
+
+VessikLook MascotSingleton::look(const QVariantMap& parts) const {
+  const auto hat = hatNamed(utf8(parts.value("hat")));
+  const auto face = faceNamed(utf8(parts.value("face")));
+  const auto hair = hairNamed(utf8(parts.value("hair")));
+  const auto outfit = outfitNamed(utf8(parts.value("outfit")));
+  if (!hat || !face || !hair || !outfit) return {};
+  return VessikLook{*hat, *face, *hair, *outfit};
+}
+
+VessikLook MascotSingleton::random() const { return randomLook(); }
+
+QString MascotSingleton::label(const VessikLook& look, bool asleep) const {
+  return figureAccessibleLabel(look, asleep);
+}
+
+FigureDrawing::FigureDrawing(QQuickItem* parent) : QQuickPaintedItem(parent) {
+  setAntialiasing(true);
+  connect(this, &FigureDrawing::changed, this, [this] { update(); });
+}
+
+void FigureDrawing::setLook(const VessikLook& look) {
+  if (assign(look_, look)) emit changed();
+}
+void FigureDrawing::setAsleep(bool asleep) {
+  if (assign(pose_.asleep, asleep)) emit changed();
+}
+void FigureDrawing::setArmAngle(double angle) {
+  if (assign(pose_.armAngle, angle)) emit changed();
+}
+void FigureDrawing::setTipAngle(double angle) {
+  if (assign(pose_.tipAngle, angle)) emit changed();
+}
+void FigureDrawing::setTipX(double x) {
+  if (assign(pose_.tipX, x)) emit changed();
+}
+void FigureDrawing::setTipY(double y) {
+  if (assign(pose_.tipY, y)) emit changed();
+}
+
+void FigureDrawing::paint(QPainter* painter) {
+  FigurePose pose;
+  pose.asleep = pose_.asleep;
+  pose.armAngle = pose_.armAngle;
+  pose.tipAngle = pose_.tipAngle;
+  pose.tipX = pose_.tipX;
+  pose.tipY = pose_.tipY;
+  paintFigure(*painter, look_, pose, width());
+}
+
+BellIcon::BellIcon(QQuickItem* parent) : QQuickPaintedItem(parent) {
+  setAntialiasing(true);
+  connect(this, &BellIcon::changed, this, [this] { update(); });
+}
+void BellIcon::setDome(const QColor& c) {
+  if (assign(dome_, c)) emit changed();
+}
+void BellIcon::setBase(const QColor& c) {
+  if (assign(base_, c)) emit changed();
+}
+
+void BellIcon::paint(QPainter* painter) {
+  if (!(width() > 0) || !(height() > 0)) return;
+  painter->setRenderHint(QPainter::Antialiasing);
+  painter->scale(width() / 48, height() / 42);
+  QPainterPath knob;
+  knob.addEllipse(QRectF(20.5, 2, 7, 6));
+  painter->fillPath(knob, dome_);
+  QPainterPath dome;
+  dome.moveTo(5, 33);
+  dome.cubicTo(5, 18, 13, 8, 24, 8);
+  dome.cubicTo(35, 8, 43, 18, 43, 33);
+  dome.closeSubpath();
+  painter->fillPath(dome, dome_);
+  painter->fillPath(continuousRoundedRect({1, 33, 46, 7}, 3), base_);
+}
+
+DeskPanel::DeskPanel(QQuickItem* parent) : QQuickPaintedItem(parent) {
+  setAntialiasing(true);
+  connect(this, &DeskPanel::changed, this, [this] { update(); });
+}
+
+void DeskPanel::paint(QPainter* painter) {
+  painter->setRenderHint(QPainter::Antialiasing);
+  const QRectF rect = boundingRect();
+  const QPainterPath shape =
+      continuousRoundedRect(rect, topRadius_, topRadius_, bottomRadius_, bottomRadius_);
+  painter->save();
+  painter->setClipPath(shape);
+  painter->fillRect(rect, color_);
+  if (bandHeight_ > 0) painter->fillRect(QRectF(0, 0, rect.width(), bandHeight_), bandColor_);
+  painter->restore();
+  const QRectF inner = rect.adjusted(0.5, 0.5, -0.5, -0.5);
+  QPen pen(borderColor_, 1, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+  pen.setMiterLimit(10);
+  painter->strokePath(continuousRoundedRect(inner, topRadius_ - 0.5, topRadius_ - 0.5,
+                                            bottomRadius_ - 0.5, bottomRadius_ - 0.5),
+                      pen);
+}
+
+}  // namespace vessik::app

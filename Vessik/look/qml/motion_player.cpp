@@ -1,0 +1,125 @@
+#include "motion_player.hpp"
+
+#include <limits>
+
+#include "look/motion_timeline.hpp"
+#include "qml/clock.hpp"
+
+namespace vessik::app {
+
+MotionPlayer::MotionPlayer(QObject* parent) : QObject(parent) {}
+
+void MotionPlayer::setMotion(const QString& motion) {
+  if (motion == motion_) return;
+  motion_ = motion;
+  timeline_ = motionTimeline(motion.toStdString());
+  emit motionChanged();
+  if (complete_) {
+    stop();
+    update();
+  }
+}
+
+void MotionPlayer::setTrigger(const QVariant& trigger) {
+  if (trigger == trigger_) return;
+  trigger_ = trigger;
+  emit triggerChanged();
+  if (complete_ && enabled_ && timeline_ && !timeline_->loops) start();
+}
+
+void MotionPlayer::setEnabled(bool enabled) {
+  if (enabled == enabled_) return;
+  enabled_ = enabled;
+  emit enabledChanged();
+  if (!enabled_) stop();
+  if (complete_) update();
+}
+
+void MotionPlayer::setActive(bool active) {
+  if (active == active_) return;
+  active_ = active;
+  emit activeChanged();
+  if (!complete_ || !timeline_ || !timeline_->loops) return;
+  if (active_) {
+    start();
+  } else {
+    stop();
+    update();
+  }
+}
+
+void MotionPlayer::setDelay(double delay) {
+  if (delay == delay_) return;
+  delay_ = delay;
+  emit delayChanged();
+}
+
+void MotionPlayer::componentComplete() {
+  complete_ = true;
+  if (timeline_ && timeline_->loops && active_) {
+    start();
+  } else {
+    update();
+  }
+}
+
+void MotionPlayer::start() {
+  ClockSingleton* clock = ClockSingleton::instance();
+  startedAt_ = clock->now() + (timeline_ && timeline_->loops ? delay_ : 0);
+  if (!tick_) tick_ = connect(clock, &ClockSingleton::nowChanged, this, &MotionPlayer::update);
+  setRunning(true);
+  update();
+}
+
+void MotionPlayer::stop() {
+  if (tick_) disconnect(tick_);
+  tick_ = {};
+  setRunning(false);
+  if (started_) {
+    started_ = false;
+    emit startedChanged();
+  }
+}
+
+void MotionPlayer::setRunning(bool running) {
+  if (running == running_) return;
+  running_ = running;
+  emit runningChanged();
+}
+
+void MotionPlayer::update() {
+  if (!timeline_) return;
+  if (!running_) {
+    // At rest: a loop shows its start, a one-shot the end of its timeline.
+    show(timeline_->loops ? 0 : std::numeric_limits<double>::infinity());
+    return;
+  }
+  const double elapsed = ClockSingleton::instance()->now() - startedAt_;
+  if (timeline_->loops) {
+    const bool started = elapsed >= 0;
+    if (started != started_) {
+      started_ = started;
+      emit startedChanged();
+    }
+    show(started ? elapsed : 0);
+    return;
+  }
+  if (elapsed >= timeline_->duration()) {
+    stop();
+    show(std::numeric_limits<double>::infinity());
+    return;
+  }
+  show(elapsed);
+}
+
+void MotionPlayer::show(double seconds) {
+  QVariantMap values;
+  for (const auto& [name, value] : timeline_->valuesAt(seconds)) {
+    values.insert(QString::fromStdString(name), value);
+  }
+  if (values == values_) return;
+  values_ = values;
+  emit valuesChanged();
+}
+
+}  // namespace vessik::app
