@@ -45,8 +45,9 @@ void BM_StageFrame400x560(benchmark::State& state) {
   QQmlEngine engine;
   engine.addImportPath("qrc:/qt/qml");
   QQmlComponent component(&engine);
-  component.setData("import Vessik.Look\nDeskVessikStage { showDesk: true; arrivals: \"2 new\" }",
-                    QUrl());
+  component.setData(
+      "import Vessik.Look\nDeskVessikStage { showDesk: true; asleep: true; arrivals: \"2 new\" }",
+      QUrl());
   auto* stage = qobject_cast<QQuickItem*>(component.create());
   if (!stage) {
     state.SkipWithError(qPrintable(component.errorString()));
@@ -58,7 +59,8 @@ void BM_StageFrame400x560(benchmark::State& state) {
   window.show();
   double t = 0;
   for (auto _ : state) {
-    // Each frame moves the clock, so the figure and any motion draw afresh.
+    // Each frame moves the clock: the dozing figure breathes and its letters drift, so the
+    // figure and the letters draw afresh.
     t += 1.0 / 60;
     ClockSingleton::instance()->setNow(t);
     benchmark::DoNotOptimize(window.grabWindow());

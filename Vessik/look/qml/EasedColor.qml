@@ -17,6 +17,11 @@ QtObject {
     property bool settled: true
     readonly property real progress: settled ? 1 : Motions.progress(motion, Clock.now - start)
 
+    function settle() {
+        if (Clock.now - start >= Motions.duration(motion) / 1000)
+            settled = true
+    }
+
     onTargetChanged: {
         if (Qt.colorEqual(target, to))
             return
@@ -26,7 +31,8 @@ QtObject {
         settled = false
     }
     onProgressChanged: {
+        // Settled after this change, not inside it: progress reads settled.
         if (!settled && Clock.now - start >= Motions.duration(motion) / 1000)
-            settled = true
+            Qt.callLater(eased.settle)
     }
 }
