@@ -34,6 +34,34 @@ constexpr std::array<BellPartial, 7> kBell = {{{1.0, 1.0, 2.6},
                                                {6.63, 0.15, 0.25},
                                                {9.2, 0.08, 0.12}}};
 
+// One decaying partial, amplitude × e^(−t / decay) × sin(2π f t), sample by sample: the decay
+// and the turn of the phase are constant factors per sample, so each sample costs a few
+// multiplications instead of an exponential and a sine.
+class Voice {
+ public:
+  Voice() = default;
+  Voice(double amplitude, double decay, double frequency)
+      : envelope_(amplitude),
+        decayStep_(std::exp(-1.0 / (sr * decay))),
+        turnCos_(std::cos(twoPi * frequency / sr)),
+        turnSin_(std::sin(twoPi * frequency / sr)) {}
+
+  double next() {
+    const double value = envelope_ * sin_;
+    envelope_ *= decayStep_;
+    const double c = cos_ * turnCos_ - sin_ * turnSin_;
+    sin_ = sin_ * turnCos_ + cos_ * turnSin_;
+    cos_ = c;
+    return value;
+  }
+
+ private:
+  double envelope_ = 0;
+  double decayStep_ = 1;
+  double turnCos_ = 1, turnSin_ = 0;
+  double cos_ = 1, sin_ = 0;
+};
+
 double lead(const DeskSound& sound) { return sound.stamp ? 0.35 : 0.0; }
 
 void addStamp(std::vector<double>& layer) {
@@ -50,13 +78,15 @@ void addStamp(std::vector<double>& layer) {
   const int raspCount = static_cast<int>(0.12 * sr);
   const std::vector<double> rasp = deskNoise(raspCount, 4242);
   double lowPass = 0;
+  std::array<Voice, kThump.size()> thump;
+  for (std::size_t i = 0; i < kThump.size(); ++i) {
+    thump[i] = Voice(kThump[i].amplitude, kThump[i].decay, kThump[i].frequency);
+  }
   for (std::int64_t frame = thumpStart; frame < size; ++frame) {
     const std::int64_t k = frame - thumpStart;
     const double t = static_cast<double>(k) / sr;
     double tone = 0;
-    for (const Partial& p : kThump) {
-      tone += p.amplitude * std::exp(-t / p.decay) * std::sin(twoPi * p.frequency * t);
-    }
+    for (Voice& v : thump) tone += v.next();
     if (k < raspCount) {
       lowPass += 0.25 * (rasp[static_cast<std::size_t>(k)] - lowPass);
       tone += 1.2 * lowPass * std::exp(-t / 0.015);
@@ -72,13 +102,15 @@ void addStrikes(std::vector<double>& layer, const DeskSound& sound) {
   for (int strike = 0; strike < sound.strikes; ++strike) {
     const double gain = strike == 0 ? 1.0 : 0.85;
     const std::int64_t start = deskStrikeStart(sound, strike);
+    std::array<Voice, kBell.size()> voices;
+    for (std::size_t i = 0; i < kBell.size(); ++i) {
+      voices[i] = Voice(kBell[i].amplitude, kBell[i].decay, 2100 * kBell[i].ratio);
+    }
     for (std::int64_t frame = start; frame < size; ++frame) {
       const std::int64_t j = frame - start;
       const double t = static_cast<double>(j) / sr;
       double tone = 0;
-      for (const BellPartial& p : kBell) {
-        tone += p.amplitude * std::exp(-t / p.decay) * std::sin(twoPi * 2100 * p.ratio * t);
-      }
+      for (Voice& v : voices) tone += v.next();
       if (t / 0.0015 <= 1) tone *= t / 0.0015;
       if (j < clickCount) {
         const double previous = j > 0 ? click[static_cast<std::size_t>(j - 1)] : 0.0;
