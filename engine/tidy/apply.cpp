@@ -174,9 +174,10 @@ TidySummary applyInPlace(const TidyPlan& plan, TidyContext& context) {
 
 TidySummary apply(const TidyPlan& plan, TidyContext& context) {
   if (!itemExists(plan.source)) throw TidyError::sourceMissing();
+  // Nothing on a card is ever changed: neither a tidy in place nor copies written onto it.
+  if (isCameraCard(plan.target, context.mounts)) throw TidyError::cameraCard();
   std::int64_t needed = headroom;
   if (plan.mode == TidyMode::inPlace) {
-    if (isCameraCard(plan.target, context.mounts)) throw TidyError::cameraCard();
     needed += logBytesPerMove * static_cast<std::int64_t>(plan.moves.size());
   } else {
     needed += plan.bytesToMove();

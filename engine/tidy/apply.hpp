@@ -26,7 +26,8 @@ struct TidyContext {
 };
 
 /// Carries plan out. Per-file problems are collected in the summary's `failed`.
-/// Throws TidyError (sourceMissing, cameraCard for any folder on a card, notEnoughSpace),
+/// Throws TidyError (sourceMissing, cameraCard when the target is any folder on a card, in both
+/// modes, notEnoughSpace),
 /// EngineError::stopped() for a stop between files, TidyError::stopped() for one inside a copy,
 /// and the file system's error when the target cannot be made, the move log cannot be saved or a
 /// move fails in the file system. In place, the whole run is in the move log before the first

@@ -212,6 +212,11 @@ TEST(ApplyInPlace, RefusesCardsMissingFoldersAndTooLittleRoom) {
   } catch (const TidyError& error) {
     EXPECT_EQ(error, TidyError::cameraCard());
   }
+  TidyPlan copyOnto;
+  copyOnto.source = s.dir.path();
+  copyOnto.target = s.root() / "Tidied";
+  EXPECT_THROW(Tidy::apply(copyOnto, onCard), TidyError);
+  EXPECT_FALSE(fs::exists(copyOnto.target));
   s.volumes.free = 1000;
   try {
     Tidy::apply(plan, s.context);
