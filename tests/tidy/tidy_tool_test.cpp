@@ -81,3 +81,28 @@ TEST(TidyTool, ApplyInPlaceAndUndoRoundTrip) {
 
 }  // namespace
 }  // namespace vessik
+
+namespace vessik {
+namespace {
+
+TEST(TidyTool, RefinesOneFolderInPlace) {
+  test::TempDir dir;
+  test::writeFile(dir / "Trip/a.jpg", "a");
+  test::writeFile(dir / "Trip/b.mp4", "bb");
+  test::writeFile(dir / "Trip/Sub/c.mp4", "ccc");
+  std::string folder = test::shellQuote((dir / "Trip").string());
+  auto refined = test::runTool("tidy-apply " + folder + " --refine type --in-place");
+  ASSERT_EQ(refined.status, 0) << refined.err << refined.out;
+  EXPECT_EQ(test::jsonLines(refined.out).back()["summary"]["placed"], 2);
+  EXPECT_TRUE(std::filesystem::exists(dir / "Trip/Photos/a.jpg"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "Trip/Videos/b.mp4"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "Trip/Sub/c.mp4"));
+  auto sub = test::runTool("tidy-apply " + folder + " --refine type --in-place --folder Sub");
+  ASSERT_EQ(sub.status, 0) << sub.err;
+  EXPECT_TRUE(std::filesystem::exists(dir / "Trip/Sub/Videos/c.mp4"));
+  EXPECT_EQ(test::runTool("tidy-apply " + folder + " --refine type --copy-to x").status, 2);
+  EXPECT_EQ(test::runTool("tidy-apply " + folder + " --refine colour --in-place").status, 1);
+}
+
+}  // namespace
+}  // namespace vessik

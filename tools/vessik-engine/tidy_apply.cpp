@@ -1,11 +1,17 @@
 // vessik-engine tidy-apply DIR --by date|camera|place (--in-place | --copy-to TARGET)
-//   [--undated folder|fileDate]: scans and plans the folder, carries the plan out, printing each
+//   [--undated folder|fileDate]
+// vessik-engine tidy-apply DIR --refine day|dayAndPlace|camera|place|type --in-place
+//   [--folder REL]
+// Scans the folder, plans it (or refines the files directly in REL, "" by default, by the way
+// given), carries the plan out, printing each
 // progress report as a JSON line ({"progress":{...}}) and then {"summary":{...}}. An error ends
 // the output with a streamError line and exit status 1.
 
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
+#include <utility>
 
 #include "engine/backup/records/run_control.hpp"
 #include "engine/backup/sources/no_embedded_dates.hpp"
@@ -13,6 +19,7 @@
 #include "engine/core/mount_roots.hpp"
 #include "engine/tidy/apply.hpp"
 #include "engine/tidy/planning.hpp"
+#include "engine/tidy/refine.hpp"
 #include "engine/tidy/tidy_scan.hpp"
 #include "tools/vessik-engine/command.hpp"
 #include "tools/vessik-engine/drive_options.hpp"
@@ -28,15 +35,42 @@ void printProgress(const TidyProgress& progress) {
   printResult(line);
 }
 
+std::optional<RefineBy::Kind> refineKind(const std::string& text) {
+  using K = RefineBy::Kind;
+  static const std::pair<const char*, K> kinds[] = {{"day", K::day},
+                                                    {"dayAndPlace", K::dayAndPlace},
+                                                    {"camera", K::camera},
+                                                    {"place", K::place},
+                                                    {"type", K::type}};
+  for (const auto& [name, kind] : kinds) {
+    if (text == name) return kind;
+  }
+  return std::nullopt;
+}
+
+TidyPlan refinePlan(const TidyScan& scan, const Options& options) {
+  auto kind = refineKind(*options.value("refine"));
+  if (!kind) {
+    throw std::invalid_argument("--refine takes day, dayAndPlace, camera, place or type");
+  }
+  std::string folder = options.valueOr("folder", "");
+  RefineBy by{*kind};
+  TidyOptions refineOptions;
+  refineOptions.mode = TidyMode::inPlace;
+  return Tidy::refine(scan, folder, by, refineOptions);
+}
+
 int runTidyApply(const Args& args) {
-  auto options = Options::parse(args, {"by", "copy-to", "undated"}, {"in-place"});
+  auto options =
+      Options::parse(args, {"by", "copy-to", "undated", "refine", "folder"}, {"in-place"});
   bool inPlace = options && options->flag("in-place");
-  if (!options || options->positional().size() != 1 || !options->value("by") ||
-      inPlace == options->value("copy-to").has_value()) {
+  bool refining = options && options->value("refine");
+  if (!options || options->positional().size() != 1 ||
+      inPlace == options->value("copy-to").has_value() ||
+      (refining ? !inPlace || options->value("by") : !options->value("by"))) {
     return usageError("tidy-apply");
   }
   try {
-    auto tidyOpts = tidyOptions(*options, inPlace ? TidyMode::inPlace : TidyMode::copy);
     auto folder = std::filesystem::absolute(options->positional()[0]).lexically_normal();
     std::optional<std::filesystem::path> target;
     if (auto given = options->value("copy-to")) {
@@ -46,7 +80,11 @@ int runTidyApply(const Args& args) {
     POSIXVolumeInspector volumes;
     MountRoots mounts = MountRoots::system();
     auto scan = Tidy::scan(folder, NoEmbeddedDates(), control, printProgress);
-    auto plan = Tidy::plan(scan, target, tidyOpts, mounts);
+    auto plan =
+        refining ? refinePlan(scan, *options)
+                 : Tidy::plan(scan, target,
+                              tidyOptions(*options, inPlace ? TidyMode::inPlace : TidyMode::copy),
+                              mounts);
     Tidy::TidyContext context{control, volumes, mounts, std::nullopt, printProgress};
     auto summary = Tidy::apply(plan, context);
     json::Value line = json::Value::object();
@@ -61,7 +99,8 @@ int runTidyApply(const Args& args) {
 
 const bool registered = registerCommand(
     "tidy-apply",
-    "DIR --by date|camera|place (--in-place | --copy-to TARGET) [--undated folder|fileDate]",
+    "DIR (--by date|camera|place (--in-place | --copy-to TARGET) [--undated folder|fileDate] | "
+    "--refine day|dayAndPlace|camera|place|type --in-place [--folder REL])",
     runTidyApply);
 
 }  // namespace
