@@ -132,6 +132,33 @@ std::vector<std::string_view> graphemeClusters(std::string_view text) {
   return clusters;
 }
 
+std::size_t wholeCharacterPrefix(std::string_view text, std::size_t maxBytes) {
+  if (text.size() <= maxBytes) return text.size();
+  // Whole code points first: never cut before a continuation byte.
+  std::size_t points = maxBytes;
+  while (points > 0 && (static_cast<unsigned char>(text[points]) & 0xC0) == 0x80) --points;
+  if (!isValidUtf8(text)) return points;
+
+  UErrorCode status = U_ZERO_ERROR;
+  UText* utext = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
+  std::unique_ptr<icu::BreakIterator> it(
+      icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+  std::size_t best = 0;
+  if (U_SUCCESS(status)) {
+    it->setText(utext, status);
+    // Native indexes of a UTF-8 UText are byte offsets.
+    for (int32_t p = it->next(); U_SUCCESS(status) && p != icu::BreakIterator::DONE &&
+                                 static_cast<std::size_t>(p) <= maxBytes;
+         p = it->next()) {
+      best = static_cast<std::size_t>(p);
+    }
+  }
+  it.reset();
+  utext_close(utext);
+  if (U_FAILURE(status)) return points;
+  return best > 0 ? best : points;
+}
+
 bool plainLess(std::string_view a, std::string_view b) {
   // UTF-8 byte order equals code-point order; only non-ASCII text needs composing first.
   auto ascii = [](std::string_view s) {

@@ -21,6 +21,11 @@ std::size_t graphemeCount(std::string_view text);
 /// The text split into grapheme clusters ("characters"), as views into it: a CR LF pair is one.
 /// Invalid UTF-8 bytes stand alone.
 std::vector<std::string_view> graphemeClusters(std::string_view text);
+/// The longest start of text, at most maxBytes long, that ends between two whole characters
+/// (grapheme clusters): its length in bytes. Never inside a UTF-8 sequence; when not even the
+/// first character fits, the longest start of whole code points. Invalid UTF-8 is cut before a
+/// lead byte.
+std::size_t wholeCharacterPrefix(std::string_view text, std::size_t maxBytes);
 /// Plain string order: NFC forms compared by Unicode scalar value (byte order of UTF-8).
 bool plainLess(std::string_view a, std::string_view b);
 

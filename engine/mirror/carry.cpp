@@ -57,7 +57,7 @@ void CarryJob::openFile(const std::string& sourcePath) {
 
 std::optional<CarryPlaced> CarryJob::carry(const CarryFile& file) {
   const EngineHooks& hooks = context_.hooks;
-  const fs::path partial = file.target.string() + std::string(JobJournal::partialSuffix);
+  const fs::path partial = partialPathFor(file.target);
   // Listed before it exists: however the job ends from here, recovery knows the file.
   partial_ = partial.string();
   journal_.partials.push_back(partial_);

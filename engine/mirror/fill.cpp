@@ -31,14 +31,13 @@ bool somethingAt(const fs::path& path) {
 /// partial file lies (a stray partial may still be some job's work in progress).
 std::string freeName(const fs::path& folder, std::string_view name) {
   const FileNameParts parts = splitFileName(name);
-  std::string candidate(name);
+  std::string candidate = fittedName(parts.stem, "", parts.ext);
   for (long long k = 2;; ++k) {
     const fs::path file = folder / candidate;
-    if (!somethingAt(file) &&
-        !somethingAt(file.string() + std::string(JobJournal::partialSuffix))) {
+    if (!somethingAt(file) && !somethingAt(partialPathFor(file))) {
       return candidate;
     }
-    candidate = parts.stem + "_" + std::to_string(k) + parts.ext;
+    candidate = fittedName(parts.stem, "_" + std::to_string(k), parts.ext);
   }
 }
 

@@ -70,8 +70,7 @@ bool isCameraCard(const fs::path& folder, const MountRoots& mounts) {
 std::string copyVerified(const fs::path& source, const fs::path& destination,
                          const RunControl& control) {
   fs::create_directories(destination.parent_path());
-  fs::path partial = destination;
-  partial += ".vessik-partial";
+  const fs::path partial = partialPathFor(destination);
   auto stopAtChunk = [&](std::int64_t) {
     if (control.stopped()) throw TidyError::stopped();
   };

@@ -8,7 +8,10 @@
 #include <cstdio>
 #include <system_error>
 
+#include "engine/backup/store/job_journal.hpp"
 #include "engine/core/safe_path.hpp"
+#include "engine/core/sha256.hpp"
+#include "engine/core/text.hpp"
 
 namespace vessik {
 
@@ -85,12 +88,48 @@ FileNameParts splitFileName(std::string_view name) {
   return {std::string(name.substr(0, dot)), std::string(name.substr(dot))};
 }
 
+std::string fittedName(std::string_view stem, std::string_view suffix, std::string_view ext,
+                       std::size_t limit) {
+  std::string name;
+  if (stem.size() + suffix.size() + ext.size() <= limit) {
+    name.reserve(stem.size() + suffix.size() + ext.size());
+    name.append(stem).append(suffix).append(ext);
+    return name;
+  }
+  std::string whole;
+  if (suffix.size() + ext.size() >= limit) {
+    whole.append(stem).append(ext);  // the extension is not one: cut it with the stem
+    stem = whole;
+    ext = {};
+  }
+  const std::size_t room =
+      limit > suffix.size() + ext.size() ? limit - suffix.size() - ext.size() : 0;
+  name.append(stem.substr(0, wholeCharacterPrefix(stem, room))).append(suffix).append(ext);
+  if (name.size() > limit) name.resize(wholeCharacterPrefix(name, limit));
+  return name;
+}
+
+fs::path partialPathFor(const fs::path& target, int attempt) {
+  const std::string name = target.filename().string();
+  const std::string_view ending = JobJournal::partialSuffix;
+  std::string tag = attempt > 1 ? "-" + std::to_string(attempt) : std::string();
+  if (name.size() + tag.size() + ending.size() <= nameByteLimit) {
+    return target.parent_path() / (name + tag + std::string(ending));
+  }
+  tag = "~" + sha256Hex(name).substr(0, 8) + tag;
+  return target.parent_path() / fittedName(name, tag, ending);
+}
+
 std::string finalFileName(std::string_view prefix, std::string_view stem, std::string_view suffix,
                           std::string_view ext) {
   std::string name;
   name.reserve(prefix.size() + stem.size() + suffix.size() + ext.size());
   name.append(prefix).append(stem).append(suffix).append(ext);
-  return safeComponent(name);
+  if (name.size() <= nameByteLimit) return safeComponent(name);
+  // Too long to be "", "." or "..": only "/" and NUL change, byte for byte, in each part.
+  const std::string head = safeComponent(std::string(prefix).append(stem));
+  const std::string tail = safeComponent(std::string(suffix).append(ext));
+  return fittedName(head, tail, "");
 }
 
 std::optional<fs::path> finalTargetPath(const fs::path& copyRoot, std::string_view folder,
@@ -136,13 +175,20 @@ fs::path placeFile(const fs::path& source, const fs::path& target,
   if (name.empty() || name == "." || name == "..") throwMoveError(EINVAL, source, target);
   const FileNameParts parts = splitFileName(name);
   const fs::path folder = target.parent_path();
-  fs::path candidate = target;
-  for (long long n = 2; nameTaken(candidate); ++n) {
-    candidate = folder / (parts.stem + "_" + std::to_string(n) + parts.ext);
+  fs::path candidate = folder / fittedName(parts.stem, "", parts.ext);
+  for (long long n = 2;; ++n) {
+    if (!nameTaken(candidate)) {
+      if (beforeMove) beforeMove(candidate);
+      try {
+        moveNoReplace(source, candidate);
+        return candidate;
+      } catch (const fs::filesystem_error& error) {
+        // Taken by another job since the check: the next name of the series.
+        if (error.code().value() != EEXIST) throw;
+      }
+    }
+    candidate = folder / fittedName(parts.stem, "_" + std::to_string(n), parts.ext);
   }
-  if (beforeMove) beforeMove(candidate);
-  moveNoReplace(source, candidate);
-  return candidate;
 }
 
 }  // namespace vessik

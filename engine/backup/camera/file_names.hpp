@@ -26,9 +26,27 @@ struct FileNameParts {
 /// IMG_0001.JPG -> IMG_0001 + .JPG; a.tar.gz -> a.tar + .gz; README -> README + "". Never fails.
 FileNameParts splitFileName(std::string_view name);
 
+/// The longest file name, in bytes, the drives we write to take (ext4, tmpfs, exFAT, ...).
+inline constexpr std::size_t nameByteLimit = 255;
+
+/// stem + suffix + ext when that fits in limit bytes; otherwise stem is cut at a whole character
+/// (wholeCharacterPrefix) so that it does, keeping suffix and ext whole. An ext too long to leave
+/// room for anything is taken as part of the stem. The one rule every copy, move and carry uses
+/// for a name that would not fit.
+std::string fittedName(std::string_view stem, std::string_view suffix, std::string_view ext,
+                       std::size_t limit = nameByteLimit);
+
+/// Where the file that will become target is written first: target + ".vessik-partial" when that
+/// name fits; else target's name cut at a whole character, followed by "~" and the first 8 hex
+/// digits of the SHA-256 of target's name (so two long names never share a partial), then
+/// ".vessik-partial". attempt > 1 (another job holds the first choice) adds "-<attempt>" before
+/// the ending, fitted the same way. Always ends with ".vessik-partial", which recovery looks for.
+std::filesystem::path partialPathFor(const std::filesystem::path& target, int attempt = 1);
+
 /// The final name of a copied file: prefix + stem + suffix + ext made one safe path component
 /// (the prefix is a user setting and the stem comes from a card or phone: "/" and NUL become
-/// "-", and an empty, "." or ".." name becomes "_"). Ordinary names are unchanged.
+/// "-", and an empty, "." or ".." name becomes "_"), cut to fit (fittedName). Ordinary names are
+/// unchanged.
 std::string finalFileName(std::string_view prefix, std::string_view stem, std::string_view suffix,
                           std::string_view ext);
 
@@ -55,16 +73,16 @@ void moveNoReplace(const std::filesystem::path& source, const std::filesystem::p
 
 /// Moves a verified file to target, or, when something exists there (a dangling link too), to the
 /// first free name of the series stem_2.ext, stem_3.ext, ... in the same folder; returns where the
-/// file is now. Never replaces anything: when another process takes the chosen name between the
-/// check and the move, the move fails. Throws std::filesystem::filesystem_error with the move's
-/// error (EEXIST for a name taken in that moment, ENOENT for a missing folder, EXDEV when source
-/// lies on another volume...), and EINVAL for a target whose name is empty, "." or ".."; source
-/// then stays where it was.
+/// file is now. Every name is fitted (fittedName), so a long name keeps its suffix and extension.
+/// Never replaces anything: when another process takes the chosen name between the check and the
+/// move, the next free name is taken. Throws std::filesystem::filesystem_error with the move's
+/// error (ENOENT for a missing folder, EXDEV when source lies on another volume...), and EINVAL for
+/// a target whose name is empty, "." or ".."; source then stays where it was.
 std::filesystem::path placeFile(const std::filesystem::path& source,
                                 const std::filesystem::path& target);
 
-/// The same, calling beforeMove with the chosen name just before moving (lets tests take the name
-/// in that moment).
+/// The same, calling beforeMove with each chosen name just before moving to it (lets tests take
+/// the name in that moment).
 std::filesystem::path placeFile(
     const std::filesystem::path& source, const std::filesystem::path& target,
     const std::function<void(const std::filesystem::path& chosen)>& beforeMove);

@@ -121,7 +121,7 @@ PlanReport planRun(const EngineContext& context, const RunRequest& request, cons
           std::string path =
               (base / finalFileName(leadProfile.prefix, item.stem, suffix, item.ext)).string();
           if (claimed.contains(path) || files.exists(path) ||
-              files.exists(path + std::string(JobJournal::partialSuffix))) {
+              files.exists(partialPathFor(path).string())) {
             free = false;
             break;
           }

@@ -74,6 +74,42 @@ struct Dating {
   }
 };
 
+// The folder with links resolved as far as it exists.
+fs::path resolved(const fs::path& folder) {
+  std::error_code ignored;
+  fs::path real = fs::weakly_canonical(folder, ignored);
+  return real.empty() ? folder.lexically_normal() : real;
+}
+
+bool isWithin(const fs::path& inner, const fs::path& outer) {
+  auto i = inner.begin();
+  for (auto o = outer.begin(); o != outer.end(); ++o, ++i) {
+    if (o->empty()) continue;  // a trailing separator
+    if (i == inner.end() || *i != *o) return false;
+  }
+  return true;
+}
+
+// No copy may be another copy's folder or lie inside one (its files would be counted as the
+// other's, and written twice into one place), nor lie inside the card's folder.
+void refuseOverlaps(const RunRequest& request, const MediaSource& source, const Emit& emit) {
+  std::vector<std::pair<int, fs::path>> seen;
+  const auto* folder = dynamic_cast<const FolderSource*>(&source);
+  const std::optional<fs::path> card =
+      folder ? std::optional<fs::path>(resolved(folder->root())) : std::nullopt;
+  for (const Destination& destination : request.destinations) {
+    const fs::path here = resolved(destination.url);
+    if (card && isWithin(here, *card))
+      refuse(EngineError::destinationOnCard(destination.copy), emit);
+    for (const auto& [copy, there] : seen) {
+      if (here == there) refuse(EngineError::sameFolder(destination.copy, copy), emit);
+      if (isWithin(here, there)) refuse(EngineError::copyInsideCopy(destination.copy, copy), emit);
+      if (isWithin(there, here)) refuse(EngineError::copyInsideCopy(copy, destination.copy), emit);
+    }
+    seen.emplace_back(destination.copy, here);
+  }
+}
+
 }  // namespace
 
 PreparedRun prepareRun(const EngineContext& context, const RunRequest& request, const Emit& emit) {
@@ -101,6 +137,8 @@ PreparedRun prepareRun(const EngineContext& context, const RunRequest& request, 
     }
     prepared.diskIDs[destination.copy] = std::move(disk);
   }
+
+  refuseOverlaps(request, *source, emit);
 
   // Copies by identity; diskIDs iterates in ascending copy order, so each group comes out sorted.
   std::map<std::string, std::vector<int>> byDisk;

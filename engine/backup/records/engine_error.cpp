@@ -7,7 +7,7 @@ namespace vessik {
 namespace {
 
 std::string sentence(EngineError::Case kind, const std::string& name, int copy, std::int64_t needed,
-                     std::int64_t free) {
+                     std::int64_t free, int other) {
   // Plain decimal numbers: no grouping, a minus sign only for a negative value.
   const std::string c = std::to_string(copy);
   const std::string n = std::to_string(needed);
@@ -30,6 +30,10 @@ std::string sentence(EngineError::Case kind, const std::string& name, int copy, 
       return "Stopped.";
     case EngineError::Case::simulatedCrash:
       return "Simulated crash.";
+    case EngineError::Case::sameFolder:
+      return "Copy " + c + " is the same folder as copy " + std::to_string(other) + ".";
+    case EngineError::Case::copyInsideCopy:
+      return "Copy " + c + " is inside copy " + std::to_string(other) + ".";
   }
   return {};
 }
@@ -37,13 +41,14 @@ std::string sentence(EngineError::Case kind, const std::string& name, int copy, 
 }  // namespace
 
 EngineError::EngineError(Case kind, std::string name, int copy, std::int64_t needed,
-                         std::int64_t free)
+                         std::int64_t free, int other)
     : case_(kind),
       name_(std::move(name)),
       copy_(copy),
       needed_(needed),
       free_(free),
-      message_(sentence(case_, name_, copy_, needed_, free_)) {}
+      other_(other),
+      message_(sentence(case_, name_, copy_, needed_, free_, other_)) {}
 
 EngineError EngineError::sourceMissing(std::string name) {
   return EngineError(Case::sourceMissing, std::move(name), 0, 0, 0);
@@ -63,6 +68,12 @@ EngineError EngineError::internalDiskFloor(int copy, std::int64_t needed, std::i
 EngineError EngineError::noDestinations() { return EngineError(Case::noDestinations, {}, 0, 0, 0); }
 EngineError EngineError::stopped() { return EngineError(Case::stopped, {}, 0, 0, 0); }
 EngineError EngineError::simulatedCrash() { return EngineError(Case::simulatedCrash, {}, 0, 0, 0); }
+EngineError EngineError::sameFolder(int copy, int other) {
+  return EngineError(Case::sameFolder, {}, copy, 0, 0, other);
+}
+EngineError EngineError::copyInsideCopy(int copy, int other) {
+  return EngineError(Case::copyInsideCopy, {}, copy, 0, 0, other);
+}
 
 std::string EngineError::code() const {
   switch (case_) {
@@ -82,6 +93,10 @@ std::string EngineError::code() const {
       return "stopped";
     case Case::simulatedCrash:
       return "simulatedCrash";
+    case Case::sameFolder:
+      return "sameFolder";
+    case Case::copyInsideCopy:
+      return "copyInsideCopy";
   }
   return {};
 }

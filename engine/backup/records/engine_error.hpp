@@ -19,6 +19,8 @@ class EngineError : public std::exception {
     noDestinations,
     stopped,
     simulatedCrash,
+    sameFolder,      // two copies name one folder
+    copyInsideCopy,  // a copy's folder lies inside another copy's
   };
 
   /// name: the source folder's path or the phone's name.
@@ -30,6 +32,10 @@ class EngineError : public std::exception {
   static EngineError noDestinations();
   static EngineError stopped();
   static EngineError simulatedCrash();
+  /// copy names the same folder as the earlier copy other (after resolving links).
+  static EngineError sameFolder(int copy, int other);
+  /// copy's folder lies inside copy other's.
+  static EngineError copyInsideCopy(int copy, int other);
 
   Case kind() const { return case_; }
   /// The case name, e.g. "notEnoughSpace".
@@ -41,23 +47,27 @@ class EngineError : public std::exception {
   /// Payloads; each is empty or 0 for the cases that do not carry it.
   const std::string& name() const { return name_; }
   int copy() const { return copy_; }
+  /// The other copy of sameFolder and copyInsideCopy.
+  int other() const { return other_; }
   std::int64_t needed() const { return needed_; }
   std::int64_t free() const { return free_; }
 
   /// Same case and equal payloads.
   friend bool operator==(const EngineError& a, const EngineError& b) {
     return a.case_ == b.case_ && a.name_ == b.name_ && a.copy_ == b.copy_ &&
-           a.needed_ == b.needed_ && a.free_ == b.free_;
+           a.needed_ == b.needed_ && a.free_ == b.free_ && a.other_ == b.other_;
   }
 
  private:
-  EngineError(Case kind, std::string name, int copy, std::int64_t needed, std::int64_t free);
+  EngineError(Case kind, std::string name, int copy, std::int64_t needed, std::int64_t free,
+              int other = 0);
 
   Case case_;
   std::string name_;
   int copy_ = 0;
   std::int64_t needed_ = 0;
   std::int64_t free_ = 0;
+  int other_ = 0;
   std::string message_;
 };
 

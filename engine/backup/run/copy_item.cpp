@@ -52,6 +52,12 @@ void RunContext::failItem(const BackupItem& item) {
   }
 }
 
+void RunContext::failOnCopy(int copy, const BackupItem& item, const std::string& sha) {
+  setCheck(copy, item.rel, CopyCheck::mismatch);
+  state.failed.push_back(FailedFile{item.rel, copy});
+  emitFile(copy, item.rel, sha, CopyCheck::mismatch);
+}
+
 RunContext::CopyResult RunContext::copyItem(const BackupItem& item, const std::string& folder,
                                             const std::map<int, std::string>& suffixes) {
   const std::string& rel = item.rel;
@@ -134,6 +140,10 @@ RunContext::CopyResult RunContext::copyItem(const BackupItem& item, const std::s
       writers.push_back(openPartialWriter(*dest, item, folder, suffixOf(dest->copy)));
     } catch (const std::exception& error) {
       logf("copy {} cannot take {}: {}", dest->copy, rel, error.what());
+      if (nameTooLong(error)) {
+        failOnCopy(dest->copy, item);
+        continue;
+      }
       loseCopy(dest->copy, rel);
       writers.emplace_back(*dest, fs::path(), fs::path(), -1);
     }
@@ -215,6 +225,10 @@ RunContext::CopyResult RunContext::copyItem(const BackupItem& item, const std::s
       if (verifyAndPlace(writer, item, sha, local, true)) verifiedHere = true;
     } catch (const std::exception& error) {
       logf("copy {} failed while taking {}: {}", dest.copy, rel, error.what());
+      if (nameTooLong(error)) {
+        failOnCopy(dest.copy, item, sha);
+        continue;
+      }
       loseCopy(dest.copy, rel);
       emitFile(dest.copy, rel, sha, CopyCheck::driveLost);
     }

@@ -161,7 +161,7 @@ RunSummary performRun(const EngineContext& context, const RunRequest& request, R
             if (!path) return false;
             const std::string text = path->string();
             return claimed.contains(text) || files.exists(text) ||
-                   files.exists(text + std::string(JobJournal::partialSuffix));
+                   files.exists(partialPathFor(*path).string());
           });
           if (free) {
             suffixes[destination.copy] = suffix;

@@ -19,6 +19,18 @@ namespace fs = std::filesystem;
 
 namespace vessik {
 
+namespace {
+
+// Partial names tried for one file before the copy counts as refusing writes.
+constexpr int partialAttempts = 100;
+
+}  // namespace
+
+bool nameTooLong(const std::exception& error) {
+  const auto* system = dynamic_cast<const std::system_error*>(&error);
+  return system && system->code() == std::errc::filename_too_long;
+}
+
 PartialWriter::PartialWriter(Destination d, fs::path t, fs::path p, int h)
     : dest(std::move(d)), target(std::move(t)), partial(std::move(p)), handle(h) {}
 
@@ -103,16 +115,28 @@ PartialWriter RunContext::openPartialWriter(const Destination& dest, const Backu
   if (!target) throw std::invalid_argument("not a folder inside copy " + std::to_string(dest.copy));
   fs::create_directories(target->parent_path());
 
-  fs::path partial = target->string() + std::string(JobJournal::partialSuffix);
-  // Listed and saved before the file exists: an interruption at any later moment leaves no
-  // partial file the journal does not know.
-  state.journal.partials.push_back(partial.string());
-  state.journal.save(context.journalDirectory);
+  for (int attempt = 1;; ++attempt) {
+    fs::path partial = partialPathFor(*target, attempt);
+    // Listed and saved before the file exists: an interruption at any later moment leaves no
+    // partial file the journal does not know.
+    state.journal.partials.push_back(partial.string());
+    state.journal.save(context.journalDirectory);
 
-  // Never through a link someone left at that name: emptying it would empty what it leads to.
-  int handle = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (handle < 0) throw EngineError::notWritable(dest.copy);
-  return PartialWriter(dest, std::move(*target), std::move(partial), handle);
+    // A new file only: a partial already there is another job's work in progress (this job's
+    // own were recovered before it began), and never a link someone left at that name.
+    int handle =
+        ::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (handle >= 0) return PartialWriter(dest, std::move(*target), std::move(partial), handle);
+    const int error = errno;
+    unlist(partial);
+    if (error == EEXIST && attempt < partialAttempts) continue;
+    state.journal.save(context.journalDirectory);
+    if (error == ENAMETOOLONG) {
+      throw fs::filesystem_error("name too long for the drive", partial,
+                                 std::error_code(error, std::generic_category()));
+    }
+    throw EngineError::notWritable(dest.copy);
+  }
 }
 
 void RunContext::unlist(const fs::path& partial) {

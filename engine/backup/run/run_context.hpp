@@ -33,6 +33,9 @@ namespace vessik {
 
 class RunControl;
 
+/// The error says a name was too long for the drive: the file fails on that copy, which goes on.
+bool nameTooLong(const std::exception& error);
+
 /// What the steps of one run learn and count, from the start of copying to the summary.
 struct RunState {
   JobJournal journal;  // saved by whoever changes it
@@ -115,7 +118,9 @@ class RunContext {
                   std::vector<PartialWriter>* writers = nullptr);
 
   /// Makes the item's folder on the copy, lists the partial path in the journal (saved before
-  /// the file exists) and creates and opens the partial file. Throws the folder's error, and
+  /// the file exists) and creates and opens a new partial file (partialPathFor; the next attempt's
+  /// name when another job holds one). Throws the folder's error, a std::filesystem_error
+  /// (ENAMETOOLONG) when the partial's name is too long for the drive, and
   /// EngineError::notWritable(copy) when the partial file cannot be created.
   PartialWriter openPartialWriter(const Destination& dest, const BackupItem& item,
                                   const std::string& folder, const std::string& suffix);
@@ -138,6 +143,8 @@ class RunContext {
   /// Marks the item failed (mismatch, a FailedFile, a file event with no hash) on every copy
   /// still live.
   void failItem(const BackupItem& item);
+  /// The same on one copy, which stays live (a name the drive cannot take).
+  void failOnCopy(int copy, const BackupItem& item, const std::string& sha = {});
 
   /// Reads the partial file back past the cache and compares it with sha, copying it again from
   /// readFrom when they differ (three checks at most); a match is moved to a free final name and

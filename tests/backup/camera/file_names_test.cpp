@@ -118,16 +118,75 @@ TEST(PlaceFile, FoldersAndDanglingLinksTakeANameToo) {
   EXPECT_TRUE(fs::is_symlink(dir / "A_2.JPG"));
 }
 
-TEST(PlaceFile, ANameTakenBetweenTheCheckAndTheMoveIsNeverReplaced) {
+TEST(PlaceFile, ANameTakenBetweenTheCheckAndTheMoveIsNeverReplacedButPassedOver) {
   test::TempDir dir;
   test::writeFile(dir / "p", "new");
-  int error = errorOf([&] {
-    placeFile(dir / "p", dir / "A.JPG",
-              [&](const fs::path& chosen) { test::writeFile(chosen, "other process"); });
+  std::vector<fs::path> chosen;
+  const fs::path placed = placeFile(dir / "p", dir / "A.JPG", [&](const fs::path& name) {
+    chosen.push_back(name);
+    if (chosen.size() <= 2) test::writeFile(name, "other job");
   });
-  EXPECT_EQ(error, EEXIST);
-  EXPECT_EQ(test::readFile(dir / "A.JPG"), "other process");
-  EXPECT_EQ(test::readFile(dir / "p"), "new");
+  EXPECT_EQ(placed, dir / "A_3.JPG");
+  EXPECT_EQ(chosen, (std::vector<fs::path>{dir / "A.JPG", dir / "A_2.JPG", dir / "A_3.JPG"}));
+  EXPECT_EQ(test::readFile(dir / "A.JPG"), "other job");
+  EXPECT_EQ(test::readFile(dir / "A_2.JPG"), "other job");
+  EXPECT_EQ(test::readFile(placed), "new");
+  EXPECT_FALSE(fs::exists(dir / "p"));
+}
+
+TEST(PlaceFile, ASeriesNameThatWouldNotFitIsCutBeforeItsExtension) {
+  test::TempDir dir;
+  const std::string stem(251, 'x');
+  test::writeFile(dir / (stem + ".JPG"), "old");
+  test::writeFile(dir / "p", "new");
+  EXPECT_EQ(placeFile(dir / "p", dir / (stem + ".JPG")), dir / (std::string(249, 'x') + "_2.JPG"));
+}
+
+TEST(FittedName, KeepsSuffixAndExtensionAndCutsTheStemAtAWholeCharacter) {
+  const std::string e = "\xC3\xA9";  // é, two bytes
+  const std::string family =
+      "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9";  // one character, 11 bytes
+  struct Case {
+    std::string stem, suffix, ext;
+    std::size_t limit;
+    std::string fitted;
+  };
+  const std::vector<Case> cases = {
+      {"IMG_0001", "", ".JPG", 255, "IMG_0001.JPG"},
+      {"abcdef", "_2", ".JPG", 10, "abcd_2.JPG"},
+      {e + e + e, "", ".JPG", 9, e + e + ".JPG"},  // never inside a sequence
+      {"a" + family, "", ".MOV", 14, "a.MOV"},     // never inside a cluster
+      {"a" + family, "", ".MOV", 16, "a" + family + ".MOV"},
+      {"name", "_2", std::string(20, 'e'), 10, "nameeeee_2"},  // no room for an extension
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(fittedName(c.stem, c.suffix, c.ext, c.limit), c.fitted) << c.stem << " " << c.limit;
+    EXPECT_LE(fittedName(c.stem, c.suffix, c.ext, c.limit).size(), c.limit);
+  }
+}
+
+TEST(PartialPath, EndsAsRecoveryExpectsAndFitsWheneverTheFinalNameFits) {
+  EXPECT_EQ(partialPathFor("/c/A.JPG"), fs::path("/c/A.JPG.vessik-partial"));
+  EXPECT_EQ(partialPathFor("/c/A.JPG", 2), fs::path("/c/A.JPG-2.vessik-partial"));
+  const std::string a = std::string(251, 'a') + ".JPG";
+  const std::string b = std::string(251, 'a') + ".MOV";
+  for (const auto& name : {a, b}) {
+    for (int attempt : {1, 2}) {
+      const std::string partial = partialPathFor("/c" / fs::path(name), attempt).filename();
+      EXPECT_LE(partial.size(), nameByteLimit);
+      EXPECT_TRUE(partial.ends_with(".vessik-partial"));
+    }
+  }
+  // Two long names sharing their start never share a partial.
+  EXPECT_NE(partialPathFor("/c" / fs::path(a)), partialPathFor("/c" / fs::path(b)));
+  EXPECT_NE(partialPathFor("/c" / fs::path(a)), partialPathFor("/c" / fs::path(a), 2));
+}
+
+TEST(FinalFileName, ALongNameIsCutSafelyAndKeepsItsSuffixAndExtension) {
+  const std::string name = finalFileName("Trip/", std::string(300, 's'), "_2", ".JPG");
+  EXPECT_EQ(name.size(), nameByteLimit);
+  EXPECT_TRUE(name.starts_with("Trip-sss"));
+  EXPECT_TRUE(name.ends_with("s_2.JPG"));
 }
 
 TEST(PlaceFile, FailuresLeaveTheSourceWhereItWas) {
