@@ -18,7 +18,7 @@ std::string joinPath(const Path& path) {
   return out;
 }
 
-enum class Form { pretty, compact, line };
+enum class Form { pretty, prettyPlainSlash, compact, line };
 
 bool needsEscape(unsigned char c) { return c < 0x20 || c == '"' || c == '\\' || c == '/'; }
 
@@ -79,8 +79,8 @@ void indent(std::string& out, int depth) {
 }
 
 void write(std::string& out, const Value& v, Form form, int depth) {
-  const bool pretty = form == Form::pretty;
-  const bool escapeSlash = form != Form::line;
+  const bool pretty = form == Form::pretty || form == Form::prettyPlainSlash;
+  const bool escapeSlash = form == Form::pretty || form == Form::compact;
   switch (v.type()) {
     case Value::value_t::object: {
       if (v.empty()) {
@@ -156,6 +156,9 @@ DecodeError::DecodeError(Kind k, std::vector<std::string> p, std::string d)
     : std::runtime_error(d), kind(k), codingPath(std::move(p)), description(std::move(d)) {}
 
 std::string writePretty(const Value& value) { return render(value, Form::pretty); }
+std::string writePrettyPlainSlash(const Value& value) {
+  return render(value, Form::prettyPlainSlash);
+}
 std::string writeCompact(const Value& value) { return render(value, Form::compact); }
 std::string writeLine(const Value& value) { return render(value, Form::line); }
 void appendString(std::string& out, std::string_view text, bool escapeSlash) {

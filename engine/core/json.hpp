@@ -40,6 +40,8 @@ struct DecodeError : std::runtime_error {
 };
 
 std::string writePretty(const Value& value);
+/// writePretty with "/" written as is, for files whose own rule says so ("collections.json").
+std::string writePrettyPlainSlash(const Value& value);
 std::string writeCompact(const Value& value);
 std::string writeLine(const Value& value);
 /// Appends text as a JSON string literal exactly as the writers write it ("/" as "\\/" when

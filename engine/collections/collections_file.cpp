@@ -1,0 +1,92 @@
+// The collections file "collections.json": pretty, sorted keys, plain slashes, ISO 8601 dates.
+
+#include <system_error>
+
+#include "engine/collections/shoot_collections.hpp"
+#include "engine/core/atomic_file.hpp"
+#include "engine/notes/library_notes.hpp"
+
+namespace vessik {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* fileName = "collections.json";
+
+fs::path notesFolderOf(const fs::path& root, const std::optional<fs::path>& notesFolder) {
+  return notesFolder ? *notesFolder : root / LibraryNotes::folderName;
+}
+
+using FileMap = std::map<std::string, ShootCollections>;
+
+// The file's members; nullopt when the text is not a valid collections file.
+std::optional<FileMap> decodeFile(std::string_view text) {
+  try {
+    const json::Value top = json::parse(text);
+    if (!top.is_object()) return std::nullopt;
+    FileMap out;
+    for (auto it = top.begin(); it != top.end(); ++it) {
+      out[it.key()] = shootCollectionsFromJson(it.value(), {it.key()});
+    }
+    return out;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+json::Value toJson(const ShootCollections& value) {
+  json::Value out = json::Value::object();
+  out["collections"] = json::arrayOf(value.collections,
+                                     [](const FootageCollection& c) { return toJson(c); });
+  out["folder"] = value.folder;
+  out["made"] = json::dateValue(value.made, json::DateStyle::iso8601);
+  return out;
+}
+
+ShootCollections shootCollectionsFromJson(const json::Value& value, const json::Path& path) {
+  json::Object object(value, path);
+  ShootCollections out;
+  out.collections = object.array<FootageCollection>("collections", footageCollectionFromJson);
+  out.folder = object.string("folder");
+  out.made = object.date("made", json::DateStyle::iso8601);
+  return out;
+}
+
+std::map<std::string, ShootCollections> ShootCollections::load(
+    const fs::path& root, const std::optional<fs::path>& notesFolder) {
+  auto text = readWholeFile(notesFolderOf(root, notesFolder) / fileName);
+  if (!text) return {};
+  return decodeFile(*text).value_or(FileMap{});
+}
+
+void ShootCollections::save(const ShootCollections& value, const fs::path& root,
+                            const std::optional<fs::path>& notesFolder) {
+  std::error_code error;
+  if (!fs::exists(root, error)) throw LibraryNotes::NotesError::driveGone();
+  const fs::path folder = notesFolderOf(root, notesFolder);
+  fs::create_directories(folder);
+  const fs::path file = folder / fileName;
+
+  FileMap members;
+  if (fs::symlink_status(file, error).type() != fs::file_type::not_found) {
+    auto text = readWholeFile(file);
+    auto decoded = text ? decodeFile(*text) : std::nullopt;
+    if (decoded) {
+      members = std::move(*decoded);
+    } else if (!moveAsideUnreadable(file)) {
+      // Writing over a file we could not read would lose every folder's collections in it.
+      throw fs::filesystem_error("The collections file can't be read and couldn't be set aside",
+                                 file, std::make_error_code(std::errc::io_error));
+    }
+  }
+  members[value.folder] = value;
+
+  json::Value top = json::Value::object();
+  for (const auto& [key, member] : members) json::appendMember(top, key, toJson(member));
+  writeFileAtomically(file, json::writePrettyPlainSlash(top));
+}
+
+}  // namespace vessik

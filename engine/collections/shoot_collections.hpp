@@ -1,0 +1,84 @@
+#pragma once
+// A sorted folder's collections: the records, the queries the sorting screens and the library ask,
+// the edits (rename, suggested name, merge, remove) and the collections file
+// "Vessik Notes/collections.json", which maps a folder key to that folder's collections.
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/collections/footage_collection.hpp"
+#include "engine/core/dates.hpp"
+#include "engine/core/json.hpp"
+
+namespace vessik {
+
+struct FileNote;
+
+struct ShootCollections {
+  std::string folder;  // the key in the collections file; "" for a folder sorted as a whole
+  std::vector<FootageCollection> collections;  // display order
+  Date made;                                   // when the collections were built
+
+  /// The folder's collections guessed from its notes at `now`, keeping the user's names of an
+  /// earlier sort (previous) for ids the guess makes again. Never fails.
+  static ShootCollections build(const std::optional<ShootCollections>& previous,
+                                std::string folder, const std::vector<FileNote>& notes,
+                                Date now = Date::now());
+
+  /// The first collection with the id, or none.
+  std::optional<FootageCollection> collection(std::string_view id) const;
+  /// Every path of every collection, each once, in plain string order.
+  std::vector<std::string> allPaths() const;
+  /// The collections, in order, that hold the path.
+  std::vector<FootageCollection> collectionsContaining(std::string_view path) const;
+  /// The first collection with at least 60 paths and at least 0.8 of all distinct paths, or none.
+  std::optional<FootageCollection> mainCollection() const;
+
+  /// Gives a collection the user's name (trimmed) and a fresh unique code, source user. False,
+  /// changing nothing, for a blank name or an unknown id.
+  bool rename(std::string_view id, std::string_view name);
+  /// Puts a suggested name on a collection the user has not named, with a fresh unique code made
+  /// from the name's part before ", "; source guess. False for an unknown or user-named id.
+  bool applySuggestedName(std::string_view id, std::string_view name);
+  /// Moves the source collection's paths into the target and removes the source. False when the
+  /// ids are equal, the source is "other", or either id is unknown.
+  bool merge(std::string_view sourceId, std::string_view targetId);
+  /// Removes a collection; its paths that no other collection holds go to "other" (made when
+  /// missing). False for "other" itself or an unknown id.
+  bool remove(std::string_view id);
+
+  /// Every folder's collections in the file, by folder key; empty when the file is missing or
+  /// cannot be read or decoded. Never fails. notesFolder defaults to root/"Vessik Notes".
+  static std::map<std::string, ShootCollections> load(
+      const std::filesystem::path& root,
+      const std::optional<std::filesystem::path>& notesFolder = {});
+  /// Stores value under its folder key, keeping the file's other members. Throws
+  /// LibraryNotes::NotesError::driveGone when nothing exists at root (nothing written), and the
+  /// file system's error when the folder or file cannot be written (the old file stays whole). A
+  /// file that exists but cannot be read is first set aside as
+  /// "collections.json.unreadable-<yyyyMMdd-HHmmss>"; when that fails the save is refused with the
+  /// file system's error, so the file is never overwritten.
+  static void save(const ShootCollections& value, const std::filesystem::path& root,
+                   const std::optional<std::filesystem::path>& notesFolder = {});
+
+  bool operator==(const ShootCollections&) const = default;
+};
+
+/// {"collections", "folder", "made"}; made as ISO 8601 in whole seconds.
+json::Value toJson(const ShootCollections& value);
+/// Every key required; throws json::DecodeError.
+ShootCollections shootCollectionsFromJson(const json::Value& value, const json::Path& path = {});
+
+namespace Collections {
+
+/// The parent folder holding the most of the paths (the smaller folder in plain string order on a
+/// tie); "" for an empty list or when the root wins.
+std::string busiestFolder(const std::vector<std::string>& paths);
+
+}  // namespace Collections
+
+}  // namespace vessik
