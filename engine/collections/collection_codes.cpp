@@ -41,7 +41,8 @@ std::string capitalLetters(std::string_view text) {
 
 std::string makeCode(std::string_view name, const std::set<std::string>& taken) {
   std::vector<UChar32> letters;
-  for (const CodePoint& c : codePoints(capitalLetters(uppercased(name)))) letters.push_back(c.value);
+  for (const CodePoint& c : codePoints(capitalLetters(uppercased(name))))
+    letters.push_back(c.value);
   if (letters.empty()) return uniqueCode("XXX", taken);
 
   const UChar32 lead = letters.front();

@@ -27,7 +27,7 @@ std::optional<FileMap> decodeFile(std::string_view text) {
     if (!top.is_object()) return std::nullopt;
     FileMap out;
     for (auto it = top.begin(); it != top.end(); ++it) {
-      out[it.key()] = shootCollectionsFromJson(it.value(), {it.key()});
+      out[it.key()] = json::decode<ShootCollections>(it.value(), {it.key()});
     }
     return out;
   } catch (const std::exception&) {
@@ -36,24 +36,6 @@ std::optional<FileMap> decodeFile(std::string_view text) {
 }
 
 }  // namespace
-
-json::Value toJson(const ShootCollections& value) {
-  json::Value out = json::Value::object();
-  out["collections"] = json::arrayOf(value.collections,
-                                     [](const FootageCollection& c) { return toJson(c); });
-  out["folder"] = value.folder;
-  out["made"] = json::dateValue(value.made, json::DateStyle::iso8601);
-  return out;
-}
-
-ShootCollections shootCollectionsFromJson(const json::Value& value, const json::Path& path) {
-  json::Object object(value, path);
-  ShootCollections out;
-  out.collections = object.array<FootageCollection>("collections", footageCollectionFromJson);
-  out.folder = object.string("folder");
-  out.made = object.date("made", json::DateStyle::iso8601);
-  return out;
-}
 
 std::map<std::string, ShootCollections> ShootCollections::load(
     const fs::path& root, const std::optional<fs::path>& notesFolder) {
@@ -85,7 +67,9 @@ void ShootCollections::save(const ShootCollections& value, const fs::path& root,
   members[value.folder] = value;
 
   json::Value top = json::Value::object();
-  for (const auto& [key, member] : members) json::appendMember(top, key, toJson(member));
+  for (const auto& [key, member] : members) {
+    json::appendMember(top, key, json::encode(member, json::DateStyle::iso8601));
+  }
   writeFileAtomically(file, json::writePrettyPlainSlash(top));
 }
 

@@ -17,12 +17,12 @@ std::string exportFCPXML(const std::vector<Clip>& clips, std::string_view projec
   line("<!DOCTYPE fcpxml>");
   line(R"(<fcpxml version="1.10">)");
   line("    <resources>");
-  line(R"(        <format id="r1" name="FFVideoFormat1080p30" frameDuration="100/3000s" width="1920" height="1080"/>)");
+  line(
+      R"(        <format id="r1" name="FFVideoFormat1080p30" frameDuration="100/3000s" width="1920" height="1080"/>)");
   for (std::size_t i = 0; i < clips.size(); ++i) {
     const Clip& clip = clips[i];
-    const std::string duration = clip.seconds && frameCount(*clip.seconds)
-                                     ? fcpxmlTime(*clip.seconds)
-                                     : std::string("0s");
+    const std::string duration =
+        clip.seconds && frameCount(*clip.seconds) ? fcpxmlTime(*clip.seconds) : std::string("0s");
     line("        <asset id=\"a" + std::to_string(i + 1) + "\" name=\"" + clipName(clip) +
          "\" start=\"0s\" duration=\"" + duration + "\" hasVideo=\"1\" hasAudio=\"" +
          (clip.audio ? "1" : "0") + "\" format=\"r1\">");
@@ -36,8 +36,8 @@ std::string exportFCPXML(const std::vector<Clip>& clips, std::string_view projec
   for (std::size_t i = 0; i < clips.size(); ++i) {
     const Clip& clip = clips[i];
     const std::string duration = fcpxmlTime(clip.seconds.value_or(defaultSeconds));
-    line("            <asset-clip ref=\"a" + std::to_string(i + 1) + "\" name=\"" +
-         clipName(clip) + "\" duration=\"" + duration + "\" format=\"r1\">");
+    line("            <asset-clip ref=\"a" + std::to_string(i + 1) + "\" name=\"" + clipName(clip) +
+         "\" duration=\"" + duration + "\" format=\"r1\">");
     for (const auto& collection : clip.collections) {
       line("                <keyword start=\"0s\" duration=\"" + duration + "\" value=\"" +
            xmlEscaped(collection) + "\"/>");

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/core/json.hpp"
+#include "engine/core/json_fields.hpp"
 
 namespace vessik {
 
@@ -34,11 +34,18 @@ struct FootageCollection {
   bool operator==(const FootageCollection&) const = default;
 };
 
+inline constexpr auto sourceNames =
+    json::names<FootageCollection::Source>("Source", {"files", "guess", "user"});
+
+/// "files", "guess" or "user".
 std::string_view sourceName(FootageCollection::Source source);
 
-/// {"code", "id", "name", "paths", "source"}.
-json::Value toJson(const FootageCollection& collection);
-/// Every key required; a "source" other than the three names fails. Throws json::DecodeError.
-FootageCollection footageCollectionFromJson(const json::Value& value, const json::Path& path = {});
+/// {"code", "id", "name", "paths", "source"}, every key required; a "source" other than the three
+/// names fails.
+template <>
+inline constexpr auto json::codec<FootageCollection> = json::record(
+    json::field("code", &FootageCollection::code), json::field("id", &FootageCollection::id),
+    json::field("name", &FootageCollection::name), json::field("paths", &FootageCollection::paths),
+    json::field("source", &FootageCollection::source, sourceNames));
 
 }  // namespace vessik

@@ -70,7 +70,8 @@ std::map<std::string, std::vector<std::string>> periodGroups(const std::vector<s
   std::map<std::string, std::vector<std::string>> groups;
   for (const auto& path : paths) {
     auto it = notes.find(plainKey(path));
-    const std::string key = it == notes.end() ? std::string() : periodKey(it->second->date(), period);
+    const std::string key =
+        it == notes.end() ? std::string() : periodKey(it->second->date(), period);
     groups[key].push_back(path);
   }
   return groups;
@@ -120,8 +121,8 @@ bool periods(std::string_view id, Period period, const std::vector<FileNote>& no
     code = uniqueCode(code, taken);
     taken.insert(code);
     replacement.emplace_back(at->id + "-" + (key.empty() ? std::string("undated") : key),
-                             at->name + " \u00b7 " + title, code,
-                             FootageCollection::Source::files, group->second);
+                             at->name + " \u00b7 " + title, code, FootageCollection::Source::files,
+                             group->second);
   }
   const auto position = list.erase(at);
   list.insert(position, replacement.begin(), replacement.end());

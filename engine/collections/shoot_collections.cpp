@@ -61,7 +61,8 @@ std::vector<std::string> ShootCollections::allPaths() const {
   return distinctSorted(all);
 }
 
-std::vector<FootageCollection> ShootCollections::collectionsContaining(std::string_view path) const {
+std::vector<FootageCollection> ShootCollections::collectionsContaining(
+    std::string_view path) const {
   std::vector<FootageCollection> out;
   for (const auto& collection : collections) {
     for (const auto& held : collection.paths) {
@@ -151,9 +152,10 @@ bool ShootCollections::remove(std::string_view id) {
     Collections::sortPlain(paths);
     return true;
   }
-  collections.emplace_back(std::string(FootageCollection::otherID), "Other",
-                           Collections::makeCode("Other", codesExcept(collections, std::string::npos)),
-                           FootageCollection::Source::files, std::move(orphans));
+  collections.emplace_back(
+      std::string(FootageCollection::otherID), "Other",
+      Collections::makeCode("Other", codesExcept(collections, std::string::npos)),
+      FootageCollection::Source::files, std::move(orphans));
   return true;
 }
 

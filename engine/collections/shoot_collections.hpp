@@ -12,7 +12,7 @@
 
 #include "engine/collections/footage_collection.hpp"
 #include "engine/core/dates.hpp"
-#include "engine/core/json.hpp"
+#include "engine/core/json_fields.hpp"
 
 namespace vessik {
 
@@ -25,9 +25,8 @@ struct ShootCollections {
 
   /// The folder's collections guessed from its notes at `now`, keeping the user's names of an
   /// earlier sort (previous) for ids the guess makes again. Never fails.
-  static ShootCollections build(const std::optional<ShootCollections>& previous,
-                                std::string folder, const std::vector<FileNote>& notes,
-                                Date now = Date::now());
+  static ShootCollections build(const std::optional<ShootCollections>& previous, std::string folder,
+                                const std::vector<FileNote>& notes, Date now = Date::now());
 
   /// The first collection with the id, or none.
   std::optional<FootageCollection> collection(std::string_view id) const;
@@ -68,10 +67,12 @@ struct ShootCollections {
   bool operator==(const ShootCollections&) const = default;
 };
 
-/// {"collections", "folder", "made"}; made as ISO 8601 in whole seconds.
-json::Value toJson(const ShootCollections& value);
-/// Every key required; throws json::DecodeError.
-ShootCollections shootCollectionsFromJson(const json::Value& value, const json::Path& path = {});
+/// {"collections", "folder", "made"}, every key required; made as ISO 8601 in whole seconds.
+template <>
+inline constexpr auto json::codec<ShootCollections> = json::record(
+    json::field("collections", &ShootCollections::collections),
+    json::field("folder", &ShootCollections::folder),
+    json::field("made", &ShootCollections::made, json::dateAs(json::DateStyle::iso8601)));
 
 namespace Collections {
 

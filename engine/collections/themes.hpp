@@ -29,8 +29,8 @@ const std::set<std::string>& documentWords();
 std::vector<std::string> labelWords(std::string_view labelName);
 
 struct ThemeScore {
-  std::string id;      // the theme's id
-  double score = 0;    // the summed scores of the note's labels that hit the theme
+  std::string id;    // the theme's id
+  double score = 0;  // the summed scores of the note's labels that hit the theme
   bool operator==(const ThemeScore&) const = default;
 };
 

@@ -35,8 +35,7 @@ constexpr std::size_t mostKeyWords = 3;
 
 bool isMark(UChar32 c) {
   const int8_t type = u_charType(c);
-  return type == U_NON_SPACING_MARK || type == U_COMBINING_SPACING_MARK ||
-         type == U_ENCLOSING_MARK;
+  return type == U_NON_SPACING_MARK || type == U_COMBINING_SPACING_MARK || type == U_ENCLOSING_MARK;
 }
 
 bool isNumeric(UChar32 c) {
@@ -147,7 +146,8 @@ std::optional<std::string> tripWords(const std::vector<const FileNote*>& run) {
   Tally phrases;
   for (const FileNote* note : run) {
     std::set<std::string> seen;
-    for (std::string_view part : splitAtDash(splitFileName(note->name).stem)) {
+    const std::string stem = splitFileName(note->name).stem;
+    for (std::string_view part : splitAtDash(stem)) {
       const std::string_view phrase = trimSpacesAndTabs(withoutTrailingNumber(part));
       if (!isPhrase(phrase)) continue;
       const std::string key = plainKey(lowercased(phrase));
@@ -266,9 +266,9 @@ std::vector<Trip> trips(const std::vector<FileNote>& notes, Date reference) {
       if (auto key = fileNameKey(note->name)) keys.add(*key, plainKey(*key));
     }
     std::optional<std::string> label;
-    if (auto ranked = keys.ranked(); !ranked.empty() &&
-                                     static_cast<double>(ranked.front().second.count) >=
-                                         labelShare * static_cast<double>(run->size())) {
+    if (auto ranked = keys.ranked();
+        !ranked.empty() && static_cast<double>(ranked.front().second.count) >=
+                               labelShare * static_cast<double>(run->size())) {
       label = ranked.front().second.spelling;
     }
 

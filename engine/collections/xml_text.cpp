@@ -50,7 +50,8 @@ std::string xmlEscaped(std::string_view text) {
         out += "&apos;";
         break;
       default:
-        out.append(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
+        out.append(
+            text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
     }
   }
   return out;

@@ -3,6 +3,7 @@
 //
 // Three writers:
 //   writePretty  - indented, keys sorted by UTF-8 bytes, "/" written as "\/"
+//                  (writePrettyPlainSlash: "/" as is, for files whose own rule says so)
 //   writeCompact - no whitespace, keys in insertion order, "/" written as "\/"
 //   writeLine    - no whitespace, keys sorted, "/" as is
 // Every writer throws JsonError when a string is not valid UTF-8: such text cannot be stored.

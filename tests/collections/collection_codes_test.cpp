@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "engine/collections/collection_codes.hpp"
+
+#include <gtest/gtest.h>
 
 using namespace vessik::Collections;
 

@@ -49,8 +49,8 @@ inline std::vector<FileNote> photoRun(const std::string& prefix, Date start, int
   for (int i = 0; i < count; ++i) {
     char name[16];
     std::snprintf(name, sizeof name, "%04d", i + 1);
-    notes.push_back(takenAt(photoNote(prefix + name + ".jpg"),
-                            Date{start.secondsSince1970 + step * i}));
+    notes.push_back(
+        takenAt(photoNote(prefix + name + ".jpg"), Date{start.secondsSince1970 + step * i}));
   }
   return notes;
 }

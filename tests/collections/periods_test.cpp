@@ -1,8 +1,9 @@
+#include "engine/collections/periods.hpp"
+
 #include <gtest/gtest.h>
 
 #include "collections/note_fixtures.hpp"
 #include "engine/collections/date_range.hpp"
-#include "engine/collections/periods.hpp"
 
 using namespace vessik;
 using namespace vessik::Collections;
@@ -31,8 +32,7 @@ TEST(DateRange, RangeTextTable) {
       {"2024-03-03T10:00:00Z", "2024-03-03T10:00:00Z", "2024-06-01T00:00:00Z", "Mar 3"},
       {"2024-03-03T01:00:00Z", "2024-03-03T23:00:00Z", "2024-06-01T00:00:00Z", "Mar 3"},
       {"2024-03-03T10:00:00Z", "2024-03-09T10:00:00Z", "2024-06-01T00:00:00Z", "Mar 3 to 9"},
-      {"2024-03-28T10:00:00Z", "2024-04-02T10:00:00Z", "2024-06-01T00:00:00Z",
-       "Mar 28 to Apr 2"},
+      {"2024-03-28T10:00:00Z", "2024-04-02T10:00:00Z", "2024-06-01T00:00:00Z", "Mar 28 to Apr 2"},
       {"2023-12-30T10:00:00Z", "2024-01-02T10:00:00Z", "2024-06-01T00:00:00Z",
        "Dec 30 to Jan 2, 2023"},
       {"2023-01-30T10:00:00Z", "2024-01-02T10:00:00Z", "2024-06-01T00:00:00Z",
@@ -89,11 +89,10 @@ TEST(Periods, KeysAndCounts) {
             1);
 
   const auto groups = periodGroups(all.paths, notesByPath(notes), Period::month);
-  const std::map<std::string, std::vector<std::string>> expected = {
-      {"", {"nonote"}},
-      {"2023-07", {"m.jpg"}},
-      {"2024-03", {"a.jpg", "b.jpg"}},
-      {"2024-05", {"c.jpg"}}};
+  const std::map<std::string, std::vector<std::string>> expected = {{"", {"nonote"}},
+                                                                    {"2023-07", {"m.jpg"}},
+                                                                    {"2024-03", {"a.jpg", "b.jpg"}},
+                                                                    {"2024-05", {"c.jpg"}}};
   EXPECT_EQ(groups, expected);
 }
 

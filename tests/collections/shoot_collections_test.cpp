@@ -1,7 +1,8 @@
+#include "engine/collections/shoot_collections.hpp"
+
 #include <gtest/gtest.h>
 
 #include "collections/note_fixtures.hpp"
-#include "engine/collections/shoot_collections.hpp"
 
 using namespace vessik;
 using Source = FootageCollection::Source;
@@ -33,8 +34,8 @@ TEST(FootageCollection, PathsSortedInPlainOrderWithRepeats) {
   // "e" + combining acute is canonically equal to "é" and sorts with it, after "z" and "Z".
   const FootageCollection c("id", "Name", "NMX", Source::guess,
                             {"b", "a/z", "B", "a/z", "e\xcc\x81", "z", "10", "9"});
-  EXPECT_EQ(c.paths, (std::vector<std::string>{"10", "9", "B", "a/z", "a/z", "b", "z",
-                                               "e\xcc\x81"}));
+  EXPECT_EQ(c.paths,
+            (std::vector<std::string>{"10", "9", "B", "a/z", "a/z", "b", "z", "e\xcc\x81"}));
 }
 
 TEST(FootageCollection, AutoTripIsAnUnrenamedTripId) {
@@ -77,11 +78,8 @@ TEST(ShootCollections, MainCollectionThresholds) {
     bool isMain;
   };
   const std::vector<Case> cases = {
-      {"79 of 100", 79, 21, false},
-      {"80 of 100", 80, 20, true},
-      {"70 of 70", 70, 0, true},
-      {"59 of 59", 59, 0, false},
-      {"60 of 60", 60, 0, true},
+      {"79 of 100", 79, 21, false}, {"80 of 100", 80, 20, true}, {"70 of 70", 70, 0, true},
+      {"59 of 59", 59, 0, false},   {"60 of 60", 60, 0, true},
   };
   for (const auto& c : cases) {
     const auto value = withCollections({

@@ -1,7 +1,8 @@
+#include "engine/collections/themes.hpp"
+
 #include <gtest/gtest.h>
 
 #include "collections/note_fixtures.hpp"
-#include "engine/collections/themes.hpp"
 
 using namespace vessik;
 using namespace vessik::Collections;
@@ -25,8 +26,8 @@ TEST(Themes, TableShape) {
     allWords.insert(theme.words.begin(), theme.words.end());
     wordCount += theme.words.size();
   }
-  EXPECT_EQ(ids, (std::vector<std::string>{"parks", "events", "food", "sports", "outdoors",
-                                           "water", "city", "animals"}));
+  EXPECT_EQ(ids, (std::vector<std::string>{"parks", "events", "food", "sports", "outdoors", "water",
+                                           "city", "animals"}));
   EXPECT_EQ(sizes, (std::vector<std::size_t>{7, 14, 20, 27, 20, 12, 16, 11}));
   EXPECT_EQ(allWords.size(), wordCount);  // a word stands in one theme only
   EXPECT_EQ(documentWords().size(), 8u);
@@ -46,11 +47,14 @@ TEST(Themes, BestThemeTable) {
   };
   const std::vector<Case> cases = {
       {"higher score wins", {{"ferris_wheel", 0.3}, {"beach", 0.2}}, ThemeScore{"parks", 0.3}},
-      {"tie goes to the earlier theme", {{"beach", 0.2}, {"ferris_wheel", 0.2}},
+      {"tie goes to the earlier theme",
+       {{"beach", 0.2}, {"ferris_wheel", 0.2}},
        ThemeScore{"parks", 0.2}},
-      {"a later theme must be strictly greater", {{"ocean", 0.3}, {"dog", 0.3}},
+      {"a later theme must be strictly greater",
+       {{"ocean", 0.3}, {"dog", 0.3}},
        ThemeScore{"water", 0.3}},
-      {"scores of one theme add up", {{"beach", 0.2}, {"sea", 0.25}, {"dog", 0.4}},
+      {"scores of one theme add up",
+       {{"beach", 0.2}, {"sea", 0.25}, {"dog", 0.4}},
        ThemeScore{"water", 0.45}},
       {"a label hitting two words counts once", {{"ride_rides", 0.4}}, ThemeScore{"parks", 0.4}},
       {"capital letters match after lower-casing", {{"Beach", 0.7}}, ThemeScore{"water", 0.7}},
