@@ -1,0 +1,4 @@
+// The assistant's brain for this model.
+#include "Vessik/run/run_model.hpp"
+
+namespace vessik::app {}  // namespace vessik::app

@@ -1,0 +1,131 @@
+// The engine comes before Qt, whose emit keyword would clash with its parameter names.
+#include "Vessik/run/engine_jobs.hpp"
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "engine/vessik_engine.hpp"
+
+namespace vessik::app {
+
+void PumpWaker::wake() {
+  std::lock_guard lock(mutex_);
+  if (pump_ == nullptr || queued_) return;
+  queued_ = true;
+  QMetaObject::invokeMethod(pump_, &EngineEventPump::drain, Qt::QueuedConnection);
+}
+
+namespace {
+
+class RealEngineJobs : public EngineJobs {
+ public:
+  explicit RealEngineJobs(std::shared_ptr<const VessikEngine> engine)
+      : engine_(std::move(engine)) {}
+
+  EngineEventStream plan(const RunRequest& request, std::shared_ptr<PumpWaker> wake) override {
+    return startWorkerThread(
+        [engine = engine_, request, wake](const EngineEventStream::Producer& producer) {
+          engine->plan(request, [&](const EngineEvent& event) {
+            producer.push(event);
+            wake->wake();
+          });
+        },
+        wake);
+  }
+
+ private:
+  std::shared_ptr<const VessikEngine> engine_;
+};
+
+}  // namespace
+
+std::shared_ptr<EngineJobs> EngineJobs::of(std::shared_ptr<const VessikEngine> engine) {
+  return std::make_shared<RealEngineJobs>(std::move(engine));
+}
+
+EngineEventStream startWorkerThread(std::function<void(const EngineEventStream::Producer&)> job,
+                                    std::shared_ptr<PumpWaker> wake) {
+  auto [stream, producer] = EngineEventStream::make();
+  std::thread([job = std::move(job), producer = std::move(producer), wake = std::move(wake)] {
+    try {
+      job(producer);
+      producer.finish();
+    } catch (...) {
+      producer.finish(std::current_exception());
+    }
+    wake->wake();
+  }).detach();
+  return std::move(stream);
+}
+
+EngineEventPump::EngineEventPump(QObject* parent)
+    : QObject(parent), waker_(std::make_shared<PumpWaker>()) {
+  waker_->pump_ = this;
+}
+
+EngineEventPump::~EngineEventPump() {
+  std::lock_guard lock(waker_->mutex_);
+  waker_->pump_ = nullptr;
+}
+
+EngineEventPump::Id EngineEventPump::watch(EngineEventStream stream, OnEvent onEvent, OnEnd onEnd) {
+  const Id id = nextId_++;
+  watched_.push_back({id, std::move(stream), std::move(onEvent), std::move(onEnd)});
+  waker_->wake();
+  return id;
+}
+
+void EngineEventPump::drop(Id id) {
+  watched_.remove_if([id](const Watched& w) { return w.id == id; });
+}
+
+bool EngineEventPump::watching(Id id) const {
+  for (const auto& w : watched_)
+    if (w.id == id) return true;
+  return false;
+}
+
+void EngineEventPump::drain() {
+  {
+    std::lock_guard lock(waker_->mutex_);
+    waker_->queued_ = false;
+  }
+  using Steady = std::chrono::steady_clock;
+  const auto deadline = Steady::now() + std::chrono::duration_cast<Steady::duration>(
+                                            std::chrono::duration<double>(sliceSeconds));
+  bool more = false;
+  std::vector<Id> ids;
+  for (const auto& w : watched_) ids.push_back(w.id);
+  for (Id id : ids) {
+    // Handlers may watch or drop streams, so the entry is looked up again after each event.
+    auto find = [&] {
+      for (auto it = watched_.begin(); it != watched_.end(); ++it)
+        if (it->id == id) return it;
+      return watched_.end();
+    };
+    for (;;) {
+      auto it = find();
+      if (it == watched_.end()) break;
+      if (Steady::now() >= deadline) {
+        more = true;
+        break;
+      }
+      if (auto event = it->stream.tryNext()) {
+        OnEvent onEvent = it->onEvent;
+        if (!onEvent(*event)) drop(id);
+        continue;
+      }
+      if (it->stream.ended()) {
+        OnEnd onEnd = std::move(it->onEnd);
+        std::exception_ptr error = it->stream.error();
+        watched_.erase(it);
+        onEnd(error);
+      }
+      break;
+    }
+  }
+  if (more) waker_->wake();
+}
+
+}  // namespace vessik::app

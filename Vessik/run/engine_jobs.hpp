@@ -1,0 +1,90 @@
+#pragma once
+// Engine work off the GUI thread: each plan runs on a thread of its own feeding a stream, and one
+// pump brings every stream's events back to the GUI thread in order, in short slices so the
+// window stays lively.
+
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
+
+#include "engine/backup/records/engine_event_stream.hpp"
+#include "engine/backup/records/run_request.hpp"
+
+namespace vessik {
+class VessikEngine;
+}
+
+namespace vessik::app {
+
+class EngineEventPump;
+
+/// Wakes a pump from any thread; inert once the pump is gone. One queued call at a time.
+class PumpWaker {
+ public:
+  void wake();
+
+ private:
+  friend class EngineEventPump;
+  std::mutex mutex_;
+  EngineEventPump* pump_ = nullptr;
+  bool queued_ = false;
+};
+
+/// The engine's long jobs, each producing a stream of events; fakes script them in tests.
+class EngineJobs {
+ public:
+  virtual ~EngineJobs() = default;
+  /// Plans request on a thread of its own. wake is called after every event and at the end.
+  virtual EngineEventStream plan(const RunRequest& request, std::shared_ptr<PumpWaker> wake) = 0;
+
+  /// The real jobs of engine; the engine stays alive while a job runs.
+  static std::shared_ptr<EngineJobs> of(std::shared_ptr<const VessikEngine> engine);
+};
+
+/// Runs job on a new plain thread with the producer of a new stream: every event job emits goes
+/// into the stream, then the stream ends, with the error when job throws.
+EngineEventStream startWorkerThread(std::function<void(const EngineEventStream::Producer&)> job,
+                                    std::shared_ptr<PumpWaker> wake);
+
+/// Brings streams to the GUI thread. Lives on the GUI thread.
+class EngineEventPump : public QObject {
+  Q_OBJECT
+
+ public:
+  /// Returns false to stop reading the stream (the rest is dropped, the end is not reported).
+  using OnEvent = std::function<bool(const EngineEvent&)>;
+  /// The stream ended; error is null when it ended normally.
+  using OnEnd = std::function<void(std::exception_ptr error)>;
+  using Id = int;
+
+  static constexpr double sliceSeconds = 0.004;
+
+  explicit EngineEventPump(QObject* parent = nullptr);
+  ~EngineEventPump() override;
+
+  std::shared_ptr<PumpWaker> waker() const { return waker_; }
+  /// Reads stream from now on; events come in order to onEvent, then onEnd once.
+  Id watch(EngineEventStream stream, OnEvent onEvent, OnEnd onEnd);
+  /// Stops reading a stream: what it still holds is dropped, its end is not reported.
+  void drop(Id id);
+  bool watching(Id id) const;
+
+  /// Handles what the streams hold for up to one slice; queues another call when more is left.
+  void drain();
+
+ private:
+  struct Watched {
+    Id id;
+    EngineEventStream stream;
+    OnEvent onEvent;
+    OnEnd onEnd;
+  };
+  std::shared_ptr<PumpWaker> waker_;
+  std::list<Watched> watched_;
+  Id nextId_ = 1;
+};
+
+}  // namespace vessik::app

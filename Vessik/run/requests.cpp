@@ -1,0 +1,157 @@
+// The run request built from the model's choices, and planning it off the GUI thread.
+#include <QLocale>
+#include <QTimeZone>
+
+#include "Vessik/foundation/run_store.hpp"
+#include "Vessik/run/run_model.hpp"
+#include "engine/backup/records/engine_error.hpp"
+
+namespace vessik::app {
+
+std::vector<Destination> RunModel::destinations() const {
+  std::vector<Destination> copies;
+  const int count = std::min<int>(state_.copyCount, static_cast<int>(state_.targets.size()));
+  for (int i = 0; i < count; ++i) {
+    const CopyTarget& target = state_.targets[static_cast<std::size_t>(i)];
+    copies.push_back({i + 1, target.label, target.url});
+  }
+  return copies;
+}
+
+CameraProfile RunModel::cameraProfile() const {
+  return CameraProfile(state_.cameraName, state_.prefix, pattern(state_.layout, state_.monthStyle),
+                       state_.shootTag,
+                       state_.camera ? state_.camera->preset : CameraPreset::other());
+}
+
+std::string RunModel::folderCameraName(const FolderCamera& other) const {
+  if (auto it = state_.otherNames.find(other.id()); it != state_.otherNames.end())
+    return it->second;
+  return other.model.value_or(other.id());
+}
+
+std::map<std::string, CameraProfile> RunModel::folderProfiles() const {
+  std::map<std::string, CameraProfile> profiles;
+  if (!state_.camera) return profiles;
+  const CameraProfile main = cameraProfile();
+  for (const FolderCamera& other : state_.camera->others) {
+    CameraProfile profile = main;
+    profile.name = folderCameraName(other);
+    profile.preset = other.preset;
+    for (const std::string& folder : other.folders) profiles.insert_or_assign(folder, profile);
+  }
+  return profiles;
+}
+
+std::optional<RunRequest> RunModel::makeRunRequest() const {
+  if (!state_.card && !state_.phone) return std::nullopt;
+  const std::filesystem::path source =
+      state_.card ? state_.card->url : std::filesystem::temp_directory_path();
+  const std::vector<Destination> copies = destinations();
+  RunRequest request(source, copies, static_cast<int>(destinations().size()), cameraProfile(),
+                     RunRequest::newJobId(), chunkSize, QTimeZone::systemTimeZoneId().toStdString(),
+                     state_.fallbackDate, state_.clockDate);
+  request.device = state_.phone;
+  if (services_.store) request.placeNames = services_.store->history().placeNames;
+  request.folderProfiles = folderProfiles();
+  request.allowLowSpaceOnThisMac = state_.allowLowSpaceOnThisMac;
+  request.monthLocale = QLocale().name().toStdString();
+  return request;
+}
+
+void RunModel::startPlan(bool now) {
+  if (state_.stage != Stage::checkIn && state_.stage != Stage::plan) return;
+  std::optional<RunRequest> request = makeRunRequest();
+  if (!request) return;
+  const int generation = ++state_.planGeneration;
+  cancelPlan();
+  request->destinations = destinations();
+  set(Field::planning, &RunState::planning, true);
+  if (now) {
+    launchPlan(generation, std::move(*request));
+    return;
+  }
+  planTicket_ = clock_.schedule(planPauseSeconds, [this, generation, r = std::move(*request)] {
+    planTicket_.reset();
+    launchPlan(generation, r);
+  });
+}
+
+void RunModel::planAfterEdit() { startPlan(false); }
+
+void RunModel::cancelPlan() {
+  if (planTicket_) clock_.cancel(*planTicket_);
+  planTicket_.reset();
+  if (planStream_) pump_->drop(*planStream_);
+  planStream_.reset();
+}
+
+void RunModel::launchPlan(int generation, RunRequest request) {
+  if (generation != state_.planGeneration || !services_.jobs) return;
+  planSawError_ = false;
+  EngineEventStream stream = services_.jobs->plan(request, pump_->waker());
+  planStream_ = pump_->watch(
+      std::move(stream),
+      [this, generation](const EngineEvent& event) { return planEvent(generation, event); },
+      [this, generation](std::exception_ptr error) { planEnded(generation, error); });
+}
+
+bool RunModel::planEvent(int generation, const EngineEvent& event) {
+  if (generation != state_.planGeneration) return false;
+  switch (event.kind()) {
+    case EngineEvent::Kind::preflight:
+      set(Field::preflight, &RunState::preflight,
+          std::optional<PreflightEvent>{event.get<EngineEvent::Kind::preflight>()});
+      break;
+    case EngineEvent::Kind::cardSnapshot:
+      set(Field::snapshot, &RunState::snapshot,
+          std::optional<CardSnapshotEvent>{event.get<EngineEvent::Kind::cardSnapshot>()});
+      break;
+    case EngineEvent::Kind::inventory:
+      set(Field::inventory, &RunState::inventory,
+          std::optional<InventoryEvent>{event.get<EngineEvent::Kind::inventory>()});
+      break;
+    case EngineEvent::Kind::plan:
+      set(Field::report, &RunState::report,
+          std::optional<PlanReport>{event.get<EngineEvent::Kind::plan>()});
+      break;
+    case EngineEvent::Kind::error: {
+      const ErrorEvent& error = event.get<EngineEvent::Kind::error>();
+      planSawError_ = true;
+      set(Field::blockedError, &RunState::blockedError,
+          std::optional<RunProblem>{RunProblem{error.code, error.message}});
+      break;
+    }
+    default:
+      break;
+  }
+  updateProgressLine();
+  return true;
+}
+
+void RunModel::planEnded(int generation, std::exception_ptr error) {
+  if (generation != state_.planGeneration) return;
+  planStream_.reset();
+  set(Field::planning, &RunState::planning, false);
+  // A plan that throws without telling why first (a card that cannot be listed) must still
+  // say so, or the desk would read the card for ever.
+  if (error && !planSawError_)
+    set(Field::blockedError, &RunState::blockedError, std::optional<RunProblem>{problemOf(error)});
+  askAdvice(AgentTask::plan);
+  askAdvice(AgentTask::escalate);
+  continueAutopilot();
+}
+
+RunProblem problemOf(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const EngineError& e) {
+    return {e.code(), e.message()};
+  } catch (const std::exception& e) {
+    return {"runFailed", e.what()};
+  } catch (...) {
+    return {"runFailed", "The engine stopped without saying why."};
+  }
+}
+
+}  // namespace vessik::app

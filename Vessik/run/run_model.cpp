@@ -1,0 +1,182 @@
+// The engine comes before Qt, whose emit keyword would clash with its parameter names.
+#include "Vessik/run/run_model.hpp"
+
+#include <QSettings>
+#include <QTextBoundaryFinder>
+
+#include "Vessik/foundation/gui_thread.hpp"
+#include "Vessik/foundation/store_folder.hpp"
+#include "engine/devices/disk_inspector.hpp"
+#include "engine/devices/media_capture_dates.hpp"
+#include "engine/vessik_engine.hpp"
+
+namespace vessik::app {
+
+namespace {
+const char* const tipsHiddenKey = "tipsHidden";
+}
+
+RunModel::RunModel(VolumeWatcher& volumes, RunStore& store, SetupStore& setup, CardShelf& shelf,
+                   QObject* parent)
+    : RunModel(Services{&store, &setup, &shelf, &volumes, nullptr,
+                        EngineJobs::of(std::make_shared<VessikEngine>(
+                            std::make_shared<DiskInspector>(),
+                            std::make_shared<MediaCaptureDates>(), storeFolder() / "Journal")),
+                        nullptr},
+               parent) {}
+
+RunModel::RunModel(Services services, QObject* parent)
+    : QObject(parent),
+      services_(std::move(services)),
+      clock_(services_.clock ? *services_.clock : Clock::system()),
+      pump_(std::make_unique<EngineEventPump>()) {
+  assertGuiThread();
+  state_.tipsHidden = QSettings().value(tipsHiddenKey, false).toBool();
+}
+
+RunModel::~RunModel() {
+  // Jobs still running go on to their end, unread.
+  if (planTicket_) clock_.cancel(*planTicket_);
+}
+
+QString RunModel::progressLineText() const {
+  return state_.progressLine ? QString::fromStdString(*state_.progressLine) : QString();
+}
+
+void RunModel::notify(Field field) {
+  emit fieldChanged(field);
+  switch (field) {
+    case Field::stage:
+      emit stageChanged();
+      break;
+    case Field::planning:
+      emit planningChanged();
+      break;
+    case Field::tipsHidden:
+      emit tipsHiddenChanged();
+      break;
+    case Field::progressLine:
+      emit progressLineChanged();
+      break;
+    case Field::cameraName:
+      emit cameraNameChanged();
+      break;
+    case Field::copyCount:
+      emit copyCountChanged();
+      break;
+    default:
+      break;
+  }
+  if (!wordsQueued_) {
+    wordsQueued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          wordsQueued_ = false;
+          emit wordsChanged();
+        },
+        Qt::QueuedConnection);
+  }
+}
+
+void RunModel::setStage(Stage stage) {
+  const Stage previous = state_.stage;
+  set(Field::stage, &RunState::stage, stage);
+  stageHandler(previous);
+}
+
+void RunModel::stageHandler(Stage previous) {
+  if (previous == state_.stage) return;
+  clearAnswer();
+  set(Field::checkInStuck, &RunState::checkInStuck, false);
+  set(Field::progressLine, &RunState::progressLine, std::optional<std::string>{});
+  state_.progressKind.reset();
+  updateProgressLine();
+}
+
+void RunModel::clearAnswer() {
+  set(Field::asked, &RunState::asked, std::optional<std::string>{});
+  set(Field::answer, &RunState::answer, std::optional<AgentAnswer>{});
+  set(Field::answering, &RunState::answering, false);
+}
+
+void RunModel::setTipsHidden(bool hidden) {
+  set(Field::tipsHidden, &RunState::tipsHidden, hidden);
+  QSettings().setValue(tipsHiddenKey, hidden);
+}
+
+void RunModel::setCameraName(std::string name) {
+  if (set(Field::cameraName, &RunState::cameraName, std::move(name))) planAfterEdit();
+}
+
+void RunModel::setPrefix(std::string_view name) {
+  if (set(Field::prefix, &RunState::prefix, prefixFromName(name))) planAfterEdit();
+}
+
+void RunModel::setLayout(FolderLayout layout) {
+  if (set(Field::layout, &RunState::layout, layout)) planAfterEdit();
+}
+
+void RunModel::setMonthStyle(MonthStyle style) {
+  if (set(Field::monthStyle, &RunState::monthStyle, style)) planAfterEdit();
+}
+
+void RunModel::setCopyCount(int count) {
+  if (set(Field::copyCount, &RunState::copyCount, count)) planAfterEdit();
+}
+
+void RunModel::setOtherNames(std::map<std::string, std::string> names) {
+  if (set(Field::otherNames, &RunState::otherNames, std::move(names))) planAfterEdit();
+}
+
+void RunModel::setShootTag(std::string tag) {
+  // Characters are grapheme clusters: an emoji with its modifiers counts once.
+  const QString text = QString::fromStdString(tag);
+  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+  int chars = 0;
+  while (finder.toNextBoundary() != -1) {
+    if (++chars == tagLimit) {
+      if (finder.position() < text.size()) tag = text.left(finder.position()).toStdString();
+      break;
+    }
+  }
+  if (set(Field::shootTag, &RunState::shootTag, std::move(tag)) &&
+      pattern(state_.layout, state_.monthStyle).find("{tag}") != std::string::npos)
+    planAfterEdit();
+}
+
+void RunModel::setRemember(bool remember) {
+  set(Field::remember, &RunState::remember, remember);
+  if (!remember && state_.mode == RunMode::autopilot) setMode(RunMode::askFirst);
+}
+
+void RunModel::setMode(RunMode mode) { set(Field::mode, &RunState::mode, mode); }
+
+void RunModel::setPhone(std::shared_ptr<MediaSource> phone) {
+  state_.phone = std::move(phone);
+  notify(Field::phone);
+}
+
+void RunModel::setNotesJob(std::shared_ptr<NotesJob> job) {
+  state_.notesJob = std::move(job);
+  notify(Field::notesJob);
+}
+
+void RunModel::addChecked(int copy, int count) {
+  state_.checked[copy] += count;
+  notify(Field::checked);
+}
+
+void RunModel::appendNewFile(int copy, std::string path) {
+  state_.newFiles[copy].push_back(std::move(path));
+  notify(Field::newFiles);
+}
+
+void RunModel::appendKeptFile(int copy, std::string path) {
+  state_.keptFiles[copy].push_back(std::move(path));
+  notify(Field::keptFiles);
+}
+
+void RunModel::updateProgressLine() {}
+
+}  // namespace vessik::app

@@ -1,0 +1,337 @@
+#pragma once
+// The observable state of the one backup run the app carries out at a time, from check-in to the
+// stamped verdict and the eject. Lives on the GUI thread; windows read its properties.
+//
+// Every observed field goes through one rule: an equal value is stored without a signal, a
+// different one emits fieldChanged (and the property's own signal where it has one). `phone` and
+// `notesJob` hold objects and signal on every assignment. Words derived from the state are
+// announced together by wordsChanged, at most once per turn of the event loop.
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Vessik/foundation/clock.hpp"
+#include "Vessik/run/engine_jobs.hpp"
+#include "Vessik/run/run_state.hpp"
+#include "engine/backup/records/camera_profile.hpp"
+#include "engine/backup/records/run_request.hpp"
+
+namespace vessik {
+class VessikEngine;
+class VolumeInspector;
+}  // namespace vessik
+
+namespace vessik::app {
+
+class CardShelf;
+class DemoTrace;
+class RunStore;
+class SetupStore;
+class VolumeWatcher;
+
+class RunModel : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(int stage READ stageIndex NOTIFY stageChanged)
+  Q_PROPERTY(bool planning READ planning NOTIFY planningChanged)
+  Q_PROPERTY(bool tipsHidden READ tipsHidden WRITE setTipsHidden NOTIFY tipsHiddenChanged)
+  Q_PROPERTY(QString progressLine READ progressLineText NOTIFY progressLineChanged)
+  Q_PROPERTY(
+      QString cameraName READ cameraNameText WRITE setCameraNameText NOTIFY cameraNameChanged)
+  Q_PROPERTY(int copyCount READ copyCount WRITE setCopyCount NOTIFY copyCountChanged)
+
+ public:
+  /// The observed fields, in declaration order.
+  enum class Field {
+    stage,
+    card,
+    phoneName,
+    phone,
+    phoneNeedsTrust,
+    phoneLocked,
+    readingPhone,
+    phonePlaces,
+    phonePlacesReady,
+    phoneDone,
+    camera,
+    isNewCamera,
+    snapshot,
+    inventory,
+    preflight,
+    report,
+    planning,
+    cameraName,
+    prefix,
+    layout,
+    monthStyle,
+    copyCount,
+    otherNames,
+    shootTag,
+    remember,
+    mode,
+    targets,
+    copiesSaved,
+    editingCopies,
+    userChoseTargets,
+    pickedFolders,
+    checked,
+    retries,
+    failed,
+    lost,
+    progress,
+    paused,
+    cardCheck,
+    summary,
+    blockedError,
+    catchingUp,
+    catchTotal,
+    ejected,
+    newFiles,
+    reviewFlags,
+    reviewChecked,
+    reviewing,
+    notesJob,
+    keptFiles,
+    autopilotOffered,
+    parityFill,
+    secondCopySuggested,
+    openPlanRow,
+    shareVessikOffered,
+    archive,
+    planAdvice,
+    handBackAdvice,
+    escalationAdvice,
+    tipsHidden,
+    checkInStuck,
+    progressLine,
+    lastChecked,
+    planChat,
+    cameraNameSuggestion,
+    cameraNameAnswered,
+    ticketImages,
+    shareRunVideo,
+    shareRunToken,
+    notchClosedStep,
+    allowLowSpaceOnThisMac,
+    suggestedOption,
+    readingReply,
+    asked,
+    answer,
+    answering,
+    jumpTrigger,
+    bellTrigger,
+    dinging,
+    toast,
+    presentCards,
+    nameQuestion,
+    fallbackDate,
+    useFileDates,
+    clockDate,
+    keepsClockDates,
+    nameFromModel,
+  };
+  Q_ENUM(Field)
+
+  static constexpr double planPauseSeconds = 0.3;
+  static constexpr int tagLimit = 40;
+  static constexpr int chunkSize = 8 * 1024 * 1024;
+
+  /// What the model works with; tests give fakes.
+  struct Services {
+    RunStore* store = nullptr;
+    SetupStore* setup = nullptr;
+    CardShelf* shelf = nullptr;
+    VolumeWatcher* volumes = nullptr;
+    DemoTrace* trace = nullptr;
+    std::shared_ptr<EngineJobs> jobs;
+    Clock* clock = nullptr;  // the wall clock when null
+  };
+
+  /// The app's one model, with its own engine over the disks of this computer.
+  RunModel(VolumeWatcher& volumes, RunStore& store, SetupStore& setup, CardShelf& shelf,
+           QObject* parent = nullptr);
+  explicit RunModel(Services services, QObject* parent = nullptr);
+  ~RunModel() override;
+
+  const RunState& state() const { return state_; }
+
+  // Properties.
+  int stageIndex() const { return static_cast<int>(state_.stage); }
+  bool planning() const { return state_.planning; }
+  bool tipsHidden() const { return state_.tipsHidden; }
+  QString progressLineText() const;
+  QString cameraNameText() const { return QString::fromStdString(state_.cameraName); }
+  int copyCount() const { return state_.copyCount; }
+
+  // Setters of fields with effects of their own.
+  /// Runs the stage handler after every assignment, given the previous stage.
+  void setStage(Stage stage);
+  /// Also writes "tipsHidden" to the settings on every assignment.
+  void setTipsHidden(bool hidden);
+  void setCameraName(std::string name);
+  void setCameraNameText(const QString& name) { setCameraName(name.toStdString()); }
+  /// The prefix made from name (prefixFromName).
+  void setPrefix(std::string_view name);
+  void setLayout(FolderLayout layout);
+  void setMonthStyle(MonthStyle style);
+  void setCopyCount(int count);
+  void setOtherNames(std::map<std::string, std::string> names);
+  /// Cut to its first 40 characters.
+  void setShootTag(std::string tag);
+  void setRemember(bool remember);
+  void setMode(RunMode mode);
+  void setPhone(std::shared_ptr<MediaSource> phone);
+  void setNotesJob(std::shared_ptr<NotesJob> job);
+
+  /// Any other observed field, by the rule above. True when it changed.
+  template <class T>
+  bool set(Field field, T RunState::*member, T value) {
+    if (state_.*member == value) return false;
+    state_.*member = std::move(value);
+    notify(field);
+    return true;
+  }
+
+  // Appends that never compare whole maps.
+  void addChecked(int copy, int count = 1);
+  void appendNewFile(int copy, std::string path);
+  void appendKeptFile(int copy, std::string path);
+
+  // --- Run request and planning ---
+  /// None when neither a card nor a phone is checked in.
+  std::optional<RunRequest> makeRunRequest() const;
+  /// Other cameras' folders on the card, each with its camera's profile; the later camera wins.
+  std::map<std::string, CameraProfile> folderProfiles() const;
+  /// The copies in use, numbered from 1.
+  std::vector<Destination> destinations() const;
+  CameraProfile cameraProfile() const;
+  /// Plans again, at once or after the pause; only in the check-in and plan stages.
+  void startPlan(bool now = false);
+  /// Drops the pending or running plan without changing the generation.
+  void cancelPlan();
+  /// The progress sentence for the current state, kept 4 s while its kind stays.
+  void updateProgressLine();
+
+  // --- Names and filing ---
+  std::string folderCameraName(const FolderCamera& other) const;
+  void renameCamera(const std::string& name);
+  void askCameraNameIfNew();
+
+  // --- Check-in and reset ---
+  void start();
+  void checkIn(const MountedVolume& volume);
+  void enterPlanStage();
+  void watchCheckIn();
+  void resetRun();
+  void resetRunCounters();
+  void readArchive();
+  void scanFirstCopy();
+
+  // --- Phone ---
+  void checkInPhone(const std::string& name);
+  void openPhone();
+  void listPhone();
+  void readPhoneAgain();
+  void phoneChanged();
+  void phoneLockChanged(bool locked);
+  void loadPhonePlaces();
+  void phonePlacesProgress(int done, int total);
+  void readPhonePlaces();
+
+  // --- Copy targets ---
+  void loadTargets();
+  void setTarget(int copy, const CopyTarget& target);
+  void chooseFolder(int copy);
+  void startEditingCopies();
+  void declineDrive(int copy);
+  void planMatch();
+
+  // --- Volumes ---
+  void refreshPresentCards();
+  void cardRemoved(const MountedVolume& volume);
+  void recheckParity();
+
+  // --- Autopilot ---
+  void continueAutopilot();
+  void turnOnAutopilot();
+  void applyCameraChoice();
+
+  // --- The user's actions ---
+  void tryAgain();
+  void carryAgain();
+  void leaveRun();
+  void togglePause();
+  void setOtherCameraName(const std::string& key, const std::string& name);
+  void fileClockFilesWithBatch();
+  void fileClockFilesToday();
+  void secondCopyLater();
+  void startParityFill();
+  void nextCard();
+
+  // --- Carry ---
+  void carry();
+  void catchUp(int copy);
+  void handle(const EngineEvent& event);
+  void failOutcome(const RunProblem& problem);
+  void showToast(const std::string& text);
+
+  // --- Run end ---
+  void finishRun(const RunSummary& summary);
+  std::map<int, std::vector<std::string>> filedFolders() const;
+
+  // --- Eject ---
+  void eject();
+  void cardEjected();
+
+  // --- Replies and advice ---
+  void sendReply(const std::string& text);
+  void choose(int option);
+  void ask(const std::string& question);
+  void clearAnswer();
+  void askAdvice(AgentTask task);
+  void askCameraName();
+
+  // --- Library notes and review ---
+  void startLibraryNotes();
+  void reviewNewFiles();
+
+ signals:
+  void fieldChanged(vessik::app::RunModel::Field field);
+  void stageChanged();
+  void planningChanged();
+  void tipsHiddenChanged();
+  void progressLineChanged();
+  void cameraNameChanged();
+  void copyCountChanged();
+  /// Words read from the state may have changed; once per turn of the event loop.
+  void wordsChanged();
+
+ private:
+  void notify(Field field);
+  void stageHandler(Stage previous);
+  void planAfterEdit();
+  void launchPlan(int generation, RunRequest request);
+  bool planEvent(int generation, const EngineEvent& event);
+  void planEnded(int generation, std::exception_ptr error);
+
+  Services services_;
+  Clock& clock_;
+  RunState state_;
+  std::unique_ptr<EngineEventPump> pump_;
+  // The planning task: a pending start and the stream being read.
+  std::optional<Clock::Ticket> planTicket_;
+  std::optional<EngineEventPump::Id> planStream_;
+  bool planSawError_ = false;
+  bool wordsQueued_ = false;
+};
+
+/// The engine's error as a run problem: an engine error's code and message, else "runFailed" and
+/// the error's description.
+RunProblem problemOf(std::exception_ptr error);
+
+}  // namespace vessik::app

@@ -1,0 +1,281 @@
+#pragma once
+// The state of the one backup run the app carries out at a time, as plain values: the run model
+// (run_model.hpp) holds one RunState and tells observers when a field changes.
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Vessik/foundation/folder_layout.hpp"
+#include "Vessik/foundation/run_history.hpp"
+#include "assistant/agent_records.hpp"
+#include "engine/backup/camera/archive_scan.hpp"
+#include "engine/backup/records/destination.hpp"
+#include "engine/backup/records/engine_event.hpp"
+#include "engine/backup/records/plan_report.hpp"
+#include "engine/backup/records/run_summary.hpp"
+#include "engine/core/dates.hpp"
+#include "engine/devices/card_camera.hpp"
+#include "engine/devices/mounted_volume.hpp"
+#include "engine/notes/review_check.hpp"
+
+namespace vessik {
+class MediaSource;
+}
+
+namespace vessik::app {
+
+using agent::AgentAdvice;
+using agent::AgentAnswer;
+using agent::AgentTask;
+
+/// Where the run stands; the order is the stage's index.
+enum class Stage { idle, checkIn, plan, carry, recount, done, blocked };
+
+/// Why planning or a run stopped: the engine's error code ("notEnoughSpace", ...) or the run's
+/// own ("cardRemoved", "runFailed"), and the sentence that came with it.
+struct RunProblem {
+  std::string code;
+  std::string message;
+  bool operator==(const RunProblem&) const = default;
+};
+
+/// A plugged-in card as the desk lists it.
+struct DeskCard {
+  MountedVolume volume;
+  std::string title;
+  std::string make;
+  std::optional<std::string> volumeName;
+  bool autopilot = false;
+  bool operator==(const DeskCard& other) const {
+    return volume.url == other.volume.url && title == other.title && make == other.make &&
+           volumeName == other.volumeName && autopilot == other.autopilot;
+  }
+};
+
+/// What the first copy already holds.
+struct ArchiveNote {
+  std::string label;
+  ArchiveScan scan;
+  bool operator==(const ArchiveNote& other) const {
+    return label == other.label && scan.files == other.scan.files &&
+           scan.layout == other.scan.layout;
+  }
+};
+
+enum class PlanRow { to, filed, names, camera };
+
+/// A catch-up offered between two copies that are out of step.
+struct ParityFill {
+  Destination from;
+  Destination to;
+  int missing = 0;
+  std::int64_t bytes = 0;
+  bool operator==(const ParityFill&) const = default;
+};
+
+/// Saved copy number `copy`, whose drive was named `old`, looks to be on `drive` instead.
+struct DriveQuestion {
+  int copy = 0;
+  std::string old;
+  MountedVolume drive;
+  bool operator==(const DriveQuestion& other) const {
+    return copy == other.copy && old == other.old && drive.url == other.drive.url;
+  }
+};
+
+/// What one copy's drive tile shows.
+struct TileState {
+  enum class Tone { ready, live, ok, warn, bad, idle };
+  std::string label;
+  std::string meta;
+  Tone tone = Tone::idle;
+  double progress = 0;
+  std::string note;
+  std::string count;
+  bool dashed = false;
+  bool operator==(const TileState&) const = default;
+};
+
+/// The phase of one of the run window's four steps.
+enum class ColumnPhase { idle, live, done };
+
+/// Where one copy goes: a drive's folder the user chose or the run history saved.
+struct CopyTarget {
+  std::string label;
+  std::filesystem::path url;
+  bool operator==(const CopyTarget&) const = default;
+};
+
+/// One line of the exchange under the question card.
+struct PlanChatLine {
+  bool fromUser = false;
+  std::string text;
+  bool operator==(const PlanChatLine&) const = default;
+};
+
+/// A card's last result as the shelf keeps it.
+struct DoneNote {
+  RunVerdict verdict{};
+  Date at;
+  int copies = 0;
+  bool operator==(const DoneNote&) const = default;
+};
+
+struct PhonePlaces {
+  int done = 0;
+  int total = 0;
+  bool operator==(const PhonePlaces&) const = default;
+};
+
+/// The last file checked: copy number, file name and whether it was newly copied.
+struct LastChecked {
+  int copy = 0;
+  std::string name;
+  bool isNew = false;
+  bool operator==(const LastChecked&) const = default;
+};
+
+/// The library-notes job queued for a run's copies; compared by identity.
+class NotesJob;
+
+/// Every field of the run, in order, with its initial value. Task handles and collaborators live
+/// in the model.
+struct RunState {
+  Stage stage = Stage::idle;
+
+  // Source card or phone.
+  std::optional<MountedVolume> card;
+  std::optional<std::string> phoneName;
+  std::shared_ptr<MediaSource> phone;
+  bool phoneNeedsTrust = false;
+  bool phoneLocked = false;
+  bool readingPhone = false;
+  std::optional<PhonePlaces> phonePlaces;
+  bool phonePlacesReady = false;
+  std::optional<DoneNote> phoneDone;
+
+  // Camera.
+  std::optional<CardCamera> camera;
+  bool isNewCamera = true;
+
+  // Plan.
+  std::optional<CardSnapshotEvent> snapshot;
+  std::optional<InventoryEvent> inventory;
+  std::optional<PreflightEvent> preflight;
+  std::optional<PlanReport> report;
+  bool planning = false;
+
+  // Naming and filing.
+  std::string cameraName;
+  std::string prefix;
+  FolderLayout layout = FolderLayout::month;
+  MonthStyle monthStyle = MonthStyle::english;
+  int copyCount = 1;
+  std::map<std::string, std::string> otherNames;
+  std::string shootTag;
+  bool remember = true;
+  RunMode mode = RunMode::askFirst;
+
+  // Copies.
+  std::vector<CopyTarget> targets;
+  bool copiesSaved = false;
+  bool editingCopies = false;
+  bool userChoseTargets = false;
+  std::vector<CopyTarget> pickedFolders;
+
+  // Progress of the carry.
+  std::map<int, int> checked;
+  std::map<int, RetryEvent> retries;
+  std::map<int, std::string> failed;
+  std::set<int> lost;
+  std::optional<ProgressEvent> progress;
+  bool paused = false;
+  std::optional<CardCheckEvent> cardCheck;
+  std::optional<RunSummary> summary;
+  std::optional<RunProblem> blockedError;
+  std::optional<int> catchingUp;
+  int catchTotal = 0;
+  bool ejected = false;
+
+  // After the run.
+  std::map<int, std::vector<std::string>> newFiles;
+  std::vector<ReviewFlag> reviewFlags;
+  int reviewChecked = 0;
+  bool reviewing = false;
+  std::shared_ptr<NotesJob> notesJob;
+  std::map<int, std::vector<std::string>> keptFiles;
+
+  // Offers, plan rows and the archive.
+  bool autopilotOffered = false;
+  std::optional<ParityFill> parityFill;
+  bool secondCopySuggested = false;
+  std::optional<PlanRow> openPlanRow;
+  bool shareVessikOffered = false;
+  std::optional<ArchiveNote> archive;
+
+  // The assistant.
+  std::optional<AgentAdvice> planAdvice;
+  std::optional<AgentAdvice> handBackAdvice;
+  std::optional<AgentAdvice> escalationAdvice;
+
+  // Desk status.
+  bool tipsHidden = false;
+  bool checkInStuck = false;
+  std::optional<std::string> progressLine;
+  std::optional<std::string> progressKind;
+  Date progressChangedAt = distantPast();
+  std::optional<LastChecked> lastChecked;
+
+  // Plan chat and the camera's name.
+  std::vector<PlanChatLine> planChat;
+  std::optional<std::string> cameraNameSuggestion;
+  bool cameraNameAnswered = false;
+
+  // Sharing and the pill.
+  std::vector<std::filesystem::path> ticketImages;
+  std::optional<std::filesystem::path> shareRunVideo;
+  int shareRunToken = 0;
+  std::optional<std::string> notchClosedStep;
+
+  // Answers to plan questions and to the user's question.
+  bool allowLowSpaceOnThisMac = false;
+  std::optional<int> suggestedOption;
+  bool readingReply = false;
+  std::optional<std::string> asked;
+  std::optional<AgentAnswer> answer;
+  bool answering = false;
+  bool archiveLayoutApplied = false;
+
+  // Figure, bell and toasts.
+  int jumpTrigger = 0;
+  int bellTrigger = 0;
+  bool dinging = false;
+  std::optional<std::string> toast;
+
+  // Generations and flags of the controller.
+  int planGeneration = 0;
+  Date checkInStarted = distantPast();
+  bool started = false;
+  bool thenCarry = false;
+  bool fillingParity = false;
+
+  // Cards on the desk and the dates of the plan.
+  std::vector<DeskCard> presentCards;
+  std::optional<std::string> nameQuestion;
+  std::optional<Date> fallbackDate;
+  bool useFileDates = false;
+  std::optional<Date> clockDate;
+  bool keepsClockDates = false;
+  bool nameFromModel = false;
+  std::optional<std::string> startingName;
+
+  static Date distantPast() { return Date{-62'135'596'800.0}; }
+};
+
+}  // namespace vessik::app
