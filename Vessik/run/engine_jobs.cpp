@@ -1,10 +1,14 @@
-// The engine comes before Qt, whose emit keyword would clash with its parameter names.
 #include "Vessik/run/engine_jobs.hpp"
 
 #include <chrono>
 #include <thread>
 #include <vector>
 
+#include "Vessik/foundation/store_folder.hpp"
+#include "engine/devices/disk_inspector.hpp"
+#include "engine/devices/media_capture_dates.hpp"
+// Qt's emit keyword would clash with the engine's parameters of that name; nothing here emits.
+#undef emit
 #include "engine/vessik_engine.hpp"
 
 namespace vessik::app {
@@ -42,6 +46,12 @@ class RealEngineJobs : public EngineJobs {
 
 std::shared_ptr<EngineJobs> EngineJobs::of(std::shared_ptr<const VessikEngine> engine) {
   return std::make_shared<RealEngineJobs>(std::move(engine));
+}
+
+std::shared_ptr<EngineJobs> EngineJobs::ofThisComputer() {
+  return of(std::make_shared<VessikEngine>(std::make_shared<DiskInspector>(),
+                                           std::make_shared<MediaCaptureDates>(),
+                                           storeFolder() / "Journal"));
 }
 
 EngineEventStream startWorkerThread(std::function<void(const EngineEventStream::Producer&)> job,

@@ -42,6 +42,8 @@ class EngineJobs {
 
   /// The real jobs of engine; the engine stays alive while a job runs.
   static std::shared_ptr<EngineJobs> of(std::shared_ptr<const VessikEngine> engine);
+  /// A new engine over this computer's disks, its journal in the store folder.
+  static std::shared_ptr<EngineJobs> ofThisComputer();
 };
 
 /// Runs job on a new plain thread with the producer of a new stream: every event job emits goes

@@ -1,14 +1,9 @@
-// The engine comes before Qt, whose emit keyword would clash with its parameter names.
 #include "Vessik/run/run_model.hpp"
 
 #include <QSettings>
 #include <QTextBoundaryFinder>
 
 #include "Vessik/foundation/gui_thread.hpp"
-#include "Vessik/foundation/store_folder.hpp"
-#include "engine/devices/disk_inspector.hpp"
-#include "engine/devices/media_capture_dates.hpp"
-#include "engine/vessik_engine.hpp"
 
 namespace vessik::app {
 
@@ -18,10 +13,7 @@ const char* const tipsHiddenKey = "tipsHidden";
 
 RunModel::RunModel(VolumeWatcher& volumes, RunStore& store, SetupStore& setup, CardShelf& shelf,
                    QObject* parent)
-    : RunModel(Services{&store, &setup, &shelf, &volumes, nullptr,
-                        EngineJobs::of(std::make_shared<VessikEngine>(
-                            std::make_shared<DiskInspector>(),
-                            std::make_shared<MediaCaptureDates>(), storeFolder() / "Journal")),
+    : RunModel(Services{&store, &setup, &shelf, &volumes, nullptr, EngineJobs::ofThisComputer(),
                         nullptr},
                parent) {}
 
