@@ -2,7 +2,21 @@
 
 #include <charconv>
 
-namespace vessik::json::detail {
+#include "engine/core/file_url.hpp"
+
+namespace vessik::json {
+
+Value FileURLForm::encode(const std::filesystem::path& v, DateStyle) const {
+  return fileURLString(v);
+}
+
+std::filesystem::path FileURLForm::decode(const Value& v, const Path& path, DateStyle) const {
+  auto url = pathFromFileURL(asString(v, path));
+  if (!url) throwCorrupted(path, "Invalid URL string.");
+  return *url;
+}
+
+namespace detail {
 
 std::optional<std::int64_t> decimalKey(std::string_view text) {
   const bool plus = !text.empty() && text.front() == '+';
@@ -14,9 +28,23 @@ std::optional<std::int64_t> decimalKey(std::string_view text) {
   return n;
 }
 
+void throwAbsent(const Path& path, const char* key, bool missing) {
+  Path at = path;
+  at.emplace_back(key);
+  if (missing) {
+    throw DecodeError(DecodeError::Kind::keyNotFound, std::move(at),
+                      "No value associated with key \"" + std::string(key) + "\".");
+  }
+  throw DecodeError(
+      DecodeError::Kind::valueNotFound, std::move(at),
+      "Expected a value for key \"" + std::string(key) + "\" but found null instead.");
+}
+
 void throwBadKey(const Path& path) {
   throw DecodeError(DecodeError::Kind::typeMismatch, path,
                     "Expected Int key but found String key instead.");
 }
 
-}  // namespace vessik::json::detail
+}  // namespace detail
+
+}  // namespace vessik::json

@@ -31,10 +31,11 @@
 //
 // A field's form follows from its member's type: std::string, bool, int, std::int64_t, double,
 // Date (the call's style unless the field pins one with json::dateAs), std::vector<T>,
-// std::map<std::string, T>, std::map<int, T> (keys as decimal strings), std::optional<T> (an
-// optional key), and any type with a json::codec of its own. Name the form where the type does not
-// say it: json::names for enumerations, json::listOf / json::mapOf around them, json::cases for a
-// std::variant of payload cases ({"case":{...}}), json::via for a type coded by hand.
+// std::set<T> (an array), std::map<std::string, T>, std::map<int, T> (keys as decimal strings),
+// std::optional<T> (an optional key), and any type with a json::codec of its own. Name the form
+// where the type does not say it: json::fileURL for a std::filesystem::path, json::names for
+// enumerations, json::listOf / json::mapOf around them, json::cases for a std::variant of payload
+// cases ({"case":{...}}), json::via for a type coded by hand.
 //
 // The json::codec specialization stands at namespace scope (vessik, not an unnamed namespace),
 // beside the struct in its header when other records nest it, else in the .cpp that codes it.
@@ -55,9 +56,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <limits>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -130,6 +133,16 @@ struct DateForm {
 /// A date always written in one style, whatever the call's.
 constexpr DateForm dateAs(DateStyle style) { return DateForm{style}; }
 
+/// A path written as its file URL ("file:///media/me/Backup"); reading also takes a plain
+/// absolute path. Other text is dataCorrupted: "Invalid URL string.".
+struct FileURLForm {
+  using type = std::filesystem::path;
+  Value encode(const std::filesystem::path& v, DateStyle) const;
+  std::filesystem::path decode(const Value& v, const Path& path, DateStyle) const;
+};
+
+inline constexpr FileURLForm fileURL{};
+
 /// An enumeration written as its case name. The enumerators must be 0, 1, ... in table order.
 /// An unknown name is dataCorrupted: "Cannot initialize <typeName> from invalid String value x".
 template <class E, std::size_t N>
@@ -196,10 +209,29 @@ constexpr ListForm<F> listOf(F element) {
   return {element};
 }
 
+/// A set written as an array in the set's order; reading keeps each element once.
+template <class S, class F>
+struct SetForm {
+  using type = S;
+  F element;
+  Value encode(const type& set, DateStyle style) const {
+    Value out = Value::array();
+    for (const auto& e : set) out.push_back(element.encode(e, style));
+    return out;
+  }
+  type decode(const Value& v, const Path& path, DateStyle style) const {
+    type out;
+    for (auto& e : ListForm<F>{element}.decode(v, path, style)) out.insert(out.end(), std::move(e));
+    return out;
+  }
+};
+
 namespace detail {
 /// A map key written as decimal text: an optional sign and digits, nothing else.
 std::optional<std::int64_t> decimalKey(std::string_view text);
 [[noreturn]] void throwBadKey(const Path& path);
+/// keyNotFound (missing) or valueNotFound (null) for key in the object at path.
+[[noreturn]] void throwAbsent(const Path& path, const char* key, bool missing);
 }  // namespace detail
 
 /// A map written as one object; number keys as decimal text. A key that is not a number where a
@@ -310,11 +342,11 @@ struct RecordForm {
   }
 
   T decode(const Value& v, const Path& path, DateStyle style) const {
-    Object object(v, path);
+    if (!v.is_object()) throwTypeMismatch(path, "Dictionary", v);
     T out{};
     Path p = path;
     p.emplace_back();
-    std::apply([&](const auto&... f) { (decodeField(object, p, out, f, style), ...); }, fields);
+    std::apply([&](const auto&... f) { (decodeField(v, p, out, f, style), ...); }, fields);
     return out;
   }
 
@@ -333,17 +365,16 @@ struct RecordForm {
   }
 
   template <class M, class F>
-  static void decodeField(const Object& object, Path& p, T& out, const Field<T, M, F>& f,
+  static void decodeField(const Value& v, Path& p, T& out, const Field<T, M, F>& f,
                           DateStyle style) {
-    const Value* v;
-    if (f.presence == Presence::required) {
-      v = &object.required(f.key);
-    } else {
-      v = object.optional(f.key);
-      if (!v) return;
+    auto it = v.find(f.key);
+    if (it == v.end() || it->is_null()) {
+      if (f.presence != Presence::required) return;
+      p.pop_back();
+      detail::throwAbsent(p, f.key, it == v.end());
     }
     p.back() = f.key;
-    out.*f.member = f.form.decode(*v, p, style);
+    out.*f.member = f.form.decode(*it, p, style);
   }
 };
 
@@ -506,6 +537,12 @@ struct IsVector<std::vector<T>> : std::true_type {
   using element = T;
 };
 template <class T>
+struct IsSet : std::false_type {};
+template <class T, class C>
+struct IsSet<std::set<T, C>> : std::true_type {
+  using element = T;
+};
+template <class T>
 struct IsMap : std::false_type {};
 template <class K, class T>
 struct IsMap<std::map<K, T>> : std::true_type {
@@ -532,6 +569,9 @@ constexpr auto formFor() {
     return DateForm{};
   } else if constexpr (detail::IsVector<T>::value) {
     return listOf(formFor<typename detail::IsVector<T>::element>());
+  } else if constexpr (detail::IsSet<T>::value) {
+    auto element = formFor<typename detail::IsSet<T>::element>();
+    return SetForm<T, decltype(element)>{element};
   } else if constexpr (detail::IsMap<T>::value) {
     return mapOf<typename detail::IsMap<T>::key>(formFor<typename detail::IsMap<T>::element>());
   } else {

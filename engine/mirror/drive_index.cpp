@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "engine/core/atomic_file.hpp"
+#include "engine/core/json_fields.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/safe_path.hpp"
 
@@ -77,34 +78,24 @@ bool mayReplace(const fs::path& file) {
 
 }  // namespace
 
-json::Value toJson(const DriveIndex& index) {
-  json::Value members = json::Value::object();
-  for (const auto& [path, entry] : index.entries) {
-    json::Value e = json::Value::object();
-    e["size"] = entry.size;
-    e["modified"] = entry.modified;
-    if (entry.sha256) e["sha256"] = *entry.sha256;
-    if (entry.sample) e["sample"] = *entry.sample;
-    json::appendMember(members, path, std::move(e));
-  }
-  json::Value out = json::Value::object();
-  out["entries"] = std::move(members);
-  return out;
-}
+template <>
+inline constexpr auto json::codec<DriveIndex::Entry> =
+    json::record(json::field("size", &DriveIndex::Entry::size),
+                 json::field("modified", &DriveIndex::Entry::modified),
+                 json::field("sha256", &DriveIndex::Entry::sha256),
+                 json::field("sample", &DriveIndex::Entry::sample));
+
+template <>
+inline constexpr auto json::codec<DriveIndex> = json::record(json::field("entries",
+                                                                         &DriveIndex::entries));
+
+json::Value toJson(const DriveIndex& index) { return json::encode(index); }
 
 DriveIndex driveIndexFromJson(const json::Value& value) {
-  json::Object top(value);
-  json::Object members = top.object("entries");
-  const json::Value& all = top.required("entries");
-  DriveIndex index;
-  for (auto it = all.begin(); it != all.end(); ++it) {
-    json::Object e(it.value(), members.pathTo(it.key()));
-    DriveIndex::Entry entry{e.int64("size"), e.number("modified"), e.optString("sha256"),
-                            e.optString("sample")};
-    // The key names a file on the drive; one that would lead off it is never used.
-    if (!isContainedRelativePath(it.key())) continue;
-    index.entries.emplace_hint(index.entries.end(), it.key(), std::move(entry));
-  }
+  DriveIndex index = json::decode<DriveIndex>(value);
+  // A key names a file on the drive; one that would lead off it is never used.
+  std::erase_if(index.entries,
+                [](const auto& entry) { return !isContainedRelativePath(entry.first); });
   return index;
 }
 

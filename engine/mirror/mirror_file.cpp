@@ -2,29 +2,16 @@
 
 namespace vessik {
 
-json::Value toJson(const MirrorFile& file) {
-  json::Value out = json::Value::object();
-  out["path"] = file.path;
-  out["size"] = file.size;
-  if (file.sha256) out["sha256"] = *file.sha256;
-  return out;
-}
+json::Value toJson(const MirrorFile& file) { return json::encode(file); }
 
 MirrorFile mirrorFileFromJson(const json::Value& value, const json::Path& path) {
-  json::Object object(value, path);
-  return MirrorFile{object.string("path"), object.int64("size"), object.optString("sha256")};
+  return json::decode<MirrorFile>(value, path);
 }
 
-json::Value toJson(const MirrorSkip& skip) {
-  json::Value out = json::Value::object();
-  out["path"] = skip.path;
-  out["bytes"] = skip.bytes;
-  return out;
-}
+json::Value toJson(const MirrorSkip& skip) { return json::encode(skip); }
 
 MirrorSkip mirrorSkipFromJson(const json::Value& value, const json::Path& path) {
-  json::Object object(value, path);
-  return MirrorSkip{object.string("path"), object.int64("bytes")};
+  return json::decode<MirrorSkip>(value, path);
 }
 
 }  // namespace vessik

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/core/json.hpp"
+#include "engine/core/json_fields.hpp"
 
 namespace vessik {
 
@@ -30,6 +30,15 @@ struct MirrorSkip {
 };
 
 /// {"path", "size", "sha256"}; an absent hash is left out.
+template <>
+inline constexpr auto json::codec<MirrorFile> = json::record(json::field("path", &MirrorFile::path),
+                                                             json::field("size", &MirrorFile::size),
+                                                             json::field("sha256",
+                                                                         &MirrorFile::sha256));
+template <>
+inline constexpr auto json::codec<MirrorSkip> =
+    json::record(json::field("path", &MirrorSkip::path), json::field("bytes", &MirrorSkip::bytes));
+
 json::Value toJson(const MirrorFile& file);
 /// Requires "path" and "size"; throws json::DecodeError.
 MirrorFile mirrorFileFromJson(const json::Value& value, const json::Path& path = {});

@@ -66,45 +66,22 @@ std::vector<MissingFolder> MirrorPlan::missingFolders(int side) const {
   return out;
 }
 
-json::Value toJson(const MirrorPlan& plan) {
-  auto files = [](const std::vector<MirrorFile>& list) {
-    return json::arrayOf(list, [](const MirrorFile& f) { return toJson(f); });
-  };
-  auto skips = [](const std::vector<MirrorSkip>& list) {
-    return json::arrayOf(list, [](const MirrorSkip& s) { return toJson(s); });
-  };
-  json::Value out = json::Value::object();
-  out["a"] = toJson(plan.a);
-  out["b"] = toJson(plan.b);
-  out["missingOnA"] = files(plan.missingOnA);
-  out["missingOnB"] = files(plan.missingOnB);
-  out["filesOnA"] = plan.filesOnA;
-  out["filesOnB"] = plan.filesOnB;
-  out["bytesOnA"] = plan.bytesOnA;
-  out["bytesOnB"] = plan.bytesOnB;
-  out["skippedOnA"] = skips(plan.skippedOnA);
-  out["skippedOnB"] = skips(plan.skippedOnB);
-  out["clashesOnA"] = plan.clashesOnA;
-  out["clashesOnB"] = plan.clashesOnB;
-  return out;
-}
+template <>
+inline constexpr auto json::codec<MirrorPlan> = json::record(
+    json::field("a", &MirrorPlan::a), json::field("b", &MirrorPlan::b),
+    json::field("missingOnA", &MirrorPlan::missingOnA),
+    json::field("missingOnB", &MirrorPlan::missingOnB),
+    json::field("filesOnA", &MirrorPlan::filesOnA), json::field("filesOnB", &MirrorPlan::filesOnB),
+    json::field("bytesOnA", &MirrorPlan::bytesOnA), json::field("bytesOnB", &MirrorPlan::bytesOnB),
+    json::field("skippedOnA", &MirrorPlan::skippedOnA),
+    json::field("skippedOnB", &MirrorPlan::skippedOnB),
+    json::field("clashesOnA", &MirrorPlan::clashesOnA),
+    json::field("clashesOnB", &MirrorPlan::clashesOnB));
+
+json::Value toJson(const MirrorPlan& plan) { return json::encode(plan); }
 
 MirrorPlan mirrorPlanFromJson(const json::Value& value, const json::Path& path) {
-  json::Object o(value, path);
-  MirrorPlan plan;
-  plan.a = destinationFromJson(o.required("a"), o.pathTo("a"));
-  plan.b = destinationFromJson(o.required("b"), o.pathTo("b"));
-  plan.missingOnA = o.array<MirrorFile>("missingOnA", mirrorFileFromJson);
-  plan.missingOnB = o.array<MirrorFile>("missingOnB", mirrorFileFromJson);
-  plan.filesOnA = o.integer("filesOnA");
-  plan.filesOnB = o.integer("filesOnB");
-  plan.bytesOnA = o.int64("bytesOnA");
-  plan.bytesOnB = o.int64("bytesOnB");
-  plan.skippedOnA = o.array<MirrorSkip>("skippedOnA", mirrorSkipFromJson);
-  plan.skippedOnB = o.array<MirrorSkip>("skippedOnB", mirrorSkipFromJson);
-  plan.clashesOnA = o.strings("clashesOnA");
-  plan.clashesOnB = o.strings("clashesOnB");
-  return plan;
+  return json::decode<MirrorPlan>(value, path);
 }
 
 }  // namespace vessik

@@ -1,23 +1,20 @@
 #include "engine/mirror/mirror_summary.hpp"
 
+#include "engine/core/json_fields.hpp"
+
 namespace vessik {
 
-json::Value toJson(const MirrorSummary& summary) {
-  json::Value out = json::Value::object();
-  out["copiedToA"] = summary.copiedToA;
-  out["copiedToB"] = summary.copiedToB;
-  out["bytesCopied"] = summary.bytesCopied;
-  out["failed"] =
-      json::arrayOf(summary.failed, [](const FailedFile& f) { return vessik::toJson(f); });
-  return out;
-}
+template <>
+inline constexpr auto json::codec<MirrorSummary> =
+    json::record(json::field("copiedToA", &MirrorSummary::copiedToA),
+                 json::field("copiedToB", &MirrorSummary::copiedToB),
+                 json::field("bytesCopied", &MirrorSummary::bytesCopied),
+                 json::field("failed", &MirrorSummary::failed));
+
+json::Value toJson(const MirrorSummary& summary) { return json::encode(summary); }
 
 MirrorSummary mirrorSummaryFromJson(const json::Value& value, const json::Path& path) {
-  json::Object o(value, path);
-  return MirrorSummary{o.integer("copiedToA"), o.integer("copiedToB"), o.int64("bytesCopied"),
-                       o.array<FailedFile>("failed", [](const json::Value& v, const json::Path& p) {
-                         return failedFileFromJson(v, p);
-                       })};
+  return json::decode<MirrorSummary>(value, path);
 }
 
 }  // namespace vessik

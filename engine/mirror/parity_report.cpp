@@ -1,20 +1,20 @@
 #include "engine/mirror/parity_report.hpp"
 
+#include "engine/core/json_fields.hpp"
+
 namespace vessik {
 
-json::Value toJson(const ParityReport& report) {
-  json::Value out = json::Value::object();
-  out["missingOnB"] = report.missingOnB;
-  out["bytesMissingOnB"] = report.bytesMissingOnB;
-  out["missingOnA"] = report.missingOnA;
-  out["bytesMissingOnA"] = report.bytesMissingOnA;
-  return out;
-}
+template <>
+inline constexpr auto json::codec<ParityReport> =
+    json::record(json::field("missingOnB", &ParityReport::missingOnB),
+                 json::field("bytesMissingOnB", &ParityReport::bytesMissingOnB),
+                 json::field("missingOnA", &ParityReport::missingOnA),
+                 json::field("bytesMissingOnA", &ParityReport::bytesMissingOnA));
+
+json::Value toJson(const ParityReport& report) { return json::encode(report); }
 
 ParityReport parityReportFromJson(const json::Value& value, const json::Path& path) {
-  json::Object object(value, path);
-  return ParityReport{object.integer("missingOnB"), object.int64("bytesMissingOnB"),
-                      object.integer("missingOnA"), object.int64("bytesMissingOnA")};
+  return json::decode<ParityReport>(value, path);
 }
 
 }  // namespace vessik

@@ -159,25 +159,10 @@ const char* toString(CameraPreset::Kind kind) {
   return "media";
 }
 
-json::Value toJson(const CameraPreset& preset) {
-  json::Value out = json::Value::object();
-  out["id"] = preset.id;
-  out["make"] = preset.make;
-  out["prefix"] = preset.prefix;
-  out["keep"] = json::Value(preset.keep);
-  out["helpers"] = json::Value(preset.helpers);
-  return out;
-}
+json::Value toJson(const CameraPreset& preset) { return json::encode(preset); }
 
 CameraPreset cameraPresetFromJson(const json::Value& value, const json::Path& path) {
-  json::Object object(value, path);
-  CameraPreset preset;
-  preset.id = object.string("id");
-  preset.make = object.string("make");
-  preset.prefix = object.string("prefix");
-  for (auto& e : object.strings("keep")) preset.keep.insert(std::move(e));
-  for (auto& e : object.strings("helpers")) preset.helpers.insert(std::move(e));
-  return preset;
+  return json::decode<CameraPreset>(value, path);
 }
 
 }  // namespace vessik

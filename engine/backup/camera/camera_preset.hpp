@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/core/json.hpp"
+#include "engine/core/json_fields.hpp"
 
 namespace vessik {
 
@@ -83,6 +83,12 @@ struct CameraPreset {
 const char* toString(CameraPreset::Kind kind);
 
 /// {"id", "make", "prefix", "keep", "helpers"} in that order; the sets as arrays.
+template <>
+inline constexpr auto json::codec<CameraPreset> = json::record(
+    json::field("id", &CameraPreset::id), json::field("make", &CameraPreset::make),
+    json::field("prefix", &CameraPreset::prefix), json::field("keep", &CameraPreset::keep),
+    json::field("helpers", &CameraPreset::helpers));
+
 json::Value toJson(const CameraPreset& preset);
 /// All five keys required; the sets are kept exactly as stored. Throws json::DecodeError.
 CameraPreset cameraPresetFromJson(const json::Value& value, const json::Path& path = {});

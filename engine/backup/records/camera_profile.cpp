@@ -10,25 +10,16 @@ CameraProfile::CameraProfile(std::string name_, std::optional<std::string> prefi
       tag(std::move(tag_)),
       preset(std::move(preset_)) {}
 
-json::Value toJson(const CameraProfile& profile) {
-  json::Value out = json::Value::object();
-  out["name"] = profile.name;
-  out["prefix"] = profile.prefix;
-  out["folderPattern"] = profile.folderPattern;
-  out["tag"] = profile.tag;
-  out["preset"] = toJson(profile.preset);
-  return out;
-}
+template <>
+inline constexpr auto json::codec<CameraProfile> = json::record(
+    json::field("name", &CameraProfile::name), json::field("prefix", &CameraProfile::prefix),
+    json::field("folderPattern", &CameraProfile::folderPattern),
+    json::field("tag", &CameraProfile::tag), json::field("preset", &CameraProfile::preset));
+
+json::Value toJson(const CameraProfile& profile) { return json::encode(profile); }
 
 CameraProfile cameraProfileFromJson(const json::Value& value, const json::Path& path) {
-  json::Object object(value, path);
-  CameraProfile profile;
-  profile.name = object.string("name");
-  profile.prefix = object.string("prefix");
-  profile.folderPattern = object.string("folderPattern");
-  profile.tag = object.string("tag");
-  profile.preset = cameraPresetFromJson(object.required("preset"), object.pathTo("preset"));
-  return profile;
+  return json::decode<CameraProfile>(value, path);
 }
 
 }  // namespace vessik

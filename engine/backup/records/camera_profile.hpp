@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/backup/camera/camera_preset.hpp"
-#include "engine/core/json.hpp"
+#include "engine/core/json_fields.hpp"
 
 namespace vessik {
 

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/core/json.hpp"
+#include "engine/core/json_fields.hpp"
 
 namespace vessik {
 
@@ -17,6 +17,11 @@ struct Destination {
 };
 
 /// {"copy", "label", "url"}; url as its file URL text ("file:///media/me/Backup").
+template <>
+inline constexpr auto json::codec<Destination> =
+    json::record(json::field("copy", &Destination::copy), json::field("label", &Destination::label),
+                 json::field("url", &Destination::url, json::fileURL));
+
 json::Value toJson(const Destination& destination);
 /// All three keys required; "url" also reads a plain absolute path. Throws json::DecodeError.
 Destination destinationFromJson(const json::Value& value, const json::Path& path = {});

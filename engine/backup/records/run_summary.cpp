@@ -11,10 +11,6 @@ using Reason = NotSafeReason;
 using Verdict = RunVerdict;
 }  // namespace
 
-template <>
-inline constexpr auto json::codec<FailedFile> = json::record(
-    json::field("sourcePath", &FailedFile::sourcePath), json::field("copy", &FailedFile::copy));
-
 // Each case's payload is an object of its labelled values, "_0" for an unlabelled one.
 template <>
 inline constexpr auto json::codec<NotSafeReason> = json::inner(

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "engine/backup/camera/clip_gap.hpp"
-#include "engine/core/json.hpp"
+#include "engine/core/json_fields.hpp"
 
 namespace vessik {
 
@@ -119,6 +119,10 @@ struct RunSummary {
 
   bool operator==(const RunSummary&) const = default;
 };
+
+template <>
+inline constexpr auto json::codec<FailedFile> = json::record(
+    json::field("sourcePath", &FailedFile::sourcePath), json::field("copy", &FailedFile::copy));
 
 json::Value toJson(const FailedFile& file);
 json::Value toJson(const NotSafeReason& reason);

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "engine/backup/store/file_tools.hpp"
+#include "engine/core/json_fields.hpp"
 #include "engine/core/sha256.hpp"
 #include "engine/core/text.hpp"
 
@@ -58,16 +59,15 @@ CardSnapshot CardSnapshot::fromLines(const std::vector<std::string>& lines) {
   return CardSnapshot{static_cast<int>(lines.size()), hexString(hash.finish())};
 }
 
-json::Value toJson(const CardSnapshot& snapshot) {
-  json::Value out = json::Value::object();
-  out["count"] = snapshot.count;
-  out["listingHash"] = snapshot.listingHash;
-  return out;
-}
+template <>
+inline constexpr auto json::codec<CardSnapshot> =
+    json::record(json::field("count", &CardSnapshot::count),
+                 json::field("listingHash", &CardSnapshot::listingHash));
+
+json::Value toJson(const CardSnapshot& snapshot) { return json::encode(snapshot); }
 
 CardSnapshot cardSnapshotFromJson(const json::Value& value, const json::Path& path) {
-  json::Object object(value, path);
-  return CardSnapshot{object.integer("count"), object.string("listingHash")};
+  return json::decode<CardSnapshot>(value, path);
 }
 
 }  // namespace vessik

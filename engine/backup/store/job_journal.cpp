@@ -12,6 +12,7 @@
 #include "engine/backup/store/file_tools.hpp"
 #include "engine/backup/store/job_lock.hpp"
 #include "engine/core/atomic_file.hpp"
+#include "engine/core/json_fields.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/safe_path.hpp"
 #include "engine/core/text.hpp"
@@ -194,40 +195,36 @@ void JobJournal::recover(const fs::path& folder, const std::string& currentJobId
   }
 }
 
-json::Value toJson(const JournalPlaced& placed) {
-  json::Value out = json::Value::object();
-  out["copyRoot"] = placed.copyRoot;
-  json::Value entry = toJson(placed.entry(), json::DateStyle::secondsSince2001);
-  for (auto& [key, value] : entry.items()) out[key] = std::move(value);
-  return out;
-}
+// The journal is a compact file: dates as seconds since 2001.
+constexpr json::DateStyle kJournalDates = json::DateStyle::secondsSince2001;
+
+template <>
+inline constexpr auto json::codec<JournalPlaced> = json::record(
+    json::field("copyRoot", &JournalPlaced::copyRoot),
+    json::field("sha256", &JournalPlaced::sha256), json::field("path", &JournalPlaced::path),
+    json::field("size", &JournalPlaced::size),
+    json::field("captureDate", &JournalPlaced::captureDate),
+    json::field("camera", &JournalPlaced::camera), json::field("runId", &JournalPlaced::runId),
+    json::field("originalName", &JournalPlaced::originalName),
+    json::field("fingerprint", &JournalPlaced::fingerprint));
+
+template <>
+inline constexpr auto json::codec<JobJournal> =
+    json::record(json::field("jobId", &JobJournal::jobId),
+                 json::field("partials", &JobJournal::partials).orDefault(),
+                 json::field("placed", &JobJournal::placed).orDefault(),
+                 json::field("finished", &JobJournal::finished).orDefault());
+
+json::Value toJson(const JournalPlaced& placed) { return json::encode(placed, kJournalDates); }
 
 JournalPlaced journalPlacedFromJson(const json::Value& value, const json::Path& path) {
-  json::Object object(value, path);
-  std::string copyRoot = object.string("copyRoot");
-  return JournalPlaced::make(std::move(copyRoot),
-                             manifestEntryFromJson(value, path, json::DateStyle::secondsSince2001));
+  return json::decode<JournalPlaced>(value, path, kJournalDates);
 }
 
-json::Value toJson(const JobJournal& journal) {
-  json::Value out = json::Value::object();
-  out["jobId"] = journal.jobId;
-  out["partials"] = json::Value(journal.partials);
-  out["placed"] = json::arrayOf(journal.placed, [](const JournalPlaced& p) { return toJson(p); });
-  out["finished"] = journal.finished;
-  return out;
-}
+json::Value toJson(const JobJournal& journal) { return json::encode(journal, kJournalDates); }
 
 JobJournal jobJournalFromJson(const json::Value& value) {
-  json::Object object(value);
-  JobJournal journal;
-  journal.jobId = object.string("jobId");
-  if (object.has("partials")) journal.partials = object.strings("partials");
-  if (object.has("placed")) {
-    journal.placed = object.array<JournalPlaced>("placed", journalPlacedFromJson);
-  }
-  journal.finished = object.optBoolean("finished").value_or(false);
-  return journal;
+  return json::decode<JobJournal>(value, {}, kJournalDates);
 }
 
 std::string encodeJobJournal(const JobJournal& journal) {

@@ -1,6 +1,7 @@
-// The manifest's JSON: the general codec over json::Value (shared with the journal's records), and
-// the file form, which is written and read without building a Value: a copy's manifest can hold a
-// hundred thousand entries and is read and rewritten whole on every append.
+// The manifest's JSON: the field lists over json::Value, and the file form, which is written and
+// read without building a Value: a copy's manifest can hold a hundred thousand entries and is read
+// and rewritten whole on every append. The file form is by hand for that speed; a test holds it
+// to the field lists' output and rules.
 
 #include <cmath>
 #include <cstdint>
@@ -8,55 +9,37 @@
 #include <utility>
 
 #include "engine/backup/store/manifest.hpp"
+#include "engine/core/json_fields.hpp"
 
 namespace vessik {
 
+template <>
+inline constexpr auto json::codec<ManifestEntry> = json::record(
+    json::field("sha256", &ManifestEntry::sha256), json::field("path", &ManifestEntry::path),
+    json::field("size", &ManifestEntry::size),
+    json::field("captureDate", &ManifestEntry::captureDate),
+    json::field("camera", &ManifestEntry::camera), json::field("runId", &ManifestEntry::runId),
+    json::field("originalName", &ManifestEntry::originalName),
+    json::field("fingerprint", &ManifestEntry::fingerprint));
+
+// "version" is read before "entries"; the file form sorts its keys, so the order written here
+// shows nowhere.
+template <>
+inline constexpr auto json::codec<Manifest> = json::record(
+    json::field("version", &Manifest::version), json::field("entries", &Manifest::entries));
+
 json::Value toJson(const ManifestEntry& entry, json::DateStyle dates) {
-  json::Value out = json::Value::object();
-  out["sha256"] = entry.sha256;
-  out["path"] = entry.path;
-  out["size"] = entry.size;
-  out["captureDate"] = json::dateValue(entry.captureDate, dates);
-  out["camera"] = entry.camera;
-  out["runId"] = entry.runId;
-  out["originalName"] = entry.originalName;
-  if (entry.fingerprint) out["fingerprint"] = *entry.fingerprint;
-  return out;
+  return json::encode(entry, dates);
 }
 
 ManifestEntry manifestEntryFromJson(const json::Value& value, const json::Path& path,
                                     json::DateStyle dates) {
-  json::Object object(value, path);
-  ManifestEntry entry;
-  entry.sha256 = object.string("sha256");
-  entry.path = object.string("path");
-  entry.size = object.int64("size");
-  entry.captureDate = object.date("captureDate", dates);
-  entry.camera = object.string("camera");
-  entry.runId = object.string("runId");
-  entry.originalName = object.string("originalName");
-  entry.fingerprint = object.optString("fingerprint");
-  return entry;
+  return json::decode<ManifestEntry>(value, path, dates);
 }
 
-json::Value toJson(const Manifest& manifest) {
-  json::Value out = json::Value::object();
-  out["entries"] =
-      json::arrayOf(manifest.entries, [](const ManifestEntry& entry) { return toJson(entry); });
-  out["version"] = manifest.version;
-  return out;
-}
+json::Value toJson(const Manifest& manifest) { return json::encode(manifest); }
 
-Manifest manifestFromJson(const json::Value& value) {
-  json::Object object(value);
-  Manifest manifest;
-  manifest.version = object.integer("version");
-  manifest.entries = object.array<ManifestEntry>(
-      "entries", [](const json::Value& element, const json::Path& path) {
-        return manifestEntryFromJson(element, path);
-      });
-  return manifest;
-}
+Manifest manifestFromJson(const json::Value& value) { return json::decode<Manifest>(value); }
 
 namespace {
 
