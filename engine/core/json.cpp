@@ -165,7 +165,38 @@ void appendString(std::string& out, std::string_view text, bool escapeSlash) {
   writeString(out, text, escapeSlash);
 }
 
+bool nestsDeeperThan(std::string_view text, int depth) {
+  int level = 0;
+  bool inString = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        inString = false;
+      }
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++level > depth) return true;
+    } else if (c == ']' || c == '}') {
+      --level;
+    }
+  }
+  return false;
+}
+
+namespace {
+
+[[noreturn]] void throwNotJson() {
+  throw DecodeError(DecodeError::Kind::dataCorrupted, {}, "The given data was not valid JSON.");
+}
+
+}  // namespace
+
 Value parse(std::string_view text) {
+  if (nestsDeeperThan(text, maxDepth)) throwNotJson();
   Value v = Value::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
   if (v.is_discarded()) {
     throw DecodeError(DecodeError::Kind::dataCorrupted, {}, "The given data was not valid JSON.");
@@ -209,6 +240,7 @@ Value toOrdered(nlohmann::json&& from) {
 }  // namespace
 
 Value parseUnordered(std::string_view text) {
+  if (nestsDeeperThan(text, maxDepth)) throwNotJson();
   auto v = nlohmann::json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
   if (v.is_discarded()) {
     throw DecodeError(DecodeError::Kind::dataCorrupted, {}, "The given data was not valid JSON.");

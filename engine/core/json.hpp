@@ -50,8 +50,16 @@ std::string writeLine(const Value& value);
 /// Throws JsonError when text is not valid UTF-8.
 void appendString(std::string& out, std::string_view text, bool escapeSlash);
 
+/// The deepest nesting of arrays and objects a document may have; every file the system writes
+/// stays far below it. Deeper text is refused before parsing, so no walk over a parsed value
+/// (copying, converting, writing) can run out of stack.
+inline constexpr int maxDepth = 128;
+
+/// True when text nests arrays and objects deeper than depth (strings are skipped).
+bool nestsDeeperThan(std::string_view text, int depth);
+
 /// Parses one JSON document. Throws DecodeError(dataCorrupted, "The given data was not valid
-/// JSON.").
+/// JSON.") for text that is not JSON or nests deeper than maxDepth.
 Value parse(std::string_view text);
 /// Like parse, for documents with objects of many thousands of members (a drive index): parse
 /// takes time quadratic in the members of one object, this n log n. Members come back in key

@@ -93,6 +93,37 @@ TEST(JsonReader, NotJsonIsDataCorrupted) {
   }
 }
 
+TEST(JsonReader, NestingDeeperThanTheBoundIsDataCorruptedBeforeAnyParse) {
+  auto nested = [](int depth, const std::string& open, const std::string& close) {
+    std::string out;
+    for (int i = 0; i < depth; ++i) out += open;
+    out += "1";
+    for (int i = 0; i < depth; ++i) out += close;
+    return out;
+  };
+  EXPECT_NO_THROW(parse(nested(maxDepth, "[", "]")));
+  EXPECT_NO_THROW(parseUnordered(nested(maxDepth - 1, "{\"a\":", "}")));
+  // Brackets inside strings, escaped quotes included, are text.
+  EXPECT_NO_THROW(parse("[\"" + std::string(1000, '[') + "\\\"{\"]"));
+
+  const std::string deep[] = {
+      nested(maxDepth + 1, "[", "]"), nested(maxDepth + 1, "{\"a\":", "}"),
+      "{\"entries\":" + std::string(200'000, '[') + std::string(200'000, ']') + "}",
+      std::string(200'000, '['),  // never closed
+  };
+  for (const auto& text : deep) {
+    for (auto* reader : {&parse, &parseUnordered}) {
+      try {
+        (*reader)(text);
+        ADD_FAILURE() << text.substr(0, 40);
+      } catch (const DecodeError& e) {
+        EXPECT_EQ(e.kind, DecodeError::Kind::dataCorrupted);
+        EXPECT_STREQ(e.what(), "The given data was not valid JSON.");
+      }
+    }
+  }
+}
+
 TEST(JsonReader, IntegersRejectFractionsAndAcceptIntegralFloats) {
   Value v = parse(R"({"a":1.5,"b":2.0,"c":"3"})");
   Object o(v);

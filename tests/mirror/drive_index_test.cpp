@@ -64,6 +64,18 @@ TEST(DriveIndex, AFileThatDoesNotDecodeInFullIsAnEmptyIndex) {
   EXPECT_TRUE(DriveIndex::load(none.path()).entries.empty());
 }
 
+TEST(DriveIndex, AnIndexNestedTooDeepIsSetAsideAndRebuiltNotACrash) {
+  TempDir drive;
+  writeFile(drive / ".vessik-index.json",
+            "{\"entries\":" + std::string(200'000, '[') + std::string(200'000, ']') + "}");
+  EXPECT_TRUE(DriveIndex::load(drive.path()).entries.empty());
+  DriveIndex index;
+  index.entries["a.jpg"] = {1, 2.0, std::nullopt, std::nullopt};
+  DriveIndex::write(drive.path(), index);
+  EXPECT_EQ(DriveIndex::load(drive.path()), index);
+  EXPECT_EQ(setAside(drive.path()).size(), 1u);
+}
+
 TEST(DriveIndex, KeysThatWouldLeaveTheDriveAreDroppedAndUnknownKeysIgnored) {
   TempDir drive;
   writeFile(drive / ".vessik-index.json",

@@ -65,8 +65,11 @@ TEST(EventsTool, PrintsEachLineCanonicalOrItsErrorAndNeverStops) {
       // A number beyond the range of a double.
       {R"({"event":"progress","bytesDone":1,"bytesTotal":2,"mbPerSecond":1e400,"secondsLeft":3})",
        notJson},
-      // Deep nesting in a key the payload does not read.
+      // Nesting deeper than the JSON layer's bound is refused, even in a key the payload does not
+      // read; nesting within it is read.
       {R"({"event":"copyDone","x":)" + std::string(100000, '[') + std::string(100000, ']') + "}",
+       notJson},
+      {R"({"event":"copyDone","x":)" + std::string(100, '[') + std::string(100, ']') + "}",
        R"({"version":1,"event":"copyDone"})"},
   };
   std::string input;
