@@ -5,9 +5,11 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/json.hpp"
+#include "engine/collections/footage_collection.hpp"
 #include "engine/notes/file_note.hpp"
 
 namespace vessik::agent {
@@ -36,6 +38,11 @@ struct CollectionFacts {
   /// The facts of a collection named `current` from its files' notes. Pure.
   CollectionFacts(std::string current, const std::vector<FileNote>& notes, bool trip,
                   std::optional<std::string> dates);
+  /// The facts of a sorted collection: its name now, and the notes of its files. The caller says
+  /// whether it is a trip (its id begins with "trip-") and words the trip's dates. Pure.
+  CollectionFacts(const FootageCollection& collection, const std::vector<FileNote>& notes,
+                  bool trip, std::optional<std::string> dates)
+      : CollectionFacts(collection.name, notes, trip, std::move(dates)) {}
 
   static constexpr double timeoutSeconds = 15;
 

@@ -297,6 +297,9 @@ TEST(CollectionNames, FactsFromNotes) {
             "Jan 5\nPlace from GPS: Tahoe\nTheir file names say: Lake Tahoe\nWhat's in the "
             "pictures: lake (2 of 4), ski (2 of 4), snow (2 of 4)");
   EXPECT_EQ(collectionFactsFromJson(toJson(f)), f);
+  FootageCollection trip("trip-2024-01-03", "Trip to Tahoe", "TTA",
+                         FootageCollection::Source::files, {"Lake Tahoe - 3.jpg"});
+  EXPECT_EQ(CollectionFacts(trip, notes, true, std::string("Jan 3 to Jan 5")), f);
 }
 
 TEST(CollectionNames, CleanCheckAndKey) {
