@@ -1,43 +1,14 @@
 #include "engine/collections/calendar_day.hpp"
 
-#include <unicode/gregocal.h>
 #include <unicode/locid.h>
-#include <unicode/timezone.h>
-#include <unicode/unistr.h>
 
 #include <cmath>
-#include <limits>
-#include <map>
-#include <memory>
 
 namespace vessik::Collections {
 
 CalendarDay calendarDay(Date date, std::string_view zone) {
-  CalendarDay out;
-  if (!std::isfinite(date.secondsSince1970)) return out;
-  thread_local std::map<std::string, std::unique_ptr<icu::Calendar>, std::less<>> calendars;
-  auto it = calendars.find(zone);
-  if (it == calendars.end()) {
-    icu::TimeZone* tz =
-        zone.empty() ? icu::TimeZone::createDefault()
-                     : icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(
-                           icu::StringPiece(zone.data(), static_cast<int32_t>(zone.size()))));
-    UErrorCode status = U_ZERO_ERROR;
-    auto calendar = std::make_unique<icu::GregorianCalendar>(tz, status);
-    if (U_FAILURE(status)) return out;
-    // Proleptic, like the date texts of formatDate, so both agree on old dates.
-    calendar->setGregorianChange(-std::numeric_limits<double>::infinity(), status);
-    it = calendars.emplace(std::string(zone), std::move(calendar)).first;
-  }
-  icu::Calendar& calendar = *it->second;
-  UErrorCode status = U_ZERO_ERROR;
-  calendar.setTime(std::floor(date.secondsSince1970) * 1000.0, status);
-  CalendarDay read;
-  read.year = calendar.get(UCAL_YEAR, status);
-  read.month = calendar.get(UCAL_MONTH, status) + 1;
-  read.day = calendar.get(UCAL_DATE, status);
-  if (U_FAILURE(status)) return out;
-  return read;
+  // Collections read their dates at whole seconds.
+  return gregorianDay(Date{std::floor(date.secondsSince1970)}, zone);
 }
 
 std::string currentLocaleName() { return icu::Locale::getDefault().getName(); }

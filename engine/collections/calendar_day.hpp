@@ -5,17 +5,11 @@
 #include <string>
 #include <string_view>
 
-#include "engine/core/dates.hpp"
+#include "engine/core/calendar_day.hpp"
 
 namespace vessik::Collections {
 
-struct CalendarDay {
-  int year = 1970;
-  int month = 1;  // 1 to 12
-  int day = 1;    // 1 to 31
-
-  bool operator==(const CalendarDay&) const = default;
-};
+using vessik::CalendarDay;
 
 /// The Gregorian day of date in zone (an Olson id; empty: the process's current zone). A date
 /// that is not a finite number reads as 1 January 1970. Never fails.

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 
+#include "engine/core/calendar_day.hpp"
 #include "engine/core/text.hpp"
 
 namespace vessik {
@@ -22,42 +23,6 @@ namespace {
 constexpr std::array<std::string_view, 12> englishMonths{
     "January", "February", "March",     "April",   "May",      "June",
     "July",    "August",   "September", "October", "November", "December"};
-
-struct CalendarDate {
-  int year = 1970;
-  int month = 1;
-  int day = 1;
-};
-
-/// Year, month and day of the date in the zone, from a calendar kept per thread and zone.
-CalendarDate calendarDate(Date date, std::string_view zone) {
-  CalendarDate out;
-  if (!std::isfinite(date.secondsSince1970)) return out;
-  thread_local std::map<std::string, std::unique_ptr<icu::Calendar>, std::less<>> calendars;
-  auto it = calendars.find(zone);
-  if (it == calendars.end()) {
-    icu::TimeZone* tz =
-        zone.empty() ? icu::TimeZone::createDefault()
-                     : icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(
-                           icu::StringPiece(zone.data(), static_cast<int32_t>(zone.size()))));
-    UErrorCode status = U_ZERO_ERROR;
-    auto calendar = std::make_unique<icu::GregorianCalendar>(tz, status);
-    if (U_FAILURE(status)) return out;
-    // Proleptic, like the engine's other date texts, so old dates read the same everywhere.
-    calendar->setGregorianChange(-std::numeric_limits<double>::infinity(), status);
-    status = U_ZERO_ERROR;
-    it = calendars.emplace(std::string(zone), std::move(calendar)).first;
-  }
-  icu::Calendar& calendar = *it->second;
-  UErrorCode status = U_ZERO_ERROR;
-  calendar.setTime(date.secondsSince1970 * 1000.0, status);
-  CalendarDate read;
-  read.year = calendar.get(UCAL_YEAR, status);
-  read.month = calendar.get(UCAL_MONTH, status) + 1;
-  read.day = calendar.get(UCAL_DATE, status);
-  if (U_FAILURE(status)) return out;
-  return read;
-}
 
 std::string upperFirstCharacter(const icu::UnicodeString& name, const icu::Locale& locale) {
   UErrorCode status = U_ZERO_ERROR;
@@ -125,7 +90,7 @@ class Tokens {
         cardFolder_(cardFolder),
         monthLocale_(monthLocale),
         place_(place),
-        date_(calendarDate(date, timeZone)) {
+        date_(gregorianDay(date, timeZone)) {
     std::snprintf(year_, sizeof year_, "%04d", date_.year);
   }
 
@@ -185,7 +150,7 @@ class Tokens {
   std::string_view cardFolder_;
   std::string_view monthLocale_;
   const std::optional<std::string>& place_;
-  CalendarDate date_;
+  CalendarDay date_;
   char year_[16];
 };
 
