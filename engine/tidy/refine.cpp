@@ -7,6 +7,7 @@
 
 #include "engine/backup/camera/file_names.hpp"
 #include "engine/backup/camera/folder_pattern.hpp"
+#include "engine/core/json_fields.hpp"
 #include "engine/core/text.hpp"
 #include "engine/tidy/plan_builder.hpp"
 #include "engine/tidy/scan_views.hpp"
@@ -15,7 +16,8 @@ namespace vessik {
 
 namespace {
 
-constexpr const char* kindNames[] = {"day", "dayAndPlace", "camera", "place", "type"};
+constexpr const char* kindNames[] = {"day",   "dayAndPlace", "camera",
+                                     "place", "type",        "collections"};
 
 using DayPlaces = std::unordered_map<std::string, std::map<std::string, int>>;
 
@@ -50,10 +52,24 @@ std::string displayPlace(const std::string& place, const TidyOptions& options) {
   return options.placeName(place).value_or(place);
 }
 
+bool holds(const FootageCollection& collection, const std::string& rel) {
+  for (const auto& path : collection.paths) {
+    if (path == rel) return true;
+  }
+  std::string tail = "/" + rel;
+  for (const auto& path : collection.paths) {
+    if (endsWith(path, tail)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 json::Value toJson(const RefineBy& by) {
   json::Value payload = json::Value::object();
+  if (by.kind == RefineBy::Kind::collections) {
+    payload["_0"] = json::encode(by.collections);
+  }
   json::Value out = json::Value::object();
   out[kindNames[static_cast<int>(by.kind)]] = std::move(payload);
   return out;
@@ -63,7 +79,7 @@ RefineBy refineByFromJson(const json::Value& value, const json::Path& path) {
   json::Object object(value, path);
   std::optional<int> found;
   int known = 0;
-  for (int i = 0; i < 5; ++i) {
+  for (int i = 0; i < 6; ++i) {
     if (value.contains(kindNames[i])) {
       ++known;
       found = i;
@@ -75,7 +91,11 @@ RefineBy refineByFromJson(const json::Value& value, const json::Path& path) {
   }
   RefineBy by;
   by.kind = static_cast<RefineBy::Kind>(*found);
-  object.object(kindNames[*found]);  // must be an object; its contents are ignored
+  json::Object payload = object.object(kindNames[*found]);
+  if (by.kind == RefineBy::Kind::collections) {
+    by.collections =
+        json::decode<std::vector<FootageCollection>>(payload.required("_0"), payload.pathTo("_0"));
+  }
   return by;
 }
 
@@ -127,6 +147,14 @@ TidyPlan refine(const TidyScan& scan, std::string_view folder, const RefineBy& b
       }
       case RefineBy::Kind::type:
         name = isVideo(file) && !stillKeys.count(file.siblingKey()) ? "Videos" : "Photos";
+        break;
+      case RefineBy::Kind::collections:
+        for (const auto& collection : by.collections) {
+          if (holds(collection, file.rel)) {
+            name = safeNameComponent(collection.name);
+            break;
+          }
+        }
         break;
     }
     if (!name || name->empty()) continue;

@@ -4,6 +4,7 @@
 
 #include "engine/backup/store/file_tools.hpp"
 #include "engine/backup/store/manifest.hpp"
+#include "engine/collections/shoot_collections.hpp"
 #include "engine/core/atomic_file.hpp"
 #include "engine/core/log.hpp"
 
@@ -36,13 +37,37 @@ void rewriteManifest(const fs::path& root, const std::map<std::string, std::stri
   }
 }
 
+void rewriteCollections(const fs::path& root, const std::map<std::string, std::string>& map,
+                        const std::optional<fs::path>& notesFolder) {
+  // Missing or undecodable: nothing to follow, and nothing is written.
+  auto all = ShootCollections::load(root, notesFolder);
+  for (auto& [key, value] : all) {
+    for (auto& collection : value.collections) collection = remapCollection(collection, map);
+    try {
+      ShootCollections::save(value, root, notesFolder);
+    } catch (const std::exception& error) {
+      logf("tidy could not rewrite the collections of {}: {}", root.string(), error.what());
+    }
+  }
+}
+
 }  // namespace
+
+FootageCollection remapCollection(const FootageCollection& collection,
+                                  const std::map<std::string, std::string>& map) {
+  std::vector<std::string> paths = collection.paths;
+  for (auto& path : paths) {
+    if (auto it = map.find(path); it != map.end()) path = it->second;
+  }
+  return FootageCollection(collection.id, collection.name, collection.code, collection.source,
+                           std::move(paths));
+}
 
 void rewritePaths(const fs::path& root, const std::map<std::string, std::string>& map,
                   const std::optional<fs::path>& notesFolder) {
   if (map.empty()) return;
   rewriteManifest(root, map);
-  (void)notesFolder;
+  rewriteCollections(root, map, notesFolder);
 }
 
 }  // namespace vessik::Tidy

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "engine/collections/footage_collection.hpp"
+
 namespace vessik::Tidy {
 
 /// Rewrites every path that is a key of map (old -> new relative path) in root's
@@ -16,5 +18,10 @@ namespace vessik::Tidy {
 /// fails.
 void rewritePaths(const std::filesystem::path& root, const std::map<std::string, std::string>& map,
                   const std::optional<std::filesystem::path>& notesFolder);
+
+/// The collection with every path that is a key of map replaced by its value, paths then sorted;
+/// id, name, code and source kept.
+FootageCollection remapCollection(const FootageCollection& collection,
+                                  const std::map<std::string, std::string>& map);
 
 }  // namespace vessik::Tidy

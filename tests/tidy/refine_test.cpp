@@ -46,7 +46,7 @@ TEST(Refine, ByDaySplitsOnlyTheFolderItselfInTheGivenZone) {
   f.add("Trip/b.jpg", may3());
   f.add("Trip/undated.jpg");
   f.add("Trip/Sub/c.jpg", may3());
-  auto plan = Tidy::refine(f.scan, "Trip", RefineBy{RefineBy::Kind::day}, utc());
+  auto plan = Tidy::refine(f.scan, "Trip", RefineBy{RefineBy::Kind::day, {}}, utc());
   EXPECT_EQ(movesOf(plan),
             (std::map<std::string, std::string>{{"Trip/a.jpg", "Trip/2024-03-07/a.jpg"},
                                                 {"Trip/b.jpg", "Trip/2024-05-03/b.jpg"}}));
@@ -55,7 +55,7 @@ TEST(Refine, ByDaySplitsOnlyTheFolderItselfInTheGivenZone) {
   EXPECT_EQ(plan.source, f.dir.path());
   auto paris = utc();
   paris.timeZone = "Asia/Tokyo";
-  EXPECT_EQ(Tidy::refine(f.scan, "Trip", RefineBy{RefineBy::Kind::day}, paris).moves[0].to,
+  EXPECT_EQ(Tidy::refine(f.scan, "Trip", RefineBy{RefineBy::Kind::day, {}}, paris).moves[0].to,
             "Trip/2024-03-08/a.jpg");
   EXPECT_TRUE(Tidy::refine(f.scan, "Empty", RefineBy{}, utc()).moves.empty());
 }
@@ -71,7 +71,7 @@ TEST(Refine, PlacesComeFromTheFileItsSiblingOrItsDay) {
   f.add("nowhere.jpg", may3(5));
   auto options = utc();
   options.placeNames = {{"Paris", " Home "}, {"Lyon", "  "}};
-  auto plan = Tidy::refine(f.scan, "", RefineBy{RefineBy::Kind::place}, options);
+  auto plan = Tidy::refine(f.scan, "", RefineBy{RefineBy::Kind::place, {}}, options);
   EXPECT_EQ(movesOf(plan),
             (std::map<std::string, std::string>{{"IMG_1.HEIC", "Lyon/IMG_1.HEIC"},
                                                 {"IMG_1.MOV", "Lyon/IMG_1.MOV"},
@@ -80,38 +80,54 @@ TEST(Refine, PlacesComeFromTheFileItsSiblingOrItsDay) {
                                                 {"z.jpg", "Lyon/z.jpg"},
                                                 {"lonely.jpg", "Lyon/lonely.jpg"},
                                                 {"nowhere.jpg", "No location/nowhere.jpg"}}));
-  auto days = Tidy::refine(f.scan, "", RefineBy{RefineBy::Kind::dayAndPlace}, options);
+  auto days = Tidy::refine(f.scan, "", RefineBy{RefineBy::Kind::dayAndPlace, {}}, options);
   EXPECT_EQ(movesOf(days)["x.jpg"], "2024-05-03 Home/x.jpg");
   EXPECT_EQ(movesOf(days)["nowhere.jpg"], "2024-05-08/nowhere.jpg");
 }
 
-TEST(Refine, CamerasAndTypes) {
+TEST(Refine, CamerasTypesAndCollections) {
   Folder f;
   f.add("IMG_0001.HEIC").camera = "GoPro: Hero/12";
   f.add("img_0001.mov");
   f.add("CLIP_0002.MP4");
   f.add("IMG_0003.DNG").camera = "...";
-  auto cameras = movesOf(Tidy::refine(f.scan, "", RefineBy{RefineBy::Kind::camera}, utc()));
+  auto cameras = movesOf(Tidy::refine(f.scan, "", RefineBy{RefineBy::Kind::camera, {}}, utc()));
   EXPECT_EQ(cameras["IMG_0001.HEIC"], "GoPro- Hero-12/IMG_0001.HEIC");
   EXPECT_EQ(cameras["img_0001.mov"], "Other camera/img_0001.mov");
   EXPECT_EQ(cameras.count("IMG_0003.DNG"), 0u);  // a name of dots only gives no folder
 
-  auto types = movesOf(Tidy::refine(f.scan, "", RefineBy{RefineBy::Kind::type}, utc()));
+  auto types = movesOf(Tidy::refine(f.scan, "", RefineBy{RefineBy::Kind::type, {}}, utc()));
   EXPECT_EQ(types, (std::map<std::string, std::string>{{"IMG_0001.HEIC", "Photos/IMG_0001.HEIC"},
                                                        {"img_0001.mov", "Photos/img_0001.mov"},
                                                        {"CLIP_0002.MP4", "Videos/CLIP_0002.MP4"},
                                                        {"IMG_0003.DNG", "Photos/IMG_0003.DNG"}}));
+
+  RefineBy byCollections{RefineBy::Kind::collections,
+                         {FootageCollection("a", "Beach", "BEA", FootageCollection::Source::user,
+                                            {"CLIP_0002.MP4", "old/root/IMG_0003.DNG"}),
+                          FootageCollection("b", "Talks", "TAL", FootageCollection::Source::guess,
+                                            {"CLIP_0002.MP4", "IMG_0001.HEIC"})}};
+  auto collected = movesOf(Tidy::refine(f.scan, "", byCollections, utc()));
+  EXPECT_EQ(collected,
+            (std::map<std::string, std::string>{{"CLIP_0002.MP4", "Beach/CLIP_0002.MP4"},
+                                                {"IMG_0003.DNG", "Beach/IMG_0003.DNG"},
+                                                {"IMG_0001.HEIC", "Talks/IMG_0001.HEIC"}}));
+  EXPECT_TRUE(
+      Tidy::refine(f.scan, "", RefineBy{RefineBy::Kind::collections, {}}, utc()).moves.empty());
 }
 
 TEST(Refine, ItsWayOfSplittingSurvivesItsJson) {
-  for (const RefineBy& by :
-       {RefineBy{RefineBy::Kind::dayAndPlace}, RefineBy{RefineBy::Kind::place}}) {
+  RefineBy byCollections{
+      RefineBy::Kind::collections,
+      {FootageCollection("a", "Beach", "BEA", FootageCollection::Source::user, {"x.jpg"})}};
+  for (const RefineBy& by : {RefineBy{RefineBy::Kind::dayAndPlace, {}}, byCollections}) {
     EXPECT_EQ(refineByFromJson(json::parse(json::writePretty(toJson(by)))), by);
   }
-  EXPECT_EQ(json::writeCompact(toJson(RefineBy{RefineBy::Kind::type})), "{\"type\":{}}");
+  EXPECT_EQ(json::writeCompact(toJson(RefineBy{RefineBy::Kind::type, {}})), "{\"type\":{}}");
   EXPECT_EQ(refineByFromJson(json::parse(R"({"day":{"x":1},"other":{}})")).kind,
             RefineBy::Kind::day);
-  for (const char* bad : {R"({})", R"({"day":{},"type":{}})", R"({"day":3})"}) {
+  for (const char* bad :
+       {R"({})", R"({"day":{},"type":{}})", R"({"collections":{}})", R"({"day":3})"}) {
     EXPECT_THROW(refineByFromJson(json::parse(bad)), json::DecodeError) << bad;
   }
   try {

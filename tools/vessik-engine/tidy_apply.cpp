@@ -1,9 +1,9 @@
 // vessik-engine tidy-apply DIR --by date|camera|place (--in-place | --copy-to TARGET)
 //   [--undated folder|fileDate]
-// vessik-engine tidy-apply DIR --refine day|dayAndPlace|camera|place|type --in-place
+// vessik-engine tidy-apply DIR --refine day|dayAndPlace|camera|place|type|collection --in-place
 //   [--folder REL]
 // Scans the folder, plans it (or refines the files directly in REL, "" by default, by the way
-// given), carries the plan out, printing each
+// given; "collection" takes the collections stored for REL), carries the plan out, printing each
 // progress report as a JSON line ({"progress":{...}}) and then {"summary":{...}}. An error ends
 // the output with a streamError line and exit status 1.
 
@@ -16,6 +16,7 @@
 #include "engine/backup/records/run_control.hpp"
 #include "engine/backup/sources/no_embedded_dates.hpp"
 #include "engine/backup/sources/posix_volume_inspector.hpp"
+#include "engine/collections/shoot_collections.hpp"
 #include "engine/core/mount_roots.hpp"
 #include "engine/tidy/apply.hpp"
 #include "engine/tidy/planning.hpp"
@@ -37,11 +38,10 @@ void printProgress(const TidyProgress& progress) {
 
 std::optional<RefineBy::Kind> refineKind(const std::string& text) {
   using K = RefineBy::Kind;
-  static const std::pair<const char*, K> kinds[] = {{"day", K::day},
-                                                    {"dayAndPlace", K::dayAndPlace},
-                                                    {"camera", K::camera},
-                                                    {"place", K::place},
-                                                    {"type", K::type}};
+  static const std::pair<const char*, K> kinds[] = {
+      {"day", K::day},       {"dayAndPlace", K::dayAndPlace},
+      {"camera", K::camera}, {"place", K::place},
+      {"type", K::type},     {"collection", K::collections}};
   for (const auto& [name, kind] : kinds) {
     if (text == name) return kind;
   }
@@ -51,10 +51,15 @@ std::optional<RefineBy::Kind> refineKind(const std::string& text) {
 TidyPlan refinePlan(const TidyScan& scan, const Options& options) {
   auto kind = refineKind(*options.value("refine"));
   if (!kind) {
-    throw std::invalid_argument("--refine takes day, dayAndPlace, camera, place or type");
+    throw std::invalid_argument(
+        "--refine takes day, dayAndPlace, camera, place, type or collection");
   }
   std::string folder = options.valueOr("folder", "");
-  RefineBy by{*kind};
+  RefineBy by{*kind, {}};
+  if (*kind == RefineBy::Kind::collections) {
+    auto stored = ShootCollections::load(scan.root);
+    if (auto it = stored.find(folder); it != stored.end()) by.collections = it->second.collections;
+  }
   TidyOptions refineOptions;
   refineOptions.mode = TidyMode::inPlace;
   return Tidy::refine(scan, folder, by, refineOptions);
@@ -100,7 +105,7 @@ int runTidyApply(const Args& args) {
 const bool registered = registerCommand(
     "tidy-apply",
     "DIR (--by date|camera|place (--in-place | --copy-to TARGET) [--undated folder|fileDate] | "
-    "--refine day|dayAndPlace|camera|place|type --in-place [--folder REL])",
+    "--refine day|dayAndPlace|camera|place|type|collection --in-place [--folder REL])",
     runTidyApply);
 
 }  // namespace
