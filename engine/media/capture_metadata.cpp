@@ -54,6 +54,20 @@ bool isRegularFile(const std::filesystem::path& file) {
   return ::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+PhotoFacts factsOf(const Exiv2::ExifData& exif) {
+  PhotoFacts facts;
+  facts.dateTimeOriginal = exifTag(exif, "Exif.Photo.DateTimeOriginal");
+  facts.dateTime = exifTag(exif, "Exif.Image.DateTime");
+  facts.offsetTimeOriginal = exifTag(exif, "Exif.Photo.OffsetTimeOriginal");
+  facts.latitude = degrees(exif, "Exif.GPSInfo.GPSLatitude");
+  facts.longitude = degrees(exif, "Exif.GPSInfo.GPSLongitude");
+  facts.latitudeRef = exifTag(exif, "Exif.GPSInfo.GPSLatitudeRef");
+  facts.longitudeRef = exifTag(exif, "Exif.GPSInfo.GPSLongitudeRef");
+  facts.make = exifTag(exif, "Exif.Image.Make");
+  facts.model = exifTag(exif, "Exif.Image.Model");
+  return facts;
+}
+
 }  // namespace
 
 std::optional<PhotoFacts> readPhotoFacts(const std::filesystem::path& file) {
@@ -63,18 +77,21 @@ std::optional<PhotoFacts> readPhotoFacts(const std::filesystem::path& file) {
     auto image = Exiv2::ImageFactory::open(file.string(), false);
     if (!image.get()) return std::nullopt;
     image->readMetadata();
-    const auto& exif = image->exifData();
-    PhotoFacts facts;
-    facts.dateTimeOriginal = exifTag(exif, "Exif.Photo.DateTimeOriginal");
-    facts.dateTime = exifTag(exif, "Exif.Image.DateTime");
-    facts.offsetTimeOriginal = exifTag(exif, "Exif.Photo.OffsetTimeOriginal");
-    facts.latitude = degrees(exif, "Exif.GPSInfo.GPSLatitude");
-    facts.longitude = degrees(exif, "Exif.GPSInfo.GPSLongitude");
-    facts.latitudeRef = exifTag(exif, "Exif.GPSInfo.GPSLatitudeRef");
-    facts.longitudeRef = exifTag(exif, "Exif.GPSInfo.GPSLongitudeRef");
-    facts.make = exifTag(exif, "Exif.Image.Make");
-    facts.model = exifTag(exif, "Exif.Image.Model");
-    return facts;
+    return factsOf(image->exifData());
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+std::optional<PhotoFacts> readPhotoFactsFromBytes(const std::string& bytes) {
+  prepareMetadataReaders();
+  if (bytes.empty()) return std::nullopt;
+  try {
+    auto image =
+        Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(bytes.data()), bytes.size());
+    if (!image.get()) return std::nullopt;
+    image->readMetadata();
+    return factsOf(image->exifData());
   } catch (...) {
     return std::nullopt;
   }

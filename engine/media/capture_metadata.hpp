@@ -46,6 +46,10 @@ struct PhotoFacts {
 /// nullopt when the file cannot be opened or read as an image; only regular files are opened.
 std::optional<PhotoFacts> readPhotoFacts(const std::filesystem::path& file);
 
+/// The same from the first bytes of a photo (a head read from a phone); a head cut inside the
+/// metadata may answer nothing.
+std::optional<PhotoFacts> readPhotoFactsFromBytes(const std::string& bytes);
+
 /// Starts exiv2's XMP parser and turns on BMFF once per process; later calls do nothing.
 void prepareMetadataReaders();
 

@@ -108,6 +108,12 @@ RunContext::CopyResult RunContext::copyItem(const BackupItem& item, const std::s
   fs::path local;
   try {
     local = source->fileURL(item.file, staging);
+  } catch (const EngineError& error) {
+    // A stop while the source fetched the file ends the run; the file is not failed.
+    if (error.kind() == EngineError::Case::stopped) throw;
+    logf("could not fetch {}: {}", rel, error.what());
+    failItem(item);
+    return {};
   } catch (const std::exception& error) {
     logf("could not fetch {}: {}", rel, error.what());
     failItem(item);
