@@ -1,5 +1,9 @@
 #include "Vessik/foundation/folder_layout.hpp"
 
+#include <unicode/dtfmtsym.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
 #include <QList>
 #include <QString>
 
@@ -134,6 +138,26 @@ std::string prefixFromName(std::string_view name) {
     ++kept;
   }
   return out.toStdString();
+}
+
+std::string monthExample(MonthStyle style) {
+  if (style == MonthStyle::english) return "August";
+  if (style == MonthStyle::numbers) return "08";
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Locale locale = icu::Locale::getDefault();
+  icu::DateFormatSymbols symbols(locale, status);
+  std::int32_t count = 0;
+  const icu::UnicodeString* months =
+      symbols.getMonths(count, icu::DateFormatSymbols::STANDALONE, icu::DateFormatSymbols::WIDE);
+  if (U_FAILURE(status) || count < 8) return "August";
+  icu::UnicodeString name = months[7];
+  const std::int32_t firstLength = name.moveIndex32(0, 1);
+  icu::UnicodeString first = name.tempSubString(0, firstLength);
+  first.toUpper(locale);
+  name.replace(0, firstLength, first);
+  std::string out;
+  name.toUTF8String(out);
+  return out;
 }
 
 }  // namespace vessik::app

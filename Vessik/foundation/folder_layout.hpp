@@ -35,6 +35,10 @@ FolderLayout folderLayoutFromPattern(std::string_view folderPattern);
 /// The month style a stored pattern was made with; english when it cannot tell. Never fails.
 MonthStyle monthStyleFromPattern(std::string_view folderPattern);
 
+/// A sample month for the style: "August", the current locale's eighth standalone month name
+/// with a capital first letter, or "08".
+std::string monthExample(MonthStyle style);
+
 /// A camera name as a file-name prefix: upper-cased, letters and digits only, at most 6 of them.
 /// May be empty.
 std::string prefixFromName(std::string_view name);

@@ -4,18 +4,13 @@
 
 #include "Vessik/foundation/run_store.hpp"
 #include "Vessik/run/run_model.hpp"
+#include "Vessik/runwords/run_view.hpp"
 #include "engine/backup/records/engine_error.hpp"
 
 namespace vessik::app {
 
 std::vector<Destination> RunModel::destinations() const {
-  std::vector<Destination> copies;
-  const int count = std::min<int>(state_.copyCount, static_cast<int>(state_.targets.size()));
-  for (int i = 0; i < count; ++i) {
-    const CopyTarget& target = state_.targets[static_cast<std::size_t>(i)];
-    copies.push_back({i + 1, target.label, target.url});
-  }
-  return copies;
+  return vessik::app::destinations(state_);
 }
 
 CameraProfile RunModel::cameraProfile() const {

@@ -169,6 +169,4 @@ void RunModel::appendKeptFile(int copy, std::string path) {
   notify(Field::keptFiles);
 }
 
-void RunModel::updateProgressLine() {}
-
 }  // namespace vessik::app

@@ -14,6 +14,7 @@
 #include "Vessik/foundation/sleep_assertion.hpp"
 #include "engine/backup/camera/camera_preset.hpp"
 #include "engine/core/json.hpp"
+#include "text_command.hpp"
 
 using namespace vessik;
 using namespace vessik::app;
@@ -38,6 +39,7 @@ int usage() {
                "         ops: show | add-run JSON | streak CAMERAID | bytes | copies-line INDEX |\n"
                "              match JSON | saved KEY | edit KEY name|prefix|layout|mode VALUE\n"
                "       vessik-app-tool awake REASON SECONDS\n");
+  std::fprintf(stderr, "%s", textUsage);
   return 2;
 }
 
@@ -174,5 +176,9 @@ int main(int argc, char** argv) {
   if (command == "setup") return runSetup(args);
   if (command == "history") return runHistory(args);
   if (command == "awake") return runAwake(args, app);
+  if (command == "text") {
+    const int status = runText(args);
+    return status == 2 ? usage() : status;
+  }
   return usage();
 }

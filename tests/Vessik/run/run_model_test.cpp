@@ -103,7 +103,7 @@ class RunModelTest : public QObject {
     QCOMPARE(model->state().progressLine, std::optional<std::string>{"Reading the card."});
     QVERIFY(model->state().checkInStuck);
     // A real change runs the handler.
-    model->setStage(Stage::carry);
+    model->setStage(Stage::done);
     QCOMPARE(stage.count(), 1);
     QVERIFY(!model->state().progressLine && !model->state().checkInStuck);
   }

@@ -1,0 +1,173 @@
+#include "Vessik/runwords/progress_text.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace vessik;
+using namespace vessik::app;
+
+namespace {
+
+RunState cardRun(Stage stage) {
+  RunState state;
+  state.stage = stage;
+  state.copyCount = 2;
+  state.targets = {{"Red drive", "/media/red"}, {"Blue drive", "/media/blue"}};
+  return state;
+}
+
+PlanReport reportOf(int media) {
+  PlanReport report;
+  report.media = media;
+  return report;
+}
+
+std::string line(const RunState& state) {
+  auto text = progressText(state);
+  return text ? text->kind + ": " + text->line : "none";
+}
+
+TEST(ProgressText, NoLineOutsideTheWorkingStages) {
+  for (Stage stage : {Stage::idle, Stage::plan, Stage::done, Stage::blocked})
+    EXPECT_EQ(progressText(cardRun(stage)), std::nullopt);
+}
+
+TEST(ProgressText, CheckIn) {
+  RunState state = cardRun(Stage::checkIn);
+  EXPECT_EQ(line(state), "reading: Reading the card.");
+  state.snapshot = CardSnapshotEvent{1, ""};
+  EXPECT_EQ(line(state), "snapshot: Reading the card: 1 file so far.");
+  state.snapshot = CardSnapshotEvent{12, ""};
+  EXPECT_EQ(line(state), "snapshot: Reading the card: 12 files so far.");
+  state.inventory = InventoryEvent{20, 12, 0, 0, 0};
+  EXPECT_EQ(line(state), "inventory: Found 12 clips. Working out where they go.");
+  state.inventory->helpers = 1;
+  EXPECT_EQ(line(state),
+            "inventory: Found 12 clips and 1 camera preview file. Working out where they go.");
+  state.inventory->helpers = 7;
+  EXPECT_EQ(line(state),
+            "inventory: Found 12 clips and 7 camera preview files. Working out where they go.");
+  state.phoneName = "Ana's iPhone";
+  EXPECT_EQ(line(state), "reading: Reading your iPhone and matching what's already safe.");
+}
+
+TEST(ProgressText, Recount) {
+  RunState card = cardRun(Stage::recount);
+  EXPECT_EQ(line(card), "recount: Counting the card again to make sure nothing changed.");
+  card.snapshot = CardSnapshotEvent{40, ""};
+  EXPECT_EQ(line(card),
+            "recount: Counting the card again: 40 files before. Making sure nothing changed.");
+  card.cardCheck = CardCheckEvent{1, true};
+  EXPECT_EQ(line(card), "recounted: The card still has all 1 file, untouched.");
+  card.cardCheck = CardCheckEvent{39, false};
+  EXPECT_EQ(line(card),
+            "recounted: The card's files changed while I worked. I'll say what that "
+            "means in a moment.");
+
+  RunState phone = cardRun(Stage::recount);
+  phone.phoneName = "Phone";
+  EXPECT_EQ(line(phone), "recount: Checking your iPhone again to make sure nothing changed.");
+  phone.cardCheck = CardCheckEvent{3, true};
+  EXPECT_EQ(line(phone), "recounted: Your iPhone still has every photo I listed, untouched.");
+  phone.cardCheck->match = false;
+  EXPECT_EQ(line(phone),
+            "recounted: Something on your iPhone changed while I worked. I'll say "
+            "what that means in a moment.");
+}
+
+TEST(ProgressText, PausedComesFirstAndNamesTheLargestCount) {
+  RunState state = cardRun(Stage::carry);
+  state.paused = true;
+  EXPECT_EQ(line(state), "paused: Paused. Nothing is lost.");
+  state.checked = {{1, 0}, {2, 0}};
+  EXPECT_EQ(line(state), "paused: Paused. Nothing is lost.");
+  state.checked = {{1, 12}, {2, 30}};
+  state.lost = {2};
+  state.retries[1] = RetryEvent{1, "DCIM/100GOPRO/GX010001.MP4", 1};
+  EXPECT_EQ(line(state), "paused: Paused. The 30 clips checked so far are safe.");
+}
+
+TEST(ProgressText, LostThenRetry) {
+  RunState state = cardRun(Stage::carry);
+  state.retries[1] = RetryEvent{1, "DCIM/100GOPRO/GX010001.MP4", 2};
+  EXPECT_EQ(line(state), "retry2: GX010001.MP4 didn't match on Red drive. Trying again, 2 of 3.");
+  state.lost = {2};
+  EXPECT_EQ(line(state),
+            "lost: Blue drive went away. Nothing on the card changes; I'll tell you "
+            "what to do at the end.");
+  state.lost = {5};
+  EXPECT_EQ(line(state).substr(0, 18), "lost: Copy 5 went ");
+}
+
+TEST(ProgressText, RunningCount) {
+  RunState state = cardRun(Stage::carry);
+  EXPECT_EQ(line(state),
+            "start: Starting on 0 clips. I copy each one, then read it back to check it.");
+  state.report = reportOf(40);
+  state.checked = {{1, 12}, {2, 30}};
+  EXPECT_EQ(line(state), "count: 12 of 40 checked on both copies, all matching.");
+  state.progress = ProgressEvent{0, 0, 80.0, 150};
+  EXPECT_EQ(line(state), "count: 12 of 40 checked on both copies, all matching. About 3 min left.");
+  state.progress->secondsLeft = 0;
+  state.failed[2] = "DCIM/a.mp4";
+  EXPECT_EQ(line(state), "count: 12 of 40 checked on both copies.");
+
+  // A copy waiting for its drive is not live: the other names itself and sets the count.
+  state.failed.clear();
+  state.preflight = PreflightEvent{
+      {{1, "Red drive", CopyState::waiting, {}}, {2, "Blue drive", CopyState::mounted, {}}}, {}};
+  EXPECT_EQ(line(state), "count: 30 of 40 checked on Blue drive, all matching.");
+  state.checked[2] = 40;
+  EXPECT_EQ(line(state),
+            "allIn: Every clip is on Blue drive and matches. Last thing, a recount of the card.");
+  state.preflight->copies[1].state = CopyState::waiting;
+  EXPECT_EQ(line(state),
+            "start: Starting on 40 clips. I copy each one, then read it back to check it.");
+}
+
+TEST(ProgressText, FirstFile) {
+  RunState state = cardRun(Stage::carry);
+  state.copyCount = 1;
+  state.report = reportOf(5);
+  state.checked = {{1, 1}};
+  EXPECT_EQ(line(state), "count: 1 of 5 checked on Red drive, all matching.");
+  state.lastChecked = LastChecked{1, "GX01.MP4", true};
+  EXPECT_EQ(line(state), "first: GX01.MP4 is on Red drive and matches its fingerprint. 4 to go.");
+  state.lastChecked->isNew = false;
+  EXPECT_EQ(line(state), "first: GX01.MP4 was already on Red drive, and it matches. 4 to go.");
+}
+
+TEST(ProgressText, AllInOnAPhoneAndWithFailures) {
+  RunState state = cardRun(Stage::carry);
+  state.phoneName = "Phone";
+  state.report = reportOf(3);
+  state.checked = {{1, 3}, {2, 3}};
+  EXPECT_EQ(line(state),
+            "allIn: Every item is on both copies and matches. Last thing, a look at "
+            "your iPhone again.");
+  state.failed[1] = "x";
+  EXPECT_EQ(line(state),
+            "allIn: Every item is on both copies. Last thing, a look at your iPhone again.");
+  state.phoneLocked = true;
+  state.checked = {{1, 2}, {2, 3}};
+  EXPECT_EQ(line(state),
+            "locked: Your iPhone locked at 2 of 3. Unlock it and I'll pick up from there.");
+}
+
+TEST(ProgressText, CatchUp) {
+  RunState state = cardRun(Stage::carry);
+  state.report = reportOf(100);
+  state.catchingUp = 2;
+  state.catchTotal = 9;
+  state.checked = {{2, 4}};
+  EXPECT_EQ(line(state),
+            "catch: Copying the missing files to Blue drive from Red drive: 4 of 9, "
+            "each checked against the card.");
+  // Every destination is the copy being filled: no source, the count goes on over catchTotal.
+  state.copyCount = 1;
+  state.targets = {{"Blue drive", "/media/blue"}};
+  state.catchingUp = 1;
+  state.checked = {{1, 4}};
+  EXPECT_EQ(line(state), "count: 4 of 9 checked on Blue drive, all matching.");
+}
+
+}  // namespace
