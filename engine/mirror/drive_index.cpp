@@ -60,7 +60,7 @@ std::optional<DriveIndex> readIndexFile(const fs::path& file) {
   auto bytes = readWholeFile(file);
   if (!bytes) return std::nullopt;
   try {
-    return driveIndexFromJson(json::parseUnordered(*bytes));
+    return decodeDriveIndex(*bytes);
   } catch (const json::DecodeError&) {
     return std::nullopt;
   }
@@ -94,6 +94,55 @@ json::Value toJson(const DriveIndex& index) { return json::encode(index); }
 DriveIndex driveIndexFromJson(const json::Value& value) {
   DriveIndex index = json::decode<DriveIndex>(value);
   // A key names a file on the drive; one that would lead off it is never used.
+  std::erase_if(index.entries,
+                [](const auto& entry) { return !isContainedRelativePath(entry.first); });
+  return index;
+}
+
+DriveIndex decodeDriveIndex(std::string_view bytes) {
+  using Event = json::Value::parse_event_t;
+  if (json::nestsDeeperThan(bytes, json::maxDepth)) {
+    throw json::DecodeError(json::DecodeError::Kind::dataCorrupted, {},
+                            "The given data was not valid JSON.");
+  }
+  std::map<std::string, DriveIndex::Entry> entries;
+  std::optional<json::DecodeError> failure;
+  bool inEntries = false;  // inside the top object's "entries" object
+  std::string key;
+  auto callback = [&](int depth, Event event, json::Value& parsed) {
+    if (depth == 1 && event == Event::key) {
+      inEntries = false;
+      key = parsed.get<std::string>();
+      return true;
+    }
+    if (depth == 1 && event == Event::object_start) {
+      inEntries = key == "entries";
+      return true;
+    }
+    if (!inEntries || depth != 2) return true;
+    if (event == Event::key) {
+      key = parsed.get<std::string>();
+      return true;
+    }
+    if (event == Event::object_end || event == Event::array_end || event == Event::value) {
+      try {
+        entries.insert_or_assign(key, json::decode<DriveIndex::Entry>(parsed, {"entries", key}));
+      } catch (const json::DecodeError& error) {
+        if (!failure) failure = error;
+      }
+      return false;  // decoded: not kept in the tree
+    }
+    return true;
+  };
+  json::Value top = json::Value::parse(bytes.begin(), bytes.end(), callback,
+                                       /*allow_exceptions=*/false);
+  if (top.is_discarded()) {
+    throw json::DecodeError(json::DecodeError::Kind::dataCorrupted, {},
+                            "The given data was not valid JSON.");
+  }
+  if (failure) throw *failure;
+  DriveIndex index = json::decode<DriveIndex>(top);  // "entries" there and an object
+  index.entries = std::move(entries);
   std::erase_if(index.entries,
                 [](const auto& entry) { return !isContainedRelativePath(entry.first); });
   return index;

@@ -47,5 +47,9 @@ json::Value toJson(const DriveIndex& index);
 /// Requires "entries", and "size" and "modified" in every entry; throws json::DecodeError.
 /// Entries whose path would leave the drive are dropped.
 DriveIndex driveIndexFromJson(const json::Value& value);
+/// The index file's bytes decoded as driveIndexFromJson(json::parse(bytes)) would, but each entry
+/// is decoded and dropped from the parsed tree as soon as its object closes, so an index of
+/// millions of files never stands in memory as a tree. Throws json::DecodeError.
+DriveIndex decodeDriveIndex(std::string_view bytes);
 
 }  // namespace vessik

@@ -64,6 +64,36 @@ TEST(DriveIndex, AFileThatDoesNotDecodeInFullIsAnEmptyIndex) {
   EXPECT_TRUE(DriveIndex::load(none.path()).entries.empty());
 }
 
+// The streamed decoder must agree with decoding the whole parsed tree, for good and bad files.
+TEST(DriveIndex, TheStreamedDecoderAgreesWithTheTreeDecoder) {
+  const char* cases[] = {
+      R"({"entries":{"a.jpg":{"size":1,"modified":2.5,"sha256":null},"b":{"size":2,"modified":3}}})",
+      R"({"other":{"x":{"size":"no"}},"entries":{"a.jpg":{"size":1,"modified":2}},"v":[{"a":1}]})",
+      R"({"entries":{"a.jpg":{"size":1,"modified":2},"a.jpg":{"size":9,"modified":9}}})",
+      R"({"entries":{"a.jpg":{"size":1,"modified":2,"nested":{"size":"x"}}}})",
+      R"({"entries":{}})",
+      R"({"entries":{"a.jpg":[1,2]}})",
+      R"({"entries":{"a.jpg":7}})",
+      R"({"entries":{"a.jpg":{"size":1,"modified":2}}, "entries":[]})",
+      R"({"entries":[{"size":1,"modified":2}]})",
+      R"([{"entries":{}}])",
+      R"({"entries":{"a.jpg":{"size":1,"modified":2}})",
+      R"({"entries":{"..\/x":{"size":1,"modified":2}}})",
+  };
+  for (const char* text : cases) {
+    std::optional<DriveIndex> tree, streamed;
+    try {
+      tree = driveIndexFromJson(json::parse(text));
+    } catch (const json::DecodeError&) {
+    }
+    try {
+      streamed = decodeDriveIndex(text);
+    } catch (const json::DecodeError&) {
+    }
+    EXPECT_EQ(streamed, tree) << text;
+  }
+}
+
 TEST(DriveIndex, AnIndexNestedTooDeepIsSetAsideAndRebuiltNotACrash) {
   TempDir drive;
   writeFile(drive / ".vessik-index.json",
