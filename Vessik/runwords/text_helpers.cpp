@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "engine/core/locale_text.hpp"
 #include "engine/core/text.hpp"
 
 namespace vessik::app {
@@ -116,6 +117,11 @@ std::string byteText(std::int64_t bytes) {
 std::string durationText(std::int64_t seconds) {
   if (seconds > 59) return fmt::format("{} min", std::llround(static_cast<double>(seconds) / 60.0));
   return fmt::format("{}s", std::max<std::int64_t>(seconds, 1));
+}
+
+std::string countNoun(std::int64_t count, const std::string& noun) {
+  if (count == 1) return "1 " + noun;
+  return groupedInteger(count) + " " + noun + "s";
 }
 
 std::string listPhrase(const std::vector<std::string>& items) {

@@ -20,6 +20,10 @@ std::string byteText(std::int64_t bytes);
 /// "1 min" from 60 seconds on (rounded half away from zero), else "Ns" with at least 1.
 std::string durationText(std::int64_t seconds);
 
+/// "1 file"; otherwise the count in the current locale's integer format with its grouping and the
+/// noun with an "s" ("0 files", "1,234 new files").
+std::string countNoun(std::int64_t count, const std::string& noun);
+
 /// "A", "A and B", "A, B and C"; empty for no item.
 std::string listPhrase(const std::vector<std::string>& items);
 

@@ -63,6 +63,17 @@ TEST(TextHelpers, DurationText) {
   for (const auto& [seconds, text] : cases) EXPECT_EQ(durationText(seconds), text) << seconds;
 }
 
+TEST(TextHelpers, CountNounGroupsAndTakesThePluralForAllButOne) {
+  const icu::Locale before = icu::Locale::getDefault();
+  UErrorCode status = U_ZERO_ERROR;
+  icu::Locale::setDefault(icu::Locale("en_US"), status);
+  EXPECT_EQ(countNoun(1, "file"), "1 file");
+  EXPECT_EQ(countNoun(0, "new file"), "0 new files");
+  EXPECT_EQ(countNoun(2, "file"), "2 files");
+  EXPECT_EQ(countNoun(1234, "new file"), "1,234 new files");
+  icu::Locale::setDefault(before, status);
+}
+
 TEST(TextHelpers, ListPhrase) {
   EXPECT_EQ(listPhrase({}), "");
   EXPECT_EQ(listPhrase({"Copy 1"}), "Copy 1");
