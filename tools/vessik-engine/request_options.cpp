@@ -15,7 +15,8 @@ namespace fs = std::filesystem;
 namespace vessik::tool {
 
 const char* const requestUsage =
-    "--source DIR --copy LABEL=DIR [--copy LABEL=DIR] [--required N] [--preset ID] [--prefix P] "
+    "(--source DIR | --phone-fixture DIR) --copy LABEL=DIR [--copy LABEL=DIR] [--required N] "
+    "[--preset ID] [--prefix P] "
     "[--pattern PAT] [--tz ZONE] [--locale L] [--fallback-date ISO] [--journal DIR] "
     "[--free N:BYTES] [--total N:BYTES] [--internal N] [--disk N:ID] [--unmounted N] "
     "[--media-dates [--cities FILE]]";
@@ -41,10 +42,18 @@ std::pair<int, std::string> copyAndValue(const std::string& text, const std::str
 
 }  // namespace
 
+PlaceNames* placeTable(const fs::path& cities) {
+  // Tables live as long as the tool: providers and sources keep pointers to them.
+  static std::map<fs::path, std::unique_ptr<PlaceNames>> tables;
+  auto& table = tables[cities];
+  if (!table) table = std::make_unique<PlaceNames>(cities);
+  return table.get();
+}
+
 std::set<std::string> requestOptionNames() {
-  return {"source",   "copy",   "required",      "preset",  "prefix", "pattern",
-          "tz",       "locale", "fallback-date", "journal", "free",   "total",
-          "internal", "disk",   "unmounted",     "cities"};
+  return {"source",   "copy",   "required",      "preset",  "prefix",       "pattern",
+          "tz",       "locale", "fallback-date", "journal", "free",         "total",
+          "internal", "disk",   "unmounted",     "cities",  "phone-fixture"};
 }
 
 std::set<std::string> requestFlagNames() { return {"media-dates"}; }
@@ -52,6 +61,9 @@ std::set<std::string> requestFlagNames() { return {"media-dates"}; }
 RequestOptions requestOptions(const Options& options) {
   RequestOptions out;
   auto source = options.value("source");
+  const auto phoneFixture = options.value("phone-fixture");
+  if (source && phoneFixture) throw OptionError("--source and --phone-fixture exclude each other");
+  if (phoneFixture) source = fs::temp_directory_path().string();
   if (!source) throw OptionError("--source is required");
 
   std::vector<Destination> destinations;
@@ -105,6 +117,18 @@ RequestOptions requestOptions(const Options& options) {
   }
   out.mediaDates = options.flag("media-dates");
   out.cities = options.valueOr("cities", PlaceNames::defaultTable());
+  if (phoneFixture) {
+    try {
+      out.phone = openFolderPhone(*phoneFixture);
+    } catch (const std::runtime_error& error) {
+      throw OptionError("--phone-fixture: " + std::string(error.what()));
+    }
+    out.phoneSource = std::make_shared<PhoneSource>(out.phone.device, PhoneClock::system(),
+                                                    placeTable(out.cities));
+    out.phoneSource->list();
+    out.phoneSource->loadPlaces({});
+    out.request.device = out.phoneSource;
+  }
   return out;
 }
 
@@ -118,13 +142,7 @@ std::shared_ptr<VessikEngine> makeEngine(const RequestOptions& options, EngineHo
     volumes = std::make_shared<OverridingInspector>(volumes, copies, options.overrides);
   }
   std::shared_ptr<const CaptureDateProvider> dates = std::make_shared<NoEmbeddedDates>();
-  if (options.mediaDates) {
-    // The table lives as long as the tool: the provider keeps a pointer to it.
-    static std::map<std::filesystem::path, std::unique_ptr<PlaceNames>> tables;
-    auto& table = tables[options.cities];
-    if (!table) table = std::make_unique<PlaceNames>(options.cities);
-    dates = std::make_shared<MediaCaptureDates>(table.get());
-  }
+  if (options.mediaDates) dates = std::make_shared<MediaCaptureDates>(placeTable(options.cities));
   return std::make_shared<VessikEngine>(volumes, dates, options.journal, std::move(hooks));
 }
 

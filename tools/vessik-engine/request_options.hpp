@@ -6,6 +6,8 @@
 // and, to stage drives in tests, answers of the volume inspector for copy number N:
 //   --free N:BYTES --total N:BYTES --internal N --disk N:ID --unmounted N
 // and --media-dates [--cities FILE]: capture dates, places and makes read from the files.
+// --phone-fixture DIR in place of --source: a phone over libgphoto2's Directory Browse driver on
+// DIR, listed and given places before the request is made.
 
 #include <filesystem>
 #include <memory>
@@ -15,6 +17,8 @@
 
 #include "engine/backup/records/engine_event.hpp"
 #include "engine/backup/records/run_request.hpp"
+#include "engine/devices/phone_layer.hpp"
+#include "engine/devices/phone_source.hpp"
 #include "engine/vessik_engine.hpp"
 #include "tools/vessik-engine/command.hpp"
 #include "tools/vessik-engine/options.hpp"
@@ -33,10 +37,15 @@ struct RequestOptions {
   InspectorOverrides overrides;
   bool mediaDates = false;       // --media-dates: MediaCaptureDates, not NoEmbeddedDates
   std::filesystem::path cities;  // --cities: the place table for --media-dates
+  OpenedPhone phone;             // --phone-fixture: the folder's phone, kept open
+  std::shared_ptr<PhoneSource> phoneSource;  // and the source the request reads
 };
 
 /// The usage text of the options above.
 extern const char* const requestUsage;
+
+/// The place table at this path, loaded once for the tool's life.
+PlaceNames* placeTable(const std::filesystem::path& cities);
 
 /// The names (without "--") of the value options above; a command parses them together with its
 /// own through Options::parse.
@@ -47,7 +56,8 @@ std::set<std::string> requestFlagNames();
 /// The request the parsed options describe; copies are numbered from 1 in the order given. It has
 /// a fresh job id, chunks of 8 MiB, the preset "other" unless --preset, the preset's prefix unless
 /// --prefix, the pattern "{yyyy}/{yyyy}-{mm}-{month}" unless --pattern and the local zone unless
-/// --tz. Throws OptionError for a missing --source, a malformed value or an unknown preset.
+/// --tz. Throws OptionError for a missing --source, a malformed value, an unknown preset or a
+/// phone fixture that does not open.
 RequestOptions requestOptions(const Options& options);
 
 /// An engine over the system's inspector (wrapped with the overrides when there are any), a

@@ -177,6 +177,7 @@ int runRun(const Args& args) {
     options.request.chunkSize = static_cast<int>(chunk);
     options.journal = journalFolder(*parsed);
     hooks = hooksFrom(*parsed, control);
+    if (options.phoneSource) options.phoneSource->setControl(control);
   } catch (const std::invalid_argument& error) {
     std::fprintf(stderr, "vessik-engine run: %s\n", error.what());
     return usageError("run");
