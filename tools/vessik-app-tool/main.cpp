@@ -14,6 +14,7 @@
 #include "Vessik/foundation/sleep_assertion.hpp"
 #include "engine/backup/camera/camera_preset.hpp"
 #include "engine/core/json.hpp"
+#include "phones_command.hpp"
 #include "text_command.hpp"
 
 using namespace vessik;
@@ -40,6 +41,7 @@ int usage() {
                "              match JSON | saved KEY | edit KEY name|prefix|layout|mode VALUE\n"
                "       vessik-app-tool awake REASON SECONDS\n");
   std::fprintf(stderr, "%s", textUsage);
+  std::fprintf(stderr, "%s", phonesUsage);
   return 2;
 }
 
@@ -176,6 +178,10 @@ int main(int argc, char** argv) {
   if (command == "setup") return runSetup(args);
   if (command == "history") return runHistory(args);
   if (command == "awake") return runAwake(args, app);
+  if (command == "phones") {
+    const int status = runPhones(args, app);
+    return status == 2 ? usage() : status;
+  }
   if (command == "text") {
     const int status = runText(args);
     return status == 2 ? usage() : status;
