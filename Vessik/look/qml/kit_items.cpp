@@ -126,6 +126,13 @@ void RoundedBox::setBorderWidth(double w) {
   if (assign(borderWidth_, w)) emit changed();
 }
 
+void RoundedBox::setDashOn(double v) {
+  if (assign(dashOn_, v)) emit changed();
+}
+void RoundedBox::setDashOff(double v) {
+  if (assign(dashOff_, v)) emit changed();
+}
+
 void RoundedBox::paint(QPainter* painter) {
   painter->setRenderHint(QPainter::Antialiasing);
   const QRectF rect = boundingRect();
@@ -134,8 +141,13 @@ void RoundedBox::paint(QPainter* painter) {
     // Inner border: the stroke sits inside the shape.
     const double half = borderWidth_ / 2;
     const QRectF inner = rect.adjusted(half, half, -half, -half);
-    painter->strokePath(continuousRoundedRect(inner, std::max(0.0, radius_ - half)),
-                        QPen(borderColor_, borderWidth_));
+    QPen pen(borderColor_, borderWidth_, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    pen.setMiterLimit(10);
+    if (dashOn_ > 0 && dashOff_ > 0) {
+      // QPen counts dash lengths in pen widths.
+      pen.setDashPattern({dashOn_ / borderWidth_, dashOff_ / borderWidth_});
+    }
+    painter->strokePath(continuousRoundedRect(inner, std::max(0.0, radius_ - half)), pen);
   }
 }
 

@@ -68,7 +68,8 @@ class SymbolItem : public QQuickPaintedItem {
   QColor color_ = Qt::black;
 };
 
-// A filled rounded rectangle with continuous corners and an optional inner border.
+// A filled rounded rectangle with continuous corners and an optional inner border, solid or
+// dashed `dashOn` on, `dashOff` off (lengths in points).
 class RoundedBox : public QQuickPaintedItem {
   Q_OBJECT
   QML_ELEMENT
@@ -76,6 +77,8 @@ class RoundedBox : public QQuickPaintedItem {
   Q_PROPERTY(double radius READ radius WRITE setRadius NOTIFY changed)
   Q_PROPERTY(QColor borderColor READ borderColor WRITE setBorderColor NOTIFY changed)
   Q_PROPERTY(double borderWidth READ borderWidth WRITE setBorderWidth NOTIFY changed)
+  Q_PROPERTY(double dashOn READ dashOn WRITE setDashOn NOTIFY changed)
+  Q_PROPERTY(double dashOff READ dashOff WRITE setDashOff NOTIFY changed)
  public:
   explicit RoundedBox(QQuickItem* parent = nullptr);
   QColor color() const { return color_; }
@@ -86,6 +89,10 @@ class RoundedBox : public QQuickPaintedItem {
   void setBorderColor(const QColor& c);
   double borderWidth() const { return borderWidth_; }
   void setBorderWidth(double w);
+  double dashOn() const { return dashOn_; }
+  void setDashOn(double v);
+  double dashOff() const { return dashOff_; }
+  void setDashOff(double v);
   void paint(QPainter* painter) override;
 
  signals:
@@ -96,6 +103,8 @@ class RoundedBox : public QQuickPaintedItem {
   double radius_ = 0;
   QColor borderColor_ = Qt::transparent;
   double borderWidth_ = 0;
+  double dashOn_ = 0;
+  double dashOff_ = 0;
 };
 
 // The soft shadow of a rounded rectangle: black at `shadowOpacity`, blurred by `blur`, moved
