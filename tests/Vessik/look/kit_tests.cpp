@@ -441,6 +441,27 @@ class KitTests : public QObject {
         << "light"
         << "29,28"
         << "#F4F2EE";
+    // The tile's rail runs 8..228 across, 92..96 down in its scene.
+    QTest::newRow("tile rail half filled") << "tile"
+                                           << R"({"tone":"live","progress":0.5})"
+                                           << "light"
+                                           << "40,94"
+                                           << "#D6B06A";
+    QTest::newRow("tile rail half empty") << "tile"
+                                          << R"({"tone":"live","progress":0.5})"
+                                          << "light"
+                                          << "200,94"
+                                          << "#EAE7E1";
+    QTest::newRow("tile rail full past one") << "tile"
+                                             << R"({"tone":"ok","progress":2})"
+                                             << "dark"
+                                             << "220,94"
+                                             << "#3DD68C";
+    QTest::newRow("tile rail empty without progress") << "tile"
+                                                      << R"({"tone":"bad","progress":"nan"})"
+                                                      << "dark"
+                                                      << "40,94"
+                                                      << "#1F1F22";
   }
   void snapshotProbes() {
     QFETCH(QString, scene);
