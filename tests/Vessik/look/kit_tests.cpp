@@ -463,6 +463,32 @@ class KitTests : public QObject {
                                                       << "dark"
                                                       << "40,94"
                                                       << "#1F1F22";
+    QTest::newRow("card cut corner is open") << "card"
+                                             << "{}"
+                                             << "light"
+                                             << "195,5"
+                                             << "#F4F2EE";
+    // A pin: brass at 0.85 over the card body; between pins the body.
+    QTest::newRow("card pin") << "card"
+                              << "{}"
+                              << "dark"
+                              << "27,28"
+                              << "#BA9A5E";
+    QTest::newRow("card between pins") << "card"
+                                       << "{}"
+                                       << "light"
+                                       << "35,28"
+                                       << "#1A1A1D";
+    QTest::newRow("phone first tile") << "phone"
+                                      << R"({"screen":"grid"})"
+                                      << "light"
+                                      << "30,72"
+                                      << "#3D5B4B";
+    QTest::newRow("phone ninth tile repeats the first") << "phone"
+                                                        << R"({"screen":"grid"})"
+                                                        << "dark"
+                                                        << "30,133"
+                                                        << "#3D5B4B";
   }
   void snapshotProbes() {
     QFETCH(QString, scene);
