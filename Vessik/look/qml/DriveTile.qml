@@ -191,6 +191,7 @@ Item {
             spacing: 6
 
             Symbol {
+                id: check
                 objectName: "check"
                 visible: tile.tone === "ok" && tile.done
                 anchors.verticalCenter: parent.verticalCenter
@@ -202,9 +203,11 @@ Item {
             Text {
                 id: noteText
                 objectName: "note"
+                readonly property real room: bottom.width - countText.implicitWidth
+                                             - 2 * bottom.spacing - 8
+                                             - (check.visible ? check.width + bottom.spacing : 0)
                 anchors.verticalCenter: parent.verticalCenter
-                width: Math.max(0, bottom.width - countText.implicitWidth - 8 - bottom.spacing
-                                - (tile.tone === "ok" && tile.done ? 10 + bottom.spacing : 0))
+                width: Math.max(0, Math.min(implicitWidth, room))
                 text: tile.stringOf("note")
                 textFormat: Text.PlainText
                 font: Type.caption
@@ -212,6 +215,10 @@ Item {
                      : tile.tone === "bad" ? Colors.badRed : Colors.inkDim
                 elide: Text.ElideRight
                 maximumLineCount: 1
+            }
+            Item {
+                width: Math.max(8, noteText.room + 8 - noteText.width)
+                height: 1
             }
             Text {
                 id: countText
