@@ -8,6 +8,7 @@
 #include <QTest>
 #include <cmath>
 
+#include "look/bubble_rules.hpp"
 #include "look/flow.hpp"
 #include "look/fonts.hpp"
 #include "look/motions.hpp"
@@ -556,6 +557,67 @@ class KitTests : public QObject {
     const ToolRun run = runSnapshot(args + QStringList{"--out", dir.filePath("x.png")});
     QCOMPARE(run.exitCode, 2);
     QVERIFY2(run.err.contains("vessik-snapshot: " + reason), qPrintable(run.err));
+  }
+
+  // The bubble's line, glow, escalation and close label over the run's fields.
+  void bubbleRules_data() {
+    QTest::addColumn<int>("row");
+    for (int i = 0; i < 9; ++i) QTest::addRow("%d", i) << i;
+  }
+  void bubbleRules() {
+    QFETCH(int, row);
+    using W = BubbleWorker;
+    using S = BubbleSource;
+    struct Case {
+      BubbleFields fields;
+      std::string line;
+      W worker;
+      bool escalating;
+      std::string close;
+    };
+    const std::string escalation = "Two files differ.";
+    const Case cases[] = {
+        {{}, "", W::code, false, "Hide tips"},
+        {{.tip = "Eject when done."}, "Eject when done.", W::code, false, "Hide tips"},
+        {{.rulesTip = true, .escalationLine = escalation, .tip = "t"},
+         escalation,
+         W::code,
+         true,
+         "Hide tips"},
+        {{.escalationAdviceSource = S::model, .rulesTip = true, .escalationLine = escalation},
+         escalation,
+         W::agent,
+         true,
+         "Hide tips"},
+        // An escalation line without a rules tip is not shown.
+        {{.escalationLine = escalation, .tip = "t"}, "t", W::code, false, "Hide tips"},
+        // Asked: the line still shows, but the bubble no longer escalates.
+        {{.asked = "Why?", .rulesTip = true, .escalationLine = escalation},
+         escalation,
+         W::code,
+         false,
+         "Close the answer"},
+        {{.asked = "Why?", .answering = true, .traceAgentAnswering = true},
+         "Let me think.",
+         W::agent,
+         false,
+         "Close the answer"},
+        {{.asked = "Why?", .answerText = "Because.", .answerSource = S::model, .tip = "t"},
+         "Because.",
+         W::agent,
+         false,
+         "Close the answer"},
+        {{.asked = "Why?", .answerText = "Because.", .answering = true},
+         "Let me think.",
+         W::code,
+         false,
+         "Close the answer"},
+    };
+    const Case& c = cases[row];
+    QCOMPARE(QString::fromStdString(bubbleLine(c.fields)), QString::fromStdString(c.line));
+    QCOMPARE(static_cast<int>(bubbleGlowWorker(c.fields)), static_cast<int>(c.worker));
+    QCOMPARE(bubbleIsEscalating(c.fields), c.escalating);
+    QCOMPARE(QString::fromStdString(bubbleCloseLabel(c.fields)), QString::fromStdString(c.close));
   }
 };
 
