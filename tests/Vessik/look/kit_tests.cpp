@@ -488,7 +488,7 @@ class KitTests : public QObject {
     QTest::newRow("phone ninth tile repeats the first") << "phone"
                                                         << R"({"screen":"grid"})"
                                                         << "dark"
-                                                        << "30,133"
+                                                        << "90,133"
                                                         << "#3D5B4B";
   }
   void snapshotProbes() {
@@ -576,42 +576,60 @@ class KitTests : public QObject {
       std::string close;
     };
     const std::string escalation = "Two files differ.";
+    // Each case starts from no fields and sets only what it names.
+    const auto with = [](const auto& set) {
+      BubbleFields f;
+      set(f);
+      return f;
+    };
     const Case cases[] = {
-        {{}, "", W::code, false, "Hide tips"},
-        {{.tip = "Eject when done."}, "Eject when done.", W::code, false, "Hide tips"},
-        {{.rulesTip = true, .escalationLine = escalation, .tip = "t"},
-         escalation,
-         W::code,
-         true,
-         "Hide tips"},
-        {{.escalationAdviceSource = S::model, .rulesTip = true, .escalationLine = escalation},
-         escalation,
-         W::agent,
-         true,
-         "Hide tips"},
+        {BubbleFields{}, "", W::code, false, "Hide tips"},
+        {with([&](BubbleFields& f) { f.tip = "Eject when done."; }), "Eject when done.", W::code,
+         false, "Hide tips"},
+        {with([&](BubbleFields& f) {
+           f.rulesTip = true;
+           f.escalationLine = escalation;
+           f.tip = "t";
+         }),
+         escalation, W::code, true, "Hide tips"},
+        {with([&](BubbleFields& f) {
+           f.escalationAdviceSource = S::model;
+           f.rulesTip = true;
+           f.escalationLine = escalation;
+         }),
+         escalation, W::agent, true, "Hide tips"},
         // An escalation line without a rules tip is not shown.
-        {{.escalationLine = escalation, .tip = "t"}, "t", W::code, false, "Hide tips"},
+        {with([&](BubbleFields& f) {
+           f.escalationLine = escalation;
+           f.tip = "t";
+         }),
+         "t", W::code, false, "Hide tips"},
         // Asked: the line still shows, but the bubble no longer escalates.
-        {{.asked = "Why?", .rulesTip = true, .escalationLine = escalation},
-         escalation,
-         W::code,
-         false,
-         "Close the answer"},
-        {{.asked = "Why?", .answering = true, .traceAgentAnswering = true},
-         "Let me think.",
-         W::agent,
-         false,
-         "Close the answer"},
-        {{.asked = "Why?", .answerText = "Because.", .answerSource = S::model, .tip = "t"},
-         "Because.",
-         W::agent,
-         false,
-         "Close the answer"},
-        {{.asked = "Why?", .answerText = "Because.", .answering = true},
-         "Let me think.",
-         W::code,
-         false,
-         "Close the answer"},
+        {with([&](BubbleFields& f) {
+           f.asked = "Why?";
+           f.rulesTip = true;
+           f.escalationLine = escalation;
+         }),
+         escalation, W::code, false, "Close the answer"},
+        {with([&](BubbleFields& f) {
+           f.asked = "Why?";
+           f.answering = true;
+           f.traceAgentAnswering = true;
+         }),
+         "Let me think.", W::agent, false, "Close the answer"},
+        {with([&](BubbleFields& f) {
+           f.asked = "Why?";
+           f.answerText = "Because.";
+           f.answerSource = S::model;
+           f.tip = "t";
+         }),
+         "Because.", W::agent, false, "Close the answer"},
+        {with([&](BubbleFields& f) {
+           f.asked = "Why?";
+           f.answerText = "Because.";
+           f.answering = true;
+         }),
+         "Let me think.", W::code, false, "Close the answer"},
     };
     const Case& c = cases[row];
     QCOMPARE(QString::fromStdString(bubbleLine(c.fields)), QString::fromStdString(c.line));

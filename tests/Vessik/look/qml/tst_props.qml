@@ -58,7 +58,7 @@ Item {
         function test_photoGridRepeatsColours() {
             const phone = createTemporaryObject(phoneComponent, root, { screen: "grid" })
             const grid = findChild(phone, "grid")
-            const tiles = grid.children.filter(c => c.color !== undefined)
+            const tiles = Array.from(grid.children).filter(c => c.color !== undefined)
             compare(tiles.length, 12)
             for (let i = 0; i < 4; ++i)
                 compare(tiles[i + 8].color, tiles[i].color)

@@ -108,12 +108,12 @@ Item {
         }
 
         function test_metaForms() {
-            const short = findChild(tile({ meta: "1 TB free" }), "meta")
-            compare(short.font.pixelSize, Type.caption.pixelSize)
-            compare(short.lineCount, 1)
-            const long = findChild(tile({ meta: "x ".repeat(400) }), "meta")
-            compare(long.font.pixelSize, Type.micro.pixelSize)
-            compare(long.lineCount, 2)
+            const brief = findChild(tile({ meta: "1 TB free" }), "meta")
+            compare(brief.font.pixelSize, Type.caption.pixelSize)
+            compare(brief.lineCount, 1)
+            const lengthy = findChild(tile({ meta: "x ".repeat(400) }), "meta")
+            compare(lengthy.font.pixelSize, Type.micro.pixelSize)
+            compare(lengthy.lineCount, 2)
         }
 
         function test_shelfCardDetailColour_data() {
