@@ -9,6 +9,8 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
+#include <QVariant>
 #include <functional>
 #include <map>
 #include <memory>
@@ -19,6 +21,7 @@
 #include "Vessik/foundation/clock.hpp"
 #include "Vessik/run/engine_jobs.hpp"
 #include "Vessik/run/run_state.hpp"
+#include "Vessik/runwords/run_view.hpp"
 #include "engine/backup/records/camera_profile.hpp"
 #include "engine/backup/records/run_request.hpp"
 
@@ -299,6 +302,72 @@ class RunModel : public QObject {
   // --- Library notes and review ---
   void startLibraryNotes();
   void reviewNewFiles();
+
+  // --- Words (bodies in words.cpp): read-only, announced by wordsChanged ---
+  Q_PROPERTY(QString planSummary READ planSummaryText NOTIFY wordsChanged)
+  Q_PROPERTY(QString planCaption READ planCaptionText NOTIFY wordsChanged)
+  Q_PROPERTY(QVariantMap landingFolders READ landingFoldersValue NOTIFY wordsChanged)
+  Q_PROPERTY(QStringList layoutChoices READ layoutChoicesValue NOTIFY wordsChanged)
+  Q_PROPERTY(QVariantList planChecks READ planChecksValue NOTIFY wordsChanged)
+  Q_PROPERTY(QVariantList foundPlaces READ foundPlacesValue NOTIFY wordsChanged)
+  Q_PROPERTY(QString mainPlace READ mainPlaceText NOTIFY wordsChanged)
+  Q_PROPERTY(QVariantList openQuestions READ openQuestionsValue NOTIFY wordsChanged)
+  Q_PROPERTY(QVariant currentQuestion READ currentQuestionValue NOTIFY wordsChanged)
+  Q_PROPERTY(QVariantList secondCopyChoices READ secondCopyChoicesValue NOTIFY wordsChanged)
+  Q_PROPERTY(QStringList planWarnings READ planWarningsValue NOTIFY wordsChanged)
+  Q_PROPERTY(QStringList planNotes READ planNotesValue NOTIFY wordsChanged)
+  Q_PROPERTY(QString parityFillLine READ parityFillLineText NOTIFY wordsChanged)
+  Q_PROPERTY(QString planRecap READ planRecapText NOTIFY wordsChanged)
+  Q_PROPERTY(QString planSentence READ planSentenceText NOTIFY wordsChanged)
+  Q_PROPERTY(QStringList planParts READ planPartsValue NOTIFY wordsChanged)
+  Q_PROPERTY(QString carryButtonTitle READ carryButtonTitleText NOTIFY wordsChanged)
+  Q_PROPERTY(QStringList namesLine READ namesLineValue NOTIFY wordsChanged)
+  Q_PROPERTY(QString archiveNoteLine READ archiveNoteLineText NOTIFY wordsChanged)
+  Q_PROPERTY(QString layoutMixWarning READ layoutMixWarningText NOTIFY wordsChanged)
+  Q_PROPERTY(QVariantMap planExample READ planExampleValue NOTIFY wordsChanged)
+  Q_PROPERTY(QString undatedLine READ undatedLineText NOTIFY wordsChanged)
+  Q_PROPERTY(QStringList mediaNouns READ mediaNounsValue NOTIFY wordsChanged)
+  Q_PROPERTY(QVariantList waitingCopies READ waitingCopiesValue NOTIFY wordsChanged)
+
+ public:
+  /// What the words read: the state with the history, the shelf, the volumes and the inspector.
+  RunView wordsView() const;
+  QString planSummaryText() const;
+  QString planCaptionText() const;
+  /// {"folders": [{"folder", "count"}], "more"}.
+  QVariantMap landingFoldersValue() const;
+  QStringList layoutChoicesValue() const;
+  /// [{"tone": "ok"|"info"|"warn", "text"}].
+  QVariantList planChecksValue() const;
+  /// [{"found", "name", "count"}], most files first.
+  QVariantList foundPlacesValue() const;
+  QString mainPlaceText() const;
+  /// [{"kind", "question", "why", "items", "options": [{"label", "action"}]}].
+  QVariantList openQuestionsValue() const;
+  /// The question card shown now, or null.
+  QVariant currentQuestionValue() const;
+  /// [{"label", "path"}].
+  QVariantList secondCopyChoicesValue() const;
+  QStringList planWarningsValue() const;
+  QStringList planNotesValue() const;
+  QString parityFillLineText() const;
+  QString planRecapText() const;
+  QString planSentenceText() const;
+  QStringList planPartsValue() const;
+  QString carryButtonTitleText() const;
+  QStringList namesLineValue() const;
+  QString archiveNoteLineText() const;
+  QString layoutMixWarningText() const;
+  /// {"original", "becomes"}, empty without one.
+  QVariantMap planExampleValue() const;
+  QString undatedLineText() const;
+  QStringList mediaNounsValue() const;
+  QVariantList waitingCopiesValue() const;
+  Q_INVOKABLE QString countText(int count) const;
+  /// layout: a layout's raw value ("month", ...); empty for an unknown one.
+  Q_INVOKABLE QString filedExample(const QString& layout) const;
+  Q_INVOKABLE QString placeName(const QString& found) const;
+  // --- End of words ---
 
  signals:
   void fieldChanged(vessik::app::RunModel::Field field);

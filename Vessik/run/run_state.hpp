@@ -112,10 +112,14 @@ struct CopyTarget {
   bool operator==(const CopyTarget&) const = default;
 };
 
-/// One line of the exchange under the question card.
+/// One line of the exchange under the question card: the app's words, the user's typed reply,
+/// or the record of a chosen option. Each line has an id of its own.
 struct PlanChatLine {
-  bool fromUser = false;
+  enum class Role { vessik, user, done };
+  std::uint64_t id = 0;
+  Role role = Role::vessik;
   std::string text;
+  bool viaModel = false;
   bool operator==(const PlanChatLine&) const = default;
 };
 

@@ -3,7 +3,9 @@
 // read-only view. Words are computed from it on every read and store nothing.
 
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,16 +33,41 @@ struct RunView {
   const std::vector<MountedVolume>* volumes = nullptr;
   const VolumeInspector* inspector = nullptr;
 
+  // Values the run model works out from its other services.
+  /// A saved copy whose drive seems to be there under another name.
+  std::optional<DriveQuestion> driveQuestion = {};
+  /// The places offered for a copy: saved copies, picked folders, drives, this computer.
+  std::vector<CopyTarget> copyChoices = {};
+  /// This computer's own copy place: "Vessik" in the user's Movies folder.
+  std::filesystem::path thisComputerFolder = {};
+  /// The desk's title and detail, shown by the card of a stopped run.
+  std::function<std::pair<std::string, std::string>()> stoppedWords = {};
+  /// Groups of two or more files in the phone's listing (Live Photos); 0 for a card.
+  int phonePairs = 0;
+  /// The time the words are read; the system's clock when absent.
+  std::optional<Date> now = {};
+
   const RunHistory& runHistory() const;
   const ShelfView& cardShelf() const;
   const std::vector<MountedVolume>& mountedVolumes() const;
   /// The given inspector, or one that has no drive: nothing mounted, no sizes, not internal.
   const VolumeInspector& volumeInspector() const;
+  Date currentDate() const { return now ? *now : Date::now(); }
 };
 
 /// The copies in use: the first copyCount targets numbered from 1, in order.
 std::vector<Destination> destinations(const RunState& state);
 /// The label of the first destination with this number, else "Copy " and the number.
 std::string copyLabel(const RunState& state, int copy);
+/// The labels of the destinations whose drive is not waiting, in order.
+std::vector<std::string> liveLabels(const RunState& state);
+/// The labels of every destination, in order.
+std::vector<std::string> allLabels(const RunState& state);
+/// A folder's path in one form for comparing places: normalised, without a trailing "/".
+std::string standardPath(const std::filesystem::path& folder);
+/// "by month", "by day", "by camera", ...
+std::string layoutWords(FolderLayout layout);
+/// The last component of a path ("" for none); trailing slashes ignored.
+std::string lastPathComponent(std::string_view path);
 
 }  // namespace vessik::app

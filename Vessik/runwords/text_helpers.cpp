@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <unicode/dcfmtsym.h>
 #include <unicode/locid.h>
+#include <unicode/numfmt.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <memory>
 
 #include "engine/core/locale_text.hpp"
 #include "engine/core/text.hpp"
@@ -160,6 +162,30 @@ std::string folderTitle(std::string_view path) {
   if (graphemeCount(parts[0]) == 4 && allCharacters(parts[0], isNumber))
     return std::string(parts[1]) + ", " + std::string(parts[0]);
   return lastComponent(path);
+}
+
+std::string groupedNumber(long long number) {
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::NumberFormat> format(icu::NumberFormat::createInstance(status));
+  if (U_FAILURE(status) || !format) return std::to_string(number);
+  icu::UnicodeString text;
+  format->format(static_cast<std::int64_t>(number), text);
+  std::string out;
+  text.toUTF8String(out);
+  return out;
+}
+
+std::string capitalizedFirst(std::string_view text) {
+  if (text.empty()) return {};
+  icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(
+      icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
+  const std::int32_t firstLength = unicode.moveIndex32(0, 1);
+  icu::UnicodeString first = unicode.tempSubString(0, firstLength);
+  first.toUpper(icu::Locale::getDefault());
+  unicode.replace(0, firstLength, first);
+  std::string out;
+  unicode.toUTF8String(out);
+  return out;
 }
 
 }  // namespace vessik::app

@@ -40,4 +40,9 @@ std::string speedText(const ProgressEvent& progress);
 /// the path's last component.
 std::string folderTitle(std::string_view path);
 
+/// A count with the current locale's digits and grouping ("1,234" in English).
+std::string groupedNumber(long long number);
+/// The text with its first character upper-cased (that character only, in the current locale).
+std::string capitalizedFirst(std::string_view text);
+
 }  // namespace vessik::app

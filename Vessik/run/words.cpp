@@ -1,0 +1,172 @@
+// The run's words as the windows read them: each a plain function of the model's view, turned
+// into Qt values here.
+#include <QStandardPaths>
+
+#include "Vessik/devices/volume_watcher.hpp"
+#include "Vessik/foundation/run_store.hpp"
+#include "Vessik/run/run_model.hpp"
+#include "Vessik/runwords/found_places.hpp"
+#include "Vessik/runwords/plan_checks.hpp"
+#include "Vessik/runwords/plan_lines.hpp"
+#include "Vessik/runwords/plan_notes.hpp"
+#include "Vessik/runwords/plan_questions.hpp"
+#include "Vessik/runwords/plan_recap.hpp"
+#include "Vessik/runwords/run_nouns.hpp"
+
+namespace vessik::app {
+
+namespace {
+
+QString text(const std::string& value) { return QString::fromStdString(value); }
+QString text(const std::optional<std::string>& value) {
+  return value ? QString::fromStdString(*value) : QString();
+}
+
+QStringList texts(const std::vector<std::string>& values) {
+  QStringList out;
+  for (const std::string& value : values) out << text(value);
+  return out;
+}
+
+const char* toneName(PlanCheck::Tone tone) {
+  switch (tone) {
+    case PlanCheck::Tone::ok:
+      return "ok";
+    case PlanCheck::Tone::info:
+      return "info";
+    case PlanCheck::Tone::warn:
+      return "warn";
+  }
+  return "info";
+}
+
+QVariantMap questionValue(const PlanApproval& question) {
+  QVariantList options;
+  for (const PlanApproval::Option& option : question.options)
+    options << QVariantMap{{"label", text(option.label)},
+                           {"action", text(std::string(actionName(option.action)))}};
+  return QVariantMap{{"kind", text(question.id())},
+                     {"question", text(question.question)},
+                     {"why", text(question.why)},
+                     {"items", texts(question.items)},
+                     {"options", options}};
+}
+
+}  // namespace
+
+RunView RunModel::wordsView() const {
+  RunView view{state_};
+  if (services_.store) view.history = &services_.store->history();
+  if (services_.volumes) view.volumes = &services_.volumes->volumes();
+  view.thisComputerFolder =
+      QStandardPaths::writableLocation(QStandardPaths::MoviesLocation).toStdString() + "/Vessik";
+  view.now = clock_.now();
+  return view;
+}
+
+QString RunModel::planSummaryText() const { return text(planSummary(wordsView())); }
+QString RunModel::planCaptionText() const { return text(planCaption(wordsView())); }
+
+QVariantMap RunModel::landingFoldersValue() const {
+  const LandingFolders landing = landingFolders(wordsView());
+  QVariantList folders;
+  for (const auto& [folder, count] : landing.folders)
+    folders << QVariantMap{{"folder", text(folder)}, {"count", count}};
+  return QVariantMap{{"folders", folders}, {"more", landing.more}};
+}
+
+QStringList RunModel::layoutChoicesValue() const {
+  QStringList out;
+  for (FolderLayout layout : layoutChoices(wordsView())) out << text(std::string(rawValue(layout)));
+  return out;
+}
+
+QVariantList RunModel::planChecksValue() const {
+  QVariantList out;
+  for (const PlanCheck& check : planChecks(wordsView()))
+    out << QVariantMap{{"tone", toneName(check.tone)}, {"text", text(check.text)}};
+  return out;
+}
+
+QVariantList RunModel::foundPlacesValue() const {
+  const RunView view = wordsView();
+  QVariantList out;
+  for (const auto& [found, count] : foundPlaces(view))
+    out << QVariantMap{{"found", text(found)},
+                       {"name", text(vessik::app::placeName(view, found))},
+                       {"count", count}};
+  return out;
+}
+
+QString RunModel::mainPlaceText() const { return text(mainPlace(wordsView())); }
+
+QVariantList RunModel::openQuestionsValue() const {
+  QVariantList out;
+  for (const PlanApproval& question : openQuestions(wordsView())) out << questionValue(question);
+  return out;
+}
+
+QVariant RunModel::currentQuestionValue() const {
+  auto question = currentQuestion(wordsView());
+  return question ? QVariant(questionValue(*question)) : QVariant();
+}
+
+QVariantList RunModel::secondCopyChoicesValue() const {
+  QVariantList out;
+  for (const CopyTarget& place : secondCopyChoices(wordsView()))
+    out << QVariantMap{{"label", text(place.label)}, {"path", text(place.url.string())}};
+  return out;
+}
+
+QStringList RunModel::planWarningsValue() const { return texts(planWarnings(wordsView())); }
+QStringList RunModel::planNotesValue() const { return texts(planNotes(wordsView())); }
+QString RunModel::parityFillLineText() const { return text(parityFillLine(wordsView())); }
+QString RunModel::planRecapText() const { return text(planRecap(wordsView())); }
+QString RunModel::planSentenceText() const { return text(planSentence(wordsView())); }
+
+QStringList RunModel::planPartsValue() const {
+  auto parts = planParts(wordsView());
+  return parts ? QStringList{text(parts->first), text(parts->second)} : QStringList{};
+}
+
+QString RunModel::carryButtonTitleText() const { return text(carryButtonTitle(wordsView())); }
+
+QStringList RunModel::namesLineValue() const {
+  auto [title, detail] = namesLine(wordsView());
+  return {text(title), text(detail)};
+}
+
+QString RunModel::archiveNoteLineText() const { return text(archiveNoteLine(wordsView())); }
+QString RunModel::layoutMixWarningText() const { return text(layoutMixWarning(wordsView())); }
+
+QVariantMap RunModel::planExampleValue() const {
+  auto example = planExample(wordsView());
+  if (!example) return {};
+  return QVariantMap{{"original", text(example->original)}, {"becomes", text(example->becomes)}};
+}
+
+QString RunModel::undatedLineText() const { return text(undatedLine(wordsView())); }
+
+QStringList RunModel::mediaNounsValue() const {
+  auto [singular, plural] = mediaNouns(state_);
+  return {text(singular), text(plural)};
+}
+
+QVariantList RunModel::waitingCopiesValue() const {
+  QVariantList out;
+  for (int copy : waitingCopies(state_)) out << copy;
+  return out;
+}
+
+QString RunModel::countText(int count) const { return text(vessik::app::countText(state_, count)); }
+
+QString RunModel::filedExample(const QString& layout) const {
+  auto named = folderLayoutNamed(layout.toStdString());
+  return named ? text(vessik::app::filedExample(wordsView(), *named)) : QString();
+}
+
+QString RunModel::placeName(const QString& found) const {
+  return text(vessik::app::placeName(wordsView(), found.toStdString()));
+}
+
+}  // namespace vessik::app

@@ -1,0 +1,57 @@
+// The run's words through the model: read-only properties announced together by wordsChanged.
+#include <QSignalSpy>
+
+#include "Vessik/run/run_model.hpp"
+#include "app_test.hpp"
+
+using namespace vessik;
+using namespace vessik::app;
+
+class WordsTest : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<ManualClock> clock;
+  std::unique_ptr<RunModel> model;
+
+  void makePlan() {
+    clock = std::make_unique<ManualClock>(Date{1'723'716'000.0});  // 2024-08-15
+    RunModel::Services services;
+    services.clock = clock.get();
+    model = std::make_unique<RunModel>(services);
+    model->set(RunModel::Field::targets, &RunState::targets,
+               std::vector<CopyTarget>{{"Red", "/media/red"}});
+    model->setStage(Stage::plan);
+  }
+
+ private slots:
+  void propertiesFollowTheState() {
+    makePlan();
+    QCOMPARE(model->property("planSummary").toString(), QString("Reading the card."));
+    QVERIFY(!model->property("currentQuestion").isValid());
+    QSignalSpy words(model.get(), &RunModel::wordsChanged);
+    PlanReport report;
+    report.media = 3;
+    report.wouldCopy = 3;
+    model->set(RunModel::Field::report, &RunState::report, std::optional<PlanReport>{report});
+    model->set(RunModel::Field::cameraName, &RunState::cameraName, std::string("Hero"));
+    QCOMPARE(words.count(), 0);
+    QCoreApplication::processEvents();
+    QCOMPARE(words.count(), 1);
+    QCOMPARE(model->property("planSummary").toString(),
+             QString("3 clips from Hero go to Red, filed by month."));
+    const QVariantMap question = model->property("currentQuestion").toMap();
+    QCOMPARE(question["kind"].toString(), QString("go"));
+    QCOMPARE(question["question"].toString(),
+             QString("Ready to carry 3 clips, 0 bytes, to Red, filed by month?"));
+    const QVariantList options = question["options"].toList();
+    QCOMPARE(options.size(), 1);
+    QCOMPARE(options[0].toMap()["label"].toString(), QString("Carry 3 clips"));
+    QCOMPARE(options[0].toMap()["action"].toString(), QString("carry"));
+    QCOMPARE(model->filedExample("day"), QString("2024/2024-08-15"));
+    QCOMPARE(model->filedExample("nonsense"), QString());
+    QCOMPARE(model->countText(1), QString("1 clip"));
+  }
+};
+
+VESSIK_APP_TEST_MAIN(WordsTest)
+#include "words_test.moc"
