@@ -95,13 +95,43 @@ std::vector<std::optional<std::string>> RunContext::readBackBatch(const std::set
   return hashes;
 }
 
+void RunContext::writeManifest(int copy, const fs::path& root, std::vector<ManifestEntry> entries) {
+  if (!manifestWritten.contains(copy)) {
+    // Entries the copy was prepared with that its file may lack (an earlier job's, whose replay
+    // could not write them) go in with the run's first write.
+    auto prepared = this->prepared.manifests.find(copy);
+    if (prepared != this->prepared.manifests.end()) {
+      entries.insert(entries.begin(), prepared->second.entries.begin(),
+                     prepared->second.entries.end());
+    }
+  }
+  Manifest::appendEntries(entries, root);
+  manifestWritten.insert(copy);
+}
+
 void RunContext::commitPending() {
-  if (batch.empty()) return;
+  if (batch.empty() && announced.empty()) return;
   const EngineHooks& hooks = context.hooks;
-  if (hooks.syncBatch) hooks.syncBatch(static_cast<int>(batch.size()));
+  if (!batch.empty() && hooks.syncBatch) hooks.syncBatch(static_cast<int>(batch.size()));
 
   const std::set<int> unsynced = flushPending();
   std::vector<std::optional<std::string>> readBacks = readBackBatch(unsynced);
+
+  // Every file that matched at its first read-back is recorded under its final name in one save,
+  // before any of them is moved there: a replay takes a record only once its file is there.
+  std::vector<bool> noted(batch.size(), false);
+  for (std::size_t i = 0; i < batch.size(); ++i) {
+    const PendingWrite& write = batch[i];
+    if (!readBacks[i] || *readBacks[i] != write.sha) continue;
+    state.journal.placed.push_back(
+        JournalPlaced::make(write.writer.dest.url.string(),
+                            entryFor(write.writer, write.item, write.sha, write.writer.target)));
+    noted[i] = true;
+  }
+  if (std::find(noted.begin(), noted.end(), true) != noted.end()) {
+    state.journal.save(context.journalDirectory);
+  }
+
   std::set<int> placedCopies;
   std::set<std::string> placedItems;
   for (std::size_t i = 0; i < batch.size(); ++i) {
@@ -115,7 +145,7 @@ void RunContext::commitPending() {
     }
     try {
       if (verifyAndPlace(write.writer, write.item, write.sha, write.readFrom, false,
-                         std::move(readBacks[i]))) {
+                         std::move(readBacks[i]), noted[i])) {
         placedCopies.insert(copy);
         placedItems.insert(write.item.rel);
       }
@@ -130,10 +160,9 @@ void RunContext::commitPending() {
   for (int copy : placedCopies) {
     auto dest = std::find_if(request.destinations.begin(), request.destinations.end(),
                              [copy](const Destination& d) { return d.copy == copy; });
-    auto manifest = prepared.manifests.find(copy);
-    if (dest == request.destinations.end() || manifest == prepared.manifests.end()) continue;
+    if (dest == request.destinations.end()) continue;
     try {
-      Manifest::appendEntries(manifest->second.entries, dest->url);
+      writeManifest(copy, dest->url, std::move(unrecorded[copy]));
       writtenRoots.insert(dest->url.string());
     } catch (const std::exception& error) {
       // The files stay placed and their journal records stay, so a later run's replay records
@@ -141,17 +170,18 @@ void RunContext::commitPending() {
       logf("could not write the manifest of copy {}: {}", copy, error.what());
       state.lost.insert(copy);
     }
+    unrecorded.erase(copy);
   }
-  if (!writtenRoots.empty()) {
-    auto& placed = state.journal.placed;
-    placed.erase(std::remove_if(placed.begin(), placed.end(),
-                                [&](const JournalPlaced& record) {
-                                  return writtenRoots.contains(record.copyRoot);
-                                }),
-                 placed.end());
-    state.journal.save(context.journalDirectory);
-  }
-
+  auto& placed = state.journal.placed;
+  placed.erase(std::remove_if(placed.begin(), placed.end(),
+                              [&](const JournalPlaced& record) {
+                                return writtenRoots.contains(record.copyRoot);
+                              }),
+               placed.end());
+  // Names announced for writes that never began: no file was made under them.
+  for (const std::string& partial : announced) unlist(partial);
+  announced.clear();
+  state.journal.save(context.journalDirectory);
   // An item counts once, however many of its copies were placed.
   std::set<std::string> counted;
   for (const PendingWrite& write : batch) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <set>
 
 #include "engine/backup/records/engine_error.hpp"
 #include "engine/backup/run/run_context.hpp"
@@ -75,19 +76,13 @@ RunContext::CopyResult RunContext::copyItem(const BackupItem& item, const std::s
     std::optional<fs::path> file = joinInside(dest.url, entry.path);
     return file ? readBackOf(*file) : std::string();
   };
-  const auto sameSize = [&](int copy) -> const std::vector<ManifestEntry>* {
-    auto index = prepared.bySize.find(copy);
-    if (index == prepared.bySize.end()) return nullptr;
-    auto sized = index->second.find(item.size);
-    return sized == index->second.end() || sized->second.empty() ? nullptr : &sized->second;
-  };
 
   // Already present on every copy, by the source's own fingerprint: then the source is not read
   // at all (a phone downloads nothing).
   if (item.file.fingerprint) {
     std::vector<ManifestEntry> held;
     for (const Destination* dest : live) {
-      const std::vector<ManifestEntry>* entries = sameSize(dest->copy);
+      const std::vector<ManifestEntry>* entries = sameSize(dest->copy, item.size);
       if (!entries) break;
       auto known = std::find_if(entries->begin(), entries->end(), [&](const ManifestEntry& e) {
         return e.fingerprint && *e.fingerprint == *item.file.fingerprint;
@@ -128,9 +123,10 @@ RunContext::CopyResult RunContext::copyItem(const BackupItem& item, const std::s
     }
   }
 
-  // A copy holding some file of this size is checked once the hash is known, and written only
-  // when none of its files has that hash; every other copy gets a partial file now. A copy that
-  // cannot take a partial file is given up; the others go on.
+  // A copy that seems to hold the file already (a file of its size and name) is checked once the
+  // hash is known, and written only when none of its files has that hash; every other copy gets a
+  // partial file now (one holding other files of this size loses it again should one of them turn
+  // out to have the hash). A copy that cannot take a partial file is given up; the others go on.
   struct SizeMatch {
     const Destination* dest;
     std::vector<ManifestEntry> entries;  // a copy: placing the item may extend the original
@@ -138,8 +134,8 @@ RunContext::CopyResult RunContext::copyItem(const BackupItem& item, const std::s
   std::vector<SizeMatch> sizeMatches;
   std::vector<PartialWriter> writers;
   for (const Destination* dest : live) {
-    if (const std::vector<ManifestEntry>* entries = sameSize(dest->copy)) {
-      sizeMatches.push_back(SizeMatch{dest, *entries});
+    if (hashFirst(dest->copy, item)) {
+      sizeMatches.push_back(SizeMatch{dest, *sameSize(dest->copy, item.size)});
       continue;
     }
     try {
@@ -214,6 +210,24 @@ RunContext::CopyResult RunContext::copyItem(const BackupItem& item, const std::s
   }
   const std::string sha = hexString(hasher_.finish());
 
+  // Written speculatively to a copy holding other files of this size: kept unless one of them
+  // has the hash and still reads back with it.
+  std::set<std::size_t> held;
+  for (std::size_t i = 0; i < writers.size(); ++i) {
+    PartialWriter& writer = writers[i];
+    const std::vector<ManifestEntry>* entries = sameSize(writer.dest.copy, item.size);
+    if (!writer.isOpen() || !entries) continue;
+    auto known = std::find_if(entries->begin(), entries->end(),
+                              [&](const ManifestEntry& e) { return e.sha256 == sha; });
+    if (known == entries->end() || hashOnCopy(writer.dest, *known) != sha) continue;
+    writer.close();
+    ::unlink(writer.partial.c_str());
+    unlist(writer.partial);
+    setCheck(writer.dest.copy, rel, CopyCheck::alreadyPresent);
+    emitFile(writer.dest.copy, rel, sha, CopyCheck::alreadyPresent, known->path);
+    held.insert(i);
+  }
+
   bool verifiedHere = false;
   for (SizeMatch& match : sizeMatches) {
     const Destination& dest = *match.dest;
@@ -241,7 +255,9 @@ RunContext::CopyResult RunContext::copyItem(const BackupItem& item, const std::s
   }
 
   CopyResult result;
-  for (PartialWriter& writer : writers) {
+  for (std::size_t i = 0; i < writers.size(); ++i) {
+    PartialWriter& writer = writers[i];
+    if (held.contains(i)) continue;
     if (writer.isOpen()) {
       result.pending.push_back(PendingWrite{std::move(writer), item, sha, local});
     } else {

@@ -140,8 +140,39 @@ RunSummary performRun(const EngineContext& context, const RunRequest& request, R
 
   FileOps& files = fileOps();
   std::unordered_set<std::string> claimed;
+
+  // Copies the planned items: their partial names listed in one journal save first, then each
+  // item carried, and the batch committed at its end (or after a simulated crash).
+  std::vector<PlannedItem> planned;
+  const auto carryPlanned = [&] {
+    run.announcePartials(planned);
+    for (const PlannedItem& next : planned) {
+      const BackupItem& member = *next.item;
+      RunContext::CopyResult copied = run.copyItem(member, next.folder, next.suffixes);
+      const bool wrote = !copied.pending.empty();
+      for (PendingWrite& write : copied.pending) run.batch.push_back(std::move(write));
+      if (copied.verifiedEarly) run.earlyVerified.insert(member.rel);
+      if (wrote) run.batchBytes += member.size;
+
+      state.bytesDone += member.size;
+      run.emitProgress(total);
+
+      const bool crash = context.hooks.crashAfter && context.hooks.crashAfter(member.rel);
+      if (crash) run.commitPending();
+      if (context.hooks.crashAfter && context.hooks.crashAfter(member.rel))
+        throw EngineError::simulatedCrash();
+    }
+    run.commitPending();
+    planned.clear();
+  };
+
   try {
-    for (const std::vector<BackupItem>& group : groupItems(prepared.items)) {
+    // Items join the coming batch until it holds batchWriteLimit writes or batchByteLimit bytes.
+    std::size_t plannedWrites = 0;
+    std::int64_t plannedBytes = 0;
+    // Planned items point into the groups, which outlive every batch.
+    const std::vector<std::vector<BackupItem>> groups = groupItems(prepared.items);
+    for (const std::vector<BackupItem>& group : groups) {
       const BackupItem& lead = group.front();
       const CameraProfile& leadProfile = request.profileForPath(lead.rel);
       const std::string folder = renderFolderPattern(
@@ -178,25 +209,18 @@ RunSummary performRun(const EngineContext& context, const RunRequest& request, R
               finalFileName(prefix, member.stem, suffixes[destination.copy], member.ext));
           if (path) claimed.insert(path->string());
         }
-
-        RunContext::CopyResult copied = run.copyItem(member, folder, suffixes);
-        const bool wrote = !copied.pending.empty();
-        for (PendingWrite& write : copied.pending) run.batch.push_back(std::move(write));
-        if (copied.verifiedEarly) run.earlyVerified.insert(member.rel);
-        if (wrote) run.batchBytes += member.size;
-
-        state.bytesDone += member.size;
-        run.emitProgress(total);
-
-        const bool crash = context.hooks.crashAfter && context.hooks.crashAfter(member.rel);
-        if (run.batchBytes >= batchByteLimit || run.batch.size() >= batchWriteLimit || crash) {
-          run.commitPending();
+        planned.push_back(PlannedItem{&member, folder, suffixes});
+        const int writes = run.writesNeeded(member);
+        plannedWrites += static_cast<std::size_t>(writes);
+        if (writes > 0) plannedBytes += member.size;
+        if (plannedWrites >= batchWriteLimit || plannedBytes >= batchByteLimit) {
+          carryPlanned();
+          plannedWrites = 0;
+          plannedBytes = 0;
         }
-        if (context.hooks.crashAfter && context.hooks.crashAfter(member.rel))
-          throw EngineError::simulatedCrash();
       }
     }
-    run.commitPending();
+    carryPlanned();
   } catch (const EngineError& error) {
     // Every file already written completely is still verified, placed and recorded.
     if (error.kind() == EngineError::Case::stopped) run.commitPending();

@@ -118,9 +118,11 @@ PartialWriter RunContext::openPartialWriter(const Destination& dest, const Backu
   for (int attempt = 1;; ++attempt) {
     fs::path partial = partialPathFor(*target, attempt);
     // Listed and saved before the file exists: an interruption at any later moment leaves no
-    // partial file the journal does not know.
-    state.journal.partials.push_back(partial.string());
-    state.journal.save(context.journalDirectory);
+    // partial file the journal does not know. The batch's first names were saved together.
+    if (attempt > 1 || announced.erase(partial.string()) == 0) {
+      state.journal.partials.push_back(partial.string());
+      state.journal.save(context.journalDirectory);
+    }
 
     // A new file only: a partial already there is another job's work in progress (this job's
     // own were recovered before it began), and never a link someone left at that name.
@@ -137,6 +139,53 @@ PartialWriter RunContext::openPartialWriter(const Destination& dest, const Backu
     }
     throw EngineError::notWritable(dest.copy);
   }
+}
+
+const std::vector<ManifestEntry>* RunContext::sameSize(int copy, std::int64_t size) const {
+  auto index = prepared.bySize.find(copy);
+  if (index == prepared.bySize.end()) return nullptr;
+  auto sized = index->second.find(size);
+  return sized == index->second.end() || sized->second.empty() ? nullptr : &sized->second;
+}
+
+bool RunContext::hashFirst(int copy, const BackupItem& item) const {
+  const std::vector<ManifestEntry>* entries = sameSize(copy, item.size);
+  if (!entries) return false;
+  return std::any_of(entries->begin(), entries->end(), [&](const ManifestEntry& entry) {
+    if (item.file.fingerprint && entry.fingerprint) {
+      return *item.file.fingerprint == *entry.fingerprint;
+    }
+    return entry.originalName == item.file.name;
+  });
+}
+
+int RunContext::writesNeeded(const BackupItem& item) const {
+  int writes = 0;
+  for (const Destination* dest : liveCopies()) {
+    if (!hashFirst(dest->copy, item)) ++writes;
+  }
+  return writes;
+}
+
+void RunContext::announcePartials(const std::vector<PlannedItem>& items) {
+  const std::size_t before = state.journal.partials.size();
+  for (const PlannedItem& planned : items) {
+    const BackupItem& item = *planned.item;
+    const std::string& prefix = request.profileForPath(item.rel).prefix;
+    for (const Destination* dest : liveCopies()) {
+      if (hashFirst(dest->copy, item)) continue;  // decided once the item's hash is known
+      auto suffix = planned.suffixes.find(dest->copy);
+      std::optional<fs::path> target = finalTargetPath(
+          dest->url, planned.folder,
+          finalFileName(prefix, item.stem,
+                        suffix == planned.suffixes.end() ? std::string() : suffix->second,
+                        item.ext));
+      if (!target) continue;
+      std::string partial = partialPathFor(*target).string();
+      if (announced.insert(partial).second) state.journal.partials.push_back(std::move(partial));
+    }
+  }
+  if (state.journal.partials.size() != before) state.journal.save(context.journalDirectory);
 }
 
 void RunContext::unlist(const fs::path& partial) {

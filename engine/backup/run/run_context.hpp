@@ -3,11 +3,13 @@
 // here runs on the run's own thread and is changed without locks; the only locks taken are the
 // run control's (inside checkpoints) and a manifest's folder lock.
 //
-// A file reaches a copy in this order: its partial path is listed in the job journal and the
-// journal saved; the partial file is created and written while the source is read and hashed;
-// the batch commit syncs it, reads it back past the cache and compares it with the source's hash
-// (copying again when they differ), moves it to a free final name, records it in the journal and
-// then in the copy's manifest.
+// A file reaches a copy in this order: its partial path is listed in the job journal, which is
+// saved once for the whole batch before any of its partial files is made; the partial file is
+// created and written while the source is read and hashed; the batch commit syncs it, reads it
+// back past the cache and compares it with the source's hash (copying again when they differ),
+// records the batch's verified files under their final names in one journal save, moves each to
+// its final name (saving the journal first when the name has to change), and writes the batch's
+// entries into each copy's manifest.
 
 #include <chrono>
 #include <cstdint>
@@ -74,6 +76,13 @@ struct PartialWriter {
   void close();
 };
 
+/// An item of the coming batch with where it goes: its folder and the name suffix of each copy.
+struct PlannedItem {
+  const BackupItem* item = nullptr;
+  std::string folder;
+  std::map<int, std::string> suffixes;
+};
+
 /// A partial file written completely, waiting for the batch commit.
 struct PendingWrite {
   PartialWriter writer;
@@ -106,6 +115,12 @@ class RunContext {
   std::int64_t batchBytes = 0;          // sizes of the items with a pending write in the batch
   std::set<std::string> earlyVerified;  // items with a copy verified while they were copied
   std::vector<std::filesystem::path> tempFiles;  // a phone's downloads, deleted by the commit
+  // Partial paths listed ahead for the batch's writes and not opened yet.
+  std::set<std::string> announced;
+  // Entries placed on each copy since its manifest was last written, and the copies whose
+  // manifest this run wrote already.
+  std::map<int, std::vector<ManifestEntry>> unrecorded;
+  std::set<int> manifestWritten;
 
   /// Where a checkpoint stands: before an item, after one of its chunks, or before a pending write
   /// of a commit is verified.
@@ -117,11 +132,26 @@ class RunContext {
   void checkpoint(const std::string& rel, Checkpoint where,
                   std::vector<PartialWriter>* writers = nullptr);
 
+  /// Whether the copy seems to hold the item already: a file of its size with its fingerprint
+  /// (when both have one) or its name. The source is then hashed before the copy is written.
+  bool hashFirst(int copy, const BackupItem& item) const;
+
+  /// The partial files the item will need: one on each live copy where hashFirst is false.
+  int writesNeeded(const BackupItem& item) const;
+
+  /// Lists in the journal the first partial name of every write the items will need, and saves it
+  /// once. openPartialWriter then opens them without saving again.
+  void announcePartials(const std::vector<PlannedItem>& items);
+
+  /// The copy's manifest entries of files still on it with this size, or nullptr when none.
+  const std::vector<ManifestEntry>* sameSize(int copy, std::int64_t size) const;
+
   /// Makes the item's folder on the copy, lists the partial path in the journal (saved before
   /// the file exists) and creates and opens a new partial file (partialPathFor; the next attempt's
   /// name when another job holds one). Throws the folder's error, a std::filesystem_error
   /// (ENAMETOOLONG) when the partial's name is too long for the drive, and
-  /// EngineError::notWritable(copy) when the partial file cannot be created.
+  /// EngineError::notWritable(copy) when the partial file cannot be created. A first name
+  /// announced ahead is opened without saving the journal again.
   PartialWriter openPartialWriter(const Destination& dest, const BackupItem& item,
                                   const std::string& folder, const std::string& suffix);
 
@@ -149,12 +179,24 @@ class RunContext {
   /// Reads the partial file back past the cache and compares it with sha, copying it again from
   /// readFrom when they differ (three checks at most); a match is moved to a free final name and
   /// recorded in the journal and the copy's manifest (written at once with manifestNow, else left
-  /// to the commit). True when placed, false after the third failed check. Throws what copying
-  /// again, placing or (with manifestNow) writing the manifest throws. firstReadBack: the first
-  /// check's hash when it was already taken ("" for an unreadable file).
+  /// to the commit). The journal names the placed file before the move: noted says its saved
+  /// journal already does under the writer's target; otherwise (or when another name must be
+  /// taken) the record is added and the journal saved just before the move. True when placed,
+  /// false after the third failed check. Throws what copying again, placing or (with
+  /// manifestNow) writing the manifest throws. firstReadBack: the first check's hash when it was
+  /// already taken ("" for an unreadable file).
   bool verifyAndPlace(PartialWriter& writer, const BackupItem& item, const std::string& sha,
                       const std::filesystem::path& readFrom, bool manifestNow,
-                      std::optional<std::string> firstReadBack = std::nullopt);
+                      std::optional<std::string> firstReadBack = std::nullopt, bool noted = false);
+
+  /// Adds entries to the copy's manifest (Manifest::appendEntries); the first write of the run
+  /// also carries every entry the copy was prepared with. Throws what appendEntries throws.
+  void writeManifest(int copy, const std::filesystem::path& root,
+                     std::vector<ManifestEntry> entries);
+
+  /// The manifest entry of the item placed at file on the writer's copy.
+  ManifestEntry entryFor(const PartialWriter& writer, const BackupItem& item,
+                         const std::string& sha, const std::filesystem::path& file) const;
 
   /// Turns the batch into proven, recorded files: one sync per file and a full sync per copy,
   /// every partial verified and placed, each copy's manifest written once. Never throws; on return

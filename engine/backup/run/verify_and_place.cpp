@@ -3,6 +3,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "engine/backup/camera/file_names.hpp"
 #include "engine/backup/run/run_context.hpp"
 #include "engine/backup/store/file_tools.hpp"
@@ -43,9 +45,21 @@ std::string RunContext::readBackOf(const fs::path& file) const {
   }
 }
 
+ManifestEntry RunContext::entryFor(const PartialWriter& writer, const BackupItem& item,
+                                   const std::string& sha, const fs::path& file) const {
+  return ManifestEntry{sha,
+                       pathBelow(writer.dest.url, file),
+                       item.size,
+                       item.date,
+                       request.profileForPath(item.rel).name,
+                       request.jobId,
+                       item.file.name,
+                       item.file.fingerprint};
+}
+
 bool RunContext::verifyAndPlace(PartialWriter& writer, const BackupItem& item,
                                 const std::string& sha, const fs::path& readFrom, bool manifestNow,
-                                std::optional<std::string> firstReadBack) {
+                                std::optional<std::string> firstReadBack, bool noted) {
   const Destination& dest = writer.dest;
   for (int attempt = 1;; ++attempt) {
     const std::string readBack = attempt == 1 && firstReadBack
@@ -66,31 +80,50 @@ bool RunContext::verifyAndPlace(PartialWriter& writer, const BackupItem& item,
     copyFileInChunks(readFrom, writer.partial, request.chunkSize);
   }
 
-  const fs::path placed = placeFile(writer.partial, writer.target);
-  unlist(writer.partial);
-  ManifestEntry entry{sha,
-                      pathBelow(dest.url, placed),
-                      item.size,
-                      item.date,
-                      request.profileForPath(item.rel).name,
-                      request.jobId,
-                      item.file.name,
-                      item.file.fingerprint};
-  // Until the copy's manifest holds the entry, the journal does: an interruption before the
-  // manifest is written leaves a record the next run's replay turns into the entry.
-  if (!manifestNow) state.journal.placed.push_back(JournalPlaced::make(dest.url.string(), entry));
-  state.journal.save(context.journalDirectory);
-
-  Manifest& manifest = prepared.manifests[dest.copy];
-  manifest.entries.push_back(entry);
-  if (manifestNow) {
-    try {
-      Manifest::appendEntries(manifest.entries, dest.url);
-    } catch (...) {
-      manifest.entries.pop_back();
-      throw;
+  // Until the copy's manifest holds the entry, the journal does, under the name the file is about
+  // to take: an interruption before the manifest is written leaves a record the next run's replay
+  // turns into the entry.
+  const std::string root = dest.url.string();
+  std::optional<std::string> recorded;
+  if (noted) recorded = pathBelow(dest.url, writer.target);
+  const auto beforeMove = [&](const fs::path& chosen) {
+    if (manifestNow) return;
+    const std::string path = pathBelow(dest.url, chosen);
+    if (recorded == path) return;
+    auto& placed = state.journal.placed;
+    auto record = std::find_if(placed.begin(), placed.end(), [&](const JournalPlaced& p) {
+      return recorded && p.copyRoot == root && p.path == *recorded;
+    });
+    if (record != placed.end()) {
+      record->path = path;
+    } else {
+      placed.push_back(JournalPlaced::make(root, entryFor(writer, item, sha, chosen)));
     }
+    recorded = path;
+    state.journal.save(context.journalDirectory);
+  };
+  fs::path placed;
+  try {
+    placed = placeFile(writer.partial, writer.target, beforeMove);
+  } catch (...) {
+    // Not moved: the journal must not vouch for a file at that name.
+    if (recorded) {
+      std::erase_if(state.journal.placed, [&](const JournalPlaced& p) {
+        return p.copyRoot == root && p.path == *recorded;
+      });
+    }
+    throw;
   }
+  unlist(writer.partial);
+  ManifestEntry entry = entryFor(writer, item, sha, placed);
+  // The commit saves the journal without the partial; placed alone it is saved now.
+  if (manifestNow) {
+    state.journal.save(context.journalDirectory);
+    writeManifest(dest.copy, dest.url, {entry});
+  } else {
+    unrecorded[dest.copy].push_back(entry);
+  }
+  prepared.manifests[dest.copy].entries.push_back(entry);
   prepared.bySize[dest.copy][item.size].push_back(entry);
 
   setCheck(dest.copy, item.rel, CopyCheck::ok);

@@ -8,8 +8,8 @@
 #include <atomic>
 
 #include "backup/run/run_fixtures.hpp"
-#include "engine/backup/store/manifest.hpp"
 #include "engine/backup/sources/posix_volume_inspector.hpp"
+#include "engine/backup/store/manifest.hpp"
 #include "engine/core/mount_roots.hpp"
 
 using namespace vessik;
@@ -359,4 +359,85 @@ TEST(RunFaults, TwoCopiesOnOneDiskCountOnce) {
       EXPECT_EQ(summary.verdict, c.verdict);
     }
   });
+}
+
+// A card of many small files of one size, copied in batches of many files: the process dies in the
+// middle of a batch, and the next run still finishes the job without a "_2" name, a partial file
+// or a repeated record.
+TEST(RunFaults, ProcessDyingInTheMiddleOfABatchOfSmallFilesLeavesWhatTheNextRunFinishes) {
+  constexpr int files = 40;  // more than one batch: at most 64 writes to a batch
+  struct Case {
+    const char* where;
+    int item;           // the item the process dies at
+    bool whilePlacing;  // at its second read-back on copy 2, else after its first chunk
+    int placedBefore;   // items already under their final names on copy 2 when it dies
+  };
+  const Case cases[] = {
+      {"while writing the first batch", 20, false, 0},
+      {"while placing the first batch", 20, true, 20},
+      {"while placing the second batch", 36, true, 36},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    RunFixture f;
+    std::vector<std::string> rels, bytes;
+    for (int i = 0; i < files; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "DCIM/IMG_%04d.JPG", i);
+      rels.push_back(name);
+      bytes.push_back(f.add(name, 3000));
+    }
+    const std::string cardBefore = test::treeHash(f.card);
+    const auto name = [&](int i) { return fs::path(rels[i]).filename().string(); };
+    if (c.whilePlacing) {
+      f.hooks.corruptWrite = [&](const std::string& rel, int copy, int attempt) {
+        if (rel != rels[c.item] || copy != 2) return false;
+        if (attempt > 1) ::_exit(0);
+        return true;
+      };
+    } else {
+      f.hooks.afterChunk = [&](const std::string& rel) {
+        if (rel == rels[c.item]) ::_exit(0);
+      };
+    }
+    std::fflush(stdout);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      f.perform();
+      ::_exit(1);  // the hook was never reached
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    for (int i = 0; i < files; ++i) {
+      EXPECT_EQ(fs::exists(f.landed(2, name(i))), i < c.placedBefore) << name(i);
+    }
+    ASSERT_EQ(f.journalEntries().size(), 2u) << "the journal and its lock";
+
+    f.hooks = {};
+    Outcome next = f.perform();
+    ASSERT_TRUE(next.summary) << next.otherError;
+    EXPECT_EQ(next.summary->verdict, RunVerdict::clearCard(2));
+    EXPECT_EQ(next.summary->alreadyPresent + next.summary->copied, files);
+    EXPECT_GE(next.summary->alreadyPresent, c.placedBefore);
+    for (int copy : {1, 2}) {
+      SCOPED_TRACE("copy " + std::to_string(copy));
+      std::vector<std::string> expected;
+      for (int i = 0; i < files; ++i) {
+        expected.push_back(std::string(cardFolder) + "/" + name(i));
+        EXPECT_EQ(test::readFile(f.landed(copy, name(i))), bytes[i]);
+      }
+      std::vector<std::string> recorded;
+      for (const auto& entry : Manifest::load(f.copies[copy - 1]).entries) {
+        recorded.push_back(entry.path);
+      }
+      std::sort(recorded.begin(), recorded.end());
+      EXPECT_EQ(recorded, expected);
+      expected.push_back("vessik-manifest.json");
+      EXPECT_EQ(f.filesOn(copy), expected);
+    }
+    EXPECT_EQ(f.journalEntries(), std::vector<std::string>{});
+    EXPECT_EQ(test::treeHash(f.card), cardBefore);
+  }
 }
