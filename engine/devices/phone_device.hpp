@@ -74,6 +74,9 @@ class PhoneDevice {
   /// Answered through PhoneEvents::sessionOpened.
   virtual void requestOpenSession() = 0;
   virtual void requestCloseSession() = 0;
+  /// Reads the catalog again (it otherwise changes only when a session opens); done is called
+  /// once, on the layer's thread. A phone that can no longer be read is left with none.
+  virtual void requestRefresh(std::function<void()> done) = 0;
   /// Up to `bytes` bytes from the start of the file, or nothing when it cannot be read.
   virtual void requestHead(const PhoneItem& item, std::size_t bytes,
                            std::function<void(std::optional<std::string>)> done) = 0;

@@ -33,49 +33,59 @@ namespace vessik {
 
 namespace {
 
-// Runs posted tasks one after another on its own thread.
+// Runs posted tasks one after another on its own thread. The queue belongs to the thread as well,
+// so the last holder may let go from inside a task: the thread then finishes the queue on its own.
 class LayerThread {
  public:
-  LayerThread() : thread_([this] { run(); }) {}
+  LayerThread() : thread_([queue = queue_] { run(*queue); }) {}
   ~LayerThread() {
     {
-      std::lock_guard lock(mutex_);
-      stopping_ = true;
+      std::lock_guard lock(queue_->mutex);
+      queue_->stopping = true;
     }
-    wake_.notify_all();
-    thread_.join();
+    queue_->wake.notify_all();
+    if (thread_.get_id() == std::this_thread::get_id()) {
+      thread_.detach();
+    } else {
+      thread_.join();
+    }
   }
   LayerThread(const LayerThread&) = delete;
   LayerThread& operator=(const LayerThread&) = delete;
 
   void post(std::function<void()> task) {
     {
-      std::lock_guard lock(mutex_);
-      tasks_.push_back(std::move(task));
+      std::lock_guard lock(queue_->mutex);
+      queue_->tasks.push_back(std::move(task));
     }
-    wake_.notify_one();
+    queue_->wake.notify_one();
   }
 
  private:
-  void run() {
+  struct Queue {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<std::function<void()>> tasks;
+    bool stopping = false;
+  };
+
+  static void run(Queue& queue) {
     for (;;) {
       std::function<void()> task;
       {
-        std::unique_lock lock(mutex_);
-        wake_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
-        if (tasks_.empty()) return;
-        task = std::move(tasks_.front());
-        tasks_.pop_front();
+        std::unique_lock lock(queue.mutex);
+        queue.wake.wait(lock, [&] { return queue.stopping || !queue.tasks.empty(); });
+        if (queue.tasks.empty()) return;
+        task = std::move(queue.tasks.front());
+        queue.tasks.pop_front();
       }
       task();
+      task = nullptr;  // what it held goes here, on this thread
     }
   }
 
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<std::function<void()>> tasks_;
-  bool stopping_ = false;
-  std::thread thread_;  // last: starts once the rest is ready
+  std::shared_ptr<Queue> queue_ = std::make_shared<Queue>();
+  std::thread thread_;  // after the queue: starts once it is ready
 };
 
 std::string lower(std::string text) {
@@ -276,7 +286,13 @@ class SystemPhone : public PhoneDevice, public std::enable_shared_from_this<Syst
     thread_->post([self = shared_from_this()] { self->open(); });
   }
   void requestCloseSession() override {
-    thread_->post([self = shared_from_this()] { self->closeCamera(); });
+    thread_->post([self = shared_from_this()] { self->closeCamera(true); });
+  }
+  void requestRefresh(std::function<void()> done) override {
+    thread_->post([self = shared_from_this(), done = std::move(done)] {
+      self->refresh();
+      done();
+    });
   }
   void requestHead(const PhoneItem& item, std::size_t bytes,
                    std::function<void(std::optional<std::string>)> done) override {
@@ -298,7 +314,7 @@ class SystemPhone : public PhoneDevice, public std::enable_shared_from_this<Syst
       std::lock_guard lock(mutex_);
       gone_ = true;
     }
-    closeCamera();
+    closeCamera(false);  // what was listed stays: a listing cut short is partial, not empty
   }
 
   void recheckAccess() {
@@ -347,6 +363,26 @@ class SystemPhone : public PhoneDevice, public std::enable_shared_from_this<Syst
     }
     answerSession(std::nullopt);
     if (readCatalog() && events_->catalogReady) events_->catalogReady(this);
+  }
+
+  // libgphoto2 keeps what it listed: a fresh session lists what is on the phone now.
+  void refresh() {
+    if (isGone() || !camera_) return;
+    closeCamera(true);
+    if (reach_.udid) {
+      recheckAccess();
+      if (isAccessRestricted()) return;
+    }
+    std::string why;
+    if (!openCamera(why)) {
+      logf("phone: {} could not be read again: {}", name_.value_or("iPhone"), why);
+      return;
+    }
+    {
+      std::lock_guard lock(mutex_);
+      open_ = true;
+    }
+    readCatalog();
   }
 
   bool openCamera(std::string& why) {
@@ -410,13 +446,13 @@ class SystemPhone : public PhoneDevice, public std::enable_shared_from_this<Syst
     if (ports) gp_port_info_list_free(ports);
     if (result < GP_OK) {
       why = gp_result_as_string(result);
-      closeCamera();
+      closeCamera(true);
       return false;
     }
     return true;
   }
 
-  void closeCamera() {
+  void closeCamera(bool forgetCatalog) {
     if (camera_) {
       gp_camera_exit(camera_, context_);
       gp_camera_free(camera_);
@@ -428,7 +464,7 @@ class SystemPhone : public PhoneDevice, public std::enable_shared_from_this<Syst
     }
     std::lock_guard lock(mutex_);
     open_ = false;
-    catalog_.clear();
+    if (forgetCatalog) catalog_.clear();
   }
 
   // Walks every folder; each folder's entries join the catalog as soon as it is read. False when
@@ -613,10 +649,13 @@ struct BrowserState {
 class SystemPhoneBrowser : public PhoneBrowser {
  public:
   ~SystemPhoneBrowser() override {
-    if (subscription_) {
-      idevice_event_unsubscribe();
-      delete subscription_;
-    }
+    if (!state_) return;
+    // No event after this: libusbmuxd is let go on the layer thread, then its handle.
+    state_->thread->post([subscription = subscription_] {
+      if (*subscription) idevice_event_unsubscribe();
+      delete *subscription;
+      *subscription = nullptr;
+    });
   }
 
   void start(PhoneEvents events) override {
@@ -627,12 +666,15 @@ class SystemPhoneBrowser : public PhoneBrowser {
     if (!fs::exists("/var/run/usbmuxd") && !std::getenv("USBMUXD_SOCKET_ADDRESS")) {
       logLine("phones: usbmuxd is not running; iPhones are seen once it starts");
     }
-    subscription_ = new std::weak_ptr<BrowserState>(state_);
-    if (idevice_event_subscribe(&SystemPhoneBrowser::onEvent, subscription_) != IDEVICE_E_SUCCESS) {
-      logLine("phones: usbmuxd cannot be reached; no iPhone will be seen");
-      delete subscription_;
-      subscription_ = nullptr;
-    }
+    state_->thread->post([state = state_, subscription = subscription_] {
+      auto* handle = new std::weak_ptr<BrowserState>(state);
+      if (idevice_event_subscribe(&SystemPhoneBrowser::onEvent, handle) == IDEVICE_E_SUCCESS) {
+        *subscription = handle;
+      } else {
+        logLine("phones: usbmuxd cannot be reached; no iPhone will be seen");
+        delete handle;
+      }
+    });
   }
 
  private:
@@ -647,7 +689,9 @@ class SystemPhoneBrowser : public PhoneBrowser {
   }
 
   std::shared_ptr<BrowserState> state_;
-  std::weak_ptr<BrowserState>* subscription_ = nullptr;  // what libusbmuxd hands back
+  // What libusbmuxd hands back to onEvent; set and cleared on the layer thread only.
+  std::shared_ptr<std::weak_ptr<BrowserState>*> subscription_ =
+      std::make_shared<std::weak_ptr<BrowserState>*>(nullptr);
 };
 
 // One folder offered as a phone through libgphoto2's Directory Browse driver.

@@ -289,6 +289,14 @@ void PhoneSource::list(int newest, bool all) {
 }
 
 CardSnapshot PhoneSource::snapshot() const {
+  // The phone's catalog as it is now: read again, waited for while the phone is there.
+  {
+    std::shared_ptr<Downloads> downloads = downloads_;
+    auto box = std::make_shared<Downloads::Box>();
+    camera_->requestRefresh([downloads, box] { downloads->finishHead(box, std::nullopt); });
+    std::unique_lock lock(downloads->mutex);
+    while (!box->done && !unplugged_) downloads->wake.wait_for(lock, waitSlice);
+  }
   // The phone's current sizes, by the layer's own key of each file.
   std::map<std::string, std::int64_t> sizes;
   for (const PhoneItem& file : camera_->mediaFiles()) {

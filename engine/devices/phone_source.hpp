@@ -66,7 +66,8 @@ class PhoneSource : public MediaSource {
   /// None: a phone shares no disk with a copy.
   std::optional<std::string> volumeKey(const VolumeInspector& volumes) const override;
   SourceListing listFiles() const override;
-  /// The listed files still on the phone, by path and current size.
+  /// The listed files still on the phone, by path and current size; the phone's catalog is read
+  /// again first. Blocks.
   CardSnapshot snapshot() const override;
   /// Downloads into stagingFolder / <uuid> / name: three tries, unlimited 2 s waits while the
   /// phone is locked; ends when unplugged (FileReadError noSuchFile) or stopped

@@ -122,6 +122,14 @@ void ScriptedPhone::requestCloseSession() {
   open_ = false;
 }
 
+void ScriptedPhone::requestRefresh(std::function<void()> done) {
+  {
+    std::lock_guard lock(mutex_);
+    ++refreshes_;
+  }
+  done();
+}
+
 void ScriptedPhone::requestHead(const PhoneItem& item, std::size_t bytes,
                                 std::function<void(std::optional<std::string>)> done) {
   std::optional<std::string> head;
@@ -251,6 +259,11 @@ int ScriptedPhone::closeRequests() const {
 int ScriptedPhone::downloadRequests() const {
   std::lock_guard lock(mutex_);
   return downloads_;
+}
+
+int ScriptedPhone::refreshRequests() const {
+  std::lock_guard lock(mutex_);
+  return refreshes_;
 }
 
 int ScriptedPhone::headRequests() const {

@@ -63,6 +63,8 @@ class ScriptedPhone : public PhoneDevice {
   std::size_t mediaCount() const override;
   void requestOpenSession() override;
   void requestCloseSession() override;
+  /// The scripted catalog is always current: answered at once.
+  void requestRefresh(std::function<void()> done) override;
   void requestHead(const PhoneItem& item, std::size_t bytes,
                    std::function<void(std::optional<std::string>)> done) override;
   void requestDownload(const PhoneItem& item, const std::filesystem::path& folder,
@@ -96,6 +98,7 @@ class ScriptedPhone : public PhoneDevice {
   int closeRequests() const;
   int downloadRequests() const;
   int headRequests() const;
+  int refreshRequests() const;
 
  private:
   friend class ScriptedBrowser;
@@ -117,7 +120,7 @@ class ScriptedPhone : public PhoneDevice {
   std::map<std::string, std::string> contents_;
   std::map<std::string, std::deque<Outcome>> outcomes_;
   std::function<void(const PhoneDownload&)> held_;
-  int opens_ = 0, closes_ = 0, downloads_ = 0, heads_ = 0;
+  int opens_ = 0, closes_ = 0, downloads_ = 0, heads_ = 0, refreshes_ = 0;
 };
 
 class ScriptedBrowser : public PhoneBrowser {

@@ -75,6 +75,13 @@ TEST(PhoneLayer, AFolderThroughDirectoryBrowseListsGroupsPlacesAndDownloads) {
   // Nothing on the phone changed.
   EXPECT_EQ(test::readFile(f.media / "IMG_0001.MOV"), "the clip half");
   EXPECT_EQ(std::distance(fs::directory_iterator(f.media), {}), 5);
+
+  // The snapshot reads the phone again: a listed file gone since the listing is seen.
+  const CardSnapshot before = source.snapshot();
+  EXPECT_EQ(before.count, 3);
+  fs::remove(f.media / "IMG_0003.PNG");
+  EXPECT_EQ(source.snapshot().count, 2);
+  EXPECT_TRUE(source.isAvailable());
 }
 
 TEST(PhoneLayer, ARunFromAFolderPhoneEndsClearToFormat) {

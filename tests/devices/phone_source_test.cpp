@@ -175,6 +175,7 @@ TEST_F(PhoneSourceTest, TheSnapshotFollowsListedFilesOnly) {
   const CardSnapshot after = source->snapshot();
   EXPECT_EQ(after.count, 1);
   EXPECT_NE(after.listingHash, before.listingHash);
+  EXPECT_EQ(phone->refreshRequests(), 3);  // each snapshot reads the catalog again
 }
 
 TEST_F(PhoneSourceTest, PlacesComeFromEachPhotosGpsAndAreWrittenOnlyAtTheEnd) {
