@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Vessik/foundation/store_folder.hpp"
+#include "engine/backup/records/run_control.hpp"
 #include "engine/devices/disk_inspector.hpp"
 #include "engine/devices/media_capture_dates.hpp"
 // Qt's emit keyword would clash with the engine's parameters of that name; nothing here emits.
@@ -26,6 +27,46 @@ class RealEngineJobs : public EngineJobs {
  public:
   explicit RealEngineJobs(std::shared_ptr<const VessikEngine> engine)
       : engine_(std::move(engine)) {}
+
+  EngineEventStream run(const RunRequest& request, std::shared_ptr<RunControl> control,
+                        std::shared_ptr<PumpWaker> wake) override {
+    // The engine feeds its own stream; this thread only passes its events on and wakes the pump.
+    auto engineStream =
+        std::make_shared<EngineEventStream>(engine_->run(request, std::move(control)));
+    return startWorkerThread(
+        [engineStream, wake](const EngineEventStream::Producer& producer) {
+          while (auto event = engineStream->next()) {
+            producer.push(std::move(*event));
+            wake->wake();
+          }
+          if (auto error = engineStream->error()) std::rethrow_exception(error);
+        },
+        wake);
+  }
+
+  EngineEventStream fill(const Destination& from, const Destination& to,
+                         const CameraProfile& profile, const std::string& jobId,
+                         std::int64_t chunkSize, std::shared_ptr<RunControl> control,
+                         std::shared_ptr<PumpWaker> wake) override {
+    return startWorkerThread(
+        [engine = engine_, from, to, profile, jobId, chunkSize, control,
+         wake](const EngineEventStream::Producer& producer) {
+          engine->fill(from, to, profile, jobId, chunkSize, *control,
+                       [&](const EngineEvent& event) {
+                         producer.push(event);
+                         wake->wake();
+                       });
+        },
+        wake);
+  }
+
+  std::optional<ArchiveScan> scanArchive(const Destination& destination) override {
+    return engine_->scanArchive(destination);
+  }
+
+  std::optional<ParityReport> parity(const Destination& a, const Destination& b) override {
+    return engine_->parity(a, b);
+  }
 
   EngineEventStream plan(const RunRequest& request, std::shared_ptr<PumpWaker> wake) override {
     return startWorkerThread(

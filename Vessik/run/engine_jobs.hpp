@@ -10,12 +10,15 @@
 #include <memory>
 #include <mutex>
 
+#include "engine/backup/camera/archive_scan.hpp"
 #include "engine/backup/records/engine_event_stream.hpp"
 #include "engine/backup/records/run_request.hpp"
+#include "engine/mirror/parity_report.hpp"
 
 namespace vessik {
+class RunControl;
 class VessikEngine;
-}
+}  // namespace vessik
 
 namespace vessik::app {
 
@@ -39,6 +42,19 @@ class EngineJobs {
   virtual ~EngineJobs() = default;
   /// Plans request on a thread of its own. wake is called after every event and at the end.
   virtual EngineEventStream plan(const RunRequest& request, std::shared_ptr<PumpWaker> wake) = 0;
+  /// Starts the run; its events come from the engine's own thread, read by one more that wakes.
+  virtual EngineEventStream run(const RunRequest& request, std::shared_ptr<RunControl> control,
+                                std::shared_ptr<PumpWaker> wake) = 0;
+  /// Fills `to` with what it lacks of `from`, on a thread of its own.
+  virtual EngineEventStream fill(const Destination& from, const Destination& to,
+                                 const CameraProfile& profile, const std::string& jobId,
+                                 std::int64_t chunkSize, std::shared_ptr<RunControl> control,
+                                 std::shared_ptr<PumpWaker> wake) = 0;
+  /// What an existing backup folder holds; none when it is not mounted or holds no media. Blocks:
+  /// call it off the GUI thread.
+  virtual std::optional<ArchiveScan> scanArchive(const Destination& destination) = 0;
+  /// How two copies are out of step; none when either is not mounted. Blocks.
+  virtual std::optional<ParityReport> parity(const Destination& a, const Destination& b) = 0;
 
   /// The real jobs of engine; the engine stays alive while a job runs.
   static std::shared_ptr<EngineJobs> of(std::shared_ptr<const VessikEngine> engine);

@@ -3,7 +3,10 @@
 #include <QSettings>
 #include <QTextBoundaryFinder>
 
+#include "Vessik/foundation/demo_trace.hpp"
 #include "Vessik/foundation/gui_thread.hpp"
+#include "Vessik/run/agent_desk.hpp"
+#include "engine/devices/disk_inspector.hpp"
 
 namespace vessik::app {
 
@@ -13,9 +16,25 @@ const char* const tipsHiddenKey = "tipsHidden";
 
 RunModel::RunModel(VolumeWatcher& volumes, RunStore& store, SetupStore& setup, CardShelf& shelf,
                    QObject* parent)
-    : RunModel(Services{&store, &setup, &shelf, &volumes, nullptr, EngineJobs::ofThisComputer(),
-                        nullptr},
-               parent) {}
+    : RunModel(Services::ofThisComputer(volumes, store, setup, shelf), parent) {}
+
+RunModel::Services RunModel::Services::ofThisComputer(VolumeWatcher& volumes, RunStore& store,
+                                                      SetupStore& setup, CardShelf& shelf) {
+  Services services;
+  services.store = &store;
+  services.setup = &setup;
+  services.shelf = &shelf;
+  services.volumes = &volumes;
+  services.trace = &DemoTrace::shared();
+  services.jobs = EngineJobs::ofThisComputer();
+  services.inspector = std::make_shared<DiskInspector>();
+  services.desktop = Desktop::ofThisComputer();
+  services.assistant = std::make_shared<AgentDesk>(setup);
+  services.notes = NotesDescriber::ofThisComputer();
+  services.review = ReviewChecks::ofThisComputer();
+  services.sharing = Sharing::ofThisComputer();
+  return services;
+}
 
 RunModel::RunModel(Services services, QObject* parent)
     : QObject(parent),

@@ -20,6 +20,7 @@
 
 #include "Vessik/foundation/clock.hpp"
 #include "Vessik/run/engine_jobs.hpp"
+#include "Vessik/run/run_services.hpp"
 #include "Vessik/run/run_state.hpp"
 #include "Vessik/runwords/run_view.hpp"
 #include "engine/backup/records/camera_profile.hpp"
@@ -153,6 +154,19 @@ class RunModel : public QObject {
     DemoTrace* trace = nullptr;
     std::shared_ptr<EngineJobs> jobs;
     Clock* clock = nullptr;  // the wall clock when null
+    std::shared_ptr<VolumeInspector> inspector;
+    std::shared_ptr<Desktop> desktop;
+    std::shared_ptr<Assistant> assistant;
+    std::shared_ptr<NotesDescriber> notes;
+    std::shared_ptr<ReviewChecks> review;
+    std::shared_ptr<Bell> bell;  // silent when null
+    std::shared_ptr<Sharing> sharing;
+
+    /// This computer's services over the app's stores: the engine's jobs, the disk inspector,
+    /// the session's desktop, an AgentDesk over setup, the local describer and checks, no
+    /// sharing yet, and no bell (the app gives the desk bell's).
+    static Services ofThisComputer(VolumeWatcher& volumes, RunStore& store, SetupStore& setup,
+                                   CardShelf& shelf);
   };
 
   /// The app's one model, with its own engine over the disks of this computer.
@@ -162,6 +176,7 @@ class RunModel : public QObject {
   ~RunModel() override;
 
   const RunState& state() const { return state_; }
+  const Services& services() const { return services_; }
 
   // Properties.
   int stageIndex() const { return static_cast<int>(state_.stage); }

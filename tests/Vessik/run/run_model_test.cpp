@@ -7,35 +7,14 @@
 
 #include "app_test.hpp"
 #include "engine/backup/records/engine_error.hpp"
+#include "fake_services.hpp"
 
 using namespace vessik;
 using namespace vessik::app;
 
 namespace {
 
-/// Plans that the test feeds by hand.
-class FakeJobs : public EngineJobs {
- public:
-  struct Plan {
-    RunRequest request;
-    EngineEventStream::Producer producer;
-    std::shared_ptr<PumpWaker> wake;
-    void push(EngineEvent event) const {
-      producer.push(std::move(event));
-      wake->wake();
-    }
-    void finish(std::exception_ptr error = nullptr) const {
-      producer.finish(error);
-      wake->wake();
-    }
-  };
-  EngineEventStream plan(const RunRequest& request, std::shared_ptr<PumpWaker> wake) override {
-    auto [stream, producer] = EngineEventStream::make();
-    plans.push_back({request, std::move(producer), std::move(wake)});
-    return std::move(stream);
-  }
-  std::vector<Plan> plans;
-};
+using test::FakeJobs;
 
 PlanReport reportOf(int wouldCopy) {
   PlanReport report;
