@@ -227,6 +227,61 @@ const QHash<QString, Drawer>& table() {
          d.line(tri);
          d.line(poly({{4, 18.5}, {20, 18.5}}));
        }},
+      {"bell",
+       [](Pen& d) {
+         QPainterPath dome;
+         dome.moveTo(4.5, 17);
+         dome.lineTo(6, 15);
+         dome.lineTo(6, 10.5);
+         dome.cubicTo(6, 6.5, 8.5, 4, 12, 4);
+         dome.cubicTo(15.5, 4, 18, 6.5, 18, 10.5);
+         dome.lineTo(18, 15);
+         dome.lineTo(19.5, 17);
+         dome.closeSubpath();
+         d.line(dome);
+         d.line(poly({{12, 2.5}, {12, 4}}));
+         QPainterPath clapper;
+         clapper.moveTo(10, 19.5);
+         clapper.cubicTo(10.5, 21.5, 13.5, 21.5, 14, 19.5);
+         d.line(clapper);
+       }},
+      {"gearshape.2",
+       [](Pen& d) {
+         // Two gears: a large one low on the left, a small one high on the right.
+         auto gear = [&](QPointF c, double r, int teeth) {
+           QPainterPath path;
+           for (int i = 0; i < teeth * 2; ++i) {
+             const double angle = M_PI * i / teeth;
+             const double radius = (i % 2 == 0) ? r : r * 0.74;
+             const QPointF pt(c.x() + radius * std::cos(angle), c.y() + radius * std::sin(angle));
+             if (i == 0) {
+               path.moveTo(pt);
+             } else {
+               path.lineTo(pt);
+             }
+           }
+           path.closeSubpath();
+           d.line(path);
+           d.line(circle(c, r * 0.32));
+         };
+         gear({9, 14.5}, 7, 8);
+         gear({18, 6}, 4.2, 6);
+       }},
+      {"sparkles",
+       [](Pen& d) {
+         auto star = [&](QPointF c, double r) {
+           QPainterPath path;
+           path.moveTo(c.x(), c.y() - r);
+           path.quadTo(c.x(), c.y(), c.x() + r, c.y());
+           path.quadTo(c.x(), c.y(), c.x(), c.y() + r);
+           path.quadTo(c.x(), c.y(), c.x() - r, c.y());
+           path.quadTo(c.x(), c.y(), c.x(), c.y() - r);
+           d.fill(path);
+         };
+         star({10, 13.5}, 8);
+         star({18.5, 5}, 3.8);
+         star({19, 18.5}, 2.8);
+       }},
   };
   return drawers;
 }

@@ -20,6 +20,8 @@
 using namespace vessik;
 using namespace vessik::app;
 
+int runShell(int argc, char** argv);  // shell.cpp
+
 namespace {
 
 using Args = std::vector<std::string>;
@@ -39,7 +41,9 @@ int usage() {
                "       vessik-app-tool history FILE OP...\n"
                "         ops: show | add-run JSON | streak CAMERAID | bytes | copies-line INDEX |\n"
                "              match JSON | saved KEY | edit KEY name|prefix|layout|mode VALUE\n"
-               "       vessik-app-tool awake REASON SECONDS\n");
+               "       vessik-app-tool awake REASON SECONDS\n"
+               "       vessik-app-tool shell [--store DIR] [--resources DIR] OP...\n"
+               "         ops: screen | commands | replay-setup | sorted | providers\n");
   std::fprintf(stderr, "%s", textUsage);
   std::fprintf(stderr, "%s", phonesUsage);
   return 2;
@@ -171,6 +175,8 @@ int runAwake(const Args& args, QCoreApplication& app) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The shell needs a full application (windows, the tray) before anything else is made.
+  if (argc >= 2 && std::string(argv[1]) == "shell") return runShell(argc, argv);
   QCoreApplication app(argc, argv);
   if (argc < 2) return usage();
   std::string command = argv[1];

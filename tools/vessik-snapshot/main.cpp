@@ -13,6 +13,8 @@
 #include <functional>
 #include <optional>
 
+#include "Vessik/app/trace_bridge.hpp"
+#include "Vessik/foundation/demo_trace.hpp"
 #include "look/fonts.hpp"
 #include "look/palette.hpp"
 #include "qml/appearance.hpp"
@@ -22,6 +24,7 @@
 #include "sound_mode.hpp"
 
 Q_IMPORT_QML_PLUGIN(Vessik_LookPlugin)
+Q_IMPORT_QML_PLUGIN(Vessik_AppPlugin)
 
 namespace vessik::app::snapshot {
 namespace {
@@ -255,6 +258,9 @@ int run(const Options& o) {
   ReduceMotionSingleton::instance()->setOn(o.reduceMotion);
   ClockSingleton* clock = ClockSingleton::instance();
   clock->setNow(0);
+  // Scenes fill a trace of their own, which writes nothing to the user's defaults.
+  DemoTrace trace(false);
+  TraceBridge::instance()->follow(trace);
 
   QQmlEngine engine;
   engine.addImportPath("qrc:/qt/qml");

@@ -101,6 +101,15 @@ std::vector<Scene> makeScenes() {
         {"saluting", K::boolean},
         {"play", K::string}},
        {"ring", "jump", "tip", "pop"}},
+      {"glow",
+       "Glow.qml",
+       {{"worker", K::string},
+        {"live", K::boolean},
+        {"tag", K::boolean},
+        {"radius", K::number},
+        {"traceOn", K::boolean}}},
+      {"tag", "Tag.qml", {{"worker", K::string}}},
+      {"feed", "Feed.qml", {{"traceOn", K::boolean}, {"moments", K::list}}},
   };
 }
 

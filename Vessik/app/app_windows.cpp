@@ -1,0 +1,121 @@
+#include "Vessik/app/app_windows.hpp"
+
+#include <QIcon>
+#include <QMenu>
+#include <QPainter>
+#include <QPixmap>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QSystemTrayIcon>
+
+#include "Vessik/app/app_commands.hpp"
+#include "Vessik/app/sorted_library.hpp"
+#include "Vessik/app/tidier.hpp"
+#include "Vessik/app/vessik_app.hpp"
+#include "engine/core/log.hpp"
+#include "look/symbols.hpp"
+
+namespace vessik::app {
+namespace {
+
+const std::map<QString, QString>& windowFiles() {
+  static const std::map<QString, QString> files = {{"sorted", "SortedWindow.qml"},
+                                                   {"tidy", "TidyWindow.qml"},
+                                                   {"settings", "SettingsWindow.qml"}};
+  return files;
+}
+
+QIcon bellIcon() {
+  QIcon icon;
+  for (int side : {16, 22, 24, 32, 48, 64}) {
+    QPixmap pixmap(side, side);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    drawSymbol(painter, "bell", QRectF(0, 0, side, side), side / 1.2, QFont::Medium,
+               QColor("#F3F1EC"));
+    painter.end();
+    icon.addPixmap(pixmap);
+  }
+  return icon;
+}
+
+}  // namespace
+
+AppWindows::AppWindows(VessikApp& app, QObject* parent)
+    : QObject(parent), app_(app), engine_(std::make_unique<QQmlEngine>()) {
+  commands_ = std::make_unique<AppCommands>(app_, [this](const QString& id) { open(id); });
+  engine_->addImportPath("qrc:/qt/qml");
+  QQmlContext* context = engine_->rootContext();
+  context->setContextProperty("app", &app_);
+  context->setContextProperty("commands", commands_.get());
+  context->setContextProperty("windows", this);
+  context->setContextProperty("sortedLibrary", &SortedLibrary::shared());
+  context->setContextProperty("sharedTidier", &Tidier::shared());
+  makeTray();
+}
+
+AppWindows::~AppWindows() {
+  for (auto& [id, window] : windows_) delete window.data();
+  delete main_.data();
+}
+
+QQuickWindow* AppWindows::make(const QString& file) {
+  QQmlComponent component(engine_.get(), QUrl("qrc:/qt/qml/Vessik/App/" + file));
+  QObject* object = component.create();
+  auto* window = qobject_cast<QQuickWindow*>(object);
+  if (!window) {
+    logLine("the window " + file.toStdString() +
+            " could not be made: " + component.errorString().trimmed().toStdString());
+    delete object;
+    return nullptr;
+  }
+  return window;
+}
+
+QQuickWindow* AppWindows::showMain() {
+  if (!main_) main_ = make("MainWindow.qml");
+  if (main_) main_->show();
+  return main_;
+}
+
+bool AppWindows::open(const QString& id) {
+  auto file = windowFiles().find(id);
+  if (file == windowFiles().end()) return false;
+  QPointer<QQuickWindow>& window = windows_[id];
+  if (!window) window = make(file->second);
+  if (!window) return false;
+  window->show();
+  window->raise();
+  window->requestActivate();
+  ++raises_[id];
+  return true;
+}
+
+QQuickWindow* AppWindows::window(const QString& id) const {
+  auto it = windows_.find(id);
+  return it == windows_.end() ? nullptr : it->second.data();
+}
+
+int AppWindows::raises(const QString& id) const {
+  auto it = raises_.find(id);
+  return it == raises_.end() ? 0 : it->second;
+}
+
+void AppWindows::makeTray() {
+  if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+    logLine("no system tray on this desktop: the tray icon is left out");
+    return;
+  }
+  trayMenu_ = std::make_unique<QMenu>();
+  trayMenu_->setTitle("Vessik");
+  trayMenu_->addAction("Quit Vessik", [this] { commands_->trigger("quit"); });
+  tray_ = std::make_unique<QSystemTrayIcon>(bellIcon());
+  tray_->setToolTip("Vessik");
+  tray_->setContextMenu(trayMenu_.get());
+  tray_->show();
+}
+
+}  // namespace vessik::app

@@ -1,0 +1,61 @@
+#pragma once
+// The app's scenes over one QML engine: the main window (onboarding, the run window or the front
+// desk, with the menus), the "Sorted", "Tidy" and settings windows opened by id, and the tray
+// icon where the desktop has a tray. GUI thread only; needs a QApplication.
+
+#include <QObject>
+#include <QPointer>
+#include <QQuickWindow>
+#include <QString>
+#include <map>
+#include <memory>
+
+class QQmlEngine;
+class QSystemTrayIcon;
+class QMenu;
+
+namespace vessik::app {
+
+class AppCommands;
+class VessikApp;
+
+class AppWindows : public QObject {
+  Q_OBJECT
+
+ public:
+  /// Builds the commands (asking the updater once) and the tray; shows nothing yet.
+  explicit AppWindows(VessikApp& app, QObject* parent = nullptr);
+  ~AppWindows() override;
+
+  /// Makes and shows the main window; null (with a log line) when it cannot be made.
+  QQuickWindow* showMain();
+  QQuickWindow* mainWindow() const { return main_; }
+
+  /// Opens "sorted", "tidy" or "settings": made and shown the first time, brought to the front
+  /// when already open. False for an unknown id or a window that cannot be made.
+  Q_INVOKABLE bool open(const QString& id);
+  /// The open window with this id, or null.
+  QQuickWindow* window(const QString& id) const;
+  /// How many times the window was brought to the front (opening counts).
+  int raises(const QString& id) const;
+
+  AppCommands& commands() const { return *commands_; }
+  QQmlEngine& engine() const { return *engine_; }
+  /// Whether the tray icon is shown (the desktop has a tray).
+  bool hasTray() const { return tray_ != nullptr; }
+
+ private:
+  QQuickWindow* make(const QString& file);
+  void makeTray();
+
+  VessikApp& app_;
+  std::unique_ptr<QQmlEngine> engine_;
+  std::unique_ptr<AppCommands> commands_;
+  QPointer<QQuickWindow> main_;
+  std::map<QString, QPointer<QQuickWindow>> windows_;
+  std::map<QString, int> raises_;
+  std::unique_ptr<QMenu> trayMenu_;
+  std::unique_ptr<QSystemTrayIcon> tray_;
+};
+
+}  // namespace vessik::app

@@ -1,0 +1,67 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Vessik.Look
+
+// The main window: onboarding until set-up is done, then the run window while a run is under way,
+// else the front desk; the kit's page colour edge to edge, the trace's strip along the bottom.
+ApplicationWindow {
+    id: window
+    objectName: "mainWindow"
+    minimumWidth: 1100
+    minimumHeight: 760
+    width: 1100
+    height: 760
+    color: Colors.canvas
+    title: "Vessik"
+
+    menuBar: MenuBar {
+        Menu {
+            title: "Vessik"
+            CommandAction { commandId: "settings" }
+            CommandAction { commandId: "replaySetup" }
+            CommandAction { commandId: "checkForUpdates" }
+            MenuSeparator {}
+            CommandAction { commandId: "quit" }
+        }
+        Menu {
+            title: "File"
+            CommandAction { commandId: "sortFolder" }
+            CommandAction { commandId: "tidyFolder" }
+        }
+        Menu {
+            title: "Window"
+            CommandAction { commandId: "sorted" }
+        }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+        Loader {
+            objectName: "screen"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            readonly property string screen: app.screen
+            sourceComponent: screen === "onboarding" ? onboardingView
+                           : screen === "run" ? runView : deskView
+        }
+        DemoFeed {
+            Layout.fillWidth: true
+            Layout.preferredHeight: implicitHeight
+        }
+    }
+
+    Component {
+        id: onboardingView
+        OnboardingView { model: app.onboarding }
+    }
+    Component {
+        id: runView
+        DeskView { rail: ["Check in", "Plan", "Carry", "Hand back"] }
+    }
+    Component {
+        id: deskView
+        FrontDeskView { desk: app.desk }
+    }
+}

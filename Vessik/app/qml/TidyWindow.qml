@@ -1,0 +1,19 @@
+import QtQuick
+import QtQuick.Window
+import Vessik.Look
+
+Window {
+    objectName: "tidy"
+    title: "Tidy"
+    minimumWidth: 1040
+    minimumHeight: 680
+    width: 1240
+    height: 800
+    color: Colors.canvas
+
+    BringToFront {}
+    TidyView {
+        anchors.fill: parent
+        tidier: sharedTidier
+    }
+}

@@ -1,0 +1,7 @@
+#pragma once
+// The app's static QML modules; include once in each program that shows the app's scenes.
+
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(Vessik_LookPlugin)
+Q_IMPORT_QML_PLUGIN(Vessik_AppPlugin)

@@ -1,0 +1,206 @@
+#include "Vessik/app/vessik_app.hpp"
+
+#include <cstdio>
+
+#include "Vessik/app/brain_setup.hpp"
+#include "Vessik/app/front_desk_model.hpp"
+#include "Vessik/app/notch_panel.hpp"
+#include "Vessik/app/onboarding_model.hpp"
+#include "Vessik/app/phone_slot.hpp"
+#include "Vessik/app/tidier.hpp"
+#include "Vessik/devices/volume_watcher.hpp"
+#include "Vessik/foundation/card_shelf.hpp"
+#include "Vessik/foundation/run_store.hpp"
+#include "Vessik/foundation/setup_store.hpp"
+#include "Vessik/foundation/store_folder.hpp"
+#include "Vessik/run/run_model.hpp"
+#include "look/fonts.hpp"
+
+namespace vessik::app {
+
+bool phoneBrowserAllowed(const QStringList& arguments) {
+  for (const QString& argument : arguments) {
+    if (argument.startsWith("--")) return false;
+  }
+  return true;
+}
+
+const QStringList& expectedFontNames() {
+  static const QStringList names = {"InstrumentSerif-Regular", "InstrumentSerif-Italic",
+                                    "JetBrainsMono-Regular", "JetBrainsMono-SemiBold",
+                                    "JetBrainsMono-ExtraBold"};
+  return names;
+}
+
+StartupParts StartupParts::system(QStringList arguments, QString resources) {
+  StartupParts parts;
+  parts.arguments = std::move(arguments);
+  parts.log = [](const QString& line) { std::fprintf(stderr, "%s\n", line.toUtf8().constData()); };
+  parts.registerFonts = [resources, log = parts.log] {
+    vessik::app::registerFonts(resources, log);
+  };
+  parts.fontResolves = [](const QString& name) { return vessik::app::fontResolves(name); };
+  parts.storeFolder = [] { return vessik::app::storeFolder(); };
+  parts.makeVolumeWatcher = [] { return std::make_unique<VolumeWatcher>(); };
+  parts.makePhoneWatcher = [] { return std::make_unique<PhoneWatcherStandIn>(); };
+  parts.makeRunModel = [](VolumeWatcher& volumes, RunStore& store, SetupStore& setup,
+                          CardShelf& shelf) {
+    return std::make_unique<RunModel>(volumes, store, setup, shelf);
+  };
+  return parts;
+}
+
+VessikApp::VessikApp(StartupParts parts, QObject* parent)
+    : QObject(parent), parts_(std::move(parts)) {
+  auto reached = [this](const char* step) {
+    if (parts_.reached) parts_.reached(step);
+  };
+  parts_.registerFonts();
+  reached("registerFonts");
+  checkFonts();
+  reached("checkFonts");
+  std::filesystem::path folder = parts_.storeFolder();
+  reached("storeFolder");
+  auto store = SetupStore::load(folder / "setup.json");
+  reached("setupStore");
+  auto brain = std::make_unique<BrainSetup>();
+  reached("brainSetup");
+  auto onboarding = std::make_unique<OnboardingModel>(*store, *brain);
+  reached("onboarding");
+  volumes_ = parts_.makeVolumeWatcher();
+  reached("volumeWatcher");
+  folder = parts_.storeFolder();
+  history_ = RunStore::load(folder / "runs.json");
+  reached("runStore");
+  volumes_->copyVolumeUUIDs = [this] { return copyVolumeUUIDs(); };
+  volumes_->refresh();
+  reached("copyVolumes");
+  shelf_ = std::make_unique<CardShelf>();
+  reached("cardShelf");
+  phones_ = parts_.makePhoneWatcher();
+  phones_->start(parts_.arguments);
+  reached("phoneWatcher");
+  auto run = parts_.makeRunModel(*volumes_, *history_, *store, *shelf_);
+  reached("runModel");
+  auto notch = std::make_unique<NotchPanel>(*run);
+  notch->start();
+  reached("notchPanel");
+  auto desk = std::make_unique<FrontDeskModel>(*volumes_, *history_, *store, *shelf_);
+  reached("frontDesk");
+  Tidier& tidier = Tidier::shared();
+  tidier.placeNames = [this] { return historyPlaceNames(); };
+  tidier.savedPrefixes = [this] { return savedPrefixes(); };
+  reached("tidier");
+  store_ = std::move(store);
+  brain_ = std::move(brain);
+  onboarding_ = std::move(onboarding);
+  run_ = std::move(run);
+  notch_ = std::move(notch);
+  desk_ = std::move(desk);
+  reached("fields");
+
+  connect(store_.get(), &SetupStore::setupChanged, this, &VessikApp::updateScreen);
+  connect(run_.get(), &RunModel::stageChanged, this, &VessikApp::updateScreen);
+  connect(run_.get(), &RunModel::stageChanged, this, &VessikApp::runLinesChanged);
+  connect(run_.get(), &RunModel::wordsChanged, this, &VessikApp::runLinesChanged);
+  screen_ = screen();
+}
+
+VessikApp::~VessikApp() {
+  // The tidier outlives the app: its providers must not reach the history once it is gone.
+  Tidier& tidier = Tidier::shared();
+  tidier.placeNames = [] { return Tidier::Names(); };
+  tidier.savedPrefixes = [] { return Tidier::Names(); };
+}
+
+void VessikApp::checkFonts() {
+  QStringList missing;
+  for (const QString& name : expectedFontNames()) {
+    if (!parts_.fontResolves(name)) missing.append(name);
+  }
+  for (const QString& name : missing) {
+    parts_.log("VessikFonts: " + name +
+               " did not resolve; text using it falls back to the system font");
+  }
+}
+
+QString VessikApp::screen() const {
+  if (!store_->onboarded()) return QStringLiteral("onboarding");
+  if (run_->state().stage != Stage::idle) return QStringLiteral("run");
+  return QStringLiteral("desk");
+}
+
+void VessikApp::updateScreen() {
+  const QString next = screen();
+  if (next == screen_) return;
+  screen_ = next;
+  emit screenChanged();
+}
+
+void VessikApp::replaySetup() {
+  BrainSetup& brain = onboarding_->brain();
+  auto next = std::make_unique<OnboardingModel>(*store_, brain);
+  // QML may still hold the old model for the rest of this turn of the event loop.
+  onboarding_.release()->deleteLater();
+  onboarding_ = std::move(next);
+  emit onboardingChanged();
+  store_->setOnboarded(false);
+}
+
+void VessikApp::checkIn(const QString& path) {
+  for (const MountedVolume& card : volumes_->cards()) {
+    if (card.url == std::filesystem::path(path.toStdString())) {
+      run_->checkIn(card);
+      return;
+    }
+  }
+}
+
+void VessikApp::runAction(const QString& action) {
+  if (action == "eject") {
+    run_->eject();
+  } else if (action == "back") {
+    run_->leaveRun();
+  }
+}
+
+std::set<std::string> VessikApp::copyVolumeUUIDs() const {
+  std::set<std::string> uuids;
+  for (const SavedCopy& copy : history_->history().copies) {
+    if (copy.volumeUUID) uuids.insert(*copy.volumeUUID);
+  }
+  return uuids;
+}
+
+std::map<std::string, std::string> VessikApp::historyPlaceNames() const {
+  return history_->history().placeNames;
+}
+
+std::map<std::string, std::string> VessikApp::savedPrefixes() const {
+  std::map<std::string, std::string> prefixes;
+  for (const CameraRecord& camera : history_->history().cameras) {
+    prefixes.emplace(camera.presetID, camera.prefix);  // the first record of a preset wins
+  }
+  return prefixes;
+}
+
+QString VessikApp::stageName() const {
+  static const char* const names[] = {"Idle",    "Check in", "Plan",   "Carry",
+                                      "Recount", "Done",     "Blocked"};
+  return names[static_cast<int>(run_->state().stage)];
+}
+
+QStringList VessikApp::runLines() const {
+  QStringList lines{stageName()};
+  const RunState& state = run_->state();
+  if (state.progressLine) lines.append(QString::fromStdString(*state.progressLine));
+  if (state.blockedError) lines.append(QString::fromStdString(state.blockedError->message));
+  return lines;
+}
+
+QObject* VessikApp::onboardingObject() const { return onboarding_.get(); }
+QObject* VessikApp::storeObject() const { return store_.get(); }
+QObject* VessikApp::runObject() const { return run_.get(); }
+QObject* VessikApp::deskObject() const { return desk_.get(); }
+
+}  // namespace vessik::app

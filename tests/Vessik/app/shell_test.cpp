@@ -1,0 +1,404 @@
+// The app shell: start-up in its order with recording fakes, the fallbacks for unreadable files,
+// the three providers, the main window's screen, the commands and their enabled rules, "Replay
+// setup" and the "Sorted" command.
+
+#include <QApplication>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <filesystem>
+
+#include "Vessik/app/app_commands.hpp"
+#include "Vessik/app/app_windows.hpp"
+#include "Vessik/app/brain_setup.hpp"
+#include "Vessik/app/notch_panel.hpp"
+#include "Vessik/app/onboarding_model.hpp"
+#include "Vessik/app/phone_slot.hpp"
+#include "Vessik/app/qml_plugins.hpp"
+#include "Vessik/app/sorted_library.hpp"
+#include "Vessik/app/tidier.hpp"
+#include "Vessik/app/vessik_app.hpp"
+#include "Vessik/devices/volume_watcher.hpp"
+#include "Vessik/foundation/run_store.hpp"
+#include "Vessik/foundation/setup_store.hpp"
+#include "Vessik/run/run_model.hpp"
+#include "engine/core/atomic_file.hpp"
+
+using namespace vessik;
+using namespace vessik::app;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Writes one line per call; stands in for the iPhone watcher.
+class RecordingPhones : public PhoneWatching {
+ public:
+  explicit RecordingPhones(QStringList& log) : log_(log) {}
+  void start(const QStringList& arguments) override {
+    log_.append("phone.start");
+    browsing_ = phoneBrowserAllowed(arguments);
+  }
+  bool browsing() const override { return browsing_; }
+
+ private:
+  QStringList& log_;
+  bool browsing_ = false;
+};
+
+}  // namespace
+
+class ShellTest : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<QTemporaryDir> dir;
+  fs::path store;
+  fs::path mountInfo;
+  QStringList log;
+
+  // Parts that touch nothing of this machine: a made-up mount table with one card, the store in
+  // a temporary folder, fonts that resolve, every call written to `log`.
+  StartupParts parts(QStringList arguments = {"vessik"}) {
+    StartupParts p = StartupParts::system(arguments, QString());
+    p.log = [this](const QString& line) { log.append(line); };
+    p.registerFonts = [this] { log.append("registerFonts"); };
+    p.fontResolves = [this](const QString& name) {
+      log.append("resolve " + name);
+      return true;
+    };
+    p.storeFolder = [this] {
+      log.append("storeFolder");
+      return store;
+    };
+    p.makeVolumeWatcher = [this] {
+      log.append("makeVolumeWatcher");
+      DeviceSources sources;
+      sources.mountInfo = mountInfo;
+      sources.sysfs = fs::path(dir->path().toStdString()) / "sys";
+      sources.udevFixture.emplace();
+      (*sources.udevFixture)["sdc1"] = {{"ID_FS_LABEL", "Drive"}, {"ID_FS_UUID", "U-DRIVE"}};
+      sources.roots = std::vector<fs::path>{fs::path(dir->path().toStdString()) / "media"};
+      sources.capacityFixture = [](const fs::path&) {
+        return std::optional<Capacity>(Capacity{1000, 2000});
+      };
+      return std::make_unique<VolumeWatcher>(sources, false);
+    };
+    p.makePhoneWatcher = [this] { return std::make_unique<RecordingPhones>(log); };
+    auto makeRun = p.makeRunModel;
+    p.makeRunModel = [this, makeRun](VolumeWatcher& v, RunStore& r, SetupStore& s, CardShelf& c) {
+      log.append("makeRunModel");
+      return makeRun(v, r, s, c);
+    };
+    p.reached = [this](const char* step) { log.append(QString("step ") + step); };
+    return p;
+  }
+
+  void writeSetup(const std::string& text) { writeFileAtomically(store / "setup.json", text); }
+
+  std::unique_ptr<VessikApp> onboardedApp() {
+    writeSetup(R"({"onboarded": true})");
+    return std::make_unique<VessikApp>(parts());
+  }
+
+ private slots:
+  void init() {
+    dir = std::make_unique<QTemporaryDir>();
+    store = fs::path(dir->path().toStdString()) / "store";
+    fs::create_directories(store);
+    mountInfo = fs::path(dir->path().toStdString()) / "mountinfo";
+    writeFileAtomically(mountInfo, "");
+    log.clear();
+    SortedLibrary::shared().showAll();
+  }
+
+  void startupRunsItsStepsInOrder() {
+    // A drive is mounted, so each listing asks the copy-volume provider.
+    const fs::path drive = fs::path(dir->path().toStdString()) / "media" / "Drive";
+    fs::create_directories(drive);
+    writeFileAtomically(mountInfo, "40 1 8:1 / " + drive.string() + " rw - ext4 /dev/sdc1 rw\n");
+    StartupParts p = parts();
+    p.fontResolves = [this](const QString& name) {
+      log.append("resolve " + name);
+      return !name.startsWith("JetBrainsMono-Semi") && !name.endsWith("Italic");
+    };
+    VessikApp app(std::move(p));
+    const QStringList expected = {
+        "registerFonts",
+        "step registerFonts",
+        "resolve InstrumentSerif-Regular",
+        "resolve InstrumentSerif-Italic",
+        "resolve JetBrainsMono-Regular",
+        "resolve JetBrainsMono-SemiBold",
+        "resolve JetBrainsMono-ExtraBold",
+        "VessikFonts: InstrumentSerif-Italic did not resolve; text using it falls back to the "
+        "system font",
+        "VessikFonts: JetBrainsMono-SemiBold did not resolve; text using it falls back to the "
+        "system font",
+        "step checkFonts",
+        "storeFolder",
+        "step storeFolder",
+        "step setupStore",
+        "step brainSetup",
+        "step onboarding",
+        "makeVolumeWatcher",
+        "step volumeWatcher",
+        "storeFolder",
+        "step runStore",
+        "step copyVolumes",
+        "step cardShelf",
+        "phone.start",
+        "step phoneWatcher",
+        "makeRunModel",
+        "step runModel",
+        "step notchPanel",
+        "step frontDesk",
+        "step tidier",
+        "step fields",
+    };
+    QCOMPARE(log, expected);
+
+    QCOMPARE(app.onboarding().brain().state(), QString("checking"));
+    QVERIFY(!app.onboarding().brain().ollamaModel());
+    QVERIFY(&app.onboarding().store() == &app.store());
+    QVERIFY(app.notch().started());
+    QCOMPARE(app.notch().hostedInset(), -1.0);
+    QVERIFY(&app.notch().run() == &app.run());
+    QCOMPARE(app.volumes().volumes().size(), std::size_t(1));
+    // Nothing was written: both files are first written on a change.
+    QVERIFY(!fs::exists(store / "setup.json"));
+    QVERIFY(!fs::exists(store / "runs.json"));
+  }
+
+  // A volume with a DCIM folder reads as a card, unless the history saved a copy on it: from
+  // the first screen on, start-up's second listing tells it apart.
+  void volumesHoldingSavedCopiesAreNoCardsFromTheStart_data() {
+    QTest::addColumn<bool>("copyOnIt");
+    QTest::newRow("no saved copy") << false;
+    QTest::newRow("a saved copy") << true;
+  }
+  void volumesHoldingSavedCopiesAreNoCardsFromTheStart() {
+    QFETCH(bool, copyOnIt);
+    const fs::path drive = fs::path(dir->path().toStdString()) / "media" / "Drive";
+    fs::create_directories(drive / "DCIM");
+    writeFileAtomically(mountInfo, "40 1 8:1 / " + drive.string() + " rw - vfat /dev/sdc1 rw\n");
+    if (copyOnIt) {
+      writeFileAtomically(store / "runs.json",
+                          R"({"copies": [{"label": "A", "volumeUUID": "U-DRIVE", "path": "x"}]})");
+    }
+    VessikApp app(parts());
+    QCOMPARE(app.volumes().volumes().size(), std::size_t(1));
+    QCOMPARE(app.volumes().cards().size(), std::size_t(copyOnIt ? 0 : 1));
+  }
+
+  void providersReadTheHistoryOnEveryCall() {
+    VessikApp app(parts());
+    QCOMPARE(app.copyVolumeUUIDs(), std::set<std::string>());
+    QCOMPARE(app.volumes().copyVolumeUUIDs(), std::set<std::string>());
+
+    RunHistory history = app.history().history();
+    history.copies = {{"A", "U1", "Drive A", "Backups"},
+                      {"B", std::nullopt, std::nullopt, "/home/x"},
+                      {"C", "U2", std::nullopt, "y"}};
+    history.cameras = {{"k1", "gopro", "GoPro", "GP_", "{year}", RunMode::askFirst, 1},
+                       {"k2", "sony", "Sony", "A7_", "{year}", RunMode::askFirst, 1},
+                       {"k3", "gopro", "GoPro 2", "GX_", "{year}", RunMode::askFirst, 1}};
+    history.placeNames = {{"48.85,2.35", "Home"}};
+    app.history().setHistory(history);
+
+    const std::set<std::string> uuids{"U1", "U2"};
+    QCOMPARE(app.copyVolumeUUIDs(), uuids);
+    QCOMPARE(app.volumes().copyVolumeUUIDs(), uuids);
+    // Two cameras of one preset: the earlier record's prefix.
+    const std::map<std::string, std::string> prefixes{{"gopro", "GP_"}, {"sony", "A7_"}};
+    QCOMPARE(app.savedPrefixes(), prefixes);
+    QCOMPARE(Tidier::shared().savedPrefixes(), prefixes);
+    QCOMPARE(Tidier::shared().placeNames(), history.placeNames);
+  }
+
+  void unreadableStoredFilesGiveDefaultsAndStayUntouched_data() {
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("screen");
+    QTest::newRow("missing") << QString() << "onboarding";
+    QTest::newRow("not json") << "{onboarded"
+                              << "onboarding";
+    QTest::newRow("only onboarded") << R"({"onboarded": true})"
+                                    << "desk";
+    QTest::newRow("a brain that is no case") << R"({"onboarded": true, "brain": "oracle"})"
+                                             << "onboarding";
+    QTest::newRow("a look without its hat")
+        << R"({"onboarded": true, "look": {"face": "grin", "hair": "buzz", "outfit": "navy"}})"
+        << "onboarding";
+  }
+  void unreadableStoredFilesGiveDefaultsAndStayUntouched() {
+    QFETCH(QString, setup);
+    QFETCH(QString, screen);
+    if (!setup.isNull()) writeSetup(setup.toStdString());
+    writeFileAtomically(store / "runs.json", "[not a history");
+    VessikApp app(parts());
+    QCOMPARE(app.screen(), screen);
+    QVERIFY(app.history().history() == RunHistory());
+    QCOMPARE(QString::fromStdString(readWholeFile(store / "runs.json").value_or("")),
+             QString("[not a history"));
+    if (!setup.isNull()) {
+      QCOMPARE(QString::fromStdString(readWholeFile(store / "setup.json").value_or("")), setup);
+    }
+  }
+
+  void anyArgumentBeginningWithTwoDashesKeepsThePhoneBrowserOff_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("browsing");
+    QTest::newRow("program only") << QStringList{"/usr/bin/vessik"} << true;
+    QTest::newRow("single dash") << QStringList{"vessik", "-style", "fusion"} << true;
+    QTest::newRow("last") << QStringList{"vessik", "a", "--quiet"} << false;
+    QTest::newRow("first") << QStringList{"vessik", "--x", "b"} << false;
+    QTest::newRow("program path") << QStringList{"--vessik"} << false;
+    QTest::newRow("bare") << QStringList{"vessik", "--"} << false;
+  }
+  void anyArgumentBeginningWithTwoDashesKeepsThePhoneBrowserOff() {
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, browsing);
+    VessikApp app(parts(arguments));
+    QCOMPARE(app.phones().browsing(), browsing);
+  }
+
+  void screenFollowsSetupAndTheRunStage() {
+    VessikApp app(parts());
+    QSignalSpy changed(&app, &VessikApp::screenChanged);
+    QCOMPARE(app.screen(), QString("onboarding"));
+    app.run().setStage(Stage::carry);
+    QCOMPARE(app.screen(), QString("onboarding"));  // even during a run
+    QCOMPARE(changed.count(), 0);
+    app.store().setOnboarded(true);
+    QCOMPARE(app.screen(), QString("run"));
+    app.run().setStage(Stage::done);
+    QCOMPARE(changed.count(), 1);
+    app.run().setStage(Stage::idle);
+    QCOMPARE(app.screen(), QString("desk"));
+    QCOMPARE(changed.count(), 2);
+  }
+
+  void commandsFollowOnboarding() {
+    VessikApp app(parts());
+    AppWindows windows(app);
+    struct Row {
+      const char* menu;
+      const char* title;
+      const char* shortcut;
+      bool before;
+      bool after;
+    };
+    const std::vector<Row> table = {
+        {"Vessik", "Settings…", "Ctrl+,", true, true},
+        {"Vessik", "Replay setup", "", false, true},
+        {"Vessik", "Check for Updates…", "", false, false},  // the updater cannot check here
+        {"Vessik", "Quit Vessik", "Ctrl+Q", true, true},
+        {"File", "Sort a Folder…", "Ctrl+O", false, true},
+        {"File", "Tidy a Folder…", "Ctrl+Shift+O", false, true},
+        {"Window", "Sorted", "Ctrl+Shift+S", false, true},
+    };
+    for (bool onboarded : {false, true}) {
+      app.store().setOnboarded(onboarded);
+      const std::vector<AppCommand> list = windows.commands().list();
+      QCOMPARE(list.size(), table.size());
+      for (std::size_t i = 0; i < table.size(); ++i) {
+        QCOMPARE(list[i].menu, QString(table[i].menu));
+        QCOMPARE(list[i].title, QString(table[i].title));
+        QCOMPARE(list[i].shortcut, QString(table[i].shortcut));
+        QCOMPARE(list[i].enabled, onboarded ? table[i].after : table[i].before);
+      }
+    }
+    // A disabled command does nothing.
+    app.store().setOnboarded(false);
+    SortedLibrary::shared().showFolder("/a/folder");
+    QVERIFY(!windows.commands().trigger("sorted"));
+    QVERIFY(SortedLibrary::shared().folder());
+    QCOMPARE(windows.raises("sorted"), 0);
+  }
+
+  void replaySetupStartsOnboardingAgainAndKeepsTheChoices() {
+    writeSetup(R"({"onboarded": true, "name": "Pip", "tone": "hype"})");
+    VessikApp app(parts());
+    app.run().setStage(Stage::carry);
+    QCOMPARE(app.screen(), QString("run"));
+    OnboardingModel* before = &app.onboarding();
+    BrainSetup* brain = &before->brain();
+    QSignalSpy replaced(&app, &VessikApp::onboardingChanged);
+
+    app.replaySetup();
+    QCOMPARE(replaced.count(), 1);
+    QVERIFY(&app.onboarding() != before);
+    QVERIFY(&app.onboarding().brain() == brain);
+    QCOMPARE(app.onboarding().step(), QString("welcome"));
+    QCOMPARE(app.screen(), QString("onboarding"));
+    auto saved = SetupStore::load(store / "setup.json");
+    QVERIFY(!saved->onboarded());
+    QCOMPARE(saved->name(), QString("Pip"));
+    QCOMPARE(saved->tone(), QString("hype"));
+  }
+
+  void sortedShowsAllFoldersOnceAndRaisesItsWindowEachTime() {
+    auto app = onboardedApp();
+    AppWindows windows(*app);
+    SortedLibrary::shared().showFolder("/photos/sorted");
+    QSignalSpy placeChanged(&SortedLibrary::shared(), &SortedLibrary::placeChanged);
+
+    QVERIFY(windows.commands().trigger("sorted"));
+    QCOMPARE(SortedLibrary::shared().placeText(), QString("all"));
+    QCOMPARE(windows.raises("sorted"), 1);
+    QQuickWindow* window = windows.window("sorted");
+    QVERIFY(window);
+    QVERIFY(window->isVisible());
+    QCOMPARE(window->title(), QString("Sorted"));
+    QCOMPARE(window->minimumSize(), QSize(980, 600));
+    QCOMPARE(window->size(), QSize(1240, 800));
+
+    QVERIFY(windows.commands().trigger("sorted"));
+    QCOMPARE(placeChanged.count(), 1);
+    QCOMPARE(windows.raises("sorted"), 2);
+    QVERIFY(windows.window("sorted") == window);  // the same window, brought forward
+  }
+
+  void windowsOpenByIdWithTheirSizes() {
+    auto app = onboardedApp();
+    AppWindows windows(*app);
+    QVERIFY(!windows.open("nowhere"));
+    QVERIFY(windows.open("tidy"));
+    QCOMPARE(windows.window("tidy")->title(), QString("Tidy"));
+    QCOMPARE(windows.window("tidy")->minimumSize(), QSize(1040, 680));
+    QCOMPARE(windows.window("tidy")->size(), QSize(1240, 800));
+    QVERIFY(windows.open("settings"));
+    QVERIFY(windows.window("settings")->isVisible());
+  }
+
+  void mainWindowShowsTheChosenScreen() {
+    VessikApp app(parts());
+    AppWindows windows(app);
+    QQuickWindow* main = windows.showMain();
+    QVERIFY(main);
+    QVERIFY(main->minimumWidth() >= 1100 && main->minimumHeight() >= 760);
+    auto shown = [&] {
+      auto* loader = main->findChild<QQuickItem*>("screen");
+      auto* item = loader ? loader->property("item").value<QQuickItem*>() : nullptr;
+      return item ? item->objectName() : QString();
+    };
+    QCOMPARE(shown(), QString("onboardingView"));
+    app.onboarding().finish();
+    QCOMPARE(shown(), QString("deskView"));
+    app.run().setStage(Stage::plan);
+    QCOMPARE(shown(), QString("runView"));
+    windows.commands().trigger("replaySetup");
+    QCOMPARE(shown(), QString("onboardingView"));
+  }
+};
+
+int main(int argc, char** argv) {
+  QTemporaryDir home;
+  qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+  qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
+  QApplication application(argc, argv);
+  ShellTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "shell_test.moc"

@@ -1,0 +1,38 @@
+// Qt Quick Test runner for the code-and-agent trace views: the views follow a trace of their own
+// that writes no defaults, and time and reduce motion are held by the tests.
+
+#include <QQmlEngine>
+#include <QTemporaryDir>
+#include <QtQuickTest>
+#include <memory>
+
+#include "Vessik/app/qml_plugins.hpp"
+#include "Vessik/app/trace_bridge.hpp"
+#include "Vessik/foundation/demo_trace.hpp"
+
+class Setup : public QObject {
+  Q_OBJECT
+
+ public:
+  Setup() {
+    qputenv("XDG_CONFIG_HOME", (home_.path() + "/config").toUtf8());
+    qputenv("XDG_DATA_HOME", (home_.path() + "/data").toUtf8());
+  }
+
+ public slots:
+  void qmlEngineAvailable(QQmlEngine* engine) {
+    engine->addImportPath("qrc:/qt/qml");
+    if (!trace_) {
+      trace_ = std::make_unique<vessik::app::DemoTrace>(false);
+      vessik::app::TraceBridge::instance()->follow(*trace_);
+    }
+  }
+
+ private:
+  QTemporaryDir home_;
+  std::unique_ptr<vessik::app::DemoTrace> trace_;
+};
+
+QUICK_TEST_MAIN_WITH_SETUP(trace_views, Setup)
+
+#include "trace_views_test.moc"

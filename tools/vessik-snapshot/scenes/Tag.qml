@@ -1,0 +1,12 @@
+import QtQuick
+import Vessik.App
+
+Item {
+    property var fixture: ({})
+    implicitWidth: tag.implicitWidth
+    implicitHeight: tag.implicitHeight
+    DemoTag {
+        id: tag
+        worker: fixture.worker !== undefined ? fixture.worker : "code"
+    }
+}
