@@ -6,8 +6,8 @@
 #include "Vessik/app/front_desk_model.hpp"
 #include "Vessik/app/notch_panel.hpp"
 #include "Vessik/app/onboarding_model.hpp"
-#include "Vessik/app/phone_slot.hpp"
 #include "Vessik/app/tidier.hpp"
+#include "Vessik/devices/phone_watcher.hpp"
 #include "Vessik/devices/volume_watcher.hpp"
 #include "Vessik/foundation/card_shelf.hpp"
 #include "Vessik/foundation/run_store.hpp"
@@ -17,13 +17,6 @@
 #include "look/fonts.hpp"
 
 namespace vessik::app {
-
-bool phoneBrowserAllowed(const QStringList& arguments) {
-  for (const QString& argument : arguments) {
-    if (argument.startsWith("--")) return false;
-  }
-  return true;
-}
 
 const QStringList& expectedFontNames() {
   static const QStringList names = {"InstrumentSerif-Regular", "InstrumentSerif-Italic",
@@ -42,7 +35,7 @@ StartupParts StartupParts::system(QStringList arguments, QString resources) {
   parts.fontResolves = [](const QString& name) { return vessik::app::fontResolves(name); };
   parts.storeFolder = [] { return vessik::app::storeFolder(); };
   parts.makeVolumeWatcher = [] { return std::make_unique<VolumeWatcher>(); };
-  parts.makePhoneWatcher = [] { return std::make_unique<PhoneWatcherStandIn>(); };
+  parts.makePhoneWatcher = [] { return std::make_unique<PhoneWatcher>(); };
   parts.makeRunModel = [](VolumeWatcher& volumes, RunStore& store, SetupStore& setup,
                           CardShelf& shelf) {
     return std::make_unique<RunModel>(volumes, store, setup, shelf);

@@ -20,7 +20,7 @@ class CardShelf;
 class FrontDeskModel;
 class NotchPanel;
 class OnboardingModel;
-class PhoneWatching;
+class PhoneWatcher;
 class RunModel;
 class RunStore;
 class SetupStore;
@@ -37,7 +37,7 @@ struct StartupParts {
   std::function<bool(const QString&)> fontResolves;
   std::function<std::filesystem::path()> storeFolder;
   std::function<std::unique_ptr<VolumeWatcher>()> makeVolumeWatcher;
-  std::function<std::unique_ptr<PhoneWatching>()> makePhoneWatcher;
+  std::function<std::unique_ptr<PhoneWatcher>()> makePhoneWatcher;
   std::function<std::unique_ptr<RunModel>(VolumeWatcher&, RunStore&, SetupStore&, CardShelf&)>
       makeRunModel;
   /// Told the name of each start-up step once it is done (empty unless a test sets it).
@@ -74,7 +74,7 @@ class VessikApp : public QObject {
   VolumeWatcher& volumes() const { return *volumes_; }
   RunStore& history() const { return *history_; }
   CardShelf& shelf() const { return *shelf_; }
-  PhoneWatching& phones() const { return *phones_; }
+  PhoneWatcher& phones() const { return *phones_; }
 
   /// "onboarding" until set-up is done, then "run" while the run is not idle, else "desk".
   QString screen() const;
@@ -116,7 +116,7 @@ class VessikApp : public QObject {
   std::unique_ptr<VolumeWatcher> volumes_;
   std::unique_ptr<RunStore> history_;
   std::unique_ptr<CardShelf> shelf_;
-  std::unique_ptr<PhoneWatching> phones_;
+  std::unique_ptr<PhoneWatcher> phones_;
   std::unique_ptr<RunModel> run_;
   std::unique_ptr<NotchPanel> notch_;
   std::unique_ptr<FrontDeskModel> desk_;

@@ -15,11 +15,11 @@
 #include "Vessik/app/brain_setup.hpp"
 #include "Vessik/app/notch_panel.hpp"
 #include "Vessik/app/onboarding_model.hpp"
-#include "Vessik/app/phone_slot.hpp"
 #include "Vessik/app/qml_plugins.hpp"
 #include "Vessik/app/sorted_library.hpp"
 #include "Vessik/app/tidier.hpp"
 #include "Vessik/app/vessik_app.hpp"
+#include "Vessik/devices/phone_watcher.hpp"
 #include "Vessik/devices/volume_watcher.hpp"
 #include "Vessik/foundation/run_store.hpp"
 #include "Vessik/foundation/setup_store.hpp"
@@ -32,19 +32,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Writes one line per call; stands in for the iPhone watcher.
-class RecordingPhones : public PhoneWatching {
+// The iPhone layer: notes when the watcher starts browsing, finds no phone.
+class RecordingBrowser : public PhoneBrowser {
  public:
-  explicit RecordingPhones(QStringList& log) : log_(log) {}
-  void start(const QStringList& arguments) override {
-    log_.append("phone.start");
-    browsing_ = phoneBrowserAllowed(arguments);
+  explicit RecordingBrowser(QStringList& log) : log_(log) {}
+  void start(PhoneEvents) override {
+    log_.append("phone.browse");
+    started = true;
   }
-  bool browsing() const override { return browsing_; }
+  bool started = false;
 
  private:
   QStringList& log_;
-  bool browsing_ = false;
 };
 
 }  // namespace
@@ -56,6 +55,7 @@ class ShellTest : public QObject {
   fs::path store;
   fs::path mountInfo;
   QStringList log;
+  std::shared_ptr<RecordingBrowser> browser;
 
   // Parts that touch nothing of this machine: a made-up mount table with one card, the store in
   // a temporary folder, fonts that resolve, every call written to `log`.
@@ -84,7 +84,11 @@ class ShellTest : public QObject {
       };
       return std::make_unique<VolumeWatcher>(sources, false);
     };
-    p.makePhoneWatcher = [this] { return std::make_unique<RecordingPhones>(log); };
+    p.makePhoneWatcher = [this] {
+      log.append("makePhoneWatcher");
+      browser = std::make_shared<RecordingBrowser>(log);
+      return std::make_unique<PhoneWatcher>(browser);
+    };
     auto makeRun = p.makeRunModel;
     p.makeRunModel = [this, makeRun](VolumeWatcher& v, RunStore& r, SetupStore& s, CardShelf& c) {
       log.append("makeRunModel");
@@ -147,7 +151,8 @@ class ShellTest : public QObject {
         "step runStore",
         "step copyVolumes",
         "step cardShelf",
-        "phone.start",
+        "makePhoneWatcher",
+        "phone.browse",
         "step phoneWatcher",
         "makeRunModel",
         "step runModel",
@@ -259,7 +264,7 @@ class ShellTest : public QObject {
     QFETCH(QStringList, arguments);
     QFETCH(bool, browsing);
     VessikApp app(parts(arguments));
-    QCOMPARE(app.phones().browsing(), browsing);
+    QCOMPARE(browser->started, browsing);
   }
 
   void screenFollowsSetupAndTheRunStage() {
