@@ -23,7 +23,8 @@ class ClockSingleton : public QObject {
   static ClockSingleton* instance();
   static ClockSingleton* create(QQmlEngine*, QJSEngine*);
 
-  double now() const { return now_; }
+  // Live and unwatched, the time is read afresh at each call.
+  double now() const;
   bool live() const { return live_; }
 
   // Stops following the system clock and holds `seconds` until told otherwise.
@@ -31,10 +32,15 @@ class ClockSingleton : public QObject {
   Q_INVOKABLE void advance(double seconds) { setNow(now_ + seconds); }
   // Follows the system clock again.
   void goLive();
+  // Whether the frame timer runs: only while live and something watches `now`.
+  bool ticking() const { return timer_.isActive(); }
 
  signals:
   void nowChanged();
   void liveChanged();
+
+ protected:
+  void connectNotify(const QMetaMethod& signal) override;
 
  private:
   ClockSingleton();

@@ -3,6 +3,8 @@
 // setup" and the "Sorted" command.
 
 #include <QApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -25,6 +27,7 @@
 #include "Vessik/foundation/setup_store.hpp"
 #include "Vessik/run/run_model.hpp"
 #include "engine/core/atomic_file.hpp"
+#include "qml/clock.hpp"
 
 using namespace vessik;
 using namespace vessik::app;
@@ -106,6 +109,23 @@ class ShellTest : public QObject {
   }
 
  private slots:
+  // An idle app does not wake: the views' clock ticks only while something watches the time.
+  void liveClockTicksOnlyWhileWatched() {
+    ClockSingleton* clock = ClockSingleton::instance();
+    clock->goLive();
+    QVERIFY(!clock->ticking());
+    const double before = clock->now();
+    QQmlEngine engine;
+    engine.addImportPath("qrc:/qt/qml");
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\nimport Vessik.Look\nQtObject { property real t: Clock.now }",
+                      QUrl());
+    std::unique_ptr<QObject> watcher(component.create());
+    QVERIFY2(watcher, qPrintable(component.errorString()));
+    QVERIFY(clock->ticking());
+    QVERIFY(clock->now() >= before);
+  }
+
   void init() {
     dir = std::make_unique<QTemporaryDir>();
     store = fs::path(dir->path().toStdString()) / "store";
