@@ -362,7 +362,14 @@ class SystemPhone : public PhoneDevice, public std::enable_shared_from_this<Syst
       catalog_.clear();
     }
     answerSession(std::nullopt);
-    if (readCatalog() && events_->catalogReady) events_->catalogReady(this);
+    std::string failure;
+    if (readCatalog(failure)) {
+      if (events_->catalogReady) events_->catalogReady(this);
+    } else if (!isGone()) {
+      // A catalog that cannot be read is a session that did not open: it is tried again.
+      closeCamera(false);
+      answerSession(PhoneError{"its catalog could not be read: " + failure, false});
+    }
   }
 
   // libgphoto2 keeps what it listed: a fresh session lists what is on the phone now.
@@ -382,7 +389,9 @@ class SystemPhone : public PhoneDevice, public std::enable_shared_from_this<Syst
       std::lock_guard lock(mutex_);
       open_ = true;
     }
-    readCatalog();
+    std::string failure;
+    if (!readCatalog(failure))
+      logf("phone: {} could not be read again: {}", name_.value_or("iPhone"), failure);
   }
 
   bool openCamera(std::string& why) {
@@ -469,16 +478,24 @@ class SystemPhone : public PhoneDevice, public std::enable_shared_from_this<Syst
 
   // Walks every folder; each folder's entries join the catalog as soon as it is read. False when
   // the device went away or the walk failed part-way (what was read stays).
-  bool readCatalog() {
+  bool readCatalog(std::string& failure) {
     std::vector<std::string> folders{"/"};
     while (!folders.empty()) {
-      if (isGone() || !camera_) return false;
+      if (isGone() || !camera_) {
+        failure = "the phone went away";
+        return false;
+      }
       std::string folder = folders.back();
       folders.pop_back();
       CameraList* list = nullptr;
-      if (gp_list_new(&list) < GP_OK) return false;
+      int result = gp_list_new(&list);
+      if (result < GP_OK) {
+        failure = gp_result_as_string(result);
+        return false;
+      }
       std::vector<std::string> names;
-      bool ok = gp_camera_folder_list_folders(camera_, folder.c_str(), list, context_) >= GP_OK;
+      result = gp_camera_folder_list_folders(camera_, folder.c_str(), list, context_);
+      bool ok = result >= GP_OK;
       std::vector<std::string> below;
       for (int i = 0; ok && i < gp_list_count(list); ++i) {
         const char* name = nullptr;
@@ -486,20 +503,29 @@ class SystemPhone : public PhoneDevice, public std::enable_shared_from_this<Syst
         if (name) below.push_back((folder == "/" ? "/" : folder + "/") + name);
       }
       gp_list_reset(list);
-      ok = ok && gp_camera_folder_list_files(camera_, folder.c_str(), list, context_) >= GP_OK;
+      if (ok) {
+        result = gp_camera_folder_list_files(camera_, folder.c_str(), list, context_);
+        ok = result >= GP_OK;
+      }
       for (int i = 0; ok && i < gp_list_count(list); ++i) {
         const char* name = nullptr;
         gp_list_get_name(list, i, &name);
         if (name) names.emplace_back(name);
       }
       gp_list_free(list);
-      if (!ok) return false;
+      if (!ok) {
+        failure = gp_result_as_string(result);
+        return false;
+      }
       std::vector<PhoneItem> files;
       for (const std::string& name : names) {
         CameraFileInfo info{};
         if (gp_camera_file_get_info(camera_, folder.c_str(), name.c_str(), &info, context_) <
             GP_OK) {
-          if (isGone()) return false;
+          if (isGone()) {
+            failure = "the phone went away";
+            return false;
+          }
           continue;
         }
         PhoneItem item;

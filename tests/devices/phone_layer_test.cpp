@@ -147,6 +147,10 @@ TEST(PhoneTool, ListsAndDownloadsAFolderPhone) {
                                test::shellQuote(scratch.string()));
   EXPECT_EQ(missing.status, 1);
   EXPECT_TRUE(test::jsonLines(missing.out).at(0).contains("error"));
+
+  auto nowhere = test::runTool("phone --fixture " + test::shellQuote((f.dir / "nowhere").string()));
+  EXPECT_EQ(nowhere.status, 1);
+  EXPECT_TRUE(test::jsonLines(nowhere.out).at(0).contains("error"));
 }
 
 }  // namespace
