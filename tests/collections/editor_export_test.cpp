@@ -16,7 +16,7 @@ using test::photoNote;
 
 namespace {
 
-const fs::path dataFolder = fs::path(__FILE__).parent_path() / "data";
+const fs::path dataFolder = fs::path(VESSIK_SOURCE_DIR) / "tests" / "collections" / "data";
 const fs::path cardCopy = "/media/me/Card Copy";
 
 ShootCollections sampleCollections() {

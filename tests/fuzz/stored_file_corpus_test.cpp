@@ -12,7 +12,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path corpus = fs::path(__FILE__).parent_path() / ".." / ".." / "fuzz" / "corpus";
+const fs::path corpus = fs::path(VESSIK_SOURCE_DIR) / "fuzz" / "corpus";
 
 std::string bytesOf(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);

@@ -288,16 +288,16 @@ EngineEventStream startRun(EngineContext context, RunRequest request,
   if (!control) control = std::make_shared<RunControl>();
   try {
     // The run's own context and request: the caller's may go away while the run goes on.
-    RunThreads::start(
-        control, [context = std::move(context), request = std::move(request), control, producer] {
-          try {
-            performRun(context, request, *control,
-                       [&producer](const EngineEvent& event) { producer.push(event); });
-            producer.finish();
-          } catch (...) {
-            producer.finish(std::current_exception());
-          }
-        });
+    RunThreads::start(control, [context = std::move(context), request = std::move(request), control,
+                                producer = producer] {
+      try {
+        performRun(context, request, *control,
+                   [&producer](const EngineEvent& event) { producer.push(event); });
+        producer.finish();
+      } catch (...) {
+        producer.finish(std::current_exception());
+      }
+    });
   } catch (...) {
     producer.finish(std::current_exception());
   }

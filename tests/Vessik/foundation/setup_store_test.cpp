@@ -8,6 +8,8 @@
 
 #include "Vessik/foundation/store_folder.hpp"
 #include "app_test.hpp"
+#include "engine/core/atomic_file.hpp"
+#include "fuzz/setup_reader.hpp"
 
 using namespace vessik;
 using namespace vessik::app;
@@ -192,6 +194,17 @@ class SetupStoreTest : public QObject {
     QCOMPARE(line["writes"].get<int>(), 2);
     QCOMPARE(line["displayName"].get<std::string>(), std::string("Ana"));
     QCOMPARE(line["setup"]["libraryNotes"].get<bool>(), false);
+  }
+
+  // The fuzz corpus of the setup reader (seeds and every input that ever crashed it) replayed.
+  void everyCorpusInputIsReadOrRefused() {
+    auto corpus = std::filesystem::path(VESSIK_SOURCE_DIR) / "fuzz" / "corpus" / "setup";
+    int inputs = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
+      fuzz::readSetup(*readWholeFile(entry.path()));
+      ++inputs;
+    }
+    QVERIFY(inputs > 0);
   }
 };
 

@@ -1,0 +1,10 @@
+// Stored-file reader: notes catalog (see stored_file_readers.hpp).
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz/stored_file_readers.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  vessik::fuzz::readNotesCatalog({reinterpret_cast<const char*>(data), size});
+  return 0;
+}
