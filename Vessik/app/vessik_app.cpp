@@ -157,6 +157,8 @@ void VessikApp::runAction(const QString& action) {
   }
 }
 
+void VessikApp::choose(int option) { run_->choose(option); }
+
 std::set<std::string> VessikApp::copyVolumeUUIDs() const {
   std::set<std::string> uuids;
   for (const SavedCopy& copy : history_->history().copies) {

@@ -85,6 +85,8 @@ class VessikApp : public QObject {
   Q_INVOKABLE void checkIn(const QString& path);
   /// The run page's buttons: "eject" and "back" (to the desk).
   Q_INVOKABLE void runAction(const QString& action);
+  /// Answers the current question with its option at this index.
+  Q_INVOKABLE void choose(int option);
 
   // The three providers; each reads the run history afresh on every call.
   std::set<std::string> copyVolumeUUIDs() const;

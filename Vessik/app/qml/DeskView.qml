@@ -31,6 +31,28 @@ Item {
                 color: index === 0 ? Colors.ink : Colors.inkDim
             }
         }
+        // The question the run waits on, with its options.
+        Column {
+            readonly property var question: app.run.currentQuestion
+            visible: !!question
+            spacing: 10
+            Text {
+                text: parent.question ? parent.question.question : ""
+                font: Type.bodyStrong
+                color: Colors.ink
+            }
+            Row {
+                spacing: 10
+                Repeater {
+                    model: parent.parent.question ? parent.parent.question.options : []
+                    StyledButton {
+                        buttonStyle: index === 0 ? "primary" : "quiet"
+                        text: modelData.label
+                        onClicked: app.choose(index)
+                    }
+                }
+            }
+        }
         Row {
             spacing: 12
             StyledButton { text: "Stop"; onClicked: app.runAction("stop") }
