@@ -7,6 +7,7 @@
 
 #include "Vessik/foundation/run_store.hpp"
 #include "Vessik/run/run_model.hpp"
+#include "Vessik/run/run_services.hpp"
 #include "Vessik/runwords/found_places.hpp"
 #include "Vessik/runwords/run_facts.hpp"
 #include "assistant/vessik_agent.hpp"
@@ -28,11 +29,13 @@ PlanChatLine chatLine(PlanChatLine::Role role, std::string text, bool viaModel =
   return PlanChatLine{nextChatId(), role, std::move(text), viaModel};
 }
 
-// The rules read the reply on a thread of their own; the reading comes back by a queued call.
-void readByRules(RunModel::ReplyRequest request, std::function<void(agent::ReplyReading)> done) {
-  std::thread([request = std::move(request), done = std::move(done)]() mutable {
-    agent::ReplyReading reading = agent::VessikAgent().readReply(
-        request.reply, request.question, request.options, std::nullopt, {request.why});
+// The assistant reads the reply on a thread of its own; the reading comes back by a queued call.
+void readOffThread(agent::VessikAgent agent, RunModel::ReplyRequest request,
+                   std::function<void(agent::ReplyReading)> done) {
+  std::thread([agent = std::move(agent), request = std::move(request),
+               done = std::move(done)]() mutable {
+    agent::ReplyReading reading = agent.readReply(request.reply, request.question, request.options,
+                                                  std::nullopt, {request.why});
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
         [done = std::move(done), reading = std::move(reading)] { done(reading); },
@@ -79,7 +82,8 @@ void RunModel::sendReply(const std::string& text) {
   if (replyReader_)
     replyReader_(std::move(request), std::move(done));
   else
-    readByRules(std::move(request), std::move(done));
+    readOffThread(services_.assistant ? services_.assistant->agent() : agent::VessikAgent(),
+                  std::move(request), std::move(done));
 }
 
 void RunModel::replyRead(PlanApproval::Kind kind, std::vector<std::string> labels,

@@ -328,8 +328,8 @@ class RunModel : public QObject {
     std::string why;
     std::vector<std::string> options;
   };
-  /// Reads a reply and calls done with the reading on the GUI thread. By default the rules read
-  /// it on a thread of its own.
+  /// Reads a reply and calls done with the reading on the GUI thread. By default the assistant
+  /// (the rules without one) reads it on a thread of its own.
   using ReplyReader =
       std::function<void(ReplyRequest, std::function<void(agent::ReplyReading)> done)>;
   void setReplyReader(ReplyReader reader) { replyReader_ = std::move(reader); }

@@ -2,26 +2,12 @@
 #include "Vessik/foundation/run_store.hpp"
 #include "Vessik/run/run_model.hpp"
 #include "app_test.hpp"
+#include "fake_services.hpp"
 
 using namespace vessik;
 using namespace vessik::app;
 using agent::ReplyReading;
 
-namespace {
-
-class NoJobs : public EngineJobs {
- public:
-  EngineEventStream plan(const RunRequest&, std::shared_ptr<PumpWaker>) override {
-    ++plans;
-    auto [stream, producer] = EngineEventStream::make();
-    producers.push_back(std::move(producer));
-    return std::move(stream);
-  }
-  int plans = 0;
-  std::vector<EngineEventStream::Producer> producers;
-};
-
-}  // namespace
 
 class RepliesTest : public QObject {
   Q_OBJECT
@@ -29,7 +15,7 @@ class RepliesTest : public QObject {
   std::unique_ptr<test::TestFolders> folders;
   std::unique_ptr<ManualClock> clock;
   std::unique_ptr<RunStore> store;
-  std::shared_ptr<NoJobs> jobs;
+  std::shared_ptr<test::FakeJobs> jobs;
   std::unique_ptr<RunModel> model;
   // Replies handed to the reader, with the call that brings their reading back.
   std::vector<std::pair<RunModel::ReplyRequest, std::function<void(ReplyReading)>>> pending;
@@ -40,7 +26,7 @@ class RepliesTest : public QObject {
     folders = std::make_unique<test::TestFolders>();
     clock = std::make_unique<ManualClock>();
     store = RunStore::load(folders->path("runs.json"));
-    jobs = std::make_shared<NoJobs>();
+    jobs = std::make_shared<test::FakeJobs>();
     RunModel::Services services;
     services.clock = clock.get();
     services.store = store.get();
@@ -183,9 +169,9 @@ class RepliesTest : public QObject {
     model->renamePlace("Braga", "  Home ");
     QCOMPARE(store->history().placeNames, (std::map<std::string, std::string>{{"Braga", "Home"}}));
     QVERIFY(model->state().planning);
-    QCOMPARE(jobs->plans, 0);
+    QCOMPARE(jobs->plans.size(), std::size_t{0});
     clock->advance(0.3);
-    QCOMPARE(jobs->plans, 1);
+    QCOMPARE(jobs->plans.size(), std::size_t{1});
     QCOMPARE(model->placeName("Braga"), QString("Home"));
     model->renamePlace("Braga", "Braga");
     QVERIFY(store->history().placeNames.empty());
