@@ -1,17 +1,79 @@
 // The user's actions on the run.
+#include <filesystem>
+
+#include "Vessik/devices/drive_use.hpp"
+#include "Vessik/foundation/run_store.hpp"
+#include "Vessik/foundation/sleep_assertion.hpp"
 #include "Vessik/run/run_model.hpp"
+#include "engine/backup/records/run_control.hpp"
 
 namespace vessik::app {
 
 void RunModel::applyCameraChoice() {}
 
-void RunModel::tryAgain() {}
+void RunModel::stopCarry() {
+  if (state_.stage != Stage::carry || !control_) return;
+  set(Field::paused, &RunState::paused, false);
+  control_->stop();
+}
 
-void RunModel::carryAgain() {}
+void RunModel::togglePause() {
+  if (state_.stage != Stage::carry || !control_) return;
+  if (state_.paused) {
+    set(Field::paused, &RunState::paused, false);
+    control_->resume();
+  } else {
+    set(Field::paused, &RunState::paused, true);
+    control_->pause();
+  }
+}
 
-void RunModel::leaveRun() {}
+void RunModel::tryAgain() {
+  set(Field::blockedError, &RunState::blockedError, std::optional<RunProblem>{});
+  if (!state_.card && !state_.phone) {
+    leaveRun();
+    return;
+  }
+  const Stage previous = state_.stage;
+  setStage(Stage::plan);
+  if (previous == Stage::plan) stageHandler(Stage::idle);
+  startPlan(true);
+}
 
-void RunModel::togglePause() {}
+void RunModel::carryAgain() {
+  const Stage previous = state_.stage;
+  setStage(Stage::plan);
+  if (previous == Stage::plan) stageHandler(Stage::idle);
+  startPlan(true);
+  // Starts only when the new plan lets it: files already on the copies count as safe.
+  later(0.4, [this] { carry(); });
+}
+
+void RunModel::planAgain() {
+  if (state_.stage != Stage::done || state_.catchingUp || !state_.card || state_.ejected) return;
+  set(Field::autopilotOffered, &RunState::autopilotOffered, false);
+  set(Field::secondCopySuggested, &RunState::secondCopySuggested, false);
+  set(Field::shareVessikOffered, &RunState::shareVessikOffered, false);
+  set(Field::summary, &RunState::summary, std::optional<RunSummary>{});
+  resetRunCounters();
+  set(Field::handBackAdvice, &RunState::handBackAdvice, std::optional<AgentAdvice>{});
+  set(Field::escalationAdvice, &RunState::escalationAdvice, std::optional<AgentAdvice>{});
+  setStage(Stage::plan);
+  startPlan(true);
+}
+
+void RunModel::leaveRun() {
+  cancelPlan();
+  if (runStream_) pump_->drop(*runStream_);
+  runStream_.reset();
+  sleep().release();
+  driveUse().setCarrying({});
+  state_.thenCarry = false;
+  resetRun();
+  refreshPresentCards();
+}
+
+std::optional<DeskCard> RunModel::nextCard() const { return std::nullopt; }
 
 void RunModel::setOtherCameraName(const std::string&, const std::string&) {}
 
@@ -19,10 +81,31 @@ void RunModel::fileClockFilesWithBatch() {}
 
 void RunModel::fileClockFilesToday() {}
 
-void RunModel::secondCopyLater() {}
+void RunModel::secondCopyLater() {
+  if (!state_.secondCopySuggested) return;
+  set(Field::secondCopySuggested, &RunState::secondCopySuggested, false);
+  if (services_.store) {
+    RunHistory history = services_.store->history();
+    history.wantsSecondCopy = true;
+    services_.store->setHistory(history);
+  }
+  showToast("Next check in, pick where the second copy goes.");
+}
 
-void RunModel::startParityFill() {}
+void RunModel::startParityFill() {
+  if (!state_.parityFill) return;
+  if (state_.stage != Stage::done || state_.catchingUp) return;
+  const ParityFill fill = *state_.parityFill;
+  set(Field::parityFill, &RunState::parityFill, std::optional<ParityFill>{});
+  state_.fillingParity = true;
+  catchUp(fill.from, fill.to, fill.missing);
+}
 
-void RunModel::nextCard() {}
+void RunModel::revealCard() {
+  if (!state_.card || state_.ejected || !services_.desktop) return;
+  const std::filesystem::path dcim = state_.card->url / "DCIM";
+  std::error_code error;
+  services_.desktop->reveal({std::filesystem::is_directory(dcim, error) ? dcim : state_.card->url});
+}
 
 }  // namespace vessik::app

@@ -5,7 +5,7 @@ namespace vessik::app {
 
 void RunModel::start() {}
 
-void RunModel::checkIn(const MountedVolume&) {}
+void RunModel::checkIn(const MountedVolume&, bool) {}
 
 void RunModel::watchCheckIn() {}
 

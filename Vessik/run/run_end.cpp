@@ -1,9 +1,222 @@
 // The verdict and what follows it.
+#include <QCoreApplication>
+#include <QPointer>
+#include <set>
+#include <thread>
+
+#include "Vessik/devices/drive_use.hpp"
+#include "Vessik/foundation/card_shelf.hpp"
+#include "Vessik/foundation/demo_trace.hpp"
+#include "Vessik/foundation/run_store.hpp"
+#include "Vessik/foundation/setup_store.hpp"
+#include "Vessik/foundation/sleep_assertion.hpp"
 #include "Vessik/run/run_model.hpp"
+#include "Vessik/run/verdict_line.hpp"
+#include "Vessik/runwords/desk_lines.hpp"
+#include "Vessik/runwords/run_facts.hpp"
 
 namespace vessik::app {
 
-void RunModel::finishRun(const RunSummary&) {}
+namespace {
+
+bool isClear(const RunVerdict& verdict) {
+  return std::holds_alternative<RunVerdict::ClearCard>(verdict.value);
+}
+
+bool isPartial(const RunVerdict& verdict) {
+  return std::holds_alternative<RunVerdict::Partial>(verdict.value);
+}
+
+int verifiedCount(const RunSummary& summary) {
+  if (auto* clear = std::get_if<RunVerdict::ClearCard>(&summary.verdict.value))
+    return clear->copies;
+  if (auto* partial = std::get_if<RunVerdict::Partial>(&summary.verdict.value))
+    return partial->verified;
+  return static_cast<int>(
+      std::set<int>(summary.verifiedCopies.begin(), summary.verifiedCopies.end()).size());
+}
+
+}  // namespace
+
+void RunModel::finishRun(const RunSummary& summary, bool wasCatchUp, double delay) {
+  later(delay, [this, summary, wasCatchUp] { finishRunNow(summary, wasCatchUp); });
+}
+
+void RunModel::finishRunNow(const RunSummary& summary, bool wasCatchUp) {
+  set(Field::summary, &RunState::summary, std::optional<RunSummary>{summary});
+  set(Field::catchingUp, &RunState::catchingUp, std::optional<int>{});
+  setStage(Stage::done);
+  if (services_.trace)
+    services_.trace->finish(
+        "carry", DemoWorker::code,
+        "Engine stamped the verdict: " + verdictLine(summary.verdict) + ". No model decides this.");
+  sleep().release();
+  driveUse().setCarrying({});
+  const bool clear = isClear(summary.verdict);
+  if (state_.card && services_.shelf && (!wasCatchUp || clear))
+    services_.shelf->record(state_.card->url, summary);
+
+  if (!wasCatchUp) {
+    if (state_.phoneName) {
+      std::optional<DoneNote> done;
+      if (clear || isPartial(summary.verdict))
+        done = DoneNote{summary.verdict, clock_.now(),
+                        static_cast<int>(summary.verifiedCopies.size())};
+      set(Field::phoneDone, &RunState::phoneDone, std::move(done));
+    }
+    reviewNewFiles();
+    if (services_.setup && services_.setup->setup().libraryNotes) startLibraryNotes();
+    recordRun(summary);
+    if (clear && services_.store && !services_.store->history().vessikShareOffered) {
+      set(Field::shareVessikOffered, &RunState::shareVessikOffered, true);
+      RunHistory history = services_.store->history();
+      history.vessikShareOffered = true;
+      services_.store->setHistory(history);
+    }
+    set(Field::autopilotOffered, &RunState::autopilotOffered, shouldOfferAutopilot(summary));
+    if (!state_.autopilotOffered && shouldSuggestSecondCopy(summary)) {
+      set(Field::secondCopySuggested, &RunState::secondCopySuggested, true);
+      RunHistory history = services_.store->history();
+      history.secondCopyNudgeAt = static_cast<int>(history.runs.size());
+      services_.store->setHistory(history);
+    }
+  }
+
+  const int strikes = !clear ? 0 : summary.copied > 0 ? 2 : 1;
+  if (services_.bell) services_.bell->ring(true, strikes);
+  if (strikes > 0) bellAfterStamp(strikes);
+
+  if (!wasCatchUp) {
+    if (std::optional<TicketShareData> data = ticketShareData(); data && services_.sharing) {
+      std::vector<std::filesystem::path> images;
+      for (TicketFormat format : {TicketFormat::story, TicketFormat::square})
+        if (auto image = services_.sharing->writeTicket(*data, format)) images.push_back(*image);
+      set(Field::ticketImages, &RunState::ticketImages, std::move(images));
+      prepareShareVideo(*data);
+    }
+  }
+  notifyRunEnd(summary);
+  askAdvice(AgentTask::handBack);
+  askAdvice(AgentTask::escalate);
+  recheckParity();
+}
+
+std::optional<TicketShareData> RunModel::ticketShareData() const {
+  // Share pictures come with sharing; until then a run has no ticket to share.
+  return std::nullopt;
+}
+
+void RunModel::prepareShareVideo(const TicketShareData& data) {
+  const int token = state_.shareRunToken + 1;
+  set(Field::shareRunToken, &RunState::shareRunToken, token);
+  later(4.0, [this, token, data] {
+    if (state_.shareRunToken != token || !services_.sharing) return;
+    std::optional<std::filesystem::path> video = services_.sharing->writeVideo(data);
+    if (state_.shareRunToken == token)
+      set(Field::shareRunVideo, &RunState::shareRunVideo, std::move(video));
+  });
+}
+
+void RunModel::recordRun(const RunSummary& summary) {
+  if (!services_.store) return;
+  RunStore& store = *services_.store;
+  if (state_.camera) {
+    const std::string key = modelKeyOf(*state_.camera);
+    if (std::optional<CameraRecord> record = store.camera(key)) {
+      record->runs += 1;
+      store.rememberCamera(*record);
+    }
+  }
+  RunRecord record;
+  record.jobId = summary.jobId;
+  record.date = clock_.now();
+  record.camera = cameraProfile().name;
+  record.media = summary.media;
+  record.copied = summary.copied;
+  record.alreadyPresent = summary.alreadyPresent;
+  record.bytes = summary.bytes;
+  record.verdict = summary.verdict;
+  for (const Destination& copy : destinations()) record.copies.push_back(copy.label);
+  record.cameraID = cameraID();
+  record.verifiedCopies = verifiedCount(summary);
+  record.bytesCopied = summary.bytesCopied;
+  RunHistory history = store.history();
+  history.runs.push_back(std::move(record));
+  store.setHistory(history);
+}
+
+bool RunModel::shouldOfferAutopilot(const RunSummary& summary) const {
+  if (!isClear(summary.verdict) || state_.mode != RunMode::askFirst) return false;
+  if (!state_.camera || !state_.card || !services_.store) return false;
+  const std::optional<std::string> id = cameraID();
+  if (!id) return false;
+  const PlanMatch::Kind match = planMatch(*state_.card, *state_.camera).kind;
+  if (match != PlanMatch::Kind::known && match != PlanMatch::Kind::byModel) return false;
+  const auto& declines = services_.store->history().autopilotDeclines;
+  if (auto it = declines.find(*id); it != declines.end() && it->second >= 2) return false;
+  return services_.store->cleanStreak(*id) >= 3;
+}
+
+bool RunModel::shouldSuggestSecondCopy(const RunSummary& summary) const {
+  if (!isClear(summary.verdict) || destinations().size() != 1 || !services_.store) return false;
+  const RunHistory& history = services_.store->history();
+  if (history.copies.size() > 1 || history.secondCopyNudgeOff || history.wantsSecondCopy)
+    return false;
+  const int runs = static_cast<int>(history.runs.size());
+  if (runs < 2) return false;
+  return !history.secondCopyNudgeAt || runs >= *history.secondCopyNudgeAt + 10;
+}
+
+void RunModel::notifyRunEnd(const RunSummary& summary) {
+  if (!services_.desktop || services_.desktop->appActive()) return;
+  std::string title;
+  if (isClear(summary.verdict))
+    title = state_.phoneName ? "Backed Up" : "Clear To Format";
+  else if (isPartial(summary.verdict))
+    title = "1 Of 2 Copies";
+  else
+    title = "Not Safe Yet";
+  services_.desktop->post(
+      Desktop::Notification{summary.jobId, title, deskTitle(), isClear(summary.verdict)});
+}
+
+void RunModel::bellAfterStamp(int strikes) {
+  later(0.35, [this, strikes] { dingBell(strikes); });
+}
+
+void RunModel::dingBell(int strikes) {
+  set(Field::bellTrigger, &RunState::bellTrigger, state_.bellTrigger + 1);
+  if (strikes > 1)
+    later(0.18,
+          [this] { set(Field::bellTrigger, &RunState::bellTrigger, state_.bellTrigger + 1); });
+  set(Field::dinging, &RunState::dinging, true);
+  later(1.6, [this] { set(Field::dinging, &RunState::dinging, false); });
+}
+
+void RunModel::compareCopiesAfterRun(const Destination& a, const Destination& b) {
+  std::shared_ptr<EngineJobs> jobs = services_.jobs;
+  if (!jobs) return;
+  // The manifests are read on a thread of its own; the answer comes back by a queued call, and
+  // only while the model lives.
+  std::thread([jobs, a, b, self = QPointer<RunModel>(this)] {
+    std::optional<ParityReport> report = jobs->parity(a, b);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [self, a, b, report] {
+          if (!self) return;
+          RunModel& model = *self;
+          if (model.state_.stage != Stage::done || model.state_.catchingUp) return;
+          std::optional<ParityFill> fill;
+          if (report && report->missingOnB > 0)
+            fill = ParityFill{a, b, report->missingOnB, report->bytesMissingOnB};
+          else if (report && report->missingOnA > 0)
+            fill = ParityFill{b, a, report->missingOnA, report->bytesMissingOnA};
+          model.set(Field::parityFill, &RunState::parityFill, std::move(fill));
+          model.askAdvice(AgentTask::handBack);
+        },
+        Qt::QueuedConnection);
+  }).detach();
+}
 
 std::map<int, std::vector<std::string>> RunModel::filedFolders() const { return {}; }
 

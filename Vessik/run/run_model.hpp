@@ -19,12 +19,12 @@
 #include <vector>
 
 #include "Vessik/foundation/clock.hpp"
+#include "Vessik/foundation/plan_match.hpp"
+#include "Vessik/foundation/sleep_assertion.hpp"
 #include "Vessik/run/engine_jobs.hpp"
 #include "Vessik/run/run_services.hpp"
 #include "Vessik/run/run_state.hpp"
-#include "Vessik/runwords/plan_questions.hpp"
 #include "Vessik/runwords/run_view.hpp"
-#include "assistant/reply_reading.hpp"
 #include "engine/backup/records/camera_profile.hpp"
 #include "engine/backup/records/run_request.hpp"
 
@@ -37,6 +37,7 @@ namespace vessik::app {
 
 class CardShelf;
 class DemoTrace;
+class DriveUse;
 class RunStore;
 class SetupStore;
 class VolumeWatcher;
@@ -50,6 +51,9 @@ class RunModel : public QObject {
   Q_PROPERTY(
       QString cameraName READ cameraNameText WRITE setCameraNameText NOTIFY cameraNameChanged)
   Q_PROPERTY(int copyCount READ copyCount WRITE setCopyCount NOTIFY copyCountChanged)
+  Q_PROPERTY(QString deskTitle READ deskTitleText NOTIFY wordsChanged)
+  Q_PROPERTY(QString deskDetail READ deskDetailText NOTIFY wordsChanged)
+  Q_PROPERTY(QString tip READ tipText NOTIFY wordsChanged)
 
  public:
   /// The observed fields, in declaration order.
@@ -155,7 +159,9 @@ class RunModel : public QObject {
     VolumeWatcher* volumes = nullptr;
     DemoTrace* trace = nullptr;
     std::shared_ptr<EngineJobs> jobs;
-    Clock* clock = nullptr;  // the wall clock when null
+    Clock* clock = nullptr;           // the wall clock when null
+    SleepAssertion* sleep = nullptr;  // the model's own on the system bus when null
+    DriveUse* driveUse = nullptr;     // DriveUse::shared() when null
     std::shared_ptr<VolumeInspector> inspector;
     std::shared_ptr<Desktop> desktop;
     std::shared_ptr<Assistant> assistant;
@@ -244,7 +250,10 @@ class RunModel : public QObject {
 
   // --- Check-in and reset ---
   void start();
-  void checkIn(const MountedVolume& volume);
+  /// autopilot: carry on by itself once the plan stands.
+  void checkIn(const MountedVolume& volume, bool autopilot = false);
+  /// Starts the plan-stage timer: 0.35 s later, still in check-in, the stage becomes plan and
+  /// autopilot may carry on. The check-in calls it right after starting the first plan.
   void enterPlanStage();
   void watchCheckIn();
   void resetRun();
@@ -269,7 +278,10 @@ class RunModel : public QObject {
   void chooseFolder(int copy);
   void startEditingCopies();
   void declineDrive(int copy);
-  void planMatch();
+  /// What the history knows of this card's camera.
+  PlanMatch planMatch(const MountedVolume& volume, const CardCamera& camera) const;
+  /// A saved copy whose drive seems to be another one now; only in the plan stage.
+  std::optional<DriveQuestion> driveQuestion() const;
 
   // --- Volumes ---
   void refreshPresentCards();
@@ -280,6 +292,14 @@ class RunModel : public QObject {
   void continueAutopilot();
   void turnOnAutopilot();
   void applyCameraChoice();
+  /// The key the history counts this card's camera by: the body key, else "card:" + the volume's
+  /// UUID, else preset id ":" serial-or-model. None without a camera.
+  std::optional<std::string> cameraID() const;
+  /// Remember on, a camera that looks like one (or none), and autopilot on or a clean streak of 3.
+  bool autopilotEligible() const;
+  /// Saves this run's copies, the card's volume and its cameras in the history for the next
+  /// check-in.
+  void rememberPlan();
 
   // --- The user's actions ---
   void tryAgain();
@@ -291,17 +311,52 @@ class RunModel : public QObject {
   void fileClockFilesToday();
   void secondCopyLater();
   void startParityFill();
-  void nextCard();
+  /// The first other plugged-in card without a result on the shelf yet.
+  std::optional<DeskCard> nextCard() const;
+  /// Stops the carry under way (only in the carry stage with a run control), unpausing first.
+  void stopCarry();
+  /// After a finished run with the card still in: clears the run's results and plans again.
+  void planAgain();
+  /// Shows the card's DCIM folder, or its root, in the file manager.
+  void revealCard();
 
   // --- Carry ---
+  /// Starts the run when a request, a plan, a live copy and no open question allow; otherwise
+  /// changes nothing.
   void carry();
-  void catchUp(int copy);
+  /// Copies what `to` lacks from `from` (missing files) as a short carry.
+  void catchUp(const Destination& from, const Destination& to, int missing);
+  /// Folds one event of the run or of a fill into the state.
   void handle(const EngineEvent& event);
-  void failOutcome(const RunProblem& problem);
+  /// The run's or fill's stream ended with error: back to the plan after a stop, done after a
+  /// failed fill from the desk, else blocked.
+  void failOutcome(std::exception_ptr error);
+  /// Shows text until a newer toast replaces it or 2.4 s pass.
   void showToast(const std::string& text);
+  /// The run control of the job under way, if any.
+  const std::shared_ptr<RunControl>& control() const { return control_; }
+
+  // --- Desk words ---
+  std::string deskTitle() const;
+  std::string deskDetail() const;
+  std::optional<std::string> tip() const;
+  QString deskTitleText() const { return QString::fromStdString(deskTitle()); }
+  QString deskDetailText() const { return QString::fromStdString(deskDetail()); }
+  /// Null when there is no tip.
+  QString tipText() const;
+  std::pair<std::string, std::string> problemWords() const;
+  std::pair<std::string, std::string> handBackWords() const;
 
   // --- Run end ---
-  void finishRun(const RunSummary& summary);
+  /// Stamps the verdict after delay seconds (the recount stays on screen): history, shelf, offers,
+  /// bell, notification, advice and the copy check.
+  void finishRun(const RunSummary& summary, bool wasCatchUp, double delay);
+  void recordRun(const RunSummary& summary);
+  bool shouldOfferAutopilot(const RunSummary& summary) const;
+  bool shouldSuggestSecondCopy(const RunSummary& summary) const;
+  void notifyRunEnd(const RunSummary& summary);
+  /// Compares copy 1 and copy 2 off the GUI thread and offers the catch-up of the lagging one.
+  void compareCopiesAfterRun(const Destination& a, const Destination& b);
   std::map<int, std::vector<std::string>> filedFolders() const;
 
   // --- Eject ---
@@ -309,30 +364,8 @@ class RunModel : public QObject {
   void cardEjected();
 
   // --- Replies and advice ---
-  /// A typed reply to the current question card: a yes takes a pending suggestion, anything
-  /// else is read against the card's options off the GUI thread.
   void sendReply(const std::string& text);
-  Q_INVOKABLE void reply(const QString& text) { sendReply(text.toStdString()); }
-  /// Option `option` of the current question card; nothing outside its options.
-  Q_INVOKABLE void choose(int option);
-  /// Carries out one option of a question and records the answer in the chat.
-  void choose(const PlanApproval::Action& action, const PlanApproval& question);
-  /// Gives a found place a name of the user's (a blank one or the found name removes it), saves
-  /// the history and plans again after the pause.
-  Q_INVOKABLE void renamePlace(const QString& found, const QString& name);
-
-  /// What a typed reply is read against.
-  struct ReplyRequest {
-    std::string reply;
-    std::string question;
-    std::string why;
-    std::vector<std::string> options;
-  };
-  /// Reads a reply and calls done with the reading on the GUI thread. By default the assistant
-  /// (the rules without one) reads it on a thread of its own.
-  using ReplyReader =
-      std::function<void(ReplyRequest, std::function<void(agent::ReplyReading)> done)>;
-  void setReplyReader(ReplyReader reader) { replyReader_ = std::move(reader); }
+  void choose(int option);
   void ask(const std::string& question);
   void clearAnswer();
   void askAdvice(AgentTask task);
@@ -427,8 +460,32 @@ class RunModel : public QObject {
   bool planEvent(int generation, const EngineEvent& event);
   void planEnded(int generation, std::exception_ptr error);
 
+  // The run or fill under way.
+  void streamRun(const RunRequest& request, std::shared_ptr<RunControl> control);
+  void streamFill(const Destination& from, const Destination& to, const CameraProfile& profile,
+                  std::shared_ptr<RunControl> control);
+  void watchRun(EngineEventStream stream);
+  void handleFile(const FileEvent& file);
+  void handleRetry(const RetryEvent& retry);
+  void handleSummary(const RunSummary& summary);
+  void finishRunNow(const RunSummary& summary, bool wasCatchUp);
+  /// The claim ticket of the run that just ended; none until sharing is built.
+  std::optional<TicketShareData> ticketShareData() const;
+  void prepareShareVideo(const TicketShareData& data);
+  void finishCatchUp(const RunSummary& summary);
+  void bellAfterStamp(int strikes);
+  void dingBell(int strikes);
+  void afterEject();
+  /// Runs action seconds from now on the clock, unless the model is gone by then.
+  void later(double seconds, std::function<void()> action);
+  SleepAssertion& sleep();
+  DriveUse& driveUse();
+
   Services services_;
   Clock& clock_;
+  std::unique_ptr<SleepAssertion> ownSleep_;
+  std::shared_ptr<RunControl> control_;
+  std::optional<EngineEventPump::Id> runStream_;
   RunState state_;
   std::unique_ptr<EngineEventPump> pump_;
   // The planning task: a pending start and the stream being read.
@@ -436,9 +493,6 @@ class RunModel : public QObject {
   std::optional<EngineEventPump::Id> planStream_;
   bool planSawError_ = false;
   bool wordsQueued_ = false;
-  ReplyReader replyReader_;
-  void replyRead(PlanApproval::Kind kind, std::vector<std::string> labels,
-                 const agent::ReplyReading& reading);
 };
 
 /// The engine's error as a run problem: an engine error's code and message, else "runFailed" and

@@ -5,6 +5,7 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDBusVariant>
 #include <QGuiApplication>
 #include <QProcess>
@@ -12,6 +13,7 @@
 #include <QVariantMap>
 #include <atomic>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "engine/core/log.hpp"
@@ -58,6 +60,37 @@ class SessionDesktop : public Desktop {
     call << QStringLiteral("Vessik") << 0u << QString() << QString::fromStdString(title)
          << QString::fromStdString(body) << QStringList() << QVariantMap() << -1;
     send(call, [title] { logLine("could not post the notification \"" + title + "\""); });
+  }
+
+  void post(const Notification& note) override {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+      logLine("could not post the notification \"" + note.title + "\"");
+      return;
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.Notifications"),
+        QStringLiteral("/org/freedesktop/Notifications"),
+        QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
+    // The server numbers notifications; a second one with the same id replaces the first.
+    const uint replaces = ids_->count(note.id) ? ids_->at(note.id) : 0u;
+    QVariantMap hints;
+    if (note.sound)
+      hints.insert(QStringLiteral("sound-name"), QStringLiteral("message-new-instant"));
+    else
+      hints.insert(QStringLiteral("suppress-sound"), true);
+    call << QStringLiteral("Vessik") << replaces << QString() << QString::fromStdString(note.title)
+         << QString::fromStdString(note.body) << QStringList() << hints << -1;
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished,
+                     [ids = ids_, note](QDBusPendingCallWatcher* done) {
+                       QDBusPendingReply<uint> reply = *done;
+                       if (reply.isError())
+                         logLine("could not post the notification \"" + note.title + "\"");
+                       else
+                         (*ids)[note.id] = reply.value();
+                       done->deleteLater();
+                     });
   }
 
   void reveal(const std::vector<std::filesystem::path>& items) override {
@@ -123,6 +156,10 @@ class SessionDesktop : public Desktop {
   }
 
  private:
+  // Notification ids of the server, by the caller's id; shared with replies still on their way.
+  std::shared_ptr<std::map<std::string, uint>> ids_ =
+      std::make_shared<std::map<std::string, uint>>();
+
   static QDBusMessage fileManagerCall(const QString& method, const QStringList& uris) {
     QDBusMessage call =
         QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),

@@ -34,6 +34,16 @@ class Desktop {
   virtual ~Desktop() = default;
   /// Posts a notification. A failure is logged, never reported.
   virtual void notify(const std::string& title, const std::string& body) = 0;
+  /// A notification under the caller's id (a later one with the same id replaces it), with the
+  /// desktop's sound or none.
+  struct Notification {
+    std::string id;
+    std::string title;
+    std::string body;
+    bool sound = false;
+  };
+  /// Posts note; a failure is logged, never reported. By default: notify with its title and body.
+  virtual void post(const Notification& note) { notify(note.title, note.body); }
   /// Shows these files or folders selected in the file manager.
   virtual void reveal(const std::vector<std::filesystem::path>& items) = 0;
   /// Opens a folder in the file manager, or a file in the app that opens it.

@@ -109,6 +109,9 @@ enum class ColumnPhase { idle, live, done };
 struct CopyTarget {
   std::string label;
   std::filesystem::path url;
+  std::optional<std::string> volumeUUID = {};
+  std::optional<std::string> volumeName = {};
+  std::string relative = {};  // the folder's path inside its volume
   bool operator==(const CopyTarget&) const = default;
 };
 
@@ -250,9 +253,6 @@ struct RunState {
   // Answers to plan questions and to the user's question.
   bool allowLowSpaceOnThisMac = false;
   std::optional<int> suggestedOption;
-  // The card the suggestion was made on: a yes takes it only while that card is still shown.
-  std::optional<std::string> suggestedKind;
-  std::optional<std::string> suggestedLabel;
   bool readingReply = false;
   std::optional<std::string> asked;
   std::optional<AgentAnswer> answer;

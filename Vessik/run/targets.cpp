@@ -1,4 +1,5 @@
 // Where the copies go.
+#include "Vessik/foundation/run_store.hpp"
 #include "Vessik/run/run_model.hpp"
 
 namespace vessik::app {
@@ -13,6 +14,10 @@ void RunModel::startEditingCopies() {}
 
 void RunModel::declineDrive(int) {}
 
-void RunModel::planMatch() {}
+PlanMatch RunModel::planMatch(const MountedVolume& volume, const CardCamera& camera) const {
+  return services_.store ? services_.store->planMatch(volume, camera, 1) : PlanMatch{};
+}
+
+std::optional<DriveQuestion> RunModel::driveQuestion() const { return std::nullopt; }
 
 }  // namespace vessik::app

@@ -5,6 +5,7 @@
 #include "Vessik/devices/volume_watcher.hpp"
 #include "Vessik/foundation/run_store.hpp"
 #include "Vessik/run/run_model.hpp"
+#include "Vessik/runwords/desk_lines.hpp"
 #include "Vessik/runwords/found_places.hpp"
 #include "Vessik/runwords/plan_checks.hpp"
 #include "Vessik/runwords/plan_lines.hpp"
@@ -58,10 +59,15 @@ RunView RunModel::wordsView() const {
   RunView view{state_};
   if (services_.store) view.history = &services_.store->history();
   if (services_.volumes) view.volumes = &services_.volumes->volumes();
-  view.inspector = services_.inspector.get();
   view.thisComputerFolder =
       QStandardPaths::writableLocation(QStandardPaths::MoviesLocation).toStdString() + "/Vessik";
   view.now = clock_.now();
+  // The stopped card shows the desk's lines; they read no questions, so this does not recurse.
+  view.stoppedWords = [this] {
+    DeskFacts facts;
+    facts.cameraName = cameraProfile().name;
+    return std::pair{app::deskTitle(state_, facts), app::deskDetail(state_, facts)};
+  };
   return view;
 }
 

@@ -1,0 +1,772 @@
+// The carry from its guards to the verdict: the run's events, stop, the end of a run, catch-up
+// fills, the eject, the timers and autopilot, with fake engine jobs, a fake desktop and a manual
+// clock.
+#include <QDBusConnection>
+#include <QDeadlineTimer>
+#include <QSignalSpy>
+#include <mutex>
+
+#include "Vessik/devices/drive_use.hpp"
+#include "Vessik/foundation/card_shelf.hpp"
+#include "Vessik/foundation/demo_trace.hpp"
+#include "Vessik/foundation/run_store.hpp"
+#include "Vessik/foundation/sleep_assertion.hpp"
+#include "Vessik/run/run_model.hpp"
+#include "app_test.hpp"
+#include "engine/backup/records/engine_error.hpp"
+#include "engine/backup/records/run_control.hpp"
+
+using namespace vessik;
+using namespace vessik::app;
+
+namespace {
+
+/// One job the test feeds by hand.
+struct Job {
+  EngineEventStream::Producer producer;
+  std::shared_ptr<PumpWaker> wake;
+  void push(EngineEvent event) const {
+    producer.push(std::move(event));
+    wake->wake();
+  }
+  void finish(std::exception_ptr error = nullptr) const {
+    producer.finish(error);
+    wake->wake();
+  }
+};
+
+class FakeJobs : public EngineJobs {
+ public:
+  struct Run {
+    RunRequest request;
+    std::shared_ptr<RunControl> control;
+    Job job;
+  };
+  struct Fill {
+    Destination from, to;
+    std::shared_ptr<RunControl> control;
+    Job job;
+  };
+
+  EngineEventStream plan(const RunRequest&, std::shared_ptr<PumpWaker> wake) override {
+    auto [stream, producer] = EngineEventStream::make();
+    plans.push_back({std::move(producer), std::move(wake)});
+    return std::move(stream);
+  }
+  EngineEventStream run(const RunRequest& request, std::shared_ptr<RunControl> control,
+                        std::shared_ptr<PumpWaker> wake) override {
+    auto [stream, producer] = EngineEventStream::make();
+    runs.push_back({request, std::move(control), {std::move(producer), std::move(wake)}});
+    return std::move(stream);
+  }
+  EngineEventStream fill(const Destination& from, const Destination& to, const CameraProfile&,
+                         const std::string&, std::int64_t, std::shared_ptr<RunControl> control,
+                         std::shared_ptr<PumpWaker> wake) override {
+    auto [stream, producer] = EngineEventStream::make();
+    fills.push_back({from, to, std::move(control), {std::move(producer), std::move(wake)}});
+    return std::move(stream);
+  }
+  std::optional<ArchiveScan> scanArchive(const Destination&) override { return std::nullopt; }
+  std::optional<ParityReport> parity(const Destination&, const Destination&) override {
+    std::lock_guard lock(mutex);
+    return parityAnswer;
+  }
+
+  std::vector<Job> plans;
+  std::vector<Run> runs;
+  std::vector<Fill> fills;
+  std::mutex mutex;
+  std::optional<ParityReport> parityAnswer;
+};
+
+class FakeDesktop : public Desktop {
+ public:
+  void notify(const std::string& title, const std::string& body) override {
+    notes.push_back({"", title, body, false});
+  }
+  void post(const Notification& note) override { notes.push_back(note); }
+  void reveal(const std::vector<std::filesystem::path>& items) override { revealed = items; }
+  void open(const std::filesystem::path&) override {}
+  std::optional<std::string> eject(const std::filesystem::path& root) override {
+    ejected.push_back(root);  // read by the test only after the answer came back
+    return ejectFails ? std::optional<std::string>("busy") : std::nullopt;
+  }
+  bool appActive() const override { return active; }
+
+  std::vector<Notification> notes;
+  std::vector<std::filesystem::path> revealed;
+  std::vector<std::filesystem::path> ejected;
+  bool ejectFails = false;
+  bool active = false;
+};
+
+class FakeBell : public Bell {
+ public:
+  void ring(bool stamp, int strikes) override { rings.push_back({stamp, strikes}); }
+  std::vector<std::pair<bool, int>> rings;
+};
+
+FileEvent fileEvent(int copy, std::string path, CopyCheck check,
+                    std::optional<std::string> dest = std::nullopt) {
+  FileEvent file;
+  file.copy = copy;
+  file.sourcePath = std::move(path);
+  file.check = check;
+  file.destPath = std::move(dest);
+  return file;
+}
+
+RunSummary summaryOf(RunVerdict verdict, int copied = 3) {
+  RunSummary summary;
+  summary.jobId = "job-1";
+  summary.verdict = std::move(verdict);
+  summary.media = 3;
+  summary.copied = copied;
+  summary.alreadyPresent = 3 - copied;
+  summary.verifiedCopies = {1};
+  return summary;
+}
+
+/// Runs the event loop until cond holds; events wake it, nothing sleeps.
+template <class Cond>
+bool waitUntil(Cond cond) {
+  QDeadlineTimer deadline(10'000);
+  while (!cond() && !deadline.hasExpired())
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  return cond();
+}
+
+}  // namespace
+
+class CarryTest : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<test::TestFolders> folders;
+  std::shared_ptr<FakeJobs> jobs;
+  std::shared_ptr<FakeDesktop> desktop;
+  std::shared_ptr<FakeBell> bell;
+  std::unique_ptr<ManualClock> clock;
+  std::unique_ptr<RunStore> store;
+  std::unique_ptr<CardShelf> shelf;
+  std::unique_ptr<DemoTrace> trace;
+  std::unique_ptr<DriveUse> drives;
+  std::unique_ptr<SleepAssertion> awake;
+  std::unique_ptr<RunModel> model;
+
+  void makeModel() {
+    model.reset();
+    folders = std::make_unique<test::TestFolders>();
+    jobs = std::make_shared<FakeJobs>();
+    desktop = std::make_shared<FakeDesktop>();
+    bell = std::make_shared<FakeBell>();
+    clock = std::make_unique<ManualClock>();
+    store = RunStore::load(folders->path("runs.json"));
+    shelf = std::make_unique<CardShelf>(*clock);
+    trace = std::make_unique<DemoTrace>(false, *clock);
+    drives = std::make_unique<DriveUse>([](const std::filesystem::path& p) { return p.string(); });
+    awake = std::make_unique<SleepAssertion>(QDBusConnection("no bus"));
+    RunModel::Services services;
+    services.jobs = jobs;
+    services.clock = clock.get();
+    services.store = store.get();
+    services.shelf = shelf.get();
+    services.trace = trace.get();
+    services.desktop = desktop;
+    services.bell = bell;
+    services.sleep = awake.get();
+    services.driveUse = drives.get();
+    model = std::make_unique<RunModel>(services);
+  }
+
+  /// A card checked in with `copies` copies and a plan of three clips standing.
+  void makePlanned(int copies = 1) {
+    makeModel();
+    MountedVolume card;
+    card.url = "/media/card";
+    card.name = "card";
+    card.uuid = "CARD-UUID";
+    card.isCard = true;
+    model->set(RunModel::Field::card, &RunState::card, std::optional<MountedVolume>{card});
+    std::vector<CopyTarget> targets;
+    for (int i = 1; i <= copies; ++i) {
+      CopyTarget target;
+      target.label = "Drive " + std::string(1, static_cast<char>('A' + i - 1));
+      target.url = "/media/drive" + std::to_string(i);
+      targets.push_back(target);
+    }
+    model->set(RunModel::Field::targets, &RunState::targets, targets);
+    model->setCopyCount(copies);
+    model->setStage(Stage::plan);
+    PlanReport report;
+    report.media = 3;
+    model->set(RunModel::Field::report, &RunState::report, std::optional<PlanReport>{report});
+    model->setRemember(false);
+  }
+
+  /// Planned and carrying.
+  void makeCarrying(int copies = 1) {
+    makePlanned(copies);
+    model->carry();
+    QCOMPARE(jobs->runs.size(), 1u);
+  }
+
+  /// The model's plain fields, which have no setters (the check-in sets them).
+  RunState& plain() { return const_cast<RunState&>(model->state()); }
+
+  void deliver(const EngineEvent& event) {
+    jobs->runs.back().job.push(event);
+    QCoreApplication::processEvents();
+  }
+
+  /// The run's events up to its summary, then the end of the run.
+  void endRun(const RunSummary& summary) {
+    deliver(EngineEvent::copyDone());
+    deliver(EngineEvent::summary(summary));
+    jobs->runs.back().job.finish();
+    QCoreApplication::processEvents();
+    clock->advance(1.2);
+  }
+
+ private slots:
+  void carryGuardsChangeNothing_data() {
+    QTest::addColumn<QString>("what");
+    for (const char* what : {"no card", "no report", "no copy", "every copy waiting",
+                             "name question", "undated files", "unset clock", "places"})
+      QTest::newRow(what) << QString(what);
+  }
+  void carryGuardsChangeNothing() {
+    QFETCH(QString, what);
+    makePlanned(2);
+    auto set = [&](auto field, auto member, auto value) { model->set(field, member, value); };
+    using F = RunModel::Field;
+    if (what == "no card") set(F::card, &RunState::card, std::optional<MountedVolume>{});
+    if (what == "no report") set(F::report, &RunState::report, std::optional<PlanReport>{});
+    if (what == "no copy") set(F::targets, &RunState::targets, std::vector<CopyTarget>{});
+    if (what == "every copy waiting") {
+      PreflightEvent preflight;
+      preflight.copies = {{1, "Drive A", CopyState::waiting, std::nullopt},
+                          {2, "Drive B", CopyState::waiting, std::nullopt}};
+      set(F::preflight, &RunState::preflight, std::optional<PreflightEvent>{preflight});
+    }
+    if (what == "name question")
+      set(F::nameQuestion, &RunState::nameQuestion, std::optional<std::string>{"Hero"});
+    if (what == "undated files" || what == "unset clock") {
+      PlanReport report = *model->state().report;
+      if (what == "undated files") report.dateConflict = DateConflict{};
+      if (what == "unset clock") report.clockConflict = ClockConflict{};
+      set(F::report, &RunState::report, std::optional<PlanReport>{report});
+    }
+    if (what == "places") {
+      model->setLayout(FolderLayout::place);
+      set(F::phoneName, &RunState::phoneName, std::optional<std::string>{"Phone"});
+    }
+    const RunState before = model->state();
+    QSignalSpy fields(model.get(), &RunModel::fieldChanged);
+    model->carry();
+    QCOMPARE(fields.count(), 0);
+    QCOMPARE(model->state().stage, Stage::plan);
+    QVERIFY(jobs->runs.empty());
+    QVERIFY(!model->control());
+    QCOMPARE(store->writes(), 0);
+  }
+
+  void carryStarts() {
+    makePlanned(2);
+    // One copy waiting after the preflight: the other still carries.
+    PreflightEvent preflight;
+    preflight.copies = {{1, "Drive A", CopyState::mounted, std::nullopt},
+                        {2, "Drive B", CopyState::waiting, std::nullopt}};
+    model->set(RunModel::Field::preflight, &RunState::preflight,
+               std::optional<PreflightEvent>{preflight});
+    // A chosen date for the unset clock answers the clock question.
+    PlanReport report = *model->state().report;
+    report.clockConflict = ClockConflict{};
+    model->set(RunModel::Field::report, &RunState::report, std::optional<PlanReport>{report});
+    model->set(RunModel::Field::clockDate, &RunState::clockDate,
+               std::optional<Date>{Date{1'600'000'000.0}});
+    RunHistory history;
+    history.wantsSecondCopy = true;
+    store->setHistory(history);
+    const int writes = store->writes();
+    model->set(RunModel::Field::blockedError, &RunState::blockedError,
+               std::optional<RunProblem>{RunProblem{"old", "old"}});
+    model->carry();
+    QCOMPARE(model->state().stage, Stage::carry);
+    QCOMPARE(jobs->runs.size(), 1u);
+    QCOMPARE(jobs->runs[0].request.destinations.size(), 2u);
+    QCOMPARE(jobs->runs[0].control, model->control());
+    QCOMPARE(model->state().catchTotal, 3);
+    QVERIFY(!model->state().blockedError);
+    // Two copies: no second copy wanted any more; remember off: nothing else written.
+    QVERIFY(!store->history().wantsSecondCopy);
+    QCOMPARE(store->writes(), writes + 1);
+    QCOMPARE(drives->carrying().size(), 2u);
+    // A second carry makes a new control; the first run's job is left to end.
+    auto first = model->control();
+    model->carry();
+    QVERIFY(model->control() != first);
+    QVERIFY(!first->stopped());
+  }
+
+  void fileEventsFoldIn() {
+    makeCarrying(2);
+    trace->setOn(true);
+    deliver(EngineEvent::file(fileEvent(1, "DCIM/a.mp4", CopyCheck::alreadyPresent, "2024/a.mp4")));
+    QCOMPARE(model->state().keptFiles.at(1), std::vector<std::string>{"2024/a.mp4"});
+    QVERIFY(model->state().newFiles.empty());
+    QCOMPARE(model->state().lastChecked, (std::optional<LastChecked>{{1, "a.mp4", false}}));
+    deliver(EngineEvent::file(fileEvent(1, "DCIM/b.mp4", CopyCheck::ok, "2024/b.mp4")));
+    QCOMPARE(model->state().newFiles.at(1), std::vector<std::string>{"2024/b.mp4"});
+    QCOMPARE(model->state().checked.at(1), 2);
+    QVERIFY(model->state().lastChecked->isNew);
+
+    // One trace moment per retried file; ok or mismatch ends the retry.
+    const std::size_t moments = trace->moments().size();
+    deliver(EngineEvent::retry({2, "DCIM/c.mp4", 1}));
+    deliver(EngineEvent::retry({2, "DCIM/c.mp4", 2}));
+    QCOMPARE(trace->moments().size(), moments + 1);
+    QCOMPARE(trace->moments().back().text,
+             std::string("Fingerprint didn't match on c.mp4. Engine copies it again."));
+    QCOMPARE(model->state().retries.at(2).attempt, 2);
+    deliver(EngineEvent::file(fileEvent(2, "DCIM/c.mp4", CopyCheck::ok)));
+    QVERIFY(model->state().retries.empty());
+    deliver(EngineEvent::retry({2, "DCIM/d.mp4", 1}));
+    QCOMPARE(trace->moments().size(), moments + 2);
+    deliver(EngineEvent::file(fileEvent(2, "DCIM/d.mp4", CopyCheck::mismatch)));
+    QVERIFY(model->state().retries.empty());
+    QCOMPARE(model->state().failed.at(2), std::string("DCIM/d.mp4"));
+    QCOMPARE(model->state().checked.at(2), 1);
+
+    // waiting changes nothing; driveLost marks the copy.
+    const RunState before = model->state();
+    QSignalSpy fields(model.get(), &RunModel::fieldChanged);
+    deliver(EngineEvent::file(fileEvent(2, "DCIM/e.mp4", CopyCheck::waiting)));
+    for (const auto& args : fields)
+      QCOMPARE(args.at(0).value<RunModel::Field>(), RunModel::Field::progressLine);
+    deliver(EngineEvent::file(fileEvent(2, "DCIM/e.mp4", CopyCheck::driveLost)));
+    QCOMPARE(model->state().lost, std::set<int>{2});
+  }
+
+  void errorEventOutlivesTheStreamsError() {
+    makeCarrying();
+    deliver(EngineEvent::error({"notEnoughSpace", "Copy 1 needs room."}));
+    jobs->runs[0].job.finish(std::make_exception_ptr(EngineError::notEnoughSpace(1, 10, 1)));
+    QCoreApplication::processEvents();
+    QCOMPARE(model->state().stage, Stage::blocked);
+    QCOMPARE(model->state().blockedError,
+             (std::optional<RunProblem>{RunProblem{"notEnoughSpace", "Copy 1 needs room."}}));
+    QVERIFY(drives->carrying().empty());
+  }
+
+  void streamErrorWithoutAnEventNamesTheSource() {
+    makeCarrying();
+    jobs->runs[0].job.finish(std::make_exception_ptr(std::runtime_error("Input/output error")));
+    QCoreApplication::processEvents();
+    QCOMPARE(model->state().stage, Stage::blocked);
+    // No watcher lists the card: it is gone.
+    QCOMPARE(model->state().blockedError,
+             (std::optional<RunProblem>{RunProblem{"cardRemoved", "Input/output error"}}));
+  }
+
+  void stopToasts_data() {
+    QTest::addColumn<int>("copies");
+    QTest::addColumn<QList<int>>("checked");  // per copy, -1 for a copy without files
+    QTest::addColumn<QString>("toast");
+    QTest::newRow("nothing yet") << 2 << QList<int>{-1, -1} << "Stopped. Nothing was copied.";
+    QTest::newRow("fewest on copy 2")
+        << 2 << QList<int>{5, 3} << "Stopped. The 3 clips checked so far are safe on Drive A.";
+    QTest::newRow("copy 1 waiting")
+        << 2 << QList<int>{-1, 4} << "Stopped. The 4 clips checked so far are safe on Drive B.";
+    QTest::newRow("one file") << 1 << QList<int>{1}
+                              << "Stopped. The 1 clip checked so far are "
+                                 "safe on Drive A.";
+  }
+  void stopToasts() {
+    QFETCH(int, copies);
+    QFETCH(QList<int>, checked);
+    QFETCH(QString, toast);
+    makeCarrying(copies);
+    for (int copy = 1; copy <= checked.size(); ++copy)
+      for (int i = 0; i < checked[copy - 1]; ++i)
+        deliver(EngineEvent::file(fileEvent(copy, "f" + std::to_string(i), CopyCheck::ok)));
+    model->stopCarry();
+    QVERIFY(jobs->runs[0].control->stopped());
+    jobs->runs[0].job.finish(std::make_exception_ptr(EngineError::stopped()));
+    QCoreApplication::processEvents();
+    QCOMPARE(model->state().stage, Stage::plan);
+    QCOMPARE(QString::fromStdString(model->state().toast.value_or("")), toast);
+    QVERIFY(!model->state().blockedError);
+  }
+
+  void stopActsOnlyInTheCarry() {
+    makePlanned();
+    model->stopCarry();  // plan: nothing
+    QVERIFY(!model->control());
+    model->carry();
+    model->togglePause();
+    QVERIFY(model->state().paused);
+    QVERIFY(model->control()->flags().isPaused);
+    model->stopCarry();
+    QVERIFY(!model->state().paused);
+    QVERIFY(model->control()->stopped());
+  }
+
+  void recountStaysOnScreen_data() {
+    QTest::addColumn<double>("after");   // seconds from copyDone to the summary
+    QTest::addColumn<double>("delay");   // from the summary to the end of the run
+    QTest::addColumn<bool>("copyDone");  // whether the recount stage was reached
+    QTest::newRow("0.4 s") << 0.4 << 0.7 << true;
+    QTest::newRow("2 s") << 2.0 << 0.0 << true;
+    QTest::newRow("not recounting") << 0.0 << 0.0 << false;
+  }
+  void recountStaysOnScreen() {
+    QFETCH(double, after);
+    QFETCH(double, delay);
+    QFETCH(bool, copyDone);
+    makeCarrying();
+    if (copyDone) deliver(EngineEvent::copyDone());
+    QCOMPARE(model->state().stage, copyDone ? Stage::recount : Stage::carry);
+    clock->advance(after);
+    deliver(EngineEvent::summary(summaryOf(RunVerdict::clearCard(1))));
+    if (delay > 0) {
+      clock->advance(delay - 0.01);
+      QVERIFY(!model->state().summary);
+    }
+    clock->advance(0.02);
+    QCOMPARE(model->state().stage, Stage::done);
+    QVERIFY(model->state().summary);
+  }
+
+  void endOfAClearRun_data() {
+    QTest::addColumn<int>("copied");
+    QTest::addColumn<int>("strikes");
+    QTest::newRow("nothing new") << 0 << 1;
+    QTest::newRow("files copied") << 3 << 2;
+  }
+  void endOfAClearRun() {
+    QFETCH(int, copied);
+    QFETCH(int, strikes);
+    makeCarrying();
+    endRun(summaryOf(RunVerdict::clearCard(1), copied));
+    QCOMPARE(model->state().stage, Stage::done);
+    QCOMPARE(bell->rings, (std::vector<std::pair<bool, int>>{{true, strikes}}));
+    QCOMPARE(store->history().runs.size(), 1u);
+    QCOMPARE(store->history().runs[0].verifiedCopies, std::optional<int>{1});
+    QCOMPARE(store->history().runs[0].copies, std::vector<std::string>{"Drive A"});
+    QVERIFY(shelf->done().count("/media/card"));
+    QVERIFY(model->state().shareVessikOffered);
+    QVERIFY(store->history().vessikShareOffered);
+    // The bell rings 0.35 s after the stamp, the second strike 0.18 s later.
+    const int before = model->state().bellTrigger;
+    clock->advance(0.36);
+    QCOMPARE(model->state().bellTrigger, before + 1);
+    QVERIFY(model->state().dinging);
+    clock->advance(0.2);
+    QCOMPARE(model->state().bellTrigger, before + strikes);
+    // Already false when its timer wakes: no one is told.
+    model->set(RunModel::Field::dinging, &RunState::dinging, false);
+    QSignalSpy fields(model.get(), &RunModel::fieldChanged);
+    clock->advance(1.6);
+    QCOMPARE(fields.count(), 0);
+    // Not active: the notification, under the job's id, with its sound.
+    QCOMPARE(desktop->notes.size(), 1u);
+    QCOMPARE(desktop->notes[0].id, std::string("job-1"));
+    QCOMPARE(desktop->notes[0].title, std::string("Clear To Format"));
+    QVERIFY(desktop->notes[0].sound);
+    QVERIFY(drives->carrying().empty());
+  }
+
+  void endOfOtherRuns() {
+    // A partial run: no strike, no sound, its own title.
+    makeCarrying();
+    endRun(summaryOf(RunVerdict::partial(1, 2)));
+    QCOMPARE(bell->rings, (std::vector<std::pair<bool, int>>{{true, 0}}));
+    QCOMPARE(desktop->notes.at(0).title, std::string("1 Of 2 Copies"));
+    QVERIFY(!desktop->notes.at(0).sound);
+    clock->advance(2);
+    QCOMPARE(model->state().bellTrigger, 0);
+
+    // A clear iPhone run: no shelf record, phoneDone, "Backed Up".
+    makePlanned();
+    model->set(RunModel::Field::phoneName, &RunState::phoneName, std::optional<std::string>{"P"});
+    model->carry();
+    endRun(summaryOf(RunVerdict::clearCard(1)));
+    QCOMPARE(desktop->notes.at(0).title, std::string("Backed Up"));
+    QVERIFY(model->state().phoneDone);
+    QCOMPARE(model->state().phoneDone->copies, 1);
+
+    // The app in front: no notification.
+    makeCarrying();
+    desktop->active = true;
+    endRun(summaryOf(RunVerdict::notSafe(NotSafeReason::cardChanged())));
+    QVERIFY(desktop->notes.empty());
+    QVERIFY(shelf->done().empty());
+  }
+
+  void offersAfterTheRun() {
+    // Three clear runs of a known camera: autopilot is offered, so no second copy.
+    makeCarrying();
+    CardCamera camera;
+    camera.preset = *CameraPreset::withId("gopro");
+    camera.serial = "S1";
+    camera.looksLikeCamera = true;
+    model->set(RunModel::Field::camera, &RunState::camera, std::optional<CardCamera>{camera});
+    model->set(RunModel::Field::cameraName, &RunState::cameraName, std::string("GoPro"));
+    RunHistory history;
+    GearRecord gear;
+    gear.volumeUUID = "CARD-UUID";
+    gear.bodyKey = "gopro:S1";
+    gear.presetID = "gopro";
+    gear.name = "GoPro";
+    history.gear = {gear};
+    for (int i = 0; i < 2; ++i) {
+      RunRecord run;
+      run.verdict = RunVerdict::clearCard(1);
+      run.cameraID = "gopro:S1";
+      history.runs.push_back(run);
+    }
+    store->setHistory(history);
+    endRun(summaryOf(RunVerdict::clearCard(1)));
+    QVERIFY(model->state().autopilotOffered);
+    QVERIFY(!model->state().secondCopySuggested);
+    model->turnOnAutopilot();
+    QCOMPARE(model->state().mode, RunMode::autopilot);
+    QCOMPARE(model->state().toast, std::optional<std::string>{"Autopilot is on for GoPro."});
+
+    // No camera: a second copy is suggested after two runs, then put off.
+    makeCarrying();
+    RunHistory two;
+    two.runs.resize(1);
+    store->setHistory(two);
+    endRun(summaryOf(RunVerdict::clearCard(1)));
+    QVERIFY(!model->state().autopilotOffered);
+    QVERIFY(model->state().secondCopySuggested);
+    QCOMPARE(store->history().secondCopyNudgeAt, std::optional<int>{2});
+    model->secondCopyLater();
+    QVERIFY(store->history().wantsSecondCopy);
+    QCOMPARE(model->state().toast,
+             std::optional<std::string>{"Next check in, pick where the second copy goes."});
+  }
+
+  void copyCheckOffersTheLaggingCopy_data() {
+    QTest::addColumn<int>("missingOnB");
+    QTest::addColumn<int>("missingOnA");
+    QTest::addColumn<int>("to");  // 0: no fill
+    QTest::addColumn<int>("missing");
+    QTest::newRow("copy 2 short") << 4 << 0 << 2 << 4;
+    QTest::newRow("copy 1 short") << 0 << 2 << 1 << 2;
+    QTest::newRow("both short") << 4 << 2 << 2 << 4;
+    QTest::newRow("in step") << 0 << 0 << 0 << 0;
+  }
+  void copyCheckOffersTheLaggingCopy() {
+    QFETCH(int, missingOnB);
+    QFETCH(int, missingOnA);
+    QFETCH(int, to);
+    QFETCH(int, missing);
+    makeCarrying(2);
+    jobs->parityAnswer = ParityReport{missingOnB, 10, missingOnA, 20};
+    endRun(summaryOf(RunVerdict::clearCard(2)));
+    const auto copies = model->destinations();
+    model->compareCopiesAfterRun(copies[0], copies[1]);
+    QSignalSpy fields(model.get(), &RunModel::fieldChanged);
+    if (to == 0) {
+      model->set(RunModel::Field::parityFill, &RunState::parityFill,
+                 std::optional<ParityFill>{ParityFill{copies[0], copies[1], 9, 9}});
+      QVERIFY(waitUntil([&] { return !model->state().parityFill; }));
+      return;
+    }
+    QVERIFY(waitUntil([&] { return model->state().parityFill.has_value(); }));
+    QCOMPARE(model->state().parityFill->to.copy, to);
+    QCOMPARE(model->state().parityFill->from.copy, 3 - to);
+    QCOMPARE(model->state().parityFill->missing, missing);
+  }
+
+  void catchUpFromTheOffer() {
+    makeCarrying(2);
+    for (int i = 0; i < 3; ++i) deliver(EngineEvent::file(fileEvent(1, "f", CopyCheck::ok)));
+    deliver(EngineEvent::file(fileEvent(2, "f", CopyCheck::ok)));
+    endRun(summaryOf(RunVerdict::clearCard(2)));
+    const auto copies = model->destinations();
+    model->set(RunModel::Field::parityFill, &RunState::parityFill,
+               std::optional<ParityFill>{ParityFill{copies[0], copies[1], 0, 0}});
+    const std::size_t runs = store->history().runs.size();
+    model->startParityFill();
+    // missing 0 still fills; only the lagging copy restarts; the offer is gone.
+    QCOMPARE(jobs->fills.size(), 1u);
+    QCOMPARE(jobs->fills[0].to.copy, 2);
+    QCOMPARE(model->state().stage, Stage::carry);
+    QCOMPARE(model->state().catchingUp, std::optional<int>{2});
+    QCOMPARE(model->state().catchTotal, 0);
+    QCOMPARE(model->state().checked.at(1), 3);
+    QCOMPARE(model->state().checked.at(2), 0);
+    QVERIFY(!model->state().parityFill);
+    QCOMPARE(drives->carrying().begin()->second, std::string("a catch-up"));
+    // A second start while it runs does nothing.
+    model->set(RunModel::Field::parityFill, &RunState::parityFill,
+               std::optional<ParityFill>{ParityFill{copies[0], copies[1], 1, 1}});
+    model->startParityFill();
+    QCOMPARE(jobs->fills.size(), 1u);
+    QVERIFY(model->state().parityFill);
+    model->set(RunModel::Field::parityFill, &RunState::parityFill, std::optional<ParityFill>{});
+
+    jobs->fills[0].job.push(EngineEvent::copyDone());
+    jobs->fills[0].job.push(EngineEvent::summary(summaryOf(RunVerdict::clearCard(1))));
+    jobs->fills[0].job.finish();
+    QCoreApplication::processEvents();
+    QCOMPARE(model->state().stage, Stage::done);
+    QVERIFY(!model->state().catchingUp);
+    QCOMPARE(model->state().toast, std::optional<std::string>{"Drive B is caught up."});
+    QCOMPARE(store->history().runs.size(), runs);  // not recorded
+
+    // A fill that fails goes back to done with its toast.
+    model->set(RunModel::Field::parityFill, &RunState::parityFill,
+               std::optional<ParityFill>{ParityFill{copies[1], copies[0], 2, 2}});
+    model->startParityFill();
+    jobs->fills[1].job.finish(std::make_exception_ptr(EngineError::noDestinations()));
+    QCoreApplication::processEvents();
+    QCOMPARE(model->state().stage, Stage::done);
+    QCOMPARE(model->state().toast,
+             std::optional<std::string>{
+                 "I couldn't finish copying the missing files to Drive A. Nothing was lost."});
+    QVERIFY(!model->state().blockedError);
+  }
+
+  void toastsClearThemselves() {
+    makeModel();
+    model->showToast("one");
+    clock->advance(1);
+    model->showToast("two");
+    clock->advance(1.5);  // the first timer finds another text
+    QCOMPARE(model->state().toast, std::optional<std::string>{"two"});
+    clock->advance(1);
+    QVERIFY(!model->state().toast);
+    QSignalSpy fields(model.get(), &RunModel::fieldChanged);
+    model->showToast("three");
+    model->set(RunModel::Field::toast, &RunState::toast, std::optional<std::string>{});
+    clock->advance(3);
+    QCOMPARE(fields.count(), 2);  // the timer found nothing to clear
+  }
+
+  void ejectMovesOn() {
+    makeCarrying();
+    endRun(summaryOf(RunVerdict::clearCard(1)));
+    clock->advance(5);  // the bell's timers are done
+    desktop->ejectFails = true;
+    model->eject();
+    QVERIFY(waitUntil([&] { return model->state().toast.has_value(); }));
+    QCOMPARE(*model->state().toast,
+             std::string("The system couldn't eject the card. Something may still be using it."));
+    QVERIFY(!model->state().ejected);
+    QCOMPARE(clock->pending(), 1u);  // only the toast's timer
+    desktop->ejectFails = false;
+    model->eject();
+    QVERIFY(waitUntil([&] { return model->state().ejected; }));
+    QCOMPARE(desktop->ejected.back(), std::filesystem::path("/media/card"));
+    drives->mark("other", {"/media/x"});
+    clock->advance(1.3);
+    QVERIFY(!drives->carrying().empty());
+    clock->advance(0.2);  // no other card: the run closes
+    QVERIFY(drives->carrying().empty());
+  }
+
+  void ejectDuringACatchUpStaysPut() {
+    makeCarrying(2);
+    endRun(summaryOf(RunVerdict::clearCard(2)));
+    model->cardEjected();
+    const auto copies = model->destinations();
+    model->set(RunModel::Field::parityFill, &RunState::parityFill,
+               std::optional<ParityFill>{ParityFill{copies[0], copies[1], 1, 1}});
+    model->startParityFill();
+    clock->advance(2);
+    QCOMPARE(model->state().stage, Stage::carry);
+    QVERIFY(!drives->carrying().empty());
+    // planAgain after the eject, or during a catch-up: nothing.
+    model->planAgain();
+    QCOMPARE(model->state().stage, Stage::carry);
+  }
+
+  void autopilotEligibility() {
+    makePlanned();
+    CardCamera camera;
+    camera.preset = *CameraPreset::withId("gopro");
+    camera.model = "HERO12";
+    camera.looksLikeCamera = true;
+    model->set(RunModel::Field::camera, &RunState::camera, std::optional<CardCamera>{camera});
+    // No serial, a volume UUID: "card:" + UUID.
+    QCOMPARE(model->cameraID(), std::optional<std::string>{"card:CARD-UUID"});
+    model->setRemember(true);
+    RunHistory history;
+    for (int i = 0; i < 2; ++i) {
+      RunRecord run;
+      run.verdict = RunVerdict::clearCard(1);
+      run.cameraID = "card:CARD-UUID";
+      history.runs.push_back(run);
+    }
+    store->setHistory(history);
+    QVERIFY(!model->autopilotEligible());
+    history.runs.push_back(history.runs.back());
+    store->setHistory(history);
+    QVERIFY(model->autopilotEligible());
+    model->setRemember(false);
+    QVERIFY(!model->autopilotEligible());
+    // No offer showing: turning autopilot on does nothing.
+    model->turnOnAutopilot();
+    QCOMPARE(model->state().mode, RunMode::askFirst);
+    QVERIFY(!model->state().toast);
+  }
+
+  void autopilotHandOff() {
+    // Still planning: the ask waits; once the plan stands the carry starts and the ask is used.
+    makePlanned();
+    model->set(RunModel::Field::planning, &RunState::planning, true);
+    model->set(RunModel::Field::camera, &RunState::camera, std::optional<CardCamera>{CardCamera{}});
+    QCOMPARE(model->state().camera->looksLikeCamera, false);
+    plain().thenCarry = true;
+    model->continueAutopilot();
+    QVERIFY(model->state().thenCarry);
+    model->set(RunModel::Field::planning, &RunState::planning, false);
+    // A volume that does not look like a camera: no carry, and the ask is gone.
+    model->continueAutopilot();
+    QVERIFY(!model->state().thenCarry);
+    QVERIFY(jobs->runs.empty());
+    CardCamera camera;
+    camera.looksLikeCamera = true;
+    model->set(RunModel::Field::camera, &RunState::camera, std::optional<CardCamera>{camera});
+    model->continueAutopilot();  // asked once only
+    QVERIFY(jobs->runs.empty());
+    plain().thenCarry = true;
+    model->continueAutopilot();
+    QCOMPARE(jobs->runs.size(), 1u);
+    QCOMPARE(model->state().stage, Stage::carry);
+  }
+
+  void deskLinesThroughTheModel() {
+    makeCarrying(2);
+    QCOMPARE(model->deskTitle(), std::string("Carrying every clip to both copies."));
+    QCOMPARE(model->tipText(), QString::fromStdString(*model->tip()));
+    jobs->runs[0].job.finish(std::make_exception_ptr(std::runtime_error("Input/output error")));
+    QCoreApplication::processEvents();
+    QCOMPARE(model->deskTitle(), std::string("The card went away."));
+    // The stopped card asks with the desk's lines.
+    const QVariantMap card = model->currentQuestionValue().toMap();
+    QCOMPARE(card.value("question").toString(), QString("The card went away."));
+    QCOMPARE(card.value("why").toString(),
+             QString("Put the card back in to finish. Nothing was lost."));
+  }
+
+  void modelReleasedMidRun() {
+    makeCarrying();
+    Job job = jobs->runs[0].job;
+    job.push(EngineEvent::file(fileEvent(1, "a", CopyCheck::ok)));
+    job.push(EngineEvent::summary(summaryOf(RunVerdict::clearCard(1))));
+    QCoreApplication::processEvents();
+    model.reset();
+    job.finish();
+    clock->advance(5);
+    QCoreApplication::processEvents();
+    QVERIFY(store->history().runs.empty());  // the end never came
+  }
+};
+
+VESSIK_APP_TEST_MAIN(CarryTest)
+#include "carry_test.moc"

@@ -1,0 +1,123 @@
+// The end-of-run notification through the session's notification service, here a fake one on a
+// private dbus-daemon: one server id per run, sound only when asked, a log line without a server.
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include "Vessik/run/run_services.hpp"
+#include "app_test.hpp"
+
+using namespace vessik;
+using namespace vessik::app;
+
+/// org.freedesktop.Notifications that records each call and numbers notifications from 7.
+class FakeNotifications : public QObject {
+  Q_OBJECT
+  Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+
+ public:
+  struct Call {
+    uint replaces = 0;
+    QString summary;
+    QString body;
+    QVariantMap hints;
+  };
+  std::vector<Call> calls;
+
+ public slots:
+  uint Notify(const QString&, uint replaces, const QString&, const QString& summary,
+              const QString& body, const QStringList&, const QVariantMap& hints, int) {
+    calls.push_back({replaces, summary, body, hints});
+    return replaces != 0 ? replaces : next_++;
+  }
+  /// Answered in order after every earlier call: a round trip through it means their answers
+  /// have come back too.
+  void Sync() {}
+
+ private:
+  uint next_ = 7;
+};
+
+class NotificationsTest : public QObject {
+  Q_OBJECT
+
+  QProcess daemon;
+  QString address;
+  FakeNotifications server;
+
+  /// Waits until every answer the server gave so far has reached the app.
+  void roundTrip() {
+    QDBusPendingCall call = QDBusConnection::sessionBus().asyncCall(QDBusMessage::createMethodCall(
+        "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+        "org.freedesktop.Notifications", "Sync"));
+    QDBusPendingCallWatcher watcher(call);
+    bool done = false;
+    connect(&watcher, &QDBusPendingCallWatcher::finished, [&] { done = true; });
+    QVERIFY(waitUntil([&] { return done; }));
+  }
+
+  template <class Cond>
+  bool waitUntil(Cond cond) {
+    QDeadlineTimer deadline(10'000);
+    while (!cond() && !deadline.hasExpired())
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    return cond();
+  }
+
+ private slots:
+  void initTestCase() {
+    if (QStandardPaths::findExecutable("dbus-daemon").isEmpty()) QSKIP("dbus-daemon is missing");
+    daemon.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
+    if (!daemon.waitForStarted()) QSKIP("dbus-daemon does not start here");
+    while (!daemon.canReadLine())
+      if (!daemon.waitForReadyRead(10000)) QSKIP("dbus-daemon gave no address");
+    address = QString::fromUtf8(daemon.readLine()).trimmed();
+    // The app's session bus is this one from its first use on.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
+    QDBusConnection bus = QDBusConnection::connectToBus(address, "server");
+    QVERIFY(bus.registerService("org.freedesktop.Notifications"));
+    QVERIFY(bus.registerObject("/org/freedesktop/Notifications", &server,
+                               QDBusConnection::ExportAllSlots));
+  }
+
+  void cleanupTestCase() {
+    if (daemon.state() == QProcess::NotRunning) return;
+    daemon.terminate();
+    daemon.waitForFinished(5000);
+  }
+
+  void oneServerIdPerRunAndSoundOnlyWhenClear() {
+    std::shared_ptr<Desktop> desktop = Desktop::ofThisComputer();
+    desktop->post({"job-1", "Clear To Format", "All yours. Format it in your camera.", true});
+    QVERIFY(waitUntil([&] { return server.calls.size() == 1; }));
+    QCOMPARE(server.calls[0].replaces, 0u);
+    QCOMPARE(server.calls[0].summary, QString("Clear To Format"));
+    QCOMPARE(server.calls[0].hints.value("sound-name").toString(), QString("message-new-instant"));
+    QVERIFY(!server.calls[0].hints.contains("suppress-sound"));
+    roundTrip();
+    desktop->post({"job-1", "Not Safe Yet", "The card changed while I worked.", false});
+    QVERIFY(waitUntil([&] { return server.calls.size() == 2; }));
+    QCOMPARE(server.calls.back().replaces, 7u);
+    QVERIFY(server.calls.back().hints.value("suppress-sound").toBool());
+    QVERIFY(!server.calls.back().hints.contains("sound-name"));
+    desktop->post({"job-2", "1 Of 2 Copies", "Drive A is safe.", false});
+    QVERIFY(waitUntil([&] { return server.calls.back().summary == "1 Of 2 Copies"; }));
+    QCOMPARE(server.calls.back().replaces, 0u);
+  }
+
+  void noServerIsOneLogLine() {
+    QDBusConnection::connectToBus(address, "server")
+        .unregisterService("org.freedesktop.Notifications");
+    test::LogCatcher log;
+    Desktop::ofThisComputer()->post({"job-3", "Backed Up", "All 3 are on Drive A.", true});
+    QVERIFY(waitUntil([&] { return !log.lines.empty(); }));
+    QCOMPARE(log.lines.size(), 1u);
+    QCOMPARE(log.lines[0], std::string("could not post the notification \"Backed Up\""));
+  }
+};
+
+VESSIK_APP_TEST_MAIN(NotificationsTest)
+#include "notifications_test.moc"
