@@ -2,7 +2,9 @@
 // (all still on the copies). Half the card was backed up before and is found by size and name;
 // the other half would be copied. The fixture is made in a child process so that its memory does
 // not count towards the plan's.
-// Counters: peak memory of the process (MB), existence tests per card file, and the plan's counts.
+// Counters: peak memory of the process (MB), after the first plan and in all, the first plan's
+// time (it parses the manifests; the timed plans find them unchanged), existence tests per card
+// file, and the plan's counts.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -10,16 +12,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "engine/backup/store/manifest.hpp"
 #include "engine/backup/records/run_request.hpp"
-#include "engine/vessik_engine.hpp"
+#include "engine/backup/store/manifest.hpp"
 #include "engine/core/file_ops.hpp"
+#include "engine/vessik_engine.hpp"
 
 namespace fs = std::filesystem;
 using namespace vessik;
@@ -127,14 +130,22 @@ void BM_PlanTenThousandFilesOntoTwoLargeCopies(benchmark::State& state) {
       RunRequest::newJobId(), 8 << 20, "UTC");
   CountingFileOps counting;
   ScopedFileOps scoped(counting);
-  PlanReport report;
+  // The first plan reads both manifests; the timed ones find them unchanged and parse nothing.
+  state.counters["startMB"] = peakMegabytes();
+  const auto coldStart = std::chrono::steady_clock::now();
+  PlanReport report = engine.plan(request, [](const EngineEvent&) {});
+  state.counters["firstPlanMs"] =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - coldStart)
+          .count();
+  state.counters["firstPlanPeakMB"] = peakMegabytes();
   for (auto _ : state) {
     report = engine.plan(request, [](const EngineEvent&) {});
     benchmark::DoNotOptimize(report);
   }
   state.counters["peakMB"] = peakMegabytes();
-  state.counters["existenceTestsPerFile"] = static_cast<double>(counting.existenceTests.load()) /
-                                            (static_cast<double>(state.iterations()) * cardFiles);
+  state.counters["existenceTestsPerFile"] =
+      static_cast<double>(counting.existenceTests.load()) /
+      (static_cast<double>(state.iterations() + 1) * cardFiles);
   state.counters["wouldCopy"] = report.wouldCopy;
   state.counters["alreadySafe"] = report.alreadySafe;
 }

@@ -83,7 +83,7 @@ std::string suffixFor(int n) { return n == 1 ? std::string() : "_" + std::to_str
 }  // namespace
 
 PlanReport planRun(const EngineContext& context, const RunRequest& request, const Emit& emit) {
-  PreparedRun prepared = prepareRun(context, request, emit);
+  PreparedRun prepared = prepareRun(context, request, emit, PrepareScope::indexOnly);
 
   std::vector<const Destination*> mountedCopies;
   for (const auto& destination : request.destinations) {

@@ -18,13 +18,19 @@
 
 namespace vessik {
 
+/// What prepareRun keeps of each plugged-in copy's manifest besides the index: the whole manifest
+/// (a run, which writes it), or nothing (the dry run).
+enum class PrepareScope { withManifests, indexOnly };
+
 /// Checks the request, probes the copies, fingerprints and lists the source, sorts its files into
 /// media items, helpers, junk and ignored files, and indexes what each plugged-in copy already
-/// holds. Emits preflight, waitingForDrive (per copy not plugged in), cardSnapshot and inventory.
-/// Writes nothing anywhere. Refuses with EngineError sourceMissing, noDestinations or
+/// holds of the items' sizes (manifests unchanged since this process last read them are not
+/// parsed again). Emits preflight, waitingForDrive (per copy not plugged in), cardSnapshot and
+/// inventory. Writes nothing anywhere. Refuses with EngineError sourceMissing, noDestinations or
 /// destinationOnCard, each announced first by an error event; an error of the source's listing
 /// is thrown on unchanged, without an event.
-PreparedRun prepareRun(const EngineContext& context, const RunRequest& request, const Emit& emit);
+PreparedRun prepareRun(const EngineContext& context, const RunRequest& request, const Emit& emit,
+                       PrepareScope scope = PrepareScope::withManifests);
 
 /// The dry run: prepares the request and works out what a run would do, emitting the report as
 /// the last event (plan). Creates, changes and deletes nothing; reads the disk only to ask

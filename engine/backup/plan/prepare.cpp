@@ -2,6 +2,7 @@
 // what each plugged-in copy already holds.
 
 #include <map>
+#include <unordered_set>
 #include <utility>
 
 #include "engine/backup/camera/camera_preset.hpp"
@@ -12,6 +13,7 @@
 #include "engine/backup/records/engine_error.hpp"
 #include "engine/backup/sources/folder_source.hpp"
 #include "engine/backup/store/job_journal.hpp"
+#include "engine/backup/store/manifest_cache.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/safe_path.hpp"
 #include "engine/core/text.hpp"
@@ -112,7 +114,8 @@ void refuseOverlaps(const RunRequest& request, const MediaSource& source, const 
 
 }  // namespace
 
-PreparedRun prepareRun(const EngineContext& context, const RunRequest& request, const Emit& emit) {
+PreparedRun prepareRun(const EngineContext& context, const RunRequest& request, const Emit& emit,
+                       PrepareScope scope) {
   const VolumeInspector& volumes = *context.volumes;
 
   // Files earlier jobs placed but never recorded count as present, before any replay writes them.
@@ -212,16 +215,29 @@ PreparedRun prepareRun(const EngineContext& context, const RunRequest& request, 
       InventoryEvent{listing.total, static_cast<int>(prepared.items.size()), prepared.helpers,
                      static_cast<int>(prepared.junk.size()), prepared.ignored}));
 
+  // Only entries of an item's size can meet an item: the others are neither made nor looked for
+  // on the copy.
+  std::unordered_set<std::int64_t> sizes;
+  for (const BackupItem& item : prepared.items) sizes.insert(item.size);
   for (const auto& destination : request.destinations) {
     if (!prepared.mounted[destination.copy]) continue;
     auto found = placed.find(destination.url.string());
-    Manifest manifest =
-        found != placed.end() ? std::move(found->second) : Manifest::load(destination.url);
+    std::vector<ManifestEntry> candidates;
+    if (found != placed.end()) {
+      for (const ManifestEntry& entry : found->second.entries) {
+        if (sizes.contains(entry.size)) candidates.push_back(entry);
+      }
+    } else {
+      candidates = manifest_cache::entriesOfSizes(destination.url, sizes);
+    }
     EntriesBySize& index = prepared.bySize[destination.copy];
-    for (ManifestEntry& entry : Manifest::entriesStillOnDisk(destination.url, manifest.entries)) {
+    for (ManifestEntry& entry : Manifest::entriesStillOnDisk(destination.url, candidates)) {
       index[entry.size].push_back(std::move(entry));
     }
-    prepared.manifests[destination.copy] = std::move(manifest);
+    if (scope == PrepareScope::withManifests) {
+      prepared.manifests[destination.copy] =
+          found != placed.end() ? std::move(found->second) : Manifest::load(destination.url);
+    }
   }
   return prepared;
 }

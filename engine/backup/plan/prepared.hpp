@@ -34,6 +34,7 @@ struct BackupItem {
 };
 
 /// Manifest entries whose files are still on a copy, by file size, each list in manifest order.
+/// Only sizes of the items to carry are indexed.
 using EntriesBySize = std::unordered_map<std::int64_t, std::vector<ManifestEntry>>;
 
 struct PreparedRun {
@@ -45,7 +46,7 @@ struct PreparedRun {
   std::map<int, std::string> diskIDs;            // mounted copy -> disk identity
   std::vector<std::vector<int>> sameDiskGroups;  // mounted copies sharing one disk
   std::map<int, Manifest> manifests;             // mounted copy -> what it records as verified
-  std::map<int, EntriesBySize> bySize;           // mounted copy -> entries still on it, by size
+  std::map<int, EntriesBySize> bySize;  // mounted copy -> entries of items' sizes still on it
   CardSnapshot before;  // the source's fingerprint before listing (count 0, no hash when fresh)
   std::set<std::string> clockUnset;  // rel of items whose clock looks never set
   /// Listed files whose path is not valid UTF-8, shown with U+FFFD for each invalid sequence, in

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "engine/backup/store/file_tools.hpp"
+#include "engine/backup/store/manifest_cache.hpp"
 #include "engine/core/atomic_file.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/safe_path.hpp"
@@ -65,12 +66,19 @@ Manifest Manifest::withEntries(std::vector<ManifestEntry> entries) {
 
 fs::path Manifest::fileURL(const fs::path& folder) { return folder / fileName; }
 
-Manifest Manifest::load(const fs::path& folder) { return loadFile(fileURL(folder)).manifest; }
+Manifest Manifest::load(const fs::path& folder) { return manifest_cache::load(folder); }
 
 void Manifest::appendEntries(const std::vector<ManifestEntry>& entries, const fs::path& folder) {
   std::lock_guard lock(folderLock(folder));
   const fs::path file = fileURL(folder);
-  Loaded loaded = loadFile(file);
+  // The file as this process last read or wrote it, unless it changed since.
+  Loaded loaded;
+  if (std::optional<Manifest> known = manifest_cache::unchanged(folder)) {
+    loaded.state = FileState::read;
+    loaded.manifest = *std::move(known);
+  } else {
+    loaded = loadFile(file);
+  }
   Manifest& manifest = loaded.manifest;
 
   std::unordered_set<std::string> keys;
@@ -108,6 +116,7 @@ void Manifest::appendEntries(const std::vector<ManifestEntry>& entries, const fs
     }
     throw;
   }
+  manifest_cache::stored(folder, manifest, bytes.size());
 }
 
 std::vector<ManifestEntry> Manifest::entriesStillOnDisk(const fs::path& root,

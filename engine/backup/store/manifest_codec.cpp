@@ -3,12 +3,17 @@
 // and rewritten whole on every append. The file form is by hand for that speed; a test holds it
 // to the field lists' output and rules.
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 
 #include "engine/backup/store/manifest.hpp"
+#include "engine/backup/store/manifest_reader.hpp"
 #include "engine/core/json_fields.hpp"
 
 namespace vessik {
@@ -53,6 +58,9 @@ void member(std::string& out, const char* lead, const std::string& text) {
 /// twice counts as its last value (as in a parsed Value).
 class ManifestReader {
  public:
+  ManifestReader() = default;
+  explicit ManifestReader(const ManifestSink* sink) : sink_(sink) {}
+
   using number_integer_t = json::Value::number_integer_t;
   using number_unsigned_t = json::Value::number_unsigned_t;
   using number_float_t = json::Value::number_float_t;
@@ -106,7 +114,11 @@ class ManifestReader {
       for (int f = 0; f < fingerprintField; ++f) complete = complete && fields_[f] == Status::ok;
       if (fields_[fingerprintField] == Status::bad) complete = false;
       if (complete) {
-        manifest_.entries.push_back(std::move(entry_));
+        if (sink_) {
+          sink_->entry(std::move(entry_));
+        } else {
+          manifest_.entries.push_back(std::move(entry_));
+        }
       } else {
         entriesStatus_ = Status::bad;
       }
@@ -126,6 +138,7 @@ class ManifestReader {
           level_ = Level::entries;
           entriesStatus_ = Status::ok;
           manifest_.entries.clear();
+          if (sink_) sink_->restart();  // "entries" given again: its last value counts
           return true;
         }
         if (topField_ == TopField::version) versionStatus_ = Status::bad;
@@ -270,6 +283,7 @@ class ManifestReader {
   ManifestEntry entry_;
   Manifest manifest_;
   bool complete_ = false;
+  const ManifestSink* sink_ = nullptr;
 };
 
 }  // namespace
@@ -314,6 +328,38 @@ Manifest decodeManifest(std::string_view text) {
                             "The data is not a valid manifest.");
   }
   return reader.take();
+}
+
+int readManifestEntries(std::string_view text, const ManifestSink& sink) {
+  ManifestReader reader(&sink);
+  bool parsed = json::Value::sax_parse(text.begin(), text.end(), &reader);
+  if (!parsed || !reader.complete()) {
+    throw json::DecodeError(json::DecodeError::Kind::dataCorrupted, {},
+                            "The data is not a valid manifest.");
+  }
+  return reader.take().version;
+}
+
+int readManifestEntries(FileChars::Iterator first, FileChars::Iterator last,
+                        const ManifestSink& sink) {
+  ManifestReader reader(&sink);
+  bool parsed = json::Value::sax_parse(first, last, &reader);
+  if (!parsed || !reader.complete()) {
+    throw json::DecodeError(json::DecodeError::Kind::dataCorrupted, {},
+                            "The data is not a valid manifest.");
+  }
+  return reader.take().version;
+}
+
+void FileChars::fill() {
+  at_ = end_ = 0;
+  for (;;) {
+    ssize_t n = ::read(fd_, buffer_.data(), buffer_.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) failed_ = true;
+    if (n > 0) end_ = static_cast<std::size_t>(n);
+    return;
+  }
 }
 
 }  // namespace vessik

@@ -300,18 +300,25 @@ TEST(Prepare, NamesThatAreNotUtf8AreSetAsideAsFailedAndLogged) {
 
 TEST(Prepare, WhatEachCopyHoldsIsIndexedBySizeFromFilesStillThere) {
   Fixture f;
+  // Card files of every recorded size but 50: entries of other sizes can meet no item.
+  for (int size : {100, 200, 300}) {
+    test::writeFile(f.card / "DCIM" / ("S" + std::to_string(size) + ".JPG"),
+                    std::string(static_cast<std::size_t>(size), 's'));
+  }
   fs::path c1 = f.copy("c1");
   test::writeFile(c1 / "2024/A.JPG", std::string(100, 'a'));
   test::writeFile(c1 / "2024/B.JPG", std::string(999, 'b'));  // recorded as 200 bytes
   test::writeFile(c1 / "2024/C.JPG", std::string(100, 'c'));
+  test::writeFile(c1 / "2024/D.JPG", std::string(50, 'd'));
   Manifest::appendEntries(
       {entry("2024/A.JPG", 100, "A.JPG"), entry("2024/B.JPG", 200, "B.JPG"),
        entry("2024/gone.JPG", 300, "gone.JPG"), entry("2024/C.JPG", 100, "C.JPG")},
       c1);
+  Manifest::appendEntries({entry("2024/D.JPG", 50, "D.JPG")}, c1);
   std::string before = test::treeHash(f.dir.path());
   Recorder recorder;
   auto prepared = f.engine().prepare(request(f.card, {c1}), recorder.emit());
-  EXPECT_EQ(prepared.manifests.at(1).entries.size(), 4u);
+  EXPECT_EQ(prepared.manifests.at(1).entries.size(), 5u);
   const EntriesBySize& index = prepared.bySize.at(1);
   ASSERT_EQ(index.size(), 1u);
   ASSERT_EQ(index.at(100).size(), 2u);
@@ -322,6 +329,7 @@ TEST(Prepare, WhatEachCopyHoldsIsIndexedBySizeFromFilesStillThere) {
 
 TEST(Prepare, FilesAnInterruptedJobPlacedCountAsPresentWithoutWritingAnything) {
   Fixture f;
+  test::writeFile(f.card / "DCIM/A.JPG", std::string(100, 'a'));  // of A's size, so A is indexed
   fs::path c1 = f.copy("c1");
   fs::path c2 = f.copy("c2");
   f.volumes->unplugged = {c2};

@@ -1,0 +1,67 @@
+#pragma once
+// Engine-internal: the manifest file form read entry by entry.
+
+#include <cstddef>
+#include <functional>
+#include <iterator>
+#include <string_view>
+#include <vector>
+
+#include "engine/backup/store/manifest.hpp"
+
+namespace vessik {
+
+/// Where readManifestEntries hands what it reads: each entry in order, and restart when the
+/// entries given so far no longer count (the file names "entries" again).
+struct ManifestSink {
+  std::function<void(ManifestEntry&&)> entry;
+  std::function<void()> restart;
+};
+
+/// Reads the file form with the rules of decodeManifest, handing the entries to sink instead of
+/// collecting them; returns the version. Throws json::DecodeError when the text is not a manifest
+/// (sink may have been given entries before the fault).
+int readManifestEntries(std::string_view text, const ManifestSink& sink);
+
+/// A file's bytes one by one, read in chunks of 1 MiB, for the parser.
+class FileChars {
+ public:
+  explicit FileChars(int fd) : fd_(fd), buffer_(1 << 20) { fill(); }
+
+  /// An input iterator over the chars; a default-made one is the end.
+  struct Iterator {
+    using iterator_category = std::input_iterator_tag;
+    using value_type = char;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const char*;
+    using reference = const char&;
+
+    FileChars* chars = nullptr;
+
+    const char& operator*() const { return chars->buffer_[chars->at_]; }
+    Iterator& operator++() {
+      if (++chars->at_ == chars->end_) chars->fill();
+      return *this;
+    }
+    bool operator==(const Iterator& other) const { return atEnd() == other.atEnd(); }
+    bool atEnd() const { return !chars || chars->at_ >= chars->end_; }
+  };
+
+  /// A read failed: the chars seen are not the whole file.
+  bool failed() const { return failed_; }
+
+ private:
+  void fill();
+
+  int fd_;
+  std::vector<char> buffer_;
+  std::size_t at_ = 0;
+  std::size_t end_ = 0;
+  bool failed_ = false;
+};
+
+/// The same over a file's bytes, read as they are parsed.
+int readManifestEntries(FileChars::Iterator first, FileChars::Iterator last,
+                        const ManifestSink& sink);
+
+}  // namespace vessik

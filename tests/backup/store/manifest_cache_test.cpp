@@ -1,0 +1,131 @@
+// Manifests read again only when their file changed: what a reader gets is always what the file
+// holds now, unless path, inode, size and modification time are all as they were.
+
+#include "engine/backup/store/manifest_cache.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/core/atomic_file.hpp"
+#include "support/test_support.hpp"
+
+using namespace vessik;
+namespace fs = std::filesystem;
+
+namespace {
+
+ManifestEntry entry(std::string path, std::int64_t size, std::optional<std::string> fingerprint) {
+  ManifestEntry e;
+  e.sha256 = std::string(64, 'a');
+  e.path = std::move(path);
+  e.size = size;
+  e.captureDate = Date{1714731300};
+  e.camera = "Cam";
+  e.runId = "20240503-101500-abcdef12";
+  e.originalName = "A001.JPG";
+  e.fingerprint = std::move(fingerprint);
+  return e;
+}
+
+std::vector<std::string> paths(const std::vector<ManifestEntry>& entries) {
+  std::vector<std::string> out;
+  for (const auto& e : entries) out.push_back(e.path);
+  return out;
+}
+
+// Rewrites the file's bytes in place: same inode.
+void rewriteInPlace(const fs::path& file, const std::string& bytes) {
+  FILE* out = std::fopen(file.c_str(), "r+");
+  ASSERT_NE(out, nullptr);
+  std::fwrite(bytes.data(), 1, bytes.size(), out);
+  std::fclose(out);
+  if (bytes.size() < fs::file_size(file)) fs::resize_file(file, bytes.size());
+}
+
+}  // namespace
+
+TEST(ManifestCache, AReaderGetsWhatTheFileHoldsOnceItChanged) {
+  const Manifest first = Manifest::withEntries({entry("a/1.JPG", 10, std::nullopt)});
+  const Manifest other = Manifest::withEntries({entry("b/2.JPG", 10, std::nullopt)});
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& file)> change;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"replaced by another writer",
+       [&](const fs::path& file) { writeFileAtomically(file, encodeManifest(other)); },
+       {"b/2.JPG"}},
+      {"rewritten in place, same size, later time",
+       [&](const fs::path& file) {
+         rewriteInPlace(file, encodeManifest(other));
+         const timespec later[2] = {{0, UTIME_OMIT}, {2000000000, 0}};
+         ::utimensat(AT_FDCWD, file.c_str(), later, 0);
+       },
+       {"b/2.JPG"}},
+      {"rewritten in place, other size",
+       [&](const fs::path& file) {
+         Manifest longer = other;
+         longer.entries[0].path = "b/longer-name.JPG";
+         rewriteInPlace(file, encodeManifest(longer));
+       },
+       {"b/longer-name.JPG"}},
+      {"removed", [](const fs::path& file) { fs::remove(file); }, {}},
+      {"no longer a manifest",
+       [](const fs::path& file) { writeFileAtomically(file, "{\"version\":1}"); },
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    Manifest::appendEntries(first.entries, dir.path());
+    EXPECT_EQ(paths(Manifest::load(dir.path()).entries), paths(first.entries));
+    c.change(Manifest::fileURL(dir.path()));
+    EXPECT_EQ(paths(Manifest::load(dir.path()).entries), c.expected);
+    EXPECT_EQ(paths(manifest_cache::entriesOfSizes(dir.path(), {10})), c.expected);
+  }
+}
+
+TEST(ManifestCache, AFileWhosePathInodeSizeAndTimeAreUnchangedIsNotReadAgain) {
+  test::TempDir dir;
+  Manifest::appendEntries({entry("a/1.JPG", 10, std::nullopt)}, dir.path());
+  const fs::path file = Manifest::fileURL(dir.path());
+  struct stat before {};
+  ASSERT_EQ(::stat(file.c_str(), &before), 0);
+  // Bytes of the same length put back under the same time: only a reader of the file sees them.
+  rewriteInPlace(file, encodeManifest(Manifest::withEntries({entry("b/2.JPG", 10, std::nullopt)})));
+  const timespec same[2] = {{0, UTIME_OMIT}, before.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), same, 0), 0);
+  EXPECT_EQ(paths(Manifest::load(dir.path()).entries), std::vector<std::string>{"a/1.JPG"});
+  manifest_cache::clear();
+  EXPECT_EQ(paths(Manifest::load(dir.path()).entries), std::vector<std::string>{"b/2.JPG"});
+}
+
+TEST(ManifestCache, HoldsEveryFieldAsTheFileReaderGivesIt) {
+  test::TempDir dir;
+  ManifestEntry fractional = entry("c/3.JPG", 30, std::string(16, 'f'));
+  fractional.captureDate = Date{1714731300.75};  // the file holds whole seconds
+  fractional.originalName = std::string("with\0nul", 8);
+  const std::vector<ManifestEntry> entries = {entry("a/1.JPG", 10, std::nullopt),
+                                              entry("b/2.JPG", 20, std::string("fp")), fractional};
+  Manifest::appendEntries(entries, dir.path());
+  const Manifest fromFile = decodeManifest(*readWholeFile(Manifest::fileURL(dir.path())));
+  EXPECT_EQ(Manifest::load(dir.path()), fromFile);  // as written, from the cache
+  manifest_cache::clear();
+  EXPECT_EQ(Manifest::load(dir.path()), fromFile);  // read and parsed
+  EXPECT_EQ(manifest_cache::entriesOfSizes(dir.path(), {20, 30}),
+            (std::vector<ManifestEntry>{fromFile.entries[1], fromFile.entries[2]}));
+
+  // "entries" given twice: its last value counts, as for the general reader.
+  const std::string twice = R"({"version":2,"entries":[{"sha256":"aa","path":"x","size":1,)"
+                            R"("captureDate":"2024-05-03T10:15:00Z","camera":"C","runId":"r",)"
+                            R"("originalName":"x"}],"entries":[]})";
+  writeFileAtomically(Manifest::fileURL(dir.path()), twice);
+  EXPECT_EQ(Manifest::load(dir.path()), decodeManifest(twice));
+  EXPECT_EQ(Manifest::load(dir.path()).version, 2);
+}
