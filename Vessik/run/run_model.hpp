@@ -24,7 +24,9 @@
 #include "Vessik/run/engine_jobs.hpp"
 #include "Vessik/run/run_services.hpp"
 #include "Vessik/run/run_state.hpp"
+#include "Vessik/runwords/plan_questions.hpp"
 #include "Vessik/runwords/run_view.hpp"
+#include "assistant/reply_reading.hpp"
 #include "engine/backup/records/camera_profile.hpp"
 #include "engine/backup/records/run_request.hpp"
 
@@ -364,8 +366,30 @@ class RunModel : public QObject {
   void cardEjected();
 
   // --- Replies and advice ---
+  /// A typed reply to the current question card: a yes takes a pending suggestion, anything
+  /// else is read against the card's options off the GUI thread.
   void sendReply(const std::string& text);
-  void choose(int option);
+  Q_INVOKABLE void reply(const QString& text) { sendReply(text.toStdString()); }
+  /// Option `option` of the current question card; nothing outside its options.
+  Q_INVOKABLE void choose(int option);
+  /// Carries out one option of a question and records the answer in the chat.
+  void choose(const PlanApproval::Action& action, const PlanApproval& question);
+  /// Gives a found place a name of the user's (a blank one or the found name removes it), saves
+  /// the history and plans again after the pause.
+  Q_INVOKABLE void renamePlace(const QString& found, const QString& name);
+
+  /// What a typed reply is read against.
+  struct ReplyRequest {
+    std::string reply;
+    std::string question;
+    std::string why;
+    std::vector<std::string> options;
+  };
+  /// Reads a reply and calls done with the reading on the GUI thread. By default the assistant
+  /// (the rules without one) reads it on a thread of its own.
+  using ReplyReader =
+      std::function<void(ReplyRequest, std::function<void(agent::ReplyReading)> done)>;
+  void setReplyReader(ReplyReader reader) { replyReader_ = std::move(reader); }
   void ask(const std::string& question);
   void clearAnswer();
   void askAdvice(AgentTask task);
@@ -493,6 +517,9 @@ class RunModel : public QObject {
   std::optional<EngineEventPump::Id> planStream_;
   bool planSawError_ = false;
   bool wordsQueued_ = false;
+  ReplyReader replyReader_;
+  void replyRead(PlanApproval::Kind kind, std::vector<std::string> labels,
+                 const agent::ReplyReading& reading);
 };
 
 /// The engine's error as a run problem: an engine error's code and message, else "runFailed" and

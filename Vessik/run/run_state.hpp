@@ -253,6 +253,9 @@ struct RunState {
   // Answers to plan questions and to the user's question.
   bool allowLowSpaceOnThisMac = false;
   std::optional<int> suggestedOption;
+  // The card the suggestion was made on: a yes takes it only while that card is still shown.
+  std::optional<std::string> suggestedKind;
+  std::optional<std::string> suggestedLabel;
   bool readingReply = false;
   std::optional<std::string> asked;
   std::optional<AgentAnswer> answer;

@@ -59,6 +59,7 @@ RunView RunModel::wordsView() const {
   RunView view{state_};
   if (services_.store) view.history = &services_.store->history();
   if (services_.volumes) view.volumes = &services_.volumes->volumes();
+  view.inspector = services_.inspector.get();
   view.thisComputerFolder =
       QStandardPaths::writableLocation(QStandardPaths::MoviesLocation).toStdString() + "/Vessik";
   view.now = clock_.now();

@@ -3,8 +3,10 @@
 // setup" and the "Sorted" command.
 
 #include <QApplication>
+#include <QKeySequence>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQmlListReference>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -394,6 +396,47 @@ class ShellTest : public QObject {
     QCOMPARE(windows.window("tidy")->size(), QSize(1240, 800));
     QVERIFY(windows.open("settings"));
     QVERIFY(windows.window("settings")->isVisible());
+  }
+
+  // The menu bar is built from the command list: menus, titles, shortcuts and enabled state in
+  // order, and an item runs its command.
+  void mainWindowMenusCarryTheCommands() {
+    auto app = onboardedApp();
+    AppWindows windows(*app);
+    QQuickWindow* main = windows.showMain();
+    QVERIFY(main);
+    auto* menuBar = main->property("menuBar").value<QObject*>();
+    QVERIFY(menuBar);
+    QQmlListReference menus(menuBar, "menus");
+    QStringList seen;
+    QObject* sortedAction = nullptr;
+    for (qsizetype m = 0; m < menus.count(); ++m) {
+      QObject* menu = menus.at(m);
+      const QString title = menu->property("title").toString();
+      const int count = menu->property("count").toInt();
+      for (int i = 0; i < count; ++i) {
+        QQuickItem* item = nullptr;
+        QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, i));
+        auto* action = item ? item->property("action").value<QObject*>() : nullptr;
+        if (!action) continue;  // a separator
+        const QString shortcut =
+            action->property("shortcut").value<QKeySequence>().toString(QKeySequence::PortableText);
+        seen.append(QString("%1|%2|%3|%4")
+                        .arg(title, action->property("text").toString(), shortcut,
+                             action->property("enabled").toBool() ? "on" : "off"));
+        if (action->property("text").toString() == "Sorted") sortedAction = action;
+      }
+    }
+    const QStringList expected = {
+        "Vessik|Settings…|Ctrl+,|on",     "Vessik|Replay setup||on",
+        "Vessik|Check for Updates…||off", "Vessik|Quit Vessik|Ctrl+Q|on",
+        "File|Sort a Folder…|Ctrl+O|on",  "File|Tidy a Folder…|Ctrl+Shift+O|on",
+        "Window|Sorted|Ctrl+Shift+S|on",
+    };
+    QCOMPARE(seen, expected);
+    QVERIFY(sortedAction);
+    QMetaObject::invokeMethod(sortedAction, "trigger");
+    QCOMPARE(windows.raises("sorted"), 1);
   }
 
   void mainWindowShowsTheChosenScreen() {
