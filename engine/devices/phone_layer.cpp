@@ -27,11 +27,29 @@
 #include "engine/core/safe_path.hpp"
 #include "engine/devices/phone_device.hpp"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace fs = std::filesystem;
 
 namespace vessik {
 
 namespace {
+
+// libgphoto2's port drivers keep a few bytes of every port list they load for good; the leak check
+// of sanitizer builds looks past them (they are the library's, not ours).
+struct LibraryKeeps {
+#if defined(__SANITIZE_ADDRESS__)
+  LibraryKeeps() { __lsan_disable(); }
+  ~LibraryKeeps() { __lsan_enable(); }
+#endif
+};
+
+int loadPorts(GPPortInfoList* ports) {
+  LibraryKeeps keeps;
+  return gp_port_info_list_load(ports);
+}
 
 // Runs posted tasks one after another on its own thread. The queue belongs to the thread as well,
 // so the last holder may let go from inside a task: the thread then finishes the queue on its own.
@@ -419,7 +437,7 @@ class SystemPhone : public PhoneDevice, public std::enable_shared_from_this<Syst
       // The driver that claims this port, when libgphoto2 knows the model.
       CameraList* found = nullptr;
       if (gp_list_new(&found) >= GP_OK) {
-        if (gp_port_info_list_new(&ports) >= GP_OK && gp_port_info_list_load(ports) >= GP_OK &&
+        if (gp_port_info_list_new(&ports) >= GP_OK && loadPorts(ports) >= GP_OK &&
             gp_abilities_list_detect(abilities, ports, found, context_) >= GP_OK) {
           for (int i = 0; i < gp_list_count(found); ++i) {
             const char* name = nullptr;
@@ -441,7 +459,7 @@ class SystemPhone : public PhoneDevice, public std::enable_shared_from_this<Syst
     }
     if (result >= GP_OK && !ports) {
       result = gp_port_info_list_new(&ports);
-      if (result >= GP_OK) result = gp_port_info_list_load(ports);
+      if (result >= GP_OK) result = loadPorts(ports);
     }
     if (result >= GP_OK) {
       int index = gp_port_info_list_lookup_path(ports, port.c_str());
