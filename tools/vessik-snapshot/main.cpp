@@ -13,18 +13,17 @@
 #include <functional>
 #include <optional>
 
-#include "Vessik/app/trace_bridge.hpp"
 #include "Vessik/foundation/demo_trace.hpp"
 #include "look/fonts.hpp"
 #include "look/palette.hpp"
 #include "qml/appearance.hpp"
 #include "qml/clock.hpp"
+#include "qml/trace_bridge.hpp"
 #include "scene_table.hpp"
 #include "snapshot_modes.hpp"
 #include "sound_mode.hpp"
 
 Q_IMPORT_QML_PLUGIN(Vessik_LookPlugin)
-Q_IMPORT_QML_PLUGIN(Vessik_AppPlugin)
 
 namespace vessik::app::snapshot {
 namespace {

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import Vessik.Look
-import Vessik.App
 
 // The general pane: replay set-up, and the code-and-agent switch.
 Item {

@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "Vessik/app/qml_plugins.hpp"
-#include "Vessik/app/trace_bridge.hpp"
 #include "Vessik/foundation/demo_trace.hpp"
+#include "qml/trace_bridge.hpp"
 
 class Setup : public QObject {
   Q_OBJECT

@@ -1,5 +1,5 @@
 import QtQuick
-import Vessik.App
+import Vessik.Look
 
 // The trace's strip over the moments given, oldest first.
 Item {

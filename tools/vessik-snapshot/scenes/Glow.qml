@@ -1,6 +1,5 @@
 import QtQuick
 import Vessik.Look
-import Vessik.App
 
 // A plain element with the trace's glow over it.
 Item {

@@ -1,5 +1,5 @@
 import QtQuick
-import Vessik.App
+import Vessik.Look
 
 Item {
     property var fixture: ({})

@@ -1,7 +1,6 @@
 import QtQuick
 import QtTest
 import Vessik.Look
-import Vessik.App
 
 Item {
     id: root

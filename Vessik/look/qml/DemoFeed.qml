@@ -1,6 +1,5 @@
 import QtQuick
 import Vessik.Look
-import Vessik.App
 
 // The trace's strip: a legend of the two colours and the newest two moments, newest first.
 // Empty and without height while the trace is off. Read as one element.

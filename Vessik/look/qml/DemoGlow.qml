@@ -1,6 +1,5 @@
 import QtQuick
 import Vessik.Look
-import Vessik.App
 
 // The glow over an element that a step works on: a border and a soft shadow in the worker's
 // colour, pulsing while the step is live. Place it over the element (anchors.fill); it takes no

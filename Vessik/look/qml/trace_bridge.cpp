@@ -1,4 +1,4 @@
-#include "Vessik/app/trace_bridge.hpp"
+#include "trace_bridge.hpp"
 
 #include <QJSEngine>
 #include <QUuid>
