@@ -150,7 +150,9 @@ void VessikApp::checkIn(const QString& path) {
 }
 
 void VessikApp::runAction(const QString& action) {
-  if (action == "eject") {
+  if (action == "stop") {
+    run_->stopCarry();
+  } else if (action == "eject") {
     run_->eject();
   } else if (action == "back") {
     run_->leaveRun();
@@ -186,10 +188,11 @@ QString VessikApp::stageName() const {
 }
 
 QStringList VessikApp::runLines() const {
-  QStringList lines{stageName()};
-  const RunState& state = run_->state();
-  if (state.progressLine) lines.append(QString::fromStdString(*state.progressLine));
-  if (state.blockedError) lines.append(QString::fromStdString(state.blockedError->message));
+  QStringList lines;
+  for (const QString& line :
+       {run_->deskTitleText(), run_->deskDetailText(), run_->progressLineText()}) {
+    if (!line.isEmpty()) lines.append(line);
+  }
   return lines;
 }
 

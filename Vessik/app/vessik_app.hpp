@@ -83,7 +83,7 @@ class VessikApp : public QObject {
   Q_INVOKABLE void replaySetup();
   /// Checks in the plugged card mounted at path; does nothing for a path that is no card.
   Q_INVOKABLE void checkIn(const QString& path);
-  /// The run page's buttons: "eject" and "back" (to the desk).
+  /// The run page's buttons: "stop", "eject" and "back" (to the desk).
   Q_INVOKABLE void runAction(const QString& action);
   /// Answers the current question with its option at this index.
   Q_INVOKABLE void choose(int option);
@@ -93,8 +93,8 @@ class VessikApp : public QObject {
   std::map<std::string, std::string> historyPlaceNames() const;
   std::map<std::string, std::string> savedPrefixes() const;
 
-  /// The run page's stand-in lines: the stage, then the progress line and the blocking problem
-  /// when there are any.
+  /// The stage's name, and the desk's lines that are not empty: its title, its detail and the
+  /// progress line.
   QString stageName() const;
   QStringList runLines() const;
 

@@ -23,6 +23,11 @@ Item {
                 }
             }
         }
+        Text {
+            text: app.stageName
+            font: Type.smallStrong
+            color: Colors.brassInk
+        }
         Repeater {
             model: app.runLines
             Text {
