@@ -1,6 +1,7 @@
 #include "engine/devices/phone_source.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -76,6 +77,14 @@ std::string uniqueRel(const std::string& rel, const std::set<std::string>& taken
         folder + stem + "_" + std::to_string(n) + (ext.empty() ? "" : "." + ext);
     if (!taken.contains(candidate)) return candidate;
   }
+}
+
+bool carriesExifGps(const std::string& rel) {
+  static const std::set<std::string> photos{"jpg", "jpeg", "heic", "heif", "avif",
+                                            "png", "dng",  "tif",  "tiff", "webp"};
+  std::string ext = extensionOf(rel.substr(rel.rfind('/') + 1));
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return photos.contains(ext);
 }
 
 Date fileDateOf(const PhoneItem& item, Date listedAt) {
@@ -348,7 +357,10 @@ void PhoneSource::loadPlaces(const std::function<void(int, int)>& progress,
     if ((cancelled && cancelled()) || unplugged_) return;  // nothing written
     auto item = items.find(rels[static_cast<std::size_t>(i)]);
     if (item == items.end()) continue;
-    if (std::optional<std::string> head = readHead(item->second)) {
+    // Only photos carry the Exif GPS read here: no other file's head is fetched from the phone.
+    std::optional<std::string> head;
+    if (carriesExifGps(item->first)) head = readHead(item->second);
+    if (head) {
       std::optional<media::PhotoFacts> facts = media::readPhotoFactsFromBytes(*head);
       if (facts && facts->latitude && facts->longitude) {
         double latitude = *facts->latitude;

@@ -186,11 +186,13 @@ TEST_F(PhoneSourceTest, PlacesComeFromEachPhotosGpsAndAreWrittenOnlyAtTheEnd) {
   };
   std::vector<PhoneItem> catalog;
   for (int i = 0; i < 120; ++i) {
-    catalog.push_back(
-        item("p" + std::to_string(i), "F", "P" + std::to_string(i) + ".JPG", 10, 1000 + i));
+    catalog.push_back(item("p" + std::to_string(i), "F",
+                           "P" + std::to_string(i) + (i == 5 ? ".MOV" : ".JPG"), 10, 1000 + i));
   }
-  phone->setContent("p0", jpegWith({{"Exif.GPSInfo.GPSLatitude", "48/1 51/1 0/1"},
-                                    {"Exif.GPSInfo.GPSLongitude", "2/1 21/1 0/1"}}));
+  const std::string paris = jpegWith({{"Exif.GPSInfo.GPSLatitude", "48/1 51/1 0/1"},
+                                      {"Exif.GPSInfo.GPSLongitude", "2/1 21/1 0/1"}});
+  phone->setContent("p0", paris);
+  phone->setContent("p5", paris);  // a clip: its head is never read
   phone->setContent("p1", jpegWith({{"Exif.GPSInfo.GPSLatitude", "339/10 0/1 0/1"},
                                     {"Exif.GPSInfo.GPSLatitudeRef", "S"},
                                     {"Exif.GPSInfo.GPSLongitude", "1512/10 0/1 0/1"},
@@ -220,7 +222,9 @@ TEST_F(PhoneSourceTest, PlacesComeFromEachPhotosGpsAndAreWrittenOnlyAtTheEnd) {
   EXPECT_EQ(files[2].place, "Lima");
   EXPECT_FALSE(files[3].place);  // no longitude
   EXPECT_FALSE(files[4].place);  // not a photo
-  EXPECT_FALSE(files[5].place);  // nothing readable
+  EXPECT_FALSE(files[5].place);  // a clip
+  EXPECT_FALSE(files[6].place);  // nothing readable
+  EXPECT_EQ(phone->headRequests(), 59 + 119);
 
   source->setUnplugged();
   calls.clear();
