@@ -146,7 +146,14 @@ class SessionDesktop : public Desktop {
         service, drive.path(), QStringLiteral("org.freedesktop.UDisks2.Drive"),
         QStringLiteral("PowerOff"));
     powerOff << QVariantMap();
-    bus.call(powerOff, QDBus::Block, 10'000);
+    if (bus.call(powerOff, QDBus::Block, 10'000).type() == QDBusMessage::ErrorMessage) {
+      // A reader that cannot be powered off may still take an eject (a card reader's media).
+      QDBusMessage eject = QDBusMessage::createMethodCall(
+          service, drive.path(), QStringLiteral("org.freedesktop.UDisks2.Drive"),
+          QStringLiteral("Eject"));
+      eject << QVariantMap();
+      bus.call(eject, QDBus::Block, 10'000);
+    }
     return std::nullopt;
   }
 
