@@ -424,6 +424,14 @@ class RunModel : public QObject {
   Q_PROPERTY(QString undatedLine READ undatedLineText NOTIFY wordsChanged)
   Q_PROPERTY(QStringList mediaNouns READ mediaNounsValue NOTIFY wordsChanged)
   Q_PROPERTY(QVariantList waitingCopies READ waitingCopiesValue NOTIFY wordsChanged)
+  Q_PROPERTY(QString checkInStatus READ checkInStatusText NOTIFY wordsChanged)
+  Q_PROPERTY(QVariantList cameraLines READ cameraLinesValue NOTIFY wordsChanged)
+  Q_PROPERTY(QString planStatus READ planStatusText NOTIFY wordsChanged)
+  Q_PROPERTY(QString newCountLabel READ newCountLabelText NOTIFY wordsChanged)
+  Q_PROPERTY(QStringList planFootnote READ planFootnoteValue NOTIFY wordsChanged)
+  Q_PROPERTY(QStringList whereLine READ whereLineValue NOTIFY wordsChanged)
+  Q_PROPERTY(QStringList layoutLabel READ layoutLabelValue NOTIFY wordsChanged)
+  Q_PROPERTY(QString carryStatus READ carryStatusText NOTIFY wordsChanged)
 
  public:
   /// What the words read: the state with the history, the shelf, the volumes and the inspector.
@@ -459,6 +467,24 @@ class RunModel : public QObject {
   QString undatedLineText() const;
   QStringList mediaNounsValue() const;
   QVariantList waitingCopiesValue() const;
+  /// The card's or, for a phone, the phone's check-in status.
+  QString checkInStatusText() const;
+  /// [{"symbol", "text"}], the phone's lines for a phone.
+  QVariantList cameraLinesValue() const;
+  QString planStatusText() const;
+  QString newCountLabelText() const;
+  /// [size, notes], empty without a report.
+  QStringList planFootnoteValue() const;
+  /// [title, detail].
+  QStringList whereLineValue() const;
+  /// [label, example].
+  QStringList layoutLabelValue() const;
+  QString carryStatusText() const;
+  /// The phase of step 0 to 3: "idle", "live" or "done".
+  Q_INVOKABLE QString columnPhase(int step) const;
+  /// {"label", "meta", "tone", "progress", "note", "count", "dashed"}, or empty for a copy the run
+  /// does not use.
+  Q_INVOKABLE QVariantMap copyTile(int copy) const;
   Q_INVOKABLE QString countText(int count) const;
   /// layout: a layout's raw value ("month", ...); empty for an unknown one.
   Q_INVOKABLE QString filedExample(const QString& layout) const;

@@ -5,6 +5,8 @@
 #include "Vessik/devices/volume_watcher.hpp"
 #include "Vessik/foundation/run_store.hpp"
 #include "Vessik/run/run_model.hpp"
+#include "Vessik/runwords/column_lines.hpp"
+#include "Vessik/runwords/copy_tiles.hpp"
 #include "Vessik/runwords/desk_lines.hpp"
 #include "Vessik/runwords/found_places.hpp"
 #include "Vessik/runwords/plan_checks.hpp"
@@ -13,6 +15,7 @@
 #include "Vessik/runwords/plan_questions.hpp"
 #include "Vessik/runwords/plan_recap.hpp"
 #include "Vessik/runwords/run_nouns.hpp"
+#include "engine/core/mount_roots.hpp"
 
 namespace vessik::app {
 
@@ -60,6 +63,7 @@ RunView RunModel::wordsView() const {
   if (services_.store) view.history = &services_.store->history();
   if (services_.volumes) view.volumes = &services_.volumes->volumes();
   view.inspector = services_.inspector.get();
+  view.removableRoots = MountRoots::system().roots();
   view.thisComputerFolder =
       QStandardPaths::writableLocation(QStandardPaths::MoviesLocation).toStdString() + "/Vessik";
   view.now = clock_.now();
@@ -164,6 +168,63 @@ QVariantList RunModel::waitingCopiesValue() const {
   QVariantList out;
   for (int copy : waitingCopies(state_)) out << copy;
   return out;
+}
+
+QString RunModel::checkInStatusText() const {
+  return text(state_.phoneName ? phoneCheckInStatus(state_) : checkInStatus(state_));
+}
+
+QVariantList RunModel::cameraLinesValue() const {
+  QVariantList out;
+  const auto lines = state_.phoneName ? phoneCameraLines(wordsView()) : cameraLines(state_);
+  for (const auto& [symbol, line] : lines)
+    out << QVariantMap{{"symbol", text(symbol)}, {"text", text(line)}};
+  return out;
+}
+
+QString RunModel::planStatusText() const { return text(planStatus(wordsView())); }
+QString RunModel::newCountLabelText() const { return text(newCountLabel(state_)); }
+
+QStringList RunModel::planFootnoteValue() const {
+  auto footnote = planFootnote(state_);
+  return footnote ? QStringList{text(footnote->first), text(footnote->second)} : QStringList{};
+}
+
+QStringList RunModel::whereLineValue() const {
+  auto [title, detail] = whereLine(wordsView());
+  return {text(title), text(detail)};
+}
+
+QStringList RunModel::layoutLabelValue() const {
+  auto [label, example] = layoutLabel(wordsView());
+  return {text(label), text(example)};
+}
+
+QString RunModel::carryStatusText() const { return text(carryStatus(state_)); }
+
+QString RunModel::columnPhase(int step) const {
+  switch (vessik::app::columnPhase(state_, step)) {
+    case ColumnPhase::idle:
+      return "idle";
+    case ColumnPhase::live:
+      return "live";
+    case ColumnPhase::done:
+      return "done";
+  }
+  return "idle";
+}
+
+QVariantMap RunModel::copyTile(int copy) const {
+  auto tile = vessik::app::copyTile(wordsView(), copy);
+  if (!tile) return {};
+  static const char* const tones[] = {"ready", "live", "ok", "warn", "bad", "idle"};
+  return QVariantMap{{"label", text(tile->label)},
+                     {"meta", text(tile->meta)},
+                     {"tone", tones[static_cast<int>(tile->tone)]},
+                     {"progress", tile->progress},
+                     {"note", text(tile->note)},
+                     {"count", text(tile->count)},
+                     {"dashed", tile->dashed}};
 }
 
 QString RunModel::countText(int count) const { return text(vessik::app::countText(state_, count)); }

@@ -42,6 +42,8 @@ struct RunView {
   std::filesystem::path thisComputerFolder = {};
   /// The desk's title and detail, shown by the card of a stopped run.
   std::function<std::pair<std::string, std::string>()> stoppedWords = {};
+  /// Where removable drives are mounted; a folder elsewhere is always reachable.
+  std::vector<std::filesystem::path> removableRoots = {};
   /// Groups of two or more files in the phone's listing (Live Photos); 0 for a card.
   int phonePairs = 0;
   /// The time the words are read; the system's clock when absent.

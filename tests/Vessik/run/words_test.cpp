@@ -19,7 +19,7 @@ class WordsTest : public QObject {
     services.clock = clock.get();
     model = std::make_unique<RunModel>(services);
     model->set(RunModel::Field::targets, &RunState::targets,
-               std::vector<CopyTarget>{{"Red", "/media/red"}});
+               std::vector<CopyTarget>{{"Red", "/srv/backup/red"}});
     model->setStage(Stage::plan);
   }
 
@@ -50,6 +50,13 @@ class WordsTest : public QObject {
     QCOMPARE(model->filedExample("day"), QString("2024/2024-08-15"));
     QCOMPARE(model->filedExample("nonsense"), QString());
     QCOMPARE(model->countText(1), QString("1 clip"));
+    QCOMPARE(model->columnPhase(0), QString("done"));
+    QCOMPARE(model->columnPhase(1), QString("live"));
+    QCOMPARE(model->property("planStatus").toString(), QString("Ready when you are."));
+    const QVariantMap tile = model->copyTile(1);
+    QCOMPARE(tile["note"].toString(), QString("Ready"));
+    QCOMPARE(tile["tone"].toString(), QString("ready"));
+    QVERIFY(model->copyTile(2).isEmpty());
   }
 };
 
