@@ -16,6 +16,7 @@
 #include "Vessik/runwords/plan_recap.hpp"
 #include "Vessik/runwords/run_nouns.hpp"
 #include "engine/core/mount_roots.hpp"
+#include "engine/devices/phone_source.hpp"
 
 namespace vessik::app {
 
@@ -64,6 +65,8 @@ RunView RunModel::wordsView() const {
   if (services_.volumes) view.volumes = &services_.volumes->volumes();
   view.inspector = services_.inspector.get();
   view.removableRoots = MountRoots::system().roots();
+  if (const auto* phone = dynamic_cast<const PhoneSource*>(state_.phone.get()))
+    view.phonePairs = phone->pairCount();
   view.thisComputerFolder =
       QStandardPaths::writableLocation(QStandardPaths::MoviesLocation).toStdString() + "/Vessik";
   view.now = clock_.now();
