@@ -65,6 +65,7 @@ RunView RunModel::wordsView() const {
   if (services_.volumes) view.volumes = &services_.volumes->volumes();
   view.inspector = services_.inspector.get();
   view.removableRoots = MountRoots::system().roots();
+  view.driveQuestion = driveQuestion();
   if (const auto* phone = dynamic_cast<const PhoneSource*>(state_.phone.get()))
     view.phonePairs = phone->pairCount();
   view.thisComputerFolder =
