@@ -282,6 +282,57 @@ const QHash<QString, Drawer>& table() {
          star({18.5, 5}, 3.8);
          star({19, 18.5}, 2.8);
        }},
+      {"film",
+       [](Pen& d) {
+         d.line(rounded({3.5, 2.5, 17, 19}, 2));
+         d.line(poly({{7.5, 2.5}, {7.5, 21.5}}));
+         d.line(poly({{16.5, 2.5}, {16.5, 21.5}}));
+         for (double y : {7.0, 12.0, 17.0}) {
+           d.line(poly({{3.5, y}, {7.5, y}}));
+           d.line(poly({{16.5, y}, {20.5, y}}));
+         }
+       }},
+      {"tray",
+       [](Pen& d) {
+         d.line(poly({{2.5, 13}, {6, 5}, {18, 5}, {21.5, 13}, {21.5, 19}, {2.5, 19}, {2.5, 13}}));
+         d.line(poly({{2.5, 13}, {8, 13}, {9.5, 15.5}, {14.5, 15.5}, {16, 13}, {21.5, 13}}));
+       }},
+      {"iphone",
+       [](Pen& d) {
+         d.line(rounded({6.5, 2, 11, 20}, 2.5));
+         d.line(poly({{10.5, 18.5}, {13.5, 18.5}}));
+       }},
+      {"photo.on.rectangle",
+       [](Pen& d) {
+         d.line(rounded({2.5, 4.5, 19, 15}, 2.5));
+         d.line(poly({{5, 17}, {10, 11}, {13, 14}, {15, 12}, {19, 17}}));
+         d.fill(circle({16, 8.5}, 1.5));
+       }},
+      {"checkmark.seal",
+       [](Pen& d) {
+         QPainterPath seal;
+         const int points = 24;
+         for (int i = 0; i <= points; ++i) {
+           const double angle = 2 * M_PI * i / points;
+           const double r = i % 2 ? 8.8 : 10.3;
+           const QPointF at(12 + r * std::cos(angle), 12 + r * std::sin(angle));
+           if (i == 0)
+             seal.moveTo(at);
+           else
+             seal.lineTo(at);
+         }
+         d.line(seal);
+         d.line(poly({{8, 12.5}, {11, 15.5}, {16.5, 9}}));
+       }},
+      {"livephoto",
+       [](Pen& d) {
+         d.fill(circle({12, 12}, 2.5));
+         d.line(circle({12, 12}, 6));
+         for (int i = 0; i < 16; ++i) {
+           const double angle = 2 * M_PI * i / 16;
+           d.fill(circle({12 + 10 * std::cos(angle), 12 + 10 * std::sin(angle)}, 0.9));
+         }
+       }},
   };
   return drawers;
 }

@@ -331,6 +331,11 @@ class KitTests : public QObject {
                              "chevron.up", "exclamationmark.triangle.fill"}) {
       QVERIFY2(symbolKnown(used), used);
     }
+    // The run window's check-in column draws these beside its fact lines.
+    for (const char* used : {"camera", "camera.on.rectangle", "film", "tray", "iphone",
+                             "photo.on.rectangle", "checkmark.seal", "livephoto"}) {
+      QVERIFY2(symbolKnown(used), used);
+    }
     image.fill(Qt::transparent);
     QPainter painter(&image);
     QVERIFY(!drawSymbol(painter, "no.such.symbol", image.rect(), 24, QFont::Bold, Qt::black));
