@@ -5,6 +5,7 @@
 #include <atomic>
 #include <thread>
 
+#include "Vessik/foundation/demo_trace.hpp"
 #include "Vessik/foundation/run_store.hpp"
 #include "Vessik/run/run_model.hpp"
 #include "Vessik/run/run_services.hpp"
@@ -16,6 +17,8 @@
 namespace vessik::app {
 
 namespace {
+
+const char* const replyTraceKey = "agent.reply";
 
 // A little after the second copy is set, so the plan it starts is under way before the carry.
 constexpr double carryWithSecondDelay = 0.45;
@@ -72,6 +75,13 @@ void RunModel::sendReply(const std::string& text) {
   }
 
   set(Field::readingReply, &RunState::readingReply, true);
+  if (services_.trace && services_.trace->isOn()) {
+    const std::optional<std::string> model =
+        services_.assistant ? services_.assistant->brainName() : std::nullopt;
+    services_.trace->begin(
+        replyTraceKey, model ? DemoWorker::agent : DemoWorker::code,
+        model.value_or("Rules") + " reads your reply against the card's options.");
+  }
   std::vector<std::string> labels;
   for (const PlanApproval::Option& option : question->options) labels.push_back(option.label);
   ReplyRequest request{reply, question->question, question->why, labels};
@@ -89,6 +99,14 @@ void RunModel::sendReply(const std::string& text) {
 void RunModel::replyRead(PlanApproval::Kind kind, std::vector<std::string> labels,
                          const agent::ReplyReading& reading) {
   set(Field::readingReply, &RunState::readingReply, false);
+  if (services_.trace) {
+    if (std::holds_alternative<agent::ReplyReading::Pick>(reading.value))
+      services_.trace->finish(
+          replyTraceKey, DemoWorker::code,
+          "Code checks the pick is one of the card's own answers. Nothing else can happen.");
+    else if (services_.trace->isOn())
+      services_.trace->settle(replyTraceKey);
+  }
   const std::optional<PlanApproval> question = currentQuestion(wordsView());
   if (!question || question->kind != kind) return;
   std::vector<PlanChatLine> chat = state_.planChat;

@@ -1,4 +1,5 @@
 // Answers to the plan's question cards: options chosen, typed replies read, found places renamed.
+#include "Vessik/foundation/demo_trace.hpp"
 #include "Vessik/foundation/run_store.hpp"
 #include "Vessik/run/run_model.hpp"
 #include "app_test.hpp"
@@ -7,7 +8,6 @@
 using namespace vessik;
 using namespace vessik::app;
 using agent::ReplyReading;
-
 
 class RepliesTest : public QObject {
   Q_OBJECT
@@ -162,6 +162,38 @@ class RepliesTest : public QObject {
     QVERIFY(model->state().readingReply);
     QTRY_VERIFY(!model->state().readingReply);
     QCOMPARE(model->state().planChat.front().text, std::string("use today's date"));
+  }
+
+  void theTraceShowsWhoReadsAndThatCodeChecksThePick() {
+    makeClockCard();
+    DemoTrace trace(false, *clock);
+    trace.setOn(true);
+    RunModel::Services services;
+    services.clock = clock.get();
+    services.trace = &trace;
+    services.assistant = std::make_shared<test::FakeAssistant>();
+    model = std::make_unique<RunModel>(services);
+    model->setReplyReader([this](RunModel::ReplyRequest request, auto done) {
+      pending.emplace_back(std::move(request), std::move(done));
+    });
+    model->set(RunModel::Field::targets, &RunState::targets,
+               std::vector<CopyTarget>{{"Red", "/media/red"}});
+    PlanReport report;
+    report.media = 3;
+    report.wouldCopy = 3;
+    model->set(RunModel::Field::report, &RunState::report, std::optional<PlanReport>{report});
+    model->setStage(Stage::plan);
+    model->sendReply("go on");
+    QCOMPARE(trace.moments().size(), std::size_t{1});
+    QVERIFY(trace.moments()[0].live);
+    QCOMPARE(trace.moments()[0].key, std::optional<std::string>{"agent.reply"});
+    QCOMPARE(trace.moments()[0].text,
+             std::string("Rules reads your reply against the card's options."));
+    read(0, ReplyReading::pick(0, false));
+    QCOMPARE(trace.moments().size(), std::size_t{2});
+    QVERIFY(!trace.moments()[0].live);
+    QCOMPARE(trace.moments()[1].text, std::string("Code checks the pick is one of the card's own "
+                                                  "answers. Nothing else can happen."));
   }
 
   void renamingAPlaceSavesAndPlansAfterThePause() {
