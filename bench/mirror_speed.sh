@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Mirroring 2 GiB in 2,000 files from one folder to another, against the floor of the same files:
-# the least work that gives the mirror's guarantee done the plainest fast way, each file written
-# to the target with dd conv=fsync (the mirror syncs every file it carries), the cache dropped,
-# then every file read back past the cache with dd iflag=direct. Both read their source from the
-# drive: the page cache is dropped before each timed step when that is allowed (root).
+# the least work that gives the mirror's guarantee done the plainest fast way, the files written
+# to the target by one cp, each then forced to the medium (sync FILE..., an fsync per file: the
+# mirror syncs every file it carries), the cache dropped, then every file read back (cat). Both
+# read their source from the drive: the page cache is dropped before each timed step when that is
+# allowed (root).
 #   bench/mirror_speed.sh [BUILD_DIR] [WORK_DIR]
 #   (defaults: build, and $TMPDIR or /tmp; FILES and BYTES change the load, JOURNAL puts the job
 #   journal elsewhere, e.g. on another device as the computer's own disk is in real use, ROUNDS
@@ -53,15 +54,12 @@ for round in $(seq "$rounds"); do
   rm -rf "$work/floor"
   dropCache
   t0=$(now)
-  (cd "$work/A" && find . -type f -print0 | while IFS= read -r -d '' rel; do
-    mkdir -p "$work/floor/$(dirname "$rel")"
-    dd if="$rel" of="$work/floor/$rel" bs=8M conv=fsync status=none
-  done)
+  mkdir -p "$work/floor"
+  cp -r "$work/A/." "$work/floor/"
+  (cd "$work/floor" && find . -type f -print0 | xargs -0 -r sync)
   dropCache
   t1=$(now)
-  (cd "$work/floor" && find . -type f -print0 | while IFS= read -r -d '' rel; do
-    dd if="$rel" of=/dev/null bs=8M iflag=direct status=none
-  done)
+  (cd "$work/floor" && find . -type f -print0 | xargs -0 -r cat >/dev/null)
   t2=$(now)
   rm -rf "$work/floor"
 
@@ -88,7 +86,7 @@ done
 
 mb=$(echo "$bytes / 1000000" | bc -l)
 echo "journal in $journal; best of $rounds rounds:"
-printf 'floor: per-file dd write+fsync %.2f s, direct read-back %.2f s, together %.2f s (%.0f MB/s)\n' \
+printf 'floor: write and fsync per file %.2f s, read-back %.2f s, together %.2f s (%.0f MB/s)\n' \
   "$bestWrite" "$bestRead" "$bestFloor" "$(echo "$mb / $bestFloor" | bc -l)"
 printf 'mirror: %.2f s (%.0f MB/s), %.2f times the floor\n' \
   "$bestMirror" "$(echo "$mb / $bestMirror" | bc -l)" "$(echo "$bestMirror / $bestFloor" | bc -l)"

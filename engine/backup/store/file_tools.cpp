@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <system_error>
 #include <utility>
 
@@ -22,6 +23,17 @@ namespace fs = std::filesystem;
 namespace vessik {
 
 namespace {
+
+// The buffer one chunk of an open file takes: chunkSize, but no larger than the file (at least
+// least bytes), so that a small file does not cost a large buffer.
+std::size_t chunkBufferSize(int fd, std::int64_t chunkSize, std::int64_t least) {
+  std::int64_t size = std::max<std::int64_t>(chunkSize, least);
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    size = std::max<std::int64_t>(least, std::min<std::int64_t>(size, st.st_size));
+  }
+  return static_cast<std::size_t>(size);
+}
 
 class Fd {
  public:
@@ -142,18 +154,18 @@ std::string sha256OfFile(const fs::path& file, std::int64_t chunkSize, const Run
   ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
 
   Sha256 hash;
-  std::vector<unsigned char> buffer(
-      static_cast<std::size_t>(std::max<std::int64_t>(chunkSize, 4096)));
+  const std::size_t size = chunkBufferSize(fd.get(), chunkSize, 4096);
+  const auto buffer = std::make_unique_for_overwrite<unsigned char[]>(size);
   for (;;) {
     if (control && control->stopped()) throw EngineError::stopped();
-    ssize_t n = ::read(fd.get(), buffer.data(), buffer.size());
+    ssize_t n = ::read(fd.get(), buffer.get(), size);
     if (n < 0) {
       if (errno == EINTR) continue;
       throw FileReadError(FileReadError::unknown,
                           "cannot read " + file.string() + ": " + std::strerror(errno));
     }
     if (n == 0) break;
-    hash.update(buffer.data(), static_cast<std::size_t>(n));
+    hash.update(buffer.get(), static_cast<std::size_t>(n));
   }
   // Leave nothing of a large read behind in memory, as an uncached read would.
   fileOps().dropCache(fd.get());
@@ -182,18 +194,19 @@ void copyFileInChunks(const fs::path& from, const fs::path& to, std::int64_t chu
   }
   ::posix_fadvise(in.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
 
-  std::vector<unsigned char> buffer(static_cast<std::size_t>(std::max<std::int64_t>(chunkSize, 1)));
+  const std::size_t size = chunkBufferSize(in.get(), chunkSize, 1);
+  const auto buffer = std::make_unique_for_overwrite<unsigned char[]>(size);
   std::int64_t written = 0;
   for (;;) {
-    ssize_t n = ::read(in.get(), buffer.data(), buffer.size());
+    ssize_t n = ::read(in.get(), buffer.get(), size);
     if (n < 0) {
       if (errno == EINTR) continue;
       throw std::system_error(errno, std::generic_category(), "cannot read " + from.string());
     }
     if (n == 0) break;
-    if (digest) digest->update(buffer.data(), static_cast<std::size_t>(n));
+    if (digest) digest->update(buffer.get(), static_cast<std::size_t>(n));
     for (ssize_t done = 0; done < n;) {
-      ssize_t w = ::write(out.get(), buffer.data() + done, static_cast<std::size_t>(n - done));
+      ssize_t w = ::write(out.get(), buffer.get() + done, static_cast<std::size_t>(n - done));
       if (w < 0) {
         if (errno == EINTR) continue;
         throw std::system_error(errno, std::generic_category(), "cannot write " + to.string());
