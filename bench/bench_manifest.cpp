@@ -1,4 +1,5 @@
-// Appending 64 entries to a manifest that already holds 100,000, and loading that manifest.
+// Appending 64 entries to a manifest that already holds 100,000, and loading that manifest: as
+// this process last wrote it (not parsed again) and as a process that has not read it.
 //   bench_manifest [FOLDER]   (default: the system's temporary folder)
 
 #include <fmt/format.h>
@@ -13,6 +14,7 @@
 
 #include "engine/backup/store/file_tools.hpp"
 #include "engine/backup/store/manifest.hpp"
+#include "engine/backup/store/manifest_cache.hpp"
 #include "engine/core/sha256.hpp"
 
 namespace fs = std::filesystem;
@@ -50,7 +52,7 @@ int main(int argc, char** argv) {
               static_cast<double>(vessik::fileSize(vessik::Manifest::fileURL(folder))) / (1 << 20));
 
   const int rounds = 5;
-  std::vector<double> appends, loads;
+  std::vector<double> appends, loads, coldLoads;
   for (int round = 0; round < rounds; ++round) {
     std::vector<vessik::ManifestEntry> batch;
     for (int n = 0; n < 64; ++n) batch.push_back(entry(200'000 + round * 64 + n));
@@ -61,6 +63,12 @@ int main(int argc, char** argv) {
     start = Clock::now();
     vessik::Manifest loaded = vessik::Manifest::load(folder);
     loads.push_back(ms(Clock::now() - start));
+
+    // The same file read by a process that has not seen it: parsed.
+    vessik::manifest_cache::clear();
+    start = Clock::now();
+    loaded = vessik::Manifest::load(folder);
+    coldLoads.push_back(ms(Clock::now() - start));
     if (loaded.entries.size() != 100'000u + 64u * (round + 1)) {
       std::printf("WRONG ENTRY COUNT %zu\n", loaded.entries.size());
       return 1;
@@ -68,10 +76,13 @@ int main(int argc, char** argv) {
   }
   std::sort(appends.begin(), appends.end());
   std::sort(loads.begin(), loads.end());
+  std::sort(coldLoads.begin(), coldLoads.end());
   std::printf("append 64 entries to 100000: best %.0f ms, median %.0f ms (%d rounds)\n",
               appends.front(), appends[rounds / 2], rounds);
-  std::printf("load a 100000-entry manifest: best %.0f ms, median %.0f ms (%d rounds)\n",
-              loads.front(), loads[rounds / 2], rounds);
+  std::printf("load a 100000-entry manifest unchanged since: best %.0f ms, median %.0f ms\n",
+              loads.front(), loads[rounds / 2]);
+  std::printf("load it in a process that has not read it: best %.0f ms, median %.0f ms\n",
+              coldLoads.front(), coldLoads[rounds / 2]);
   if (std::getenv("VESSIK_BENCH_KEEP") == nullptr) fs::remove_all(folder);
   return 0;
 }

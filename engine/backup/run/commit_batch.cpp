@@ -26,13 +26,14 @@ std::set<int> RunContext::flushPending() {
     bool synced = !(hooks.failSync && hooks.failSync(copy));
     if (synced) {
       try {
-        // Each file's own sync passes its data to the drive; the last one's full sync also has
-        // the drive write out its cache, which covers every file written to it before. A failed
-        // sync is never tried again: a second one can report success for data already lost.
-        for (std::size_t i = 0; i + 1 < writers.size(); ++i) {
-          if (::fsync(writers[i]->handle) != 0) {
-            throw std::system_error(errno, std::generic_category(), "cannot sync");
-          }
+        // One sync of the copy's file system writes out every file of the batch on it, data and
+        // names, and has the drive write out its cache: one wait for the drive, where a sync per
+        // file waits once per file. It goes through the copy's first file of the batch, so that it
+        // reports any write error since that file was opened. The last file's full sync then
+        // finds nothing left to write. A failed sync is never tried again: a second one can report
+        // success for data already lost.
+        if (::syncfs(writers.front()->handle) != 0) {
+          throw std::system_error(errno, std::generic_category(), "cannot sync");
         }
         fullSync(writers.back()->handle);
         for (PartialWriter* writer : writers) {

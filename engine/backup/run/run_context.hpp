@@ -198,7 +198,7 @@ class RunContext {
   ManifestEntry entryFor(const PartialWriter& writer, const BackupItem& item,
                          const std::string& sha, const std::filesystem::path& file) const;
 
-  /// Turns the batch into proven, recorded files: one sync per file and a full sync per copy,
+  /// Turns the batch into proven, recorded files: one file-system sync and one full sync per copy,
   /// every partial verified and placed, each copy's manifest written once. Never throws; on return
   /// the batch, its byte count and the temporary files are gone.
   void commitPending();
