@@ -148,14 +148,17 @@ TEST(PhoneTool, ListsAndDownloadsAFolderPhone) {
   EXPECT_EQ(missing.status, 1);
   EXPECT_TRUE(test::jsonLines(missing.out).at(0).contains("error"));
 
-  // A whole run from the folder phone through the tool.
+  // A whole run from the folder phone through the tool (on copies with room, however full this
+  // machine's disk is).
+  const std::string room = "1000000000000000";
   const fs::path c1 = f.dir / "c1", c2 = f.dir / "c2";
   fs::create_directories(c1);
   fs::create_directories(c2);
-  auto run = test::runTool(
-      "run --phone-fixture " + test::shellQuote(f.phone.string()) +
-      " --copy A=" + test::shellQuote(c1.string()) + " --copy B=" + test::shellQuote(c2.string()) +
-      " --disk 1:d1 --disk 2:d2 --journal " + test::shellQuote((f.dir / "journal").string()));
+  auto run = test::runTool("run --phone-fixture " + test::shellQuote(f.phone.string()) +
+                           " --copy A=" + test::shellQuote(c1.string()) +
+                           " --copy B=" + test::shellQuote(c2.string()) +
+                           " --disk 1:d1 --disk 2:d2 --free 1:" + room + " --free 2:" + room +
+                           " --journal " + test::shellQuote((f.dir / "journal").string()));
   ASSERT_EQ(run.status, 0) << run.err << run.out;
   auto summary = test::jsonLines(run.out).back();
   EXPECT_EQ(summary["verdict"], json::parse(R"({"clearCard":{"copies":2}})"));
