@@ -73,13 +73,7 @@ void RunModel::leaveRun() {
   refreshPresentCards();
 }
 
-std::optional<DeskCard> RunModel::nextCard() const { return std::nullopt; }
-
 void RunModel::setOtherCameraName(const std::string&, const std::string&) {}
-
-void RunModel::fileClockFilesWithBatch() {}
-
-void RunModel::fileClockFilesToday() {}
 
 void RunModel::secondCopyLater() {
   if (!state_.secondCopySuggested) return;

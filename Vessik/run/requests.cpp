@@ -2,10 +2,13 @@
 #include <QLocale>
 #include <QTimeZone>
 
+#include "Vessik/devices/volume_watcher.hpp"
+#include "Vessik/foundation/demo_trace.hpp"
 #include "Vessik/foundation/run_store.hpp"
 #include "Vessik/run/run_model.hpp"
 #include "Vessik/runwords/run_view.hpp"
 #include "engine/backup/records/engine_error.hpp"
+#include "engine/core/locale_text.hpp"
 
 namespace vessik::app {
 
@@ -13,10 +16,43 @@ std::vector<Destination> RunModel::destinations() const {
   return vessik::app::destinations(state_);
 }
 
+namespace {
+std::string trimmedBlanks(const std::string& text) {
+  const auto first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+}  // namespace
+
 CameraProfile RunModel::cameraProfile() const {
-  return CameraProfile(state_.cameraName, state_.prefix, pattern(state_.layout, state_.monthStyle),
-                       state_.shootTag,
+  std::string prefix;
+  if (state_.layout != FolderLayout::asShot) {
+    prefix = trimmedBlanks(state_.prefix);
+    if (!prefix.empty()) prefix += "_";
+  }
+  std::string name = state_.cameraName;
+  if (trimmedBlanks(name).empty()) name = state_.camera ? state_.camera->displayName() : "Camera";
+  return CameraProfile(name, prefix, pattern(state_.layout, state_.monthStyle),
+                       trimmedBlanks(state_.shootTag),
                        state_.camera ? state_.camera->preset : CameraPreset::other());
+}
+
+void RunModel::prepareSecondCopy() {
+  if (state_.targets.size() < 2 && services_.volumes) {
+    std::set<std::string> used;
+    for (const CopyTarget& target : state_.targets) used.insert(target.url.string());
+    for (const MountedVolume& drive : services_.volumes->drives()) {
+      if (used.count(drive.url.string())) continue;
+      std::vector<CopyTarget> targets = state_.targets;
+      targets.push_back(CopyTarget{drive.name, drive.url, drive.uuid, drive.name, ""});
+      set(Field::targets, &RunState::targets, std::move(targets));
+      break;
+    }
+  }
+  setCopyCount(2);
+  set(Field::editingCopies, &RunState::editingCopies, true);
+  set(Field::copiesSaved, &RunState::copiesSaved, false);
+  set(Field::userChoseTargets, &RunState::userChoseTargets, true);
 }
 
 std::string RunModel::folderCameraName(const FolderCamera& other) const {
@@ -61,7 +97,17 @@ void RunModel::startPlan(bool now) {
   const int generation = ++state_.planGeneration;
   cancelPlan();
   request->destinations = destinations();
+  const CopyTarget here = CopyTarget::thisComputer();
+  for (const Destination& copy : request->destinations) {
+    if (copy.url.lexically_normal() != here.url.lexically_normal()) continue;
+    std::error_code ignored;  // the engine's preflight reports a copy it cannot write
+    std::filesystem::create_directories(here.url, ignored);
+  }
   set(Field::planning, &RunState::planning, true);
+  if (services_.trace && services_.trace->isOn())
+    services_.trace->begin(
+        "plan", DemoWorker::code,
+        "Engine plans: lists every file, checks room, finds what's already safe.");
   if (now) {
     launchPlan(generation, std::move(*request));
     return;
@@ -128,6 +174,15 @@ void RunModel::planEnded(int generation, std::exception_ptr error) {
   if (generation != state_.planGeneration) return;
   planStream_.reset();
   set(Field::planning, &RunState::planning, false);
+  if (services_.trace && services_.trace->isOn()) {
+    if (!state_.report)
+      services_.trace->settle("plan");
+    else
+      services_.trace->finish("plan", DemoWorker::code,
+                              "Plan ready: " + groupedInteger(state_.report->wouldCopy) +
+                                  " to copy, " + groupedInteger(state_.report->alreadySafe) +
+                                  " already safe. Every number is the engine's.");
+  }
   // A plan that throws without telling why first (a card that cannot be listed) must still
   // say so, or the desk would read the card for ever.
   if (error && !planSawError_)

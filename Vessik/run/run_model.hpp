@@ -38,6 +38,7 @@ class VolumeInspector;
 namespace vessik::app {
 
 class CardShelf;
+class PhoneWatcher;
 class DemoTrace;
 class DriveUse;
 class RunStore;
@@ -171,6 +172,9 @@ class RunModel : public QObject {
     std::shared_ptr<ReviewChecks> review;
     std::shared_ptr<Bell> bell;  // silent when null
     std::shared_ptr<Sharing> sharing;
+    PhoneWatcher* phones = nullptr;
+    /// The camera behind a card; the process's shared identifier when null.
+    std::function<CardCamera(const MountedVolume&)> identifyCamera;
 
     /// This computer's services over the app's stores: the engine's jobs, the disk inspector,
     /// the session's desktop, an AgentDesk over setup, the local describer and checks, no
@@ -238,6 +242,8 @@ class RunModel : public QObject {
   /// The copies in use, numbered from 1.
   std::vector<Destination> destinations() const;
   CameraProfile cameraProfile() const;
+  /// Two copies, the second on the first plugged drive not in use yet; opens the copy editor.
+  void prepareSecondCopy();
   /// Plans again, at once or after the pause; only in the check-in and plan stages.
   void startPlan(bool now = false);
   /// Drops the pending or running plan without changing the generation.
@@ -248,19 +254,34 @@ class RunModel : public QObject {
   // --- Names and filing ---
   std::string folderCameraName(const FolderCamera& other) const;
   void renameCamera(const std::string& name);
-  void askCameraNameIfNew();
+  /// For a new camera with a model and a real preset, and no open name question: asks the
+  /// assistant what photographers call it (its trace moment only when a model brain answers).
+  void askCameraNameIfNew(const MountedVolume& card, const CardCamera& camera);
 
   // --- Check-in and reset ---
   void start();
-  /// autopilot: carry on by itself once the plan stands.
-  void checkIn(const MountedVolume& volume, bool autopilot = false);
+  /// A fresh run for the card; refused while copying or recounting. autopilot: carry by itself
+  /// once the plan stands and no question is open.
+  void checkIn(const MountedVolume& card, bool autopilot = false);
+  /// Checks in another plugged card; nothing for the card already in or one no longer mounted.
+  void switchCard(const MountedVolume& volume);
+  /// The plugged cards other than the checked-in one, by deskRank (equal ranks keep their order).
+  std::vector<DeskCard> otherCards() const;
+  /// The first of otherCards without a result on the shelf.
+  std::optional<DeskCard> nextCard() const;
+  /// 0 autopilot, 1 new or uncounted files, 2 nothing new, 3 backed up since plugged in.
+  int deskRank(const DeskCard& card) const;
+  /// What the history knows of this card's camera.
+  PlanMatch planMatch(const MountedVolume& card, const CardCamera& camera) const;
   /// Starts the plan-stage timer: 0.35 s later, still in check-in, the stage becomes plan and
   /// autopilot may carry on. The check-in calls it right after starting the first plan.
   void enterPlanStage();
-  void watchCheckIn();
+  /// Marks the check-in stuck when it still stands 5 s after it started.
+  void watchCheckIn(Date started);
   void resetRun();
   void resetRunCounters();
-  void readArchive();
+  /// Looks for an existing archive in copy 1's folder, in the background, when no copies are
+  /// saved; else clears the note.
   void scanFirstCopy();
 
   // --- Phone ---
@@ -275,23 +296,42 @@ class RunModel : public QObject {
   void readPhonePlaces();
 
   // --- Copy targets ---
+  /// Targets and copy count from the saved copies, else the user's places, else the first two
+  /// drives, else this computer.
   void loadTargets();
+  /// The places offered for a copy: drives, this computer, picked folders, the targets.
+  std::vector<CopyTarget> copyChoices() const;
   void setTarget(int copy, const CopyTarget& target);
+  /// Asks the user for a folder ("Use this folder") and makes it the copy's target.
   void chooseFolder(int copy);
   void startEditingCopies();
-  void declineDrive(int copy);
-  /// What the history knows of this card's camera.
-  PlanMatch planMatch(const MountedVolume& volume, const CardCamera& camera) const;
-  /// A saved copy whose drive seems to be another one now; only in the plan stage.
+  /// Moves saved copy `copy` to drive, saves the history and plans at once.
+  void useDrive(int copy, const MountedVolume& drive);
+  /// The drive is not a saved copy's: never offered again.
+  void declineDrive(const MountedVolume& drive, bool editCopies);
+  /// A saved copy whose drive is missing while a spare drive looks like it.
   std::optional<DriveQuestion> driveQuestion() const;
+  /// The plan's conflicts while the user has not answered them.
+  std::optional<ClockConflict> clockConflict() const;
+  std::optional<DateConflict> dateConflict() const;
 
   // --- Volumes ---
+  /// The volume watcher's change: prune the shelf, a card gone, the desk's cards, re-plan or
+  /// resume a waiting copy.
+  void volumesChanged();
   void refreshPresentCards();
-  void cardRemoved(const MountedVolume& volume);
+  /// The checked-in card is gone.
+  void cardRemoved();
+  /// After a partial run, catches up a copy whose drive came back (up to 5 more tries, 1 s
+  /// apart, while its drive is mounted but its folder not yet reachable).
+  void resumeWaitingCopy(int attempt);
+  /// After a run with two copies, compares them in the background and offers a catch-up.
   void recheckParity();
 
   // --- Autopilot ---
   void continueAutopilot();
+  /// Withdraws an open autopilot offer, counting one decline for the camera.
+  void declineAutopilot();
   void turnOnAutopilot();
   void applyCameraChoice();
   /// The key the history counts this card's camera by: the body key, else "card:" + the volume's
@@ -313,8 +353,6 @@ class RunModel : public QObject {
   void fileClockFilesToday();
   void secondCopyLater();
   void startParityFill();
-  /// The first other plugged-in card without a result on the shelf yet.
-  std::optional<DeskCard> nextCard() const;
   /// Stops the carry under way (only in the carry stage with a run control), unpausing first.
   void stopCarry();
   /// After a finished run with the card still in: clears the run's results and plans again.
@@ -509,6 +547,10 @@ class RunModel : public QObject {
   void launchPlan(int generation, RunRequest request);
   bool planEvent(int generation, const EngineEvent& event);
   void planEnded(int generation, std::exception_ptr error);
+  const std::vector<MountedVolume>& mountedVolumes() const;
+  int placesGeneration_ = 0;  // the phone's place reading in progress, if it is still this one
+  CardCamera identify(const MountedVolume& card) const;
+  void readArchive(Destination destination);
 
   // The run or fill under way.
   void streamRun(const RunRequest& request, std::shared_ptr<RunControl> control);
@@ -547,6 +589,9 @@ class RunModel : public QObject {
   void replyRead(PlanApproval::Kind kind, std::vector<std::string> labels,
                  const agent::ReplyReading& reading);
 };
+
+/// The copy target of a saved copy, on its mounted volume or where that would be mounted.
+CopyTarget savedCopyTarget(const SavedCopy& saved, const std::vector<MountedVolume>& volumes);
 
 /// The engine's error as a run problem: an engine error's code and message, else "runFailed" and
 /// the error's description.

@@ -1,5 +1,6 @@
 #include "Vessik/run/run_services.hpp"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -7,6 +8,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusVariant>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QUrl>
@@ -160,6 +162,17 @@ class SessionDesktop : public Desktop {
   bool appActive() const override {
     auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
     return app != nullptr && QGuiApplication::applicationState() == Qt::ApplicationActive;
+  }
+
+  std::optional<std::filesystem::path> chooseFolder(const std::string& prompt) override {
+    // The dialog needs a widgets application; without one there is no one to ask.
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return std::nullopt;
+    QFileDialog dialog;
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setLabelText(QFileDialog::Accept, QString::fromStdString(prompt));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return std::filesystem::path(dialog.selectedFiles().front().toStdString());
   }
 
  private:

@@ -53,6 +53,12 @@ class Desktop {
   virtual std::optional<std::string> eject(const std::filesystem::path& root) = 0;
   /// Whether one of the app's windows has the focus.
   virtual bool appActive() const = 0;
+  /// Asks the user for a folder (new folders allowed) with this button text; none when cancelled.
+  /// Modal: returns once the user answered. None by default (no one to ask).
+  virtual std::optional<std::filesystem::path> chooseFolder(const std::string& prompt) {
+    (void)prompt;
+    return std::nullopt;
+  }
 
   /// The session's notification service and file manager, UDisks2 for ejecting (all on D-Bus).
   static std::shared_ptr<Desktop> ofThisComputer();

@@ -50,7 +50,7 @@ struct DeskCard {
   MountedVolume volume;
   std::string title;
   std::string make;
-  std::optional<std::string> volumeName;
+  std::optional<std::string> volumeName = {};
   bool autopilot = false;
   bool operator==(const DeskCard& other) const {
     return volume.url == other.volume.url && title == other.title && make == other.make &&
@@ -105,13 +105,22 @@ struct TileState {
 /// The phase of one of the run window's four steps.
 enum class ColumnPhase { idle, live, done };
 
-/// Where one copy goes: a drive's folder the user chose or the run history saved.
+/// Where one copy goes: a drive's root, a folder the user picked, or this computer's own folder.
 struct CopyTarget {
   std::string label;
   std::filesystem::path url;
-  std::optional<std::string> volumeUUID = {};
+  std::optional<std::string> volumeUUID = {};  // the volume holding url, unless it is the root one
   std::optional<std::string> volumeName = {};
-  std::string relative = {};  // the folder's path inside its volume
+  std::string relative = {};  // url inside that volume, no "/" at either end; "" without a volume
+
+  /// The normalised path of url without a trailing "/": equal ids are the same place.
+  std::string id() const;
+  /// The target of a folder: with the facts of the mounted volume holding it (the deepest of
+  /// volumes that contains it), unless that is the root file system or has no UUID.
+  static CopyTarget forFolder(const std::filesystem::path& folder,
+                              const std::vector<MountedVolume>& volumes);
+  /// "This computer": "Vessik" in the user's Movies folder.
+  static CopyTarget thisComputer();
   bool operator==(const CopyTarget&) const = default;
 };
 

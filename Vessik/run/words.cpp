@@ -77,6 +77,9 @@ RunView RunModel::wordsView() const {
     facts.cameraName = cameraProfile().name;
     return std::pair{app::deskTitle(state_, facts), app::deskDetail(state_, facts)};
   };
+  view.driveQuestion = driveQuestion();
+  view.copyChoices = copyChoices();
+  view.inspector = services_.inspector.get();
   return view;
 }
 

@@ -133,6 +133,10 @@ class FakeDesktop : public Desktop {
     return ejectError;
   }
   bool appActive() const override { return active; }
+  std::optional<std::filesystem::path> chooseFolder(const std::string& prompt) override {
+    prompts.push_back(prompt);
+    return chosenFolder;
+  }
 
   std::mutex mutex;
   std::vector<std::pair<std::string, std::string>> notes;
@@ -140,6 +144,8 @@ class FakeDesktop : public Desktop {
   std::vector<std::filesystem::path> opened, ejected;
   std::optional<std::string> ejectError;
   bool active = false;
+  std::vector<std::string> prompts;
+  std::optional<std::filesystem::path> chosenFolder;
 };
 
 class FakeAssistant : public Assistant {

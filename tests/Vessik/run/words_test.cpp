@@ -44,9 +44,12 @@ class WordsTest : public QObject {
     QCOMPARE(question["question"].toString(),
              QString("Ready to carry 3 clips, 0 bytes, to Red, filed by month?"));
     const QVariantList options = question["options"].toList();
-    QCOMPARE(options.size(), 1);
+    // This computer is always among the places, so the go question offers it as a second copy.
+    QCOMPARE(options.size(), 2);
     QCOMPARE(options[0].toMap()["label"].toString(), QString("Carry 3 clips"));
     QCOMPARE(options[0].toMap()["action"].toString(), QString("carry"));
+    QCOMPARE(options[1].toMap()["label"].toString(),
+             QString("Add This computer as a second copy, then carry"));
     QCOMPARE(model->filedExample("day"), QString("2024/2024-08-15"));
     QCOMPARE(model->filedExample("nonsense"), QString());
     QCOMPARE(model->countText(1), QString("1 clip"));
