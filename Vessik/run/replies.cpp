@@ -160,17 +160,10 @@ void RunModel::choose(const PlanApproval::Action& action, const PlanApproval& qu
   }
   const bool blocked = state_.stage == Stage::blocked;
 
-  if (const auto* relinkOther = std::get_if<PlanApproval::RelinkOther>(&action)) {
-    // The drive is remembered as declined and the copies open for editing.
-    if (services_.store && relinkOther->drive.uuid) {
-      RunHistory history = services_.store->history();
-      auto& declined = history.declinedDrives;
-      if (std::find(declined.begin(), declined.end(), *relinkOther->drive.uuid) == declined.end()) {
-        declined.push_back(*relinkOther->drive.uuid);
-        services_.store->setHistory(history);
-      }
-    }
-    startEditingCopies();
+  if (const auto* relink = std::get_if<PlanApproval::Relink>(&action)) {
+    useDrive(relink->copy, relink->drive);
+  } else if (const auto* relinkOther = std::get_if<PlanApproval::RelinkOther>(&action)) {
+    declineDrive(relinkOther->drive, true);
     set(Field::openPlanRow, &RunState::openPlanRow, std::optional<PlanRow>{PlanRow::to});
   } else if (const auto* second = std::get_if<PlanApproval::CarryWithSecond>(&action)) {
     setTarget(2, second->target);

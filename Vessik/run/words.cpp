@@ -65,7 +65,6 @@ RunView RunModel::wordsView() const {
   if (services_.volumes) view.volumes = &services_.volumes->volumes();
   view.inspector = services_.inspector.get();
   view.removableRoots = MountRoots::system().roots();
-  view.driveQuestion = driveQuestion();
   if (const auto* phone = dynamic_cast<const PhoneSource*>(state_.phone.get()))
     view.phonePairs = phone->pairCount();
   view.thisComputerFolder =
@@ -79,7 +78,6 @@ RunView RunModel::wordsView() const {
   };
   view.driveQuestion = driveQuestion();
   view.copyChoices = copyChoices();
-  view.inspector = services_.inspector.get();
   return view;
 }
 

@@ -196,6 +196,22 @@ class RepliesTest : public QObject {
                                                   "answers. Nothing else can happen."));
   }
 
+  void anotherDriveIsDeclinedAndTheCopiesOpen() {
+    makeClockCard();
+    MountedVolume drive;
+    drive.url = "/media/T7";
+    drive.name = "T7";
+    drive.uuid = "U7";
+    PlanApproval question;
+    question.kind = PlanApproval::Kind::relink;
+    question.options = {{"Choose another drive", PlanApproval::RelinkOther{drive}}};
+    model->choose(question.options[0].action, question);
+    QCOMPARE(store->history().declinedDrives, std::vector<std::string>{"U7"});
+    QVERIFY(model->state().editingCopies);
+    QCOMPARE(model->state().openPlanRow, std::optional<PlanRow>{PlanRow::to});
+    QCOMPARE(chat().back(), std::string("done: Answered: Choose another drive"));
+  }
+
   void renamingAPlaceSavesAndPlansAfterThePause() {
     makeClockCard();
     model->renamePlace("Braga", "  Home ");
