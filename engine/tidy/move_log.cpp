@@ -11,29 +11,6 @@ namespace vessik {
 
 namespace fs = std::filesystem;
 
-namespace tidy_json {
-
-json::Value encodeMove(const TidyMove& move, json::DateStyle dates) { return toJson(move, dates); }
-TidyMove decodeMove(const json::Value& value, json::DateStyle dates, const json::Path& path) {
-  return tidyMoveFromJson(value, path, dates);
-}
-json::Value encodeSkip(const TidySkip& skip) { return toJson(skip); }
-TidySkip decodeSkip(const json::Value& value, const json::Path& path) {
-  return tidySkipFromJson(value, path);
-}
-json::Value encodeMode(const TidyMode& mode) { return toString(mode); }
-TidyMode decodeMode(const json::Value& value, const json::Path& path) {
-  return tidyModeFromJson(value, path);
-}
-json::Value encodeFolder(const fs::path& folder) { return fileURLString(folder); }
-fs::path decodeFolder(const json::Value& value, const json::Path& path) {
-  auto folder = pathFromFileURL(json::asString(value, path));
-  if (!folder) json::throwCorrupted(path, "Invalid URL string.");
-  return *folder;
-}
-
-}  // namespace tidy_json
-
 namespace {
 
 std::optional<MoveLog> decodeLog(const fs::path& file) {

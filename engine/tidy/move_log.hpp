@@ -76,24 +76,6 @@ struct TidySummary {
   bool operator==(const TidySummary&) const = default;
 };
 
-namespace tidy_json {
-json::Value encodeMove(const TidyMove& move, json::DateStyle dates);
-TidyMove decodeMove(const json::Value& value, json::DateStyle dates, const json::Path& path);
-json::Value encodeSkip(const TidySkip& skip);
-TidySkip decodeSkip(const json::Value& value, const json::Path& path);
-json::Value encodeMode(const TidyMode& mode);
-TidyMode decodeMode(const json::Value& value, const json::Path& path);
-json::Value encodeFolder(const std::filesystem::path& folder);
-std::filesystem::path decodeFolder(const json::Value& value, const json::Path& path);
-}  // namespace tidy_json
-
-template <>
-inline constexpr auto json::codec<TidyMove> = json::via<TidyMove>(tidy_json::encodeMove,
-                                                                  tidy_json::decodeMove);
-template <>
-inline constexpr auto json::codec<TidySkip> = json::via<TidySkip>(tidy_json::encodeSkip,
-                                                                  tidy_json::decodeSkip);
-
 /// Every key required.
 template <>
 inline constexpr auto json::codec<MoveRun> = json::record(
@@ -110,15 +92,13 @@ inline constexpr auto json::codec<MoveLog> = json::record(json::field("version",
 /// "runId" only when present.
 template <>
 inline constexpr auto json::codec<TidySummary> = json::record(
-    json::field("mode", &TidySummary::mode,
-                json::via<TidyMode>(tidy_json::encodeMode, tidy_json::decodeMode)),
+    json::field("mode", &TidySummary::mode, tidyModeNames),
     json::field("placed", &TidySummary::placed), json::field("numbered", &TidySummary::numbered),
     json::field("undated", &TidySummary::undated),
     json::field("alreadyThere", &TidySummary::alreadyThere),
     json::field("skipped", &TidySummary::skipped), json::field("failed", &TidySummary::failed),
     json::field("removedFolders", &TidySummary::removedFolders),
-    json::field("target", &TidySummary::target,
-                json::via<std::filesystem::path>(tidy_json::encodeFolder, tidy_json::decodeFolder)),
+    json::field("target", &TidySummary::target, json::fileURL),
     json::field("runId", &TidySummary::runId));
 
 }  // namespace vessik

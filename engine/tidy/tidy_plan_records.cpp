@@ -113,171 +113,54 @@ std::map<std::string, std::vector<std::string>> TidyPlan::folderOrigins() const 
   return out;
 }
 
-const char* toString(TidyMode mode) { return mode == TidyMode::copy ? "copy" : "inPlace"; }
+const char* toString(TidyMode mode) { return tidyModeNames.name(mode); }
 
-const char* toString(TidyOptions::Undated undated) {
-  return undated == TidyOptions::Undated::folder ? "folder" : "fileDate";
+const char* toString(TidyOptions::Undated undated) { return tidyUndatedNames.name(undated); }
+
+const char* toString(TidyMove::Kind kind) { return tidyMoveKindNames.name(kind); }
+
+namespace tidy_json {
+
+json::Value encodeIdentifier(const std::string& id) {
+  return json::Value::object({{"identifier", id}});
 }
 
-const char* toString(TidyMove::Kind kind) {
-  switch (kind) {
-    case TidyMove::Kind::placed:
-      return "placed";
-    case TidyMove::Kind::numbered:
-      return "numbered";
-    case TidyMove::Kind::undated:
-      return "undated";
-  }
-  return "";
+std::string decodeIdentifier(const json::Value& value, const json::Path& path) {
+  return json::Object(value, path).string("identifier");
 }
 
-namespace {
+}  // namespace tidy_json
 
-json::Value stringMap(const std::map<std::string, std::string>& map) {
-  json::Value out = json::Value::object();
-  for (const auto& [key, value] : map) out[key] = value;
-  return out;
-}
-
-std::map<std::string, std::string> stringMapFromJson(const json::Object& object,
-                                                     std::string_view key) {
-  const json::Value& value = object.required(key);
-  json::Path path = object.pathTo(key);
-  if (!value.is_object()) json::throwTypeMismatch(path, "Dictionary", value);
-  std::map<std::string, std::string> out;
-  for (const auto& [name, text] : value.items()) {
-    json::Path p = path;
-    p.push_back(name);
-    out[name] = json::asString(text, p);
-  }
-  return out;
-}
-
-template <class E>
-E enumFromJson(const json::Value& value, const json::Path& path, std::initializer_list<E> cases,
-               const char* typeName) {
-  std::string text = json::asString(value, path);
-  for (E e : cases) {
-    if (text == toString(e)) return e;
-  }
-  json::throwCorrupted(
-      path, std::string("Cannot initialize ") + typeName + " from invalid String value " + text);
-}
-
-std::filesystem::path urlFromJson(const json::Object& object, std::string_view key) {
-  auto url = pathFromFileURL(object.string(key));
-  if (!url) json::throwCorrupted(object.pathTo(key), "Invalid URL string.");
-  return *url;
-}
-
-}  // namespace
-
-json::Value toJson(const TidyOptions& options) {
-  json::Value out = json::Value::object();
-  out["pattern"] = options.pattern;
-  out["prefixes"] = stringMap(options.prefixes);
-  out["keepNames"] = options.keepNames;
-  out["undated"] = toString(options.undated);
-  out["mode"] = toString(options.mode);
-  out["timeZone"] = json::Value::object({{"identifier", options.timeZone}});
-  out["monthLocale"] = json::Value::object({{"identifier", options.monthLocale}});
-  out["placeNames"] = stringMap(options.placeNames);
-  return out;
-}
+json::Value toJson(const TidyOptions& options) { return json::encode(options); }
 
 json::Value toJson(const TidyMove& move, json::DateStyle dates) {
-  json::Value out = json::Value::object();
-  out["from"] = move.from;
-  out["to"] = move.to;
-  out["size"] = move.size;
-  out["kind"] = toString(move.kind);
-  if (move.sha256) out["sha256"] = *move.sha256;
-  if (move.date) out["date"] = json::dateValue(*move.date, dates);
-  if (move.camera) out["camera"] = *move.camera;
-  return out;
+  return json::encode(move, dates);
 }
 
-json::Value toJson(const TidyLanding& landing) {
-  json::Value out = json::Value::object();
-  out["folder"] = landing.folder;
-  out["count"] = landing.count;
-  out["names"] = landing.names;
-  return out;
-}
+json::Value toJson(const TidyLanding& landing) { return json::encode(landing); }
 
 json::Value toJson(const TidyPlan& plan, json::DateStyle dates) {
-  json::Value out = json::Value::object();
-  out["source"] = fileURLString(plan.source);
-  out["target"] = fileURLString(plan.target);
-  out["mode"] = toString(plan.mode);
-  out["moves"] = json::arrayOf(plan.moves, [&](const TidyMove& m) { return toJson(m, dates); });
-  out["alreadyThere"] = plan.alreadyThere;
-  out["skipped"] = json::arrayOf(plan.skipped, [](const TidySkip& s) { return toJson(s); });
-  out["shortened"] = plan.shortened;
-  out["newFolders"] = plan.newFolders;
-  out["foldersBefore"] = plan.foldersBefore;
-  out["foldersAfter"] = plan.foldersAfter;
-  out["scope"] = plan.scope;
-  return out;
+  return json::encode(plan, dates);
 }
 
 TidyMode tidyModeFromJson(const json::Value& value, const json::Path& path) {
-  return enumFromJson(value, path, {TidyMode::copy, TidyMode::inPlace}, "TidyMode");
+  return tidyModeNames.decode(value, path, json::DateStyle::iso8601);
 }
 
 TidyOptions tidyOptionsFromJson(const json::Value& value, const json::Path& path) {
-  json::Object object(value, path);
-  TidyOptions options;
-  options.pattern = object.string("pattern");
-  options.prefixes = stringMapFromJson(object, "prefixes");
-  options.keepNames = object.boolean("keepNames");
-  options.undated =
-      enumFromJson(object.required("undated"), object.pathTo("undated"),
-                   {TidyOptions::Undated::folder, TidyOptions::Undated::fileDate}, "Undated");
-  options.mode = tidyModeFromJson(object.required("mode"), object.pathTo("mode"));
-  options.timeZone = object.object("timeZone").string("identifier");
-  options.monthLocale = object.object("monthLocale").string("identifier");
-  options.placeNames = stringMapFromJson(object, "placeNames");
-  return options;
+  return json::decode<TidyOptions>(value, path);
 }
 
 TidyMove tidyMoveFromJson(const json::Value& value, const json::Path& path, json::DateStyle dates) {
-  json::Object object(value, path);
-  TidyMove move;
-  move.from = object.string("from");
-  move.to = object.string("to");
-  move.size = object.int64("size");
-  move.kind = enumFromJson(
-      object.required("kind"), object.pathTo("kind"),
-      {TidyMove::Kind::placed, TidyMove::Kind::numbered, TidyMove::Kind::undated}, "Kind");
-  move.sha256 = object.optString("sha256");
-  move.date = object.optDate("date", dates);
-  move.camera = object.optString("camera");
-  return move;
+  return json::decode<TidyMove>(value, path, dates);
 }
 
 TidyLanding tidyLandingFromJson(const json::Value& value, const json::Path& path) {
-  json::Object object(value, path);
-  return TidyLanding{object.string("folder"), object.integer("count"), object.strings("names")};
+  return json::decode<TidyLanding>(value, path);
 }
 
 TidyPlan tidyPlanFromJson(const json::Value& value, const json::Path& path, json::DateStyle dates) {
-  json::Object object(value, path);
-  TidyPlan plan;
-  plan.source = urlFromJson(object, "source");
-  plan.target = urlFromJson(object, "target");
-  plan.mode = tidyModeFromJson(object.required("mode"), object.pathTo("mode"));
-  plan.moves = object.array<TidyMove>("moves", [&](const json::Value& v, const json::Path& p) {
-    return tidyMoveFromJson(v, p, dates);
-  });
-  plan.alreadyThere = object.strings("alreadyThere");
-  plan.skipped = object.array<TidySkip>("skipped", tidySkipFromJson);
-  plan.shortened = object.strings("shortened");
-  plan.newFolders = object.strings("newFolders");
-  plan.foldersBefore = object.integer("foldersBefore");
-  plan.foldersAfter = object.integer("foldersAfter");
-  plan.scope = object.string("scope");
-  return plan;
+  return json::decode<TidyPlan>(value, path, dates);
 }
 
 }  // namespace vessik

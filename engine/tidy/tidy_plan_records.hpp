@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/core/dates.hpp"
-#include "engine/core/json.hpp"
+#include "engine/core/json_fields.hpp"
 #include "engine/tidy/tidy_scan_records.hpp"
 
 namespace vessik {
@@ -90,6 +90,54 @@ struct TidyPlan {
 const char* toString(TidyMode mode);
 const char* toString(TidyOptions::Undated undated);
 const char* toString(TidyMove::Kind kind);
+
+inline constexpr auto tidyModeNames = json::names<TidyMode>("TidyMode", {"copy", "inPlace"});
+inline constexpr auto tidyUndatedNames =
+    json::names<TidyOptions::Undated>("Undated", {"folder", "fileDate"});
+inline constexpr auto tidyMoveKindNames =
+    json::names<TidyMove::Kind>("Kind", {"placed", "numbered", "undated"});
+
+namespace tidy_json {
+/// A time zone or locale as stored: {"identifier": id}.
+json::Value encodeIdentifier(const std::string& id);
+std::string decodeIdentifier(const json::Value& value, const json::Path& path);
+}  // namespace tidy_json
+
+template <>
+inline constexpr auto json::codec<TidyOptions> = json::record(
+    json::field("pattern", &TidyOptions::pattern), json::field("prefixes", &TidyOptions::prefixes),
+    json::field("keepNames", &TidyOptions::keepNames),
+    json::field("undated", &TidyOptions::undated, tidyUndatedNames),
+    json::field("mode", &TidyOptions::mode, tidyModeNames),
+    json::field("timeZone", &TidyOptions::timeZone,
+                json::via<std::string>(tidy_json::encodeIdentifier, tidy_json::decodeIdentifier)),
+    json::field("monthLocale", &TidyOptions::monthLocale,
+                json::via<std::string>(tidy_json::encodeIdentifier, tidy_json::decodeIdentifier)),
+    json::field("placeNames", &TidyOptions::placeNames));
+
+template <>
+inline constexpr auto json::codec<TidyMove> = json::record(
+    json::field("from", &TidyMove::from), json::field("to", &TidyMove::to),
+    json::field("size", &TidyMove::size), json::field("kind", &TidyMove::kind, tidyMoveKindNames),
+    json::field("sha256", &TidyMove::sha256), json::field("date", &TidyMove::date),
+    json::field("camera", &TidyMove::camera));
+
+template <>
+inline constexpr auto json::codec<TidyLanding> = json::record(
+    json::field("folder", &TidyLanding::folder), json::field("count", &TidyLanding::count),
+    json::field("names", &TidyLanding::names));
+
+/// "source" and "target" as file URLs.
+template <>
+inline constexpr auto json::codec<TidyPlan> = json::record(
+    json::field("source", &TidyPlan::source, json::fileURL),
+    json::field("target", &TidyPlan::target, json::fileURL),
+    json::field("mode", &TidyPlan::mode, tidyModeNames), json::field("moves", &TidyPlan::moves),
+    json::field("alreadyThere", &TidyPlan::alreadyThere),
+    json::field("skipped", &TidyPlan::skipped), json::field("shortened", &TidyPlan::shortened),
+    json::field("newFolders", &TidyPlan::newFolders),
+    json::field("foldersBefore", &TidyPlan::foldersBefore),
+    json::field("foldersAfter", &TidyPlan::foldersAfter), json::field("scope", &TidyPlan::scope));
 
 json::Value toJson(const TidyOptions& options);
 json::Value toJson(const TidyMove& move, json::DateStyle dates = json::DateStyle::iso8601);

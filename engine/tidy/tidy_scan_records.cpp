@@ -18,47 +18,13 @@ std::string_view parentOf(std::string_view rel) {
 
 }  // namespace
 
-const char* toString(TidySkipReason reason) {
-  switch (reason) {
-    case TidySkipReason::helper:
-      return "helper";
-    case TidySkipReason::empty:
-      return "empty";
-    case TidySkipReason::notHere:
-      return "notHere";
-    case TidySkipReason::duplicate:
-      return "duplicate";
-    case TidySkipReason::package:
-      return "package";
-    case TidySkipReason::system:
-      return "system";
-  }
-  return "";
-}
+const char* toString(TidySkipReason reason) { return tidySkipReasonNames.name(reason); }
 
 std::optional<TidySkipReason> tidySkipReasonFromString(std::string_view text) {
-  for (auto reason : {TidySkipReason::helper, TidySkipReason::empty, TidySkipReason::notHere,
-                      TidySkipReason::duplicate, TidySkipReason::package, TidySkipReason::system}) {
-    if (text == toString(reason)) return reason;
-  }
-  return std::nullopt;
+  return tidySkipReasonNames.find(text);
 }
 
-const char* toString(TidyProgress::Phase phase) {
-  switch (phase) {
-    case TidyProgress::Phase::listing:
-      return "listing";
-    case TidyProgress::Phase::reading:
-      return "reading";
-    case TidyProgress::Phase::hashing:
-      return "hashing";
-    case TidyProgress::Phase::placing:
-      return "placing";
-    case TidyProgress::Phase::undoing:
-      return "undoing";
-  }
-  return "";
-}
+const char* toString(TidyProgress::Phase phase) { return tidyPhaseNames.name(phase); }
 
 std::string_view TidyFile::name() const { return lastPathComponent(rel); }
 
@@ -162,105 +128,33 @@ const Names& videoExtensions() {
 }  // namespace Tidy
 
 json::Value toJson(const TidyFile& file, json::DateStyle dates) {
-  json::Value out = json::Value::object();
-  out["rel"] = file.rel;
-  out["size"] = file.size;
-  if (file.date) out["date"] = json::dateValue(*file.date, dates);
-  out["fileDate"] = json::dateValue(file.fileDate, dates);
-  if (file.camera) out["camera"] = *file.camera;
-  if (file.presetID) out["presetID"] = *file.presetID;
-  if (file.place) out["place"] = *file.place;
-  if (file.sha256) out["sha256"] = *file.sha256;
-  return out;
+  return json::encode(file, dates);
 }
 
-json::Value toJson(const TidySkip& skip) {
-  json::Value out = json::Value::object();
-  out["rel"] = skip.rel;
-  out["reason"] = toString(skip.reason);
-  out["size"] = skip.size;
-  if (skip.of) out["of"] = *skip.of;
-  return out;
-}
+json::Value toJson(const TidySkip& skip) { return json::encode(skip); }
 
-json::Value toJson(const TidyCamera& camera) {
-  json::Value out = json::Value::object();
-  out["name"] = camera.name;
-  if (camera.presetID) out["presetID"] = *camera.presetID;
-  out["count"] = camera.count;
-  return out;
-}
+json::Value toJson(const TidyCamera& camera) { return json::encode(camera); }
 
 json::Value toJson(const TidyScan& scan, json::DateStyle dates) {
-  json::Value out = json::Value::object();
-  out["root"] = fileURLString(scan.root);
-  out["files"] = json::arrayOf(scan.files, [&](const TidyFile& f) { return toJson(f, dates); });
-  out["skipped"] = json::arrayOf(scan.skipped, [](const TidySkip& s) { return toJson(s); });
-  out["folders"] = scan.folders;
-  out["packages"] = scan.packages;
-  return out;
+  return json::encode(scan, dates);
 }
 
-json::Value toJson(const TidyProgress& progress) {
-  json::Value out = json::Value::object();
-  out["phase"] = toString(progress.phase);
-  out["done"] = progress.done;
-  out["total"] = progress.total;
-  out["bytesDone"] = progress.bytesDone;
-  out["bytesTotal"] = progress.bytesTotal;
-  if (progress.current) out["current"] = *progress.current;
-  if (progress.to) out["to"] = *progress.to;
-  return out;
-}
+json::Value toJson(const TidyProgress& progress) { return json::encode(progress); }
 
 TidyFile tidyFileFromJson(const json::Value& value, const json::Path& path, json::DateStyle dates) {
-  json::Object object(value, path);
-  TidyFile file;
-  file.rel = object.string("rel");
-  file.size = object.int64("size");
-  file.date = object.optDate("date", dates);
-  file.fileDate = object.date("fileDate", dates);
-  file.camera = object.optString("camera");
-  file.presetID = object.optString("presetID");
-  file.place = object.optString("place");
-  file.sha256 = object.optString("sha256");
-  return file;
+  return json::decode<TidyFile>(value, path, dates);
 }
 
 TidySkip tidySkipFromJson(const json::Value& value, const json::Path& path) {
-  json::Object object(value, path);
-  TidySkip skip;
-  skip.rel = object.string("rel");
-  std::string reason = object.string("reason");
-  auto parsed = tidySkipReasonFromString(reason);
-  if (!parsed) {
-    json::throwCorrupted(object.pathTo("reason"),
-                         "Cannot initialize TidySkipReason from invalid String value " + reason);
-  }
-  skip.reason = *parsed;
-  skip.size = object.int64("size");
-  skip.of = object.optString("of");
-  return skip;
+  return json::decode<TidySkip>(value, path);
 }
 
 TidyCamera tidyCameraFromJson(const json::Value& value, const json::Path& path) {
-  json::Object object(value, path);
-  return TidyCamera{object.string("name"), object.optString("presetID"), object.integer("count")};
+  return json::decode<TidyCamera>(value, path);
 }
 
 TidyScan tidyScanFromJson(const json::Value& value, const json::Path& path, json::DateStyle dates) {
-  json::Object object(value, path);
-  TidyScan scan;
-  auto root = pathFromFileURL(object.string("root"));
-  if (!root) json::throwCorrupted(object.pathTo("root"), "Invalid URL string.");
-  scan.root = *root;
-  scan.files = object.array<TidyFile>("files", [&](const json::Value& v, const json::Path& p) {
-    return tidyFileFromJson(v, p, dates);
-  });
-  scan.skipped = object.array<TidySkip>("skipped", tidySkipFromJson);
-  scan.folders = object.integer("folders");
-  scan.packages = object.strings("packages");
-  return scan;
+  return json::decode<TidyScan>(value, path, dates);
 }
 
 }  // namespace vessik

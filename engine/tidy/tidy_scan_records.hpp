@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "engine/core/dates.hpp"
-#include "engine/core/json.hpp"
+#include "engine/core/json_fields.hpp"
 
 namespace vessik {
 
@@ -118,7 +118,46 @@ inline constexpr std::string_view undatedFolder = "Undated";
 
 }  // namespace Tidy
 
-// JSON: keys are the field names; absent optionals are left out. Dates in the given style.
+inline constexpr auto tidySkipReasonNames = json::names<TidySkipReason>(
+    "TidySkipReason", {"helper", "empty", "notHere", "duplicate", "package", "system"});
+inline constexpr auto tidyPhaseNames = json::names<TidyProgress::Phase>(
+    "Phase", {"listing", "reading", "hashing", "placing", "undoing"});
+
+// JSON: keys are the field names; absent optionals are left out. Dates in the call's style.
+template <>
+inline constexpr auto json::codec<TidyFile> = json::record(
+    json::field("rel", &TidyFile::rel), json::field("size", &TidyFile::size),
+    json::field("date", &TidyFile::date), json::field("fileDate", &TidyFile::fileDate),
+    json::field("camera", &TidyFile::camera), json::field("presetID", &TidyFile::presetID),
+    json::field("place", &TidyFile::place), json::field("sha256", &TidyFile::sha256));
+
+template <>
+inline constexpr auto json::codec<TidySkip> = json::record(json::field("rel", &TidySkip::rel),
+                                                           json::field("reason", &TidySkip::reason,
+                                                                       tidySkipReasonNames),
+                                                           json::field("size", &TidySkip::size),
+                                                           json::field("of", &TidySkip::of));
+
+template <>
+inline constexpr auto json::codec<TidyCamera> = json::record(
+    json::field("name", &TidyCamera::name), json::field("presetID", &TidyCamera::presetID),
+    json::field("count", &TidyCamera::count));
+
+/// "root" as a file URL.
+template <>
+inline constexpr auto json::codec<TidyScan> = json::record(
+    json::field("root", &TidyScan::root, json::fileURL), json::field("files", &TidyScan::files),
+    json::field("skipped", &TidyScan::skipped), json::field("folders", &TidyScan::folders),
+    json::field("packages", &TidyScan::packages));
+
+template <>
+inline constexpr auto json::codec<TidyProgress> = json::record(
+    json::field("phase", &TidyProgress::phase, tidyPhaseNames),
+    json::field("done", &TidyProgress::done), json::field("total", &TidyProgress::total),
+    json::field("bytesDone", &TidyProgress::bytesDone),
+    json::field("bytesTotal", &TidyProgress::bytesTotal),
+    json::field("current", &TidyProgress::current), json::field("to", &TidyProgress::to));
+
 json::Value toJson(const TidyFile& file, json::DateStyle dates = json::DateStyle::iso8601);
 json::Value toJson(const TidySkip& skip);
 json::Value toJson(const TidyCamera& camera);
