@@ -39,7 +39,8 @@ struct Card {
     return "run --source " + shellQuote(card.string()) + " --copy " +
            shellQuote("One=" + c1.string()) + " --copy " + shellQuote("Two=" + c2.string()) +
            " --tz UTC --pattern {yyyy}/{yyyy}-{mm} --disk 1:one --disk 2:two --chunk 16384 "
-           "--journal " +
+           // Room on both copies however full this machine's disk is.
+           "--free 1:1000000000000000 --free 2:1000000000000000 --journal " +
            shellQuote((dir / "Journal").string()) + " " + extra;
   }
 };
