@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <system_error>
 
 #include "engine/core/atomic_file.hpp"
 
@@ -39,6 +41,20 @@ double distanceKm(double lat1, double lon1, double lat2, double lon2) {
 PlaceNames::PlaceNames(std::filesystem::path table) : table_(std::move(table)) {}
 
 std::filesystem::path PlaceNames::defaultTable() {
+  namespace fs = std::filesystem;
+  std::vector<fs::path> candidates;
+  if (const char* given = std::getenv("VESSIK_RESOURCES"); given && *given) {
+    candidates.push_back(fs::path(given) / "cities.tsv");
+  }
+  std::error_code ec;
+  const fs::path program = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    candidates.push_back(program.parent_path() / "resources" / "cities.tsv");
+    candidates.push_back(program.parent_path() / ".." / "share" / "vessik" / "cities.tsv");
+  }
+  for (const auto& candidate : candidates) {
+    if (fs::is_regular_file(candidate, ec)) return candidate;
+  }
 #ifdef VESSIK_CITY_TABLE
   return VESSIK_CITY_TABLE;
 #else

@@ -19,7 +19,8 @@ class PlaceNames {
 
   /// The process's instance over defaultTable().
   static PlaceNames& shared();
-  /// The table fixed at build time (the build's copy of resources/cities.tsv).
+  /// The first "cities.tsv" found in $VESSIK_RESOURCES, in "resources" beside the running
+  /// program, in "../share/vessik" from it (an installed program), else the build's copy.
   static std::filesystem::path defaultTable();
 
   /// The biggest city of 100,000 or more within 25 km; else the nearest city within 50 km, or

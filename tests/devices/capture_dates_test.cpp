@@ -276,5 +276,16 @@ TEST(PlacesTable, ShippedTableNamesParis) {
   EXPECT_EQ(table.nearest(48.8584, 2.2945), std::optional<std::string>("Paris"));
 }
 
+// An installed program finds its table through the resources folder it is given.
+TEST(PlacesTable, TheResourcesFolderGivenComesFirstWhenItHoldsATable) {
+  test::TempDir dir;
+  const std::string build = PlaceNames::defaultTable().string();
+  ::setenv("VESSIK_RESOURCES", dir.path().c_str(), 1);
+  EXPECT_EQ(PlaceNames::defaultTable().string(), build);  // no table there
+  test::writeFile(dir / "cities.tsv", "Paris\tFR\t48.85\t2.35\t2000000\n");
+  EXPECT_EQ(PlaceNames::defaultTable(), dir / "cities.tsv");
+  ::unsetenv("VESSIK_RESOURCES");
+}
+
 }  // namespace
 }  // namespace vessik
