@@ -6,6 +6,7 @@
 
 #include "Vessik/runwords/run_nouns.hpp"
 #include "Vessik/runwords/text_helpers.hpp"
+#include "engine/core/mount_roots.hpp"
 
 namespace vessik::app {
 
@@ -17,6 +18,15 @@ constexpr std::int64_t largeDisk = 100'000'000'000;
 
 bool isWaiting(const std::vector<int>& waiting, int copy) {
   return std::find(waiting.begin(), waiting.end(), copy) != waiting.end();
+}
+
+// On this computer's own disk: as the inspector says, and for a place it cannot tell, anywhere
+// outside the removable drives' roots.
+bool onThisComputer(const RunView& view, const std::filesystem::path& place) {
+  if (view.volumeInspector().isInternal(place)) return true;
+  for (const std::filesystem::path& root : view.removableRoots)
+    if (isSameOrBelow(place, root)) return false;
+  return !view.volumeInspector().deviceID(place).has_value();
 }
 
 }  // namespace
@@ -40,7 +50,7 @@ RoomCheck roomCheck(const RunView& view, const std::filesystem::path& place, std
   if (!free) return RoomCheck{true, 0, true, false};
   const std::int64_t needed = neededWithMargin(need);
   if (*free < needed) return RoomCheck{false, *free, false, false};
-  if (!inspector.isInternal(place) || view.state.allowLowSpaceOnThisMac)
+  if (!onThisComputer(view, place) || view.state.allowLowSpaceOnThisMac)
     return RoomCheck{true, *free, false, false};
   const std::int64_t left = *free - needed;
   if (left < internalFloor(inspector.totalBytes(place)))
@@ -81,7 +91,7 @@ std::optional<PlanApproval> roomQuestion(const RunView& view, const PlanReport& 
     if (std::find(inUse.begin(), inUse.end(), standardPath(place.url)) != inUse.end()) continue;
     const std::optional<std::int64_t> free = inspector.freeBytes(place.url);
     if (!free || *free < needed) continue;
-    if (inspector.isInternal(place.url) && !state.allowLowSpaceOnThisMac &&
+    if (onThisComputer(view, place.url) && !state.allowLowSpaceOnThisMac &&
         *free - needed < internalFloor(inspector.totalBytes(place.url)))
       continue;
     roomy.push_back({place, *free});

@@ -232,6 +232,24 @@ TEST(RoomQuestion, SuggestsTheRoomiestFreePlace) {
   EXPECT_EQ(roomQuestion(view, *state.report), std::nullopt);
 }
 
+TEST(RoomQuestion, AnUnplacedFolderOutsideTheDrivesKeepsThisComputersFloor) {
+  RunState state = planState();
+  state.report = reportOf(5, 5);
+  state.report->neededBytes = {{1, 1'000'000'000}};
+  FakeInspector inspector;
+  inspector.free = {
+      {"/media/red", 10}, {"/srv/nas", 5'000'000'000}, {"/media/blue", 4'000'000'000}};
+  inspector.unplaced = {"/srv/nas", "/media/blue"};
+  RunView view{state};
+  view.inspector = &inspector;
+  view.removableRoots = {"/media"};
+  view.copyChoices = {{"NAS", "/srv/nas"}, {"Blue", "/media/blue"}};
+  // The larger place is taken for this computer's disk, which must keep 10 GB: only Blue is roomy.
+  auto question = roomQuestion(view, *state.report);
+  ASSERT_TRUE(question);
+  EXPECT_EQ(question->why, "I recommend Blue: it has room for all of it.");
+}
+
 TEST(RoomQuestion, BelowThisComputersFloor) {
   RunState state = planState();
   state.targets = {{"This computer", "/home/me/Videos/Vessik"}};

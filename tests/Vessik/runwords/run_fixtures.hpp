@@ -4,6 +4,7 @@
 #include <unicode/locid.h>
 
 #include <map>
+#include <set>
 #include <string>
 
 #include "Vessik/runwords/run_view.hpp"
@@ -19,8 +20,11 @@ class FakeInspector : public VolumeInspector {
 
   bool isMounted(const std::filesystem::path&) const override { return true; }
   std::optional<std::string> deviceID(const std::filesystem::path& path) const override {
+    if (unplaced.contains(standardPath(path))) return std::nullopt;
     return path.string();
   }
+  /// Folders the devices layer cannot place.
+  std::set<std::string> unplaced;
   std::optional<std::int64_t> freeBytes(const std::filesystem::path& path) const override {
     ++calls;
     auto it = free.find(standardPath(path));
