@@ -1,7 +1,5 @@
 // The run's words as the windows read them: each a plain function of the model's view, turned
 // into Qt values here.
-#include <QStandardPaths>
-
 #include "Vessik/devices/volume_watcher.hpp"
 #include "Vessik/foundation/run_store.hpp"
 #include "Vessik/run/run_model.hpp"
@@ -67,8 +65,7 @@ RunView RunModel::wordsView() const {
   view.removableRoots = MountRoots::system().roots();
   if (const auto* phone = dynamic_cast<const PhoneSource*>(state_.phone.get()))
     view.phonePairs = phone->pairCount();
-  view.thisComputerFolder =
-      QStandardPaths::writableLocation(QStandardPaths::MoviesLocation).toStdString() + "/Vessik";
+  view.thisComputerFolder = CopyTarget::thisComputer().url;
   view.now = clock_.now();
   // The stopped card shows the desk's lines; they read no questions, so this does not recurse.
   view.stoppedWords = [this] {
