@@ -158,7 +158,7 @@ void RunModel::resetRun() {
   set(Field::phoneNeedsTrust, &RunState::phoneNeedsTrust, false);
   set(Field::phoneLocked, &RunState::phoneLocked, false);
   set(Field::readingPhone, &RunState::readingPhone, false);
-  ++placesGeneration_;  // the places being read belong to the old run
+  cancelPlaces();  // the places being read belong to the old run
   set(Field::phonePlaces, &RunState::phonePlaces, std::optional<PhonePlaces>{});
   set(Field::phonePlacesReady, &RunState::phonePlacesReady, false);
   state_.fillingParity = false;

@@ -1,8 +1,10 @@
 #include "Vessik/run/run_model.hpp"
 
+#include <QPointer>
 #include <QSettings>
 #include <QTextBoundaryFinder>
 
+#include "Vessik/devices/phone_watcher.hpp"
 #include "Vessik/foundation/demo_trace.hpp"
 #include "Vessik/foundation/gui_thread.hpp"
 #include "Vessik/run/agent_desk.hpp"
@@ -17,6 +19,16 @@ const char* const tipsHiddenKey = "tipsHidden";
 RunModel::RunModel(VolumeWatcher& volumes, RunStore& store, SetupStore& setup, CardShelf& shelf,
                    QObject* parent)
     : RunModel(Services::ofThisComputer(volumes, store, setup, shelf), parent) {}
+
+RunModel::RunModel(VolumeWatcher& volumes, PhoneWatcher& phones, RunStore& store, SetupStore& setup,
+                   CardShelf& shelf, QObject* parent)
+    : RunModel(
+          [&] {
+            Services services = Services::ofThisComputer(volumes, store, setup, shelf);
+            services.phones = &phones;
+            return services;
+          }(),
+          parent) {}
 
 RunModel::Services RunModel::Services::ofThisComputer(VolumeWatcher& volumes, RunStore& store,
                                                       SetupStore& setup, CardShelf& shelf) {
@@ -43,6 +55,12 @@ RunModel::RunModel(Services services, QObject* parent)
       pump_(std::make_unique<EngineEventPump>()) {
   assertGuiThread();
   state_.tipsHidden = QSettings().value(tipsHiddenKey, false).toBool();
+  if (services_.phones) {
+    QPointer<RunModel> self(this);
+    services_.phones->onChange = [self] {
+      if (self) self->phoneChanged();
+    };
+  }
 }
 
 RunModel::~RunModel() {

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -31,6 +32,8 @@
 #include "engine/backup/records/run_request.hpp"
 
 namespace vessik {
+class PhoneDevice;
+class PhoneSource;
 class VessikEngine;
 class VolumeInspector;
 }  // namespace vessik
@@ -186,6 +189,9 @@ class RunModel : public QObject {
   /// The app's one model, with its own engine over the disks of this computer.
   RunModel(VolumeWatcher& volumes, RunStore& store, SetupStore& setup, CardShelf& shelf,
            QObject* parent = nullptr);
+  /// The same, following this phone watcher (its change callback becomes the model's).
+  RunModel(VolumeWatcher& volumes, PhoneWatcher& phones, RunStore& store, SetupStore& setup,
+           CardShelf& shelf, QObject* parent = nullptr);
   explicit RunModel(Services services, QObject* parent = nullptr);
   ~RunModel() override;
 
@@ -286,14 +292,16 @@ class RunModel : public QObject {
 
   // --- Phone ---
   void checkInPhone(const std::string& name);
+  /// Opens the watcher's phone as a source and lists it, off the GUI thread; then plans.
   void openPhone();
-  void listPhone();
+  /// The plan stage's "read the phone again": drops the source and lists the phone anew.
   void readPhoneAgain();
+  /// The phone watcher's change: trust, ready, or the phone gone.
   void phoneChanged();
   void phoneLockChanged(bool locked);
-  void loadPhonePlaces();
+  /// Reads the places of the source's photos in the background, then plans again.
+  void loadPhonePlaces(std::shared_ptr<PhoneSource> source);
   void phonePlacesProgress(int done, int total);
-  void readPhonePlaces();
 
   // --- Copy targets ---
   /// Targets and copy count from the saved copies, else the user's places, else the first two
@@ -551,6 +559,11 @@ class RunModel : public QObject {
   int placesGeneration_ = 0;  // the phone's place reading in progress, if it is still this one
   CardCamera identify(const MountedVolume& card) const;
   void readArchive(Destination destination);
+  void listPhone(std::shared_ptr<PhoneSource> source, std::shared_ptr<PhoneDevice> device);
+  void readPhonePlaces(std::shared_ptr<PhoneSource> source, int generation);
+  /// Stops the places being read; what they still report is dropped.
+  void cancelPlaces();
+  std::shared_ptr<std::atomic<int>> placesCurrent_;
 
   // The run or fill under way.
   void streamRun(const RunRequest& request, std::shared_ptr<RunControl> control);
