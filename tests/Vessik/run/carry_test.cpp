@@ -398,6 +398,18 @@ class CarryTest : public QObject {
     QVERIFY(!model->state().blockedError);
   }
 
+  void tryAgainWithoutASourceLeaves() {
+    makeCarrying();
+    jobs->runs[0].job.finish(std::make_exception_ptr(std::runtime_error("gone")));
+    QCoreApplication::processEvents();
+    QCOMPARE(model->state().stage, Stage::blocked);
+    model->set(RunModel::Field::card, &RunState::card, std::optional<MountedVolume>{});
+    model->tryAgain();
+    QCOMPARE(model->state().stage, Stage::idle);
+    QVERIFY(!model->state().blockedError);
+    QCOMPARE(jobs->plans.size(), 0u);
+  }
+
   void stopActsOnlyInTheCarry() {
     makePlanned();
     model->stopCarry();  // plan: nothing
@@ -667,6 +679,8 @@ class CarryTest : public QObject {
     QVERIFY(!drives->carrying().empty());
     clock->advance(0.2);  // no other card: the run closes
     QVERIFY(drives->carrying().empty());
+    QCOMPARE(model->state().stage, Stage::idle);
+    QVERIFY(!model->state().card);
   }
 
   void ejectDuringACatchUpStaysPut() {
