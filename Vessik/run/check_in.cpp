@@ -194,9 +194,7 @@ void RunModel::resetRun() {
   set(Field::clockDate, &RunState::clockDate, std::optional<Date>{});
   set(Field::keepsClockDates, &RunState::keepsClockDates, false);
   set(Field::nameFromModel, &RunState::nameFromModel, false);
-  set(Field::planAdvice, &RunState::planAdvice, std::optional<AgentAdvice>{});
-  set(Field::handBackAdvice, &RunState::handBackAdvice, std::optional<AgentAdvice>{});
-  set(Field::escalationAdvice, &RunState::escalationAdvice, std::optional<AgentAdvice>{});
+  clearAdvice();
   resetRunCounters();
 }
 
@@ -211,8 +209,7 @@ void RunModel::resetRunCounters() {
   set(Field::catchingUp, &RunState::catchingUp, std::optional<int>{});
   set(Field::newFiles, &RunState::newFiles, std::map<int, std::vector<std::string>>{});
   set(Field::keptFiles, &RunState::keptFiles, std::map<int, std::vector<std::string>>{});
-  set(Field::reviewFlags, &RunState::reviewFlags, std::vector<ReviewFlag>{});
-  set(Field::reviewing, &RunState::reviewing, false);
+  cancelReview();
   if (state_.notesJob) setNotesJob(nullptr);
   set(Field::parityFill, &RunState::parityFill, std::optional<ParityFill>{});
   set(Field::lastChecked, &RunState::lastChecked, std::optional<LastChecked>{});

@@ -7,8 +7,6 @@
 
 namespace vessik::app {
 
-void RunModel::renameCamera(const std::string&) {}
-
 void RunModel::askCameraNameIfNew(const MountedVolume&, const CardCamera& camera) {
   if (!state_.isNewCamera || state_.nameQuestion || !camera.model ||
       camera.preset.id == CameraPreset::other().id || !services_.assistant)

@@ -218,6 +218,4 @@ void RunModel::compareCopiesAfterRun(const Destination& a, const Destination& b)
   }).detach();
 }
 
-std::map<int, std::vector<std::string>> RunModel::filedFolders() const { return {}; }
-
 }  // namespace vessik::app

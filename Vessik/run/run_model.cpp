@@ -52,7 +52,9 @@ RunModel::RunModel(Services services, QObject* parent)
     : QObject(parent),
       services_(std::move(services)),
       clock_(services_.clock ? *services_.clock : Clock::system()),
-      pump_(std::make_unique<EngineEventPump>()) {
+      pump_(std::make_unique<EngineEventPump>()),
+      background_(services_.background ? services_.background : threadPool()),
+      relay_(std::make_shared<GuiRelay>(this)) {
   assertGuiThread();
   state_.tipsHidden = QSettings().value(tipsHiddenKey, false).toBool();
   if (services_.phones) {
@@ -64,6 +66,12 @@ RunModel::RunModel(Services services, QObject* parent)
 }
 
 RunModel::~RunModel() {
+  // What the assistant or the review still say is dropped.
+  relay_->detach();
+  for (auto& [task, stop] : adviceTasks_) stop->request_stop();
+  if (answerTask_) answerTask_->request_stop();
+  if (cameraNameTask_) cameraNameTask_->request_stop();
+  if (reviewTask_) reviewTask_->control.stop();
   // Jobs still running go on to their end, unread.
   if (planTicket_) clock_.cancel(*planTicket_);
 }
@@ -124,6 +132,7 @@ void RunModel::stageHandler(Stage previous) {
 }
 
 void RunModel::clearAnswer() {
+  cancelAnswer();
   set(Field::asked, &RunState::asked, std::optional<std::string>{});
   set(Field::answer, &RunState::answer, std::optional<AgentAnswer>{});
   set(Field::answering, &RunState::answering, false);

@@ -16,19 +16,25 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
 #include "Vessik/foundation/clock.hpp"
 #include "Vessik/foundation/plan_match.hpp"
 #include "Vessik/foundation/sleep_assertion.hpp"
+#include "Vessik/run/background.hpp"
 #include "Vessik/run/engine_jobs.hpp"
+#include "Vessik/run/notes_state.hpp"
 #include "Vessik/run/run_services.hpp"
 #include "Vessik/run/run_state.hpp"
 #include "Vessik/runwords/plan_questions.hpp"
 #include "Vessik/runwords/run_view.hpp"
+#include "assistant/escalation.hpp"
 #include "assistant/reply_reading.hpp"
+#include "assistant/vessik_agent.hpp"
 #include "engine/backup/records/camera_profile.hpp"
+#include "engine/backup/records/run_control.hpp"
 #include "engine/backup/records/run_request.hpp"
 
 namespace vessik {
@@ -44,6 +50,7 @@ class CardShelf;
 class PhoneWatcher;
 class DemoTrace;
 class DriveUse;
+class NotesWorker;
 class RunStore;
 class SetupStore;
 class VolumeWatcher;
@@ -178,6 +185,9 @@ class RunModel : public QObject {
     PhoneWatcher* phones = nullptr;
     /// The camera behind a card; the process's shared identifier when null.
     std::function<CardCamera(const MountedVolume&)> identifyCamera;
+    /// Where the assistant and the review work; the thread pool when null.
+    Background background;
+    NotesWorker* notesWorker = nullptr;  // NotesWorker::shared() when null
 
     /// This computer's services over the app's stores: the engine's jobs, the disk inspector,
     /// the session's desktop, an AgentDesk over setup, the local describer and checks, no
@@ -405,7 +415,6 @@ class RunModel : public QObject {
   void notifyRunEnd(const RunSummary& summary);
   /// Compares copy 1 and copy 2 off the GUI thread and offers the catch-up of the lagging one.
   void compareCopiesAfterRun(const Destination& a, const Destination& b);
-  std::map<int, std::vector<std::string>> filedFolders() const;
 
   // --- Eject ---
   void eject();
@@ -436,14 +445,68 @@ class RunModel : public QObject {
   using ReplyReader =
       std::function<void(ReplyRequest, std::function<void(agent::ReplyReading)> done)>;
   void setReplyReader(ReplyReader reader) { replyReader_ = std::move(reader); }
+  /// Asks the assistant the trimmed question (nothing when empty); the answer lands in `answer`
+  /// unless the question is cleared or replaced first.
   void ask(const std::string& question);
   void clearAnswer();
+  /// Advice of one kind for the facts now: the rules' words at once, a model's after the guard.
+  /// The same facts twice start nothing; an answer made from older facts is dropped.
   void askAdvice(AgentTask task);
+  /// Stores advice made from facts only while they are still the newest asked for its kind.
+  void applyAdvice(const AgentAdvice& advice, AgentTask task, const AgentFacts& facts);
+  /// Cancels every advice request and forgets the advice and the facts asked with.
+  void clearAdvice();
+  /// Asks the assistant for a better name for the detected camera; a suggestion lands in
+  /// `cameraNameSuggestion` only while the question is open on the same card and name.
   void askCameraName();
 
+  // --- The run's facts for the assistant ---
+  /// None without a camera or a plan; after the run (hand-back, or escalate when done) none
+  /// without a summary.
+  std::optional<AgentFacts> agentFacts(AgentTask task) const;
+  /// The rules' escalation the desk shows now: undated files before the carry, the result after.
+  std::optional<agent::Escalation> escalation() const;
+  std::optional<agent::Escalation> rulesTip() const { return escalation(); }
+  /// The sentence that goes with the escalation, or none.
+  std::optional<std::string> escalationLine() const;
+  /// In the done stage, the hand-back advice's suggestions that still apply, in order.
+  std::vector<AgentSuggestion> handBackNotes() const;
+  bool suggestionApplies(const AgentSuggestion& suggestion) const;
+
   // --- Library notes and review ---
+  /// After a finished run: one notes job for the verified copies' new and kept files, unless a
+  /// job of this model is queued or working. With nothing to describe the job is born failed.
   void startLibraryNotes();
+  NotesState notesState() const;
+  std::vector<NotesCopy> notesCopies(const RunSummary& summary) const;
+  /// The detected camera's name to the name the user gave it; empty when they are the same.
+  std::map<std::string, std::string> notesCameraNames(const CardCamera& camera) const;
+  /// Reviews the first verified copy's new files and the card's zero-byte files off the GUI
+  /// thread; the flags land in `reviewFlags`.
+  void reviewNewFiles(const RunSummary& summary);
+  /// The same with the run's summary; nothing without one.
   void reviewNewFiles();
+  /// Stops the review under way and clears its flags.
+  void cancelReview();
+  std::vector<std::filesystem::path> newFileURLs(const Destination& copy) const;
+  /// The worth-a-look list as the saved file holds it.
+  std::string reviewListText() const;
+  /// Builds the list now and asks the window's save dialog for a path (reviewListSaveAsked).
+  void exportReviewList();
+  /// The save dialog's answer: writes the list there atomically; on failure a toast says so.
+  Q_INVOKABLE bool saveReviewList(const QString& path);
+  Q_INVOKABLE void cancelReviewListSave();
+
+  // --- File manager views and offers ---
+  static constexpr std::size_t revealLimit = 200;
+  /// The folders of copy 1 the run filed into, top folder first.
+  std::vector<FiledFolder> filedFolders() const;
+  /// Shows the run's files on copy 1 in the file manager, else opens the copy's folder.
+  void openCopyFolder();
+  /// Selects the run's last 200 files in that folder of copy 1, else opens the folder.
+  void revealFolder(const std::string& folder);
+  void stopSecondCopyNudge();
+  void saveMeetCard();
 
   // --- Words (bodies in words.cpp): read-only, announced by wordsChanged ---
   Q_PROPERTY(QString planSummary READ planSummaryText NOTIFY wordsChanged)
@@ -539,6 +602,8 @@ class RunModel : public QObject {
 
  signals:
   void fieldChanged(vessik::app::RunModel::Field field);
+  /// The window shows its save dialog: plain text, starting in folder, with the suggested name.
+  void reviewListSaveAsked(const QString& suggestedName, const QString& folder);
   void stageChanged();
   void planningChanged();
   void tipsHiddenChanged();
@@ -601,6 +666,25 @@ class RunModel : public QObject {
   ReplyReader replyReader_;
   void replyRead(PlanApproval::Kind kind, std::vector<std::string> labels,
                  const agent::ReplyReading& reading);
+
+  // The assistant's and the review's work off the GUI thread.
+  struct ReviewTask {
+    RunControl control;
+  };
+  agent::VessikAgent chosenAgent() const;
+  std::optional<std::string> modelName(const agent::VessikAgent& agent) const;
+  void fetchAdvice(const AgentFacts& facts, AgentTask task, const agent::VessikAgent& agent,
+                   const std::optional<std::string>& model);
+  void cancelAnswer();
+  void runReviewEnded(std::vector<ReviewFlag> flags, int checked);
+  NotesWorker& notesWorker() const;
+  Background background_;
+  std::shared_ptr<GuiRelay> relay_;
+  std::map<AgentTask, std::shared_ptr<std::stop_source>> adviceTasks_;
+  std::shared_ptr<std::stop_source> answerTask_;
+  std::shared_ptr<std::stop_source> cameraNameTask_;
+  std::shared_ptr<ReviewTask> reviewTask_;
+  std::optional<std::string> pendingReviewList_;
 };
 
 /// The copy target of a saved copy, on its mounted volume or where that would be mounted.

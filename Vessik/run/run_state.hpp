@@ -32,6 +32,8 @@ namespace vessik::app {
 
 using agent::AgentAdvice;
 using agent::AgentAnswer;
+using agent::AgentFacts;
+using agent::AgentSuggestion;
 using agent::AgentTask;
 
 /// Where the run stands; the order is the stage's index.
@@ -157,6 +159,15 @@ struct LastChecked {
   bool operator==(const LastChecked&) const = default;
 };
 
+/// A folder of the first copy that the run filed into: its path relative to the copy ("" for the
+/// copy's top folder), the run's files there and how many of them this run copied.
+struct FiledFolder {
+  std::string folder;
+  int files = 0;
+  int newCount = 0;
+  bool operator==(const FiledFolder&) const = default;
+};
+
 /// The library-notes job queued for a run's copies; compared by identity.
 class NotesJob;
 
@@ -239,6 +250,7 @@ struct RunState {
   std::optional<AgentAdvice> planAdvice;
   std::optional<AgentAdvice> handBackAdvice;
   std::optional<AgentAdvice> escalationAdvice;
+  std::map<AgentTask, AgentFacts> askedFacts;  // per kind: the facts of the newest request
 
   // Desk status.
   bool tipsHidden = false;

@@ -22,6 +22,10 @@ using namespace vessik::app;
 
 int runShell(int argc, char** argv);  // shell.cpp
 
+namespace vessik::app {
+int runNotesCommand(const std::vector<std::string>& args, QCoreApplication& app);
+}
+
 namespace {
 
 using Args = std::vector<std::string>;
@@ -43,7 +47,9 @@ int usage() {
                "              match JSON | saved KEY | edit KEY name|prefix|layout|mode VALUE\n"
                "       vessik-app-tool awake REASON SECONDS\n"
                "       vessik-app-tool shell [--store DIR] [--resources DIR] OP...\n"
-               "         ops: screen | commands | replay-setup | sorted | providers\n");
+               "         ops: screen | commands | replay-setup | sorted | providers\n"
+               "       vessik-app-tool notes --job LABEL=DIR[,LABEL=DIR]... [--describe-seconds S] "
+               "[--active]\n");
   std::fprintf(stderr, "%s", textUsage);
   std::fprintf(stderr, "%s", phonesUsage);
   return 2;
@@ -192,5 +198,6 @@ int main(int argc, char** argv) {
     const int status = runText(args);
     return status == 2 ? usage() : status;
   }
+  if (command == "notes") return runNotesCommand(args, app);
   return usage();
 }

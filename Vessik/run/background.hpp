@@ -1,0 +1,33 @@
+#pragma once
+// Work that blocks (the assistant, the describer, the review checks) runs away from the GUI
+// thread; its results come back to the GUI thread by queued calls through a relay that drops them
+// once their receiver is gone.
+
+#include <QObject>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+namespace vessik::app {
+
+/// Runs work somewhere off the GUI thread. Tests give a queue they run by hand.
+using Background = std::function<void(std::function<void()> work)>;
+
+/// The process's thread pool; the pool waits for its work when the process ends.
+Background threadPool();
+
+/// Carries calls from any thread to a receiver on the GUI thread, in the order they were posted.
+class GuiRelay {
+ public:
+  explicit GuiRelay(QObject* receiver) : receiver_(receiver) {}
+  /// Queues action on the receiver's thread; dropped once the relay is detached.
+  void post(std::function<void()> action);
+  /// No call goes through after this returns. The receiver calls it when it goes.
+  void detach();
+
+ private:
+  std::mutex mutex_;
+  QObject* receiver_;
+};
+
+}  // namespace vessik::app
