@@ -59,6 +59,43 @@ QPainterPath circle(QPointF c, double r) {
   return path;
 }
 
+// A four-pointed star of radius `r`, its sides curving in towards the centre.
+QPainterPath sparkle(QPointF c, double r) {
+  const double k = 0.18 * r;
+  QPainterPath path;
+  path.moveTo(c.x(), c.y() - r);
+  path.quadTo(c.x() + k, c.y() - k, c.x() + r, c.y());
+  path.quadTo(c.x() + k, c.y() + k, c.x(), c.y() + r);
+  path.quadTo(c.x() - k, c.y() + k, c.x() - r, c.y());
+  path.quadTo(c.x() - k, c.y() - k, c.x(), c.y() - r);
+  path.closeSubpath();
+  return path;
+}
+
+// A gear of outer radius `r` with `teeth` square teeth.
+QPainterPath gear(QPointF c, double r, int teeth) {
+  QPainterPath path;
+  const double inner = r * 0.72;
+  const double step = 2 * M_PI / teeth;
+  for (int i = 0; i < teeth; ++i) {
+    const double a = i * step;
+    const double angles[] = {a - step * 0.5, a - step * 0.22, a - step * 0.16, a + step * 0.16,
+                             a + step * 0.22};
+    const double radii[] = {inner, inner, r, r, inner};
+    for (int j = 0; j < 5; ++j) {
+      const QPointF pt(c.x() + radii[j] * std::cos(angles[j]),
+                       c.y() + radii[j] * std::sin(angles[j]));
+      if (i == 0 && j == 0) {
+        path.moveTo(pt);
+      } else {
+        path.lineTo(pt);
+      }
+    }
+  }
+  path.closeSubpath();
+  return path;
+}
+
 QPainterPath rounded(QRectF r, double radius) { return continuousRoundedRect(r, radius); }
 
 using Drawer = std::function<void(Pen&)>;
@@ -180,6 +217,19 @@ const QHash<QString, Drawer>& table() {
          d.fill(circle({12, 12}, 10.5));
          d.cut(poly({{12, 17.5}, {12, 6.5}}), 2.4);
          d.cut(poly({{7.5, 11}, {12, 6.5}, {16.5, 11}}), 2.4);
+       }},
+      {"sparkles",
+       [](Pen& d) {
+         d.fill(sparkle({10, 14}, 8));
+         d.fill(sparkle({18.5, 5.5}, 3.5));
+         d.fill(sparkle({19, 18.5}, 2.5));
+       }},
+      {"gearshape.2",
+       [](Pen& d) {
+         d.fill(gear({9, 14.5}, 7.5, 8));
+         d.cut(circle({9, 14.5}, 2.6));
+         d.fill(gear({18, 6.5}, 5, 6));
+         d.cut(circle({18, 6.5}, 1.8));
        }},
       {"checkmark.circle.fill",
        [](Pen& d) {

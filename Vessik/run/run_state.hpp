@@ -2,6 +2,8 @@
 // The state of the one backup run the app carries out at a time, as plain values: the run model
 // (run_model.hpp) holds one RunState and tells observers when a field changes.
 
+#include <QObject>
+#include <QString>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -91,8 +93,19 @@ struct DriveQuestion {
   }
 };
 
-/// What one copy's drive tile shows.
+/// What one copy's drive tile shows. A gadget, so the tile's view reads it as it is (the tone
+/// by its case name: "ready", "live", "ok", "warn", "bad" or "idle").
 struct TileState {
+  Q_GADGET
+  Q_PROPERTY(QString label READ labelText)
+  Q_PROPERTY(QString meta READ metaText)
+  Q_PROPERTY(QString tone READ toneName)
+  Q_PROPERTY(double progress MEMBER progress)
+  Q_PROPERTY(QString note READ noteText)
+  Q_PROPERTY(QString count READ countText)
+  Q_PROPERTY(bool dashed MEMBER dashed)
+
+ public:
   enum class Tone { ready, live, ok, warn, bad, idle };
   std::string label;
   std::string meta;
@@ -102,6 +115,15 @@ struct TileState {
   std::string count;
   bool dashed = false;
   bool operator==(const TileState&) const = default;
+
+  QString labelText() const { return QString::fromStdString(label); }
+  QString metaText() const { return QString::fromStdString(meta); }
+  QString noteText() const { return QString::fromStdString(note); }
+  QString countText() const { return QString::fromStdString(count); }
+  QString toneName() const {
+    static const char* const names[] = {"ready", "live", "ok", "warn", "bad", "idle"};
+    return QString::fromLatin1(names[static_cast<int>(tone)]);
+  }
 };
 
 /// The phase of one of the run window's four steps.

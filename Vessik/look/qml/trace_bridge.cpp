@@ -45,10 +45,12 @@ void TraceBridge::setOn(bool on) { trace_->setOn(on); }
 QVariantList TraceBridge::moments() const {
   QVariantList list;
   for (const DemoTrace::Moment& m : trace_->moments()) {
-    list.append(QVariantMap{{"id", QString::fromStdString(m.id)},
-                            {"worker", m.worker == DemoWorker::agent ? "agent" : "code"},
-                            {"text", QString::fromStdString(m.text)},
-                            {"live", m.live}});
+    QVariantMap moment{{"id", QString::fromStdString(m.id)},
+                       {"worker", m.worker == DemoWorker::agent ? "agent" : "code"},
+                       {"text", QString::fromStdString(m.text)},
+                       {"live", m.live}};
+    if (m.key) moment.insert("key", QString::fromStdString(*m.key));
+    list.append(moment);
   }
   return list;
 }
@@ -67,5 +69,21 @@ void TraceBridge::post(const QString& worker, const QString& text) {
   moment.at = Clock::system().now();
   trace_->post(std::move(moment));
 }
+
+bool TraceBridge::hasLiveMoment(const QString& worker, const QString& keyPrefix) const {
+  const DemoWorker w = worker == "agent" ? DemoWorker::agent : DemoWorker::code;
+  const std::string prefix = keyPrefix.toStdString();
+  for (const DemoTrace::Moment& m : trace_->moments()) {
+    if (m.live && m.worker == w && m.key && m.key->starts_with(prefix)) return true;
+  }
+  return false;
+}
+
+void TraceBridge::begin(const QString& key, const QString& worker, const QString& text) {
+  trace_->begin(key.toStdString(), worker == "agent" ? DemoWorker::agent : DemoWorker::code,
+                text.toStdString());
+}
+
+void TraceBridge::settle(const QString& key) { trace_->settle(key.toStdString()); }
 
 }  // namespace vessik::app

@@ -21,7 +21,7 @@ class TraceBridge : public QObject {
   QML_NAMED_ELEMENT(Trace)
   QML_SINGLETON
   Q_PROPERTY(bool isOn READ isOn WRITE setOn NOTIFY isOnChanged)
-  /// Each {id, worker ("code" or "agent"), text, live}, oldest first.
+  /// Each {id, worker ("code" or "agent"), text, live, and key while it has one}, oldest first.
   Q_PROPERTY(QVariantList moments READ moments NOTIFY momentsChanged)
   /// "Code and agent demo" without moments, else the newest moment's word, ": " and its text.
   Q_PROPERTY(QString feedLabel READ feedLabel NOTIFY momentsChanged)
@@ -41,6 +41,12 @@ class TraceBridge : public QObject {
 
   /// Posts a finished moment whatever the switch says (tests and the snapshot tool).
   Q_INVOKABLE void post(const QString& worker, const QString& text);
+  /// Whether a live moment by `worker` has a key beginning with `keyPrefix`.
+  Q_INVOKABLE bool hasLiveMoment(const QString& worker, const QString& keyPrefix) const;
+  /// While on: settles the key and posts a live moment under it.
+  Q_INVOKABLE void begin(const QString& key, const QString& worker, const QString& text);
+  /// Every live moment with this key stops being live.
+  Q_INVOKABLE void settle(const QString& key);
 
  signals:
   void isOnChanged();

@@ -327,8 +327,9 @@ class KitTests : public QObject {
       }
       QVERIFY2(inked, qPrintable(name));
     }
-    for (const char* used : {"checkmark", "xmark", "exclamationmark", "externaldrive", "lock.fill",
-                             "chevron.up", "exclamationmark.triangle.fill"}) {
+    for (const char* used :
+         {"checkmark", "xmark", "exclamationmark", "externaldrive", "lock.fill", "chevron.up",
+          "exclamationmark.triangle.fill", "sparkles", "gearshape.2", "arrow.up.circle.fill"}) {
       QVERIFY2(symbolKnown(used), used);
     }
     // The run window's check-in column draws these beside its fact lines.
@@ -348,7 +349,7 @@ class KitTests : public QObject {
     QTemporaryDir dir;
     for (const char* scene :
          {"kit", "swatch", "buttons", "badge", "segmented", "flow", "escalation", "icloud", "tile",
-          "slot", "shelf-card", "card", "phone"}) {
+          "slot", "shelf-card", "card", "phone", "stamp", "ticket", "train", "bubble"}) {
       for (const char* appearance : {"light", "dark"}) {
         const QString out = dir.filePath(QString("%1-%2.png").arg(scene, appearance));
         const ToolRun run =
@@ -485,6 +486,28 @@ class KitTests : public QObject {
                                        << "light"
                                        << "35,28"
                                        << "#1A1A1D";
+    // The bubble's tail: paper standing out of the middle of its leading edge, or of its
+    // trailing edge, where the other side shows the canvas; paper in either appearance.
+    QTest::newRow("bubble tail leading") << "bubble"
+                                         << "{}"
+                                         << "dark"
+                                         << "18,63"
+                                         << "#F1E9D8";
+    QTest::newRow("bubble no tail trailing") << "bubble"
+                                             << "{}"
+                                             << "dark"
+                                             << "350,63"
+                                             << "#0B0B0C";
+    QTest::newRow("bubble tail trailing") << "bubble"
+                                          << R"({"tailOnLeading":false})"
+                                          << "light"
+                                          << "350,63"
+                                          << "#F1E9D8";
+    QTest::newRow("bubble no tail leading") << "bubble"
+                                            << R"({"tailOnLeading":false})"
+                                            << "dark"
+                                            << "18,63"
+                                            << "#0A0A0B";
     QTest::newRow("phone first tile") << "phone"
                                       << R"({"screen":"grid"})"
                                       << "light"

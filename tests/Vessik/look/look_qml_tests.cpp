@@ -1,22 +1,49 @@
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <QQmlContext>
 #include <QQmlEngine>
 #include <QtQuickTest>
 
+#include "Vessik/foundation/demo_trace.hpp"
+#include "Vessik/run/run_state.hpp"
 #include "look/fonts.hpp"
 #include "qml/clock.hpp"
+#include "qml/trace_bridge.hpp"
 
 Q_IMPORT_QML_PLUGIN(Vessik_LookPlugin)
 
-// Views are tested at a held clock: each test moves the time itself.
+// Views are tested at a held clock: each test moves the time itself. The code-and-agent trace
+// is one of the tests' own, so turning it on never touches the saved switch.
 class LookSetup : public QObject {
   Q_OBJECT
  public slots:
   void applicationAvailable() {
     vessik::app::registerFonts(VESSIK_FONTS_DIR "/..", [](const QString&) {});
     vessik::app::ClockSingleton::instance()->setNow(0);
+    trace_ = std::make_unique<vessik::app::DemoTrace>(false);
+    vessik::app::TraceBridge::instance()->follow(*trace_);
   }
-  void qmlEngineAvailable(QQmlEngine* engine) { engine->addImportPath("qrc:/qt/qml"); }
+  void qmlEngineAvailable(QQmlEngine* engine) {
+    engine->addImportPath("qrc:/qt/qml");
+    // Tile states as the run controller hands them over.
+    using vessik::app::TileState;
+    const TileState liveHalf{.label = "Blue",
+                             .meta = "1 TB free",
+                             .tone = TileState::Tone::live,
+                             .progress = 0.5,
+                             .note = "Copying",
+                             .count = "5 / 10",
+                             .dashed = false};
+    TileState doneOk = liveHalf;
+    doneOk.tone = TileState::Tone::ok;
+    doneOk.progress = 1;
+    engine->rootContext()->setContextProperty(
+        "runTiles", QVariantMap{{"liveHalf", QVariant::fromValue(liveHalf)},
+                                {"doneOk", QVariant::fromValue(doneOk)}});
+  }
+
+ private:
+  std::unique_ptr<vessik::app::DemoTrace> trace_;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(look_qml, LookSetup)

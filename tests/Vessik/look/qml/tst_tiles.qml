@@ -53,6 +53,17 @@ Item {
             compare(findChild(t, "railFill").width, 220)
         }
 
+        // The run controller's tile state, as its gadget, draws as the same fields would.
+        function test_readsTheRunsTileState() {
+            const live = createTemporaryObject(tileComponent, root, { state: runTiles.liveHalf })
+            compare(findChild(live, "railFill").width, 110)
+            compare(findChild(live, "light").color, Colors.brass)
+            compare(findChild(live, "note").text, "Copying")
+            const ok = createTemporaryObject(tileComponent, root, { state: runTiles.doneOk })
+            compare(findChild(ok, "check").visible, true)
+            compare(findChild(ok, "badge").visible, true)
+        }
+
         function test_okCheckOnlyWhenDone() {
             compare(findChild(tile({ tone: "ok", progress: 0.99 }), "check").visible, false)
             compare(findChild(tile({ tone: "ok", progress: 1 }), "check").visible, true)
