@@ -15,6 +15,7 @@
 #include "engine/backup/camera/camera_preset.hpp"
 #include "engine/core/json.hpp"
 #include "phones_command.hpp"
+#include "run_command.hpp"
 #include "text_command.hpp"
 
 using namespace vessik;
@@ -51,6 +52,7 @@ int usage() {
                "       vessik-app-tool notes --job LABEL=DIR[,LABEL=DIR]... [--describe-seconds S] "
                "[--active]\n");
   std::fprintf(stderr, "%s", textUsage);
+  std::fprintf(stderr, "%s", runUsage);
   std::fprintf(stderr, "%s", phonesUsage);
   return 2;
 }
@@ -192,6 +194,10 @@ int main(int argc, char** argv) {
   if (command == "awake") return runAwake(args, app);
   if (command == "phones") {
     const int status = runPhones(args, app);
+    return status == 2 ? usage() : status;
+  }
+  if (command == "run") {
+    const int status = runRun(args, app);
     return status == 2 ? usage() : status;
   }
   if (command == "text") {
