@@ -118,7 +118,9 @@ void RunModel::openPhone() {
   if (!state_.phoneName || !services_.phones || !services_.phones->phone()) return;
   set(Field::readingPhone, &RunState::readingPhone, true);
   std::shared_ptr<PhoneDevice> device = services_.phones->phone();
-  auto source = std::make_shared<PhoneSource>(device);
+  std::shared_ptr<PhoneSource> source = services_.openPhoneSource
+                                            ? services_.openPhoneSource(device)
+                                            : std::make_shared<PhoneSource>(device);
   QPointer<RunModel> self(this);
   // Told on the thread that fetches a file: the state changes on the GUI thread.
   source->onLockChange = [self](bool locked) {

@@ -183,6 +183,8 @@ class RunModel : public QObject {
     std::shared_ptr<Bell> bell;  // silent when null
     std::shared_ptr<Sharing> sharing;
     PhoneWatcher* phones = nullptr;
+    /// Makes the source of a phone; PhoneSource over the device with the system's clock when null.
+    std::function<std::shared_ptr<PhoneSource>(std::shared_ptr<PhoneDevice>)> openPhoneSource;
     /// The camera behind a card; the process's shared identifier when null.
     std::function<CardCamera(const MountedVolume&)> identifyCamera;
     /// Where the assistant and the review work; the thread pool when null.
