@@ -1,43 +1,581 @@
+// vessik-app-tool run: builds the run model as start-up does, offscreen, over fixture volumes (a
+// made-up mount table naming the given folders), checks a card in and prints one JSON line per
+// change. With a replay every engine job is read from files and time is virtual: it jumps to the
+// next due event or timer, so a run of minutes takes a moment.
+
+// The engine first: Qt's emit keyword would clash with its parameters of that name.
+// clang-format off
+#include "engine/vessik_engine.hpp"
+// clang-format on
+
 #include "run_command.hpp"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QMetaMethod>
+#include <QMetaProperty>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <memory>
+#include <fstream>
+#include <map>
+#include <mutex>
 #include <optional>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "Vessik/devices/drive_use.hpp"
+#include "Vessik/devices/volume_watcher.hpp"
 #include "Vessik/foundation/card_shelf.hpp"
+#include "Vessik/foundation/clock.hpp"
+#include "Vessik/foundation/demo_trace.hpp"
 #include "Vessik/foundation/run_store.hpp"
+#include "Vessik/foundation/setup_store.hpp"
 #include "Vessik/foundation/sleep_assertion.hpp"
+#include "Vessik/run/agent_desk.hpp"
+#include "Vessik/run/engine_jobs.hpp"
 #include "Vessik/run/run_model.hpp"
+#include "Vessik/run/run_services.hpp"
+#include "engine/backup/camera/archive_scan.hpp"
+#include "engine/backup/records/engine_error.hpp"
+#include "engine/backup/records/engine_event.hpp"
+#include "engine/backup/records/plan_report.hpp"
+#include "engine/core/atomic_file.hpp"
 #include "engine/core/json.hpp"
-#include "engine/devices/disk_inspector.hpp"
+#include "engine/core/text.hpp"
 #include "engine/devices/media_capture_dates.hpp"
-// Qt's emit keyword would clash with the engine's parameters of that name; nothing here emits.
-#undef emit
-#include "engine/vessik_engine.hpp"
 
 using namespace vessik;
 using namespace vessik::app;
+namespace fs = std::filesystem;
 
 namespace {
 
-QElapsedTimer started;
+constexpr const char* thisComputer = "This computer";
 
-void printLine(const char* kind, json::Value value) {
-  json::Value line = json::Value::object();
-  line["t"] = static_cast<double>(started.elapsed()) / 1000.0;
-  line[kind] = std::move(value);
-  std::printf("%s\n", json::writeLine(line).c_str());
-  std::fflush(stdout);
+std::vector<std::string> splitList(const std::string& text, char by) {
+  std::vector<std::string> out;
+  std::string part;
+  for (char c : text) {
+    if (c == by) {
+      if (!part.empty()) out.push_back(part);
+      part.clear();
+    } else {
+      part += c;
+    }
+  }
+  if (!part.empty()) out.push_back(part);
+  return out;
 }
 
-/// Prints notifications instead of posting them; ejects by answering as told.
+double secondsArg(const std::string& text) {
+  std::size_t used = 0;
+  const double value = std::stod(text, &used);
+  if (used != text.size() || value < 0) throw std::invalid_argument("not a time: " + text);
+  return value;
+}
+
+std::int64_t bytesArg(const std::string& text) {
+  std::size_t used = 0;
+  const long long value = std::stoll(text, &used);
+  if (used != text.size() || value < 0) throw std::invalid_argument("not a byte count: " + text);
+  return value;
+}
+
+/// LABEL=DIR[@UUID]; the UUID is "U-" + LABEL when not given.
+struct VolumeArg {
+  std::string label;
+  fs::path dir;
+  std::string uuid;
+};
+
+VolumeArg volumeArg(const std::string& text) {
+  const auto eq = text.find('=');
+  if (eq == std::string::npos || eq == 0 || eq + 1 == text.size())
+    throw std::invalid_argument("expected LABEL=DIR[@UUID]: " + text);
+  VolumeArg out;
+  out.label = text.substr(0, eq);
+  std::string rest = text.substr(eq + 1);
+  const auto at = rest.rfind('@');
+  if (at != std::string::npos && at > 0 && at + 1 < rest.size()) {
+    out.uuid = rest.substr(at + 1);
+    rest = rest.substr(0, at);
+  } else {
+    out.uuid = "U-" + out.label;
+  }
+  out.dir = fs::absolute(rest).lexically_normal();
+  return out;
+}
+
+struct Options {
+  std::optional<fs::path> card;
+  std::optional<fs::path> phoneFixture;
+  std::optional<std::string> cardName, cardUUID;
+  std::vector<VolumeArg> drives;
+  std::optional<int> copies;
+  std::optional<fs::path> store;
+  std::optional<std::vector<fs::path>> roots;
+  bool autopilot = false;
+  bool trace = false;
+  std::map<std::string, std::int64_t> free, total;
+  std::set<std::string> internal;
+  std::vector<std::vector<std::string>> sameDisk;
+  std::optional<fs::path> replayPlan;
+  std::optional<std::string> replayArchive;
+  std::vector<std::pair<double, std::string>> actions;
+  std::vector<std::string> watches;
+  std::optional<double> forSeconds;
+  bool go = false;          // carry once the plan stands
+  bool active = false;      // the app counts as in front
+  bool ejectFails = false;  // every eject fails
+
+  bool replay() const { return replayPlan || replayArchive; }
+};
+
+Options parseOptions(const std::vector<std::string>& args) {
+  Options o;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& flag = args[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= args.size()) throw std::invalid_argument(flag + " needs a value");
+      return args[++i];
+    };
+    auto labelBytes = [&](std::map<std::string, std::int64_t>& into) {
+      const std::string text = value();
+      const auto eq = text.rfind('=');
+      if (eq == std::string::npos || eq == 0) throw std::invalid_argument("expected LABEL=BYTES");
+      into[text.substr(0, eq)] = bytesArg(text.substr(eq + 1));
+    };
+    if (flag == "--card") {
+      o.card = fs::absolute(value()).lexically_normal();
+    } else if (flag == "--phone-fixture") {
+      o.phoneFixture = fs::absolute(value());
+    } else if (flag == "--card-name") {
+      o.cardName = value();
+    } else if (flag == "--card-uuid") {
+      o.cardUUID = value();
+    } else if (flag == "--drive") {
+      o.drives.push_back(volumeArg(value()));
+    } else if (flag == "--copies") {
+      o.copies = std::stoi(value());
+    } else if (flag == "--store") {
+      o.store = fs::absolute(value());
+    } else if (flag == "--roots") {
+      std::vector<fs::path> roots;
+      for (const std::string& r : splitList(value(), ',')) roots.push_back(fs::absolute(r));
+      o.roots = roots;
+    } else if (flag == "--autopilot") {
+      o.autopilot = true;
+    } else if (flag == "--trace") {
+      o.trace = true;
+    } else if (flag == "--free") {
+      labelBytes(o.free);
+    } else if (flag == "--total") {
+      labelBytes(o.total);
+    } else if (flag == "--internal") {
+      o.internal.insert(value());
+    } else if (flag == "--same-disk") {
+      o.sameDisk.push_back(splitList(value(), ','));
+    } else if (flag == "--replay-plan") {
+      o.replayPlan = value();
+    } else if (flag == "--replay-archive") {
+      o.replayArchive = value();
+    } else if (flag == "--at") {
+      const std::string text = value();
+      const auto colon = text.find(':');
+      if (colon == std::string::npos) throw std::invalid_argument("expected S:ACTION: " + text);
+      o.actions.emplace_back(secondsArg(text.substr(0, colon)), text.substr(colon + 1));
+    } else if (flag == "--watch") {
+      o.watches.push_back(value());
+    } else if (flag == "--for") {
+      o.forSeconds = secondsArg(value());
+    } else if (flag == "--go") {
+      o.go = true;
+    } else if (flag == "--active") {
+      o.active = true;
+    } else if (flag == "--eject-fails") {
+      o.ejectFails = true;
+    } else {
+      throw std::invalid_argument("unknown option " + flag);
+    }
+  }
+  if (o.card.has_value() == o.phoneFixture.has_value())
+    throw std::invalid_argument("give one of --card and --phone-fixture");
+  return o;
+}
+
+// --- Time ---
+
+/// Virtual time for replays: stands still while the event loop works, then jumps to the next due
+/// action.
+class VirtualClock : public Clock {
+ public:
+  Date now() const override { return now_; }
+  Ticket schedule(double seconds, std::function<void()> action) override {
+    const Ticket ticket = next_++;
+    actions_[ticket] = {Date{now_.secondsSince1970 + std::max(0.0, seconds)}, std::move(action)};
+    return ticket;
+  }
+  void cancel(Ticket ticket) override { actions_.erase(ticket); }
+
+  /// The earliest pending action's time.
+  std::optional<Date> nextDue() const {
+    std::optional<Date> best;
+    for (const auto& [ticket, pending] : actions_)
+      if (!best || pending.due.secondsSince1970 < best->secondsSince1970) best = pending.due;
+    return best;
+  }
+  /// Moves to the earliest due action (not past until) and runs it; false when none is due.
+  bool runNext(Date until) {
+    auto best = actions_.end();
+    for (auto it = actions_.begin(); it != actions_.end(); ++it)
+      if (best == actions_.end() ||
+          it->second.due.secondsSince1970 < best->second.due.secondsSince1970)
+        best = it;
+    if (best == actions_.end() || best->second.due.secondsSince1970 > until.secondsSince1970)
+      return false;
+    now_ = best->second.due;
+    auto action = std::move(best->second.action);
+    actions_.erase(best);
+    action();
+    return true;
+  }
+  void set(Date date) { now_ = date; }
+
+ private:
+  struct Pending {
+    Date due;
+    std::function<void()> action;
+  };
+  Date now_ = Clock::system().now();
+  Ticket next_ = 1;
+  std::map<Ticket, Pending> actions_;
+};
+
+// --- Fixture volumes ---
+
+/// The fixture's volumes as a mount table under a temporary folder, and the disk answers the
+/// overrides give. Safe to call from any thread.
+class FixtureVolumes : public VolumeInspector {
+ public:
+  struct Volume {
+    std::string label;
+    fs::path dir;
+    std::string uuid;
+    bool mounted = false;
+    int device = 0;
+  };
+
+  FixtureVolumes(const Options& options, fs::path folder) : options_(options), folder_(folder) {
+    sources_.mountInfo = folder_ / "mountinfo";
+    sources_.sysfs = folder_ / "sys";
+    sources_.udevFixture = std::map<std::string, DeviceProperties>();
+    std::vector<fs::path> roots;
+    if (options.roots) roots = *options.roots;
+    sources_.roots = roots;
+    sources_.capacityFixture = [this](const fs::path& point) -> std::optional<Capacity> {
+      Capacity capacity;
+      std::error_code error;
+      const auto space = fs::space(point, error);
+      if (!error) {
+        capacity.freeBytes = static_cast<std::int64_t>(space.available);
+        capacity.totalBytes = static_cast<std::int64_t>(space.capacity);
+      }
+      if (auto f = freeBytes(point)) capacity.freeBytes = *f;
+      if (auto t = totalBytes(point)) capacity.totalBytes = *t;
+      return capacity;
+    };
+  }
+
+  /// Adds (or mounts again) a volume; call rewrite() after.
+  void add(const std::string& label, const fs::path& dir, const std::string& uuid) {
+    std::lock_guard lock(mutex_);
+    for (Volume& v : volumes_) {
+      if (v.label == label) {
+        v.dir = dir;
+        v.uuid = uuid;
+        v.mounted = true;
+        return;
+      }
+    }
+    volumes_.push_back({label, dir, uuid, true, static_cast<int>(volumes_.size()) + 1});
+    if (!options_.roots) {
+      // Each folder's parent is a removable root unless --roots names them.
+      auto& roots = *sources_.roots;
+      if (std::find(roots.begin(), roots.end(), dir.parent_path()) == roots.end())
+        roots.push_back(dir.parent_path());
+    }
+  }
+  bool unmount(const std::string& label) {
+    std::lock_guard lock(mutex_);
+    for (Volume& v : volumes_)
+      if (v.label == label && v.mounted) return !(v.mounted = false);
+    return false;
+  }
+  void rewrite() {
+    std::lock_guard lock(mutex_);
+    std::string table;
+    auto& udev = *sources_.udevFixture;
+    udev.clear();
+    for (const Volume& v : volumes_) {
+      if (!v.mounted) continue;
+      const std::string device = "vessikfix" + std::to_string(v.device);
+      table += std::to_string(40 + v.device) + " 1 8:" + std::to_string(v.device * 16) + " / " +
+               escaped(v.dir.string()) + " rw - vfat /dev/" + device + " rw\n";
+      udev[device] = {{"ID_FS_LABEL", v.label}, {"ID_FS_UUID", v.uuid}};
+    }
+    writeFileAtomically(sources_.mountInfo, table);
+  }
+  const DeviceSources& sources() const { return sources_; }
+  DeviceSources& sources() { return sources_; }
+
+  // VolumeInspector: a path under a fixture folder belongs to that volume; any other path is on
+  // this computer's own disk.
+  bool isMounted(const fs::path& folder) const override {
+    std::lock_guard lock(mutex_);
+    const Volume* v = holding(folder);
+    return v ? v->mounted : true;
+  }
+  std::optional<std::string> deviceID(const fs::path& path) const override {
+    std::string label = labelOf(path);
+    for (const auto& group : options_.sameDisk)
+      if (std::find(group.begin(), group.end(), label) != group.end()) label = group.front();
+    return "disk:" + label;
+  }
+  std::optional<std::int64_t> freeBytes(const fs::path& path) const override {
+    auto it = options_.free.find(labelOf(path));
+    if (it != options_.free.end()) return it->second;
+    std::error_code error;
+    const auto space = fs::space(existingAncestor(path), error);
+    if (error) return std::nullopt;
+    return static_cast<std::int64_t>(space.available);
+  }
+  bool isInternal(const fs::path& path) const override {
+    const std::string label = labelOf(path);
+    return label == thisComputer || options_.internal.count(label);
+  }
+  std::optional<std::int64_t> totalBytes(const fs::path& path) const override {
+    auto it = options_.total.find(labelOf(path));
+    if (it != options_.total.end()) return it->second;
+    std::error_code error;
+    const auto space = fs::space(existingAncestor(path), error);
+    if (error) return std::nullopt;
+    return static_cast<std::int64_t>(space.capacity);
+  }
+
+ private:
+  static std::string escaped(const std::string& path) {
+    std::string out;
+    for (char c : path) {
+      if (c == ' ')
+        out += "\\040";
+      else if (c == '\t')
+        out += "\\011";
+      else if (c == '\\')
+        out += "\\134";
+      else
+        out += c;
+    }
+    return out;
+  }
+  static fs::path existingAncestor(fs::path path) {
+    std::error_code error;
+    while (!path.empty() && !fs::exists(path, error) && path != path.parent_path())
+      path = path.parent_path();
+    return path.empty() ? fs::path("/") : path;
+  }
+  const Volume* holding(const fs::path& path) const {
+    const fs::path normal = fs::absolute(path).lexically_normal();
+    const Volume* best = nullptr;
+    for (const Volume& v : volumes_) {
+      auto rel = normal.lexically_relative(v.dir);
+      if (rel.empty() || *rel.begin() == "..") continue;
+      if (!best || v.dir.string().size() > best->dir.string().size()) best = &v;
+    }
+    return best;
+  }
+  std::string labelOf(const fs::path& path) const {
+    std::lock_guard lock(mutex_);
+    const Volume* v = holding(path);
+    return v ? v->label : thisComputer;
+  }
+
+  const Options& options_;
+  fs::path folder_;
+  DeviceSources sources_;
+  mutable std::mutex mutex_;
+  std::vector<Volume> volumes_;
+};
+
+// --- Engine jobs ---
+
+/// A replayed plan line: its event or its end, and when it comes after the job started.
+struct ReplayLine {
+  double at = 0;
+  std::optional<EngineEvent> event;
+  std::exception_ptr error;  // set on a streamError line
+};
+
+std::exception_ptr streamError(const json::Value& value) {
+  json::Object o(value);
+  const std::string message = o.optString("message").value_or("The replay ended with an error.");
+  if (!o.has("code")) return std::make_exception_ptr(std::runtime_error(message));
+  const std::string code = o.string("code");
+  const int copy = o.optInteger("copy").value_or(1);
+  const std::int64_t needed = o.optInt64("needed").value_or(0);
+  const std::int64_t free = o.optInt64("free").value_or(0);
+  const int other = o.optInteger("other").value_or(1);
+  using E = EngineError;
+  if (code == "sourceMissing")
+    return std::make_exception_ptr(E::sourceMissing(o.optString("name").value_or("")));
+  if (code == "destinationOnCard") return std::make_exception_ptr(E::destinationOnCard(copy));
+  if (code == "notWritable") return std::make_exception_ptr(E::notWritable(copy));
+  if (code == "notEnoughSpace")
+    return std::make_exception_ptr(E::notEnoughSpace(copy, needed, free));
+  if (code == "internalDiskFloor")
+    return std::make_exception_ptr(E::internalDiskFloor(copy, needed, free));
+  if (code == "noDestinations") return std::make_exception_ptr(E::noDestinations());
+  if (code == "stopped") return std::make_exception_ptr(E::stopped());
+  if (code == "simulatedCrash") return std::make_exception_ptr(E::simulatedCrash());
+  if (code == "sameFolder") return std::make_exception_ptr(E::sameFolder(copy, other));
+  if (code == "copyInsideCopy") return std::make_exception_ptr(E::copyInsideCopy(copy, other));
+  throw std::invalid_argument("no engine error " + code);
+}
+
+std::vector<ReplayLine> readReplay(const fs::path& file) {
+  std::ifstream in(file);
+  if (!in) throw std::runtime_error("cannot read " + file.string());
+  std::vector<ReplayLine> lines;
+  std::string text;
+  int number = 0;
+  while (std::getline(in, text)) {
+    ++number;
+    if (text.find_first_not_of(" \t\r") == std::string::npos) continue;
+    try {
+      json::Value value = json::parse(text);
+      ReplayLine line;
+      if (value.is_object() && value.contains("t")) {
+        line.at = value["t"].get<double>();
+        value.erase("t");
+      }
+      if (value.is_object() && value.contains("streamError"))
+        line.error = streamError(value["streamError"]);
+      else
+        line.event = engineEventFromJson(value);
+      lines.push_back(std::move(line));
+    } catch (const std::exception& error) {
+      throw std::runtime_error(file.string() + ":" + std::to_string(number) + ": " + error.what());
+    }
+  }
+  return lines;
+}
+
+/// Every job a replay on the clock: a plan replays the file from its start, a run or fill ends at
+/// once with a plain error (a replay holds no run), an archive scan answers the given scan.
+class ReplayJobs : public EngineJobs {
+ public:
+  ReplayJobs(Clock& clock, std::vector<ReplayLine> plan, std::optional<ArchiveScan> archive)
+      : clock_(clock), plan_(std::move(plan)), archive_(std::move(archive)) {}
+
+  EngineEventStream plan(const RunRequest&, std::shared_ptr<PumpWaker> wake) override {
+    auto [stream, producer] = EngineEventStream::make();
+    auto shared = std::make_shared<EngineEventStream::Producer>(std::move(producer));
+    bool ended = false;
+    for (const ReplayLine& line : plan_) {
+      if (ended) break;
+      ended = line.error != nullptr;
+      clock_.schedule(line.at, [shared, wake, line] {
+        if (line.error)
+          shared->finish(line.error);
+        else
+          shared->push(*line.event);
+        wake->wake();
+      });
+    }
+    if (!ended) {
+      const double last = plan_.empty() ? 0 : plan_.back().at;
+      clock_.schedule(last, [shared, wake] {
+        shared->finish();
+        wake->wake();
+      });
+    }
+    return std::move(stream);
+  }
+  EngineEventStream run(const RunRequest&, std::shared_ptr<RunControl>,
+                        std::shared_ptr<PumpWaker> wake) override {
+    return endedAtOnce(std::move(wake));
+  }
+  EngineEventStream fill(const Destination&, const Destination&, const CameraProfile&,
+                         const std::string&, std::int64_t, std::shared_ptr<RunControl>,
+                         std::shared_ptr<PumpWaker> wake) override {
+    return endedAtOnce(std::move(wake));
+  }
+  std::optional<ArchiveScan> scanArchive(const Destination&) override { return archive_; }
+  std::optional<ParityReport> parity(const Destination&, const Destination&) override {
+    return std::nullopt;
+  }
+
+ private:
+  EngineEventStream endedAtOnce(std::shared_ptr<PumpWaker> wake) {
+    auto [stream, producer] = EngineEventStream::make();
+    producer.finish(std::make_exception_ptr(std::runtime_error("The replay holds no run.")));
+    wake->wake();
+    return std::move(stream);
+  }
+
+  Clock& clock_;
+  std::vector<ReplayLine> plan_;
+  std::optional<ArchiveScan> archive_;
+};
+
+/// Tells of every job started, then hands it to the real jobs.
+class ReportingJobs : public EngineJobs {
+ public:
+  ReportingJobs(std::shared_ptr<EngineJobs> inner, std::function<void(const char*)> started)
+      : inner_(std::move(inner)), started_(std::move(started)) {}
+
+  EngineEventStream plan(const RunRequest& request, std::shared_ptr<PumpWaker> wake) override {
+    started_("plan");
+    return inner_->plan(request, std::move(wake));
+  }
+  EngineEventStream run(const RunRequest& request, std::shared_ptr<RunControl> control,
+                        std::shared_ptr<PumpWaker> wake) override {
+    started_("run");
+    return inner_->run(request, std::move(control), std::move(wake));
+  }
+  EngineEventStream fill(const Destination& from, const Destination& to,
+                         const CameraProfile& profile, const std::string& jobId,
+                         std::int64_t chunkSize, std::shared_ptr<RunControl> control,
+                         std::shared_ptr<PumpWaker> wake) override {
+    started_("fill");
+    return inner_->fill(from, to, profile, jobId, chunkSize, std::move(control), std::move(wake));
+  }
+  std::optional<ArchiveScan> scanArchive(const Destination& destination) override {
+    return inner_->scanArchive(destination);
+  }
+  std::optional<ParityReport> parity(const Destination& a, const Destination& b) override {
+    return inner_->parity(a, b);
+  }
+
+ private:
+  std::shared_ptr<EngineJobs> inner_;
+  std::function<void(const char*)> started_;
+};
+
+/// The desktop of a tool without a screen: notifications are printed, file-manager calls do
+/// nothing, an eject answers as told, and the app is in front only with --active.
 class ToolDesktop : public Desktop {
  public:
-  ToolDesktop(bool active, bool ejectFails) : active_(active), ejectFails_(ejectFails) {}
+  ToolDesktop(std::function<void(json::Value)> print, bool active, bool ejectFails)
+      : print_(std::move(print)), active_(active), ejectFails_(ejectFails) {}
   void notify(const std::string& title, const std::string& body) override {
     post({"", title, body, false});
   }
@@ -47,49 +585,54 @@ class ToolDesktop : public Desktop {
     value["title"] = note.title;
     value["body"] = note.body;
     value["sound"] = note.sound;
-    printLine("notification", value);
+    print_(value);
   }
-  void reveal(const std::vector<std::filesystem::path>&) override {}
-  void open(const std::filesystem::path&) override {}
-  std::optional<std::string> eject(const std::filesystem::path&) override {
+  void reveal(const std::vector<fs::path>&) override {}
+  void open(const fs::path&) override {}
+  std::optional<std::string> eject(const fs::path&) override {
     return ejectFails_ ? std::optional<std::string>("asked to fail") : std::nullopt;
   }
   bool appActive() const override { return active_; }
+  std::optional<fs::path> chooseFolder(const std::string&) override { return folder; }
+  std::optional<fs::path> folder;
 
  private:
+  std::function<void(json::Value)> print_;
   bool active_;
   bool ejectFails_;
 };
 
+/// Prints each ring.
 class ToolBell : public Bell {
  public:
-  void ring(bool, int strikes) override {
+  explicit ToolBell(std::function<void(json::Value)> print) : print_(std::move(print)) {}
+  void ring(bool stamp, int strikes) override {
     json::Value value = json::Value::object();
-    value["stamp"] = true;
+    value["stamp"] = stamp;
     value["strikes"] = strikes;
-    printLine("bell", value);
-  }
-};
-
-/// This computer's disks, but the card and each drive folder count as disks of their own, so a
-/// fixture made in one temporary folder is carried like a card to separate drives.
-class FixtureInspector : public DiskInspector {
- public:
-  void add(const std::filesystem::path& folder, std::string id) {
-    disks_.push_back({folder, std::move(id)});
-  }
-  std::optional<std::string> deviceID(const std::filesystem::path& path) const override {
-    const std::string text = path.lexically_normal().string();
-    for (const auto& [folder, id] : disks_) {
-      const std::string root = folder.lexically_normal().string();
-      if (text == root || text.rfind(root + "/", 0) == 0) return id;
-    }
-    return DiskInspector::deviceID(path);
+    print_(value);
   }
 
  private:
-  std::vector<std::pair<std::filesystem::path, std::string>> disks_;
+  std::function<void(json::Value)> print_;
 };
+
+// --- Output ---
+
+json::Value fromQVariant(const QVariant& value) {
+  if (value.metaType().id() == QMetaType::QString && value.toString().isNull()) return nullptr;
+  const QJsonValue jsonValue = QJsonValue::fromVariant(value);
+  if (jsonValue.isNull() || jsonValue.isUndefined()) return nullptr;
+  QJsonDocument document;
+  if (jsonValue.isObject())
+    document = QJsonDocument(jsonValue.toObject());
+  else if (jsonValue.isArray())
+    document = QJsonDocument(jsonValue.toArray());
+  else
+    document = QJsonDocument(QJsonArray{jsonValue});
+  json::Value parsed = json::parse(document.toJson(QJsonDocument::Compact).toStdString());
+  return jsonValue.isObject() || jsonValue.isArray() ? parsed : parsed[0];
+}
 
 const char* stageName(Stage stage) {
   switch (stage) {
@@ -108,134 +651,514 @@ const char* stageName(Stage stage) {
     case Stage::blocked:
       return "blocked";
   }
-  return "";
+  return "idle";
 }
 
-}  // namespace
+template <class T>
+json::Value optionalValue(const std::optional<T>& value) {
+  if (!value) return nullptr;
+  return *value;
+}
 
-int runRun(const std::vector<std::string>& args, QCoreApplication& app) {
-  std::optional<std::filesystem::path> cardDir, storeDir;
-  std::string cardName;
-  std::vector<CopyTarget> targets;
-  int copies = 0;
-  bool go = false, active = false, ejectFails = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    auto value = [&]() -> std::optional<std::string> {
-      if (i + 1 >= args.size()) return std::nullopt;
-      return args[++i];
-    };
-    if (arg == "--go") {
-      go = true;
-    } else if (arg == "--active") {
-      active = true;
-    } else if (arg == "--eject-fails") {
-      ejectFails = true;
-    } else if (arg == "--card" || arg == "--card-name" || arg == "--drive" || arg == "--copies" ||
-               arg == "--store") {
-      const std::optional<std::string> text = value();
-      if (!text) return 2;
-      if (arg == "--card") cardDir = std::filesystem::absolute(*text);
-      if (arg == "--card-name") cardName = *text;
-      if (arg == "--store") storeDir = std::filesystem::absolute(*text);
-      if (arg == "--copies") copies = std::atoi(text->c_str());
-      if (arg == "--drive") {
-        const auto equals = text->find('=');
-        if (equals == std::string::npos || equals == 0) return 2;
-        CopyTarget target;
-        target.label = text->substr(0, equals);
-        target.url = std::filesystem::absolute(text->substr(equals + 1));
-        targets.push_back(target);
-      }
-    } else {
-      return 2;
-    }
+json::Value targetValue(const CopyTarget& t) {
+  json::Value out = json::Value::object();
+  out["label"] = t.label;
+  out["url"] = t.url.string();
+  out["volumeUUID"] = optionalValue(t.volumeUUID);
+  out["volumeName"] = optionalValue(t.volumeName);
+  out["relative"] = t.relative;
+  return out;
+}
+
+json::Value problemValue(const std::optional<RunProblem>& problem) {
+  if (!problem) return nullptr;
+  json::Value out = json::Value::object();
+  out["code"] = problem->code;
+  out["message"] = problem->message;
+  return out;
+}
+
+json::Value chatValue(const PlanChatLine& line) {
+  json::Value out = json::Value::object();
+  out["role"] = line.role == PlanChatLine::Role::user   ? "user"
+                : line.role == PlanChatLine::Role::done ? "done"
+                                                        : "vessik";
+  out["text"] = line.text;
+  out["viaModel"] = line.viaModel;
+  return out;
+}
+
+/// The state fields a watch can name, in the conventions' JSON forms.
+std::optional<json::Value> fieldValue(const RunState& s, const std::string& name) {
+  const auto style = json::DateStyle::iso8601;
+  if (name == "stage") return json::Value(stageName(s.stage));
+  if (name == "card") return s.card ? json::Value(s.card->url.string()) : json::Value(nullptr);
+  if (name == "phoneName") return optionalValue(s.phoneName);
+  if (name == "isNewCamera") return json::Value(s.isNewCamera);
+  if (name == "report") return s.report ? toJson(*s.report, style) : json::Value(nullptr);
+  if (name == "preflight") return s.preflight ? toJson(*s.preflight) : json::Value(nullptr);
+  if (name == "planning") return json::Value(s.planning);
+  if (name == "cameraName") return json::Value(s.cameraName);
+  if (name == "prefix") return json::Value(s.prefix);
+  if (name == "layout") return json::Value(std::string(rawValue(s.layout)));
+  if (name == "monthStyle") return json::Value(std::string(rawValue(s.monthStyle)));
+  if (name == "copyCount") return json::Value(s.copyCount);
+  if (name == "shootTag") return json::Value(s.shootTag);
+  if (name == "remember") return json::Value(s.remember);
+  if (name == "mode") return json::Value(std::string(rawValue(s.mode)));
+  if (name == "targets") {
+    json::Value out = json::Value::array();
+    for (const CopyTarget& t : s.targets) out.push_back(targetValue(t));
+    return out;
   }
-  if (!cardDir || targets.empty()) return 2;
-  if (!storeDir) storeDir = std::filesystem::temp_directory_path() / "vessik-app-tool-run";
-  std::error_code error;
-  std::filesystem::create_directories(*storeDir / "Journal", error);
+  if (name == "copiesSaved") return json::Value(s.copiesSaved);
+  if (name == "editingCopies") return json::Value(s.editingCopies);
+  if (name == "userChoseTargets") return json::Value(s.userChoseTargets);
+  if (name == "paused") return json::Value(s.paused);
+  if (name == "blockedError") return problemValue(s.blockedError);
+  if (name == "ejected") return json::Value(s.ejected);
+  if (name == "autopilotOffered") return json::Value(s.autopilotOffered);
+  if (name == "secondCopySuggested") return json::Value(s.secondCopySuggested);
+  if (name == "tipsHidden") return json::Value(s.tipsHidden);
+  if (name == "checkInStuck") return json::Value(s.checkInStuck);
+  if (name == "progressLine") return optionalValue(s.progressLine);
+  if (name == "toast") return optionalValue(s.toast);
+  if (name == "readingPhone") return json::Value(s.readingPhone);
+  if (name == "phonePlacesReady") return json::Value(s.phonePlacesReady);
+  if (name == "suggestedOption") return optionalValue(s.suggestedOption);
+  if (name == "readingReply") return json::Value(s.readingReply);
+  if (name == "nameQuestion") return optionalValue(s.nameQuestion);
+  if (name == "cameraNameSuggestion") return optionalValue(s.cameraNameSuggestion);
+  if (name == "useFileDates") return json::Value(s.useFileDates);
+  if (name == "allowLowSpaceOnThisMac") return json::Value(s.allowLowSpaceOnThisMac);
+  if (name == "thenCarry") return json::Value(s.thenCarry);
+  if (name == "planGeneration") return json::Value(s.planGeneration);
+  if (name == "planChat") {
+    json::Value out = json::Value::array();
+    for (const PlanChatLine& line : s.planChat) out.push_back(chatValue(line));
+    return out;
+  }
+  if (name == "presentCards") {
+    json::Value out = json::Value::array();
+    for (const DeskCard& c : s.presentCards) out.push_back(c.volume.url.string());
+    return out;
+  }
+  if (name == "archive") {
+    if (!s.archive) return json::Value(nullptr);
+    json::Value out = json::Value::object();
+    out["label"] = s.archive->label;
+    out["files"] = s.archive->scan.files;
+    return out;
+  }
+  return std::nullopt;
+}
 
-  started.start();
-  auto inspector = std::make_shared<FixtureInspector>();
-  inspector->add(*cardDir, "fixture:card");
-  for (const CopyTarget& target : targets) inspector->add(target.url, "fixture:" + target.label);
-  auto engine = std::make_shared<VessikEngine>(inspector, std::make_shared<MediaCaptureDates>(),
-                                               *storeDir / "Journal");
-  std::unique_ptr<RunStore> store = RunStore::load(*storeDir / "runs.json");
-  CardShelf shelf;
-  DriveUse drives;
-  SleepAssertion awake;
-  RunModel::Services services;
-  services.jobs = EngineJobs::of(engine);
-  services.store = store.get();
-  services.shelf = &shelf;
-  services.desktop = std::make_shared<ToolDesktop>(active, ejectFails);
-  services.bell = std::make_shared<ToolBell>();
-  services.sleep = &awake;
-  services.driveUse = &drives;
-  RunModel model(services);
-
-  QObject::connect(&model, &RunModel::fieldChanged, &app, [&](RunModel::Field field) {
-    const RunState& s = model.state();
-    if (field == RunModel::Field::stage) printLine("stage", stageName(s.stage));
-    if (field == RunModel::Field::toast)
-      printLine("toast", s.toast ? json::Value(*s.toast) : json::Value());
-  });
-
-  MountedVolume card;
-  card.url = *cardDir;
-  card.name = cardName.empty() ? cardDir->filename().string() : cardName;
-  card.isCard = true;
-  model.set(RunModel::Field::card, &RunState::card, std::optional<MountedVolume>{card});
-  model.set(RunModel::Field::cameraName, &RunState::cameraName, std::string("Camera"));
-  model.set(RunModel::Field::targets, &RunState::targets, targets);
-  model.setCopyCount(copies > 0 ? copies : static_cast<int>(targets.size()));
-  model.setRemember(false);
-  model.setStage(Stage::plan);
-  model.startPlan(true);
-
-  // The go card's carry, the first time the plan stands with no plan running.
-  bool carried = false;
-  auto finished = [&] {
-    const RunState& s = model.state();
-    if (s.stage == Stage::done || s.stage == Stage::blocked) return true;
-    return !s.planning && s.stage == Stage::plan && (s.blockedError || (!go && s.report));
-  };
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, &app, [&] {
-    const RunState& s = model.state();
-    if (go && !carried && s.stage == Stage::plan && !s.planning && s.report) {
-      carried = true;
-      model.carry();
-      // The carry refused (a copy's drive missing, a question open): nothing more will happen.
-      if (model.state().stage == Stage::plan) app.quit();
+/// A word or field of the model by name; "name:ARG" calls an invokable word with the argument.
+json::Value watchValue(const RunModel& model, const std::string& watch) {
+  const auto colon = watch.find(':');
+  const std::string name = watch.substr(0, colon);
+  if (auto field = fieldValue(model.state(), name); field && colon == std::string::npos)
+    return *field;
+  const QMetaObject* meta = model.metaObject();
+  if (colon == std::string::npos) {
+    const int index = meta->indexOfProperty(name.c_str());
+    if (index >= 0) return fromQVariant(meta->property(index).read(&model));
+  }
+  const std::string arg = colon == std::string::npos ? "" : watch.substr(colon + 1);
+  for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
+    const QMetaMethod method = meta->method(i);
+    if (method.name() != QByteArray::fromStdString(name) || method.parameterCount() != 1) continue;
+    RunModel& mutableModel = const_cast<RunModel&>(model);
+    QVariant result;
+    bool ok = false;
+    if (method.parameterType(0) == QMetaType::Int) {
+      const int number = std::stoi(arg);
+      if (method.returnType() == QMetaType::QString) {
+        QString out;
+        ok = method.invoke(&mutableModel, Qt::DirectConnection, Q_RETURN_ARG(QString, out),
+                           Q_ARG(int, number));
+        result = out;
+      } else if (method.returnType() == QMetaType::QVariantMap) {
+        QVariantMap out;
+        ok = method.invoke(&mutableModel, Qt::DirectConnection, Q_RETURN_ARG(QVariantMap, out),
+                           Q_ARG(int, number));
+        result = out;
+      }
+    } else if (method.parameterType(0) == QMetaType::QString &&
+               method.returnType() == QMetaType::QString) {
+      QString out;
+      ok = method.invoke(&mutableModel, Qt::DirectConnection, Q_RETURN_ARG(QString, out),
+                         Q_ARG(QString, QString::fromStdString(arg)));
+      result = out;
     }
-    if (finished()) app.quit();
-  });
-  poll.start(10);
-  app.exec();
-  // The bell's and the toast's timers have their turn before the end is printed.
-  QTimer::singleShot(2500, &app, &QCoreApplication::quit);
-  app.exec();
+    if (ok) return fromQVariant(result);
+  }
+  throw std::invalid_argument("nothing to watch named " + watch);
+}
 
-  const RunState& s = model.state();
-  json::Value end = json::Value::object();
-  end["stage"] = stageName(s.stage);
+class Runner {
+ public:
+  Runner(Options options, QCoreApplication& app) : o_(std::move(options)), app_(app) {}
+
+  int exec();
+
+ private:
+  double t() const { return clock().now().secondsSince1970 - start_.secondsSince1970; }
+  Clock& clock() const { return virtual_ ? static_cast<Clock&>(*virtual_) : Clock::system(); }
+  void print(const char* key, json::Value value) {
+    json::Value line = json::Value::object();
+    line["t"] = std::round(t() * 1000) / 1000;
+    line[key] = std::move(value);
+    std::printf("%s\n", json::writeLine(line).c_str());
+    std::fflush(stdout);
+  }
+  void fieldChanged(RunModel::Field field);
+  void checkWatches();
+  void traceChanged();
+  void act(const std::string& action);
+  std::optional<MountedVolume> volumeLabelled(const std::string& label) const;
+  bool planStands() const;
+
+  Options o_;
+  QCoreApplication& app_;
+  std::unique_ptr<VirtualClock> virtual_;
+  Date start_;
+  std::unique_ptr<FixtureVolumes> fixture_;
+  std::unique_ptr<VolumeWatcher> watcher_;
+  std::unique_ptr<RunStore> store_;
+  std::unique_ptr<SetupStore> setup_;
+  std::unique_ptr<CardShelf> shelf_;
+  std::unique_ptr<DemoTrace> trace_;
+  DriveUse driveUse_;
+  SleepAssertion awake_;
+  std::unique_ptr<RunModel> model_;
+  std::map<std::string, json::Value> watched_;
+  std::map<std::string, bool> moments_;  // id -> live, as printed
+  std::optional<std::string> failure_;
+  std::uint64_t activity_ = 0;  // model signals seen, to tell when the loop is quiet
+};
+
+std::optional<MountedVolume> Runner::volumeLabelled(const std::string& label) const {
+  for (const MountedVolume& v : watcher_->volumes())
+    if (v.name == label) return v;
+  return std::nullopt;
+}
+
+bool Runner::planStands() const {
+  const RunState& s = model_->state();
+  if (s.stage == Stage::blocked || s.stage == Stage::done) return true;
+  return s.stage == Stage::plan && !s.planning && (s.report || s.blockedError);
+}
+
+void Runner::fieldChanged(RunModel::Field field) {
+  ++activity_;
+  const RunState& s = model_->state();
+  switch (field) {
+    case RunModel::Field::stage:
+      print("stage", stageName(s.stage));
+      break;
+    case RunModel::Field::progressLine: {
+      if (!s.progressLine) {
+        print("progress", nullptr);
+      } else {
+        json::Value value = json::Value::object();
+        value["kind"] = optionalValue(s.progressKind);
+        value["line"] = *s.progressLine;
+        print("progress", value);
+      }
+      break;
+    }
+    case RunModel::Field::toast:
+      print("toast", optionalValue(s.toast));
+      break;
+    default:
+      break;
+  }
+  checkWatches();
+}
+
+void Runner::checkWatches() {
+  for (const std::string& name : o_.watches) {
+    json::Value value = watchValue(*model_, name);
+    auto it = watched_.find(name);
+    if (it != watched_.end() && it->second == value) continue;
+    watched_[name] = value;
+    json::Value out = json::Value::object();
+    out["name"] = name;
+    out["value"] = value;
+    print("watch", out);
+  }
+}
+
+void Runner::traceChanged() {
+  for (const DemoTrace::Moment& m : trace_->moments()) {
+    auto it = moments_.find(m.id);
+    if (it != moments_.end() && it->second == m.live) continue;
+    moments_[m.id] = m.live;
+    json::Value out = json::Value::object();
+    out["worker"] = m.worker == DemoWorker::agent ? "agent" : "code";
+    out["text"] = m.text;
+    out["live"] = m.live;
+    out["key"] = optionalValue(m.key);
+    print("trace", out);
+  }
+}
+
+void Runner::act(const std::string& action) {
+  const auto colon = action.find(':');
+  const std::string verb = action.substr(0, colon);
+  const std::string arg = colon == std::string::npos ? "" : action.substr(colon + 1);
+  if (verb == "set") {
+    const auto eq = arg.find('=');
+    if (eq == std::string::npos) throw std::invalid_argument("expected set:NAME=JSON");
+    const std::string name = arg.substr(0, eq);
+    const json::Value value = json::parse(arg.substr(eq + 1));
+    RunModel& m = *model_;
+    if (name == "copyCount") {
+      m.setCopyCount(value.get<int>());
+    } else if (name == "cameraName") {
+      m.setCameraName(value.get<std::string>());
+    } else if (name == "prefix") {
+      m.setPrefix(value.get<std::string>());
+    } else if (name == "layout") {
+      auto layout = folderLayoutNamed(value.get<std::string>());
+      if (!layout) throw std::invalid_argument("no folder layout " + value.dump());
+      m.setLayout(*layout);
+    } else if (name == "monthStyle") {
+      auto style = monthStyleNamed(value.get<std::string>());
+      if (!style) throw std::invalid_argument("no month style " + value.dump());
+      m.setMonthStyle(*style);
+    } else if (name == "shootTag") {
+      m.setShootTag(value.get<std::string>());
+    } else if (name == "remember") {
+      m.setRemember(value.get<bool>());
+    } else if (name == "mode") {
+      auto mode = runModeNamed(value.get<std::string>());
+      if (!mode) throw std::invalid_argument("no run mode " + value.dump());
+      m.setMode(*mode);
+    } else if (name == "tipsHidden") {
+      m.setTipsHidden(value.get<bool>());
+    } else if (name == "stage") {
+      throw std::invalid_argument("the stage has no setter for the tool");
+    } else {
+      throw std::invalid_argument("no setter for " + name);
+    }
+  } else if (verb == "checkin") {
+    auto volume = volumeLabelled(arg);
+    if (!volume) throw std::invalid_argument("no volume labelled " + arg);
+    model_->checkIn(*volume, o_.autopilot);
+  } else if (verb == "plug") {
+    const VolumeArg v = volumeArg(arg);
+    fixture_->add(v.label, v.dir, v.uuid);
+    fixture_->rewrite();
+    watcher_->refresh();
+  } else if (verb == "unplug") {
+    if (!fixture_->unmount(arg)) throw std::invalid_argument("no plugged volume labelled " + arg);
+    fixture_->rewrite();
+    watcher_->refresh();
+  } else {
+    throw std::invalid_argument("unknown action " + action);
+  }
+}
+
+int Runner::exec() {
+  QTemporaryDir temp;
+  if (!temp.isValid()) throw std::runtime_error("cannot make a temporary folder");
+  const fs::path folder = temp.path().toStdString();
+  if (o_.replay()) virtual_ = std::make_unique<VirtualClock>();
+  start_ = clock().now();
+
+  // The fixture volumes: the card, then the drives, each its own disk unless grouped.
+  fixture_ = std::make_unique<FixtureVolumes>(o_, folder);
+  std::string cardLabel;
+  if (o_.card) {
+    cardLabel = o_.cardName.value_or(o_.card->filename().string());
+    fixture_->add(cardLabel, *o_.card, o_.cardUUID.value_or("U-" + cardLabel));
+  }
+  for (const VolumeArg& d : o_.drives) fixture_->add(d.label, d.dir, d.uuid);
+  fixture_->rewrite();
+
+  const fs::path storeFolder = o_.store.value_or(folder / "store");
+  fs::create_directories(storeFolder);
+  setup_ = SetupStore::load(storeFolder / "setup.json");
+  store_ = RunStore::load(storeFolder / "runs.json");
+  watcher_ = std::make_unique<VolumeWatcher>(fixture_->sources(), false);
+  watcher_->copyVolumeUUIDs = [this] {
+    std::set<std::string> uuids;
+    for (const SavedCopy& copy : store_->history().copies)
+      if (copy.volumeUUID) uuids.insert(*copy.volumeUUID);
+    return uuids;
+  };
+  watcher_->refresh();
+  shelf_ = std::make_unique<CardShelf>(clock());
+  trace_ = std::make_unique<DemoTrace>(false, clock());
+  trace_->setOn(o_.trace);
+
+  // The services start-up gives, over the fixture.
+  std::shared_ptr<FixtureVolumes> inspector(fixture_.get(), [](FixtureVolumes*) {});
+  std::shared_ptr<EngineJobs> jobs;
+  if (o_.replay()) {
+    std::optional<ArchiveScan> archive;
+    if (o_.replayArchive) archive = archiveScanFromJson(json::parse(*o_.replayArchive));
+    jobs = std::make_shared<ReplayJobs>(
+        *virtual_, o_.replayPlan ? readReplay(*o_.replayPlan) : std::vector<ReplayLine>{}, archive);
+  } else {
+    jobs = EngineJobs::of(std::make_shared<VessikEngine>(
+        inspector, std::make_shared<MediaCaptureDates>(), storeFolder / "Journal"));
+  }
+  RunModel::Services services;
+  services.store = store_.get();
+  services.setup = setup_.get();
+  services.shelf = shelf_.get();
+  services.volumes = watcher_.get();
+  services.trace = trace_.get();
+  services.jobs = std::make_shared<ReportingJobs>(jobs, [this](const char* kind) {
+    json::Value out = json::Value::object();
+    out["kind"] = kind;
+    out["generation"] = model_ ? model_->state().planGeneration : 0;
+    print("job", out);
+  });
+  services.clock = &clock();
+  services.inspector = inspector;
+  auto desktop = std::make_shared<ToolDesktop>(
+      [this](json::Value note) { print("notification", std::move(note)); }, o_.active,
+      o_.ejectFails);
+  services.desktop = desktop;
+  services.bell = std::make_shared<ToolBell>([this](json::Value ring) { print("bell", ring); });
+  services.sleep = &awake_;
+  services.driveUse = &driveUse_;
+  services.assistant = std::make_shared<AgentDesk>(*setup_);
+  services.notes = NotesDescriber::ofThisComputer();
+  services.review = ReviewChecks::ofThisComputer();
+  services.sharing = Sharing::ofThisComputer();
+  model_ = std::make_unique<RunModel>(services);
+
+  QObject::connect(model_.get(), &RunModel::fieldChanged, model_.get(),
+                   [this](RunModel::Field field) {
+                     try {
+                       fieldChanged(field);
+                     } catch (const std::exception& error) {
+                       if (!failure_) failure_ = error.what();
+                     }
+                   });
+  QObject::connect(model_.get(), &RunModel::wordsChanged, model_.get(), [this] {
+    ++activity_;
+    try {
+      checkWatches();
+    } catch (const std::exception& error) {
+      if (!failure_) failure_ = error.what();
+    }
+  });
+  if (o_.trace)
+    QObject::connect(trace_.get(), &DemoTrace::momentsChanged, trace_.get(),
+                     [this] { traceChanged(); });
+
+  checkWatches();
+  model_->start();
+  if (o_.copies) model_->setCopyCount(*o_.copies);
+  for (const auto& [at, action] : o_.actions) {
+    clock().schedule(at, [this, action = action] {
+      try {
+        act(action);
+      } catch (const std::exception& error) {
+        if (!failure_) failure_ = action + ": " + error.what();
+      }
+    });
+  }
+  if (o_.card) {
+    auto card = volumeLabelled(cardLabel);
+    if (!card) throw std::runtime_error("the card at " + o_.card->string() + " is not listed");
+    model_->checkIn(*card, o_.autopilot);
+  } else {
+    throw std::runtime_error("--phone-fixture is not supported yet");
+  }
+
+  // The loop: for --for seconds, else till the plan stands and half a second more.
+  // With --go: carry once the plan stands, then till the run ends and 2.5 s more (the bell's
+  // and the toast's timers).
+  std::optional<double> end = o_.forSeconds;
+  bool carried = false;
+  auto settle = [&] {
+    const RunState& s = model_->state();
+    if (o_.go && !carried && s.stage == Stage::plan && !s.planning && s.report) {
+      carried = true;
+      model_->carry();
+    }
+    if (end) return;
+    if (!o_.go && planStands()) end = t() + 0.5;
+    const bool refused = carried && s.stage == Stage::plan;
+    if (o_.go && (s.stage == Stage::done || s.stage == Stage::blocked || refused ||
+                  (!carried && planStands() && !s.report)))
+      end = t() + (refused ? 0.0 : 2.5);
+  };
+  if (virtual_) {
+    const double limit = 24 * 3600;
+    for (;;) {
+      // Let the pump, queued calls and background work settle before time moves.
+      // A short wall-clock wait lets detached workers post their answers.
+      for (;;) {
+        const std::uint64_t before = activity_;
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QEventLoop wait;
+        QTimer::singleShot(5, &wait, &QEventLoop::quit);
+        wait.exec();
+        if (activity_ == before) break;
+      }
+      if (failure_) break;
+      settle();
+      const double until = end.value_or(limit);
+      if (!virtual_->runNext(Date{start_.secondsSince1970 + until})) {
+        virtual_->set(Date{start_.secondsSince1970 + until});
+        break;
+      }
+    }
+  } else {
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &app_, [&] {
+      settle();
+      if (failure_ || (end && t() >= *end)) app_.quit();
+    });
+    poll.start(10);
+    app_.exec();
+  }
+  if (failure_) throw std::runtime_error(*failure_);
+
+  const RunState& s = model_->state();
+  json::Value out = json::Value::object();
+  out["stage"] = stageName(s.stage);
   if (s.report) {
     json::Value report = json::Value::object();
     report["media"] = s.report->media;
     report["wouldCopy"] = s.report->wouldCopy;
     report["alreadySafe"] = s.report->alreadySafe;
-    end["report"] = report;
+    out["report"] = report;
+  } else {
+    out["report"] = nullptr;
   }
-  if (s.blockedError) {
-    json::Value problem = json::Value::object();
-    problem["code"] = s.blockedError->code;
-    problem["message"] = s.blockedError->message;
-    end["blockedError"] = problem;
-  }
-  if (s.summary) end["summary"] = toJson(*s.summary);
-  printLine("end", end);
+  out["blockedError"] = problemValue(s.blockedError);
+  if (s.summary) out["summary"] = toJson(*s.summary);
+  print("end", out);
+  model_.reset();
   return 0;
+}
+
+}  // namespace
+
+int runRun(const std::vector<std::string>& args, QCoreApplication& app) {
+  Options options;
+  try {
+    options = parseOptions(args);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "vessik-app-tool run: %s\n", error.what());
+    return 2;
+  }
+  try {
+    Runner runner(std::move(options), app);
+    return runner.exec();
+  } catch (const std::exception& error) {
+    json::Value out = json::Value::object();
+    out["error"] = error.what();
+    std::printf("%s\n", json::writeLine(out).c_str());
+    return 1;
+  }
 }

@@ -1,15 +1,20 @@
 #pragma once
-// `vessik-app-tool run`: the run model over a fixture card and folders as copies, with the real
-// engine, printing what changes as JSON lines.
+// `vessik-app-tool run`: the run model built as start-up does over fixture volumes, the card
+// checked in and planned (with the real engine or replayed), printing what changes as JSON lines.
 
 #include <QCoreApplication>
 #include <string>
 #include <vector>
 
 inline constexpr const char* runUsage =
-    "       vessik-app-tool run --card DIR [--card-name N] --drive LABEL=DIR... [--copies N]\n"
-    "            [--store DIR] [--go] [--active] [--eject-fails]\n";
+    "       vessik-app-tool run (--card DIR | --phone-fixture DIR) [--card-name N]\n"
+    "            [--card-uuid U] [--drive LABEL=DIR[@UUID]]... [--copies N] [--store DIR]\n"
+    "            [--roots DIR,...] [--autopilot] [--trace] [--free LABEL=BYTES]\n"
+    "            [--total LABEL=BYTES] [--internal LABEL] [--same-disk L1,L2]\n"
+    "            [--replay-plan FILE] [--replay-archive JSON] [--at S:ACTION]...\n"
+    "            [--watch NAME]... [--for S] [--go] [--active] [--eject-fails]\n"
+    "         actions: set:NAME=JSON | checkin:LABEL | plug:LABEL=DIR[@UUID] | unplug:LABEL\n";
 
-/// 0 when the run ended (done or blocked, or the plan stood without --go); 1 on a bad argument;
-/// 2 for a usage error.
+/// 0 when the run ended as asked; 1 on a bad argument or action (an {"error"} line); 2 for a
+/// usage error.
 int runRun(const std::vector<std::string>& args, QCoreApplication& app);

@@ -41,8 +41,9 @@ class RunToolTest : public QObject {
     std::filesystem::create_directories(folders.path("a"));
     std::filesystem::create_directories(folders.path("b"));
     const QString root = QString::fromStdString(folders.root().string());
-    const Output out = run({"--card", root + "/card", "--drive", "A=" + root + "/a", "--drive",
-                            "B=" + root + "/b", "--store", root + "/store", "--go"});
+    const Output out =
+        run({"--card", root + "/card", "--drive", "A=" + root + "/a", "--drive", "B=" + root + "/b",
+             "--copies", "2", "--store", root + "/store", "--go"});
     QVERIFY(out.last("end"));
     const json::Value end = *out.last("end");
     QCOMPARE(end["stage"].get<std::string>(), std::string("done"));
@@ -52,7 +53,7 @@ class RunToolTest : public QObject {
     for (const json::Value& line : out.lines)
       if (line.contains("stage") && !line.contains("end"))
         stages.push_back(line["stage"].get<std::string>());
-    QCOMPARE(stages, (std::vector<std::string>{"plan", "carry", "recount", "done"}));
+    QCOMPARE(stages, (std::vector<std::string>{"checkIn", "plan", "carry", "recount", "done"}));
     QCOMPARE((*out.last("bell"))["strikes"].get<int>(), 2);
     const json::Value note = *out.last("notification");
     QCOMPARE(note["title"].get<std::string>(), std::string("Clear To Format"));

@@ -1,0 +1,214 @@
+// vessik-app-tool run: the run model over fixture volumes, with the real engine for short real
+// runs and replayed plans on virtual time for everything timed.
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+class RunToolTest : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<QTemporaryDir> dir;
+
+  struct Result {
+    int code = -1;
+    QList<QJsonObject> lines;
+    QString err;
+    /// The lines holding key, in order.
+    QList<QJsonObject> with(const QString& key) const {
+      QList<QJsonObject> out;
+      for (const QJsonObject& line : lines)
+        if (line.contains(key)) out.append(line);
+      return out;
+    }
+    QJsonObject end() const { return lines.isEmpty() ? QJsonObject() : lines.last(); }
+  };
+
+  Result run(const QStringList& args) {
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", path("config"));
+    env.insert("XDG_DATA_HOME", path("data"));
+    process.setProcessEnvironment(env);
+    process.start(VESSIK_APP_TOOL, QStringList{"run", "--store", path("store")} + args);
+    process.waitForFinished(60000);
+    Result result;
+    result.code = process.exitCode();
+    result.err = QString::fromUtf8(process.readAllStandardError());
+    for (const QByteArray& line : process.readAllStandardOutput().split('\n'))
+      if (!line.isEmpty()) result.lines.append(QJsonDocument::fromJson(line).object());
+    return result;
+  }
+
+  QString path(const QString& name) const { return dir->filePath(name); }
+
+  void write(const QString& name, const QByteArray& text) {
+    QDir().mkpath(QFileInfo(path(name)).path());
+    QFile file(path(name));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(text);
+  }
+
+  /// A card of three photos and an empty drive under media/.
+  void makeVolumes() {
+    for (const char* name : {"IMG_0001.JPG", "IMG_0002.JPG", "IMG_0003.JPG"})
+      write(QString("media/CARD/DCIM/100CANON/") + name, QByteArray(1000, 'x'));
+    QDir().mkpath(path("media/Drive1"));
+  }
+
+  /// A replayed plan: the events a real plan of a three-photo card prints, the report at `at`.
+  QByteArray planReplay(double at) const {
+    return QByteArray(
+               R"({"t":0,"copies":[{"copy":1,"label":"Drive1","state":"mounted","physicalDisk":"d1"}],"sameDiskGroups":[],"version":1,"event":"preflight"}
+{"t":1,"count":3,"listingHash":"ab","version":1,"event":"cardSnapshot"}
+{"t":2,"files":3,"media":3,"helpers":0,"junk":0,"ignored":0,"version":1,"event":"inventory"}
+{"t":)") + QByteArray::number(at) +
+           R"(,"media":3,"bytes":3000,"wouldCopy":2,"alreadySafe":1,"helpersSkipped":0,"junkSkipped":[],"examples":[],"folders":{"2024/2024-06-June":2},"dateFallbacks":[],"neededBytes":{"1":2000},"waitingCopies":[],"sameDiskGroups":[],"clipGaps":[],"landing":[],"firstDate":738000000,"lastDate":738000000,"places":{},"version":1,"event":"plan"}
+)";
+  }
+
+  QStringList volumes() const {
+    return {"--card", path("media/CARD"), "--drive", "Drive1=" + path("media/Drive1")};
+  }
+
+ private slots:
+  void init() {
+    dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir->isValid());
+  }
+
+  void replayReachesThePlanOnVirtualTime() {
+    makeVolumes();
+    write("plan.jsonl", planReplay(30));
+    const Result r = run(volumes() + QStringList{"--replay-plan", path("plan.jsonl")});
+    QCOMPARE(r.code, 0);
+    const auto stages = r.with("stage");
+    QVERIFY(stages.size() >= 2);
+    QCOMPARE(stages[0]["stage"].toString(), QString("checkIn"));
+    QCOMPARE(stages[1]["stage"].toString(), QString("plan"));
+    const auto jobs = r.with("job");
+    QCOMPARE(jobs.size(), 1);
+    QCOMPARE(jobs[0]["job"].toObject(), (QJsonObject{{"kind", "plan"}, {"generation", 1}}));
+    QVERIFY(!r.with("progress").isEmpty());
+    // The report comes 30 virtual seconds in; the run ends half a second after it.
+    const QJsonObject end = r.end()["end"].toObject();
+    QCOMPARE(r.end()["t"].toDouble(), 30.5);
+    QCOMPARE(end["stage"].toString(), QString("plan"));
+    QCOMPARE(end["report"].toObject(),
+             (QJsonObject{{"media", 3}, {"wouldCopy", 2}, {"alreadySafe", 1}}));
+    QVERIFY(end["blockedError"].isNull());
+  }
+
+  void streamErrorsEndThePlan_data() {
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("engine error")
+        << QByteArray(
+               R"({"t":2,"streamError":{"code":"notEnoughSpace","copy":1,"needed":5000,"free":10}})")
+        << "notEnoughSpace"
+        << "Copy 1 needs 5000 bytes and has 10 free.";
+    QTest::newRow("plain error") << QByteArray(R"({"t":2,"streamError":{"message":"Gone."}})")
+                                 << "runFailed"
+                                 << "Gone.";
+  }
+  void streamErrorsEndThePlan() {
+    QFETCH(QByteArray, line);
+    QFETCH(QString, code);
+    QFETCH(QString, message);
+    makeVolumes();
+    write("plan.jsonl", line + "\n");
+    const Result r = run(volumes() + QStringList{"--replay-plan", path("plan.jsonl")});
+    QCOMPARE(r.code, 0);
+    const QJsonObject end = r.end()["end"].toObject();
+    QCOMPARE(end["blockedError"].toObject()["code"].toString(), code);
+    QVERIFY(end["blockedError"].toObject()["message"].toString().contains(message));
+    QVERIFY(end["report"].isNull());
+  }
+
+  void actionsAtTheirTimesAndWatchedMembers() {
+    makeVolumes();
+    write("media/CARD2/DCIM/100GOPRO/GOPR0001.MP4", QByteArray(10, 'y'));
+    write("plan.jsonl", planReplay(1));
+    const Result r =
+        run(volumes() +
+            QStringList{"--replay-plan", path("plan.jsonl"), "--at", "5:set:copyCount=2", "--at",
+                        "7:plug:CARD2=" + path("media/CARD2"), "--at", "9:checkin:CARD2", "--watch",
+                        "copyCount", "--watch", "card", "--watch", "copyTile:1", "--for", "12"});
+    QCOMPARE(r.code, 0);
+    QList<QPair<double, QJsonValue>> copyCounts, cards;
+    for (const QJsonObject& line : r.with("watch")) {
+      const QJsonObject watch = line["watch"].toObject();
+      if (watch["name"] == "copyCount") copyCounts.append({line["t"].toDouble(), watch["value"]});
+      if (watch["name"] == "card") cards.append({line["t"].toDouble(), watch["value"]});
+      if (watch["name"] == "copyTile:1" && !watch["value"].toObject().isEmpty())
+        QCOMPARE(watch["value"].toObject()["label"].toString(), QString("Drive1"));
+    }
+    QCOMPARE(copyCounts.first(), (QPair<double, QJsonValue>{0.0, 1}));
+    QVERIFY(copyCounts.contains(QPair<double, QJsonValue>{5.0, 2}));
+    QCOMPARE(cards.last(), (QPair<double, QJsonValue>{9.0, path("media/CARD2")}));
+    // One plan at check-in, one after the new copy count, one for the second card.
+    QList<int> generations;
+    for (const QJsonObject& line : r.with("job"))
+      generations.append(line["job"].toObject()["generation"].toInt());
+    QCOMPARE(generations.first(), 1);
+    QVERIFY(generations.size() >= 3);
+    QCOMPARE(r.end()["t"].toDouble(), 12.0);
+  }
+
+  void realEngineSeesTheFixtureOverrides_data() {
+    QTest::addColumn<QStringList>("extra");
+    QTest::addColumn<QString>("blocked");
+    QTest::addColumn<QString>("check");
+    QTest::newRow("room") << QStringList{} << QString() << "Room on Drive1";
+    QTest::newRow("free bytes") << QStringList{"--free", "Drive1=100"} << QString()
+                                << "has 100 bytes";
+    QTest::newRow("drive on the card's disk")
+        << QStringList{"--same-disk", "CARD,Drive1"} << "destinationOnCard" << QString();
+  }
+  void realEngineSeesTheFixtureOverrides() {
+    QFETCH(QStringList, extra);
+    QFETCH(QString, blocked);
+    QFETCH(QString, check);
+    makeVolumes();
+    const Result r = run(volumes() + extra + QStringList{"--watch", "planChecks"});
+    QCOMPARE(r.code, 0);
+    const QJsonObject end = r.end()["end"].toObject();
+    if (blocked.isEmpty()) {
+      QCOMPARE(end["report"].toObject()["media"].toInt(), 3);
+      QCOMPARE(end["report"].toObject()["wouldCopy"].toInt(), 3);
+      QVERIFY(end["blockedError"].isNull());
+      const QJsonArray checks = r.with("watch").last()["watch"].toObject()["value"].toArray();
+      QVERIFY(!checks.isEmpty());
+      QVERIFY2(checks[0].toObject()["text"].toString().contains(check),
+               qPrintable(checks[0].toObject()["text"].toString()));
+    } else {
+      QCOMPARE(end["blockedError"].toObject()["code"].toString(), blocked);
+      QVERIFY(end["report"].isNull());
+    }
+  }
+
+  void badInput() {
+    QCOMPARE(run({}).code, 2);
+    QCOMPARE(run({"--card", "x", "--phone-fixture", "y"}).code, 2);
+    QCOMPARE(run({"--card", "x", "--at", "nocolon"}).code, 2);
+    makeVolumes();
+    write("plan.jsonl", planReplay(1));
+    const Result unknown =
+        run(volumes() + QStringList{"--replay-plan", path("plan.jsonl"), "--watch", "nothing"});
+    QCOMPARE(unknown.code, 1);
+    QVERIFY(unknown.end()["error"].toString().contains("nothing"));
+    const Result badAction = run(
+        volumes() + QStringList{"--replay-plan", path("plan.jsonl"), "--at", "1:checkin:Nowhere"});
+    QCOMPARE(badAction.code, 1);
+    QVERIFY(badAction.end()["error"].toString().contains("Nowhere"));
+  }
+};
+
+QTEST_GUILESS_MAIN(RunToolTest)
+#include "run_tool_test.moc"
