@@ -38,7 +38,7 @@ void readOffThread(agent::VessikAgent agent, RunModel::ReplyRequest request,
   std::thread([agent = std::move(agent), request = std::move(request),
                done = std::move(done)]() mutable {
     agent::ReplyReading reading = agent.readReply(request.reply, request.question, request.options,
-                                                  std::nullopt, {request.why});
+                                                  request.facts, {request.why});
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
         [done = std::move(done), reading = std::move(reading)] { done(reading); },
@@ -84,7 +84,8 @@ void RunModel::sendReply(const std::string& text) {
   }
   std::vector<std::string> labels;
   for (const PlanApproval::Option& option : question->options) labels.push_back(option.label);
-  ReplyRequest request{reply, question->question, question->why, labels};
+  ReplyRequest request{reply, question->question, question->why, labels,
+                       agentFacts(AgentTask::plan)};
   QPointer<RunModel> self(this);
   auto done = [self, kind = question->kind, labels](agent::ReplyReading reading) {
     if (self) self->replyRead(kind, labels, reading);

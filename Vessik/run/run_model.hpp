@@ -441,6 +441,7 @@ class RunModel : public QObject {
     std::string question;
     std::string why;
     std::vector<std::string> options;
+    std::optional<AgentFacts> facts;  // the run's facts for the plan
   };
   /// Reads a reply and calls done with the reading on the GUI thread. By default the assistant
   /// (the rules without one) reads it on a thread of its own.

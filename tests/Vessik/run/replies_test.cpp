@@ -76,6 +76,17 @@ class RepliesTest : public QObject {
     QVERIFY(pending.empty());
   }
 
+  void aReplyIsReadWithTheRunsFacts() {
+    makeClockCard();
+    CardCamera camera;
+    camera.preset = *CameraPreset::withId("sony");
+    model->set(RunModel::Field::camera, &RunState::camera, std::optional<CardCamera>{camera});
+    model->sendReply("the second one");
+    QCOMPARE(pending.size(), 1u);
+    QVERIFY(pending[0].first.facts);
+    QCOMPARE(pending[0].first.facts->wouldCopy, std::int64_t(3));
+  }
+
   void unsurePickWaitsForYes() {
     makeClockCard();
     model->sendReply("today I guess");
