@@ -23,6 +23,7 @@
 #include <QTimer>
 #include <cmath>
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -133,9 +134,11 @@ struct Options {
   std::vector<std::pair<double, std::string>> actions;
   std::vector<std::string> watches;
   std::optional<double> forSeconds;
-  bool go = false;          // carry once the plan stands
-  bool active = false;      // the app counts as in front
-  bool ejectFails = false;  // every eject fails
+  std::vector<agent::ReplyReading> readings;  // the typed replies' readings, in order
+  std::optional<fs::path> folder;             // every folder dialog's answer
+  bool go = false;                            // carry once the plan stands
+  bool active = false;                        // the app counts as in front
+  bool ejectFails = false;                    // every eject fails
 
   bool replay() const { return replayPlan || replayArchive; }
 };
@@ -197,6 +200,20 @@ Options parseOptions(const std::vector<std::string>& args) {
       o.watches.push_back(value());
     } else if (flag == "--for") {
       o.forSeconds = secondsArg(value());
+    } else if (flag == "--reading") {
+      const json::Value reading = json::parse(value());
+      json::Object r(reading);
+      if (r.has("pick"))
+        o.readings.push_back(
+            agent::ReplyReading::pick(r.integer("pick"), r.optBoolean("sure").value_or(false)));
+      else if (r.has("answer"))
+        o.readings.push_back(agent::ReplyReading::answer({r.string("answer")}));
+      else if (r.has("unclear"))
+        o.readings.push_back(agent::ReplyReading::unclear(r.string("unclear")));
+      else
+        throw std::invalid_argument("a reading holds pick, answer or unclear");
+    } else if (flag == "--folder") {
+      o.folder = fs::absolute(value());
     } else if (flag == "--go") {
       o.go = true;
     } else if (flag == "--active") {
@@ -814,6 +831,8 @@ class Runner {
   }
   void fieldChanged(RunModel::Field field);
   void checkWatches();
+  /// The question card when it changes, and every chat line added.
+  void checkCards();
   void traceChanged();
   void act(const std::string& action);
   std::optional<MountedVolume> volumeLabelled(const std::string& label) const;
@@ -834,6 +853,8 @@ class Runner {
   std::unique_ptr<RunModel> model_;
   std::map<std::string, json::Value> watched_;
   std::map<std::string, bool> moments_;  // id -> live, as printed
+  std::optional<json::Value> question_;  // as printed
+  std::set<std::uint64_t> chatted_;
   std::optional<std::string> failure_;
   std::uint64_t activity_ = 0;  // model signals seen, to tell when the loop is quiet
 };
@@ -874,7 +895,21 @@ void Runner::fieldChanged(RunModel::Field field) {
     default:
       break;
   }
+  checkCards();
   checkWatches();
+}
+
+void Runner::checkCards() {
+  json::Value question = fromQVariant(model_->currentQuestionValue());
+  if (!question.is_object() || question.empty()) question = nullptr;
+  if (!question_ || *question_ != question) {
+    question_ = question;
+    print("question", question);
+  }
+  for (const PlanChatLine& line : model_->state().planChat) {
+    if (!chatted_.insert(line.id).second) continue;
+    print("chat", chatValue(line));
+  }
 }
 
 void Runner::checkWatches() {
@@ -943,6 +978,15 @@ void Runner::act(const std::string& action) {
     } else {
       throw std::invalid_argument("no setter for " + name);
     }
+  } else if (verb == "choose") {
+    model_->choose(std::stoi(arg));
+  } else if (verb == "reply") {
+    model_->sendReply(arg);
+  } else if (verb == "rename-place") {
+    const auto eq = arg.find('=');
+    if (eq == std::string::npos) throw std::invalid_argument("expected rename-place:FOUND=NAME");
+    model_->renamePlace(QString::fromStdString(arg.substr(0, eq)),
+                        QString::fromStdString(arg.substr(eq + 1)));
   } else if (verb == "checkin") {
     auto volume = volumeLabelled(arg);
     if (!volume) throw std::invalid_argument("no volume labelled " + arg);
@@ -1024,6 +1068,7 @@ int Runner::exec() {
       [this](json::Value note) { print("notification", std::move(note)); }, o_.active,
       o_.ejectFails);
   services.desktop = desktop;
+  desktop->folder = o_.folder;
   services.bell = std::make_shared<ToolBell>([this](json::Value ring) { print("bell", ring); });
   services.sleep = &awake_;
   services.driveUse = &driveUse_;
@@ -1032,6 +1077,20 @@ int Runner::exec() {
   services.review = ReviewChecks::ofThisComputer();
   services.sharing = Sharing::ofThisComputer();
   model_ = std::make_unique<RunModel>(services);
+  if (!o_.readings.empty()) {
+    // The given readings in order; once they run out, the reply reads as unclear.
+    auto readings =
+        std::make_shared<std::deque<agent::ReplyReading>>(o_.readings.begin(), o_.readings.end());
+    model_->setReplyReader(
+        [readings](RunModel::ReplyRequest, std::function<void(agent::ReplyReading)> done) {
+          agent::ReplyReading reading = agent::ReplyReading::unclear("No more readings.");
+          if (!readings->empty()) {
+            reading = readings->front();
+            readings->pop_front();
+          }
+          done(reading);
+        });
+  }
 
   QObject::connect(model_.get(), &RunModel::fieldChanged, model_.get(),
                    [this](RunModel::Field field) {
@@ -1044,6 +1103,7 @@ int Runner::exec() {
   QObject::connect(model_.get(), &RunModel::wordsChanged, model_.get(), [this] {
     ++activity_;
     try {
+      checkCards();
       checkWatches();
     } catch (const std::exception& error) {
       if (!failure_) failure_ = error.what();

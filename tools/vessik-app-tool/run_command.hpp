@@ -13,7 +13,9 @@ inline constexpr const char* runUsage =
     "            [--total LABEL=BYTES] [--internal LABEL] [--same-disk L1,L2]\n"
     "            [--replay-plan FILE] [--replay-archive JSON] [--at S:ACTION]...\n"
     "            [--watch NAME]... [--for S] [--go] [--active] [--eject-fails]\n"
-    "         actions: set:NAME=JSON | checkin:LABEL | plug:LABEL=DIR[@UUID] | unplug:LABEL\n";
+    "            [--reading JSON]... [--folder DIR]\n"
+    "         actions: set:NAME=JSON | checkin:LABEL | plug:LABEL=DIR[@UUID] | unplug:LABEL |\n"
+    "              choose:N | reply:TEXT | rename-place:FOUND=NAME\n";
 
 /// 0 when the run ended as asked; 1 on a bad argument or action (an {"error"} line); 2 for a
 /// usage error.

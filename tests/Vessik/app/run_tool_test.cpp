@@ -161,6 +161,42 @@ class RunToolTest : public QObject {
     QCOMPARE(r.end()["t"].toDouble(), 12.0);
   }
 
+  void questionCardsTakeChoicesAndReplies() {
+    makeVolumes();
+    write("plan.jsonl", planReplay(1));
+    const Result r = run(
+        volumes() + QStringList{"--replay-plan", path("plan.jsonl"), "--reading",
+                                R"({"unclear":"Say it again?"})", "--at", "2:reply:hello", "--at",
+                                "2.5:reply:   ", "--at", "2.6:choose:7", "--at",
+                                "3:rename-place:Braga=Home", "--at", "4:choose:0", "--for", "5"});
+    QCOMPARE(r.code, 0);
+    // The go card once the report stands, then the stopped card of the failed carry.
+    QList<QJsonObject> cards;
+    for (const QJsonObject& line : r.with("question"))
+      if (!line["question"].isNull()) cards.append(line);
+    QCOMPARE(cards.size(), 2);
+    QCOMPARE(cards[0]["t"].toDouble(), 1.0);
+    const QJsonObject go = cards[0]["question"].toObject();
+    QCOMPARE(go["kind"].toString(), QString("go"));
+    QVERIFY(go["options"].toArray().size() >= 1);
+    QVERIFY(go.contains("why") && go.contains("items"));
+    QCOMPARE(cards[1]["t"].toDouble(), 4.0);
+    QCOMPARE(cards[1]["question"].toObject()["kind"].toString(), QString("stopped"));
+    // A reply and its reading; the blank reply and the pick outside the options add nothing.
+    const auto chat = r.with("chat");
+    QCOMPARE(chat.size(), 2);
+    QCOMPARE(chat[0]["chat"].toObject(),
+             (QJsonObject{{"role", "user"}, {"text", "hello"}, {"viaModel", false}}));
+    QCOMPARE(chat[1]["chat"].toObject()["text"].toString(), QString("Say it again?"));
+    QCOMPARE(chat[1]["t"].toDouble(), 2.0);
+    // The rename plans again after the pause; option 0 carries.
+    QList<QPair<double, QString>> jobs;
+    for (const QJsonObject& line : r.with("job"))
+      jobs.append({line["t"].toDouble(), line["job"].toObject()["kind"].toString()});
+    QCOMPARE(jobs, (QList<QPair<double, QString>>{{0.0, "plan"}, {3.3, "plan"}, {4.0, "run"}}));
+    QCOMPARE(r.end()["end"].toObject()["stage"].toString(), QString("blocked"));
+  }
+
   void realEngineSeesTheFixtureOverrides_data() {
     QTest::addColumn<QStringList>("extra");
     QTest::addColumn<QString>("blocked");
