@@ -36,9 +36,9 @@ StartupParts StartupParts::system(QStringList arguments, QString resources) {
   parts.storeFolder = [] { return vessik::app::storeFolder(); };
   parts.makeVolumeWatcher = [] { return std::make_unique<VolumeWatcher>(); };
   parts.makePhoneWatcher = [] { return std::make_unique<PhoneWatcher>(); };
-  parts.makeRunModel = [](VolumeWatcher& volumes, RunStore& store, SetupStore& setup,
-                          CardShelf& shelf) {
-    return std::make_unique<RunModel>(volumes, store, setup, shelf);
+  parts.makeRunModel = [](VolumeWatcher& volumes, PhoneWatcher& phones, RunStore& store,
+                          SetupStore& setup, CardShelf& shelf) {
+    return std::make_unique<RunModel>(volumes, phones, store, setup, shelf);
   };
   return parts;
 }
@@ -73,7 +73,7 @@ VessikApp::VessikApp(StartupParts parts, QObject* parent)
   phones_ = parts_.makePhoneWatcher();
   phones_->start(parts_.arguments);
   reached("phoneWatcher");
-  auto run = parts_.makeRunModel(*volumes_, *history_, *store, *shelf_);
+  auto run = parts_.makeRunModel(*volumes_, *phones_, *history_, *store, *shelf_);
   reached("runModel");
   auto notch = std::make_unique<NotchPanel>(*run);
   notch->start();

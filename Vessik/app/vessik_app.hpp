@@ -38,7 +38,8 @@ struct StartupParts {
   std::function<std::filesystem::path()> storeFolder;
   std::function<std::unique_ptr<VolumeWatcher>()> makeVolumeWatcher;
   std::function<std::unique_ptr<PhoneWatcher>()> makePhoneWatcher;
-  std::function<std::unique_ptr<RunModel>(VolumeWatcher&, RunStore&, SetupStore&, CardShelf&)>
+  std::function<std::unique_ptr<RunModel>(VolumeWatcher&, PhoneWatcher&, RunStore&, SetupStore&,
+                                          CardShelf&)>
       makeRunModel;
   /// Told the name of each start-up step once it is done (empty unless a test sets it).
   std::function<void(const char* step)> reached;

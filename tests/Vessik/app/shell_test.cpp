@@ -95,9 +95,10 @@ class ShellTest : public QObject {
       return std::make_unique<PhoneWatcher>(browser);
     };
     auto makeRun = p.makeRunModel;
-    p.makeRunModel = [this, makeRun](VolumeWatcher& v, RunStore& r, SetupStore& s, CardShelf& c) {
+    p.makeRunModel = [this, makeRun](VolumeWatcher& v, PhoneWatcher& w, RunStore& r, SetupStore& s,
+                                     CardShelf& c) {
       log.append("makeRunModel");
-      return makeRun(v, r, s, c);
+      return makeRun(v, w, r, s, c);
     };
     p.reached = [this](const char* step) { log.append(QString("step ") + step); };
     return p;
