@@ -21,6 +21,9 @@ class RunToolTest : public QObject {
     }
   };
 
+  // Room on the fixture drives however full this machine's disk is.
+  inline static const QString room = "1000000000000000";
+
   static Output run(const QStringList& args) {
     QProcess tool;
     tool.start(VESSIK_APP_TOOL, QStringList{"run"} + args);
@@ -41,9 +44,9 @@ class RunToolTest : public QObject {
     std::filesystem::create_directories(folders.path("a"));
     std::filesystem::create_directories(folders.path("b"));
     const QString root = QString::fromStdString(folders.root().string());
-    const Output out =
-        run({"--card", root + "/card", "--drive", "A=" + root + "/a", "--drive", "B=" + root + "/b",
-             "--copies", "2", "--store", root + "/store", "--go"});
+    const Output out = run({"--card", root + "/card", "--drive", "A=" + root + "/a", "--drive",
+                            "B=" + root + "/b", "--copies", "2", "--store", root + "/store", "--go",
+                            "--free", "A=" + room, "--free", "B=" + room});
     QVERIFY(out.last("end"));
     const json::Value end = *out.last("end");
     QCOMPARE(end["stage"].get<std::string>(), std::string("done"));
@@ -69,7 +72,7 @@ class RunToolTest : public QObject {
     std::filesystem::create_directories(folders.path("a"));
     const QString root = QString::fromStdString(folders.root().string());
     Output out = run({"--card", root + "/card", "--drive", "A=" + root + "/a", "--store",
-                      root + "/store", "--go", "--active"});
+                      root + "/store", "--go", "--active", "--free", "A=" + room});
     QVERIFY(out.last("end"));
     QCOMPARE((*out.last("end"))["stage"].get<std::string>(), std::string("done"));
     QVERIFY(!out.last("notification"));
