@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "Vessik/devices/drive_use.hpp"
+#include "Vessik/devices/phone_watcher.hpp"
 #include "Vessik/devices/volume_watcher.hpp"
 #include "Vessik/foundation/card_shelf.hpp"
 #include "Vessik/foundation/clock.hpp"
@@ -53,6 +54,7 @@
 #include "engine/core/json.hpp"
 #include "engine/core/text.hpp"
 #include "engine/devices/media_capture_dates.hpp"
+#include "engine/devices/phone_layer.hpp"
 
 using namespace vessik;
 using namespace vessik::app;
@@ -849,6 +851,7 @@ class Runner {
   std::unique_ptr<CardShelf> shelf_;
   std::unique_ptr<DemoTrace> trace_;
   DriveUse driveUse_;
+  std::unique_ptr<PhoneWatcher> phones_;
   SleepAssertion awake_;
   std::unique_ptr<RunModel> model_;
   std::map<std::string, json::Value> watched_;
@@ -1072,6 +1075,10 @@ int Runner::exec() {
   services.bell = std::make_shared<ToolBell>([this](json::Value ring) { print("bell", ring); });
   services.sleep = &awake_;
   services.driveUse = &driveUse_;
+  if (o_.phoneFixture) {
+    phones_ = std::make_unique<PhoneWatcher>(folderPhoneBrowser(*o_.phoneFixture), clock());
+    services.phones = phones_.get();
+  }
   services.assistant = std::make_shared<AgentDesk>(*setup_);
   services.notes = NotesDescriber::ofThisComputer();
   services.review = ReviewChecks::ofThisComputer();
@@ -1130,7 +1137,18 @@ int Runner::exec() {
     if (!card) throw std::runtime_error("the card at " + o_.card->string() + " is not listed");
     model_->checkIn(*card, o_.autopilot);
   } else {
-    throw std::runtime_error("--phone-fixture is not supported yet");
+    // The fixture's phone is checked in as soon as the watcher sees it; the model then follows
+    // the watcher through reading and ready.
+    auto follow = phones_->onChange;
+    phones_->onChange = [this, follow, checkedIn = false]() mutable {
+      const auto& device = phones_->phone();
+      if (!checkedIn && device && device->name()) {
+        checkedIn = true;
+        model_->checkInPhone(*device->name());
+      }
+      if (follow) follow();
+    };
+    phones_->start({});
   }
 
   // The loop: for --for seconds, else till the plan stands and half a second more.
@@ -1153,6 +1171,8 @@ int Runner::exec() {
   };
   if (virtual_) {
     const double limit = 24 * 3600;
+    QElapsedTimer phoneWait;
+    phoneWait.start();
     for (;;) {
       // Let the pump, queued calls and background work settle before time moves.
       // A short wall-clock wait lets detached workers post their answers.
@@ -1165,6 +1185,11 @@ int Runner::exec() {
         if (activity_ == before) break;
       }
       if (failure_) break;
+      // The phone is listed on wall-clock time: time stands still until its listing is in.
+      const RunState& s = model_->state();
+      if (phones_ && s.stage == Stage::checkIn && (!s.phone || s.readingPhone) &&
+          phoneWait.elapsed() < 60'000)
+        continue;
       settle();
       const double until = end.value_or(limit);
       if (!virtual_->runNext(Date{start_.secondsSince1970 + until})) {

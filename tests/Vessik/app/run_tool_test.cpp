@@ -197,6 +197,23 @@ class RunToolTest : public QObject {
     QCOMPARE(r.end()["end"].toObject()["stage"].toString(), QString("blocked"));
   }
 
+  void phoneFixtureIsCheckedInAndPlanned() {
+    makeVolumes();
+    write("Pip's iPhone/DCIM/100APPLE/IMG_0001.JPG", QByteArray(1000, 'p'));
+    write("plan.jsonl", planReplay(1));
+    const Result r =
+        run({"--phone-fixture", path("Pip's iPhone"), "--drive", "Drive1=" + path("media/Drive1"),
+             "--replay-plan", path("plan.jsonl"), "--watch", "phoneName"});
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.with("watch").last()["watch"].toObject()["value"].toString(),
+             QString("Pip's iPhone"));
+    QCOMPARE(r.with("stage").first()["stage"].toString(), QString("checkIn"));
+    QVERIFY(!r.with("job").isEmpty());
+    const QJsonObject end = r.end()["end"].toObject();
+    QCOMPARE(end["stage"].toString(), QString("plan"));
+    QCOMPARE(end["report"].toObject()["media"].toInt(), 3);
+  }
+
   void realEngineSeesTheFixtureOverrides_data() {
     QTest::addColumn<QStringList>("extra");
     QTest::addColumn<QString>("blocked");
