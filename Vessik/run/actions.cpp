@@ -56,8 +56,8 @@ void RunModel::planAgain() {
   set(Field::shareVessikOffered, &RunState::shareVessikOffered, false);
   set(Field::summary, &RunState::summary, std::optional<RunSummary>{});
   resetRunCounters();
-  set(Field::handBackAdvice, &RunState::handBackAdvice, std::optional<AgentAdvice>{});
-  set(Field::escalationAdvice, &RunState::escalationAdvice, std::optional<AgentAdvice>{});
+  dropAdvice(AgentTask::handBack);
+  dropAdvice(AgentTask::escalate);
   setStage(Stage::plan);
   startPlan(true);
 }

@@ -87,8 +87,8 @@ void RunModel::carry() {
     services_.store->setHistory(history);
   }
   resetRunCounters();
-  set(Field::handBackAdvice, &RunState::handBackAdvice, std::optional<AgentAdvice>{});
-  set(Field::escalationAdvice, &RunState::escalationAdvice, std::optional<AgentAdvice>{});
+  dropAdvice(AgentTask::handBack);
+  dropAdvice(AgentTask::escalate);
   set(Field::summary, &RunState::summary, std::optional<RunSummary>{});
   set(Field::blockedError, &RunState::blockedError, std::optional<RunProblem>{});
   setStage(Stage::carry);
@@ -106,6 +106,18 @@ void RunModel::carry() {
     phone->setControl(control_);
   set(Field::catchTotal, &RunState::catchTotal, state_.report->media);
   streamRun(*request, control_);
+}
+
+void RunModel::dropAdvice(AgentTask task) {
+  if (auto running = adviceTasks_.find(task); running != adviceTasks_.end()) {
+    running->second->request_stop();
+    adviceTasks_.erase(running);
+  }
+  state_.askedFacts.erase(task);
+  if (task == AgentTask::handBack)
+    set(Field::handBackAdvice, &RunState::handBackAdvice, std::optional<AgentAdvice>{});
+  if (task == AgentTask::escalate)
+    set(Field::escalationAdvice, &RunState::escalationAdvice, std::optional<AgentAdvice>{});
 }
 
 void RunModel::streamRun(const RunRequest& request, std::shared_ptr<RunControl> control) {

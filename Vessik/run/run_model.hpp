@@ -646,6 +646,8 @@ class RunModel : public QObject {
   std::optional<TicketShareData> ticketShareData() const;
   void prepareShareVideo(const TicketShareData& data);
   void finishCatchUp(const RunSummary& summary);
+  /// Stops the advice request of task, forgets the facts it was asked with and clears its words.
+  void dropAdvice(AgentTask task);
   void bellAfterStamp(int strikes);
   void dingBell(int strikes);
   void afterEject();

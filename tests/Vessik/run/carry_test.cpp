@@ -290,7 +290,12 @@ class CarryTest : public QObject {
     const int writes = store->writes();
     model->set(RunModel::Field::blockedError, &RunState::blockedError,
                std::optional<RunProblem>{RunProblem{"old", "old"}});
+    // The last run's hand-back facts are forgotten, so the next end asks again; the plan's stay.
+    plain().askedFacts[AgentTask::handBack] = {};
+    plain().askedFacts[AgentTask::plan] = {};
     model->carry();
+    QVERIFY(!model->state().askedFacts.count(AgentTask::handBack));
+    QVERIFY(model->state().askedFacts.count(AgentTask::plan));
     QCOMPARE(model->state().stage, Stage::carry);
     QCOMPARE(jobs->runs.size(), 1u);
     QCOMPARE(jobs->runs[0].request.destinations.size(), 2u);
