@@ -214,6 +214,28 @@ class RunToolTest : public QObject {
     QCOMPARE(end["report"].toObject()["media"].toInt(), 3);
   }
 
+  void replayedArchiveAndTraceLines() {
+    makeVolumes();
+    write("plan.jsonl", planReplay(1));
+    const Result r = run(
+        volumes() + QStringList{"--replay-plan", path("plan.jsonl"), "--replay-archive",
+                                R"({"files":5,"layout":"byDay"})", "--trace", "--watch", "layout"});
+    QCOMPARE(r.code, 0);
+    // A first copy already sorted by day: a new camera takes that layout.
+    QCOMPARE(r.with("watch").first()["watch"].toObject()["value"].toString(), QString("month"));
+    QCOMPARE(r.with("watch").last()["watch"].toObject()["value"].toString(), QString("day"));
+    // The plan's trace moment goes live, then settles under the same key.
+    QList<bool> planLive;
+    for (const QJsonObject& line : r.with("trace")) {
+      const QJsonObject moment = line["trace"].toObject();
+      QVERIFY(moment.contains("worker") && moment.contains("text"));
+      if (moment["key"].toString() == "plan") planLive.append(moment["live"].toBool());
+    }
+    QVERIFY(planLive.size() >= 2);
+    QVERIFY(planLive.first());
+    QVERIFY(!planLive.last());
+  }
+
   void realEngineSeesTheFixtureOverrides_data() {
     QTest::addColumn<QStringList>("extra");
     QTest::addColumn<QString>("blocked");
