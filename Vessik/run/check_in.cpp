@@ -85,12 +85,7 @@ void RunModel::checkIn(const MountedVolume& card, bool autopilot) {
   state_.startingName = plan ? std::optional<std::string>{plan->name} : std::nullopt;
   setRemember(true);
 
-  loadTargets();
-  if (services_.store && services_.store->history().wantsSecondCopy &&
-      services_.store->history().copies.size() == 1)
-    prepareSecondCopy();
-  set(Field::openPlanRow, &RunState::openPlanRow,
-      state_.copiesSaved ? std::nullopt : std::optional<PlanRow>{PlanRow::to});
+  loadCheckInTargets();
   refreshPresentCards();
   askCameraNameIfNew(card, camera);
 

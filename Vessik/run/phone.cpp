@@ -59,12 +59,7 @@ void RunModel::checkInPhone(const std::string& name) {
   setMode(RunMode::askFirst);  // a phone never runs by itself
   state_.startingName = record ? std::optional<std::string>{record->name} : std::nullopt;
   setRemember(true);
-  loadTargets();
-  if (services_.store && services_.store->history().wantsSecondCopy &&
-      services_.store->history().copies.size() == 1)
-    prepareSecondCopy();
-  set(Field::openPlanRow, &RunState::openPlanRow,
-      state_.copiesSaved ? std::nullopt : std::optional<PlanRow>{PlanRow::to});
+  loadCheckInTargets();
   setStage(Stage::checkIn);
   state_.checkInStarted = clock_.now();
   set(Field::checkInStuck, &RunState::checkInStuck, false);

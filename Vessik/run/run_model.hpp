@@ -319,6 +319,9 @@ class RunModel : public QObject {
   /// Targets and copy count from the saved copies, else the user's places, else the first two
   /// drives, else this computer.
   void loadTargets();
+  /// At check-in: loadTargets, the second copy the user wished for, and the copies' row opened
+  /// when none is saved.
+  void loadCheckInTargets();
   /// The places offered for a copy: drives, this computer, picked folders, the targets.
   std::vector<CopyTarget> copyChoices() const;
   void setTarget(int copy, const CopyTarget& target);

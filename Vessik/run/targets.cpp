@@ -87,6 +87,15 @@ const std::vector<MountedVolume>& RunModel::mountedVolumes() const {
   return services_.volumes ? services_.volumes->volumes() : none;
 }
 
+void RunModel::loadCheckInTargets() {
+  loadTargets();
+  if (services_.store && services_.store->history().wantsSecondCopy &&
+      services_.store->history().copies.size() == 1)
+    prepareSecondCopy();
+  set(Field::openPlanRow, &RunState::openPlanRow,
+      state_.copiesSaved ? std::nullopt : std::optional<PlanRow>{PlanRow::to});
+}
+
 void RunModel::loadTargets() {
   const RunHistory empty;
   const RunHistory& history = services_.store ? services_.store->history() : empty;
