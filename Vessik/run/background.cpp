@@ -1,5 +1,6 @@
 #include "Vessik/run/background.hpp"
 
+#include <QCoreApplication>
 #include <QThreadPool>
 
 namespace vessik::app {
@@ -12,7 +13,8 @@ void GuiRelay::post(std::function<void()> action) {
   // Posting under the lock: once detach() has returned no event can reach a receiver that is
   // being destroyed, and Qt drops events still queued for a destroyed object.
   std::lock_guard lock(mutex_);
-  if (receiver_) QMetaObject::invokeMethod(receiver_, std::move(action), Qt::QueuedConnection);
+  if (receiver_ && QCoreApplication::instance())
+    QMetaObject::invokeMethod(receiver_, std::move(action), Qt::QueuedConnection);
 }
 
 void GuiRelay::detach() {

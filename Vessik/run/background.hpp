@@ -20,7 +20,8 @@ Background threadPool();
 class GuiRelay {
  public:
   explicit GuiRelay(QObject* receiver) : receiver_(receiver) {}
-  /// Queues action on the receiver's thread; dropped once the relay is detached.
+  /// Queues action on the receiver's thread; dropped once the relay is detached, and when the
+  /// process has no application (gone at shut-down) to run it.
   void post(std::function<void()> action);
   /// No call goes through after this returns. The receiver calls it when it goes.
   void detach();

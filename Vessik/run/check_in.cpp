@@ -1,5 +1,4 @@
 // Checking a card in, switching cards, and the reset between runs.
-#include <QCoreApplication>
 #include <QPointer>
 #include <thread>
 
@@ -226,54 +225,50 @@ void RunModel::scanFirstCopy() {
 void RunModel::readArchive(Destination destination) {
   if (!services_.jobs) return;
   std::shared_ptr<EngineJobs> jobs = services_.jobs;
-  QPointer<RunModel> self(this);
   const std::optional<MountedVolume> card = state_.card;
   const std::shared_ptr<MediaSource> phone = state_.phone;
-  // The scan may read a whole drive: it runs on a thread of its own and reports back here.
-  std::thread([self, jobs, destination, card, phone] {
+  // The scan may read a whole drive: it runs on a thread of its own and reports back here through
+  // the model's relay, so only while the model lives.
+  std::thread([relay = relay_, self = this, jobs, destination, card, phone] {
     std::optional<ArchiveScan> scan;
     try {
       scan = jobs->scanArchive(destination);
     } catch (...) {
       // An unreadable folder holds no archive to speak of.
     }
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [self, destination, card, phone, scan] {
-          if (!self) return;
-          RunState const& s = self->state_;
-          const bool sameCard = (!s.card && !card) || (s.card && card && s.card->url == card->url &&
-                                                       s.card->uuid == card->uuid);
-          if (!sameCard || s.phone != phone || s.targets.empty() ||
-              s.targets.front().url != destination.url)
-            return;
-          if (!scan) {
-            self->set(Field::archive, &RunState::archive, std::optional<ArchiveNote>{});
-            return;
-          }
-          self->set(Field::archive, &RunState::archive,
-                    std::optional<ArchiveNote>{ArchiveNote{destination.label, *scan}});
-          const bool fusion = s.camera && s.camera->isFusion;
-          if (!s.isNewCamera || s.archiveLayoutApplied || fusion) return;
-          std::optional<FolderLayout> layout;
-          switch (scan->layout) {
-            case ArchiveScan::Layout::byMonth:
-              layout = FolderLayout::month;
-              break;
-            case ArchiveScan::Layout::byDay:
-              layout = FolderLayout::day;
-              break;
-            case ArchiveScan::Layout::byCamera:
-              layout = FolderLayout::custom;
-              break;
-            case ArchiveScan::Layout::other:
-              break;
-          }
-          if (!layout) return;
-          self->state_.archiveLayoutApplied = true;
-          self->setLayout(*layout);
-        },
-        Qt::QueuedConnection);
+    relay->post([self, destination, card, phone, scan] {
+      RunState const& s = self->state_;
+      const bool sameCard = (!s.card && !card) || (s.card && card && s.card->url == card->url &&
+                                                   s.card->uuid == card->uuid);
+      if (!sameCard || s.phone != phone || s.targets.empty() ||
+          s.targets.front().url != destination.url)
+        return;
+      if (!scan) {
+        self->set(Field::archive, &RunState::archive, std::optional<ArchiveNote>{});
+        return;
+      }
+      self->set(Field::archive, &RunState::archive,
+                std::optional<ArchiveNote>{ArchiveNote{destination.label, *scan}});
+      const bool fusion = s.camera && s.camera->isFusion;
+      if (!s.isNewCamera || s.archiveLayoutApplied || fusion) return;
+      std::optional<FolderLayout> layout;
+      switch (scan->layout) {
+        case ArchiveScan::Layout::byMonth:
+          layout = FolderLayout::month;
+          break;
+        case ArchiveScan::Layout::byDay:
+          layout = FolderLayout::day;
+          break;
+        case ArchiveScan::Layout::byCamera:
+          layout = FolderLayout::custom;
+          break;
+        case ArchiveScan::Layout::other:
+          break;
+      }
+      if (!layout) return;
+      self->state_.archiveLayoutApplied = true;
+      self->setLayout(*layout);
+    });
   }).detach();
 }
 

@@ -1,6 +1,4 @@
 // Ejecting the card.
-#include <QCoreApplication>
-#include <QPointer>
 #include <thread>
 
 #include "Vessik/run/run_model.hpp"
@@ -10,23 +8,18 @@ namespace vessik::app {
 
 void RunModel::eject() {
   if (!state_.card || !services_.desktop) return;
-  // Unmounting can block for long, so it runs on a thread of its own; the answer comes back by a
-  // queued call and only while the model lives.
-  std::thread([desktop = services_.desktop, root = state_.card->url,
-               self = QPointer<RunModel>(this)] {
+  // Unmounting can block for long, so it runs on a thread of its own; the answer comes back
+  // through the model's relay, so only while the model lives.
+  std::thread([desktop = services_.desktop, root = state_.card->url, relay = relay_, this] {
     std::optional<std::string> failure = desktop->eject(root);
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [self, failure] {
-          if (!self) return;
-          if (failure) {
-            logLine("eject: " + *failure);
-            self->showToast("The system couldn't eject the card. Something may still be using it.");
-            return;
-          }
-          self->cardEjected();
-        },
-        Qt::QueuedConnection);
+    relay->post([this, failure] {
+      if (failure) {
+        logLine("eject: " + *failure);
+        showToast("The system couldn't eject the card. Something may still be using it.");
+        return;
+      }
+      cardEjected();
+    });
   }).detach();
 }
 

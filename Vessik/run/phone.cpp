@@ -1,6 +1,4 @@
 // Phones: checking one in, trust, listing, places, the lock and unplugging.
-#include <QCoreApplication>
-#include <QPointer>
 #include <thread>
 
 #include "Vessik/devices/phone_watcher.hpp"
@@ -15,17 +13,13 @@ namespace {
 
 const char* const newCameraPattern = "{yyyy}/{yyyy}-{mm}-{month}";
 
-/// Runs work on a thread of its own, then done on the GUI thread while the model lives.
-void offThread(RunModel* model, std::function<void()> work, std::function<void()> done) {
-  QPointer<RunModel> self(model);
-  std::thread([self, work = std::move(work), done = std::move(done)] {
+/// Runs work on a thread of its own, then done on the GUI thread through relay: only while the
+/// model that owns relay lives.
+void offThread(std::shared_ptr<GuiRelay> relay, std::function<void()> work,
+               std::function<void()> done) {
+  std::thread([relay = std::move(relay), work = std::move(work), done = std::move(done)] {
     work();
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [self, done] {
-          if (self) done();
-        },
-        Qt::QueuedConnection);
+    relay->post(done);
   }).detach();
 }
 
@@ -116,15 +110,9 @@ void RunModel::openPhone() {
   std::shared_ptr<PhoneSource> source = services_.openPhoneSource
                                             ? services_.openPhoneSource(device)
                                             : std::make_shared<PhoneSource>(device);
-  QPointer<RunModel> self(this);
   // Told on the thread that fetches a file: the state changes on the GUI thread.
-  source->onLockChange = [self](bool locked) {
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [self, locked] {
-          if (self) self->phoneLockChanged(locked);
-        },
-        Qt::QueuedConnection);
+  source->onLockChange = [relay = relay_, this](bool locked) {
+    relay->post([this, locked] { phoneLockChanged(locked); });
   };
   listPhone(source, device);
 }
@@ -137,7 +125,7 @@ void RunModel::phoneLockChanged(bool locked) {
 void RunModel::listPhone(std::shared_ptr<PhoneSource> source, std::shared_ptr<PhoneDevice> device) {
   // Listing waits on the phone's catalog: off the GUI thread.
   offThread(
-      this, [source] { source->list(0, true); },
+      relay_, [source] { source->list(0, true); },
       [this, source, device] {
         if (!state_.phoneName || !services_.phones || services_.phones->phone() != device) {
           source->setUnplugged();  // dropped: its waits end
@@ -173,22 +161,17 @@ void RunModel::phonePlacesProgress(int done, int total) {
 }
 
 void RunModel::readPhonePlaces(std::shared_ptr<PhoneSource> source, int generation) {
-  QPointer<RunModel> self(this);
   // A newer reading or a reset moves the generation on: this one then stops and writes nothing.
   auto current = std::make_shared<std::atomic<int>>(generation);
   placesCurrent_ = current;
   offThread(
-      this,
-      [source, self, current, generation] {
+      relay_,
+      [source, relay = relay_, this, current, generation] {
         source->loadPlaces(
-            [self, current, generation](int done, int total) {
-              QMetaObject::invokeMethod(
-                  QCoreApplication::instance(),
-                  [self, done, total, current, generation] {
-                    if (self && current->load() == generation)
-                      self->phonePlacesProgress(done, total);
-                  },
-                  Qt::QueuedConnection);
+            [&relay, this, current, generation](int done, int total) {
+              relay->post([this, done, total, current, generation] {
+                if (current->load() == generation) phonePlacesProgress(done, total);
+              });
             },
             [current, generation] { return current->load() != generation; });
       },

@@ -1,6 +1,5 @@
 // Answers to the plan's question cards: an option pressed, or a typed reply read by the rules or
 // the assistant. Only choose carries an option out.
-#include <QCoreApplication>
 #include <QPointer>
 #include <atomic>
 #include <thread>
@@ -32,17 +31,15 @@ PlanChatLine chatLine(PlanChatLine::Role role, std::string text, bool viaModel =
   return PlanChatLine{nextChatId(), role, std::move(text), viaModel};
 }
 
-// The assistant reads the reply on a thread of its own; the reading comes back by a queued call.
+// The assistant reads the reply on a thread of its own; the reading comes back through relay, so
+// only while the model that owns it lives.
 void readOffThread(agent::VessikAgent agent, RunModel::ReplyRequest request,
-                   std::function<void(agent::ReplyReading)> done) {
-  std::thread([agent = std::move(agent), request = std::move(request),
+                   std::shared_ptr<GuiRelay> relay, std::function<void(agent::ReplyReading)> done) {
+  std::thread([agent = std::move(agent), request = std::move(request), relay = std::move(relay),
                done = std::move(done)]() mutable {
     agent::ReplyReading reading = agent.readReply(request.reply, request.question, request.options,
                                                   request.facts, {request.why});
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [done = std::move(done), reading = std::move(reading)] { done(reading); },
-        Qt::QueuedConnection);
+    relay->post([done = std::move(done), reading = std::move(reading)] { done(reading); });
   }).detach();
 }
 
@@ -94,7 +91,7 @@ void RunModel::sendReply(const std::string& text) {
     replyReader_(std::move(request), std::move(done));
   else
     readOffThread(services_.assistant ? services_.assistant->agent() : agent::VessikAgent(),
-                  std::move(request), std::move(done));
+                  std::move(request), relay_, std::move(done));
 }
 
 void RunModel::replyRead(PlanApproval::Kind kind, std::vector<std::string> labels,

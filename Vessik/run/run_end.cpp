@@ -1,6 +1,4 @@
 // The verdict and what follows it.
-#include <QCoreApplication>
-#include <QPointer>
 #include <set>
 #include <thread>
 
@@ -196,25 +194,20 @@ void RunModel::dingBell(int strikes) {
 void RunModel::compareCopiesAfterRun(const Destination& a, const Destination& b) {
   std::shared_ptr<EngineJobs> jobs = services_.jobs;
   if (!jobs) return;
-  // The manifests are read on a thread of its own; the answer comes back by a queued call, and
-  // only while the model lives.
-  std::thread([jobs, a, b, self = QPointer<RunModel>(this)] {
+  // The manifests are read on a thread of its own; the answer comes back through the model's
+  // relay, so only while the model lives.
+  std::thread([jobs, a, b, relay = relay_, this] {
     std::optional<ParityReport> report = jobs->parity(a, b);
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [self, a, b, report] {
-          if (!self) return;
-          RunModel& model = *self;
-          if (model.state_.stage != Stage::done || model.state_.catchingUp) return;
-          std::optional<ParityFill> fill;
-          if (report && report->missingOnB > 0)
-            fill = ParityFill{a, b, report->missingOnB, report->bytesMissingOnB};
-          else if (report && report->missingOnA > 0)
-            fill = ParityFill{b, a, report->missingOnA, report->bytesMissingOnA};
-          model.set(Field::parityFill, &RunState::parityFill, std::move(fill));
-          model.askAdvice(AgentTask::handBack);
-        },
-        Qt::QueuedConnection);
+    relay->post([this, a, b, report] {
+      if (state_.stage != Stage::done || state_.catchingUp) return;
+      std::optional<ParityFill> fill;
+      if (report && report->missingOnB > 0)
+        fill = ParityFill{a, b, report->missingOnB, report->bytesMissingOnB};
+      else if (report && report->missingOnA > 0)
+        fill = ParityFill{b, a, report->missingOnA, report->bytesMissingOnA};
+      set(Field::parityFill, &RunState::parityFill, std::move(fill));
+      askAdvice(AgentTask::handBack);
+    });
   }).detach();
 }
 

@@ -4,6 +4,9 @@
 #include <QDBusConnection>
 #include <QDeadlineTimer>
 #include <QSignalSpy>
+#include <functional>
+#include <future>
+#include <latch>
 #include <mutex>
 
 #include "Vessik/devices/drive_use.hpp"
@@ -20,6 +23,19 @@ using namespace vessik;
 using namespace vessik::app;
 
 namespace {
+
+/// Lets a test hold a fake's blocking answer until it opens the gate, and learn when the last
+/// holder of the fake (a worker thread) has let it go.
+struct Gated {
+  std::shared_ptr<std::latch> gate;
+  std::function<void()> onGone;
+  void pass() const {
+    if (gate) gate->wait();
+  }
+  ~Gated() {
+    if (onGone) onGone();
+  }
+};
 
 /// One job the test feeds by hand.
 struct Job {
@@ -68,10 +84,12 @@ class FakeJobs : public EngineJobs {
   }
   std::optional<ArchiveScan> scanArchive(const Destination&) override { return std::nullopt; }
   std::optional<ParityReport> parity(const Destination&, const Destination&) override {
+    gated.pass();
     std::lock_guard lock(mutex);
     return parityAnswer;
   }
 
+  Gated gated;
   std::vector<Job> plans;
   std::vector<Run> runs;
   std::vector<Fill> fills;
@@ -88,11 +106,13 @@ class FakeDesktop : public Desktop {
   void reveal(const std::vector<std::filesystem::path>& items) override { revealed = items; }
   void open(const std::filesystem::path&) override {}
   std::optional<std::string> eject(const std::filesystem::path& root) override {
+    gated.pass();
     ejected.push_back(root);  // read by the test only after the answer came back
     return ejectFails ? std::optional<std::string>("busy") : std::nullopt;
   }
   bool appActive() const override { return active; }
 
+  Gated gated;
   std::vector<Notification> notes;
   std::vector<std::filesystem::path> revealed;
   std::vector<std::filesystem::path> ejected;
@@ -686,6 +706,36 @@ class CarryTest : public QObject {
     QVERIFY(drives->carrying().empty());
     QCOMPARE(model->state().stage, Stage::idle);
     QVERIFY(!model->state().card);
+  }
+
+  void answersAfterTheModelIsGoneAreDropped_data() {
+    QTest::addColumn<bool>("eject");
+    QTest::newRow("eject") << true;
+    QTest::newRow("copy check") << false;
+  }
+  void answersAfterTheModelIsGoneAreDropped() {
+    QFETCH(bool, eject);
+    makeCarrying(2);
+    endRun(summaryOf(RunVerdict::clearCard(2)));
+    desktop->ejectFails = true;
+    jobs->parityAnswer = ParityReport{4, 10, 0, 0};
+    auto gate = std::make_shared<std::latch>(1);
+    std::promise<void> letGo;
+    Gated& gated = eject ? desktop->gated : jobs->gated;
+    gated.gate = gate;
+    gated.onGone = [&letGo] { letGo.set_value(); };
+    if (eject) {
+      model->eject();
+    } else {
+      const auto copies = model->destinations();
+      model->compareCopiesAfterRun(copies[0], copies[1]);
+    }
+    model.reset();
+    desktop.reset();
+    jobs.reset();
+    gate->count_down();
+    letGo.get_future().wait();          // the worker has answered and let go of the fake
+    QCoreApplication::processEvents();  // the answer reaches no one; nothing crashes
   }
 
   void ejectDuringACatchUpStaysPut() {
