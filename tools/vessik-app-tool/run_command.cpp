@@ -55,9 +55,12 @@
 #include "engine/core/text.hpp"
 #include "engine/devices/media_capture_dates.hpp"
 #include "engine/devices/phone_layer.hpp"
+#include "run_carry.hpp"
+#include "run_replay.hpp"
 
 using namespace vessik;
 using namespace vessik::app;
+using namespace vessik::app::tool;
 namespace fs = std::filesystem;
 
 namespace {
@@ -141,8 +144,13 @@ struct Options {
   bool go = false;                            // carry once the plan stands
   bool active = false;                        // the app counts as in front
   bool ejectFails = false;                    // every eject fails
+  std::optional<fs::path> replayRun, replayFill;
+  std::optional<std::string> replayParity;
+  std::vector<std::string> corruptWrites, pulledDrives;  // the real engine's fault hooks
 
-  bool replay() const { return replayPlan || replayArchive; }
+  bool replay() const {
+    return replayPlan || replayArchive || replayRun || replayFill || replayParity;
+  }
 };
 
 Options parseOptions(const std::vector<std::string>& args) {
@@ -205,15 +213,18 @@ Options parseOptions(const std::vector<std::string>& args) {
     } else if (flag == "--reading") {
       const json::Value reading = json::parse(value());
       json::Object r(reading);
-      if (r.has("pick"))
+      if (r.has("pick")) {
         o.readings.push_back(
             agent::ReplyReading::pick(r.integer("pick"), r.optBoolean("sure").value_or(false)));
-      else if (r.has("answer"))
-        o.readings.push_back(agent::ReplyReading::answer({r.string("answer")}));
-      else if (r.has("unclear"))
+      } else if (r.has("answer")) {
+        agent::AgentAnswer answer;
+        answer.text = r.string("answer");
+        o.readings.push_back(agent::ReplyReading::answer(answer));
+      } else if (r.has("unclear")) {
         o.readings.push_back(agent::ReplyReading::unclear(r.string("unclear")));
-      else
+      } else {
         throw std::invalid_argument("a reading holds pick, answer or unclear");
+      }
     } else if (flag == "--folder") {
       o.folder = fs::absolute(value());
     } else if (flag == "--go") {
@@ -222,12 +233,26 @@ Options parseOptions(const std::vector<std::string>& args) {
       o.active = true;
     } else if (flag == "--eject-fails") {
       o.ejectFails = true;
+    } else if (flag == "--replay-run") {
+      o.replayRun = value();
+    } else if (flag == "--replay-fill") {
+      o.replayFill = value();
+    } else if (flag == "--replay-parity") {
+      o.replayParity = value();
+    } else if (flag == "--corrupt-write") {
+      o.corruptWrites.push_back(value());
+    } else if (flag == "--pull-drive") {
+      o.pulledDrives.push_back(value());
     } else {
       throw std::invalid_argument("unknown option " + flag);
     }
   }
   if (o.card.has_value() == o.phoneFixture.has_value())
     throw std::invalid_argument("give one of --card and --phone-fixture");
+  if (o.replay() && (!o.corruptWrites.empty() || !o.pulledDrives.empty()))
+    throw std::invalid_argument(
+        "--corrupt-write and --pull-drive need the real engine, not a replay");
+  faultHooks(o.corruptWrites, o.pulledDrives);  // a malformed value is a usage error
   return o;
 }
 
@@ -435,125 +460,6 @@ class FixtureVolumes : public VolumeInspector {
 };
 
 // --- Engine jobs ---
-
-/// A replayed plan line: its event or its end, and when it comes after the job started.
-struct ReplayLine {
-  double at = 0;
-  std::optional<EngineEvent> event;
-  std::exception_ptr error;  // set on a streamError line
-};
-
-std::exception_ptr streamError(const json::Value& value) {
-  json::Object o(value);
-  const std::string message = o.optString("message").value_or("The replay ended with an error.");
-  if (!o.has("code")) return std::make_exception_ptr(std::runtime_error(message));
-  const std::string code = o.string("code");
-  const int copy = o.optInteger("copy").value_or(1);
-  const std::int64_t needed = o.optInt64("needed").value_or(0);
-  const std::int64_t free = o.optInt64("free").value_or(0);
-  const int other = o.optInteger("other").value_or(1);
-  using E = EngineError;
-  if (code == "sourceMissing")
-    return std::make_exception_ptr(E::sourceMissing(o.optString("name").value_or("")));
-  if (code == "destinationOnCard") return std::make_exception_ptr(E::destinationOnCard(copy));
-  if (code == "notWritable") return std::make_exception_ptr(E::notWritable(copy));
-  if (code == "notEnoughSpace")
-    return std::make_exception_ptr(E::notEnoughSpace(copy, needed, free));
-  if (code == "internalDiskFloor")
-    return std::make_exception_ptr(E::internalDiskFloor(copy, needed, free));
-  if (code == "noDestinations") return std::make_exception_ptr(E::noDestinations());
-  if (code == "stopped") return std::make_exception_ptr(E::stopped());
-  if (code == "simulatedCrash") return std::make_exception_ptr(E::simulatedCrash());
-  if (code == "sameFolder") return std::make_exception_ptr(E::sameFolder(copy, other));
-  if (code == "copyInsideCopy") return std::make_exception_ptr(E::copyInsideCopy(copy, other));
-  throw std::invalid_argument("no engine error " + code);
-}
-
-std::vector<ReplayLine> readReplay(const fs::path& file) {
-  std::ifstream in(file);
-  if (!in) throw std::runtime_error("cannot read " + file.string());
-  std::vector<ReplayLine> lines;
-  std::string text;
-  int number = 0;
-  while (std::getline(in, text)) {
-    ++number;
-    if (text.find_first_not_of(" \t\r") == std::string::npos) continue;
-    try {
-      json::Value value = json::parse(text);
-      ReplayLine line;
-      if (value.is_object() && value.contains("t")) {
-        line.at = value["t"].get<double>();
-        value.erase("t");
-      }
-      if (value.is_object() && value.contains("streamError"))
-        line.error = streamError(value["streamError"]);
-      else
-        line.event = engineEventFromJson(value);
-      lines.push_back(std::move(line));
-    } catch (const std::exception& error) {
-      throw std::runtime_error(file.string() + ":" + std::to_string(number) + ": " + error.what());
-    }
-  }
-  return lines;
-}
-
-/// Every job a replay on the clock: a plan replays the file from its start, a run or fill ends at
-/// once with a plain error (a replay holds no run), an archive scan answers the given scan.
-class ReplayJobs : public EngineJobs {
- public:
-  ReplayJobs(Clock& clock, std::vector<ReplayLine> plan, std::optional<ArchiveScan> archive)
-      : clock_(clock), plan_(std::move(plan)), archive_(std::move(archive)) {}
-
-  EngineEventStream plan(const RunRequest&, std::shared_ptr<PumpWaker> wake) override {
-    auto [stream, producer] = EngineEventStream::make();
-    auto shared = std::make_shared<EngineEventStream::Producer>(std::move(producer));
-    bool ended = false;
-    for (const ReplayLine& line : plan_) {
-      if (ended) break;
-      ended = line.error != nullptr;
-      clock_.schedule(line.at, [shared, wake, line] {
-        if (line.error)
-          shared->finish(line.error);
-        else
-          shared->push(*line.event);
-        wake->wake();
-      });
-    }
-    if (!ended) {
-      const double last = plan_.empty() ? 0 : plan_.back().at;
-      clock_.schedule(last, [shared, wake] {
-        shared->finish();
-        wake->wake();
-      });
-    }
-    return std::move(stream);
-  }
-  EngineEventStream run(const RunRequest&, std::shared_ptr<RunControl>,
-                        std::shared_ptr<PumpWaker> wake) override {
-    return endedAtOnce(std::move(wake));
-  }
-  EngineEventStream fill(const Destination&, const Destination&, const CameraProfile&,
-                         const std::string&, std::int64_t, std::shared_ptr<RunControl>,
-                         std::shared_ptr<PumpWaker> wake) override {
-    return endedAtOnce(std::move(wake));
-  }
-  std::optional<ArchiveScan> scanArchive(const Destination&) override { return archive_; }
-  std::optional<ParityReport> parity(const Destination&, const Destination&) override {
-    return std::nullopt;
-  }
-
- private:
-  EngineEventStream endedAtOnce(std::shared_ptr<PumpWaker> wake) {
-    auto [stream, producer] = EngineEventStream::make();
-    producer.finish(std::make_exception_ptr(std::runtime_error("The replay holds no run.")));
-    wake->wake();
-    return std::move(stream);
-  }
-
-  Clock& clock_;
-  std::vector<ReplayLine> plan_;
-  std::optional<ArchiveScan> archive_;
-};
 
 /// Tells of every job started, then hands it to the real jobs.
 class ReportingJobs : public EngineJobs {
@@ -843,6 +749,7 @@ class Runner {
   Options o_;
   QCoreApplication& app_;
   std::unique_ptr<VirtualClock> virtual_;
+  std::shared_ptr<ReplayJobs> replay_;
   Date start_;
   std::unique_ptr<FixtureVolumes> fixture_;
   std::unique_ptr<VolumeWatcher> watcher_;
@@ -1003,7 +910,7 @@ void Runner::act(const std::string& action) {
     if (!fixture_->unmount(arg)) throw std::invalid_argument("no plugged volume labelled " + arg);
     fixture_->rewrite();
     watcher_->refresh();
-  } else {
+  } else if (!carryAction(*model_, verb, arg)) {
     throw std::invalid_argument("unknown action " + action);
   }
 }
@@ -1045,13 +952,21 @@ int Runner::exec() {
   std::shared_ptr<FixtureVolumes> inspector(fixture_.get(), [](FixtureVolumes*) {});
   std::shared_ptr<EngineJobs> jobs;
   if (o_.replay()) {
-    std::optional<ArchiveScan> archive;
-    if (o_.replayArchive) archive = archiveScanFromJson(json::parse(*o_.replayArchive));
-    jobs = std::make_shared<ReplayJobs>(
-        *virtual_, o_.replayPlan ? readReplay(*o_.replayPlan) : std::vector<ReplayLine>{}, archive);
+    Replays replays;
+    if (o_.replayPlan) replays.plan = readReplay(*o_.replayPlan);
+    if (o_.replayRun) replays.run = readReplay(*o_.replayRun);
+    if (o_.replayFill) replays.fill = readReplay(*o_.replayFill);
+    if (o_.replayArchive) replays.archive = archiveScanFromJson(json::parse(*o_.replayArchive));
+    if (o_.replayParity) {
+      const json::Value parity = json::parse(*o_.replayParity);
+      if (!parity.is_null()) replays.parity = parityReportFromJson(parity);
+    }
+    replay_ = std::make_shared<ReplayJobs>(*virtual_, std::move(replays));
+    jobs = replay_;
   } else {
     jobs = EngineJobs::of(std::make_shared<VessikEngine>(
-        inspector, std::make_shared<MediaCaptureDates>(), storeFolder / "Journal"));
+        inspector, std::make_shared<MediaCaptureDates>(), storeFolder / "Journal",
+        faultHooks(o_.corruptWrites, o_.pulledDrives)));
   }
   RunModel::Services services;
   services.store = store_.get();
@@ -1185,6 +1100,13 @@ int Runner::exec() {
         if (activity_ == before) break;
       }
       if (failure_) break;
+      // A replayed job follows its pause and stop once the model has settled.
+      if (replay_) {
+        const std::uint64_t before = activity_;
+        replay_->followControls();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (activity_ != before) continue;
+      }
       // The phone is listed on wall-clock time: time stands still until its listing is in.
       const RunState& s = model_->state();
       if (phones_ && s.stage == Stage::checkIn && (!s.phone || s.readingPhone) &&

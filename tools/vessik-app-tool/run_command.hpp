@@ -14,8 +14,12 @@ inline constexpr const char* runUsage =
     "            [--replay-plan FILE] [--replay-archive JSON] [--at S:ACTION]...\n"
     "            [--watch NAME]... [--for S] [--go] [--active] [--eject-fails]\n"
     "            [--reading JSON]... [--folder DIR]\n"
+    "            [--replay-run FILE] [--replay-fill FILE] [--replay-parity JSON]\n"
+    "            [--corrupt-write REL:COPY[:ATTEMPT]]... [--pull-drive REL:COPY]...\n"
     "         actions: set:NAME=JSON | checkin:LABEL | plug:LABEL=DIR[@UUID] | unplug:LABEL |\n"
-    "              choose:N | reply:TEXT | rename-place:FOUND=NAME\n";
+    "              choose:N | reply:TEXT | rename-place:FOUND=NAME |\n"
+    "              pause | resume | stop | eject | try-again | carry-again | plan-again |\n"
+    "              leave | fill | turn-on-autopilot | second-copy-later\n";
 
 /// 0 when the run ended as asked; 1 on a bad argument or action (an {"error"} line); 2 for a
 /// usage error.
