@@ -1,17 +1,20 @@
 #include "engine/mirror/carry.hpp"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 
 #include "engine/backup/camera/file_names.hpp"
 #include "engine/backup/records/engine_error.hpp"
 #include "engine/backup/records/run_control.hpp"
 #include "engine/backup/store/file_tools.hpp"
+#include "engine/core/file_ops.hpp"
+#include "engine/core/log.hpp"
 #include "engine/core/sha256.hpp"
 
 namespace fs = std::filesystem;
@@ -28,7 +31,58 @@ std::string relativeBeside(const std::string& relativeTarget, const fs::path& pl
   return slash == std::string::npos ? name : relativeTarget.substr(0, slash + 1) + name;
 }
 
+std::string recordKey(const std::string& root, const std::string& path) {
+  return root + '\n' + path;
+}
+
+class Handle {
+ public:
+  Handle() = default;
+  explicit Handle(int fd) : fd_(fd) {}
+  ~Handle() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Handle(Handle&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Handle& operator=(Handle&& other) noexcept {
+    std::swap(fd_, other.fd_);
+    return *this;
+  }
+  int get() const { return fd_; }
+
+ private:
+  int fd_ = -1;
+};
+
+Handle openOrThrow(const fs::path& path, int flags) {
+  const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+  if (fd < 0)
+    throw std::system_error(errno, std::generic_category(), "cannot open " + path.string());
+  return Handle(fd);
+}
+
+/// Writes the file's partial while hashing it, without a sync of its own; bytes: those written.
+void copyWithoutSync(const CarryFile& file, const fs::path& partial, std::int64_t chunkSize,
+                     const EngineHooks& hooks, Sha256& digest, std::int64_t& bytes) {
+  writeFileInChunks(file.source, partial, chunkSize, &digest, [&](std::int64_t written) {
+    bytes = written;
+    if (hooks.pullDrive && hooks.pullDrive(file.sourcePath, file.receivingCopy)) {
+      throw std::system_error(EIO, std::generic_category(),
+                              "cannot write " + partial.string() + ": the drive was pulled");
+    }
+    if (hooks.afterChunk) hooks.afterChunk(file.sourcePath);
+  });
+}
+
 }  // namespace
+
+struct CarryJob::Slot {
+  enum class State { announced, written, failed, verified };
+  fs::path partial;
+  State state = State::announced;
+  std::string sha;         // computed while writing
+  std::int64_t bytes = 0;  // written
+  std::string noted;       // the path the journal records the file under, empty when none
+};
 
 CarryJob::CarryJob(const EngineContext& context, std::string jobId, std::int64_t chunkSize,
                    RunControl& control, Emit events)
@@ -55,61 +109,221 @@ void CarryJob::openFile(const std::string& sourcePath) {
   control_.checkpoint();
 }
 
-std::optional<CarryPlaced> CarryJob::carry(const CarryFile& file) {
-  const EngineHooks& hooks = context_.hooks;
-  const fs::path partial = partialPathFor(file.target);
-  // Listed before it exists: however the job ends from here, recovery knows the file.
-  partial_ = partial.string();
-  journal_.partials.push_back(partial_);
-  saveJournal();
-
-  Sha256 digest;
-  copyFileInChunks(file.source, partial, chunkSize_, &digest, [&](std::int64_t) {
-    if (hooks.pullDrive && hooks.pullDrive(file.sourcePath, file.receivingCopy)) {
-      throw std::system_error(EIO, std::generic_category(),
-                              "cannot write " + partial.string() + ": the drive was pulled");
-    }
-    if (hooks.afterChunk) hooks.afterChunk(file.sourcePath);
-  });
-  if (hooks.failSync && hooks.failSync(file.receivingCopy)) {
-    throw std::system_error(EIO, std::generic_category(),
-                            "cannot sync " + partial.string() + " to its drive");
-  }
-  const std::string computed = hexString(digest.finish());
-
-  if (file.expectedHash && *file.expectedHash != computed) {
-    // The source is not what it was when it was listed or recorded: reading it again would not
-    // make it so.
-    fail(file, computed);
-    return std::nullopt;
-  }
-
-  for (int attempt = 1;; ++attempt) {
-    if (hooks.corruptWrite && hooks.corruptWrite(file.sourcePath, file.receivingCopy, attempt)) {
-      damageFirstByte(partial);
-    }
-    std::optional<std::string> readBack;
-    try {
-      readBack = sha256OfFile(partial, chunkSize_);
-    } catch (const FileReadError&) {
-      // A partial that cannot be read back is one more failed check.
-    }
-    if (readBack == computed) break;
-    events_(EngineEvent::retry(RetryEvent{file.receivingCopy, file.sourcePath, attempt}));
-    if (attempt == readBackAttempts) {
-      fail(file, computed);
-      return std::nullopt;
-    }
-    copyFileInChunks(file.source, partial, chunkSize_);
-  }
-
-  fs::path placed = placeFile(partial, file.target);
-  return CarryPlaced{placed, relativeBeside(file.relativeTarget, placed), computed};
+void CarryJob::queue(CarryFile file, const Placed& placed) {
+  queueBytes_ += file.size;
+  queue_.push_back(std::move(file));
+  if (queue_.size() >= batchFiles || queueBytes_ >= batchBytes) carryQueued(placed);
 }
 
-void CarryJob::fail(const CarryFile& file, const std::string& computedHash) {
-  ::unlink(partial_.c_str());
-  failed_.push_back(FailedFile{file.sourcePath, file.receivingCopy});
+bool CarryJob::queued(const fs::path& target) const {
+  return std::any_of(queue_.begin(), queue_.end(),
+                     [&](const CarryFile& file) { return file.target == target; });
+}
+
+void CarryJob::carryQueued(const Placed& placed) {
+  if (queue_.empty()) return;
+  std::vector<CarryFile> files = std::exchange(queue_, {});
+  queueBytes_ = 0;
+  const EngineHooks& hooks = context_.hooks;
+
+  openFile(files.front().sourcePath);
+  // Listed before any exists: however the job ends from here, recovery knows every file.
+  std::vector<Slot> slots(files.size());
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    slots[i].partial = partialPathFor(files[i].target);
+    journal_.partials.push_back(slots[i].partial.string());
+  }
+  saveJournal();
+
+  // Opened before the first write, so that the sync reports any write error of the batch.
+  Handle syncHandle;
+  std::size_t begun = 0;
+  bool writing = false;
+  bool stopped = false;
+  bool crashed = false;
+  try {
+    while (begun < files.size() && !crashed) {
+      const CarryFile& file = files[begun];
+      Slot& slot = slots[begun];
+      if (begun > 0) {
+        try {
+          openFile(file.sourcePath);
+        } catch (const EngineError& e) {
+          if (e.kind() != EngineError::Case::stopped) throw;
+          stopped = true;
+          break;
+        }
+      }
+      fs::create_directories(file.target.parent_path());
+      if (syncHandle.get() < 0) {
+        syncHandle = openOrThrow(file.target.parent_path(), O_RDONLY | O_DIRECTORY);
+      }
+      ++begun;
+      writing = true;
+      Sha256 digest;
+      copyWithoutSync(file, slot.partial, chunkSize_, hooks, digest, slot.bytes);
+      writing = false;
+      slot.sha = hexString(digest.finish());
+      slot.state = Slot::State::written;
+      if (file.expectedHash && *file.expectedHash != slot.sha) {
+        // The source is not what it was when it was listed or recorded: reading it again would
+        // not make it so.
+        ::unlink(slot.partial.c_str());
+        unlist(slot.partial);
+        slot.state = Slot::State::failed;
+      }
+      crashed = hooks.crashAfter && hooks.crashAfter(file.sourcePath);
+    }
+  } catch (const std::exception& error) {
+    // An error (a full or pulled drive, an unreadable source) ends the job, but what was written
+    // whole before it is still placed; the partial in hand stays listed for a recovery.
+    for (std::size_t i = begun; i < files.size(); ++i) unlist(slots[i].partial);
+    const std::size_t whole = writing ? begun - 1 : begun;
+    files.resize(whole);
+    slots.resize(whole);
+    try {
+      commit(files, slots, syncHandle.get(), placed, false);
+    } catch (const std::exception& also) {
+      logf("could not place the files written before {}: {}", error.what(), also.what());
+    }
+    throw;
+  } catch (...) {
+    for (std::size_t i = begun; i < files.size(); ++i) unlist(slots[i].partial);
+    throw;
+  }
+  // Names listed for files never begun: nothing was made under them.
+  for (std::size_t i = begun; i < files.size(); ++i) unlist(slots[i].partial);
+  files.resize(begun);
+  slots.resize(begun);
+
+  commit(files, slots, syncHandle.get(), placed, !stopped);
+  if (crashed) throw EngineError::simulatedCrash();
+  if (stopped) throw EngineError::stopped();
+}
+
+void CarryJob::commit(std::vector<CarryFile>& files, std::vector<Slot>& slots, int syncHandle,
+                      const Placed& placed, bool honourStop) {
+  const EngineHooks& hooks = context_.hooks;
+  const auto recordOf = [&](std::size_t i, const std::string& path) {
+    ManifestEntry entry = files[i].record;
+    entry.path = path;
+    entry.sha256 = slots[i].sha;
+    entry.size = slots[i].bytes;
+    return entry;
+  };
+  const auto note = [&](std::size_t i, const std::string& path) {
+    const std::string root = files[i].root.string();
+    if (!slots[i].noted.empty()) dropRecord(root, slots[i].noted);
+    journal_.placed.push_back(JournalPlaced::make(root, recordOf(i, path)));
+    unmoved_.insert(recordKey(root, path));
+    slots[i].noted = path;
+  };
+
+  try {
+    // One sync of the receiving file system writes out every file of the batch, data and names,
+    // where a sync per file waits for the drive once per file. The full sync of the last file has
+    // the drive write out its cache on file systems whose own sync does not. A failed sync is
+    // never tried again: a second one can report success for data already lost.
+    auto last = std::find_if(slots.rbegin(), slots.rend(),
+                             [](const Slot& s) { return s.state == Slot::State::written; });
+    if (last != slots.rend()) {
+      const CarryFile& file = files[static_cast<std::size_t>(slots.rend() - last - 1)];
+      const std::string folder = file.target.parent_path().string();
+      if (hooks.failSync && hooks.failSync(file.receivingCopy)) {
+        throw std::system_error(EIO, std::generic_category(),
+                                "cannot sync " + folder + " to its drive");
+      }
+      if (::syncfs(syncHandle) != 0) {
+        throw std::system_error(errno, std::generic_category(),
+                                "cannot sync " + folder + " to its drive");
+      }
+      fullSync(openOrThrow(last->partial, O_RDONLY).get());
+    }
+
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      Slot& slot = slots[i];
+      const CarryFile& file = files[i];
+      if (slot.state != Slot::State::written) continue;
+      for (int attempt = 1;; ++attempt) {
+        if (hooks.corruptWrite &&
+            hooks.corruptWrite(file.sourcePath, file.receivingCopy, attempt)) {
+          damageFirstByte(slot.partial);
+        }
+        std::optional<std::string> readBack;
+        try {
+          readBack = sha256OfFile(slot.partial, chunkSize_);
+        } catch (const FileReadError&) {
+          // A partial that cannot be read back is one more failed check.
+        }
+        if (readBack == slot.sha) {
+          slot.state = Slot::State::verified;
+          break;
+        }
+        events_(EngineEvent::retry(RetryEvent{file.receivingCopy, file.sourcePath, attempt}));
+        if (attempt == readBackAttempts) {
+          ::unlink(slot.partial.c_str());
+          unlist(slot.partial);
+          slot.state = Slot::State::failed;
+          break;
+        }
+        copyFileInChunks(file.source, slot.partial, chunkSize_);
+      }
+    }
+
+    // Every verified file is recorded under the name it is about to take, in one save before any
+    // is moved: a replay takes a record only once its file is there with its size.
+    bool noted = false;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      if (slots[i].state != Slot::State::verified || fileOps().exists(files[i].target)) continue;
+      note(i, files[i].relativeTarget);
+      noted = true;
+    }
+    if (noted) saveJournal();
+
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      if (honourStop && control_.stopped()) {
+        // The rest of the batch is given up: its partials go, and with them its records.
+        for (std::size_t j = i; j < files.size(); ++j) {
+          if (slots[j].state != Slot::State::verified) continue;
+          ::unlink(slots[j].partial.c_str());
+          unlist(slots[j].partial);
+          if (!slots[j].noted.empty()) dropRecord(files[j].root.string(), slots[j].noted);
+        }
+        throw EngineError::stopped();
+      }
+      Slot& slot = slots[i];
+      const CarryFile& file = files[i];
+      if (slot.state == Slot::State::verified) {
+        // A name taken since the records were saved: the one chosen instead is saved first.
+        const fs::path where = placeFile(slot.partial, file.target, [&](const fs::path& chosen) {
+          const std::string path = relativeBeside(file.relativeTarget, chosen);
+          if (path == slot.noted) return;
+          note(i, path);
+          saveJournal();
+        });
+        unmoved_.erase(recordKey(file.root.string(), slot.noted));
+        unlist(slot.partial);
+        placed(file, CarryPlaced{where, slot.noted, slot.sha, recordOf(i, slot.noted)});
+      } else if (slot.state == Slot::State::failed) {
+        failed_.push_back(FailedFile{file.sourcePath, file.receivingCopy});
+        failEvent(file, slot.sha);
+      }
+      progress(file.size);
+    }
+    saveJournal();
+  } catch (...) {
+    // Files not moved are not where their records say: the records go, the partials stay listed.
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      const std::string root = files[i].root.string();
+      if (!slots[i].noted.empty() && unmoved_.contains(recordKey(root, slots[i].noted))) {
+        dropRecord(root, slots[i].noted);
+      }
+    }
+    throw;
+  }
+}
+
+void CarryJob::failEvent(const CarryFile& file, const std::string& computedHash) {
   FileEvent event;
   event.copy = file.receivingCopy;
   event.sourcePath = file.sourcePath;
@@ -119,7 +333,8 @@ void CarryJob::fail(const CarryFile& file, const std::string& computedHash) {
   events_(EngineEvent::file(std::move(event)));
 }
 
-void CarryJob::refuse(const std::string& sourcePath, int receivingCopy, int sourceCopy) {
+void CarryJob::refuse(const std::string& sourcePath, int receivingCopy, int sourceCopy,
+                      std::int64_t size) {
   failed_.push_back(FailedFile{sourcePath, receivingCopy});
   FileEvent event;
   event.copy = receivingCopy;
@@ -127,23 +342,25 @@ void CarryJob::refuse(const std::string& sourcePath, int receivingCopy, int sour
   event.check = CopyCheck::mismatch;
   event.readFromCopy = sourceCopy;
   events_(EngineEvent::file(std::move(event)));
+  progress(size);
 }
 
-void CarryJob::notePlaced(const fs::path& copyRoot, const ManifestEntry& entry) {
-  journal_.placed.push_back(JournalPlaced::make(copyRoot.string(), entry));
+void CarryJob::unlist(const fs::path& partial) { std::erase(journal_.partials, partial.string()); }
+
+void CarryJob::dropRecord(const std::string& root, const std::string& path) {
+  std::erase_if(journal_.placed,
+                [&](const JournalPlaced& p) { return p.copyRoot == root && p.path == path; });
+  unmoved_.erase(recordKey(root, path));
 }
 
 void CarryJob::forgetPlaced(const fs::path& copyRoot) {
   const std::string root = copyRoot.string();
-  std::erase_if(journal_.placed, [&](const JournalPlaced& p) { return p.copyRoot == root; });
+  std::erase_if(journal_.placed, [&](const JournalPlaced& p) {
+    return p.copyRoot == root && !unmoved_.contains(recordKey(root, p.path));
+  });
 }
 
-void CarryJob::closeFile(std::int64_t size) {
-  if (!partial_.empty()) {
-    std::erase(journal_.partials, partial_);
-    partial_.clear();
-    saveJournal();
-  }
+void CarryJob::progress(std::int64_t size) {
   bytesDone_ += size;
   const double elapsed =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
@@ -156,6 +373,8 @@ void CarryJob::finish() {
 }
 
 void CarryJob::endEarly() {
+  queue_.clear();
+  queueBytes_ = 0;
   if (journal_.partials.empty() && journal_.placed.empty()) {
     ::unlink(JobJournal::fileURL(context_.journalDirectory, journal_.jobId).c_str());
   } else {

@@ -1,14 +1,17 @@
 #pragma once
-// The verified carry of single files from one drive to another, shared by the drive mirror and the
-// copy fill: the journal names the partial file first, the bytes go into it while they are hashed,
-// it is forced to the medium, read back past the cache and compared, and only a match is moved to
-// a free final name. A job that ends abruptly leaves nothing a later recovery cannot find.
+// The verified carry of files from one drive to another, shared by the drive mirror and the copy
+// fill. Files go in batches: the journal names every partial file of the batch in one save before
+// any is made; the bytes go into them while they are hashed; the receiving file system is synced
+// once; each partial is read back past the cache and compared; one save records every verified
+// file under the final name it is about to take; only a match is moved there; one save after the
+// moves unlists the batch. A job that ends abruptly leaves nothing a later recovery cannot find.
 
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,8 +29,8 @@ class RunControl;
 /// One file to carry.
 struct CarryFile {
   std::filesystem::path source;
-  /// The final name wanted on the receiving drive, its folder already made; relativeTarget is the
-  /// same path relative to the receiving root.
+  /// The final name wanted on the receiving drive; relativeTarget is the same path relative to the
+  /// receiving root. Its folder is made just before the file is written.
   std::filesystem::path target;
   std::string relativeTarget;
   /// The hash the source must have (a thorough plan's, a manifest's); none when unknown.
@@ -39,6 +42,13 @@ struct CarryFile {
   /// Which hash a failure event carries: the expected one (fill) or the one computed while
   /// copying (mirror).
   bool reportExpectedHash = false;
+  /// The receiving drive's root, whose manifest is to hold the file. Every file of one batch goes
+  /// to the same drive.
+  std::filesystem::path root;
+  /// The size the file was listed with: what its end adds to the progress.
+  std::int64_t size = 0;
+  /// The manifest entry the placed file gets; the carry sets its path, hash and size.
+  ManifestEntry record;
 };
 
 /// Where a carried file landed: its path and the same relative to the receiving root (the wanted
@@ -47,13 +57,25 @@ struct CarryPlaced {
   std::filesystem::path url;
   std::string relativePath;
   std::string sha256;  // computed while copying, equal to the read-back
+  /// The file's record as the journal holds it: CarryFile::record with the placed path, the hash
+  /// and the bytes written.
+  ManifestEntry entry;
 };
 
-/// The state one copying job shares across its carries, held for the job's whole life: its
-/// journal, the lock that keeps other jobs' recovery away from its partial files, the failed
-/// files and the progress. Lives on the job's thread; events go out synchronously on it.
+/// The state one copying job shares across its batches, held for the job's whole life: its
+/// journal, the lock that keeps other jobs' recovery away from its partial files, the files
+/// waiting for the next batch, the failed files and the progress. Lives on the job's thread;
+/// events go out synchronously on it.
 class CarryJob {
  public:
+  /// A batch is carried once it holds this many files or bytes.
+  static constexpr std::size_t batchFiles = 64;
+  static constexpr std::int64_t batchBytes = std::int64_t{32} << 20;
+
+  /// Called for each placed file, in the batch's order, after its move: the caller records it and
+  /// sends its file event; the carry then sends its progress.
+  using Placed = std::function<void(const CarryFile&, const CarryPlaced&)>;
+
   /// Creates the context's journal folder (its error is thrown) and takes the job's lock
   /// (std::runtime_error when someone holds it; JobLock's errors otherwise). Nothing is saved yet.
   CarryJob(const EngineContext& context, std::string jobId, std::int64_t chunkSize,
@@ -70,32 +92,42 @@ class CarryJob {
   /// and not stopped, waits while paused, and throws EngineError::stopped() when stopped.
   void openFile(const std::string& sourcePath);
 
-  /// Carries one file. Returns where it was placed, or nullopt when it failed: its hash differs
-  /// from the expected one, or three read-backs did not match (each announced by a retry event);
-  /// the file is then in failed(), its partial removed and a mismatch file event sent. Throws
-  /// whatever opening, reading, writing, syncing, copying again or placing throws; the partial
-  /// then stays on disk, listed in the saved journal. The caller records a placed file and sends
-  /// its ok event, then calls closeFile.
-  std::optional<CarryPlaced> carry(const CarryFile& file);
+  /// Adds a file to the coming batch, and carries the batch (carryQueued) once it is full.
+  void queue(CarryFile file, const Placed& placed);
+  /// Whether a file waiting for the coming batch has this target.
+  bool queued(const std::filesystem::path& target) const;
+
+  /// Carries the waiting files as one batch, in order. The journal lists every partial first
+  /// (one save); each file is written after openFile, without a sync of its own; the receiving
+  /// file system is synced once (syncfs, and a full sync of the last file); every file is read
+  /// back past the cache (a failed read-back is announced by a retry event and the file copied
+  /// again, three checks at most); one save records every verified file under the name it is to
+  /// take (a name found taken at the move is saved just before it); the files are moved, each
+  /// reported through placed and followed by a progress event (a failed file by a mismatch file
+  /// event and its progress, its partial removed and in failed()); one save unlists the batch.
+  ///
+  /// A stop found before a file ends the writing there: the files written are still placed, then
+  /// EngineError::stopped is thrown. A stop seen while placing leaves the rest of the batch
+  /// unplaced (their partials removed) and throws it. The crashAfter hook, asked after each file
+  /// is written, carries what was written and throws EngineError::simulatedCrash. An error while
+  /// writing (a std::exception: a full or pulled drive, an unreadable source) still carries the
+  /// files written whole before it, then is thrown again. Anything thrown leaves the partials it
+  /// leaves behind listed in the journal, which endEarly saves.
+  void carryQueued(const Placed& placed);
+
   /// Records a file that cannot be carried at all (a path that would leave its drive) as failed,
-  /// with a mismatch event naming no hash. The caller still calls closeFile.
-  void refuse(const std::string& sourcePath, int receivingCopy, int sourceCopy);
+  /// with a mismatch event naming no hash, then a progress event counting size.
+  void refuse(const std::string& sourcePath, int receivingCopy, int sourceCopy, std::int64_t size);
 
-  /// Adds a placed file's manifest entry to the journal, saved with closeFile, so that a later
-  /// replay records it should the job die before its manifest is written.
-  void notePlaced(const std::filesystem::path& copyRoot, const ManifestEntry& entry);
   /// Drops the journal's records of copyRoot once its manifest holds them (saved with the next
-  /// save).
+  /// save). Records of files of the batch not moved yet stay.
   void forgetPlaced(const std::filesystem::path& copyRoot);
-
-  /// Ends a file, carried or failed: unlists its partial, saves the journal, adds size to the
-  /// bytes done and sends a progress event.
-  void closeFile(std::int64_t size);
 
   /// Ends a job that finished: removes its journal (an error is ignored) and sends copyDone.
   void finish();
-  /// Ends a job that stops early (a stop, an error): saves the journal, or removes it when it
-  /// lists nothing (no partial, no placed file waiting for its manifest).
+  /// Ends a job that stops early (a stop, an error): drops the waiting files, then saves the
+  /// journal, or removes it when it lists nothing (no partial, no placed file waiting for its
+  /// manifest).
   void endEarly();
 
   const std::string& jobId() const { return journal_.jobId; }
@@ -103,8 +135,16 @@ class CarryJob {
   const std::vector<FailedFile>& failed() const { return failed_; }
 
  private:
+  struct Slot;
+
   void saveJournal() const;
-  void fail(const CarryFile& file, const std::string& computedHash);
+  void progress(std::int64_t size);
+  void failEvent(const CarryFile& file, const std::string& computedHash);
+  void unlist(const std::filesystem::path& partial);
+  void dropRecord(const std::string& root, const std::string& path);
+  /// Syncs, reads back, records and places the written files of a batch (see carryQueued).
+  void commit(std::vector<CarryFile>& files, std::vector<Slot>& slots, int syncHandle,
+              const Placed& placed, bool honourStop);
 
   const EngineContext& context_;
   const std::int64_t chunkSize_;
@@ -112,7 +152,10 @@ class CarryJob {
   Emit events_;
   std::optional<JobLock> lock_;
   JobJournal journal_;
-  std::string partial_;  // the partial of the file in hand, empty between files
+  std::vector<CarryFile> queue_;  // the coming batch
+  std::int64_t queueBytes_ = 0;
+  // Records saved in the journal for files not moved yet, as root + "\n" + path.
+  std::set<std::string> unmoved_;
   std::vector<FailedFile> failed_;
   std::int64_t bytesDone_ = 0;
   std::int64_t bytesTotal_ = 0;

@@ -28,13 +28,14 @@ bool somethingAt(const fs::path& path) {
 }
 
 /// The first of name, stem_2.ext, stem_3.ext... in folder under which neither a file nor a
-/// partial file lies (a stray partial may still be some job's work in progress).
-std::string freeName(const fs::path& folder, std::string_view name) {
+/// partial file lies (a stray partial may still be some job's work in progress), nor a file of
+/// the coming batch is headed.
+std::string freeName(const fs::path& folder, std::string_view name, const CarryJob& job) {
   const FileNameParts parts = splitFileName(name);
   std::string candidate = fittedName(parts.stem, "", parts.ext);
   for (long long k = 2;; ++k) {
     const fs::path file = folder / candidate;
-    if (!somethingAt(file) && !somethingAt(partialPathFor(file))) {
+    if (!somethingAt(file) && !somethingAt(partialPathFor(file)) && !job.queued(file)) {
       return candidate;
     }
     candidate = fittedName(parts.stem, "_" + std::to_string(k), parts.ext);
@@ -123,9 +124,21 @@ RunSummary fillCopy(const EngineContext& context, const Destination& from, const
     }
   };
 
+  // Placed files are recorded in the manifest, every 64 files or 30 seconds.
+  const CarryJob::Placed recordPlaced = [&](const CarryFile& file, const CarryPlaced& placed) {
+    ++copied;
+    bytesCopied += file.size;
+    if (manifest.add(placed.entry)) {
+      manifest.write();
+      job.forgetPlaced(to.url);
+    }
+    FileEvent event{to.copy,       file.sourcePath,     *file.expectedHash,
+                    CopyCheck::ok, placed.relativePath, from.copy};
+    events(EngineEvent::file(std::move(event)));
+  };
+
   try {
     for (const ManifestEntry* entry : missing) {
-      job.openFile(entry->path);
       const std::string_view name = lastPathComponent(entry->path);
       const std::string folderPath =
           entry->path.substr(0, entry->path.size() - name.size() - (name == entry->path ? 0 : 1));
@@ -133,35 +146,19 @@ RunSummary fillCopy(const EngineContext& context, const Destination& from, const
       auto folder =
           folderPath.empty() ? std::optional<fs::path>(to.url) : joinInside(to.url, folderPath);
       if (!source || !folder) {
+        job.carryQueued(recordPlaced);
+        job.openFile(entry->path);
         logf("refused to fill a file whose path leads off its copy: {}", entry->path);
-        job.refuse(entry->path, to.copy, from.copy);
-        job.closeFile(entry->size);
+        job.refuse(entry->path, to.copy, from.copy, entry->size);
         continue;
       }
-      fs::create_directories(*folder);
-      const std::string chosen = freeName(*folder, name);
+      const std::string chosen = freeName(*folder, name, job);
       const std::string relative = folderPath.empty() ? chosen : folderPath + "/" + chosen;
-      CarryFile file{*source,     *folder / chosen, relative,  entry->sha256,
-                     entry->path, to.copy,          from.copy, true};
-      if (auto placed = job.carry(file)) {
-        ManifestEntry record = *entry;
-        record.path = placed->relativePath;
-        job.notePlaced(to.url, record);
-        ++copied;
-        bytesCopied += entry->size;
-        if (manifest.add(std::move(record))) {
-          manifest.write();
-          job.forgetPlaced(to.url);
-        }
-        FileEvent event{to.copy,       entry->path,          entry->sha256,
-                        CopyCheck::ok, placed->relativePath, from.copy};
-        events(EngineEvent::file(std::move(event)));
-      }
-      job.closeFile(entry->size);
-      if (context.hooks.crashAfter && context.hooks.crashAfter(entry->path)) {
-        throw EngineError::simulatedCrash();
-      }
+      job.queue(CarryFile{*source, *folder / chosen, relative, entry->sha256, entry->path, to.copy,
+                          from.copy, true, to.url, entry->size, *entry},
+                recordPlaced);
     }
+    job.carryQueued(recordPlaced);
     if (manifest.pending()) {
       manifest.write();
       job.forgetPlaced(to.url);

@@ -88,53 +88,51 @@ MirrorSummary mirrorDrives(const EngineContext& context, const MirrorPlan& plan,
       }
     };
 
+    // Placed files are recorded in the manifest and the index, the manifest every 300 files.
+    const CarryJob::Placed recordPlaced = [&](const CarryFile& file, const CarryPlaced& placed) {
+      receiver.index.entries[placed.relativePath] =
+          DriveIndex::Entry{placed.entry.size, fileModificationDate(placed.url).secondsSince1970,
+                            placed.sha256, std::nullopt};
+      ++copied;
+      summary.bytesCopied += file.size;
+      if (receiver.manifest.add(placed.entry)) {
+        receiver.write();
+        job.forgetPlaced(d.to.url);
+      }
+      FileEvent event{d.receiving,   file.sourcePath,     placed.sha256,
+                      CopyCheck::ok, placed.relativePath, d.source};
+      events(EngineEvent::file(std::move(event)));
+    };
+
     try {
       for (const MirrorFile& file : d.files) {
-        job.openFile(file.path);
         // A plan can come from outside (a file, the tool): its paths must stay on their drives.
         auto source = joinInside(d.from.url, file.path);
         auto target = joinInside(d.to.url, file.path);
         if (!source || !target) {
+          job.carryQueued(recordPlaced);
+          job.openFile(file.path);
           logf("refused to mirror a file whose path leads off its drive: {}", file.path);
-          job.refuse(file.path, d.receiving, d.source);
-          job.closeFile(file.size);
+          job.refuse(file.path, d.receiving, d.source, file.size);
           continue;
         }
-        fs::create_directories(target->parent_path());
-        CarryFile carried{*source,   *target,     file.path, file.sha256,
-                          file.path, d.receiving, d.source,  false};
-        if (auto placed = job.carry(carried)) {
-          auto known = sourceEntries.find(file.path);
-          const ManifestEntry* was = known == sourceEntries.end() ? nullptr : &known->second;
-          // The size placed: the listed one, but for a link listed by its own size.
-          const std::int64_t size = fileSize(placed->url);
-          ManifestEntry entry{placed->sha256,
-                              placed->relativePath,
-                              size,
-                              was ? was->captureDate : fileModificationDate(*source),
-                              was ? was->camera : std::string(),
-                              jobId,
-                              was ? was->originalName : std::string(lastPathComponent(file.path)),
-                              was ? was->fingerprint : std::nullopt};
-          receiver.index.entries[placed->relativePath] =
-              DriveIndex::Entry{size, fileModificationDate(placed->url).secondsSince1970,
-                                placed->sha256, std::nullopt};
-          job.notePlaced(d.to.url, entry);
-          ++copied;
-          summary.bytesCopied += file.size;
-          if (receiver.manifest.add(std::move(entry))) {
-            receiver.write();
-            job.forgetPlaced(d.to.url);
-          }
-          FileEvent event{d.receiving,          file.path, placed->sha256, CopyCheck::ok,
-                          placed->relativePath, d.source};
-          events(EngineEvent::file(std::move(event)));
-        }
-        job.closeFile(file.size);
-        if (context.hooks.crashAfter && context.hooks.crashAfter(file.path)) {
-          throw EngineError::simulatedCrash();
-        }
+        // One partial name per batch: a plan naming a path twice gets a batch for each.
+        if (job.queued(*target)) job.carryQueued(recordPlaced);
+        auto known = sourceEntries.find(file.path);
+        const ManifestEntry* was = known == sourceEntries.end() ? nullptr : &known->second;
+        ManifestEntry record{std::string(),
+                             std::string(),
+                             0,
+                             was ? was->captureDate : fileModificationDate(*source),
+                             was ? was->camera : std::string(),
+                             jobId,
+                             was ? was->originalName : std::string(lastPathComponent(file.path)),
+                             was ? was->fingerprint : std::nullopt};
+        job.queue(CarryFile{*source, *target, file.path, file.sha256, file.path, d.receiving,
+                            d.source, false, d.to.url, file.size, std::move(record)},
+                  recordPlaced);
       }
+      job.carryQueued(recordPlaced);
       receiver.write();
       job.forgetPlaced(d.to.url);
     } catch (const EngineError& e) {

@@ -40,7 +40,16 @@ class Carry : public testing::Test {
   CarryFile fileFor(const std::string& rel, std::optional<std::string> expected = std::nullopt,
                     bool reportExpected = false) {
     fs::create_directories((to / rel).parent_path());
-    return CarryFile{from / rel, to / rel, rel, std::move(expected), rel, 2, 1, reportExpected};
+    return CarryFile{from / rel,    to / rel, rel, std::move(expected), rel, 2, 1, reportExpected,
+                     to.dir.path(), 0,        {}};
+  }
+
+  /// Carries one file as a batch of its own; where it was placed, or nullopt when it failed.
+  static std::optional<CarryPlaced> carryOne(CarryJob& job, CarryFile file) {
+    std::optional<CarryPlaced> placed;
+    job.queue(std::move(file), {});
+    job.carryQueued([&](const CarryFile&, const CarryPlaced& where) { placed = where; });
+    return placed;
   }
 
   std::optional<JobJournal> savedJournal(const std::string& jobId) {
@@ -61,31 +70,82 @@ class Carry : public testing::Test {
 
 }  // namespace
 
-TEST_F(Carry, PlacesAVerifiedCopyOfEverySizeAndListsNothingBetweenFiles) {
-  auto engine = engineWith({});
-  CarryJob job(engine->context(), "job-sizes", 4096, control, events.emit());
-  job.begin(0);
-  for (std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{4096}, std::size_t{10000}}) {
-    SCOPED_TRACE(size);
+TEST_F(Carry, PlacesAVerifiedCopyOfEverySizeAndListsNothingBetweenBatches) {
+  const std::vector<std::size_t> sizes = {0, 1, 4096, 10000};
+  std::vector<std::string> partials;
+  for (std::size_t size : sizes) {
     const std::string rel = "DCIM/" + std::to_string(size) + ".bin";
     from.put(rel, patterned(size));
-    job.openFile(rel);
-    auto placed = job.carry(fileFor(rel));
-    ASSERT_TRUE(placed);
-    EXPECT_EQ(placed->url, to / rel);
-    EXPECT_EQ(placed->relativePath, rel);
-    EXPECT_EQ(placed->sha256, sha256Hex(patterned(size)));
-    EXPECT_EQ(test::readFile(to / rel), patterned(size));
-    EXPECT_EQ(savedJournal("job-sizes")->partials.size(), 1u)
-        << "the partial stays listed until closed";
-    job.closeFile(static_cast<std::int64_t>(size));
-    EXPECT_TRUE(savedJournal("job-sizes")->partials.empty());
+    partials.push_back((to / (rel + ".vessik-partial")).string());
   }
+  // While the batch is written, the saved journal names every partial it will make.
+  EngineHooks hooks;
+  int chunks = 0;
+  hooks.afterChunk = [&](const std::string&) {
+    ++chunks;
+    EXPECT_EQ(savedJournal("job-sizes")->partials, partials);
+  };
+  auto engine = engineWith(hooks);
+  CarryJob job(engine->context(), "job-sizes", 4096, control, events.emit());
+  job.begin(0);
+  std::vector<std::string> placedPaths;
+  for (std::size_t size : sizes) {
+    const std::string rel = "DCIM/" + std::to_string(size) + ".bin";
+    CarryFile file = fileFor(rel);
+    file.size = static_cast<std::int64_t>(size);
+    file.record.camera = "Cam";
+    job.queue(std::move(file), {});
+  }
+  job.carryQueued([&](const CarryFile& file, const CarryPlaced& placed) {
+    SCOPED_TRACE(file.relativeTarget);
+    const std::size_t size = sizes[placedPaths.size()];
+    EXPECT_EQ(placed.url, to / file.relativeTarget);
+    EXPECT_EQ(placed.relativePath, file.relativeTarget);
+    EXPECT_EQ(placed.sha256, sha256Hex(patterned(size)));
+    EXPECT_EQ(placed.entry.path, file.relativeTarget);
+    EXPECT_EQ(placed.entry.sha256, placed.sha256);
+    EXPECT_EQ(placed.entry.size, static_cast<std::int64_t>(size));
+    EXPECT_EQ(placed.entry.camera, "Cam");
+    EXPECT_EQ(test::readFile(placed.url), patterned(size));
+    // Every verified file of the batch is recorded before the first is moved.
+    std::vector<std::string> recorded;
+    const JobJournal journal = *savedJournal("job-sizes");
+    for (const auto& record : journal.placed) {
+      EXPECT_EQ(record.copyRoot, to.dir.path().string());
+      recorded.push_back(record.path);
+    }
+    EXPECT_EQ(recorded.size(), sizes.size());
+    placedPaths.push_back(placed.relativePath);
+  });
+  EXPECT_EQ(chunks, 1 + 1 + 3);
+  EXPECT_EQ(placedPaths.size(), sizes.size());
+  EXPECT_TRUE(savedJournal("job-sizes")->partials.empty()) << "nothing listed between batches";
+  EXPECT_EQ(savedJournal("job-sizes")->placed.size(), sizes.size());
+  job.forgetPlaced(to.dir.path());
   EXPECT_TRUE(test::partialsUnder(to.dir.path()).empty());
   EXPECT_EQ(events.kinds(), (std::vector<std::string>(4, "progress")));
+  EXPECT_EQ(events.list.back().get<EngineEvent::Kind::progress>().bytesDone, 1 + 4096 + 10000);
   job.finish();
   EXPECT_FALSE(savedJournal("job-sizes"));
   EXPECT_EQ(events.kinds().back(), "copyDone");
+}
+
+TEST_F(Carry, ABatchCostsTheSameSyncsWhateverItsFileCount) {
+  auto engine = engineWith({});
+  auto syncsFor = [&](int files) {
+    CountingFileOps counting;
+    ScopedFileOps scope(counting);
+    CarryJob job(engine->context(), "job-count-" + std::to_string(files), 4096, control,
+                 events.emit());
+    for (int i = 0; i < files; ++i) {
+      const std::string rel = std::to_string(files) + "/" + std::to_string(i) + ".jpg";
+      from.put(rel, patterned(100 + i));
+      job.queue(fileFor(rel), {});
+    }
+    job.carryQueued([](const CarryFile&, const CarryPlaced&) {});
+    return counting.syncs.load();
+  };
+  EXPECT_EQ(syncsFor(2), syncsFor(40));
 }
 
 TEST_F(Carry, ATakenNameGetsTheNextFreeNumberAndTheRelativePathFollows) {
@@ -94,11 +154,67 @@ TEST_F(Carry, ATakenNameGetsTheNextFreeNumberAndTheRelativePathFollows) {
   from.put("2024/IMG_1.JPG", "new");
   to.put("2024/IMG_1.JPG", "old");
   to.put("2024/IMG_1_2.JPG", "older");
-  auto placed = job.carry(fileFor("2024/IMG_1.JPG"));
+  auto placed = carryOne(job, fileFor("2024/IMG_1.JPG"));
   ASSERT_TRUE(placed);
   EXPECT_EQ(placed->relativePath, "2024/IMG_1_3.JPG");
   EXPECT_EQ(test::readFile(to / "2024/IMG_1.JPG"), "old") << "nothing is ever replaced";
   EXPECT_EQ(test::readFile(to / "2024/IMG_1_3.JPG"), "new");
+}
+
+TEST_F(Carry, AFileFailingInABatchEndsInItsTurnAndTheRestIsPlaced) {
+  auto engine = engineWith({});
+  CarryJob job(engine->context(), "job-mixed", 4096, control, events.emit());
+  from.put("a.jpg", "alpha");
+  from.put("b.jpg", "BRAVO");  // not what was recorded
+  from.put("c.jpg", "charlie");
+  job.queue(fileFor("a.jpg"), {});
+  job.queue(fileFor("b.jpg", sha256Hex("bravo"), true), {});
+  job.queue(fileFor("c.jpg"), {});
+  job.carryQueued([&](const CarryFile& file, const CarryPlaced& placed) {
+    events.list.push_back(EngineEvent::file(
+        FileEvent{2, file.sourcePath, placed.sha256, CopyCheck::ok, placed.relativePath, 1}));
+  });
+  EXPECT_EQ(events.kinds(),
+            (std::vector<std::string>{"file", "progress", "file", "progress", "file", "progress"}));
+  auto files = events.files();
+  EXPECT_EQ(files[0].check, CopyCheck::ok);
+  EXPECT_EQ(files[1],
+            (FileEvent{2, "b.jpg", sha256Hex("bravo"), CopyCheck::mismatch, std::nullopt, 1}));
+  EXPECT_EQ(files[2].destPath, "c.jpg");
+  EXPECT_EQ(job.failed(), (std::vector<FailedFile>{{"b.jpg", 2}}));
+  EXPECT_FALSE(fs::exists(to / "b.jpg"));
+  EXPECT_TRUE(test::partialsUnder(to.dir.path()).empty());
+  auto journal = savedJournal("job-mixed");
+  EXPECT_TRUE(journal->partials.empty());
+  ASSERT_EQ(journal->placed.size(), 2u);
+  EXPECT_EQ(journal->placed[0].path, "a.jpg");
+  EXPECT_EQ(journal->placed[1].path, "c.jpg");
+}
+
+// The journal must never record a placed file under a name another file holds: a replay would
+// take that file for it.
+TEST_F(Carry, ANameTakenAfterTheRecordsAreSavedIsRecordedAnewBeforeTheMove) {
+  struct Blind : FileOps {
+    bool exists(const fs::path&) override { return false; }
+  } blind;
+  ScopedFileOps scope(blind);
+  auto engine = engineWith({});
+  CarryJob job(engine->context(), "job-late-clash", 4096, control, events.emit());
+  from.put("x.jpg", "new");
+  to.put("x.jpg", "old");
+  std::vector<std::string> recordedAtMove;
+  job.queue(fileFor("x.jpg"), {});
+  job.carryQueued([&](const CarryFile&, const CarryPlaced& placed) {
+    EXPECT_EQ(placed.relativePath, "x_2.jpg");
+    EXPECT_EQ(placed.entry.path, "x_2.jpg");
+    const JobJournal journal = *savedJournal("job-late-clash");
+    for (const auto& record : journal.placed) {
+      recordedAtMove.push_back(record.path);
+    }
+  });
+  EXPECT_EQ(recordedAtMove, std::vector<std::string>{"x_2.jpg"});
+  EXPECT_EQ(test::readFile(to / "x.jpg"), "old");
+  EXPECT_EQ(test::readFile(to / "x_2.jpg"), "new");
 }
 
 TEST_F(Carry, ReadBacksThatFailAreRetriedTwiceThenTheFileFails) {
@@ -121,8 +237,9 @@ TEST_F(Carry, ReadBacksThatFailAreRetriedTwiceThenTheFileFails) {
     fs::remove_all(to.dir.path() / "clip.mov");
     from.put("clip.mov", "frames");
     CarryJob job(engine->context(), "job-retries", 4096, control, events.emit());
-    auto placed = job.carry(fileFor("clip.mov"));
-    job.closeFile(6);
+    CarryFile file = fileFor("clip.mov");
+    file.size = 6;
+    auto placed = carryOne(job, std::move(file));
     EXPECT_EQ(placed.has_value(), c.placed);
     EXPECT_EQ(events.retryAttempts(), c.retries);
     EXPECT_TRUE(test::partialsUnder(to.dir.path()).empty());
@@ -149,7 +266,7 @@ TEST_F(Carry, ASourceThatNoLongerHasItsHashFailsAtOnceNamingTheChosenHash) {
   for (bool reportExpected : {false, true}) {
     events.list.clear();
     CarryJob job(engine->context(), "job-hash", 4096, control, events.emit());
-    auto placed = job.carry(fileFor("a.jpg", recordedHash, reportExpected));
+    auto placed = carryOne(job, fileFor("a.jpg", recordedHash, reportExpected));
     EXPECT_FALSE(placed);
     EXPECT_TRUE(events.retryAttempts().empty()) << "no read-back for a wrong source";
     ASSERT_EQ(events.files().size(), 1u);
@@ -181,9 +298,9 @@ TEST_F(Carry, AJobThatDiesMidFileLeavesItsPartialListedForALaterRecovery) {
     {
       CarryJob job(engine->context(), jobId, 4096, control, events.emit());
       if (c.systemError) {
-        EXPECT_THROW(job.carry(fileFor("big.mov")), std::system_error);
+        EXPECT_THROW(carryOne(job, fileFor("big.mov")), std::system_error);
       } else {
-        EXPECT_THROW(job.carry(fileFor("big.mov")), Died);
+        EXPECT_THROW(carryOne(job, fileFor("big.mov")), Died);
       }
       auto journal = savedJournal(jobId);
       ASSERT_TRUE(journal);

@@ -2,11 +2,17 @@
 // Helpers for the tests of copying work (carry, mirror, fill): an event recorder, manifest
 // entries for files written by the test, and what a drive holds afterwards.
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "engine/backup/records/engine_context.hpp"
 #include "engine/backup/records/engine_event.hpp"
 #include "engine/backup/store/job_journal.hpp"
 #include "engine/backup/store/manifest.hpp"
@@ -97,6 +103,46 @@ inline std::map<std::string, JobJournal> journalsIn(const std::filesystem::path&
     out[item.path().filename().string()] = decodeJobJournal(readFile(item.path()));
   }
   return out;
+}
+
+/// Where a copying process dies in a test: after the first chunk of a file, at its second
+/// read-back (the first is made to fail), or as its file event goes out (it is placed).
+enum class DieAt { writing, readingBack, placing };
+
+/// Runs job in a child process given hooks and an event sink that end it (_exit) when the copy of
+/// the file named rel reaches the step. True when the child died there.
+inline bool diesInChild(DieAt at, const std::string& rel,
+                        const std::function<void(EngineHooks, Emit)>& job) {
+  EngineHooks hooks;
+  if (at == DieAt::writing) {
+    hooks.afterChunk = [rel](const std::string& r) {
+      if (r == rel) ::_exit(0);
+    };
+  } else if (at == DieAt::readingBack) {
+    hooks.corruptWrite = [rel](const std::string& r, int, int attempt) {
+      if (r != rel) return false;
+      if (attempt > 1) ::_exit(0);
+      return true;
+    };
+  }
+  Emit events = [at, rel](const EngineEvent& e) {
+    if (at == DieAt::placing && e.kind() == EngineEvent::Kind::file &&
+        e.get<EngineEvent::Kind::file>().sourcePath == rel) {
+      ::_exit(0);
+    }
+  };
+  std::fflush(stdout);
+  const pid_t child = ::fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    try {
+      job(hooks, events);
+    } catch (...) {
+    }
+    ::_exit(1);  // the step was never reached
+  }
+  int status = 0;
+  return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 }  // namespace vessik::test

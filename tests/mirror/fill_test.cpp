@@ -2,14 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "engine/backup/records/engine_error.hpp"
+#include "engine/backup/records/run_control.hpp"
 #include "engine/backup/store/job_lock.hpp"
 #include "engine/backup/store/manifest.hpp"
-#include "engine/backup/records/run_control.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/sha256.hpp"
 #include "engine/mirror/manifest_batch.hpp"
@@ -44,7 +45,6 @@ class Fill : public testing::Test {
     }
     Manifest::appendEntries(entries, copy.dir.path());
   }
-
 
   TempDir store;
   fs::path journals = store / "Journal";
@@ -293,19 +293,26 @@ TEST_F(Fill, ManifestWritesAreBatchedWhileTheJournalKeepsEveryPlacedFile) {
   struct Seen {
     std::size_t inManifest;
     std::size_t inJournal;
+    std::set<std::string> recorded;  // in the manifest or the journal
   };
   std::vector<Seen> atEvent;
-  engine->fill(
-      from.destination, to.destination, CameraProfile(), "fill-batch", 4096, control,
-      [&](const EngineEvent& e) {
-        if (e.kind() != EngineEvent::Kind::progress) return;
-        auto journal = test::journalsIn(journals).at("fill-batch.json");
-        atEvent.push_back({Manifest::load(to.dir.path()).entries.size(), journal.placed.size()});
-      });
+  engine->fill(from.destination, to.destination, CameraProfile(), "fill-batch", 4096, control,
+               [&](const EngineEvent& e) {
+                 if (e.kind() != EngineEvent::Kind::progress) return;
+                 auto journal = test::journalsIn(journals).at("fill-batch.json");
+                 Seen seen{Manifest::load(to.dir.path()).entries.size(), journal.placed.size(), {}};
+                 for (const auto& entry : Manifest::load(to.dir.path()).entries) {
+                   seen.recorded.insert(entry.path);
+                 }
+                 for (const auto& record : journal.placed) seen.recorded.insert(record.path);
+                 atEvent.push_back(std::move(seen));
+               });
   ASSERT_EQ(atEvent.size(), 130u);
   // Every placed file is in the manifest or in the journal at every moment.
   for (std::size_t i = 0; i < atEvent.size(); ++i) {
-    EXPECT_EQ(atEvent[i].inManifest + atEvent[i].inJournal, i + 1) << "after file " << i;
+    for (std::size_t j = 0; j <= i; ++j) {
+      EXPECT_TRUE(atEvent[i].recorded.count(files[j].first)) << files[j].first << " after " << i;
+    }
   }
   EXPECT_EQ(atEvent[62].inManifest, 0u);
   EXPECT_EQ(atEvent[63].inManifest, 64u);
@@ -442,6 +449,60 @@ TEST_F(Fill, AFillCutShortIsCompletedByTheNextOne) {
     std::map<std::string, std::string> expected(files.begin(), files.end());
     EXPECT_EQ(onSpare, expected) << "every file once, no _2, no partial";
     EXPECT_EQ(spare.manifestPaths().size(), 6u);
+    EXPECT_TRUE(test::journalsIn(journals).empty());
+  }
+}
+
+// Many small files go in batches: the process dies in the middle of one, and the next fill still
+// ends clear with every file once, no "_2", no partial file, and every file recorded once.
+TEST_F(Fill, AProcessDyingInTheMiddleOfABatchOfSmallFilesLeavesWhatTheNextFillFinishes) {
+  constexpr int count = 100;  // a batch of 64 files and one of 36
+  struct Case {
+    const char* where;
+    test::DieAt at;
+    int file;          // the file the process dies at
+    int placedBefore;  // files under their final names on the spare copy when it dies
+  };
+  const Case cases[] = {
+      {"while writing the first batch", test::DieAt::writing, 20, 0},
+      {"while reading the first batch back", test::DieAt::readingBack, 20, 0},
+      {"while placing the first batch", test::DieAt::placing, 20, 21},
+      {"while placing the second batch", test::DieAt::placing, 80, 81},
+  };
+  std::vector<std::pair<std::string, std::string>> files;
+  for (int i = 0; i < count; ++i) {
+    files.emplace_back(fmt::format("DCIM/IMG_{:04}.JPG", i),
+                       fmt::format("{:04}", i) + std::string(3000, 'x'));
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    Drive main{1, "Main"};
+    Drive spare{2, "Spare"};
+    record(main, files);
+    ASSERT_TRUE(test::diesInChild(c.at, files[c.file].first, [&](EngineHooks hooks, Emit emit) {
+      RunControl first;
+      test::makeEngine(volumes, journals, hooks)
+          ->fill(main.destination, spare.destination, CameraProfile(), "fill-dies", 4096, first,
+                 emit);
+    }));
+    for (int i = 0; i < count; ++i) {
+      EXPECT_EQ(fs::exists(spare / files[i].first), i < c.placedBefore) << files[i].first;
+    }
+
+    RunSummary summary = engine->fill(main.destination, spare.destination, CameraProfile(),
+                                      "fill-next", 4096, control, [](const EngineEvent&) {});
+    EXPECT_EQ(summary.verdict, RunVerdict::clearCard(2));
+    EXPECT_EQ(summary.alreadyPresent, c.placedBefore) << "the placed files are replayed";
+    EXPECT_EQ(summary.copied, count - c.placedBefore);
+    auto onSpare = test::filesUnder(spare.dir.path());
+    onSpare.erase("vessik-manifest.json");
+    EXPECT_EQ(onSpare, (std::map<std::string, std::string>(files.begin(), files.end())))
+        << "every file once, no _2, no partial";
+    Strings recorded = spare.manifestPaths();
+    std::sort(recorded.begin(), recorded.end());
+    Strings expected;
+    for (const auto& [rel, content] : files) expected.push_back(rel);
+    EXPECT_EQ(recorded, expected);
     EXPECT_TRUE(test::journalsIn(journals).empty());
   }
 }

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "engine/backup/records/engine_error.hpp"
+#include "engine/backup/records/run_control.hpp"
 #include "engine/backup/store/file_tools.hpp"
 #include "engine/backup/store/manifest.hpp"
-#include "engine/backup/records/run_control.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/sha256.hpp"
 #include "engine/mirror/mirror_plan.hpp"
@@ -49,7 +49,6 @@ class Mirror : public testing::Test {
     }
     return out;
   }
-
 
   /// A drive's contents as a set of (content) with their counts, paths aside.
   static std::multiset<std::string> contents(const Drive& drive) {
@@ -373,6 +372,58 @@ TEST_F(Mirror, ACrashLeavesThePlacedFilesInTheJournalForAReplay) {
   EXPECT_EQ(journal.placed[1].copyRoot, b.dir.path().string());
   JobJournal::replay(journals, [](const fs::path&) { return true; });
   EXPECT_EQ(b.manifestPaths(), (Strings{"0.jpg", "1.jpg"}));
+}
+
+// Many small files go in batches: the process dies in the middle of one, and the next mirror
+// still ends with every file once, no "_2", no partial file, and every file recorded once.
+TEST_F(Mirror, AProcessDyingInTheMiddleOfABatchOfSmallFilesLeavesWhatTheNextMirrorFinishes) {
+  constexpr int files = 100;  // a batch of 64 files and one of 36
+  struct Case {
+    const char* where;
+    test::DieAt at;
+    int file;          // the file the process dies at
+    int placedBefore;  // files under their final names on B when it dies
+  };
+  const Case cases[] = {
+      {"while writing the first batch", test::DieAt::writing, 20, 0},
+      {"while reading the first batch back", test::DieAt::readingBack, 20, 0},
+      {"while placing the first batch", test::DieAt::placing, 20, 21},
+      {"while placing the second batch", test::DieAt::placing, 80, 81},
+  };
+  const auto name = [](int i) { return fmt::format("DCIM/100CAM/IMG_{:04}.JPG", i); };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    Drive left{1, "Left"};
+    Drive right{2, "Right"};
+    for (int i = 0; i < files; ++i)
+      left.put(name(i), fmt::format("{:04}", i) + std::string(3000, 'x'));
+    RunControl quiet;
+    const MirrorPlan plan =
+        engine->mirrorPlan(left.destination, right.destination, false, quiet, {});
+    ASSERT_TRUE(test::diesInChild(c.at, name(c.file), [&](EngineHooks hooks, Emit emit) {
+      RunControl first;
+      test::makeEngine(volumes, journals, hooks)->mirror(plan, "job-dies", 4096, first, emit);
+    }));
+    for (int i = 0; i < files; ++i) {
+      EXPECT_EQ(fs::exists(right / name(i)), i < c.placedBefore) << name(i);
+    }
+
+    MirrorSummary summary =
+        engine->mirror(engine->mirrorPlan(left.destination, right.destination, false, quiet, {}),
+                       "job-next", 4096, control, [](const EngineEvent&) {});
+    EXPECT_TRUE(summary.isClean());
+    EXPECT_EQ(summary.copiedToB, files - c.placedBefore);
+    JobJournal::replay(journals, [](const fs::path&) { return true; });
+    JobJournal::recover(journals, "", [](const fs::path&) { return true; });
+    EXPECT_EQ(userFiles(right), userFiles(left)) << "every file once, no _2";
+    EXPECT_TRUE(test::partialsUnder(right.dir.path()).empty());
+    Strings recorded = right.manifestPaths();
+    std::sort(recorded.begin(), recorded.end());
+    Strings expected;
+    for (int i = 0; i < files; ++i) expected.push_back(name(i));
+    EXPECT_EQ(recorded, expected);
+    EXPECT_TRUE(test::journalsIn(journals).empty());
+  }
 }
 
 TEST_F(Mirror, NamesOnTheDrivesThatAreLinksNeverLeadTheCopyOffTheDrive) {

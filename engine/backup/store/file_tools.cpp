@@ -172,8 +172,10 @@ std::string sha256OfFile(const fs::path& file, std::int64_t chunkSize, const Run
   return hexString(hash.finish());
 }
 
-void copyFileInChunks(const fs::path& from, const fs::path& to, std::int64_t chunkSize,
-                      Sha256* digest, const std::function<void(std::int64_t)>& afterChunk) {
+namespace {
+
+void copyInChunks(const fs::path& from, const fs::path& to, std::int64_t chunkSize, Sha256* digest,
+                  const std::function<void(std::int64_t)>& afterChunk, bool sync) {
   // Whatever lies at the target is replaced by a new file: a link there is removed, never
   // written through (names on a drive come from outside and may lead anywhere). The target is
   // made before the source is opened, so that a source that cannot be opened still leaves the
@@ -216,7 +218,19 @@ void copyFileInChunks(const fs::path& from, const fs::path& to, std::int64_t chu
     written += n;
     if (afterChunk) afterChunk(written);
   }
-  fullSync(out.get());
+  if (sync) fullSync(out.get());
+}
+
+}  // namespace
+
+void copyFileInChunks(const fs::path& from, const fs::path& to, std::int64_t chunkSize,
+                      Sha256* digest, const std::function<void(std::int64_t)>& afterChunk) {
+  copyInChunks(from, to, chunkSize, digest, afterChunk, true);
+}
+
+void writeFileInChunks(const fs::path& from, const fs::path& to, std::int64_t chunkSize,
+                       Sha256* digest, const std::function<void(std::int64_t)>& afterChunk) {
+  copyInChunks(from, to, chunkSize, digest, afterChunk, false);
 }
 
 void damageFirstByte(const fs::path& file) {

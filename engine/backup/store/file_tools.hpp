@@ -55,6 +55,12 @@ void copyFileInChunks(const std::filesystem::path& from, const std::filesystem::
                       std::int64_t chunkSize, Sha256* digest = nullptr,
                       const std::function<void(std::int64_t written)>& afterChunk = {});
 
+/// The same without the final flush: the caller syncs the target's file system once for many files
+/// (syncfs) before it relies on them. Throws as copyFileInChunks does, sync errors aside.
+void writeFileInChunks(const std::filesystem::path& from, const std::filesystem::path& to,
+                       std::int64_t chunkSize, Sha256* digest = nullptr,
+                       const std::function<void(std::int64_t written)>& afterChunk = {});
+
 /// Inverts every bit of a file's first byte, so that a read-back no longer matches (the effect of
 /// the corruptWrite hook). Every error is ignored; an empty or unopenable file is left unchanged.
 void damageFirstByte(const std::filesystem::path& file);
