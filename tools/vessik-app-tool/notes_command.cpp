@@ -13,6 +13,7 @@
 #include "Vessik/run/notes_worker.hpp"
 #include "engine/core/json.hpp"
 #include "engine/notes/library_notes_run.hpp"
+#include "notes_state_json.hpp"
 #include "timed_describer.hpp"
 
 namespace vessik::app {
@@ -22,41 +23,6 @@ namespace {
 void print(const json::Value& value) {
   std::printf("%s\n", json::writeLine(value).c_str());
   std::fflush(stdout);
-}
-
-json::Value stateJson(const NotesState& state) {
-  json::Value out = json::Value::object();
-  switch (state.kind) {
-    case NotesState::Kind::working:
-      out["kind"] = "working";
-      out["done"] = state.done;
-      out["total"] = state.total;
-      out["phase"] = state.phase == NotesState::Phase::looking ? "looking" : "writing";
-      break;
-    case NotesState::Kind::done: {
-      out["kind"] = "done";
-      json::Value drives = json::Value::array();
-      for (const auto& drive : state.result.drives) drives.push_back(drive);
-      out["drives"] = drives;
-      out["folder"] = state.result.folder.string();
-      out["files"] = state.result.files;
-      out["looked"] = state.result.looked;
-      out["shoots"] = state.result.shoots;
-      out["byAgent"] = state.result.byAgent;
-      break;
-    }
-    case NotesState::Kind::failed:
-      out["kind"] = "failed";
-      out["message"] = state.message;
-      break;
-    case NotesState::Kind::idle:
-      out["kind"] = "idle";
-      break;
-    case NotesState::Kind::queued:
-      out["kind"] = "queued";
-      break;
-  }
-  return out;
 }
 
 /// Prints notifications; in front only when told.
@@ -153,7 +119,7 @@ int runNotesCommand(const std::vector<std::string>& args, QCoreApplication& app)
     QObject::connect(job.get(), &NotesJob::stateChanged, &app, [job = job.get(), &printStatus] {
       json::Value out = json::Value::object();
       out["job"] = job->copies.empty() ? std::string() : job->copies.front().label;
-      out["state"] = stateJson(job->state());
+      out["state"] = notesStateJson(job->state());
       print(out);
       printStatus();
     });

@@ -55,6 +55,7 @@
 #include "engine/core/text.hpp"
 #include "engine/devices/media_capture_dates.hpp"
 #include "engine/devices/phone_layer.hpp"
+#include "run_after.hpp"
 #include "run_carry.hpp"
 #include "run_replay.hpp"
 
@@ -147,6 +148,7 @@ struct Options {
   std::optional<fs::path> replayRun, replayFill;
   std::optional<std::string> replayParity;
   std::vector<std::string> corruptWrites, pulledDrives;  // the real engine's fault hooks
+  AfterRunOptions after;
 
   bool replay() const {
     return replayPlan || replayArchive || replayRun || replayFill || replayParity;
@@ -243,6 +245,7 @@ Options parseOptions(const std::vector<std::string>& args) {
       o.corruptWrites.push_back(value());
     } else if (flag == "--pull-drive") {
       o.pulledDrives.push_back(value());
+    } else if (parseAfterRunOption(flag, value, o.after)) {
     } else {
       throw std::invalid_argument("unknown option " + flag);
     }
@@ -512,14 +515,19 @@ class ToolDesktop : public Desktop {
     value["sound"] = note.sound;
     print_(value);
   }
-  void reveal(const std::vector<fs::path>&) override {}
-  void open(const fs::path&) override {}
+  void reveal(const std::vector<fs::path>& items) override {
+    if (show) show("reveal", revealLine(items));
+  }
+  void open(const fs::path& item) override {
+    if (show) show("open", openLine(item));
+  }
   std::optional<std::string> eject(const fs::path&) override {
     return ejectFails_ ? std::optional<std::string>("asked to fail") : std::nullopt;
   }
   bool appActive() const override { return active_; }
   std::optional<fs::path> chooseFolder(const std::string&) override { return folder; }
   std::optional<fs::path> folder;
+  std::function<void(const char*, json::Value)> show;  // the file manager's calls
 
  private:
   std::function<void(json::Value)> print_;
@@ -668,6 +676,7 @@ std::optional<json::Value> fieldValue(const RunState& s, const std::string& name
     for (const DeskCard& c : s.presentCards) out.push_back(c.volume.url.string());
     return out;
   }
+  if (auto after = afterRunField(s, name)) return after;
   if (name == "archive") {
     if (!s.archive) return json::Value(nullptr);
     json::Value out = json::Value::object();
@@ -760,6 +769,7 @@ class Runner {
   DriveUse driveUse_;
   std::unique_ptr<PhoneWatcher> phones_;
   SleepAssertion awake_;
+  std::unique_ptr<AfterRun> after_;  // outlives the model, which uses its notes queue
   std::unique_ptr<RunModel> model_;
   std::map<std::string, json::Value> watched_;
   std::map<std::string, bool> moments_;  // id -> live, as printed
@@ -783,6 +793,7 @@ bool Runner::planStands() const {
 
 void Runner::fieldChanged(RunModel::Field field) {
   ++activity_;
+  after_->fieldChanged(field);
   const RunState& s = model_->state();
   switch (field) {
     case RunModel::Field::stage:
@@ -910,7 +921,8 @@ void Runner::act(const std::string& action) {
     if (!fixture_->unmount(arg)) throw std::invalid_argument("no plugged volume labelled " + arg);
     fixture_->rewrite();
     watcher_->refresh();
-  } else if (!carryAction(*model_, verb, arg)) {
+  } else if (carryAction(*model_, verb, arg)) {
+  } else if (!after_->act(verb, arg)) {
     throw std::invalid_argument("unknown action " + action);
   }
 }
@@ -987,6 +999,7 @@ int Runner::exec() {
       o_.ejectFails);
   services.desktop = desktop;
   desktop->folder = o_.folder;
+  desktop->show = [this](const char* key, json::Value value) { print(key, std::move(value)); };
   services.bell = std::make_shared<ToolBell>([this](json::Value ring) { print("bell", ring); });
   services.sleep = &awake_;
   services.driveUse = &driveUse_;
@@ -998,7 +1011,14 @@ int Runner::exec() {
   services.notes = NotesDescriber::ofThisComputer();
   services.review = ReviewChecks::ofThisComputer();
   services.sharing = Sharing::ofThisComputer();
+  const DeviceSources& sources = fixture_->sources();
+  after_ = std::make_unique<AfterRun>(
+      o_.after, clock(),
+      [this](const char* key, json::Value value) { print(key, std::move(value)); }, desktop,
+      trace_.get(), MountRoots(sources.roots.value_or(std::vector<fs::path>{}), sources.mountInfo));
+  after_->provide(services);
   model_ = std::make_unique<RunModel>(services);
+  after_->follow(*model_);
   if (!o_.readings.empty()) {
     // The given readings in order; once they run out, the reply reads as unclear.
     auto readings =
@@ -1112,8 +1132,10 @@ int Runner::exec() {
       if (phones_ && s.stage == Stage::checkIn && (!s.phone || s.readingPhone) &&
           phoneWait.elapsed() < 60'000)
         continue;
+      // Work off the GUI thread that the clock does not drive: time waits for it.
+      if (after_->holdsTime()) continue;
       settle();
-      const double until = end.value_or(limit);
+      const double until = std::max(after_->holdsEnd() ? limit : end.value_or(limit), t());
       if (!virtual_->runNext(Date{start_.secondsSince1970 + until})) {
         virtual_->set(Date{start_.secondsSince1970 + until});
         break;
@@ -1123,7 +1145,7 @@ int Runner::exec() {
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &app_, [&] {
       settle();
-      if (failure_ || (end && t() >= *end)) app_.quit();
+      if (failure_ || (end && t() >= *end && !after_->holdsEnd())) app_.quit();
     });
     poll.start(10);
     app_.exec();

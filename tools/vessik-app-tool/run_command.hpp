@@ -16,10 +16,13 @@ inline constexpr const char* runUsage =
     "            [--reading JSON]... [--folder DIR]\n"
     "            [--replay-run FILE] [--replay-fill FILE] [--replay-parity JSON]\n"
     "            [--corrupt-write REL:COPY[:ATTEMPT]]... [--pull-drive REL:COPY]...\n"
+    "            [--review-flags JSON] [--describe-seconds S] [--until notes]\n"
     "         actions: set:NAME=JSON | checkin:LABEL | plug:LABEL=DIR[@UUID] | unplug:LABEL |\n"
     "              choose:N | reply:TEXT | rename-place:FOUND=NAME |\n"
     "              pause | resume | stop | eject | try-again | carry-again | plan-again |\n"
-    "              leave | fill | turn-on-autopilot | second-copy-later\n";
+    "              leave | fill | turn-on-autopilot | second-copy-later |\n"
+    "              export:PATH | ask:TEXT | rename:NAME | decline-autopilot | stop-nudge |\n"
+    "              reveal:FOLDER | open-copy | notes\n";
 
 /// 0 when the run ended as asked; 1 on a bad argument or action (an {"error"} line); 2 for a
 /// usage error.

@@ -12,7 +12,11 @@ namespace {
 
 class TimedDescriber : public NotesDescriber {
  public:
-  explicit TimedDescriber(double seconds) : seconds_(std::max(seconds, 0.0)) {}
+  TimedDescriber(double seconds, std::function<void(double)> wait)
+      : seconds_(std::max(seconds, 0.0)), wait_(std::move(wait)) {
+    if (!wait_)
+      wait_ = [](double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); };
+  }
 
   LibraryNotes::Outcome describe(const Request& request) const override {
     LibraryNotes::BuildOptions options;
@@ -20,9 +24,10 @@ class TimedDescriber : public NotesDescriber {
     options.known = request.known;
     options.cameraNames = request.cameraNames;
     options.progress = request.progress;
-    options.look = [seconds = seconds_](const std::filesystem::path& url,
-                                        const std::string& path) -> std::optional<FileNote> {
-      std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    options.look = [seconds = seconds_, wait = wait_](
+                       const std::filesystem::path& url,
+                       const std::string& path) -> std::optional<FileNote> {
+      wait(seconds);
       std::error_code error;
       const auto size = std::filesystem::file_size(url, error);
       if (error) return std::nullopt;
@@ -42,12 +47,14 @@ class TimedDescriber : public NotesDescriber {
 
  private:
   double seconds_;
+  std::function<void(double)> wait_;
 };
 
 }  // namespace
 
-std::shared_ptr<NotesDescriber> timedDescriber(double secondsPerFile) {
-  return std::make_shared<TimedDescriber>(secondsPerFile);
+std::shared_ptr<NotesDescriber> timedDescriber(double secondsPerFile,
+                                               std::function<void(double)> wait) {
+  return std::make_shared<TimedDescriber>(secondsPerFile, std::move(wait));
 }
 
 }  // namespace vessik::app

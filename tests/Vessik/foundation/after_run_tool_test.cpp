@@ -1,0 +1,134 @@
+// vessik-app-tool run after the run: a fixture card carried by the real engine, then the
+// worth-a-look list saved through the save dialog's answer, the file-manager lines and the
+// library notes written on the copy by the tool's queue.
+#include <QProcess>
+#include <fstream>
+
+#include "app_test.hpp"
+#include "engine/core/json.hpp"
+
+using namespace vessik;
+using namespace vessik::app::test;
+
+class AfterRunToolTest : public QObject {
+  Q_OBJECT
+
+  struct Output {
+    int code = -1;
+    std::vector<json::Value> lines;
+    /// The values of the lines holding key, in order.
+    std::vector<json::Value> all(const std::string& key) const {
+      std::vector<json::Value> out;
+      for (const json::Value& line : lines)
+        if (line.contains(key)) out.push_back(line[key]);
+      return out;
+    }
+  };
+
+  std::unique_ptr<TestFolders> folders;
+  QString root;
+
+  QString at(const std::string& rel) const {
+    return QString::fromStdString(folders->path(rel).string());
+  }
+
+  /// A card of three photos carried to drive A, plus args.
+  Output carry(const QStringList& args) {
+    QProcess tool;
+    tool.start(VESSIK_APP_TOOL,
+               QStringList{"run", "--card", at("card"), "--drive", "A=" + at("a"), "--store",
+                           at("store"), "--go", "--free", "A=1000000000000000"} +
+                   args);
+    Output out;
+    if (!tool.waitForFinished(60000)) return out;
+    out.code = tool.exitCode();
+    for (const QByteArray& line : tool.readAllStandardOutput().split('\n'))
+      if (!line.trimmed().isEmpty()) out.lines.push_back(json::parse(line.toStdString()));
+    return out;
+  }
+
+ private slots:
+  void init() {
+    folders = std::make_unique<TestFolders>();
+    std::filesystem::create_directories(folders->path("card/DCIM/100CANON"));
+    for (const char* name : {"IMG_0001.JPG", "IMG_0002.JPG", "IMG_0003.JPG"})
+      std::ofstream(folders->path("card/DCIM/100CANON") / name) << std::string(4000, name[7]);
+    std::filesystem::create_directories(folders->path("a"));
+  }
+
+  void exportAnswersTheSaveDialogAndAFailedSaveShowsTheToast() {
+    // A file where the folder of the first answer must be: that save fails.
+    std::ofstream(folders->path("obstacle")) << "a file";
+    const json::Value flag = {
+        {"path", "/copies/IMG_0002.JPG"}, {"reason", "blurry"}, {"detail", "sharpness 12.5"}};
+    // Given at 0 s, both wait for the run's end and the review's flags.
+    const Output out =
+        carry({"--review-flags", QString::fromStdString(json::Value{flag}.dump()), "--at",
+               "0:export:" + at("obstacle/list.txt"), "--at", "0:export:" + at("list.txt")});
+    QCOMPARE(out.code, 0);
+    const auto toasts = out.all("toast");
+    QVERIFY(std::find(toasts.begin(), toasts.end(),
+                      json::Value("I couldn't save the list. Try another folder.")) !=
+            toasts.end());
+    QVERIFY(!std::filesystem::exists(folders->path("obstacle/list.txt")));
+    const std::string text = fileText(folders->path("list.txt"));
+    QVERIFY2(text.find("1. IMG_0002.JPG: Out of focus (sharpness 12.5)\n   /copies/IMG_0002.JPG") !=
+                 std::string::npos,
+             text.c_str());
+    QVERIFY(text.find("Vessik looked at 3 new files. 1 may not be keepers.") != std::string::npos);
+  }
+
+  void fileManagerCallsArePrinted() {
+    const Output out = carry({"--at", "0:open-copy", "--at", "0:reveal:Nowhere"});
+    QCOMPARE(out.code, 0);
+    // The run's files selected in their folder on A; a folder no file landed in is opened.
+    const auto reveals = out.all("reveal");
+    QCOMPARE(reveals.size(), std::size_t(1));
+    const json::Value uris = reveals[0]["uris"];
+    QCOMPARE(uris.size(), std::size_t(3));
+    for (const json::Value& uri : uris) {
+      const std::string text = uri.get<std::string>();
+      QVERIFY2(text.starts_with("file://" + folders->path("a").string() + "/"), text.c_str());
+      QVERIFY(text.find("IMG_000") != std::string::npos);
+    }
+    const auto opens = out.all("open");
+    QCOMPARE(opens.size(), std::size_t(1));
+    QCOMPARE(opens[0]["url"].get<std::string>(), "file://" + folders->path("a/Nowhere").string());
+  }
+
+  void untilNotesRunsTheNotesJobToItsEnd() {
+    const Output out = carry({"--describe-seconds", "0.01", "--until", "notes"});
+    QCOMPARE(out.code, 0);
+    const auto notes = out.all("notes");
+    QVERIFY(notes.size() >= 3);
+    QCOMPARE(notes.front()["kind"].get<std::string>(), std::string("queued"));
+    QCOMPARE(notes[1]["kind"].get<std::string>(), std::string("working"));
+    const json::Value done = notes.back();
+    QCOMPARE(done["kind"].get<std::string>(), std::string("done"));
+    QCOMPARE(done["drives"].dump(), std::string(R"(["A"])"));
+    QCOMPARE(done["files"].get<int>(), 3);
+    QCOMPARE(done["looked"].get<int>(), 3);
+    QVERIFY(std::filesystem::exists(folders->path("a/Vessik Notes/catalog.jsonl")));
+    // The queue's line on each change, empty once the job is done; the end comes after it.
+    const auto statuses = out.all("status");
+    QCOMPARE(statuses.front().get<std::string>(), std::string("Library notes on A are next"));
+    QVERIFY(statuses.back().is_null());
+    QVERIFY(out.lines.back().contains("end"));
+  }
+
+  void badArgumentsAreRefused() {
+    for (const QStringList& args :
+         {QStringList{"--until", "plan"}, QStringList{"--review-flags", "{}"},
+          QStringList{"--review-flags", R"([{"path":"x"}])"},
+          QStringList{"--describe-seconds", "-1"}}) {
+      const Output out = carry(args);
+      QVERIFY2(out.code == 2, qPrintable(args.join(' ')));
+    }
+    const Output out = carry({"--at", "0:rename:"});
+    QCOMPARE(out.code, 1);
+    QVERIFY(out.lines.back()["error"].get<std::string>().find("rename") != std::string::npos);
+  }
+};
+
+VESSIK_APP_TEST_MAIN(AfterRunToolTest)
+#include "after_run_tool_test.moc"
