@@ -65,4 +65,7 @@ Item {
             StyledButton { text: "Back to the desk"; onClicked: app.runAction("back") }
         }
     }
+    ReviewListSaveDialog {
+        run: app.run
+    }
 }
