@@ -1,6 +1,8 @@
 #include "timed_describer.hpp"
 
 #include <chrono>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 #include "engine/devices/media_capture_dates.hpp"
@@ -24,10 +26,15 @@ class TimedDescriber : public NotesDescriber {
     options.known = request.known;
     options.cameraNames = request.cameraNames;
     options.progress = request.progress;
-    options.look = [seconds = seconds_, wait = wait_](
+    // One file at a time, so a job of n files takes n times the given time.
+    auto one = std::make_shared<std::mutex>();
+    options.look = [seconds = seconds_, wait = wait_, one](
                        const std::filesystem::path& url,
                        const std::string& path) -> std::optional<FileNote> {
-      wait(seconds);
+      {
+        std::lock_guard lock(*one);
+        wait(seconds);
+      }
       std::error_code error;
       const auto size = std::filesystem::file_size(url, error);
       if (error) return std::nullopt;

@@ -1,6 +1,7 @@
 #pragma once
 // A stand-in for the notes describer: the real library-notes run, but each file's look is
-// replaced by a wait of a given time and a note dated by the file's modification time.
+// replaced by a wait of a given time, one file after another, and a note dated by the file's
+// modification time.
 
 #include <functional>
 

@@ -26,19 +26,79 @@ class AfterRunToolTest : public QObject {
   };
 
   std::unique_ptr<TestFolders> folders;
-  QString root;
 
   QString at(const std::string& rel) const {
     return QString::fromStdString(folders->path(rel).string());
   }
 
+  /// The engine's lines of a plan of the three photos to A and of a run copying them, and the
+  /// copies on A where the run files them.
+  void writeReplay() {
+    const json::Value none = json::Value::array();
+    auto line = [](json::Value event, double t) {
+      event["t"] = t;
+      event["version"] = 1;
+      return event.dump() + "\n";
+    };
+    json::Value preflight = {{"event", "preflight"}, {"sameDiskGroups", none}};
+    preflight["copies"] = json::Value::array(
+        {{{"copy", 1}, {"label", "A"}, {"state", "mounted"}, {"physicalDisk", "d1"}}});
+    json::Value plan = {{"event", "plan"},        {"media", 3},           {"bytes", 12000},
+                        {"wouldCopy", 3},         {"alreadySafe", 0},     {"helpersSkipped", 0},
+                        {"firstDate", 738000000}, {"lastDate", 738000000}};
+    for (const char* key : {"junkSkipped", "examples", "dateFallbacks", "waitingCopies",
+                            "sameDiskGroups", "clipGaps", "landing"})
+      plan[key] = none;
+    plan["folders"] = {{"2024/06", 3}};
+    plan["neededBytes"] = {{"1", 12000}};
+    plan["places"] = json::Value::object();
+    std::ofstream(folders->path("plan.jsonl")) << line(preflight, 0) << line(plan, 1);
+
+    std::ofstream run(folders->path("run.jsonl"));
+    std::filesystem::create_directories(folders->path("a/2024/06"));
+    for (int i = 1; i <= 3; ++i) {
+      const std::string name = "IMG_000" + std::to_string(i) + ".JPG";
+      std::ofstream(folders->path("a/2024/06") / name) << std::string(4000, char('0' + i));
+      run << line({{"event", "file"},
+                   {"copy", 1},
+                   {"sourcePath", "DCIM/100CANON/" + name},
+                   {"sha256", "00"},
+                   {"check", "ok"},
+                   {"destPath", "2024/06/" + name}},
+                  i);
+    }
+    json::Value summary = {{"event", "summary"},  {"jobId", "job-1"},      {"requiredCopies", 1},
+                           {"media", 3},          {"bytes", 12000},        {"copied", 3},
+                           {"alreadyPresent", 0}, {"helpersSkipped", 0},   {"cardCountBefore", 3},
+                           {"cardCountAfter", 3}, {"cardUntouched", true}, {"bytesCopied", 12000}};
+    for (const char* key : {"junkSkipped", "waitingCopies", "lostCopies", "sameDiskGroups",
+                            "failed", "dateFallbacks", "clipGaps"})
+      summary[key] = none;
+    summary["verdict"] = {{"clearCard", {{"copies", 1}}}};
+    summary["verifiedCopies"] = json::Value::array({1});
+    run << line({{"event", "copyDone"}}, 3)
+        << line({{"event", "cardCheck"}, {"countAfter", 3}, {"match", true}}, 3)
+        << line(summary, 3);
+  }
+
   /// A card of three photos carried to drive A, plus args.
   Output carry(const QStringList& args) {
+    return tool(QStringList{"run", "--card", at("card"), "--drive", "A=" + at("a"), "--store",
+                            at("store"), "--go", "--free", "A=1000000000000000"} +
+                args);
+  }
+
+  /// The same card, its plan and run replayed on virtual time (writeReplay), plus args.
+  Output replay(const QStringList& args) {
+    return tool(QStringList{"run", "--card", at("card"), "--drive", "A=" + at("a"), "--store",
+                            at("store"), "--go", "--review-flags", "[]", "--replay-plan",
+                            at("plan.jsonl"), "--replay-run", at("run.jsonl")} +
+                args);
+  }
+
+  Output tool(const QStringList& args) {
     QProcess tool;
-    tool.start(VESSIK_APP_TOOL,
-               QStringList{"run", "--card", at("card"), "--drive", "A=" + at("a"), "--store",
-                           at("store"), "--go", "--free", "A=1000000000000000"} +
-                   args);
+    tool.start(VESSIK_APP_TOOL, args);
     Output out;
     if (!tool.waitForFinished(60000)) return out;
     out.code = tool.exitCode();
@@ -114,6 +174,36 @@ class AfterRunToolTest : public QObject {
     QCOMPARE(statuses.front().get<std::string>(), std::string("Library notes on A are next"));
     QVERIFY(statuses.back().is_null());
     QVERIFY(out.lines.back().contains("end"));
+  }
+
+  void replayedRunNotesTakeTheirTimeOnVirtualTime_data() {
+    QTest::addColumn<QString>("seconds");
+    QTest::addColumn<double>("took");
+    QTest::addColumn<bool>("notified");
+    // Three files, one after another.
+    QTest::newRow("over 20 s") << "7" << 21.0 << true;
+    QTest::newRow("under 20 s") << "6" << 18.0 << false;
+  }
+  void replayedRunNotesTakeTheirTimeOnVirtualTime() {
+    QFETCH(QString, seconds);
+    QFETCH(double, took);
+    QFETCH(bool, notified);
+    writeReplay();
+    const Output out = replay({"--describe-seconds", seconds, "--until", "notes"});
+    QCOMPARE(out.code, 0);
+    double queued = -1, done = -1;
+    for (const json::Value& line : out.lines) {
+      if (!line.contains("notes")) continue;
+      if (line["notes"]["kind"] == "queued") queued = line["t"].get<double>();
+      if (line["notes"]["kind"] == "done") done = line["t"].get<double>();
+    }
+    QVERIFY(queued >= 0 && done >= 0);
+    QCOMPARE(done - queued, took);
+    bool ready = false;
+    for (const json::Value& note : out.all("notification"))
+      ready = ready || note["title"] == "Library notes are ready";
+    QCOMPARE(ready, notified);
+    QVERIFY(std::filesystem::exists(folders->path("a/Vessik Notes/catalog.jsonl")));
   }
 
   void badArgumentsAreRefused() {
