@@ -206,6 +206,27 @@ class AfterRunToolTest : public QObject {
     QVERIFY(std::filesystem::exists(folders->path("a/Vessik Notes/catalog.jsonl")));
   }
 
+  void renameAskAndTheNudgeAnswered() {
+    writeReplay();
+    // The verdict stands at 5.1 s.
+    const Output out =
+        replay({"--at", "0:stop-nudge", "--at", "6:rename:Pip's / cam", "--at",
+                "6:ask:What did you copy?", "--watch", "cameraName", "--watch", "answer"});
+    QCOMPARE(out.code, 0);
+    std::vector<json::Value> names, answers;
+    for (const json::Value& line : out.all("watch"))
+      (line["name"] == "cameraName" ? names : answers).push_back(line["value"]);
+    QCOMPARE(names.back().get<std::string>(), std::string("Pip's / cam"));
+    QCOMPARE(answers.back()["source"].get<std::string>(), std::string("rules"));
+    QVERIFY(!answers.back()["text"].get<std::string>().empty());
+    const auto toasts = out.all("toast");
+    QVERIFY(std::find(toasts.begin(), toasts.end(),
+                      json::Value("I'll call it Pip's / cam from now on.")) != toasts.end());
+    // The nudge is off for good: the history says so.
+    const json::Value history = json::parse(fileText(folders->path("store/runs.json")));
+    QCOMPARE(history["secondCopyNudgeOff"].get<bool>(), true);
+  }
+
   void badArgumentsAreRefused() {
     for (const QStringList& args :
          {QStringList{"--until", "plan"}, QStringList{"--review-flags", "{}"},
