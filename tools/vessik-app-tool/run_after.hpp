@@ -4,6 +4,7 @@
 // clock, or the real one), the save dialog's answer, the after-run actions and their lines.
 
 #include <QObject>
+#include <QPointer>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -84,7 +85,7 @@ class AfterRun {
   std::unique_ptr<NotesWorker> worker_;
   std::shared_ptr<ReviewChecks> review_;
   RunModel* model_ = nullptr;
-  NotesJob* followed_ = nullptr;
+  QPointer<NotesJob> followed_;  // null once that job is gone
   QMetaObject::Connection jobConnection_;
   std::optional<std::optional<std::string>> status_;         // the queue's line as printed
   std::optional<std::string> saveTo_;                        // the save dialog's next answer
