@@ -5,6 +5,7 @@ import QtQuick.Dialogs
 // folder to start in; the chosen file's path goes back to it, or the cancel.
 Item {
     id: root
+    objectName: "reviewListSaveDialog"
     property var run: null
     readonly property alias dialog: dialog
 

@@ -3,6 +3,7 @@
 // setup" and the "Sorted" command.
 
 #include <QApplication>
+#include <QFile>
 #include <QKeySequence>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -10,6 +11,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <filesystem>
@@ -458,6 +460,32 @@ class ShellTest : public QObject {
     QCOMPARE(shown(), QString("runView"));
     windows.commands().trigger("replaySetup");
     QCOMPARE(shown(), QString("onboardingView"));
+  }
+
+  void runViewAsksWhereToSaveTheWorthALookList() {
+    VessikApp app(parts());
+    AppWindows windows(app);
+    QQuickWindow* main = windows.showMain();
+    QVERIFY(main);
+    app.onboarding().finish();
+    app.run().setStage(Stage::done);
+    auto* save = main->findChild<QQuickItem*>("reviewListSaveDialog");
+    QVERIFY(save);
+    QObject* dialog = save->property("dialog").value<QObject*>();
+    QVERIFY(dialog);
+    QVERIFY(!dialog->property("visible").toBool());
+    app.run().exportReviewList();
+    QVERIFY(dialog->property("visible").toBool());
+    const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    QCOMPARE(dialog->property("currentFolder").toUrl().toLocalFile(), downloads);
+    const QString file = dialog->property("selectedFile").toUrl().toLocalFile();
+    QVERIFY2(file.startsWith(downloads + "/Worth a look - ") && file.endsWith(".txt"),
+             qPrintable(file));
+    // Cancelling writes nothing: a later answer has no list to save.
+    QVERIFY(QMetaObject::invokeMethod(dialog, "reject"));
+    QVERIFY(!dialog->property("visible").toBool());
+    QVERIFY(!app.run().saveReviewList(dir->filePath("list.txt")));
+    QVERIFY(!QFile::exists(dir->filePath("list.txt")));
   }
 };
 
