@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QThreadPool>
+#include <thread>
 
 namespace vessik::app {
 
@@ -20,6 +21,21 @@ void GuiRelay::post(std::function<void()> action) {
 void GuiRelay::detach() {
   std::lock_guard lock(mutex_);
   receiver_ = nullptr;
+}
+
+void runCounted(const std::shared_ptr<GuiRelay>& relay, const Background& where,
+                std::function<void()> work) {
+  ++relay->pending_;
+  // The count drops through the relay too: calls from one thread run in the order posted, so
+  // it drops only after the work's own answers have run.
+  auto counted = [relay, work = std::move(work)] {
+    work();
+    relay->post([relay] { --relay->pending_; });
+  };
+  if (where)
+    where(std::move(counted));
+  else
+    std::thread(std::move(counted)).detach();
 }
 
 }  // namespace vessik::app

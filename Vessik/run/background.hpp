@@ -4,6 +4,7 @@
 // once their receiver is gone.
 
 #include <QObject>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -25,10 +26,21 @@ class GuiRelay {
   void post(std::function<void()> action);
   /// No call goes through after this returns. The receiver calls it when it goes.
   void detach();
+  /// Work started by runCounted whose calls through this relay have not all run yet.
+  int pending() const { return pending_; }
 
  private:
+  friend void runCounted(const std::shared_ptr<GuiRelay>& relay, const Background& where,
+                         std::function<void()> work);
   std::mutex mutex_;
   QObject* receiver_;
+  std::atomic<int> pending_ = 0;
 };
+
+/// Runs work through where, or on a new thread of its own when where is empty, and counts it in
+/// relay's pending() from this call until every call work posted through relay has run (or the
+/// relay is detached). Call it on the GUI thread.
+void runCounted(const std::shared_ptr<GuiRelay>& relay, const Background& where,
+                std::function<void()> work);
 
 }  // namespace vessik::app

@@ -1,6 +1,5 @@
 // Checking a card in, switching cards, and the reset between runs.
 #include <QPointer>
-#include <thread>
 
 #include "Vessik/devices/volume_watcher.hpp"
 #include "Vessik/foundation/card_shelf.hpp"
@@ -229,7 +228,7 @@ void RunModel::readArchive(Destination destination) {
   const std::shared_ptr<MediaSource> phone = state_.phone;
   // The scan may read a whole drive: it runs on a thread of its own and reports back here through
   // the model's relay, so only while the model lives.
-  std::thread([relay = relay_, self = this, jobs, destination, card, phone] {
+  runCounted(relay_, {}, [relay = relay_, self = this, jobs, destination, card, phone] {
     std::optional<ArchiveScan> scan;
     try {
       scan = jobs->scanArchive(destination);
@@ -269,7 +268,7 @@ void RunModel::readArchive(Destination destination) {
       self->state_.archiveLayoutApplied = true;
       self->setLayout(*layout);
     });
-  }).detach();
+  });
 }
 
 }  // namespace vessik::app

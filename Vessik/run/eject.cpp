@@ -1,6 +1,4 @@
 // Ejecting the card.
-#include <thread>
-
 #include "Vessik/run/run_model.hpp"
 #include "engine/core/log.hpp"
 
@@ -10,17 +8,18 @@ void RunModel::eject() {
   if (!state_.card || !services_.desktop) return;
   // Unmounting can block for long, so it runs on a thread of its own; the answer comes back
   // through the model's relay, so only while the model lives.
-  std::thread([desktop = services_.desktop, root = state_.card->url, relay = relay_, this] {
-    std::optional<std::string> failure = desktop->eject(root);
-    relay->post([this, failure] {
-      if (failure) {
-        logLine("eject: " + *failure);
-        showToast("The system couldn't eject the card. Something may still be using it.");
-        return;
-      }
-      cardEjected();
-    });
-  }).detach();
+  runCounted(
+      relay_, {}, [desktop = services_.desktop, root = state_.card->url, relay = relay_, this] {
+        std::optional<std::string> failure = desktop->eject(root);
+        relay->post([this, failure] {
+          if (failure) {
+            logLine("eject: " + *failure);
+            showToast("The system couldn't eject the card. Something may still be using it.");
+            return;
+          }
+          cardEjected();
+        });
+      });
 }
 
 void RunModel::cardEjected() {

@@ -1,5 +1,4 @@
 // Phones: checking one in, trust, listing, places, the lock and unplugging.
-#include <thread>
 
 #include "Vessik/devices/phone_watcher.hpp"
 #include "Vessik/foundation/demo_trace.hpp"
@@ -17,10 +16,10 @@ const char* const newCameraPattern = "{yyyy}/{yyyy}-{mm}-{month}";
 /// model that owns relay lives.
 void offThread(std::shared_ptr<GuiRelay> relay, std::function<void()> work,
                std::function<void()> done) {
-  std::thread([relay = std::move(relay), work = std::move(work), done = std::move(done)] {
+  runCounted(relay, {}, [relay, work = std::move(work), done = std::move(done)] {
     work();
     relay->post(done);
-  }).detach();
+  });
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 // the assistant. Only choose carries an option out.
 #include <QPointer>
 #include <atomic>
-#include <thread>
 
 #include "Vessik/foundation/demo_trace.hpp"
 #include "Vessik/foundation/run_store.hpp"
@@ -35,12 +34,14 @@ PlanChatLine chatLine(PlanChatLine::Role role, std::string text, bool viaModel =
 // only while the model that owns it lives.
 void readOffThread(agent::VessikAgent agent, RunModel::ReplyRequest request,
                    std::shared_ptr<GuiRelay> relay, std::function<void(agent::ReplyReading)> done) {
-  std::thread([agent = std::move(agent), request = std::move(request), relay = std::move(relay),
-               done = std::move(done)]() mutable {
-    agent::ReplyReading reading = agent.readReply(request.reply, request.question, request.options,
-                                                  request.facts, {request.why});
-    relay->post([done = std::move(done), reading = std::move(reading)] { done(reading); });
-  }).detach();
+  runCounted(
+      relay, {},
+      [agent = std::move(agent), request = std::move(request), relay,
+       done = std::move(done)]() mutable {
+        agent::ReplyReading reading = agent.readReply(
+            request.reply, request.question, request.options, request.facts, {request.why});
+        relay->post([done = std::move(done), reading = std::move(reading)] { done(reading); });
+      });
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 // The verdict and what follows it.
 #include <set>
-#include <thread>
 
 #include "Vessik/devices/drive_use.hpp"
 #include "Vessik/foundation/card_shelf.hpp"
@@ -196,7 +195,7 @@ void RunModel::compareCopiesAfterRun(const Destination& a, const Destination& b)
   if (!jobs) return;
   // The manifests are read on a thread of its own; the answer comes back through the model's
   // relay, so only while the model lives.
-  std::thread([jobs, a, b, relay = relay_, this] {
+  runCounted(relay_, {}, [jobs, a, b, relay = relay_, this] {
     std::optional<ParityReport> report = jobs->parity(a, b);
     relay->post([this, a, b, report] {
       if (state_.stage != Stage::done || state_.catchingUp) return;
@@ -208,7 +207,7 @@ void RunModel::compareCopiesAfterRun(const Destination& a, const Destination& b)
       set(Field::parityFill, &RunState::parityFill, std::move(fill));
       askAdvice(AgentTask::handBack);
     });
-  }).detach();
+  });
 }
 
 }  // namespace vessik::app

@@ -56,6 +56,9 @@ RunModel::RunModel(Services services, QObject* parent)
       background_(services_.background ? services_.background : threadPool()),
       relay_(std::make_shared<GuiRelay>(this)) {
   assertGuiThread();
+  background_ = [relay = relay_, where = std::move(background_)](std::function<void()> work) {
+    runCounted(relay, where, std::move(work));
+  };
   state_.tipsHidden = QSettings().value(tipsHiddenKey, false).toBool();
   if (services_.phones) {
     QPointer<RunModel> self(this);

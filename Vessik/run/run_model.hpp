@@ -398,6 +398,9 @@ class RunModel : public QObject {
   void showToast(const std::string& text);
   /// The run control of the job under way, if any.
   const std::shared_ptr<RunControl>& control() const { return control_; }
+  /// Work off the GUI thread (reading the archive, the eject, the copies' comparison, the phone,
+  /// the assistant, the review) started and not yet answered on the GUI thread.
+  int pendingWork() const { return relay_->pending(); }
 
   // --- Desk words ---
   std::string deskTitle() const;

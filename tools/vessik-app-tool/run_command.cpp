@@ -1109,11 +1109,14 @@ int Runner::exec() {
     QElapsedTimer phoneWait;
     phoneWait.start();
     for (;;) {
-      // Let the pump, queued calls and background work settle before time moves.
-      // A short wall-clock wait lets detached workers post their answers.
+      // Let the pump, queued calls and background work settle before time moves. The model
+      // counts its own work off the GUI thread: time waits for every answer. A short wall-clock
+      // wait lets other workers (the phone watcher, library notes) post theirs.
       for (;;) {
         const std::uint64_t before = activity_;
         QCoreApplication::processEvents(QEventLoop::AllEvents);
+        while (model_->pendingWork() > 0)
+          QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         QEventLoop wait;
         QTimer::singleShot(5, &wait, &QEventLoop::quit);
         wait.exec();

@@ -708,6 +708,27 @@ class CarryTest : public QObject {
     QVERIFY(!model->state().card);
   }
 
+  void workOffTheGuiThreadCountsUntilItsAnswerHasRun() {
+    makeCarrying(2);
+    endRun(summaryOf(RunVerdict::clearCard(2)));
+    clock->advance(5);
+    // What the verdict started off the GUI thread (the copy check, advice) answers.
+    QVERIFY(waitUntil([&] { return model->pendingWork() == 0; }));
+    auto gate = std::make_shared<std::latch>(1);
+    desktop->gated.gate = gate;
+    desktop->ejectFails = true;
+    model->eject();
+    QCOMPARE(model->pendingWork(), 1);
+    QCoreApplication::processEvents();
+    QCOMPARE(model->pendingWork(), 1);
+    QVERIFY(!model->state().toast);
+    gate->count_down();
+    // The count drops only once the answer has run.
+    QVERIFY(waitUntil([&] { return model->pendingWork() == 0; }));
+    QCOMPARE(*model->state().toast,
+             std::string("The system couldn't eject the card. Something may still be using it."));
+  }
+
   void answersAfterTheModelIsGoneAreDropped_data() {
     QTest::addColumn<bool>("eject");
     QTest::newRow("eject") << true;
