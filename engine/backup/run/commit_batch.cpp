@@ -78,7 +78,11 @@ std::vector<std::optional<std::string>> RunContext::readBackBatch(const std::set
         .push_back(i);
   }
   const auto hashAll = [&](const std::vector<std::size_t>& indices) {
-    for (std::size_t i : indices) hashes[i] = readBackOf(batch[i].writer.partial);
+    std::vector<fs::path> files;
+    files.reserve(indices.size());
+    for (std::size_t i : indices) files.push_back(batch[i].writer.partial);
+    std::vector<std::string> found = sha256OfFiles(files, request.chunkSize, readAheadBytes);
+    for (std::size_t k = 0; k < indices.size(); ++k) hashes[indices[k]] = std::move(found[k]);
   };
   std::vector<std::thread> workers;
   for (auto it = byDisk.begin(); it != byDisk.end(); ++it) {

@@ -205,6 +205,10 @@ RunContext::CopyResult RunContext::copyItem(const BackupItem& item, const std::s
       ::sync_file_range(writer.handle, offset, n, SYNC_FILE_RANGE_WRITE);
     }
     offset += n;
+    // A large file: keep the card reading the chunks that follow while this one is written.
+    if (n == static_cast<ssize_t>(buffer.size())) {
+      ::posix_fadvise(in, offset, readAheadBytes, POSIX_FADV_WILLNEED);
+    }
     if (hooks.afterChunk) hooks.afterChunk(rel);
     checkpoint(rel, Checkpoint::afterChunk, &writers);
   }

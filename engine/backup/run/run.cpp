@@ -19,6 +19,7 @@
 #include "engine/backup/records/run_control.hpp"
 #include "engine/backup/run/run_context.hpp"
 #include "engine/backup/run/run_threads.hpp"
+#include "engine/backup/store/file_tools.hpp"
 #include "engine/backup/store/job_lock.hpp"
 #include "engine/core/file_ops.hpp"
 #include "engine/core/log.hpp"
@@ -143,8 +144,33 @@ RunSummary performRun(const EngineContext& context, const RunRequest& request, R
 
   // Copies the planned items: their partial names listed in one journal save first, then each
   // item carried, and the batch committed at its end (or after a simulated crash).
+  // Planned items point into the groups, which outlive every batch.
+  const std::vector<std::vector<BackupItem>> groups = groupItems(prepared.items);
+  std::vector<const BackupItem*> order;
+  for (const std::vector<BackupItem>& group : groups) {
+    for (const BackupItem& member : group) order.push_back(&member);
+  }
+  // The card is read ahead of the copying, readAheadBytes from the given item on, so that it is
+  // being read while the drives sync and read back the batch before. Only items that will be read
+  // are asked for; the rest of a large file is read ahead while it is copied.
+  std::size_t askedUpTo = 0;
+  const auto readCardAhead = [&](std::size_t from) {
+    std::int64_t budget = readAheadBytes;
+    for (std::size_t i = from; i < order.size() && budget > 0; ++i) {
+      const BackupItem& item = *order[i];
+      const std::int64_t bytes = std::min(item.size, budget);
+      budget -= bytes;
+      if (i < askedUpTo) continue;
+      askedUpTo = i + 1;
+      if (run.writesNeeded(item) == 0) continue;
+      if (std::optional<fs::path> file = source->localFile(item.file)) readAhead(*file, bytes);
+    }
+  };
+
   std::vector<PlannedItem> planned;
+  std::size_t nextIndex = 0;  // in order, of the first item not planned yet
   const auto carryPlanned = [&] {
+    if (!planned.empty()) readCardAhead(nextIndex - planned.size());
     run.announcePartials(planned);
     for (const PlannedItem& next : planned) {
       const BackupItem& member = *next.item;
@@ -162,6 +188,7 @@ RunSummary performRun(const EngineContext& context, const RunRequest& request, R
       if (context.hooks.crashAfter && context.hooks.crashAfter(member.rel))
         throw EngineError::simulatedCrash();
     }
+    readCardAhead(nextIndex);
     run.commitPending();
     planned.clear();
   };
@@ -170,8 +197,6 @@ RunSummary performRun(const EngineContext& context, const RunRequest& request, R
     // Items join the coming batch until it holds batchWriteLimit writes or batchByteLimit bytes.
     std::size_t plannedWrites = 0;
     std::int64_t plannedBytes = 0;
-    // Planned items point into the groups, which outlive every batch.
-    const std::vector<std::vector<BackupItem>> groups = groupItems(prepared.items);
     for (const std::vector<BackupItem>& group : groups) {
       const BackupItem& lead = group.front();
       const CameraProfile& leadProfile = request.profileForPath(lead.rel);
@@ -210,6 +235,7 @@ RunSummary performRun(const EngineContext& context, const RunRequest& request, R
           if (path) claimed.insert(path->string());
         }
         planned.push_back(PlannedItem{&member, folder, suffixes});
+        ++nextIndex;
         const int writes = run.writesNeeded(member);
         plannedWrites += static_cast<std::size_t>(writes);
         if (writes > 0) plannedBytes += member.size;

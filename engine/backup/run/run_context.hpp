@@ -35,6 +35,10 @@ namespace vessik {
 
 class RunControl;
 
+/// How far reads of a card or a copy run ahead of the reader: the drive then always has work
+/// queued while a chunk is hashed or written.
+inline constexpr std::int64_t readAheadBytes = 32 * 1024 * 1024;
+
 /// The error says a name was too long for the drive: the file fails on that copy, which goes on.
 bool nameTooLong(const std::exception& error);
 

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "engine/backup/sources/volume_inspector.hpp"
 #include "engine/backup/store/card_snapshot.hpp"
 #include "engine/backup/store/file_tools.hpp"
-#include "engine/backup/sources/volume_inspector.hpp"
 #include "engine/core/safe_path.hpp"
 #include "engine/core/text.hpp"
 
@@ -58,6 +58,10 @@ SourceListing FolderSource::listFiles() const {
 }
 
 CardSnapshot FolderSource::snapshot() const { return CardSnapshot::take(root_); }
+
+std::optional<fs::path> FolderSource::localFile(const SourceFile& file) const {
+  return joinInside(root_, file.rel);
+}
 
 fs::path FolderSource::fileURL(const SourceFile& file, const fs::path&) const {
   auto path = joinInside(root_, file.rel);

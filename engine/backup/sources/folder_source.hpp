@@ -28,6 +28,7 @@ class FolderSource : public MediaSource {
   /// CardSnapshot::take of the root.
   CardSnapshot snapshot() const override;
   /// root / rel. Throws FileReadError(noSuchFile) for a rel that would leave the root.
+  std::optional<std::filesystem::path> localFile(const SourceFile& file) const override;
   std::filesystem::path fileURL(const SourceFile& file,
                                 const std::filesystem::path& stagingFolder) const override;
   bool isPhone() const override { return false; }

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/backup/store/card_snapshot.hpp"
 #include "engine/backup/sources/source_file.hpp"
+#include "engine/backup/store/card_snapshot.hpp"
 
 namespace vessik {
 
@@ -46,6 +46,12 @@ class MediaSource {
                                         const std::filesystem::path& stagingFolder) const = 0;
   /// True for a phone: the run makes a staging folder only then.
   virtual bool isPhone() const = 0;
+  /// The file's path when it can be read in place, without fetching anything (so the run may
+  /// read it ahead of use); nullopt otherwise, the default. Never throws.
+  virtual std::optional<std::filesystem::path> localFile(const SourceFile& file) const {
+    (void)file;
+    return std::nullopt;
+  }
 };
 
 }  // namespace vessik

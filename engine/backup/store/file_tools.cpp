@@ -174,6 +174,126 @@ std::string sha256OfFile(const fs::path& file, std::int64_t chunkSize, const Run
 
 namespace {
 
+// The files a reader hashes in order, opened ahead of it: each file's cached pages are dropped
+// when it is opened, before any of it is asked for, and the system is kept reading up to the
+// window beyond the reader, so the drive always has work while a chunk is hashed.
+class PastCacheAhead {
+ public:
+  PastCacheAhead(const std::vector<fs::path>& files, std::int64_t window)
+      : files_(files), window_(window), fds_(files.size(), -1), sizes_(files.size(), 0) {}
+  ~PastCacheAhead() {
+    for (int fd : fds_) {
+      if (fd >= 0) ::close(fd);
+    }
+  }
+  PastCacheAhead(const PastCacheAhead&) = delete;
+  PastCacheAhead& operator=(const PastCacheAhead&) = delete;
+
+  // The file's descriptor, opened (and its cache dropped) now unless it was already; negative
+  // when it cannot be opened.
+  int at(std::size_t index) {
+    open(index);
+    return fds_[index];
+  }
+
+  // The reader is done with the file: what it read leaves the cache too, as an uncached read
+  // would leave nothing behind.
+  void done(std::size_t index) {
+    const int fd = std::exchange(fds_[index], -2);
+    if (fd < 0) return;
+    fileOps().dropCache(fd);
+    ::close(fd);
+  }
+
+  // The reader consumed bytes: ask for what now lies within the window beyond it.
+  void consumed(std::int64_t bytes) {
+    ahead_ = std::max<std::int64_t>(0, ahead_ - bytes);
+    fill();
+  }
+
+  void fill() {
+    while (ahead_ < window_ && next_ < files_.size()) {
+      open(next_);
+      const int fd = fds_[next_];
+      const std::int64_t take = fd >= 0 ? std::min(sizes_[next_] - asked_, window_ - ahead_) : 0;
+      if (take > 0) {
+        ::posix_fadvise(fd, asked_, take, POSIX_FADV_WILLNEED);
+        asked_ += take;
+        ahead_ += take;
+      }
+      if (fd < 0 || asked_ >= sizes_[next_]) {
+        ++next_;
+        asked_ = 0;
+      }
+    }
+  }
+
+ private:
+  void open(std::size_t index) {
+    if (fds_[index] != -1) return;
+    const int fd = ::open(files_[index].c_str(), O_RDONLY | O_CLOEXEC);
+    fds_[index] = fd >= 0 ? fd : -3;
+    if (fd < 0) return;
+    // The writer synced the file, so every page is clean and can go: what is read next comes
+    // from the medium.
+    fileOps().dropCache(fd);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    struct stat st {};
+    if (::fstat(fd, &st) == 0) sizes_[index] = static_cast<std::int64_t>(st.st_size);
+  }
+
+  const std::vector<fs::path>& files_;
+  const std::int64_t window_;
+  std::vector<int> fds_;  // -1 not opened yet, -2 done, -3 could not be opened
+  std::vector<std::int64_t> sizes_;
+  std::size_t next_ = 0;    // the first file not asked for to its end
+  std::int64_t asked_ = 0;  // bytes of that file asked for
+  std::int64_t ahead_ = 0;  // bytes asked for beyond the reader
+};
+
+}  // namespace
+
+std::vector<std::string> sha256OfFiles(const std::vector<fs::path>& files, std::int64_t chunkSize,
+                                       std::int64_t window) {
+  std::vector<std::string> hashes(files.size());
+  PastCacheAhead ahead(files, window);
+  ahead.fill();
+  std::unique_ptr<unsigned char[]> buffer;
+  std::size_t bufferSize = 0;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const int fd = ahead.at(i);
+    if (fd < 0) continue;
+    const std::size_t size = chunkBufferSize(fd, chunkSize, 4096);
+    if (size > bufferSize) {
+      buffer = std::make_unique_for_overwrite<unsigned char[]>(size);
+      bufferSize = size;
+    }
+    Sha256 hash;
+    bool readable = true;
+    for (;;) {
+      ssize_t n = ::read(fd, buffer.get(), size);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) readable = false;
+      if (n <= 0) break;
+      ahead.consumed(n);
+      hash.update(buffer.get(), static_cast<std::size_t>(n));
+    }
+    ahead.done(i);
+    if (readable) hashes[i] = hexString(hash.finish());
+  }
+  return hashes;
+}
+
+void readAhead(const fs::path& file, std::int64_t bytes) {
+  int raw = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOATIME);
+  if (raw < 0 && errno == EPERM) raw = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (raw < 0) return;
+  Fd fd(raw);
+  ::posix_fadvise(fd.get(), 0, bytes, POSIX_FADV_WILLNEED);
+}
+
+namespace {
+
 void copyInChunks(const fs::path& from, const fs::path& to, std::int64_t chunkSize, Sha256* digest,
                   const std::function<void(std::int64_t)>& afterChunk, bool sync) {
   // Whatever lies at the target is replaced by a new file: a link there is removed, never

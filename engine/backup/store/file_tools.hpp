@@ -38,6 +38,19 @@ std::vector<std::string> digestHexPairs(const Sha256Digest& digest);
 std::string sha256OfFile(const std::filesystem::path& file, std::int64_t chunkSize,
                          const RunControl* control = nullptr);
 
+/// The SHA-256 of every file, in order, each read past the page cache as sha256OfFile reads one
+/// ("" for a file that cannot be opened or read). While one file is hashed, the system is already
+/// reading up to window bytes of what follows, across files: each file's cached pages are dropped
+/// (through the FileOps seam) before any of it is asked for, and again once it is hashed. Never
+/// throws for a file; every file is closed on return.
+std::vector<std::string> sha256OfFiles(const std::vector<std::filesystem::path>& files,
+                                       std::int64_t chunkSize, std::int64_t window);
+
+/// Asks the system to start reading the first bytes of the file into the page cache, without
+/// waiting and without changing the file or its access time. For reading a source ahead of
+/// use; never fails.
+void readAhead(const std::filesystem::path& file, std::int64_t bytes);
+
 /// Flushes a written file to its medium (fsync through the FileOps seam). Throws
 /// std::system_error when the sync fails; the sync is not retried, since a second fsync after a
 /// failed one can report success for data that was lost.

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -153,6 +154,57 @@ TEST(FileTools, Sha256OfFileLooksOnlyAtTheStopFlag) {
   } catch (const EngineError& e) {
     EXPECT_EQ(e, EngineError::stopped());
   }
+}
+
+TEST(FileTools, HashingManyFilesReadsEachPastTheCacheWhileReadingAhead) {
+  test::TempDir dir;
+  // Around the window (10,000 bytes) and the chunk (4,096): files the window ends inside, files it
+  // skips whole, one it crosses into; a missing file and a folder hash as "".
+  const std::vector<std::pair<std::string, std::size_t>> made = {
+      {"a", 0}, {"b", 1}, {"c", 4096}, {"d", 25000}, {"e", 3000}, {"f", 9999}, {"g", 10001}};
+  std::vector<fs::path> files;
+  std::vector<std::string> expected;
+  for (const auto& [name, size] : made) {
+    test::writeFile(dir / name, patterned(size + name[0]).substr(name[0]));
+    files.push_back(dir / name);
+    expected.push_back(sha256Hex(patterned(size + name[0]).substr(name[0])));
+  }
+  fs::create_directory(dir / "folder");
+  files.insert(files.begin() + 2, dir / "missing");
+  expected.insert(expected.begin() + 2, "");
+  files.push_back(dir / "folder");
+  expected.push_back("");
+  files.push_back(dir / "a");  // twice in the list: read twice, each time past the cache
+  expected.push_back(expected.front());
+
+  struct DropsByName : CountingFileOps {
+    std::mutex mutex;
+    std::vector<std::string> names;
+    int dropCache(int fd) override {
+      std::error_code error;
+      auto path = fs::read_symlink("/proc/self/fd/" + std::to_string(fd), error);
+      std::lock_guard lock(mutex);
+      names.push_back(path.filename().string());
+      return CountingFileOps::dropCache(fd);
+    }
+  } ops;
+  ScopedFileOps scope(ops);
+  EXPECT_EQ(sha256OfFiles(files, 4096, 10000), expected);
+  EXPECT_EQ(sha256OfFiles({}, 4096, 10000), std::vector<std::string>{});
+  for (const std::string name : {"b", "c", "d", "e", "f", "g", "folder"}) {
+    EXPECT_EQ(std::count(ops.names.begin(), ops.names.end(), name), 2)
+        << name << ": before reading, and after";
+  }
+  EXPECT_EQ(std::count(ops.names.begin(), ops.names.end(), "a"), 4);
+  // Each drop before a file is read comes before the drop that ends the file before it.
+  const auto first = [&](const std::string& name) {
+    return std::find(ops.names.begin(), ops.names.end(), name) - ops.names.begin();
+  };
+  const auto last = [&](const std::string& name) {
+    return ops.names.rend() - std::find(ops.names.rbegin(), ops.names.rend(), name) - 1;
+  };
+  EXPECT_LT(first("d"), last("c"));
+  EXPECT_LT(first("f"), last("d")) << "the window reaches past a file while it is read";
 }
 
 TEST(FileTools, HashingDropsTheCacheAndSyncingGoesThroughTheSeam) {
