@@ -737,7 +737,7 @@ class CarryTest : public QObject {
   void answersAfterTheModelIsGoneAreDropped() {
     QFETCH(bool, eject);
     makeCarrying(2);
-    endRun(summaryOf(RunVerdict::clearCard(2)));
+    // Set before the run ends: its end starts a copy check of its own.
     desktop->ejectFails = true;
     jobs->parityAnswer = ParityReport{4, 10, 0, 0};
     auto gate = std::make_shared<std::latch>(1);
@@ -745,6 +745,7 @@ class CarryTest : public QObject {
     Gated& gated = eject ? desktop->gated : jobs->gated;
     gated.gate = gate;
     gated.onGone = [&letGo] { letGo.set_value(); };
+    endRun(summaryOf(RunVerdict::clearCard(2)));
     if (eject) {
       model->eject();
     } else {
