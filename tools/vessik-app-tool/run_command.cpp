@@ -1110,16 +1110,18 @@ int Runner::exec() {
     phoneWait.start();
     for (;;) {
       // Let the pump, queued calls and background work settle before time moves. The model
-      // counts its own work off the GUI thread: time waits for every answer. A short wall-clock
-      // wait lets other workers (the phone watcher, library notes) post theirs.
+      // counts its own work off the GUI thread: time waits for every answer. Workers it does not
+      // count (the phone watcher, library notes) get a short wall-clock wait to post theirs.
       for (;;) {
         const std::uint64_t before = activity_;
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         while (model_->pendingWork() > 0)
           QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        QEventLoop wait;
-        QTimer::singleShot(5, &wait, &QEventLoop::quit);
-        wait.exec();
+        if (phones_ || after_->holdsTime()) {
+          QEventLoop wait;
+          QTimer::singleShot(5, &wait, &QEventLoop::quit);
+          wait.exec();
+        }
         if (activity_ == before) break;
       }
       if (failure_) break;

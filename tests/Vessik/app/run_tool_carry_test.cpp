@@ -375,6 +375,23 @@ class RunToolCarryTest : public QObject {
     QCOMPARE(r.toasts(), QStringList{"Drive2 is caught up."});
   }
 
+  void offersOfLaterRunsTakeTheirAnswers() {
+    writePlan(1);
+    writeRun();
+    // One store across the runs: the second clear run suggests a second copy, the third (a clean
+    // streak of three) offers autopilot. Each answer is given at 8 s; an answer to an offer not
+    // made does nothing.
+    const QList<QStringList> toasts = {
+        {}, {"Next check in, pick where the second copy goes."}, {"Autopilot is on for Canon."}};
+    for (const QStringList& expected : toasts) {
+      const Result r = run(oneCopyReplay() + QStringList{"--at", "8:turn-on-autopilot", "--at",
+                                                         "8.1:second-copy-later", "--for", "12"});
+      QCOMPARE(r.code, 0);
+      QCOMPARE(r.end()["stage"].toString(), QString("done"));
+      QCOMPARE(r.toasts(), expected);
+    }
+  }
+
   void realEngineFaultsEndNotSafeYet_data() {
     QTest::addColumn<QString>("option");
     QTest::addColumn<QString>("body");
