@@ -16,43 +16,53 @@ namespace fs = std::filesystem;
 
 namespace vessik {
 
-std::set<int> RunContext::flushPending() {
-  std::map<int, std::vector<PartialWriter*>> byCopy;
-  for (PendingWrite& write : batch) byCopy[write.writer.dest.copy].push_back(&write.writer);
+namespace {
 
-  const EngineHooks& hooks = context.hooks;
-  std::set<int> failed;
-  for (auto& [copy, writers] : byCopy) {
-    bool synced = !(hooks.failSync && hooks.failSync(copy));
-    if (synced) {
-      try {
-        // One sync of the copy's file system writes out every file of the batch on it, data and
-        // names, and has the drive write out its cache: one wait for the drive, where a sync per
-        // file waits once per file. It goes through the copy's first file of the batch, so that it
-        // reports any write error since that file was opened. The last file's full sync then
-        // finds nothing left to write. A failed sync is never tried again: a second one can report
-        // success for data already lost.
-        if (::syncfs(writers.front()->handle) != 0) {
-          throw std::system_error(errno, std::generic_category(), "cannot sync");
-        }
-        fullSync(writers.back()->handle);
-        for (PartialWriter* writer : writers) {
-          const int handle = std::exchange(writer->handle, -1);
-          if (::close(handle) != 0) {
-            throw std::system_error(errno, std::generic_category(), "cannot close");
-          }
-        }
-      } catch (const std::exception& error) {
-        logf("copy {} could not be synced: {}", copy, error.what());
-        synced = false;
-      }
+// Calls work for every element at the same time: each on a thread of its own but the last, which
+// runs on the caller's (as does any for which no thread can be made). Returns once all are done.
+template <typename T, typename Work>
+void eachAtOnce(std::vector<T>& items, const Work& work) {
+  std::vector<std::thread> workers;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i + 1 == items.size()) {
+      work(items[i]);
+      continue;
     }
-    if (!synced) {
-      failed.insert(copy);
-      for (PartialWriter* writer : writers) writer->close();
+    try {
+      workers.emplace_back([&work, &item = items[i]] { work(item); });
+    } catch (const std::system_error&) {
+      work(items[i]);
     }
   }
-  return failed;
+  for (std::thread& worker : workers) worker.join();
+}
+
+}  // namespace
+
+bool RunContext::syncCopy(int copy, const std::vector<std::size_t>& writes) {
+  try {
+    // One sync of the copy's file system writes out every file of the batch on it, data and
+    // names, and has the drive write out its cache: one wait for the drive, where a sync per
+    // file waits once per file. It goes through the copy's first file of the batch, so that it
+    // reports any write error since that file was opened. The last file's full sync then
+    // finds nothing left to write. A failed sync is never tried again: a second one can report
+    // success for data already lost.
+    if (::syncfs(batch[writes.front()].writer.handle) != 0) {
+      throw std::system_error(errno, std::generic_category(), "cannot sync");
+    }
+    fullSync(batch[writes.back()].writer.handle);
+    for (std::size_t i : writes) {
+      const int handle = std::exchange(batch[i].writer.handle, -1);
+      if (::close(handle) != 0) {
+        throw std::system_error(errno, std::generic_category(), "cannot close");
+      }
+    }
+    return true;
+  } catch (const std::exception& error) {
+    logf("copy {} could not be synced: {}", copy, error.what());
+    for (std::size_t i : writes) batch[i].writer.close();
+    return false;
+  }
 }
 
 void RunContext::markDriveLost(PendingWrite& write) {
@@ -61,46 +71,69 @@ void RunContext::markDriveLost(PendingWrite& write) {
   emitFile(write.writer.dest.copy, write.item.rel, write.sha, CopyCheck::driveLost);
 }
 
-std::vector<std::optional<std::string>> RunContext::readBackBatch(const std::set<int>& unsynced) {
+RunContext::BatchCheck RunContext::flushAndReadBack() {
   const EngineHooks& hooks = context.hooks;
-  std::vector<std::optional<std::string>> hashes(batch.size());
-  // Copies sharing a disk are read one after the other: two streams on one disk only make it seek.
-  std::map<std::string, std::vector<std::size_t>> byDisk;
-  for (std::size_t i = 0; i < batch.size(); ++i) {
-    const PendingWrite& write = batch[i];
+  // Each copy's writes in batch order; whether its sync is to fail is asked first, on this thread.
+  std::map<int, std::vector<std::size_t>> byCopy;
+  for (std::size_t i = 0; i < batch.size(); ++i) byCopy[batch[i].writer.dest.copy].push_back(i);
+  std::map<int, bool> synced;
+  for (const auto& [copy, writes] : byCopy)
+    synced[copy] = !(hooks.failSync && hooks.failSync(copy));
+  for (const PendingWrite& write : batch) {
     const int copy = write.writer.dest.copy;
-    if (unsynced.contains(copy)) continue;
-    if (hooks.corruptWrite && hooks.corruptWrite(write.item.rel, copy, 1)) {
+    if (synced[copy] && hooks.corruptWrite && hooks.corruptWrite(write.item.rel, copy, 1)) {
       damageFirstByte(write.writer.partial);
     }
+  }
+
+  // Each disk on a thread of its own: its copies synced, then their files read back. Copies
+  // sharing a disk are read one after the other: two streams on one disk only make it seek.
+  struct Disk {
+    std::vector<int> copies;
+    std::set<int> failed;  // copies whose sync failed
+  };
+  std::map<std::string, Disk> byDisk;
+  for (const auto& [copy, writes] : byCopy) {
     auto disk = prepared.diskIDs.find(copy);
     byDisk[disk != prepared.diskIDs.end() ? disk->second : "copy:" + std::to_string(copy)]
-        .push_back(i);
+        .copies.push_back(copy);
   }
-  const auto hashAll = [&](const std::vector<std::size_t>& indices) {
+  std::vector<Disk> disks;
+  for (auto& [id, disk] : byDisk) disks.push_back(std::move(disk));
+
+  BatchCheck check;
+  check.readBacks.resize(batch.size());
+  eachAtOnce(disks, [&](Disk& disk) {
+    std::vector<std::size_t> indices;
     std::vector<fs::path> files;
-    files.reserve(indices.size());
-    for (std::size_t i : indices) files.push_back(batch[i].writer.partial);
-    std::vector<std::string> found = sha256OfFiles(files, request.chunkSize, readAheadBytes);
-    for (std::size_t k = 0; k < indices.size(); ++k) hashes[indices[k]] = std::move(found[k]);
-  };
-  std::vector<std::thread> workers;
-  for (auto it = byDisk.begin(); it != byDisk.end(); ++it) {
-    if (std::next(it) == byDisk.end()) {
-      hashAll(it->second);  // the last disk on this thread
-      continue;
+    for (int copy : disk.copies) {
+      const std::vector<std::size_t>& writes = byCopy.at(copy);
+      if (!synced.at(copy) || !syncCopy(copy, writes)) {
+        for (std::size_t i : writes) batch[i].writer.close();
+        disk.failed.insert(copy);
+        continue;
+      }
+      for (std::size_t i : writes) {
+        indices.push_back(i);
+        files.push_back(batch[i].writer.partial);
+      }
     }
-    try {
-      workers.emplace_back(hashAll, std::cref(it->second));
-    } catch (const std::system_error&) {
-      hashAll(it->second);
+    std::vector<std::string> hashes = sha256OfFiles(files, request.chunkSize, readAheadBytes);
+    for (std::size_t k = 0; k < indices.size(); ++k) {
+      check.readBacks[indices[k]] = std::move(hashes[k]);
     }
-  }
-  for (std::thread& worker : workers) worker.join();
-  return hashes;
+  });
+  for (const Disk& disk : disks) check.unsynced.insert(disk.failed.begin(), disk.failed.end());
+  return check;
 }
 
 void RunContext::writeManifest(int copy, const fs::path& root, std::vector<ManifestEntry> entries) {
+  Manifest::appendEntries(withPreparedEntries(copy, std::move(entries)), root);
+  manifestWritten.insert(copy);
+}
+
+std::vector<ManifestEntry> RunContext::withPreparedEntries(
+    int copy, std::vector<ManifestEntry> entries) const {
   if (!manifestWritten.contains(copy)) {
     // Entries the copy was prepared with that its file may lack (an earlier job's, whose replay
     // could not write them) go in with the run's first write.
@@ -110,8 +143,7 @@ void RunContext::writeManifest(int copy, const fs::path& root, std::vector<Manif
                      prepared->second.entries.end());
     }
   }
-  Manifest::appendEntries(entries, root);
-  manifestWritten.insert(copy);
+  return entries;
 }
 
 void RunContext::commitPending() {
@@ -119,8 +151,9 @@ void RunContext::commitPending() {
   const EngineHooks& hooks = context.hooks;
   if (!batch.empty() && hooks.syncBatch) hooks.syncBatch(static_cast<int>(batch.size()));
 
-  const std::set<int> unsynced = flushPending();
-  std::vector<std::optional<std::string>> readBacks = readBackBatch(unsynced);
+  BatchCheck check = flushAndReadBack();
+  const std::set<int>& unsynced = check.unsynced;
+  std::vector<std::optional<std::string>>& readBacks = check.readBacks;
 
   // Every file that matched at its first read-back is recorded under its final name in one save,
   // before any of them is moved there: a replay takes a record only once its file is there.
@@ -134,7 +167,7 @@ void RunContext::commitPending() {
     noted[i] = true;
   }
   if (std::find(noted.begin(), noted.end(), true) != noted.end()) {
-    state.journal.save(context.journalDirectory);
+    saveJournal();
   }
 
   std::set<int> placedCopies;
@@ -161,21 +194,40 @@ void RunContext::commitPending() {
     }
   }
 
-  std::set<std::string> writtenRoots;
+  // Every copy's manifest is written at the same time: each waits for its own drive's sync.
+  struct ManifestWrite {
+    int copy = 0;
+    fs::path root;
+    std::vector<ManifestEntry> entries;
+    std::optional<std::string> error;
+  };
+  std::vector<ManifestWrite> manifestWrites;
   for (int copy : placedCopies) {
     auto dest = std::find_if(request.destinations.begin(), request.destinations.end(),
                              [copy](const Destination& d) { return d.copy == copy; });
     if (dest == request.destinations.end()) continue;
+    manifestWrites.push_back(
+        ManifestWrite{copy, dest->url, withPreparedEntries(copy, std::move(unrecorded[copy])), {}});
+    unrecorded.erase(copy);
+  }
+  eachAtOnce(manifestWrites, [](ManifestWrite& write) {
     try {
-      writeManifest(copy, dest->url, std::move(unrecorded[copy]));
-      writtenRoots.insert(dest->url.string());
+      Manifest::appendEntries(write.entries, write.root);
     } catch (const std::exception& error) {
+      write.error = error.what();
+    }
+  });
+  std::set<std::string> writtenRoots;
+  for (const ManifestWrite& write : manifestWrites) {
+    if (write.error) {
       // The files stay placed and their journal records stay, so a later run's replay records
       // them; this run no longer counts on the copy.
-      logf("could not write the manifest of copy {}: {}", copy, error.what());
-      state.lost.insert(copy);
+      logf("could not write the manifest of copy {}: {}", write.copy, *write.error);
+      state.lost.insert(write.copy);
+      continue;
     }
-    unrecorded.erase(copy);
+    manifestWritten.insert(write.copy);
+    writtenRoots.insert(write.root.string());
   }
   auto& placed = state.journal.placed;
   placed.erase(std::remove_if(placed.begin(), placed.end(),
@@ -186,7 +238,9 @@ void RunContext::commitPending() {
   // Names announced for writes that never began: no file was made under them.
   for (const std::string& partial : announced) unlist(partial);
   announced.clear();
-  state.journal.save(context.journalDirectory);
+  // Saved with the next batch's partial names (or at the run's end): until then the saved journal
+  // still vouches for the batch's files, which replay finds already in their manifests.
+  journalUnsaved = true;
   // An item counts once, however many of its copies were placed.
   std::set<std::string> counted;
   for (const PendingWrite& write : batch) {

@@ -185,8 +185,10 @@ RunSummary performRun(const EngineContext& context, const RunRequest& request, R
 
       const bool crash = context.hooks.crashAfter && context.hooks.crashAfter(member.rel);
       if (crash) run.commitPending();
-      if (context.hooks.crashAfter && context.hooks.crashAfter(member.rel))
+      if (context.hooks.crashAfter && context.hooks.crashAfter(member.rel)) {
+        run.saveJournalIfUnsaved();
         throw EngineError::simulatedCrash();
+      }
     }
     readCardAhead(nextIndex);
     run.commitPending();
@@ -249,7 +251,10 @@ RunSummary performRun(const EngineContext& context, const RunRequest& request, R
     carryPlanned();
   } catch (const EngineError& error) {
     // Every file already written completely is still verified, placed and recorded.
-    if (error.kind() == EngineError::Case::stopped) run.commitPending();
+    if (error.kind() == EngineError::Case::stopped) {
+      run.commitPending();
+      run.saveJournalIfUnsaved();
+    }
     throw;
   }
   emit(EngineEvent::copyDone());

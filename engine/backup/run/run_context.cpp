@@ -121,7 +121,7 @@ PartialWriter RunContext::openPartialWriter(const Destination& dest, const Backu
     // partial file the journal does not know. The batch's first names were saved together.
     if (attempt > 1 || announced.erase(partial.string()) == 0) {
       state.journal.partials.push_back(partial.string());
-      state.journal.save(context.journalDirectory);
+      saveJournal();
     }
 
     // A new file only: a partial already there is another job's work in progress (this job's
@@ -132,7 +132,7 @@ PartialWriter RunContext::openPartialWriter(const Destination& dest, const Backu
     const int error = errno;
     unlist(partial);
     if (error == EEXIST && attempt < partialAttempts) continue;
-    state.journal.save(context.journalDirectory);
+    saveJournal();
     if (error == ENAMETOOLONG) {
       throw fs::filesystem_error("name too long for the drive", partial,
                                  std::error_code(error, std::generic_category()));
@@ -185,7 +185,16 @@ void RunContext::announcePartials(const std::vector<PlannedItem>& items) {
       if (announced.insert(partial).second) state.journal.partials.push_back(std::move(partial));
     }
   }
-  if (state.journal.partials.size() != before) state.journal.save(context.journalDirectory);
+  if (state.journal.partials.size() != before || journalUnsaved) saveJournal();
+}
+
+void RunContext::saveJournal() {
+  state.journal.save(context.journalDirectory);
+  journalUnsaved = false;
+}
+
+void RunContext::saveJournalIfUnsaved() {
+  if (journalUnsaved) saveJournal();
 }
 
 void RunContext::unlist(const fs::path& partial) {
@@ -200,7 +209,7 @@ void RunContext::abandonWriters(std::vector<PartialWriter>& writers) {
     ::unlink(writer.partial.c_str());
     unlist(writer.partial);
   }
-  state.journal.save(context.journalDirectory);
+  saveJournal();
 }
 
 void RunContext::emitFile(int copy, const std::string& rel, const std::string& sha, CopyCheck check,

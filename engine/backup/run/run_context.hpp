@@ -125,6 +125,14 @@ class RunContext {
   // manifest this run wrote already.
   std::map<int, std::vector<ManifestEntry>> unrecorded;
   std::set<int> manifestWritten;
+  // The journal changed since its last save only by what a commit trimmed: the next save, before
+  // any new partial file is made, writes it.
+  bool journalUnsaved = false;
+
+  /// Saves the journal. Throws what JobJournal::save throws.
+  void saveJournal();
+  /// Saves the journal when a commit left it unsaved.
+  void saveJournalIfUnsaved();
 
   /// Where a checkpoint stands: before an item, after one of its chunks, or before a pending write
   /// of a commit is verified.
@@ -144,7 +152,8 @@ class RunContext {
   int writesNeeded(const BackupItem& item) const;
 
   /// Lists in the journal the first partial name of every write the items will need, and saves it
-  /// once. openPartialWriter then opens them without saving again.
+  /// once (also when a commit left it unsaved). openPartialWriter then opens them without saving
+  /// again.
   void announcePartials(const std::vector<PlannedItem>& items);
 
   /// The copy's manifest entries of files still on it with this size, or nullptr when none.
@@ -198,6 +207,11 @@ class RunContext {
   void writeManifest(int copy, const std::filesystem::path& root,
                      std::vector<ManifestEntry> entries);
 
+  /// The entries to add to the copy's manifest: with the run's first write to the copy, every entry
+  /// the copy was prepared with comes first.
+  std::vector<ManifestEntry> withPreparedEntries(int copy,
+                                                 std::vector<ManifestEntry> entries) const;
+
   /// The manifest entry of the item placed at file on the writer's copy.
   ManifestEntry entryFor(const PartialWriter& writer, const BackupItem& item,
                          const std::string& sha, const std::filesystem::path& file) const;
@@ -207,13 +221,22 @@ class RunContext {
   /// the batch, its byte count and the temporary files are gone.
   void commitPending();
 
-  /// Syncs and closes every partial file of the batch; the copies whose sync failed.
-  std::set<int> flushPending();
+  /// What syncing and reading back a batch found.
+  struct BatchCheck {
+    std::set<int> unsynced;  // copies whose sync failed
+    /// The first read-back hash of every write whose copy synced, by batch index ("" for a file
+    /// that cannot be read; none for the others).
+    std::vector<std::optional<std::string>> readBacks;
+  };
+  /// Syncs and closes every partial file of the batch (one file-system sync and one full sync per
+  /// copy) and reads back the files of every copy that synced. Each disk's copies are synced and
+  /// read on a thread of their own, so one drive's wait does not hold the other's; hooks are asked
+  /// on the run's thread first. Every handle of the batch is closed on return.
+  BatchCheck flushAndReadBack();
 
-  /// The first read-back hash of every write of the batch whose copy synced, by batch index ("" for
-  /// a file that cannot be read; none for the others). The files of each disk are hashed on a
-  /// thread of their own; hooks are asked on the run's thread.
-  std::vector<std::optional<std::string>> readBackBatch(const std::set<int>& unsynced);
+  /// Syncs and closes the copy's partial files of the batch (batch indices, in batch order).
+  /// False, with every handle closed, when a step failed.
+  bool syncCopy(int copy, const std::vector<std::size_t>& writes);
 
   /// The write's copy was lost before its file could be verified.
   void markDriveLost(PendingWrite& write);

@@ -71,7 +71,7 @@ bool RunContext::verifyAndPlace(PartialWriter& writer, const BackupItem& item,
     emit(EngineEvent::retry(RetryEvent{dest.copy, item.rel, attempt}));
     if (attempt == readBackAttempts) {
       unlist(writer.partial);
-      state.journal.save(context.journalDirectory);
+      saveJournal();
       setCheck(dest.copy, item.rel, CopyCheck::mismatch);
       state.failed.push_back(FailedFile{item.rel, dest.copy});
       emitFile(dest.copy, item.rel, sha, CopyCheck::mismatch);
@@ -100,7 +100,7 @@ bool RunContext::verifyAndPlace(PartialWriter& writer, const BackupItem& item,
       placed.push_back(JournalPlaced::make(root, entryFor(writer, item, sha, chosen)));
     }
     recorded = path;
-    state.journal.save(context.journalDirectory);
+    saveJournal();
   };
   fs::path placed;
   try {
@@ -118,7 +118,7 @@ bool RunContext::verifyAndPlace(PartialWriter& writer, const BackupItem& item,
   ManifestEntry entry = entryFor(writer, item, sha, placed);
   // The commit saves the journal without the partial; placed alone it is saved now.
   if (manifestNow) {
-    state.journal.save(context.journalDirectory);
+    saveJournal();
     writeManifest(dest.copy, dest.url, {entry});
   } else {
     unrecorded[dest.copy].push_back(entry);
