@@ -69,6 +69,10 @@ inline constexpr auto json::codec<ErrorEvent> = json::record(json::field("code",
                                                              json::field("message",
                                                                          &ErrorEvent::message));
 
+// Runs queue their events by the hundred thousand when the reader stalls: no payload may make
+// every event large.
+static_assert(sizeof(EngineEvent) <= 136);
+
 namespace {
 
 using json::Object;
@@ -94,10 +98,10 @@ Value payloadJson(const EngineEvent& event) {
         using T = std::decay_t<decltype(payload)>;
         if constexpr (std::is_same_v<T, std::monostate>) {
           return Value::object();
-        } else if constexpr (std::is_same_v<T, PlanReport>) {
-          return toJson(payload, kEventDates);
-        } else if constexpr (std::is_same_v<T, RunSummary>) {
-          return toJson(payload);
+        } else if constexpr (std::is_same_v<T, Boxed<PlanReport>>) {
+          return toJson(*payload, kEventDates);
+        } else if constexpr (std::is_same_v<T, Boxed<RunSummary>>) {
+          return toJson(*payload);
         } else {
           return json::encode(payload, kEventDates);
         }
@@ -109,9 +113,9 @@ template <std::size_t I>
 EngineEvent decodeAs(const Value& value, const Path& path) {
   using T = PayloadAt<I>;
   T payload;
-  if constexpr (std::is_same_v<T, PlanReport>) {
+  if constexpr (std::is_same_v<T, Boxed<PlanReport>>) {
     payload = planReportFromJson(value, kEventDates, path);
-  } else if constexpr (std::is_same_v<T, RunSummary>) {
+  } else if constexpr (std::is_same_v<T, Boxed<RunSummary>>) {
     payload = runSummaryFromJson(value, path);
   } else if constexpr (!std::is_same_v<T, std::monostate>) {
     payload = json::decode<T>(value, path, kEventDates);

@@ -19,6 +19,7 @@
 #include "engine/backup/records/copy_check.hpp"
 #include "engine/backup/records/plan_report.hpp"
 #include "engine/backup/records/run_summary.hpp"
+#include "engine/core/boxed.hpp"
 #include "engine/core/json.hpp"
 
 namespace vessik {
@@ -135,6 +136,8 @@ struct ErrorEvent {
 
 /// One event. The payload's alternative index is the case, so the cases that share a payload
 /// type (waitingForDrive / driveMounted, paused / stopped) stay distinct and never compare equal.
+/// The plan report and the summary come once a run and are large: they are boxed, so the
+/// thousands of file and progress events a run queues stay small.
 struct EngineEvent {
   enum class Kind : std::size_t {
     preflight,
@@ -155,9 +158,9 @@ struct EngineEvent {
   };
 
   using Payload =
-      std::variant<PreflightEvent, CardSnapshotEvent, InventoryEvent, PlanReport, FileEvent,
+      std::variant<PreflightEvent, CardSnapshotEvent, InventoryEvent, Boxed<PlanReport>, FileEvent,
                    ProgressEvent, RetryEvent, DriveEvent, DriveEvent, ControlEvent, ControlEvent,
-                   CardCheckEvent, ErrorEvent, RunSummary, std::monostate>;
+                   CardCheckEvent, ErrorEvent, Boxed<RunSummary>, std::monostate>;
 
   Payload payload{std::in_place_index<static_cast<std::size_t>(Kind::copyDone)>};
 
@@ -188,12 +191,20 @@ struct EngineEvent {
   /// The payload of case K; throws std::bad_variant_access when the event is another case.
   template <Kind K>
   const auto& get() const {
-    return std::get<static_cast<std::size_t>(K)>(payload);
+    return unboxed(std::get<static_cast<std::size_t>(K)>(payload));
   }
 
   bool operator==(const EngineEvent&) const = default;
 
  private:
+  template <class T>
+  static const T& unboxed(const T& value) {
+    return value;
+  }
+  template <class T>
+  static const T& unboxed(const Boxed<T>& box) {
+    return *box;
+  }
   template <Kind K, class T>
   static EngineEvent make(T&& value) {
     return {Payload(std::in_place_index<static_cast<std::size_t>(K)>, std::forward<T>(value))};
