@@ -12,17 +12,18 @@ constexpr double sameKindSeconds = 4.0;
 void RunModel::updateProgressLine() {
   std::optional<ProgressText> text = progressText(state_);
   if (!text) {
-    set(Field::progressLine, &RunState::progressLine, std::optional<std::string>{});
     state_.progressKind.reset();
+    set(Field::progressLine, &RunState::progressLine, std::optional<std::string>{});
     return;
   }
   const Date now = clock_.now();
   if (state_.progressKind == text->kind &&
       now.secondsSince1970 - state_.progressChangedAt.secondsSince1970 < sameKindSeconds)
     return;
-  set(Field::progressLine, &RunState::progressLine, std::optional<std::string>{text->line});
+  // The kind first: whoever the line's change tells reads them together.
   state_.progressKind = std::move(text->kind);
   state_.progressChangedAt = now;
+  set(Field::progressLine, &RunState::progressLine, std::optional<std::string>{text->line});
 }
 
 }  // namespace vessik::app

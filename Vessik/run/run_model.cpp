@@ -129,8 +129,8 @@ void RunModel::stageHandler(Stage previous) {
   if (previous == state_.stage) return;
   clearAnswer();
   set(Field::checkInStuck, &RunState::checkInStuck, false);
-  set(Field::progressLine, &RunState::progressLine, std::optional<std::string>{});
   state_.progressKind.reset();
+  set(Field::progressLine, &RunState::progressLine, std::optional<std::string>{});
   updateProgressLine();
 }
 

@@ -249,6 +249,14 @@ class RunToolCarryTest : public QObject {
       for (const QJsonObject& line : r.with("watch"))
         paused.append(line["watch"].toObject()["value"].toBool());
       QCOMPARE(paused, (QList<bool>{false, true, false}));
+      // Each progress line comes with its own kind.
+      QStringList pausedLines;
+      for (const QJsonObject& line : r.with("progress")) {
+        const QJsonObject progress = line["progress"].toObject();
+        if (progress["kind"].toString() == "paused")
+          pausedLines.append(progress["line"].toString());
+      }
+      QCOMPARE(pausedLines, QStringList{"Paused. The 1 clip checked so far are safe."});
     } else {
       // A stopped run goes back to its plan with the toast, and the tool ends there.
       QCOMPARE(r.toasts(), QStringList{toast});
