@@ -147,7 +147,10 @@ std::vector<ManifestEntry> RunContext::withPreparedEntries(
 }
 
 void RunContext::commitPending() {
-  if (batch.empty() && announced.empty()) return;
+  if (batch.empty() && announced.empty()) {
+    announced = std::exchange(announcedAhead, {});
+    return;
+  }
   const EngineHooks& hooks = context.hooks;
   if (!batch.empty() && hooks.syncBatch) hooks.syncBatch(static_cast<int>(batch.size()));
 
@@ -166,7 +169,8 @@ void RunContext::commitPending() {
                             entryFor(write.writer, write.item, write.sha, write.writer.target)));
     noted[i] = true;
   }
-  if (std::find(noted.begin(), noted.end(), true) != noted.end()) {
+  // The following batch's partial names, listed ahead, go in the same save.
+  if (journalUnsaved || std::find(noted.begin(), noted.end(), true) != noted.end()) {
     saveJournal();
   }
 
@@ -237,10 +241,10 @@ void RunContext::commitPending() {
                placed.end());
   // Names announced for writes that never began: no file was made under them.
   for (const std::string& partial : announced) unlist(partial);
-  announced.clear();
-  // Saved with the next batch's partial names (or at the run's end): until then the saved journal
-  // still vouches for the batch's files, which replay finds already in their manifests.
-  journalUnsaved = true;
+  announced = std::exchange(announcedAhead, {});
+  // Written by the next save (or at the run's end): until then the saved journal still vouches for
+  // the batch's files, which replay finds already in their manifests.
+  journalTrimmed = true;
   // An item counts once, however many of its copies were placed.
   std::set<std::string> counted;
   for (const PendingWrite& write : batch) {

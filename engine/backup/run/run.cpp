@@ -167,93 +167,109 @@ RunSummary performRun(const EngineContext& context, const RunRequest& request, R
     }
   };
 
-  std::vector<PlannedItem> planned;
+  // The items of the coming batch, each group's folder and suffixes decided when its first member
+  // is planned: items join until the batch holds batchWriteLimit writes or batchByteLimit bytes.
+  std::size_t groupIndex = 0, memberIndex = 0;
   std::size_t nextIndex = 0;  // in order, of the first item not planned yet
-  const auto carryPlanned = [&] {
-    if (!planned.empty()) readCardAhead(nextIndex - planned.size());
-    run.announcePartials(planned);
-    for (const PlannedItem& next : planned) {
-      const BackupItem& member = *next.item;
-      RunContext::CopyResult copied = run.copyItem(member, next.folder, next.suffixes);
-      const bool wrote = !copied.pending.empty();
-      for (PendingWrite& write : copied.pending) run.batch.push_back(std::move(write));
-      if (copied.verifiedEarly) run.earlyVerified.insert(member.rel);
-      if (wrote) run.batchBytes += member.size;
-
-      state.bytesDone += member.size;
-      run.emitProgress(total);
-
-      const bool crash = context.hooks.crashAfter && context.hooks.crashAfter(member.rel);
-      if (crash) run.commitPending();
-      if (context.hooks.crashAfter && context.hooks.crashAfter(member.rel)) {
-        run.saveJournalIfUnsaved();
-        throw EngineError::simulatedCrash();
-      }
-    }
-    readCardAhead(nextIndex);
-    run.commitPending();
-    planned.clear();
-  };
-
-  try {
-    // Items join the coming batch until it holds batchWriteLimit writes or batchByteLimit bytes.
+  std::string folder;
+  std::map<int, std::string> suffixes;
+  const auto planBatch = [&] {
+    std::vector<PlannedItem> planned;
     std::size_t plannedWrites = 0;
     std::int64_t plannedBytes = 0;
-    for (const std::vector<BackupItem>& group : groups) {
+    while (groupIndex < groups.size() && plannedWrites < batchWriteLimit &&
+           plannedBytes < batchByteLimit) {
+      const std::vector<BackupItem>& group = groups[groupIndex];
       const BackupItem& lead = group.front();
       const CameraProfile& leadProfile = request.profileForPath(lead.rel);
-      const std::string folder = renderFolderPattern(
-          leadProfile.folderPattern, lead.date, leadProfile, request.timeZone,
-          cardFolderOf(lead.rel), request.monthLocale, request.placeName(lead.place));
-
-      // One suffix per copy for the whole group, so that files belonging together keep matching
-      // names: the first at which no member's name is claimed, taken or held by a partial file.
-      std::map<int, std::string> suffixes;
-      for (const Destination& destination : copies) {
-        for (int n = 1;; ++n) {
-          const std::string suffix = suffixFor(n);
-          const bool free = std::none_of(group.begin(), group.end(), [&](const BackupItem& member) {
-            auto path =
-                finalTargetPath(destination.url, folder,
-                                finalFileName(leadProfile.prefix, member.stem, suffix, member.ext));
-            if (!path) return false;
-            const std::string text = path->string();
-            return claimed.contains(text) || files.exists(text) ||
-                   files.exists(partialPathFor(*path).string());
-          });
-          if (free) {
-            suffixes[destination.copy] = suffix;
-            break;
+      if (memberIndex == 0) {
+        folder = renderFolderPattern(leadProfile.folderPattern, lead.date, leadProfile,
+                                     request.timeZone, cardFolderOf(lead.rel), request.monthLocale,
+                                     request.placeName(lead.place));
+        // One suffix per copy for the whole group, so that files belonging together keep
+        // matching names: the first at which no member's name is claimed, taken or held by a
+        // partial file.
+        suffixes.clear();
+        for (const Destination& destination : copies) {
+          for (int n = 1;; ++n) {
+            const std::string suffix = suffixFor(n);
+            const bool free =
+                std::none_of(group.begin(), group.end(), [&](const BackupItem& member) {
+                  auto path = finalTargetPath(
+                      destination.url, folder,
+                      finalFileName(leadProfile.prefix, member.stem, suffix, member.ext));
+                  if (!path) return false;
+                  const std::string text = path->string();
+                  return claimed.contains(text) || files.exists(text) ||
+                         files.exists(partialPathFor(*path).string());
+                });
+            if (free) {
+              suffixes[destination.copy] = suffix;
+              break;
+            }
           }
         }
       }
 
-      for (const BackupItem& member : group) {
-        const std::string& prefix = request.profileForPath(member.rel).prefix;
-        for (const Destination& destination : copies) {
-          auto path = finalTargetPath(
-              destination.url, folder,
-              finalFileName(prefix, member.stem, suffixes[destination.copy], member.ext));
-          if (path) claimed.insert(path->string());
-        }
-        planned.push_back(PlannedItem{&member, folder, suffixes});
-        ++nextIndex;
-        const int writes = run.writesNeeded(member);
-        plannedWrites += static_cast<std::size_t>(writes);
-        if (writes > 0) plannedBytes += member.size;
-        if (plannedWrites >= batchWriteLimit || plannedBytes >= batchByteLimit) {
-          carryPlanned();
-          plannedWrites = 0;
-          plannedBytes = 0;
-        }
+      const BackupItem& member = group[memberIndex];
+      const std::string& prefix = request.profileForPath(member.rel).prefix;
+      for (const Destination& destination : copies) {
+        auto path = finalTargetPath(
+            destination.url, folder,
+            finalFileName(prefix, member.stem, suffixes[destination.copy], member.ext));
+        if (path) claimed.insert(path->string());
+      }
+      planned.push_back(PlannedItem{&member, folder, suffixes});
+      ++nextIndex;
+      const int writes = run.writesNeeded(member);
+      plannedWrites += static_cast<std::size_t>(writes);
+      if (writes > 0) plannedBytes += member.size;
+      if (++memberIndex == group.size()) {
+        ++groupIndex;
+        memberIndex = 0;
       }
     }
-    carryPlanned();
+    return planned;
+  };
+
+  try {
+    // Each batch's partial names are saved in the journal before its first file is made: the
+    // first batch's on their own, every later batch's with the records of the batch before it,
+    // which is planned while that one is committed.
+    std::vector<PlannedItem> planned = planBatch();
+    run.announcePartials(planned);
+    while (!planned.empty()) {
+      readCardAhead(nextIndex - planned.size());
+      run.saveJournalIfUnsaved();
+      for (const PlannedItem& next : planned) {
+        const BackupItem& member = *next.item;
+        RunContext::CopyResult copied = run.copyItem(member, next.folder, next.suffixes);
+        const bool wrote = !copied.pending.empty();
+        for (PendingWrite& write : copied.pending) run.batch.push_back(std::move(write));
+        if (copied.verifiedEarly) run.earlyVerified.insert(member.rel);
+        if (wrote) run.batchBytes += member.size;
+
+        state.bytesDone += member.size;
+        run.emitProgress(total);
+
+        const bool crash = context.hooks.crashAfter && context.hooks.crashAfter(member.rel);
+        if (crash) run.commitPending();
+        if (context.hooks.crashAfter && context.hooks.crashAfter(member.rel)) {
+          run.saveJournalIfChanged();
+          throw EngineError::simulatedCrash();
+        }
+      }
+      std::vector<PlannedItem> following = planBatch();
+      readCardAhead(nextIndex - following.size());
+      run.listPartialsAhead(following);
+      run.commitPending();
+      planned = std::move(following);
+    }
   } catch (const EngineError& error) {
     // Every file already written completely is still verified, placed and recorded.
     if (error.kind() == EngineError::Case::stopped) {
       run.commitPending();
-      run.saveJournalIfUnsaved();
+      run.saveJournalIfChanged();
     }
     throw;
   }

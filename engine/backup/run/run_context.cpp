@@ -168,6 +168,16 @@ int RunContext::writesNeeded(const BackupItem& item) const {
 }
 
 void RunContext::announcePartials(const std::vector<PlannedItem>& items) {
+  listPartials(items, announced);
+  saveJournalIfUnsaved();
+}
+
+void RunContext::listPartialsAhead(const std::vector<PlannedItem>& items) {
+  listPartials(items, announcedAhead);
+}
+
+void RunContext::listPartials(const std::vector<PlannedItem>& items,
+                              std::set<std::string>& listed) {
   const std::size_t before = state.journal.partials.size();
   for (const PlannedItem& planned : items) {
     const BackupItem& item = *planned.item;
@@ -182,15 +192,22 @@ void RunContext::announcePartials(const std::vector<PlannedItem>& items) {
                         item.ext));
       if (!target) continue;
       std::string partial = partialPathFor(*target).string();
-      if (announced.insert(partial).second) state.journal.partials.push_back(std::move(partial));
+      if (announced.contains(partial) || announcedAhead.contains(partial)) continue;
+      listed.insert(partial);
+      state.journal.partials.push_back(std::move(partial));
     }
   }
-  if (state.journal.partials.size() != before || journalUnsaved) saveJournal();
+  if (state.journal.partials.size() != before) journalUnsaved = true;
 }
 
 void RunContext::saveJournal() {
   state.journal.save(context.journalDirectory);
   journalUnsaved = false;
+  journalTrimmed = false;
+}
+
+void RunContext::saveJournalIfChanged() {
+  if (journalUnsaved || journalTrimmed) saveJournal();
 }
 
 void RunContext::saveJournalIfUnsaved() {

@@ -119,20 +119,27 @@ class RunContext {
   std::int64_t batchBytes = 0;          // sizes of the items with a pending write in the batch
   std::set<std::string> earlyVerified;  // items with a copy verified while they were copied
   std::vector<std::filesystem::path> tempFiles;  // a phone's downloads, deleted by the commit
-  // Partial paths listed ahead for the batch's writes and not opened yet.
+  // Partial paths listed ahead for the batch's writes and not opened yet, and those listed for the
+  // following batch's while this one is committed.
   std::set<std::string> announced;
+  std::set<std::string> announcedAhead;
   // Entries placed on each copy since its manifest was last written, and the copies whose
   // manifest this run wrote already.
   std::map<int, std::vector<ManifestEntry>> unrecorded;
   std::set<int> manifestWritten;
-  // The journal changed since its last save only by what a commit trimmed: the next save, before
-  // any new partial file is made, writes it.
+  // The journal lists names its saved form lacks: saved before any new partial file is made.
   bool journalUnsaved = false;
+  // The journal lost records and names since its last save (a commit's trim): the saved form
+  // still vouches for files now in their manifests, which replay finds there, and names partials
+  // that are gone, which recovery passes over; the next save writes the trim.
+  bool journalTrimmed = false;
 
   /// Saves the journal. Throws what JobJournal::save throws.
   void saveJournal();
-  /// Saves the journal when a commit left it unsaved.
+  /// Saves the journal when it lists names its saved form lacks.
   void saveJournalIfUnsaved();
+  /// Saves the journal when it changed in any way since its last save (before the run ends early).
+  void saveJournalIfChanged();
 
   /// Where a checkpoint stands: before an item, after one of its chunks, or before a pending write
   /// of a commit is verified.
@@ -155,6 +162,10 @@ class RunContext {
   /// once (also when a commit left it unsaved). openPartialWriter then opens them without saving
   /// again.
   void announcePartials(const std::vector<PlannedItem>& items);
+
+  /// Lists the first partial names of the following batch's writes without saving: the commit of
+  /// the batch before saves them with its records (or saveJournalIfUnsaved before copying).
+  void listPartialsAhead(const std::vector<PlannedItem>& items);
 
   /// The copy's manifest entries of files still on it with this size, or nullptr when none.
   const std::vector<ManifestEntry>* sameSize(int copy, std::int64_t size) const;
@@ -261,6 +272,10 @@ class RunContext {
   std::string readBackOf(const std::filesystem::path& file) const;
   /// The same after asking the corruptWrite hook about this attempt.
   std::string readBackHash(const PartialWriter& writer, const std::string& rel, int attempt) const;
+
+  /// Adds the first partial name of every write the items will need to the journal (unsaved) and
+  /// to listed, leaving out names listed already.
+  void listPartials(const std::vector<PlannedItem>& items, std::set<std::string>& listed);
 
   /// The destinations not yet lost, in request order.
   std::vector<const Destination*> liveCopies() const;

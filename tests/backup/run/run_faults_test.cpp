@@ -2,10 +2,12 @@
 // crashes, stops, full and read-only drives, a card changed during the run, two copies on one
 // disk. Nothing on the card is ever changed by the run.
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 
 #include <atomic>
+#include <set>
 
 #include "backup/run/run_fixtures.hpp"
 #include "engine/backup/sources/posix_volume_inspector.hpp"
@@ -440,4 +442,48 @@ TEST(RunFaults, ProcessDyingInTheMiddleOfABatchOfSmallFilesLeavesWhatTheNextRunF
     EXPECT_EQ(f.journalEntries(), std::vector<std::string>{});
     EXPECT_EQ(test::treeHash(f.card), cardBefore);
   }
+}
+
+TEST(RunFaults, TheSavedJournalNamesEveryPartialFileAndEveryPlacedFileItsManifestLacks) {
+  RunFixture f;
+  constexpr int files = 80;  // three batches on two copies, each next one listed ahead
+  for (int i = 0; i < files; ++i) f.add(fmt::format("DCIM/IMG_{:04}.JPG", i), 3000);
+  const RunRequest request = f.request();
+  // What a process dying at this moment would leave for the next run that neither the saved
+  // journal nor a manifest knows of.
+  std::vector<std::string> unknown;
+  int looks = 0;
+  f.hooks.afterChunk = [&](const std::string& rel) {
+    ++looks;
+    std::optional<JobJournal> journal = f.journalOf(request.jobId);
+    if (!journal) {
+      unknown.push_back("no saved journal at " + rel);
+      return;
+    }
+    for (const fs::path& root : f.copies) {
+      std::set<std::string> known;
+      for (const ManifestEntry& entry : Manifest::load(root).entries) known.insert(entry.path);
+      for (const JournalPlaced& placed : journal->placed) {
+        if (placed.copyRoot == root.string()) known.insert(placed.path);
+      }
+      for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (!entry.is_regular_file()) continue;
+        const std::string path = entry.path().string();
+        const std::string below = fs::relative(entry.path(), root).string();
+        if (path.ends_with(".vessik-partial")) {
+          if (std::find(journal->partials.begin(), journal->partials.end(), path) ==
+              journal->partials.end()) {
+            unknown.push_back("partial " + below + " at " + rel);
+          }
+        } else if (below != "vessik-manifest.json" && !known.contains(below)) {
+          unknown.push_back("placed " + below + " at " + rel);
+        }
+      }
+    }
+  };
+  Outcome run = f.perform(request);
+  ASSERT_TRUE(run.summary) << run.otherError;
+  EXPECT_EQ(run.summary->verdict, RunVerdict::clearCard(2));
+  EXPECT_EQ(looks, files);
+  EXPECT_EQ(unknown, std::vector<std::string>{});
 }
