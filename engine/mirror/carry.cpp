@@ -24,6 +24,10 @@ namespace vessik {
 namespace {
 
 constexpr int readBackAttempts = 3;
+// How far the system is asked to read ahead: the next source file's first bytes while one is
+// copied, and the written files while the one before is hashed.
+constexpr std::int64_t sourceAheadBytes = std::int64_t{8} << 20;
+constexpr std::int64_t readAheadWindow = std::int64_t{32} << 20;
 
 std::string relativeBeside(const std::string& relativeTarget, const fs::path& placed) {
   std::size_t slash = relativeTarget.rfind('/');
@@ -159,6 +163,9 @@ void CarryJob::carryQueued(const Placed& placed) {
         syncHandle = openOrThrow(file.target.parent_path(), O_RDONLY | O_DIRECTORY);
       }
       ++begun;
+      if (begun < files.size()) {
+        readAhead(files[begun].source, std::min(files[begun].size, sourceAheadBytes));
+      }
       writing = true;
       Sha256 digest;
       copyWithoutSync(file, slot.partial, chunkSize_, hooks, digest, slot.bytes);
@@ -240,20 +247,36 @@ void CarryJob::commit(std::vector<CarryFile>& files, std::vector<Slot>& slots, i
       fullSync(openOrThrow(last->partial, O_RDONLY).get());
     }
 
+    // The first read-back of every written file in one pass, the drive kept reading ahead of the
+    // hasher; a file that does not match is copied again and read back on its own.
+    std::vector<std::size_t> written;
+    std::vector<fs::path> partials;
     for (std::size_t i = 0; i < files.size(); ++i) {
-      Slot& slot = slots[i];
-      const CarryFile& file = files[i];
-      if (slot.state != Slot::State::written) continue;
+      if (slots[i].state != Slot::State::written) continue;
+      if (hooks.corruptWrite &&
+          hooks.corruptWrite(files[i].sourcePath, files[i].receivingCopy, 1)) {
+        damageFirstByte(slots[i].partial);
+      }
+      written.push_back(i);
+      partials.push_back(slots[i].partial);
+    }
+    const std::vector<std::string> firstReadBacks =
+        sha256OfFiles(partials, chunkSize_, readAheadWindow);
+    for (std::size_t k = 0; k < written.size(); ++k) {
+      Slot& slot = slots[written[k]];
+      const CarryFile& file = files[written[k]];
+      std::string readBack = firstReadBacks[k];  // "" for a partial that cannot be read
       for (int attempt = 1;; ++attempt) {
-        if (hooks.corruptWrite &&
-            hooks.corruptWrite(file.sourcePath, file.receivingCopy, attempt)) {
-          damageFirstByte(slot.partial);
-        }
-        std::optional<std::string> readBack;
-        try {
-          readBack = sha256OfFile(slot.partial, chunkSize_);
-        } catch (const FileReadError&) {
-          // A partial that cannot be read back is one more failed check.
+        if (attempt > 1) {
+          if (hooks.corruptWrite &&
+              hooks.corruptWrite(file.sourcePath, file.receivingCopy, attempt)) {
+            damageFirstByte(slot.partial);
+          }
+          try {
+            readBack = sha256OfFile(slot.partial, chunkSize_);
+          } catch (const FileReadError&) {
+            readBack.clear();  // one more failed check
+          }
         }
         if (readBack == slot.sha) {
           slot.state = Slot::State::verified;

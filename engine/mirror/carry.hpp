@@ -69,8 +69,8 @@ struct CarryPlaced {
 class CarryJob {
  public:
   /// A batch is carried once it holds this many files or bytes.
-  static constexpr std::size_t batchFiles = 64;
-  static constexpr std::int64_t batchBytes = std::int64_t{32} << 20;
+  static constexpr std::size_t batchFiles = 256;
+  static constexpr std::int64_t batchBytes = std::int64_t{64} << 20;
 
   /// Called for each placed file, in the batch's order, after its move: the caller records it and
   /// sends its file event; the carry then sends its progress.

@@ -13,6 +13,7 @@
 #include "engine/backup/store/manifest.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/sha256.hpp"
+#include "engine/mirror/carry.hpp"
 #include "engine/mirror/manifest_batch.hpp"
 #include "engine/mirror/parity_report.hpp"
 #include "mirror/copy_fixtures.hpp"
@@ -317,7 +318,9 @@ TEST_F(Fill, ManifestWritesAreBatchedWhileTheJournalKeepsEveryPlacedFile) {
   EXPECT_EQ(atEvent[62].inManifest, 0u);
   EXPECT_EQ(atEvent[63].inManifest, 64u);
   EXPECT_EQ(atEvent[127].inManifest, 128u);
-  EXPECT_EQ(atEvent[129].inJournal, 2u);
+  // One batch: its files are all recorded in the journal before the first is moved.
+  EXPECT_EQ(atEvent[0].inJournal, 130u);
+  EXPECT_EQ(atEvent[129].inJournal, 130u);
   EXPECT_EQ(Manifest::load(to.dir.path()).entries.size(), 130u);
 
   // Sizes play no part: three large files are recorded together at the end.
@@ -456,7 +459,7 @@ TEST_F(Fill, AFillCutShortIsCompletedByTheNextOne) {
 // Many small files go in batches: the process dies in the middle of one, and the next fill still
 // ends clear with every file once, no "_2", no partial file, and every file recorded once.
 TEST_F(Fill, AProcessDyingInTheMiddleOfABatchOfSmallFilesLeavesWhatTheNextFillFinishes) {
-  constexpr int count = 100;  // a batch of 64 files and one of 36
+  constexpr int count = static_cast<int>(CarryJob::batchFiles) + 36;  // two batches
   struct Case {
     const char* where;
     test::DieAt at;
@@ -467,7 +470,7 @@ TEST_F(Fill, AProcessDyingInTheMiddleOfABatchOfSmallFilesLeavesWhatTheNextFillFi
       {"while writing the first batch", test::DieAt::writing, 20, 0},
       {"while reading the first batch back", test::DieAt::readingBack, 20, 0},
       {"while placing the first batch", test::DieAt::placing, 20, 21},
-      {"while placing the second batch", test::DieAt::placing, 80, 81},
+      {"while placing the second batch", test::DieAt::placing, count - 16, count - 15},
   };
   std::vector<std::pair<std::string, std::string>> files;
   for (int i = 0; i < count; ++i) {

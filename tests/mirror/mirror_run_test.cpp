@@ -13,6 +13,7 @@
 #include "engine/backup/store/manifest.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/sha256.hpp"
+#include "engine/mirror/carry.hpp"
 #include "engine/mirror/mirror_plan.hpp"
 #include "engine/mirror/mirror_summary.hpp"
 #include "mirror/copy_fixtures.hpp"
@@ -377,7 +378,7 @@ TEST_F(Mirror, ACrashLeavesThePlacedFilesInTheJournalForAReplay) {
 // Many small files go in batches: the process dies in the middle of one, and the next mirror
 // still ends with every file once, no "_2", no partial file, and every file recorded once.
 TEST_F(Mirror, AProcessDyingInTheMiddleOfABatchOfSmallFilesLeavesWhatTheNextMirrorFinishes) {
-  constexpr int files = 100;  // a batch of 64 files and one of 36
+  constexpr int files = static_cast<int>(CarryJob::batchFiles) + 36;  // two batches
   struct Case {
     const char* where;
     test::DieAt at;
@@ -388,7 +389,7 @@ TEST_F(Mirror, AProcessDyingInTheMiddleOfABatchOfSmallFilesLeavesWhatTheNextMirr
       {"while writing the first batch", test::DieAt::writing, 20, 0},
       {"while reading the first batch back", test::DieAt::readingBack, 20, 0},
       {"while placing the first batch", test::DieAt::placing, 20, 21},
-      {"while placing the second batch", test::DieAt::placing, 80, 81},
+      {"while placing the second batch", test::DieAt::placing, files - 16, files - 15},
   };
   const auto name = [](int i) { return fmt::format("DCIM/100CAM/IMG_{:04}.JPG", i); };
   for (const Case& c : cases) {
