@@ -215,6 +215,27 @@ class RunToolCarryTest : public QObject {
     QCOMPARE(end["summary"].toObject()["jobId"].toString(), QString("job-1"));
   }
 
+  void replaysWhatTheEnginePrints() {
+    // The engine's own lines, without times, replayed as the run: every event at its start.
+    QDir().mkpath(path("engine"));
+    QProcess engine;
+    engine.setStandardOutputFile(path("run.jsonl"));
+    engine.start(VESSIK_ENGINE_TOOL,
+                 {"run", "--source", path("media/CARD"), "--copy", "Drive1=" + path("engine"),
+                  "--journal", path("journal"), "--disk", "1:d1", "--free", "1:1000000000000"});
+    QVERIFY(engine.waitForFinished(60000));
+    QCOMPARE(engine.exitCode(), 0);
+    writePlan(1);
+    const Result r = run(oneCopyReplay());
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.jobs(), (QStringList{"plan@0", "run@1"}));
+    QCOMPARE(r.stageAt("done"), 2.1);
+    const QJsonObject summary = r.end()["summary"].toObject();
+    QCOMPARE(summary["copied"].toInt(), 3);
+    QVERIFY(summary["verdict"].toObject().contains("clearCard"));
+    QCOMPARE(r.with("notification").last()["notification"].toObject()["id"], summary["jobId"]);
+  }
+
   void pauseAndStopFollowTheReplayedRun_data() {
     QTest::addColumn<QStringList>("actions");
     QTest::addColumn<double>("doneAt");
