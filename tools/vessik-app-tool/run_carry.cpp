@@ -50,7 +50,7 @@ CorruptWrite corruptWrite(const std::string& text) {
 bool carryAction(RunModel& model, const std::string& verb, const std::string& arg) {
   using Action = void (*)(RunModel&);
   static const std::pair<const char*, Action> actions[] = {
-      // The pause button pauses a running carry and resumes a paused one.
+      // The pause button, pressed only when it would pause (or resume) the carry.
       {"pause",
        [](RunModel& m) {
          if (!m.state().paused) m.togglePause();
