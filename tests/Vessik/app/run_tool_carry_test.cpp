@@ -328,32 +328,40 @@ class RunToolCarryTest : public QObject {
 
   void ejectAfterTheVerdict_data() {
     QTest::addColumn<bool>("fails");
-    QTest::newRow("ejected") << false;
-    QTest::newRow("eject refused") << true;
+    QTest::addColumn<bool>("otherCard");
+    QTest::addColumn<QString>("endStage");
+    // No other card: the run closes 1.4 s after the eject.
+    QTest::newRow("ejected") << false << false << "idle";
+    // Another card waits, not on autopilot: the run stays on its verdict.
+    QTest::newRow("ejected, another card waits") << false << true << "done";
+    QTest::newRow("eject refused") << true << false << "done";
   }
   void ejectAfterTheVerdict() {
     QFETCH(bool, fails);
+    QFETCH(bool, otherCard);
+    QFETCH(QString, endStage);
     writePlan(1);
     writeRun();
+    write("media/CARD2/DCIM/100CANON/IMG_0001.JPG", QByteArray(1000, 'y'));
     QStringList args =
         oneCopyReplay() + QStringList{"--at", "8:eject", "--for", "14", "--watch", "ejected"};
     if (fails) args.append("--eject-fails");
+    if (otherCard) args += {"--at", "6:plug:CARD2=" + path("media/CARD2")};
     const Result r = run(args);
     QCOMPARE(r.code, 0);
+    QCOMPARE(r.end()["stage"].toString(), endStage);
+    QCOMPARE(r.stageAt("idle"), endStage == "idle" ? 9.4 : -1.0);
+    QCOMPARE(r.jobs(), (QStringList{"plan@0", "run@1"}));
     if (fails) {
-      // The card stays in with the toast, and the run stays open.
+      // The card stays in with the toast.
       QCOMPARE(r.toasts(),
                QStringList{"The system couldn't eject the card. Something may still be using it."});
       QCOMPARE(r.with("toast").first()["t"].toDouble(), 8.0);
       QCOMPARE(r.with("watch").size(), 1);
-      QCOMPARE(r.end()["stage"].toString(), QString("done"));
     } else {
-      // No other card: the run closes 1.4 s after the eject.
       QVERIFY(r.toasts().isEmpty());
       QCOMPARE(r.with("watch")[1]["t"].toDouble(), 8.0);
       QVERIFY(r.with("watch")[1]["watch"].toObject()["value"].toBool());
-      QCOMPARE(r.stageAt("idle"), 9.4);
-      QCOMPARE(r.end()["stage"].toString(), QString("idle"));
     }
   }
 
