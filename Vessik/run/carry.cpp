@@ -20,9 +20,8 @@ namespace vessik::app {
 
 namespace {
 
-std::string lastComponent(const std::string& path) {
-  return std::filesystem::path(path).filename().string();
-}
+// What follows the last "/" (a path's file name), without building a path per engine event.
+std::string lastComponent(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
 bool isStop(std::exception_ptr error) {
   try {

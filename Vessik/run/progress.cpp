@@ -10,16 +10,18 @@ constexpr double sameKindSeconds = 4.0;
 }  // namespace
 
 void RunModel::updateProgressLine() {
-  std::optional<ProgressText> text = progressText(state_);
-  if (!text) {
+  // Runs after every engine event: the line is built only when it is about to be shown.
+  std::optional<std::string> kind = progressKind(state_);
+  if (!kind) {
     state_.progressKind.reset();
     set(Field::progressLine, &RunState::progressLine, std::optional<std::string>{});
     return;
   }
   const Date now = clock_.now();
-  if (state_.progressKind == text->kind &&
+  if (state_.progressKind == kind &&
       now.secondsSince1970 - state_.progressChangedAt.secondsSince1970 < sameKindSeconds)
     return;
+  std::optional<ProgressText> text = progressText(state_);
   // The kind first: whoever the line's change tells reads them together.
   state_.progressKind = std::move(text->kind);
   state_.progressChangedAt = now;

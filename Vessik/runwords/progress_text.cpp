@@ -69,96 +69,122 @@ std::optional<ProgressText> recount(const RunState& state) {
                       "means in a moment."};
 }
 
-std::optional<ProgressText> carry(const RunState& state) {
+// The run model asks for the kind after every event and wants the line only when the kind
+// changes or a while has passed, so the line is built only when asked for.
+class Texts {
+ public:
+  explicit Texts(bool withLine) : withLine_(withLine) {}
+
+  template <class Line>
+  ProgressText operator()(std::string kind, Line&& line) const {
+    return {std::move(kind), withLine_ ? std::string(line()) : std::string()};
+  }
+
+ private:
+  bool withLine_;
+};
+
+std::optional<ProgressText> carry(const RunState& state, const Texts& text) {
   if (state.paused) {
     int most = 0;
     for (const auto& [copy, count] : state.checked) most = std::max(most, count);
     if (most > 0)
-      return ProgressText{"paused",
-                          "Paused. The " + countText(state, most) + " checked so far are safe."};
-    return ProgressText{"paused", "Paused. Nothing is lost."};
+      return text("paused", [&] {
+        return "Paused. The " + countText(state, most) + " checked so far are safe.";
+      });
+    return text("paused", [] { return "Paused. Nothing is lost."; });
   }
   if (!state.lost.empty())
-    return ProgressText{"lost", copyLabel(state, *state.lost.begin()) +
-                                    " went away. Nothing on the card changes; I'll tell you "
-                                    "what to do at the end."};
+    return text("lost", [&] {
+      return copyLabel(state, *state.lost.begin()) +
+             " went away. Nothing on the card changes; I'll tell you what to do at the end.";
+    });
   if (!state.retries.empty()) {
     const RetryEvent& retry = state.retries.begin()->second;
-    return ProgressText{"retry" + std::to_string(retry.attempt),
-                        fileName(retry.sourcePath) + " didn't match on " +
-                            copyLabel(state, retry.copy) + ". Trying again, " +
-                            std::to_string(retry.attempt) + " of " +
-                            std::to_string(attemptsPerFile) + "."};
+    return text("retry" + std::to_string(retry.attempt), [&] {
+      return fileName(retry.sourcePath) + " didn't match on " + copyLabel(state, retry.copy) +
+             ". Trying again, " + std::to_string(retry.attempt) + " of " +
+             std::to_string(attemptsPerFile) + ".";
+    });
   }
 
-  const std::vector<Destination> copies = destinations(state);
+  // The copies as destinations() numbers them (the first copyCount targets, from 1), read in
+  // place: this runs after every engine event.
+  const int copyTotal = std::min<int>(state.copyCount, static_cast<int>(state.targets.size()));
+  auto labelOf = [&](int copy) -> const std::string& {
+    return state.targets[static_cast<std::size_t>(copy - 1)].label;
+  };
   const int total = state.catchingUp ? state.catchTotal : state.report ? state.report->media : 0;
   const std::vector<int> waiting = waitingCopies(state);
-  std::vector<const Destination*> live;
-  for (const Destination& copy : copies)
-    if (std::find(waiting.begin(), waiting.end(), copy.copy) == waiting.end() &&
-        !state.lost.contains(copy.copy))
-      live.push_back(&copy);
+  int liveCount = 0;
+  int firstLive = 0;
   int done = 0;
-  if (!live.empty()) {
-    done = checkedOn(state, live.front()->copy);
-    for (const Destination* copy : live) done = std::min(done, checkedOn(state, copy->copy));
+  for (int copy = 1; copy <= copyTotal; ++copy) {
+    if (std::find(waiting.begin(), waiting.end(), copy) != waiting.end() ||
+        state.lost.contains(copy))
+      continue;
+    const int checked = checkedOn(state, copy);
+    done = liveCount == 0 ? checked : std::min(done, checked);
+    if (liveCount++ == 0) firstLive = copy;
   }
-  const std::string copiesName = live.size() > 1    ? "both copies"
-                                 : live.size() == 1 ? live.front()->label
-                                                    : "your copy";
+  auto copiesName = [&]() -> std::string {
+    return liveCount > 1 ? "both copies" : liveCount == 1 ? labelOf(firstLive) : "your copy";
+  };
   const bool clean = state.failed.empty();
 
   if (state.catchingUp) {
     const int target = *state.catchingUp;
-    auto source = std::find_if(copies.begin(), copies.end(),
-                               [&](const Destination& d) { return d.copy != target; });
-    if (source != copies.end())
-      return ProgressText{"catch", "Copying the missing files to " + copyLabel(state, target) +
-                                       " from " + source->label + ": " +
-                                       std::to_string(checkedOn(state, target)) + " of " +
-                                       std::to_string(total) + ", each checked against the card."};
+    const int source = target == 1 ? 2 : 1;  // the first copy that is not the target
+    if (source <= copyTotal)
+      return text("catch", [&] {
+        return "Copying the missing files to " + copyLabel(state, target) + " from " +
+               labelOf(source) + ": " + std::to_string(checkedOn(state, target)) + " of " +
+               std::to_string(total) + ", each checked against the card.";
+      });
   }
   if (state.phoneLocked)
-    return ProgressText{"locked", "Your iPhone locked at " + std::to_string(done) + " of " +
-                                      std::to_string(total) +
-                                      ". Unlock it and I'll pick up from there."};
+    return text("locked", [&] {
+      return "Your iPhone locked at " + std::to_string(done) + " of " + std::to_string(total) +
+             ". Unlock it and I'll pick up from there.";
+    });
   if (total > 0 && done >= total)
-    return ProgressText{
-        "allIn", "Every " + mediaNouns(state).first + " is on " + copiesName +
-                     (clean ? " and matches" : "") + ". Last thing, " +
-                     (state.phoneName ? "a look at your iPhone again" : "a recount of the card") +
-                     "."};
+    return text("allIn", [&] {
+      return "Every " + mediaNouns(state).first + " is on " + copiesName() +
+             (clean ? " and matches" : "") + ". Last thing, " +
+             (state.phoneName ? "a look at your iPhone again" : "a recount of the card") + ".";
+    });
   if (done == 1 && state.lastChecked) {
-    const LastChecked& last = *state.lastChecked;
-    const std::string where = copyLabel(state, last.copy);
-    const std::string togo = std::to_string(total - 1) + " to go.";
-    if (last.isNew)
-      return ProgressText{"first",
-                          last.name + " is on " + where + " and matches its fingerprint. " + togo};
-    return ProgressText{"first",
-                        last.name + " was already on " + where + ", and it matches. " + togo};
+    return text("first", [&] {
+      const LastChecked& last = *state.lastChecked;
+      const std::string where = copyLabel(state, last.copy);
+      const std::string togo = std::to_string(total - 1) + " to go.";
+      if (last.isNew)
+        return last.name + " is on " + where + " and matches its fingerprint. " + togo;
+      return last.name + " was already on " + where + ", and it matches. " + togo;
+    });
   }
   if (done == 0)
-    return ProgressText{"start", "Starting on " + countText(state, total) +
-                                     ". I copy each one, then read it back to check it."};
-  std::string line = std::to_string(done) + " of " + std::to_string(total) + " checked on " +
-                     copiesName + (clean ? ", all matching" : "") + ".";
-  if (state.progress && state.progress->secondsLeft > 0)
-    line += " About " + durationText(state.progress->secondsLeft) + " left.";
-  return ProgressText{"count", line};
+    return text("start", [&] {
+      return "Starting on " + countText(state, total) +
+             ". I copy each one, then read it back to check it.";
+    });
+  return text("count", [&] {
+    std::string line = std::to_string(done) + " of " + std::to_string(total) + " checked on " +
+                       copiesName() + (clean ? ", all matching" : "") + ".";
+    if (state.progress && state.progress->secondsLeft > 0)
+      line += " About " + durationText(state.progress->secondsLeft) + " left.";
+    return line;
+  });
 }
 
-}  // namespace
-
-std::optional<ProgressText> progressText(const RunState& state) {
+std::optional<ProgressText> progressOf(const RunState& state, bool withLine) {
   switch (state.stage) {
     case Stage::checkIn:
       return checkIn(state);
     case Stage::recount:
       return recount(state);
     case Stage::carry:
-      return carry(state);
+      return carry(state, Texts(withLine));
     case Stage::idle:
     case Stage::plan:
     case Stage::done:
@@ -166,6 +192,16 @@ std::optional<ProgressText> progressText(const RunState& state) {
       break;
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<ProgressText> progressText(const RunState& state) { return progressOf(state, true); }
+
+std::optional<std::string> progressKind(const RunState& state) {
+  std::optional<ProgressText> text = progressOf(state, false);
+  if (!text) return std::nullopt;
+  return std::move(text->kind);
 }
 
 }  // namespace vessik::app

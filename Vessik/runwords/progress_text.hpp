@@ -18,5 +18,7 @@ struct ProgressText {
 
 /// None in the idle, plan, done and blocked stages.
 std::optional<ProgressText> progressText(const RunState& state);
+/// progressText's kind alone, without building its line.
+std::optional<std::string> progressKind(const RunState& state);
 
 }  // namespace vessik::app

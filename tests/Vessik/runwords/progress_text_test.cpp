@@ -23,6 +23,8 @@ PlanReport reportOf(int media) {
 
 std::string line(const RunState& state) {
   auto text = progressText(state);
+  // The kind alone, asked for after every event, always agrees with the full text's.
+  EXPECT_EQ(progressKind(state), text ? std::optional<std::string>(text->kind) : std::nullopt);
   return text ? text->kind + ": " + text->line : "none";
 }
 
