@@ -30,8 +30,9 @@ namespace {
 // Unmounting flushes what the drive still holds; that may take a while on a slow card.
 constexpr int ejectTimeoutMs = 120'000;
 
+/// A file URI as the file manager reads it: blanks and letters beyond ASCII percent-encoded.
 QString fileUri(const std::filesystem::path& path) {
-  return QUrl::fromLocalFile(QString::fromStdString(path.string())).toString();
+  return QUrl::fromLocalFile(QString::fromStdString(path.string())).toString(QUrl::FullyEncoded);
 }
 
 /// Runs xdg-open on a path; the path is one argument, never read by a shell.
