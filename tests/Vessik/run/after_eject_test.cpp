@@ -1,12 +1,13 @@
-// What the run model does 1.4 s after the card is ejected while other cards wait at the desk: a
+// What the run model does 1.4 s after the card is ejected while other cards wait at the desk, and
+// the autopilot card it then checks in, carried unless a copy's drive is in question: a
 // real history, shelf and volume watcher over a made-up mount table, a fake desktop whose eject
 // works, fake engine jobs and a manual clock.
-#include "Vessik/devices/volume_watcher.hpp"
 #include "Vessik/foundation/card_shelf.hpp"
 #include "Vessik/foundation/run_store.hpp"
 #include "Vessik/run/run_model.hpp"
 #include "app_test.hpp"
 #include "engine/core/atomic_file.hpp"
+#include "fake_mounts.hpp"
 #include "fake_services.hpp"
 #include "private_bus.hpp"
 
@@ -18,62 +19,60 @@ class AfterEjectTest : public QObject {
   Q_OBJECT
 
   std::unique_ptr<test::TestFolders> folders;
-  DeviceSources sources;
-  std::string table;
-  int devices = 0;
+  std::unique_ptr<test::FakeMounts> mounts;
   std::unique_ptr<test::FakeServices> fakes;
   std::unique_ptr<RunStore> store;
   std::unique_ptr<CardShelf> shelf;
-  std::unique_ptr<VolumeWatcher> watcher;
   std::unique_ptr<RunModel> model;
 
-  /// Mounts a card named name (no blanks) under the test's removable root.
-  MountedVolume mountCard(const std::string& name) {
-    const fs::path point = folders->root() / "media" / name;
-    fs::create_directories(point / "DCIM");
-    ++devices;
-    table += "40 1 8:" + std::to_string(devices) + " / " + point.string() + " rw - vfat /dev/sd" +
-             std::string(1, char('a' + devices)) + "1 rw\n";
-    writeFileAtomically(sources.mountInfo, table);
-    writeFileAtomically(sources.udevData / ("b8:" + std::to_string(devices)),
-                        "E:ID_FS_LABEL=" + name + "\nE:ID_FS_UUID=U-" + name + "\n");
-    watcher->refresh();
-    for (const MountedVolume& volume : watcher->volumes())
-      if (volume.url == point) return volume;
-    return {};
+  /// A camera remembered with autopilot for the card "NEXT": that card is carried by itself.
+  static GearRecord pilotGear() {
+    GearRecord pilot;
+    pilot.volumeUUID = "U-NEXT";
+    pilot.name = "Pilot";
+    pilot.prefix = "P_";
+    pilot.folderPattern = "{yyyy}";
+    pilot.mode = RunMode::autopilot;
+    return pilot;
   }
-  void unmountCard(const std::string& name) {
-    std::string kept;
-    std::istringstream lines(table);
-    for (std::string line; std::getline(lines, line);)
-      if (line.find(" " + (folders->root() / "media" / name).string() + " ") == std::string::npos)
-        kept += line + "\n";
-    table = kept;
-    writeFileAtomically(sources.mountInfo, table);
-    watcher->refresh();
+
+  void makeModel(const RunHistory& history) {
+    store->setHistory(history);
+    RunModel::Services services =
+        fakes->services(store.get(), nullptr, shelf.get(), mounts->watcher.get());
+    services.identifyCamera = [](const MountedVolume&) {
+      CardCamera camera;
+      camera.preset = CameraPreset::gopro();
+      camera.model = "HERO9";
+      camera.looksLikeCamera = true;
+      return camera;
+    };
+    model = std::make_unique<RunModel>(services);
+    model->start();
+  }
+
+  /// The card "IN", checked in and done, is ejected and leaves the mount table.
+  void ejectTheCardIn(const MountedVolume& in) {
+    fakes->clock.advance(6);  // the check-in's own timers are done
+    model->setStage(Stage::done);
+    model->eject();
+    QVERIFY(test::waitUntil([&] { return model->state().ejected; }));
+    QCOMPARE(fakes->desktop->ejected, std::vector<fs::path>{in.url});
+    mounts->unmount("IN");  // the system tells the watcher the card has gone
+    QCOMPARE(model->state().stage, Stage::done);
   }
 
  private slots:
   void init() {
     folders = std::make_unique<test::TestFolders>();
-    table.clear();
-    devices = 0;
-    sources = DeviceSources{};
-    sources.mountInfo = folders->path("mountinfo");
-    sources.sysfs = folders->path("sys");
-    sources.udevData = folders->path("udev");
-    fs::create_directories(sources.udevData);
-    sources.roots = std::vector<fs::path>{folders->root() / "media"};
-    sources.capacityFixture = [](const fs::path&) { return std::optional<Capacity>({1000, 2000}); };
-    writeFileAtomically(sources.mountInfo, "");
+    mounts = std::make_unique<test::FakeMounts>(folders->root());
     fakes = std::make_unique<test::FakeServices>();
     store = RunStore::load(folders->path("runs.json"));
     shelf = std::make_unique<CardShelf>(fakes->clock);
-    watcher = std::make_unique<VolumeWatcher>(sources, false);
   }
   void cleanup() {
     model.reset();
-    watcher.reset();
+    mounts.reset();
   }
 
   void theNextCardAfterAnEject_data() {
@@ -102,46 +101,20 @@ class AfterEjectTest : public QObject {
     QFETCH(QString, stage);
     QFETCH(QString, card);
     RunHistory history;
-    // A camera remembered with autopilot: its card is carried by itself.
-    if (other == "autopilot") {
-      GearRecord pilot;
-      pilot.volumeUUID = "U-NEXT";
-      pilot.name = "Pilot";
-      pilot.prefix = "P_";
-      pilot.folderPattern = "{yyyy}";
-      pilot.mode = RunMode::autopilot;
-      history.gear.push_back(pilot);
-    }
-    store->setHistory(history);
-    RunModel::Services services = fakes->services(store.get(), nullptr, shelf.get(), watcher.get());
-    services.identifyCamera = [](const MountedVolume&) {
-      CardCamera camera;
-      camera.preset = CameraPreset::gopro();
-      camera.model = "HERO9";
-      camera.looksLikeCamera = true;
-      return camera;
-    };
-    model = std::make_unique<RunModel>(services);
-    model->start();
-    const MountedVolume in = mountCard("IN");
+    if (other == "autopilot") history.gear.push_back(pilotGear());
+    makeModel(history);
+    const MountedVolume in = mounts->mount("IN", true);
     model->checkIn(in);
     if (other != "none") {
-      const MountedVolume next = mountCard("NEXT");
+      const MountedVolume next = mounts->mount("NEXT", true);
       if (other == "done") {
         RunSummary summary;
         summary.verdict = RunVerdict::clearCard(1);
         shelf->record(next.url, summary);
       }
     }
-    fakes->clock.advance(6);  // the check-in's own timers are done
-    model->setStage(Stage::done);
-
-    model->eject();
-    QVERIFY(test::waitUntil([&] { return model->state().ejected; }));
-    QCOMPARE(fakes->desktop->ejected, std::vector<fs::path>{in.url});
-    unmountCard("IN");  // the system tells the watcher the card has gone
-    QCOMPARE(model->state().stage, Stage::done);
-    if (other == "picked") model->checkIn(watcher->volumes().front());
+    ejectTheCardIn(in);
+    if (other == "picked") model->checkIn(mounts->watcher->volumes().front());
     const std::size_t plans = fakes->jobs->plans.size();
     fakes->clock.advance(1.3);
     QCOMPARE(QString::fromStdString(model->state().card ? model->state().card->name : ""),
@@ -156,6 +129,47 @@ class AfterEjectTest : public QObject {
     // Only the autopilot card is planned afresh, to be carried once its plan stands.
     QCOMPARE(fakes->jobs->plans.size(), plans + (other == "autopilot" ? 1 : 0));
     QCOMPARE(model->state().thenCarry, other == "autopilot");
+  }
+
+  void theAutopilotCardIsCarriedUnlessADriveIsInQuestion_data() {
+    QTest::addColumn<bool>("question");
+    QTest::newRow("carried") << false;
+    QTest::newRow("a drive in question: not carried") << true;
+  }
+  void theAutopilotCardIsCarriedUnlessADriveIsInQuestion() {
+    QFETCH(bool, question);
+    RunHistory history;
+    history.gear.push_back(pilotGear());
+    history.copies = {{"Copy A", "U-A", "A", ""}, {"Copy B", "U-B", "B", "backup"}};
+    makeModel(history);
+    mounts->mount("A", false);
+    if (question) {
+      // Copy B's drive is away and another drive holds its backup folder: is it that drive?
+      const MountedVolume holder = mounts->mount("HOLDER", false);
+      fs::create_directories(holder.url / "backup");
+      writeFileAtomically(holder.url / "backup" / "vessik-manifest.json", "{}");
+    }
+    const MountedVolume in = mounts->mount("IN", true);
+    model->checkIn(in);
+    mounts->mount("NEXT", true);
+    ejectTheCardIn(in);
+    fakes->clock.advance(1.5);
+    QCOMPARE(model->state().card->name, std::string("NEXT"));
+    QVERIFY(model->state().thenCarry);
+    fakes->clock.advance(0.35);
+    QCOMPARE(model->state().stage, Stage::plan);
+    QCOMPARE(model->driveQuestion().has_value(), question);
+    PlanReport report;
+    report.media = 3;
+    report.wouldCopy = 3;
+    fakes->jobs->plans.back().push(EngineEvent::plan(report));
+    fakes->jobs->plans.back().finish();
+    QCoreApplication::processEvents();
+    QVERIFY(model->state().report);
+    // The ask is used up either way; with a question open the user answers it first.
+    QVERIFY(!model->state().thenCarry);
+    QCOMPARE(fakes->jobs->runs.size(), question ? 0u : 1u);
+    QCOMPARE(model->state().stage, question ? Stage::plan : Stage::carry);
   }
 };
 
