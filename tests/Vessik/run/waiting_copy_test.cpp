@@ -1,0 +1,86 @@
+// After a run that left copy 2 waiting for its drive: the drive coming back starts the catch-up,
+// trying again each second while its folder is not reachable yet, five times at most. A real
+// history and volume watcher over a made-up mount table, fake engine jobs and a manual clock.
+#include "Vessik/foundation/run_store.hpp"
+#include "Vessik/run/run_model.hpp"
+#include "app_test.hpp"
+#include "fake_mounts.hpp"
+#include "fake_services.hpp"
+
+using namespace vessik;
+using namespace vessik::app;
+
+class WaitingCopyTest : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<test::TestFolders> folders;
+  std::unique_ptr<test::FakeMounts> mounts;
+  std::unique_ptr<test::FakeServices> fakes;
+  std::unique_ptr<RunStore> store;
+  std::unique_ptr<RunModel> model;
+
+ private slots:
+  void init() {
+    folders = std::make_unique<test::TestFolders>();
+    mounts = std::make_unique<test::FakeMounts>(folders->root());
+    fakes = std::make_unique<test::FakeServices>();
+    store = RunStore::load(folders->path("runs.json"));
+  }
+  void cleanup() {
+    model.reset();
+    mounts.reset();
+  }
+
+  void theDriveComingBackStartsTheCatchUp_data() {
+    QTest::addColumn<int>("reachableAfter");  // seconds after the drive shows; -1: never
+    QTest::addColumn<int>("startsAfter");     // -1: the catch-up never starts
+    QTest::newRow("reachable at once") << 0 << 0;
+    QTest::newRow("after 3 s: the third try") << 3 << 3;
+    QTest::newRow("after 5 s: the last try") << 5 << 5;
+    QTest::newRow("after 6 s: too late") << 6 << -1;
+  }
+  void theDriveComingBackStartsTheCatchUp() {
+    QFETCH(int, reachableAfter);
+    QFETCH(int, startsAfter);
+    RunHistory history;
+    history.copies = {{"Drive A", "U-A", "A", ""}, {"Drive B", "U-B", "B", ""}};
+    store->setHistory(history);
+    model = std::make_unique<RunModel>(
+        fakes->services(store.get(), nullptr, nullptr, mounts->watcher.get()));
+    model->start();
+    const MountedVolume card = mounts->mount("IN", true);
+    mounts->mount("A", false);
+    model->set(RunModel::Field::card, &RunState::card, std::optional<MountedVolume>{card});
+    model->loadTargets();
+    QCOMPARE(model->destinations().size(), 2u);
+    model->setStage(Stage::done);
+    RunSummary summary;
+    summary.verdict.value = RunVerdict::Partial{1, 2};
+    summary.media = 4;
+    summary.verifiedCopies = {1};
+    summary.waitingCopies = {2};
+    model->set(RunModel::Field::summary, &RunState::summary, std::optional<RunSummary>{summary});
+
+    // The drive shows before its folder can be reached.
+    const std::string folder = (folders->root() / "media" / "B").string();
+    if (reachableAfter != 0) fakes->inspector->unmounted.insert(folder);
+    mounts->mount("B", false);
+    for (int second = 0; second <= 8; ++second) {
+      if (second == reachableAfter) fakes->inspector->unmounted.erase(folder);
+      if (second > 0) fakes->clock.advance(1);
+      const bool started = startsAfter >= 0 && second >= startsAfter;
+      QCOMPARE(fakes->jobs->fills.size(), started ? 1u : 0u);
+    }
+    if (startsAfter < 0) return;
+    const test::FakeJobs::Job& fill = fakes->jobs->fills[0];
+    QCOMPARE(fill.from.copy, 1);
+    QCOMPARE(fill.to.copy, 2);
+    QCOMPARE(fill.to.url, folders->root() / "media" / "B");
+    QCOMPARE(model->state().stage, Stage::carry);
+    QCOMPARE(model->state().catchingUp, std::optional<int>{2});
+    QCOMPARE(model->state().catchTotal, 4);
+  }
+};
+
+VESSIK_APP_TEST_MAIN(WaitingCopyTest)
+#include "waiting_copy_test.moc"
