@@ -2,6 +2,8 @@
 // 20,000 files (two file events and three progress events a file), fed from a worker thread as
 // fast as it can. Prints the GUI thread's CPU time for the fold, the latest a 5 ms heartbeat
 // timer fired, and the heap the events hold when the GUI thread reads nothing until all are in.
+// The two sizes take turns, several times each, and the medians are compared: one fold lasts a
+// few tens of milliseconds, so a single pair says more about the machine's other work.
 
 #include <malloc.h>
 #include <time.h>
@@ -9,9 +11,11 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "Vessik/devices/drive_use.hpp"
 #include "Vessik/run/run_model.hpp"
@@ -102,14 +106,19 @@ void feed(const EngineEventStream::Producer& producer, PumpWaker& wake, int file
   wake.wake();
 }
 
-void fold(int files) {
+struct Fold {
+  double gui = 0;     // seconds of GUI thread CPU time
+  double latest = 0;  // milliseconds the heartbeat fired late, at most
+};
+
+Fold fold(int files) {
   Rig rig;
-  double latest = 0;
+  Fold result;
   QElapsedTimer since;
   QTimer heartbeat;
   heartbeat.setTimerType(Qt::PreciseTimer);
   QObject::connect(&heartbeat, &QTimer::timeout, [&] {
-    if (since.isValid()) latest = std::max(latest, since.nsecsElapsed() / 1e6 - 5.0);
+    if (since.isValid()) result.latest = std::max(result.latest, since.nsecsElapsed() / 1e6 - 5.0);
     since.restart();
   });
   heartbeat.start(5);
@@ -117,12 +126,38 @@ void fold(int files) {
   std::thread worker(feed, *rig.jobs->producer, std::ref(*rig.jobs->wake), files);
   while (rig.model->state().stage != Stage::recount)
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  const double gui = threadSeconds() - cpu;
+  result.gui = threadSeconds() - cpu;
   worker.join();
-  std::printf(
-      "fold %d files to two copies (%d events): %.2f s of GUI time; heartbeat at most "
-      "%.1f ms late\n",
-      files, files * 5 + 1, gui, latest);
+  return result;
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+/// Folds of `small` and `large` files, taking turns; prints each size's figures and the ratio of
+/// their medians.
+void folds(int small, int large, int rounds) {
+  std::vector<double> gui[2];
+  double latest[2] = {0, 0};
+  for (int round = 0; round < rounds; ++round) {
+    for (int i = 0; i < 2; ++i) {
+      const Fold f = fold(i == 0 ? small : large);
+      gui[i].push_back(f.gui);
+      latest[i] = std::max(latest[i], f.latest);
+    }
+  }
+  for (int i = 0; i < 2; ++i) {
+    const int files = i == 0 ? small : large;
+    std::printf(
+        "fold %d files to two copies (%d events), %d times: median %.3f s of GUI time (best "
+        "%.3f s); heartbeat at most %.1f ms late\n",
+        files, files * 5 + 1, rounds, median(gui[i]),
+        *std::min_element(gui[i].begin(), gui[i].end()), latest[i]);
+  }
+  std::printf("%d files take %.2f times the GUI time of %d (medians)\n", large,
+              median(gui[1]) / median(gui[0]), small);
 }
 
 void stalled(int files) {
@@ -141,8 +176,7 @@ void stalled(int files) {
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QCoreApplication app(argc, argv);
-  fold(10'000);
-  fold(20'000);
+  folds(10'000, 20'000, 9);
   stalled(20'000);
   return 0;
 }
