@@ -4,11 +4,10 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDeadlineTimer>
-#include <QProcess>
-#include <QStandardPaths>
 
 #include "Vessik/run/run_services.hpp"
 #include "app_test.hpp"
+#include "private_bus.hpp"
 
 using namespace vessik;
 using namespace vessik::app;
@@ -44,7 +43,7 @@ class FakeNotifications : public QObject {
 class NotificationsTest : public QObject {
   Q_OBJECT
 
-  QProcess daemon;
+  test::PrivateBus daemon;
   QString address;
   FakeNotifications server;
 
@@ -69,24 +68,15 @@ class NotificationsTest : public QObject {
 
  private slots:
   void initTestCase() {
-    if (QStandardPaths::findExecutable("dbus-daemon").isEmpty()) QSKIP("dbus-daemon is missing");
-    daemon.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
-    if (!daemon.waitForStarted()) QSKIP("dbus-daemon does not start here");
-    while (!daemon.canReadLine())
-      if (!daemon.waitForReadyRead(10000)) QSKIP("dbus-daemon gave no address");
-    address = QString::fromUtf8(daemon.readLine()).trimmed();
+    // No service folders: without our server no notification program of the machine is started.
+    address = daemon.start();
+    if (address.isEmpty()) QSKIP("no private dbus-daemon here");
     // The app's session bus is this one from its first use on.
     qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
     QDBusConnection bus = QDBusConnection::connectToBus(address, "server");
     QVERIFY(bus.registerService("org.freedesktop.Notifications"));
     QVERIFY(bus.registerObject("/org/freedesktop/Notifications", &server,
                                QDBusConnection::ExportAllSlots));
-  }
-
-  void cleanupTestCase() {
-    if (daemon.state() == QProcess::NotRunning) return;
-    daemon.terminate();
-    daemon.waitForFinished(5000);
   }
 
   void oneServerIdPerRunAndSoundOnlyWhenClear() {
