@@ -47,6 +47,9 @@ class PhoneWatcher : public QObject {
   /// The phone's serial number, else its name, else nothing.
   std::optional<std::string> phoneID() const;
   bool opening() const { return opening_; }
+  /// Whether an answer of the layer is due: the session asked for, or the catalog of a session
+  /// that opened. Each ends on the GUI thread with the layer's event, or when the phone goes.
+  bool awaitingLayer() const { return phone_ && (opening_ || state_.kind == State::Case::reading); }
   /// Whether the unlock poll runs.
   bool polling() const { return poll_.has_value(); }
 

@@ -21,16 +21,29 @@ void GuiRelay::post(std::function<void()> action) {
 void GuiRelay::detach() {
   std::lock_guard lock(mutex_);
   receiver_ = nullptr;
+  // Drops posted from now on never run: nothing stays counted.
+  pending_ = 0;
 }
 
 void runCounted(const std::shared_ptr<GuiRelay>& relay, const Background& where,
                 std::function<void()> work) {
-  ++relay->pending_;
+  {
+    std::lock_guard lock(relay->mutex_);
+    if (relay->receiver_) ++relay->pending_;
+  }
   // The count drops through the relay too: calls from one thread run in the order posted, so
   // it drops only after the work's own answers have run.
   auto counted = [relay, work = std::move(work)] {
+    // Dropped on the way out, so work that throws is not counted for good.
+    struct Drop {
+      const std::shared_ptr<GuiRelay>& relay;
+      ~Drop() {
+        relay->post([relay = relay] {
+          if (relay->pending_ > 0) --relay->pending_;  // none left once detached
+        });
+      }
+    } drop{relay};
     work();
-    relay->post([relay] { --relay->pending_; });
   };
   if (where)
     where(std::move(counted));

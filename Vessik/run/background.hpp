@@ -38,8 +38,8 @@ class GuiRelay {
 };
 
 /// Runs work through where, or on a new thread of its own when where is empty, and counts it in
-/// relay's pending() from this call until every call work posted through relay has run (or the
-/// relay is detached). Call it on the GUI thread.
+/// relay's pending() from this call until every call work posted through relay has run, work
+/// has thrown, or the relay is detached. Call it on the GUI thread.
 void runCounted(const std::shared_ptr<GuiRelay>& relay, const Background& where,
                 std::function<void()> work);
 

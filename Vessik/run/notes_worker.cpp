@@ -264,7 +264,7 @@ void NotesWorker::startNext() {
   running_ = run;
   Run::Input input{job,    services_.describer, services_.mountRoots,
                    relay_, services_.trace,     &clock_};
-  services_.background([run, input, started, relay = relay_, this] {
+  runCounted(relay_, services_.background, [run, input, started, relay = relay_, this] {
     run->work(input);
     // The worker is alive for as long as the relay carries calls to it.
     relay->post([this, job = input.job, started] { ended(job, started); });

@@ -84,6 +84,9 @@ class NotesWorker : public QObject {
   /// The queue's one line for the windows, or none when it is empty.
   std::optional<std::string> statusLine() const;
   bool running() const { return running_ != nullptr; }
+  /// Jobs at work off the GUI thread whose calls to the GUI thread have not all run yet: it
+  /// drops once a job's end has run here, whether it finished, failed or was stopped.
+  int pendingWork() const { return relay_->pending(); }
 
  signals:
   void jobsChanged();

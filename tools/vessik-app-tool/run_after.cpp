@@ -1,6 +1,7 @@
 #include "run_after.hpp"
 
 #include <QUrl>
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <set>
@@ -258,10 +259,7 @@ void AfterRun::runWaiting() {
   }
 }
 
-bool AfterRun::holdsTime() const {
-  if (model_ && model_->state().reviewing) return true;
-  return !worker_->jobs().empty() && waits_->parked() == 0;
-}
+int AfterRun::pendingWork() const { return std::max(worker_->pendingWork() - waits_->parked(), 0); }
 
 bool AfterRun::holdsEnd() const {
   if (!options_.untilNotes || !model_) return false;

@@ -66,9 +66,9 @@ class AfterRun {
   /// has ended (all but ask and rename) wait, in order, for the done stage and the review's flags.
   bool act(const std::string& verb, const std::string& arg);
 
-  /// Virtual time must stand still: a review is under way, or a notes job works and its
-  /// describer is not waiting on the clock.
-  bool holdsTime() const;
+  /// Notes jobs at work off the GUI thread, or with answers not yet run, less the stand-in
+  /// describer's waits on the clock (time moving is what ends those).
+  int pendingWork() const;
   /// With --until notes, the run's notes job is queued or working.
   bool holdsEnd() const;
 

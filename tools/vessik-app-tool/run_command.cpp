@@ -11,7 +11,6 @@
 #include "run_command.hpp"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -1106,22 +1105,18 @@ int Runner::exec() {
   };
   if (virtual_) {
     const double limit = 24 * 3600;
-    QElapsedTimer phoneWait;
-    phoneWait.start();
+    // Work off the GUI thread that the clock does not drive: time waits for every answer of it.
+    // The fixture's phone is always announced, and the layer answers each session it is asked.
+    auto working = [this] {
+      return model_->pendingWork() > 0 || after_->pendingWork() > 0 ||
+             (phones_ && (!phones_->phone() || phones_->awaitingLayer()));
+    };
     for (;;) {
-      // Let the pump, queued calls and background work settle before time moves. The model
-      // counts its own work off the GUI thread: time waits for every answer. Workers it does not
-      // count (the phone watcher, library notes) get a short wall-clock wait to post theirs.
+      // Let the pump, queued calls and background work settle before time moves.
       for (;;) {
         const std::uint64_t before = activity_;
         QCoreApplication::processEvents(QEventLoop::AllEvents);
-        while (model_->pendingWork() > 0)
-          QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        if (phones_ || after_->holdsTime()) {
-          QEventLoop wait;
-          QTimer::singleShot(5, &wait, &QEventLoop::quit);
-          wait.exec();
-        }
+        while (working()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         if (activity_ == before) break;
       }
       if (failure_) break;
@@ -1132,13 +1127,6 @@ int Runner::exec() {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         if (activity_ != before) continue;
       }
-      // The phone is listed on wall-clock time: time stands still until its listing is in.
-      const RunState& s = model_->state();
-      if (phones_ && s.stage == Stage::checkIn && (!s.phone || s.readingPhone) &&
-          phoneWait.elapsed() < 60'000)
-        continue;
-      // Work off the GUI thread that the clock does not drive: time waits for it.
-      if (after_->holdsTime()) continue;
       settle();
       const double until = std::max(after_->holdsEnd() ? limit : end.value_or(limit), t());
       if (!virtual_->runNext(Date{start_.secondsSince1970 + until})) {

@@ -1,6 +1,7 @@
 #include "timed_describer.hpp"
 
 #include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -11,6 +12,28 @@
 namespace vessik::app {
 
 namespace {
+
+/// Held by one look from the start of its wait until its file's progress is told.
+class Turn {
+ public:
+  void take() {
+    std::unique_lock lock(mutex_);
+    free_.wait(lock, [this] { return !taken_; });
+    taken_ = true;
+  }
+  void give() {
+    {
+      std::lock_guard lock(mutex_);
+      taken_ = false;
+    }
+    free_.notify_one();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable free_;
+  bool taken_ = false;
+};
 
 class TimedDescriber : public NotesDescriber {
  public:
@@ -25,16 +48,18 @@ class TimedDescriber : public NotesDescriber {
     options.paths = request.paths;
     options.known = request.known;
     options.cameraNames = request.cameraNames;
-    options.progress = request.progress;
-    // One file at a time, so a job of n files takes n times the given time.
-    auto one = std::make_shared<std::mutex>();
-    options.look = [seconds = seconds_, wait = wait_, one](
+    // One file at a time, so a job of n files takes n times the given time. The next file's
+    // wait starts once the last one's progress has been told: a wait is then the only work left.
+    auto turn = std::make_shared<Turn>();
+    options.progress = [turn, told = request.progress](const LibraryNotes::Progress& progress) {
+      if (told) told(progress);
+      turn->give();
+    };
+    options.look = [seconds = seconds_, wait = wait_, turn](
                        const std::filesystem::path& url,
                        const std::string& path) -> std::optional<FileNote> {
-      {
-        std::lock_guard lock(*one);
-        wait(seconds);
-      }
+      turn->take();
+      wait(seconds);
       std::error_code error;
       const auto size = std::filesystem::file_size(url, error);
       if (error) return std::nullopt;

@@ -129,6 +129,22 @@ class NotesWorkerTest : public QObject {
     QCOMPARE(awake[1].first, false);
   }
 
+  // Tools let time move only once no job is pending: a job counts from its start until its end
+  // has run here, whether it finished or failed; a job waiting its turn does not count.
+  void aJobIsPendingWorkUntilItsEndHasRun() {
+    auto finished = job({copyIn("a", "A", {"1.jpg"})});
+    auto failed = job({NotesCopy{"Gone", folders->path("gone"), {"1.jpg"}}});
+    worker->enqueue(finished);
+    worker->enqueue(failed);
+    QCOMPARE(worker->pendingWork(), 1);
+    background.runOne();
+    QCOMPARE(finished->state().kind, Kind::done);
+    QCOMPARE(worker->pendingWork(), 1);
+    background.runOne();
+    QCOMPARE(failed->state().kind, Kind::failed);
+    QCOMPARE(worker->pendingWork(), 0);
+  }
+
   void progressFromTheFirstCopyOnly() {
     auto made = job({copyIn("a", "A", {"1.jpg", "2.jpg"}), copyIn("b", "B", {"1.jpg", "2.jpg"})});
     std::vector<NotesState> seen;
