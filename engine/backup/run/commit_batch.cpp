@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <system_error>
 #include <thread>
 
@@ -39,7 +40,8 @@ void eachAtOnce(std::vector<T>& items, const Work& work) {
 
 }  // namespace
 
-bool RunContext::syncCopy(int copy, const std::vector<std::size_t>& writes) {
+bool RunContext::syncCopy(std::vector<PendingWrite>& batch, int copy,
+                          const std::vector<std::size_t>& writes) {
   try {
     // One sync of the copy's file system writes out every file of the batch on it, data and
     // names, and has the drive write out its cache: one wait for the drive, where a sync per
@@ -71,46 +73,50 @@ void RunContext::markDriveLost(PendingWrite& write) {
   emitFile(write.writer.dest.copy, write.item.rel, write.sha, CopyCheck::driveLost);
 }
 
-RunContext::BatchCheck RunContext::flushAndReadBack() {
+std::unique_ptr<RunContext::InFlight> RunContext::prepareCheck(std::vector<PendingWrite> writes) {
   const EngineHooks& hooks = context.hooks;
+  auto flight = std::make_unique<InFlight>();
+  flight->batch = std::move(writes);
+  std::vector<PendingWrite>& batch = flight->batch;
   // Each copy's writes in batch order; whether its sync is to fail is asked first, on this thread.
-  std::map<int, std::vector<std::size_t>> byCopy;
-  for (std::size_t i = 0; i < batch.size(); ++i) byCopy[batch[i].writer.dest.copy].push_back(i);
-  std::map<int, bool> synced;
-  for (const auto& [copy, writes] : byCopy)
-    synced[copy] = !(hooks.failSync && hooks.failSync(copy));
+  for (std::size_t i = 0; i < batch.size(); ++i) {
+    flight->byCopy[batch[i].writer.dest.copy].push_back(i);
+  }
+  for (const auto& [copy, writes] : flight->byCopy) {
+    flight->synced[copy] = !(hooks.failSync && hooks.failSync(copy));
+  }
   for (const PendingWrite& write : batch) {
     const int copy = write.writer.dest.copy;
-    if (synced[copy] && hooks.corruptWrite && hooks.corruptWrite(write.item.rel, copy, 1)) {
+    if (flight->synced[copy] && hooks.corruptWrite && hooks.corruptWrite(write.item.rel, copy, 1)) {
       damageFirstByte(write.writer.partial);
     }
   }
-
-  // Each disk on a thread of its own: its copies synced, then their files read back. Copies
-  // sharing a disk are read one after the other: two streams on one disk only make it seek.
-  struct Disk {
-    std::vector<int> copies;
-    std::set<int> failed;  // copies whose sync failed
-  };
-  std::map<std::string, Disk> byDisk;
-  for (const auto& [copy, writes] : byCopy) {
+  // Copies sharing a disk are read one after the other: two streams on one disk only make it seek.
+  std::map<std::string, std::vector<int>> byDisk;
+  for (const auto& [copy, writes] : flight->byCopy) {
     auto disk = prepared.diskIDs.find(copy);
     byDisk[disk != prepared.diskIDs.end() ? disk->second : "copy:" + std::to_string(copy)]
-        .copies.push_back(copy);
+        .push_back(copy);
   }
-  std::vector<Disk> disks;
-  for (auto& [id, disk] : byDisk) disks.push_back(std::move(disk));
+  for (auto& [id, copies] : byDisk) flight->disks.push_back(std::move(copies));
+  flight->check.readBacks.resize(batch.size());
+  return flight;
+}
 
-  BatchCheck check;
-  check.readBacks.resize(batch.size());
-  eachAtOnce(disks, [&](Disk& disk) {
+void RunContext::runCheck(InFlight& flight) {
+  std::vector<PendingWrite>& batch = flight.batch;
+  // Each disk on a thread of its own: its copies synced, then their files read back.
+  std::vector<std::set<int>> failed(flight.disks.size());
+  std::vector<std::size_t> diskIndices(flight.disks.size());
+  for (std::size_t d = 0; d < diskIndices.size(); ++d) diskIndices[d] = d;
+  eachAtOnce(diskIndices, [&](std::size_t d) {
     std::vector<std::size_t> indices;
     std::vector<fs::path> files;
-    for (int copy : disk.copies) {
-      const std::vector<std::size_t>& writes = byCopy.at(copy);
-      if (!synced.at(copy) || !syncCopy(copy, writes)) {
+    for (int copy : flight.disks[d]) {
+      const std::vector<std::size_t>& writes = flight.byCopy.at(copy);
+      if (!flight.synced.at(copy) || !syncCopy(batch, copy, writes)) {
         for (std::size_t i : writes) batch[i].writer.close();
-        disk.failed.insert(copy);
+        failed[d].insert(copy);
         continue;
       }
       for (std::size_t i : writes) {
@@ -120,11 +126,12 @@ RunContext::BatchCheck RunContext::flushAndReadBack() {
     }
     std::vector<std::string> hashes = sha256OfFiles(files, request.chunkSize, readAheadBytes);
     for (std::size_t k = 0; k < indices.size(); ++k) {
-      check.readBacks[indices[k]] = std::move(hashes[k]);
+      flight.check.readBacks[indices[k]] = std::move(hashes[k]);
     }
   });
-  for (const Disk& disk : disks) check.unsynced.insert(disk.failed.begin(), disk.failed.end());
-  return check;
+  for (const std::set<int>& copies : failed) {
+    flight.check.unsynced.insert(copies.begin(), copies.end());
+  }
 }
 
 void RunContext::writeManifest(int copy, const fs::path& root, std::vector<ManifestEntry> entries) {
@@ -147,16 +154,56 @@ std::vector<ManifestEntry> RunContext::withPreparedEntries(
 }
 
 void RunContext::commitPending() {
-  if (batch.empty() && announced.empty()) {
-    announced = std::exchange(announcedAhead, {});
-    return;
-  }
-  const EngineHooks& hooks = context.hooks;
-  if (!batch.empty() && hooks.syncBatch) hooks.syncBatch(static_cast<int>(batch.size()));
+  startCommit();
+  finishCommit();
+}
 
-  BatchCheck check = flushAndReadBack();
-  const std::set<int>& unsynced = check.unsynced;
-  std::vector<std::optional<std::string>>& readBacks = check.readBacks;
+void RunContext::startCommit() {
+  finishCommit();  // one batch in flight at most
+  // Names announced for writes that never began: no file was made under them.
+  if (!announced.empty()) {
+    for (const std::string& partial : announced) unlist(partial);
+    journalTrimmed = true;
+  }
+  announced = std::exchange(announcedAhead, {});
+  if (batch.empty()) return;
+  const EngineHooks& hooks = context.hooks;
+  if (hooks.syncBatch) hooks.syncBatch(static_cast<int>(batch.size()));
+
+  std::unique_ptr<InFlight> flight = prepareCheck(std::exchange(batch, {}));
+  flight->tempFiles = std::exchange(tempFiles, {});
+  batchBytes = 0;
+  try {
+    flight->worker = std::thread([this, started = flight.get()] { runCheck(*started); });
+  } catch (const std::system_error&) {
+    runCheck(*flight);
+  }
+  inFlight_ = std::move(flight);
+}
+
+bool RunContext::inFlightMayHold(const BackupItem& item, const std::string* sha) const {
+  if (!inFlight_) return false;
+  return std::any_of(inFlight_->batch.begin(), inFlight_->batch.end(), [&](const PendingWrite& w) {
+    if (w.item.size != item.size) return false;
+    if (sha) return w.sha == *sha;
+    if (item.file.fingerprint && w.item.file.fingerprint) {
+      return *item.file.fingerprint == *w.item.file.fingerprint;
+    }
+    return w.item.file.name == item.file.name;
+  });
+}
+
+void RunContext::waitForCheck() {
+  if (inFlight_ && inFlight_->worker.joinable()) inFlight_->worker.join();
+}
+
+void RunContext::finishCommit() {
+  if (!inFlight_) return;
+  waitForCheck();
+  const std::unique_ptr<InFlight> flight = std::move(inFlight_);
+  std::vector<PendingWrite>& batch = flight->batch;
+  const std::set<int>& unsynced = flight->check.unsynced;
+  std::vector<std::optional<std::string>>& readBacks = flight->check.readBacks;
 
   // Every file that matched at its first read-back is recorded under its final name in one save,
   // before any of them is moved there: a replay takes a record only once its file is there.
@@ -239,9 +286,6 @@ void RunContext::commitPending() {
                                 return writtenRoots.contains(record.copyRoot);
                               }),
                placed.end());
-  // Names announced for writes that never began: no file was made under them.
-  for (const std::string& partial : announced) unlist(partial);
-  announced = std::exchange(announcedAhead, {});
   // Written by the next save (or at the run's end): until then the saved journal still vouches for
   // the batch's files, which replay finds already in their manifests.
   journalTrimmed = true;
@@ -256,10 +300,7 @@ void RunContext::commitPending() {
   }
   for (const PendingWrite& write : batch) earlyVerified.erase(write.item.rel);
 
-  batch.clear();
-  batchBytes = 0;
-  for (const fs::path& file : tempFiles) ::unlink(file.c_str());
-  tempFiles.clear();
+  for (const fs::path& file : flight->tempFiles) ::unlink(file.c_str());
 }
 
 }  // namespace vessik

@@ -64,6 +64,8 @@ RunContext::CopyResult RunContext::copyItem(const BackupItem& item, const std::s
   const std::string& rel = item.rel;
   const EngineHooks& hooks = context.hooks;
   checkpoint(rel, Checkpoint::beforeItem);
+  // What the copies hold is decided once the batch before is placed, should it hold the item.
+  if (inFlightMayHold(item)) finishCommit();
 
   const std::vector<const Destination*> live = liveCopies();
   if (live.empty()) return {};  // nothing to write, count or report
@@ -213,6 +215,7 @@ RunContext::CopyResult RunContext::copyItem(const BackupItem& item, const std::s
     checkpoint(rel, Checkpoint::afterChunk, &writers);
   }
   const std::string sha = hexString(hasher_.finish());
+  if (inFlightMayHold(item, &sha)) finishCommit();
 
   // Written speculatively to a copy holding other files of this size: kept unless one of them
   // has the hash and still reads back with it.

@@ -259,12 +259,16 @@ RunSummary performRun(const EngineContext& context, const RunRequest& request, R
           throw EngineError::simulatedCrash();
         }
       }
+      // The batch is synced and read back while the following one is copied; the batch before
+      // it is placed first, its journal save naming the following batch's partials too.
       std::vector<PlannedItem> following = planBatch();
       readCardAhead(nextIndex - following.size());
       run.listPartialsAhead(following);
-      run.commitPending();
+      run.finishCommit();
+      run.startCommit();
       planned = std::move(following);
     }
+    run.finishCommit();
   } catch (const EngineError& error) {
     // Every file already written completely is still verified, placed and recorded.
     if (error.kind() == EngineError::Case::stopped) {

@@ -70,6 +70,8 @@ RunContext::RunContext(const EngineContext& e, const RunRequest& r, std::vector<
       control(c),
       emit(em) {}
 
+RunContext::~RunContext() { waitForCheck(); }
+
 std::vector<const Destination*> RunContext::liveCopies() const {
   std::vector<const Destination*> live;
   for (const Destination& destination : destinations) {

@@ -18,6 +18,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -103,6 +104,10 @@ class RunContext {
              std::vector<Destination> destinations, std::shared_ptr<MediaSource> source,
              std::filesystem::path staging, PreparedRun& prepared, RunState& state,
              RunControl& control, const Emit& emit);
+  /// Waits for a batch still being synced and read back (it is neither placed nor recorded).
+  ~RunContext();
+  RunContext(const RunContext&) = delete;
+  RunContext& operator=(const RunContext&) = delete;
 
   const EngineContext& context;
   const RunRequest& request;
@@ -229,8 +234,26 @@ class RunContext {
 
   /// Turns the batch into proven, recorded files: one file-system sync and one full sync per copy,
   /// every partial verified and placed, each copy's manifest written once. Never throws; on return
-  /// the batch, its byte count and the temporary files are gone.
+  /// the batch, its byte count and the temporary files are gone, and no batch is in flight.
+  /// startCommit then finishCommit.
   void commitPending();
+
+  /// Finishes the batch in flight, if any; then hands the batch (with its temporary files) to a
+  /// thread of its own that syncs and reads it back while the next batch is copied. The hooks
+  /// of syncing and reading back are asked here, on the run's thread. Names announced for the
+  /// batch that no write took leave the journal (unsaved); the following batch's become the
+  /// batch's. Never throws.
+  void startCommit();
+
+  /// Waits for the batch in flight and places and records it: every verified file recorded under
+  /// its final name in one journal save (with any names listed ahead), moved, and each copy's
+  /// manifest written once. Does nothing when no batch is in flight. Never throws.
+  void finishCommit();
+
+  /// Whether the batch in flight holds a write the item may turn out to be already present as:
+  /// of its size with its fingerprint or name, or (with sha) with its hash. The item's checks of
+  /// what a copy holds wait for that batch to be placed.
+  bool inFlightMayHold(const BackupItem& item, const std::string* sha = nullptr) const;
 
   /// What syncing and reading back a batch found.
   struct BatchCheck {
@@ -239,15 +262,31 @@ class RunContext {
     /// that cannot be read; none for the others).
     std::vector<std::optional<std::string>> readBacks;
   };
+  /// A batch being synced and read back on a thread of its own.
+  struct InFlight {
+    std::vector<PendingWrite> batch;
+    std::vector<std::filesystem::path> tempFiles;    // deleted once the batch is placed
+    std::map<int, std::vector<std::size_t>> byCopy;  // batch indices, in batch order
+    std::map<int, bool> synced;                      // false: the failSync hook said so
+    std::vector<std::vector<int>> disks;             // the copies of each disk
+    BatchCheck check;                                // written by the worker until it ends
+    std::thread worker;
+  };
+
+  /// Groups the writes by copy and disk and asks the hooks of syncing and reading back.
+  std::unique_ptr<InFlight> prepareCheck(std::vector<PendingWrite> writes);
   /// Syncs and closes every partial file of the batch (one file-system sync and one full sync per
   /// copy) and reads back the files of every copy that synced. Each disk's copies are synced and
-  /// read on a thread of their own, so one drive's wait does not hold the other's; hooks are asked
-  /// on the run's thread first. Every handle of the batch is closed on return.
-  BatchCheck flushAndReadBack();
+  /// read on a thread of their own, so one drive's wait does not hold the other's. Touches only
+  /// the flight and what never changes during a run; every handle of the batch is closed on return.
+  void runCheck(InFlight& flight);
 
   /// Syncs and closes the copy's partial files of the batch (batch indices, in batch order).
   /// False, with every handle closed, when a step failed.
-  bool syncCopy(int copy, const std::vector<std::size_t>& writes);
+  bool syncCopy(std::vector<PendingWrite>& batch, int copy, const std::vector<std::size_t>& writes);
+
+  /// Waits until the batch in flight, if any, is synced and read back.
+  void waitForCheck();
 
   /// The write's copy was lost before its file could be verified.
   void markDriveLost(PendingWrite& write);
@@ -280,6 +319,7 @@ class RunContext {
   /// The destinations not yet lost, in request order.
   std::vector<const Destination*> liveCopies() const;
 
+  std::unique_ptr<InFlight> inFlight_;     // a batch being synced and read back
   std::vector<unsigned char> buffers_[2];  // two chunks, reused for every item
   BackgroundHasher hasher_;                // after the buffers: ends before they go
 };

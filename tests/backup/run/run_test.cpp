@@ -493,3 +493,23 @@ TEST(Run, FolderSourceNeverMakesAStagingFolder) {
   ASSERT_TRUE(f.perform(request, &control).endedWith(EngineError::Case::simulatedCrash));
   EXPECT_EQ(f.journalEntries(), std::vector<std::string>{request.jobId + ".json"});
 }
+
+TEST(Run, AFileTheBatchBeforeAlreadyCarriedIsNotCopiedAgain) {
+  // The batch before is still being synced and read back while the next is copied: a later file
+  // that the copies will hold once it is placed must still be found there.
+  RunFixture f;
+  std::vector<std::string> bytes;
+  for (int i = 0; i < 70; ++i)
+    bytes.push_back(f.add(fmt::format("DCIM/100CAM/IMG_{:04}.JPG", i), 3000));
+  // The same bytes under the same name in another folder, and under another name.
+  test::writeFile(f.card / "DCIM/101CAM/IMG_0040.JPG", bytes[40]);
+  test::setModificationTime(f.card / "DCIM/101CAM/IMG_0040.JPG", cardDay);
+  test::writeFile(f.card / "DCIM/101CAM/OTHER.JPG", bytes[41]);
+  test::setModificationTime(f.card / "DCIM/101CAM/OTHER.JPG", cardDay);
+  Outcome run = f.perform();
+  ASSERT_TRUE(run.summary) << run.otherError;
+  EXPECT_EQ(run.summary->verdict, RunVerdict::clearCard(2));
+  EXPECT_EQ(run.summary->copied, 70);
+  EXPECT_EQ(run.summary->alreadyPresent, 2);
+  for (int copy : {1, 2}) EXPECT_EQ(Manifest::load(f.copies[copy - 1]).entries.size(), 70u);
+}
