@@ -13,6 +13,8 @@ std::atomic<FileOps*> current{&realOps};
 
 int FileOps::fullSync(int fd) { return ::fsync(fd); }
 
+int FileOps::syncFileSystem(int fd) { return ::syncfs(fd); }
+
 int FileOps::dropCache(int fd) { return ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED); }
 
 bool FileOps::exists(const std::filesystem::path& path) {
@@ -28,6 +30,11 @@ ScopedFileOps::~ScopedFileOps() { current.store(previous_); }
 int CountingFileOps::fullSync(int fd) {
   ++syncs;
   return FileOps::fullSync(fd);
+}
+
+int CountingFileOps::syncFileSystem(int fd) {
+  ++fileSystemSyncs;
+  return FileOps::syncFileSystem(fd);
 }
 
 int CountingFileOps::dropCache(int fd) {

@@ -12,6 +12,9 @@ class FileOps {
   virtual ~FileOps() = default;
   /// Flushes a file's data and metadata to the medium. 0 on success, else -1 with errno set.
   virtual int fullSync(int fd);
+  /// Writes out everything of the file system fd lives on (syncfs). 0 on success, else -1 with
+  /// errno set.
+  virtual int syncFileSystem(int fd);
   /// Drops the file's pages from the page cache so later reads come from the medium.
   /// 0 on success, else an errno value.
   virtual int dropCache(int fd);
@@ -39,9 +42,11 @@ class ScopedFileOps {
 class CountingFileOps : public FileOps {
  public:
   int fullSync(int fd) override;
+  int syncFileSystem(int fd) override;
   int dropCache(int fd) override;
   bool exists(const std::filesystem::path& path) override;
   std::atomic<int> syncs{0};
+  std::atomic<int> fileSystemSyncs{0};
   std::atomic<int> cacheDrops{0};
   std::atomic<int> existenceTests{0};
 };

@@ -1,6 +1,7 @@
 #include "engine/mirror/carry.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -63,6 +64,33 @@ Handle openOrThrow(const fs::path& path, int flags) {
     throw std::system_error(errno, std::generic_category(), "cannot open " + path.string());
   return Handle(fd);
 }
+
+/// A folder handle on each file system a batch writes to, opened before the first write there,
+/// so that one sync of each covers the batch and reports its write errors.
+class SyncHandles {
+ public:
+  void cover(const fs::path& folder) {
+    if (folder == lastFolder_) return;
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0) {
+      throw std::system_error(errno, std::generic_category(), "cannot open " + folder.string());
+    }
+    lastFolder_ = folder;
+    if (std::find(devices_.begin(), devices_.end(), st.st_dev) != devices_.end()) return;
+    handles_.push_back(openOrThrow(folder, O_RDONLY | O_DIRECTORY));
+    devices_.push_back(st.st_dev);
+  }
+  std::vector<int> fds() const {
+    std::vector<int> fds;
+    for (const Handle& handle : handles_) fds.push_back(handle.get());
+    return fds;
+  }
+
+ private:
+  std::vector<Handle> handles_;
+  std::vector<dev_t> devices_;
+  fs::path lastFolder_;
+};
 
 /// Writes the file's partial while hashing it, without a sync of its own; bytes: those written.
 void copyWithoutSync(const CarryFile& file, const fs::path& partial, std::int64_t chunkSize,
@@ -139,8 +167,7 @@ void CarryJob::carryQueued(const Placed& placed) {
   }
   saveJournal();
 
-  // Opened before the first write, so that the sync reports any write error of the batch.
-  Handle syncHandle;
+  SyncHandles syncHandles;
   std::size_t begun = 0;
   bool writing = false;
   bool stopped = false;
@@ -159,9 +186,7 @@ void CarryJob::carryQueued(const Placed& placed) {
         }
       }
       fs::create_directories(file.target.parent_path());
-      if (syncHandle.get() < 0) {
-        syncHandle = openOrThrow(file.target.parent_path(), O_RDONLY | O_DIRECTORY);
-      }
+      syncHandles.cover(file.target.parent_path());
       ++begun;
       if (begun < files.size()) {
         readAhead(files[begun].source, std::min(files[begun].size, sourceAheadBytes));
@@ -189,7 +214,7 @@ void CarryJob::carryQueued(const Placed& placed) {
     files.resize(whole);
     slots.resize(whole);
     try {
-      commit(files, slots, syncHandle.get(), placed, false);
+      commit(files, slots, syncHandles.fds(), placed, false);
     } catch (const std::exception& also) {
       logf("could not place the files written before {}: {}", error.what(), also.what());
     }
@@ -203,13 +228,14 @@ void CarryJob::carryQueued(const Placed& placed) {
   files.resize(begun);
   slots.resize(begun);
 
-  commit(files, slots, syncHandle.get(), placed, !stopped);
+  commit(files, slots, syncHandles.fds(), placed, !stopped);
   if (crashed) throw EngineError::simulatedCrash();
   if (stopped) throw EngineError::stopped();
 }
 
-void CarryJob::commit(std::vector<CarryFile>& files, std::vector<Slot>& slots, int syncHandle,
-                      const Placed& placed, bool honourStop) {
+void CarryJob::commit(std::vector<CarryFile>& files, std::vector<Slot>& slots,
+                      const std::vector<int>& syncHandles, const Placed& placed,
+                      bool honourStop) {
   const EngineHooks& hooks = context_.hooks;
   const auto recordOf = [&](std::size_t i, const std::string& path) {
     ManifestEntry entry = files[i].record;
@@ -227,7 +253,7 @@ void CarryJob::commit(std::vector<CarryFile>& files, std::vector<Slot>& slots, i
   };
 
   try {
-    // One sync of the receiving file system writes out every file of the batch, data and names,
+    // One sync of each receiving file system writes out every file of the batch, data and names,
     // where a sync per file waits for the drive once per file. The full sync of the last file has
     // the drive write out its cache on file systems whose own sync does not. A failed sync is
     // never tried again: a second one can report success for data already lost.
@@ -240,10 +266,7 @@ void CarryJob::commit(std::vector<CarryFile>& files, std::vector<Slot>& slots, i
         throw std::system_error(EIO, std::generic_category(),
                                 "cannot sync " + folder + " to its drive");
       }
-      if (::syncfs(syncHandle) != 0) {
-        throw std::system_error(errno, std::generic_category(),
-                                "cannot sync " + folder + " to its drive");
-      }
+      syncFileSystems(syncHandles, folder);
       fullSync(openOrThrow(last->partial, O_RDONLY).get());
     }
 

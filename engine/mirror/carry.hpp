@@ -143,8 +143,8 @@ class CarryJob {
   void unlist(const std::filesystem::path& partial);
   void dropRecord(const std::string& root, const std::string& path);
   /// Syncs, reads back, records and places the written files of a batch (see carryQueued).
-  void commit(std::vector<CarryFile>& files, std::vector<Slot>& slots, int syncHandle,
-              const Placed& placed, bool honourStop);
+  void commit(std::vector<CarryFile>& files, std::vector<Slot>& slots,
+              const std::vector<int>& syncHandles, const Placed& placed, bool honourStop);
 
   const EngineContext& context_;
   const std::int64_t chunkSize_;

@@ -369,6 +369,21 @@ void fullSync(int fd) {
   }
 }
 
+void syncFileSystems(const std::vector<int>& fds, const std::string& what) {
+  std::vector<dev_t> synced;
+  for (int fd : fds) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+      throw std::system_error(errno, std::generic_category(), "cannot sync " + what + " to its drive");
+    }
+    if (std::find(synced.begin(), synced.end(), st.st_dev) != synced.end()) continue;
+    if (fileOps().syncFileSystem(fd) != 0) {
+      throw std::system_error(errno, std::generic_category(), "cannot sync " + what + " to its drive");
+    }
+    synced.push_back(st.st_dev);
+  }
+}
+
 std::int64_t fileSize(const fs::path& path) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) return 0;

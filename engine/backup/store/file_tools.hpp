@@ -56,6 +56,13 @@ void readAhead(const std::filesystem::path& file, std::int64_t bytes);
 /// failed one can report success for data that was lost.
 void fullSync(int fd);
 
+/// Syncs once each file system that one of the open files (or folders) lives on, through the
+/// first of them there (syncfs through the FileOps seam): one wait per drive however many files,
+/// and a folder mounted inside another drive is not missed. Open each handle before writing what
+/// it must cover, so that its sync reports the write errors since. Throws std::system_error
+/// ("cannot sync " + what + " to its drive") on the first failure; a failed sync is not retried.
+void syncFileSystems(const std::vector<int>& fds, const std::string& what);
+
 /// Copies the whole of from into to in reads of chunkSize bytes (at least 1), then flushes to to
 /// its medium (fullSync) and closes both files. Whatever lies at to is first replaced by a new
 /// empty file (a link there is removed, never followed), even when from cannot be opened. With a

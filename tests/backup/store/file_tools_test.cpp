@@ -237,6 +237,60 @@ TEST(FileTools, HashingDropsTheCacheAndSyncingGoesThroughTheSeam) {
   }
 }
 
+TEST(FileTools, SyncingFileSystemsSyncsEachDriveOnceThroughItsFirstFile) {
+  // Two file systems without mounting anything: the test folder's and the shared-memory one.
+  test::TempDir dir;
+  const fs::path other = "/dev/shm";
+  struct stat here {}, there {};
+  if (::stat(dir.path().c_str(), &here) != 0 || ::stat(other.c_str(), &there) != 0 ||
+      here.st_dev == there.st_dev) {
+    GTEST_SKIP() << "needs a second file system at " << other;
+  }
+  std::string pattern = (other / "vessik-test-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  const fs::path shared = pattern;
+  struct Remove {
+    fs::path path;
+    ~Remove() { fs::remove_all(path); }
+  } removeShared{shared};
+  std::vector<int> fds;
+  for (const fs::path& file : {dir / "a", dir / "b", shared / "c", dir / "d"}) {
+    test::writeFile(file, "x");
+    fds.push_back(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_GE(fds.back(), 0);
+  }
+
+  struct Recording : FileOps {
+    int syncFileSystem(int fd) override {
+      synced.push_back(fd);
+      return fd == failOn ? (errno = EIO, -1) : FileOps::syncFileSystem(fd);
+    }
+    std::vector<int> synced;
+    int failOn = -1;
+  };
+  {
+    Recording ops;
+    ScopedFileOps scope(ops);
+    syncFileSystems(fds, "the batch");
+    EXPECT_EQ(ops.synced, (std::vector<int>{fds[0], fds[2]}))
+        << "one sync a drive, none missed, through the first file opened there";
+  }
+  {
+    Recording ops;
+    ops.failOn = fds[0];
+    ScopedFileOps scope(ops);
+    try {
+      syncFileSystems(fds, "the batch");
+      ADD_FAILURE() << "a failed sync was reported as done";
+    } catch (const std::system_error& e) {
+      EXPECT_EQ(e.code().value(), EIO);
+      EXPECT_NE(std::string(e.what()).find("cannot sync the batch to its drive"), std::string::npos);
+    }
+    EXPECT_EQ(ops.synced, std::vector<int>{fds[0]}) << "nothing after a failure, nothing again";
+  }
+  for (int fd : fds) ::close(fd);
+}
+
 TEST(FileTools, SizeAndDateNeverFail) {
   test::TempDir dir;
   EXPECT_EQ(fileSize(dir / "missing"), 0);
