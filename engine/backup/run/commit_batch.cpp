@@ -46,12 +46,13 @@ bool RunContext::syncCopy(std::vector<PendingWrite>& batch, int copy,
     // One sync of the copy's file system writes out every file of the batch on it, data and
     // names, and has the drive write out its cache: one wait for the drive, where a sync per
     // file waits once per file. It goes through the copy's first file of the batch, so that it
-    // reports any write error since that file was opened. The last file's full sync then
-    // finds nothing left to write. A failed sync is never tried again: a second one can report
-    // success for data already lost.
-    if (::syncfs(batch[writes.front()].writer.handle) != 0) {
-      throw std::system_error(errno, std::generic_category(), "cannot sync");
-    }
+    // reports any write error since that file was opened; a folder mounted inside the copy gets
+    // its own. The last file's full sync then finds nothing left to write. A failed sync is
+    // never tried again: a second one can report success for data already lost.
+    std::vector<int> handles;
+    handles.reserve(writes.size());
+    for (std::size_t i : writes) handles.push_back(batch[i].writer.handle);
+    syncFileSystems(handles, "copy " + std::to_string(copy));
     fullSync(batch[writes.back()].writer.handle);
     for (std::size_t i : writes) {
       const int handle = std::exchange(batch[i].writer.handle, -1);
