@@ -1,15 +1,17 @@
 #pragma once
 // Engine-internal: the working state of one backup run and the steps that share it. Everything
-// here runs on the run's own thread and is changed without locks; the only locks taken are the
-// run control's (inside checkpoints) and a manifest's folder lock.
+// here runs on the run's own thread and is changed without locks, but the syncing and reading back
+// of a batch in flight, which touches only that batch (InFlight); the only locks taken are the run
+// control's (inside checkpoints) and a manifest's folder lock.
 //
 // A file reaches a copy in this order: its partial path is listed in the job journal, which is
-// saved once for the whole batch before any of its partial files is made; the partial file is
-// created and written while the source is read and hashed; the batch commit syncs it, reads it
-// back past the cache and compares it with the source's hash (copying again when they differ),
-// records the batch's verified files under their final names in one journal save, moves each to
-// its final name (saving the journal first when the name has to change), and writes the batch's
-// entries into each copy's manifest.
+// saved once for the whole batch before any of its partial files is made (with the records of the
+// batch before); the partial file is created and written while the source is read and hashed; the
+// batch is synced and read back past the cache while the next batch is copied; then, on the run's
+// thread, each file is compared with the source's hash (copied again when they differ), the
+// batch's verified files are recorded under their final names in one journal save, each is moved
+// to its final name (the journal saved first when the name has to change), and the batch's entries
+// go into each copy's manifest.
 
 #include <chrono>
 #include <cstdint>
