@@ -267,8 +267,9 @@ WordPair phoneHandBackWords(const RunState& state, const DeskFacts& facts) {
       summary.verifiedCopies.size() == 1
           ? "checked on 1 drive"
           : "checked on " + std::to_string(summary.verifiedCopies.size()) + " drives";
-  const std::string pairs =
-      state.phone && facts.phonePairs > 0 ? std::string(dot) + "Live Photos kept together" : "";
+  const std::string pairs = state.phone && facts.phonePairs > 0
+                                ? std::string(dot).append("Live Photos kept together")
+                                : "";
   const RunVerdict& verdict = summary.verdict;
   if (std::holds_alternative<RunVerdict::ClearCard>(verdict.value)) {
     if (summary.copied == 0 && summary.alreadyPresent == summary.media && summary.media > 0)
