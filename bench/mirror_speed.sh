@@ -27,69 +27,18 @@ journal=${JOURNAL:-$work/Journal}
 mkdir -p "$work/A" "$work/B" "$work/floor" "$journal"
 trap 'rm -rf "$work"' EXIT
 
-dropCache() {
-  sync
-  if [ -w /proc/sys/vm/drop_caches ]; then echo 3 >/proc/sys/vm/drop_caches; fi
-}
-now() { date +%s.%N; }
-seconds() { echo "$2 - $1" | bc -l; }
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+source "$(dirname "$0")/copy_rounds.sh"
+makeCard "$work/A"
 
-echo "making $files files of $size bytes ($((bytes / 1024 / 1024)) MiB) in $work"
-head -c "$bytes" /dev/urandom >"$work/blob"
-(cd "$work/A" && split -b "$size" -d -a 4 ../blob part-)
-rm "$work/blob"
-# Cameras keep a few hundred files per folder.
-(cd "$work/A" && for f in part-*; do
-  n=${f#part-}
-  d=$((10#$n / 200))
-  mkdir -p "DCIM/$((100 + d))CAMERA"
-  mv "$f" "DCIM/$((100 + d))CAMERA/IMG_$n.JPG"
-done)
-
-rounds=${ROUNDS:-5}
-: >"$work/floor.txt"
-: >"$work/mirror.txt"
-: >"$work/ratio.txt"
-for round in $(seq "$rounds"); do
-  rm -rf "$work/floor"
-  mkdir -p "$work/floor"
-  dropCache
-  t0=$(now)
-  cp -r "$work/A/." "$work/floor/"
-  sync -f "$work/floor"
-  dropCache
-  t1=$(now)
-  (cd "$work/floor" && find . -type f -print0 | xargs -0 -r cat >/dev/null)
-  t2=$(now)
-  rm -rf "$work/floor"
-
+resetJob() {
   rm -rf "$work/B" "$journal"
   mkdir -p "$work/B" "$journal"
-  dropCache
-  t3=$(now)
-  "$tool" mirror "$work/A" "$work/B" --journal "$journal" >"$work/events.jsonl"
-  t4=$(now)
-  summary=$(tail -n 1 "$work/events.jsonl")
-  case "$summary" in
-    *"\"copiedToB\":$files,"*"\"failed\":[]"*) ;;
-    *) echo "the mirror did not copy every file: $summary" >&2; exit 1 ;;
-  esac
+}
+runJob() { "$tool" mirror "$work/A" "$work/B" --journal "$journal" >"$work/events.jsonl"; }
+jobCopiedAll() {
+  case "$1" in *"\"copiedToB\":$files,"*"\"failed\":[]"*) return 0 ;; esac
+  return 1
+}
 
-  floor=$(seconds "$t0" "$t2")
-  mirror=$(seconds "$t3" "$t4")
-  printf 'round %d: floor %.2f s (write and sync %.2f, read-back %.2f), mirror %.2f s, %.2f times\n' \
-    "$round" "$floor" "$(seconds "$t0" "$t1")" "$(seconds "$t1" "$t2")" "$mirror" \
-    "$(echo "$mirror / $floor" | bc -l)"
-  echo "$floor" >>"$work/floor.txt"
-  echo "$mirror" >>"$work/mirror.txt"
-  echo "$mirror / $floor" | bc -l >>"$work/ratio.txt"
-done
-
-mb=$(echo "$bytes / 1000000" | bc -l)
-floor=$(median <"$work/floor.txt")
-mirror=$(median <"$work/mirror.txt")
-echo "journal in $journal; medians of $rounds rounds:"
-printf 'floor (cp, sync -f, cat back): %.2f s (%.0f MB/s)\n' "$floor" "$(echo "$mb / $floor" | bc -l)"
-printf 'mirror: %.2f s (%.0f MB/s), %.2f times the floor (median of the rounds'"'"' ratios)\n' \
-  "$mirror" "$(echo "$mb / $mirror" | bc -l)" "$(median <"$work/ratio.txt")"
+echo "journal in $journal"
+compareRounds mirror "$work/A/." "${ROUNDS:-5}"

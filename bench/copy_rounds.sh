@@ -1,0 +1,76 @@
+# Shared by the copy benchmarks (sourced, not run): a card of camera-like folders, and rounds that
+# alternate the floor (one cp, one sync -f, the cache dropped, every file read back with cat) with
+# the job under test, reporting the medians of each and of the rounds' ratios.
+# The sourcing script sets work, files, size and bytes, and defines:
+#   resetJob    empties the job's target before a round
+#   runJob      runs the job, its events to "$work/events.jsonl"
+#   jobCopiedAll SUMMARY   true when the last event says every file was copied
+
+dropCache() {
+  sync
+  if [ -w /proc/sys/vm/drop_caches ]; then echo 3 >/proc/sys/vm/drop_caches; fi
+}
+now() { date +%s.%N; }
+seconds() { echo "$2 - $1" | bc -l; }
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# makeCard DIR: $files files of $size random bytes; cameras keep a few hundred files per folder.
+makeCard() {
+  echo "making $files files of $size bytes ($((bytes / 1024 / 1024)) MiB) in $1"
+  head -c "$bytes" /dev/urandom >"$work/blob"
+  (cd "$1" && split -b "$size" -d -a 4 ../blob part-)
+  rm "$work/blob"
+  (cd "$1" && for f in part-*; do
+    n=${f#part-}
+    d=$((10#$n / 200))
+    mkdir -p "DCIM/$((100 + d))CAMERA"
+    mv "$f" "DCIM/$((100 + d))CAMERA/IMG_$n.JPG"
+  done)
+}
+
+# compareRounds NAME FROM ROUNDS: the floor copies FROM (a folder whose content is the job's).
+compareRounds() {
+  local name=$1 from=$2 rounds=$3 round t0 t1 t2 t3 t4 floor job summary
+  : >"$work/floor.txt"
+  : >"$work/job.txt"
+  : >"$work/ratio.txt"
+  for round in $(seq "$rounds"); do
+    rm -rf "$work/floor"
+    mkdir -p "$work/floor"
+    dropCache
+    t0=$(now)
+    cp -r "$from" "$work/floor/"
+    sync -f "$work/floor"
+    dropCache
+    t1=$(now)
+    (cd "$work/floor" && find . -type f -print0 | xargs -0 -r cat >/dev/null)
+    t2=$(now)
+    rm -rf "$work/floor"
+
+    resetJob
+    dropCache
+    t3=$(now)
+    runJob
+    t4=$(now)
+    summary=$(tail -n 1 "$work/events.jsonl")
+    jobCopiedAll "$summary" || { echo "the $name did not copy every file: $summary" >&2; exit 1; }
+
+    floor=$(seconds "$t0" "$t2")
+    job=$(seconds "$t3" "$t4")
+    printf 'round %d: floor %.2f s (write and sync %.2f, read-back %.2f), %s %.2f s, %.2f times\n' \
+      "$round" "$floor" "$(seconds "$t0" "$t1")" "$(seconds "$t1" "$t2")" "$name" "$job" \
+      "$(echo "$job / $floor" | bc -l)"
+    echo "$floor" >>"$work/floor.txt"
+    echo "$job" >>"$work/job.txt"
+    echo "$job / $floor" | bc -l >>"$work/ratio.txt"
+  done
+
+  local mb
+  mb=$(echo "$bytes / 1000000" | bc -l)
+  floor=$(median <"$work/floor.txt")
+  job=$(median <"$work/job.txt")
+  echo "medians of $rounds rounds:"
+  printf 'floor (cp, sync -f, cat back): %.2f s (%.0f MB/s)\n' "$floor" "$(echo "$mb / $floor" | bc -l)"
+  printf '%s: %.2f s (%.0f MB/s), %.2f times the floor (median of the rounds'"'"' ratios)\n' \
+    "$name" "$job" "$(echo "$mb / $job" | bc -l)" "$(median <"$work/ratio.txt")"
+}
