@@ -3,6 +3,7 @@
 // before anything reads them, fresh data folders per test, and a log catcher.
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <filesystem>
@@ -38,6 +39,15 @@ class LogCatcher {
   ~LogCatcher() { setLogSink({}); }
   std::vector<std::string> lines;
 };
+
+/// Runs the event loop until cond holds (events wake it; nothing sleeps); cond's last answer.
+template <class Cond>
+bool waitUntil(Cond cond) {
+  QDeadlineTimer deadline(10'000);
+  while (!cond() && !deadline.hasExpired())
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  return cond();
+}
 
 inline std::string fileText(const std::filesystem::path& path) {
   return readWholeFile(path).value_or("<missing>");

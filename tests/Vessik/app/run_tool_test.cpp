@@ -10,49 +10,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-class RunToolTest : public QObject {
+#include "run_tool_fixture.hpp"
+
+class RunToolTest : public QObject, RunToolFixture {
   Q_OBJECT
-
-  std::unique_ptr<QTemporaryDir> dir;
-
-  struct Result {
-    int code = -1;
-    QList<QJsonObject> lines;
-    QString err;
-    /// The lines holding key, in order.
-    QList<QJsonObject> with(const QString& key) const {
-      QList<QJsonObject> out;
-      for (const QJsonObject& line : lines)
-        if (line.contains(key)) out.append(line);
-      return out;
-    }
-    QJsonObject end() const { return lines.isEmpty() ? QJsonObject() : lines.last(); }
-  };
-
-  Result run(const QStringList& args) {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_CONFIG_HOME", path("config"));
-    env.insert("XDG_DATA_HOME", path("data"));
-    process.setProcessEnvironment(env);
-    process.start(VESSIK_APP_TOOL, QStringList{"run", "--store", path("store")} + args);
-    process.waitForFinished(60000);
-    Result result;
-    result.code = process.exitCode();
-    result.err = QString::fromUtf8(process.readAllStandardError());
-    for (const QByteArray& line : process.readAllStandardOutput().split('\n'))
-      if (!line.isEmpty()) result.lines.append(QJsonDocument::fromJson(line).object());
-    return result;
-  }
-
-  QString path(const QString& name) const { return dir->filePath(name); }
-
-  void write(const QString& name, const QByteArray& text) {
-    QDir().mkpath(QFileInfo(path(name)).path());
-    QFile file(path(name));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(text);
-  }
 
   /// A card of three photos and an empty drive under media/.
   void makeVolumes() {
@@ -96,8 +57,8 @@ class RunToolTest : public QObject {
     QCOMPARE(jobs[0]["job"].toObject(), (QJsonObject{{"kind", "plan"}, {"generation", 1}}));
     QVERIFY(!r.with("progress").isEmpty());
     // The report comes 30 virtual seconds in; the run ends half a second after it.
-    const QJsonObject end = r.end()["end"].toObject();
-    QCOMPARE(r.end()["t"].toDouble(), 30.5);
+    const QJsonObject end = r.lastLine()["end"].toObject();
+    QCOMPARE(r.lastLine()["t"].toDouble(), 30.5);
     QCOMPARE(end["stage"].toString(), QString("plan"));
     QCOMPARE(end["report"].toObject(),
              (QJsonObject{{"media", 3}, {"wouldCopy", 2}, {"alreadySafe", 1}}));
@@ -125,7 +86,7 @@ class RunToolTest : public QObject {
     write("plan.jsonl", line + "\n");
     const Result r = run(volumes() + QStringList{"--replay-plan", path("plan.jsonl")});
     QCOMPARE(r.code, 0);
-    const QJsonObject end = r.end()["end"].toObject();
+    const QJsonObject end = r.lastLine()["end"].toObject();
     QCOMPARE(end["blockedError"].toObject()["code"].toString(), code);
     QVERIFY(end["blockedError"].toObject()["message"].toString().contains(message));
     QVERIFY(end["report"].isNull());
@@ -158,7 +119,7 @@ class RunToolTest : public QObject {
       generations.append(line["job"].toObject()["generation"].toInt());
     QCOMPARE(generations.first(), 1);
     QVERIFY(generations.size() >= 3);
-    QCOMPARE(r.end()["t"].toDouble(), 12.0);
+    QCOMPARE(r.lastLine()["t"].toDouble(), 12.0);
   }
 
   void questionCardsTakeChoicesAndReplies() {
@@ -194,7 +155,7 @@ class RunToolTest : public QObject {
     for (const QJsonObject& line : r.with("job"))
       jobs.append({line["t"].toDouble(), line["job"].toObject()["kind"].toString()});
     QCOMPARE(jobs, (QList<QPair<double, QString>>{{0.0, "plan"}, {3.3, "plan"}, {4.0, "run"}}));
-    QCOMPARE(r.end()["end"].toObject()["stage"].toString(), QString("blocked"));
+    QCOMPARE(r.lastLine()["end"].toObject()["stage"].toString(), QString("blocked"));
   }
 
   void phoneFixtureIsCheckedInAndPlanned() {
@@ -209,7 +170,7 @@ class RunToolTest : public QObject {
              QString("Pip's iPhone"));
     QCOMPARE(r.with("stage").first()["stage"].toString(), QString("checkIn"));
     QVERIFY(!r.with("job").isEmpty());
-    const QJsonObject end = r.end()["end"].toObject();
+    const QJsonObject end = r.lastLine()["end"].toObject();
     QCOMPARE(end["stage"].toString(), QString("plan"));
     QCOMPARE(end["report"].toObject()["media"].toInt(), 3);
   }
@@ -253,7 +214,7 @@ class RunToolTest : public QObject {
     makeVolumes();
     const Result r = run(volumes() + extra + QStringList{"--watch", "planChecks"});
     QCOMPARE(r.code, 0);
-    const QJsonObject end = r.end()["end"].toObject();
+    const QJsonObject end = r.lastLine()["end"].toObject();
     if (blocked.isEmpty()) {
       QCOMPARE(end["report"].toObject()["media"].toInt(), 3);
       QCOMPARE(end["report"].toObject()["wouldCopy"].toInt(), 3);
@@ -277,11 +238,11 @@ class RunToolTest : public QObject {
     const Result unknown =
         run(volumes() + QStringList{"--replay-plan", path("plan.jsonl"), "--watch", "nothing"});
     QCOMPARE(unknown.code, 1);
-    QVERIFY(unknown.end()["error"].toString().contains("nothing"));
+    QVERIFY(unknown.lastLine()["error"].toString().contains("nothing"));
     const Result badAction = run(
         volumes() + QStringList{"--replay-plan", path("plan.jsonl"), "--at", "1:checkin:Nowhere"});
     QCOMPARE(badAction.code, 1);
-    QVERIFY(badAction.end()["error"].toString().contains("Nowhere"));
+    QVERIFY(badAction.lastLine()["error"].toString().contains("Nowhere"));
   }
 };
 

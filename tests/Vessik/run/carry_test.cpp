@@ -147,16 +147,9 @@ RunSummary summaryOf(RunVerdict verdict, int copied = 3) {
   return summary;
 }
 
-/// Runs the event loop until cond holds; events wake it, nothing sleeps.
-template <class Cond>
-bool waitUntil(Cond cond) {
-  QDeadlineTimer deadline(10'000);
-  while (!cond() && !deadline.hasExpired())
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-  return cond();
-}
-
 }  // namespace
+
+using test::waitUntil;
 
 class CarryTest : public QObject {
   Q_OBJECT

@@ -55,15 +55,7 @@ class NotificationsTest : public QObject {
     QDBusPendingCallWatcher watcher(call);
     bool done = false;
     connect(&watcher, &QDBusPendingCallWatcher::finished, [&] { done = true; });
-    QVERIFY(waitUntil([&] { return done; }));
-  }
-
-  template <class Cond>
-  bool waitUntil(Cond cond) {
-    QDeadlineTimer deadline(10'000);
-    while (!cond() && !deadline.hasExpired())
-      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    return cond();
+    QVERIFY(test::waitUntil([&] { return done; }));
   }
 
  private slots:
@@ -82,19 +74,19 @@ class NotificationsTest : public QObject {
   void oneServerIdPerRunAndSoundOnlyWhenClear() {
     std::shared_ptr<Desktop> desktop = Desktop::ofThisComputer();
     desktop->post({"job-1", "Clear To Format", "All yours. Format it in your camera.", true});
-    QVERIFY(waitUntil([&] { return server.calls.size() == 1; }));
+    QVERIFY(test::waitUntil([&] { return server.calls.size() == 1; }));
     QCOMPARE(server.calls[0].replaces, 0u);
     QCOMPARE(server.calls[0].summary, QString("Clear To Format"));
     QCOMPARE(server.calls[0].hints.value("sound-name").toString(), QString("message-new-instant"));
     QVERIFY(!server.calls[0].hints.contains("suppress-sound"));
     roundTrip();
     desktop->post({"job-1", "Not Safe Yet", "The card changed while I worked.", false});
-    QVERIFY(waitUntil([&] { return server.calls.size() == 2; }));
+    QVERIFY(test::waitUntil([&] { return server.calls.size() == 2; }));
     QCOMPARE(server.calls.back().replaces, 7u);
     QVERIFY(server.calls.back().hints.value("suppress-sound").toBool());
     QVERIFY(!server.calls.back().hints.contains("sound-name"));
     desktop->post({"job-2", "1 Of 2 Copies", "Drive A is safe.", false});
-    QVERIFY(waitUntil([&] { return server.calls.back().summary == "1 Of 2 Copies"; }));
+    QVERIFY(test::waitUntil([&] { return server.calls.back().summary == "1 Of 2 Copies"; }));
     QCOMPARE(server.calls.back().replaces, 0u);
   }
 
@@ -103,7 +95,7 @@ class NotificationsTest : public QObject {
         .unregisterService("org.freedesktop.Notifications");
     test::LogCatcher log;
     Desktop::ofThisComputer()->post({"job-3", "Backed Up", "All 3 are on Drive A.", true});
-    QVERIFY(waitUntil([&] { return !log.lines.empty(); }));
+    QVERIFY(test::waitUntil([&] { return !log.lines.empty(); }));
     QCOMPARE(log.lines.size(), 1u);
     QCOMPARE(log.lines[0], std::string("could not post the notification \"Backed Up\""));
   }

@@ -10,6 +10,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include "app_test.hpp"
+
 namespace vessik::app::test {
 
 class PrivateBus {
@@ -56,14 +58,5 @@ class PrivateBus {
   QTemporaryDir dir_;
   QProcess daemon_;
 };
-
-/// Runs the event loop until cond holds (events wake it; nothing sleeps); cond's last answer.
-template <class Cond>
-bool waitUntil(Cond cond) {
-  QDeadlineTimer deadline(10'000);
-  while (!cond() && !deadline.hasExpired())
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-  return cond();
-}
 
 }  // namespace vessik::app::test
