@@ -26,46 +26,9 @@ using namespace vessik;
 using vessik::test::Drive;
 using vessik::test::FakeVolumes;
 using vessik::test::TempDir;
+using vessik::test::withSmallDrive;
 
 namespace {
-
-constexpr int refused = 77;
-
-/// Runs work in a child process with a tmpfs of the given size mounted at mountPoint in a mount
-/// namespace of its own. work returns what went wrong ("" when nothing did). nullopt when the
-/// machine refuses the namespace or the mount.
-std::optional<std::string> withSmallDrive(const fs::path& mountPoint, const std::string& size,
-                                          const std::function<std::string()>& work) {
-  int fds[2];
-  if (::pipe(fds) != 0) return std::nullopt;
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(fds[0]);
-    if (::unshare(CLONE_NEWNS) != 0 ||
-        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        ::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, ("size=" + size).c_str()) != 0) {
-      ::_exit(refused);
-    }
-    std::string problems;
-    try {
-      problems = work();
-    } catch (const std::exception& e) {
-      problems = std::string("unexpected: ") + e.what();
-    }
-    (void)!::write(fds[1], problems.data(), problems.size());
-    ::_exit(0);
-  }
-  ::close(fds[1]);
-  std::string out;
-  char buffer[512];
-  ssize_t n;
-  while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0) out.append(buffer, n);
-  ::close(fds[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) == refused) return std::nullopt;
-  return out;
-}
 
 bool growDrive(const fs::path& mountPoint) {
   return ::mount("tmpfs", mountPoint.c_str(), "tmpfs", MS_REMOUNT, "size=4m") == 0;

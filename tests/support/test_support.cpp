@@ -1,6 +1,8 @@
 #include "support/test_support.hpp"
 
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -109,6 +111,40 @@ std::string treeHash(const fs::path& root) {
   std::string all;
   for (const auto& l : lines) all += l + "\n";
   return sha256Hex(all);
+}
+
+std::optional<std::string> withSmallDrive(const fs::path& mountPoint, const std::string& size,
+                                          const std::function<std::string()>& work) {
+  constexpr int refused = 77;
+  int fds[2];
+  if (::pipe(fds) != 0) return std::nullopt;
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, ("size=" + size).c_str()) != 0) {
+      ::_exit(refused);
+    }
+    std::string problems;
+    try {
+      problems = work();
+    } catch (const std::exception& e) {
+      problems = std::string("unexpected: ") + e.what();
+    }
+    (void)!::write(fds[1], problems.data(), problems.size());
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  std::string out;
+  char buffer[512];
+  ssize_t n;
+  while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0) out.append(buffer, n);
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) == refused) return std::nullopt;
+  return out;
 }
 
 }  // namespace vessik::test

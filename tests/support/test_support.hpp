@@ -2,6 +2,8 @@
 // Shared helpers for tests: temporary folders, small files, running the developer tool.
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,5 +47,12 @@ std::vector<json::Value> jsonLines(const std::string& out);
 
 /// SHA-256 of every file under root with its relative path: changes when anything is written.
 std::string treeHash(const std::filesystem::path& root);
+
+/// Runs work in a child process with a tmpfs of the given size mounted at mountPoint in a mount
+/// namespace of its own, so nothing outside the test sees it. work returns what went wrong (""
+/// when nothing did). nullopt when the machine refuses the namespace or the mount.
+std::optional<std::string> withSmallDrive(const std::filesystem::path& mountPoint,
+                                          const std::string& size,
+                                          const std::function<std::string()>& work);
 
 }  // namespace vessik::test

@@ -161,6 +161,7 @@ void RunContext::commitPending() {
 
 void RunContext::startCommit() {
   finishCommit();  // one batch in flight at most
+  settleWrites();  // every file of the batch written whole before it is synced
   // Names announced for writes that never began: no file was made under them.
   if (!announced.empty()) {
     for (const std::string& partial : announced) unlist(partial);

@@ -29,20 +29,6 @@ int openSource(const fs::path& file) {
   return fd;
 }
 
-// 0 when every byte was written, else the errno of the failed write.
-int writeAll(int fd, const unsigned char* bytes, std::size_t count) {
-  while (count > 0) {
-    ssize_t n = ::write(fd, bytes, count);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    bytes += n;
-    count -= static_cast<std::size_t>(n);
-  }
-  return 0;
-}
-
 }  // namespace
 
 void RunContext::failItem(const BackupItem& item) {
@@ -175,36 +161,48 @@ RunContext::CopyResult RunContext::copyItem(const BackupItem& item, const std::s
   } closeIn{in};
   ::posix_fadvise(in, 0, 0, POSIX_FADV_SEQUENTIAL);
 
-  // Two chunk buffers: while one chunk is hashed on the hasher's thread and written here, the
-  // next is read into the other.
+  // Two chunk buffers taking turns across items: while one chunk is hashed on the hasher's thread
+  // and written to every copy at once, each on a writing thread of its own, the next is read into
+  // the other. An item's last chunk is still being written while the next item is read.
   for (auto& buffer : buffers_)
     buffer.resize(static_cast<std::size_t>(std::max(request.chunkSize, 1)));
+  while (writeThreads_.size() < writers.size()) {
+    writeThreads_.push_back(std::make_unique<BackgroundWriter>());
+    writeOwners_.emplace_back();
+  }
   hasher_.begin();
   off_t offset = 0;
-  for (int current = 0;; current ^= 1) {
-    std::vector<unsigned char>& buffer = buffers_[current];
-    ssize_t n = ::read(in, buffer.data(), buffer.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return sourceFailed(std::strerror(errno));
-    }
+  for (;; buffer_ ^= 1) {
+    std::vector<unsigned char>& buffer = buffers_[buffer_];
+    ssize_t n;
+    do n = ::read(in, buffer.data(), buffer.size());
+    while (n < 0 && errno == EINTR);
     if (n == 0) break;
+    if (n < 0) {
+      const int error = errno;
+      return sourceFailed(std::strerror(error));
+    }
+    // The chunk before, in the other buffer, is written everywhere before this one is handed on.
+    settleWrites(&writers);
     hasher_.add(buffer.data(), static_cast<std::size_t>(n));
-    for (PartialWriter& writer : writers) {
+    for (std::size_t i = 0; i < writers.size(); ++i) {
+      PartialWriter& writer = writers[i];
       if (!writer.isOpen()) continue;
       const int copy = writer.dest.copy;
-      const int error = hooks.pullDrive && hooks.pullDrive(rel, copy)
-                            ? EACCES
-                            : writeAll(writer.handle, buffer.data(), static_cast<std::size_t>(n));
-      if (error != 0) {
-        logf("copy {} failed while writing {}: {}", copy, rel, std::strerror(error));
+      // Lost since the item began, through a late write error of the item before.
+      if (state.lost.contains(copy)) {
         writer.close();
         loseCopy(copy, rel);
         continue;
       }
-      // Start writing the chunk out now, while the next one is read and hashed, so that the
-      // batch's sync finds little left to wait for and dirty pages never pile up.
-      ::sync_file_range(writer.handle, offset, n, SYNC_FILE_RANGE_WRITE);
+      if (hooks.pullDrive && hooks.pullDrive(rel, copy)) {
+        logf("copy {} failed while writing {}: {}", copy, rel, std::strerror(EACCES));
+        writer.close();
+        loseCopy(copy, rel);
+        continue;
+      }
+      writeOwners_[i] = WriteOwner{writer.handle, rel};
+      writeThreads_[i]->add(writer.handle, buffer.data(), static_cast<std::size_t>(n), offset);
     }
     offset += n;
     // A large file: keep the card reading the chunks that follow while this one is written.
@@ -227,6 +225,8 @@ RunContext::CopyResult RunContext::copyItem(const BackupItem& item, const std::s
     auto known = std::find_if(entries->begin(), entries->end(),
                               [&](const ManifestEntry& e) { return e.sha256 == sha; });
     if (known == entries->end() || hashOnCopy(writer.dest, *known) != sha) continue;
+    settleWrites(&writers);
+    if (!writer.isOpen()) continue;
     writer.close();
     ::unlink(writer.partial.c_str());
     unlist(writer.partial);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 #include <utility>
 
@@ -14,6 +15,7 @@
 #include "engine/backup/records/engine_error.hpp"
 #include "engine/backup/records/job_progress.hpp"
 #include "engine/backup/records/run_control.hpp"
+#include "engine/core/log.hpp"
 
 namespace fs = std::filesystem;
 
@@ -221,7 +223,42 @@ void RunContext::unlist(const fs::path& partial) {
   partials.erase(std::remove(partials.begin(), partials.end(), partial.string()), partials.end());
 }
 
+void RunContext::settleWrites(std::vector<PartialWriter>* writers) {
+  for (std::size_t i = 0; i < writeThreads_.size(); ++i) {
+    const int error = writeThreads_[i]->wait();
+    const WriteOwner owner = std::exchange(writeOwners_[i], WriteOwner{});
+    if (error == 0 || owner.handle < 0) continue;
+    const auto byHandle = [&owner](const PartialWriter& writer) {
+      return writer.isOpen() && writer.handle == owner.handle;
+    };
+    if (writers) {
+      auto writer = std::find_if(writers->begin(), writers->end(), byHandle);
+      if (writer != writers->end()) {
+        logf("copy {} failed while writing {}: {}", writer->dest.copy, owner.rel,
+             std::strerror(error));
+        writer->close();
+        loseCopy(writer->dest.copy, owner.rel);
+        continue;
+      }
+    }
+    // An item already handed to the batch: it leaves the batch, its partial file listed for the
+    // recovery of a later job.
+    auto write = std::find_if(batch.begin(), batch.end(), [&](const PendingWrite& pending) {
+      return byHandle(pending.writer);
+    });
+    if (write == batch.end()) continue;
+    const int copy = write->writer.dest.copy;
+    logf("copy {} failed while writing {}: {}", copy, owner.rel, std::strerror(error));
+    write->writer.close();
+    loseCopy(copy, owner.rel);
+    emitFile(copy, owner.rel, write->sha, CopyCheck::driveLost);
+    batch.erase(write);
+  }
+}
+
 void RunContext::abandonWriters(std::vector<PartialWriter>& writers) {
+  // No chunk may still be on its way into a file about to go.
+  settleWrites(&writers);
   for (PartialWriter& writer : writers) {
     if (!writer.isOpen()) continue;
     writer.close();

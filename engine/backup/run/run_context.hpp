@@ -33,6 +33,7 @@
 #include "engine/backup/sources/media_source.hpp"
 #include "engine/backup/store/job_journal.hpp"
 #include "engine/core/background_hasher.hpp"
+#include "engine/core/background_writer.hpp"
 
 namespace vessik {
 
@@ -186,6 +187,12 @@ class RunContext {
   PartialWriter openPartialWriter(const Destination& dest, const BackupItem& item,
                                   const std::string& folder, const std::string& suffix);
 
+  /// Waits until every chunk handed to the writing threads is written. A copy whose write failed
+  /// is lost: its writer among writers (the item being copied) is closed, or, when the item is
+  /// already in the batch, its pending write leaves the batch with a driveLost file event. The
+  /// partial file stays listed.
+  void settleWrites(std::vector<PartialWriter>* writers = nullptr);
+
   /// For an item cut short by a stop: closes, deletes and unlists the partial files of the
   /// writers still open, then saves the journal. Writers closed by a failed write keep theirs.
   void abandonWriters(std::vector<PartialWriter>& writers);
@@ -324,6 +331,15 @@ class RunContext {
   std::unique_ptr<InFlight> inFlight_;     // a batch being synced and read back
   std::vector<unsigned char> buffers_[2];  // two chunks, reused for every item
   BackgroundHasher hasher_;                // after the buffers: ends before they go
+  int buffer_ = 0;                         // the buffer the next chunk is read into
+  // One writing thread per partial file of an item, after the buffers and the batch too: each
+  // ends its chunk in hand before they go. Each thread's chunk is of the file open as owner.
+  struct WriteOwner {
+    int handle = -1;
+    std::string rel;
+  };
+  std::vector<std::unique_ptr<BackgroundWriter>> writeThreads_;
+  std::vector<WriteOwner> writeOwners_;
 };
 
 }  // namespace vessik

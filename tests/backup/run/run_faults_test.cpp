@@ -133,6 +133,43 @@ TEST(RunFaults, DrivePulledInTheMiddleOfAFileLosesThatCopyAndTheOtherGoesOn) {
   f.expectCardUntouched();
 }
 
+TEST(RunFaults, CopyFillingUpWithAFileAlreadyHandedOnLosesThatCopy) {
+  // Each file is one chunk, so the failed write is found after its item ended, while the next
+  // one is read: the copy must still be lost, not read back as a mismatch or called safe.
+  RunFixture f;
+  const std::vector<std::string> rels = {"DCIM/IMG_0001.JPG", "DCIM/IMG_0002.JPG",
+                                         "DCIM/IMG_0003.JPG"};
+  const std::vector<std::string> bytes = {f.add(rels[0], 96 * 1024), f.add(rels[1], 200 * 1024),
+                                          f.add(rels[2], 8 * 1024)};
+  const std::string cardBefore = test::treeHash(f.card);
+  auto result = test::withSmallDrive(f.copies[1], "256k", [&] {
+    std::string problems;
+    const auto check = [&](bool ok, const std::string& what) {
+      if (!ok) problems += what + "\n";
+    };
+    Outcome run = f.perform(f.request(1024 * 1024));
+    if (!run.summary) return "no summary: " + run.otherError;
+    check(run.summary->verdict == RunVerdict::notSafe(NotSafeReason::driveLost({2})),
+          "copy 2 is lost");
+    check(run.summary->lostCopies == std::vector<int>{2}, "lostCopies is {2}");
+    check(run.summary->verifiedCopies == std::vector<int>{1}, "copy 1 is verified");
+    check(run.retries().empty(), "nothing is copied again");
+    const std::vector<FileEvent> copy2 = run.filesOf(2);
+    const FileEvent cut{2, rels[1], sha256Hex(bytes[1]), CopyCheck::driveLost, {}, {}};
+    check(std::find(copy2.begin(), copy2.end(), cut) != copy2.end(),
+          "the cut file is driveLost on copy 2");
+    check(!fs::exists(f.landed(2, "IMG_0002.JPG")), "the cut file has no final name");
+    for (int i = 0; i < 3; ++i) {
+      check(test::readFile(f.landed(1, fs::path(rels[i]).filename().string())) == bytes[i],
+            rels[i] + " is whole on copy 1");
+    }
+    return problems;
+  });
+  if (!result) GTEST_SKIP() << "this machine refuses a private tmpfs";
+  EXPECT_EQ(*result, "");
+  EXPECT_EQ(test::treeHash(f.card), cardBefore);
+}
+
 TEST(RunFaults, FailedSyncLosesTheCopyWithoutReadingItBack) {
   FourFiles f;
   f.hooks.failSync = [](int copy) { return copy == 2; };

@@ -1,0 +1,46 @@
+#pragma once
+// Writes a stream of chunks to one open file on a thread of its own, so that the copies of a file
+// are written at the same time and while the next chunk is read, instead of one after the other.
+
+#include <sys/types.h>
+
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+#include <thread>
+
+namespace vessik {
+
+class BackgroundWriter {
+ public:
+  /// Starts the writing thread. Throws std::system_error when no thread can be made.
+  BackgroundWriter();
+  /// Waits for the chunk in hand, then ends the thread.
+  ~BackgroundWriter();
+  BackgroundWriter(const BackgroundWriter&) = delete;
+  BackgroundWriter& operator=(const BackgroundWriter&) = delete;
+
+  /// Waits until the previous chunk is written, then hands this one over and returns: its bytes
+  /// are written whole at offset of the file, and their write-out to the drive is started. The
+  /// bytes and the file must stay as they are until the next add or wait returns. After a failed
+  /// write, chunks are passed over until the next wait.
+  void add(int handle, const void* bytes, std::size_t count, off_t offset);
+  /// Waits until the chunk in hand is written; 0, or the errno of the first write that failed
+  /// since the last wait (which then counts as seen).
+  int wait();
+
+ private:
+  void work();
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int handle_ = -1;
+  const void* bytes_ = nullptr;  // the chunk in hand, null when none
+  std::size_t count_ = 0;
+  off_t offset_ = 0;
+  int error_ = 0;
+  bool ending_ = false;
+  std::thread thread_;  // last: started once everything it uses is made
+};
+
+}  // namespace vessik
