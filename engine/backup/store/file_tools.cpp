@@ -15,6 +15,7 @@
 #include "engine/backup/records/engine_error.hpp"
 #include "engine/backup/records/run_control.hpp"
 #include "engine/core/atomic_file.hpp"
+#include "engine/core/background_hasher.hpp"
 #include "engine/core/file_ops.hpp"
 #include "engine/core/log.hpp"
 
@@ -258,28 +259,32 @@ std::vector<std::string> sha256OfFiles(const std::vector<fs::path>& files, std::
   std::vector<std::string> hashes(files.size());
   PastCacheAhead ahead(files, window);
   ahead.fill();
-  std::unique_ptr<unsigned char[]> buffer;
+  // Two buffers taking turns: one chunk is hashed on the hasher's thread while the next is read.
+  std::unique_ptr<unsigned char[]> buffers[2];
   std::size_t bufferSize = 0;
+  BackgroundHasher hasher;
   for (std::size_t i = 0; i < files.size(); ++i) {
     const int fd = ahead.at(i);
     if (fd < 0) continue;
     const std::size_t size = chunkBufferSize(fd, chunkSize, 4096);
     if (size > bufferSize) {
-      buffer = std::make_unique_for_overwrite<unsigned char[]>(size);
+      for (auto& buffer : buffers) buffer = std::make_unique_for_overwrite<unsigned char[]>(size);
       bufferSize = size;
     }
-    Sha256 hash;
+    hasher.begin();
     bool readable = true;
-    for (;;) {
-      ssize_t n = ::read(fd, buffer.get(), size);
-      if (n < 0 && errno == EINTR) continue;
+    for (int current = 0;; current ^= 1) {
+      ssize_t n;
+      do n = ::read(fd, buffers[current].get(), size);
+      while (n < 0 && errno == EINTR);
       if (n < 0) readable = false;
       if (n <= 0) break;
       ahead.consumed(n);
-      hash.update(buffer.get(), static_cast<std::size_t>(n));
+      hasher.add(buffers[current].get(), static_cast<std::size_t>(n));
     }
+    const Sha256Digest digest = hasher.finish();
     ahead.done(i);
-    if (readable) hashes[i] = hexString(hash.finish());
+    if (readable) hashes[i] = hexString(digest);
   }
   return hashes;
 }
