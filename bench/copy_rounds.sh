@@ -1,15 +1,28 @@
 # Shared by the copy benchmarks (sourced, not run): a card of camera-like folders, and rounds that
-# alternate the floor (one cp, one sync -f, the cache dropped, every file read back with cat) with
-# the job under test, reporting the medians of each and of the rounds' ratios.
-# The sourcing script sets work, files, size and bytes, and defines:
+# alternate the floor (one cp, one sync -f, the cache of its own copy dropped, every file read back
+# with cat) with the job under test, reporting the medians of each and of the rounds' ratios.
+# The sourcing script sets work, files, size, bytes and build (the build folder, for the helper
+# that drops a copy's cache), and defines:
 #   resetJob    empties the job's target before a round
 #   runJob      runs the job, its events to "$work/events.jsonl"
 #   jobCopiedAll SUMMARY   true when the last event says every file was copied
 
+# The whole machine's writeback and cache, dropped before each timed step (never inside one) so
+# every step starts cold. Without root the cache stays, and that is said once.
+cacheWarned=0
 dropCache() {
   sync
-  if [ -w /proc/sys/vm/drop_caches ]; then echo 3 >/proc/sys/vm/drop_caches; fi
+  if [ -w /proc/sys/vm/drop_caches ] && { echo 3 >/proc/sys/vm/drop_caches; } 2>/dev/null; then
+    return 0
+  fi
+  if [ "$cacheWarned" = 0 ]; then
+    cacheWarned=1
+    echo "warning: cannot drop the page cache (not root?): reads may come from memory" >&2
+  fi
 }
+# Drops the page cache of the files under the given paths, no sync (the floor syncs first).
+uncache=${build:?set build before sourcing}/bench/vessik-bench-uncache
+[ -x "$uncache" ] || { echo "no $uncache: build vessik-bench-uncache first" >&2; exit 1; }
 now() { date +%s.%N; }
 seconds() { echo "$2 - $1" | bc -l; }
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
@@ -40,8 +53,9 @@ compareRounds() {
     dropCache
     t0=$(now)
     cp -r "$from" "$work/floor/"
+    # Only the floor's own file system and files, as the job syncs and drops only its own.
     sync -f "$work/floor"
-    dropCache
+    "$uncache" "$work/floor"
     t1=$(now)
     (cd "$work/floor" && find . -type f -print0 | xargs -0 -r cat >/dev/null)
     t2=$(now)
@@ -70,7 +84,8 @@ compareRounds() {
   floor=$(median <"$work/floor.txt")
   job=$(median <"$work/job.txt")
   echo "medians of $rounds rounds:"
-  printf 'floor (cp, sync -f, cat back): %.2f s (%.0f MB/s)\n' "$floor" "$(echo "$mb / $floor" | bc -l)"
+  printf 'floor (cp, sync -f, its cache dropped, cat back): %.2f s (%.0f MB/s)\n' "$floor" \
+    "$(echo "$mb / $floor" | bc -l)"
   printf '%s: %.2f s (%.0f MB/s), %.2f times the floor (median of the rounds'"'"' ratios)\n' \
     "$name" "$job" "$(echo "$mb / $job" | bc -l)" "$(median <"$work/ratio.txt")"
 }

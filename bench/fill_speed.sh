@@ -2,10 +2,10 @@
 # Filling a lagging backup copy with 2,000 files of 200 KiB it lacks, against the floor of the same
 # files: the least work that gives the fill's guarantee done the plainest fast way, the files
 # written to the lagging copy by one cp, its file system then synced once (sync -f: the fill syncs
-# the receiving file system once per batch of files), the cache dropped, then every file read back
-# (cat). The full copy is made once beforehand by a mirror, which gives it the manifest a fill
-# reads. Both read their source from the drive: the page cache is dropped before each timed step
-# when that is allowed (root).
+# the receiving file system once per batch of files), the cache of the copied files dropped (as
+# the fill drops its own), then every file read back (cat). The full copy is made once beforehand
+# by a mirror, which gives it the manifest a fill reads. Both read their source from the drive:
+# the whole page cache is dropped before each timed step when that is allowed (root).
 #   bench/fill_speed.sh [BUILD_DIR] [WORK_DIR]
 #   (defaults: build, and $TMPDIR or /tmp; FILES and SIZE (bytes a file) change the load, ROUNDS
 #   alternates floor and fill that many times, 5 by default, and gives the median of each and of

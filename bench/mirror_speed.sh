@@ -2,9 +2,9 @@
 # Mirroring 2,000 files of 200 KiB from one folder to another, against the floor of the same files:
 # the least work that gives the mirror's guarantee done the plainest fast way, the files written
 # to the target by one cp, the target's file system then synced once (sync -f: the mirror syncs
-# the receiving file system once per batch of files), the cache dropped, then every file read back
-# (cat). Both read their source from the drive: the page cache is dropped before each timed step
-# when that is allowed (root).
+# the receiving file system once per batch of files), the cache of the copied files dropped (as
+# the mirror drops its own), then every file read back (cat). Both read their source from the
+# drive: the whole page cache is dropped before each timed step when that is allowed (root).
 #   bench/mirror_speed.sh [BUILD_DIR] [WORK_DIR]
 #   (defaults: build, and $TMPDIR or /tmp; FILES and SIZE (bytes a file; or BYTES in all) change
 #   the load, JOURNAL puts the job journal elsewhere, e.g. on another device as the computer's own
