@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by the copy benchmarks (sourced, not run): a card of camera-like folders, and rounds that
 # alternate the floor (one cp, one sync -f, the cache of its own copy dropped, every file read back
 # with cat) with the job under test, reporting the medians of each and of the rounds' ratios.
