@@ -161,6 +161,18 @@ void RunContext::commitPending() {
 
 void RunContext::startCommit() {
   finishCommit();  // one batch in flight at most
+  handOver();
+}
+
+void RunContext::commitInTurn() {
+  // The batch checked is placed while the one just written is synced and read back, so that the
+  // drives are not left idle during the journal save and the manifests.
+  std::unique_ptr<InFlight> checked = takeChecked();
+  handOver();
+  if (checked) place(*checked);
+}
+
+void RunContext::handOver() {
   settleWrites();  // every file of the batch written whole before it is synced
   // Names announced for writes that never began: no file was made under them.
   if (!announced.empty()) {
@@ -199,13 +211,20 @@ void RunContext::waitForCheck() {
   if (inFlight_ && inFlight_->worker.joinable()) inFlight_->worker.join();
 }
 
-void RunContext::finishCommit() {
-  if (!inFlight_) return;
+std::unique_ptr<RunContext::InFlight> RunContext::takeChecked() {
+  if (!inFlight_) return nullptr;
   waitForCheck();
-  const std::unique_ptr<InFlight> flight = std::move(inFlight_);
-  std::vector<PendingWrite>& batch = flight->batch;
-  const std::set<int>& unsynced = flight->check.unsynced;
-  std::vector<std::optional<std::string>>& readBacks = flight->check.readBacks;
+  return std::move(inFlight_);
+}
+
+void RunContext::finishCommit() {
+  if (std::unique_ptr<InFlight> checked = takeChecked()) place(*checked);
+}
+
+void RunContext::place(InFlight& flight) {
+  std::vector<PendingWrite>& batch = flight.batch;
+  const std::set<int>& unsynced = flight.check.unsynced;
+  std::vector<std::optional<std::string>>& readBacks = flight.check.readBacks;
 
   // Every file that matched at its first read-back is recorded under its final name in one save,
   // before any of them is moved there: a replay takes a record only once its file is there.
@@ -302,7 +321,7 @@ void RunContext::finishCommit() {
   }
   for (const PendingWrite& write : batch) earlyVerified.erase(write.item.rel);
 
-  for (const fs::path& file : flight->tempFiles) ::unlink(file.c_str());
+  for (const fs::path& file : flight.tempFiles) ::unlink(file.c_str());
 }
 
 }  // namespace vessik

@@ -260,12 +260,11 @@ RunSummary performRun(const EngineContext& context, const RunRequest& request, R
         }
       }
       // The batch is synced and read back while the following one is copied; the batch before
-      // it is placed first, its journal save naming the following batch's partials too.
+      // it is placed meanwhile, its journal save naming the following batch's partials too.
       std::vector<PlannedItem> following = planBatch();
       readCardAhead(nextIndex - following.size());
       run.listPartialsAhead(following);
-      run.finishCommit();
-      run.startCommit();
+      run.commitInTurn();
       planned = std::move(following);
     }
     run.finishCommit();

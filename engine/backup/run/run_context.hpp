@@ -1,14 +1,15 @@
 #pragma once
 // Engine-internal: the working state of one backup run and the steps that share it. Everything
-// here runs on the run's own thread and is changed without locks, but the syncing and reading back
-// of a batch in flight, which touches only that batch (InFlight); the only locks taken are the run
-// control's (inside checkpoints) and a manifest's folder lock.
+// here runs on the run's own thread and is changed without locks, but the writing of the chunks
+// in hand (a thread per copy) and the syncing and reading back of a batch in flight, which touch
+// only those chunks and that batch (InFlight); the only locks taken are the run control's (inside
+// checkpoints) and a manifest's folder lock.
 //
 // A file reaches a copy in this order: its partial path is listed in the job journal, which is
 // saved once for the whole batch before any of its partial files is made (with the records of the
 // batch before); the partial file is created and written while the source is read and hashed; the
 // batch is synced and read back past the cache while the next batch is copied; then, on the run's
-// thread, each file is compared with the source's hash (copied again when they differ), the
+// thread and while that next batch is synced and read back in turn, each file is compared with the source's hash (copied again when they differ), the
 // batch's verified files are recorded under their final names in one journal save, each is moved
 // to its final name (the journal saved first when the name has to change), and the batch's entries
 // go into each copy's manifest.
@@ -254,6 +255,11 @@ class RunContext {
   /// batch's. Never throws.
   void startCommit();
 
+  /// startCommit with the two batches' work the other way round: the batch in flight, once
+  /// synced and read back, is placed while the batch is already being synced and read back.
+  /// Never throws.
+  void commitInTurn();
+
   /// Waits for the batch in flight and places and records it: every verified file recorded under
   /// its final name in one journal save (with any names listed ahead), moved, and each copy's
   /// manifest written once. Does nothing when no batch is in flight. Never throws.
@@ -281,6 +287,13 @@ class RunContext {
     BatchCheck check;                                // written by the worker until it ends
     std::thread worker;
   };
+
+  /// Hands the batch over as startCommit does, with no batch in flight.
+  void handOver();
+  /// Waits until the batch in flight, if any, is synced and read back, and takes it.
+  std::unique_ptr<InFlight> takeChecked();
+  /// Places and records a batch synced and read back (finishCommit's work).
+  void place(InFlight& flight);
 
   /// Groups the writes by copy and disk and asks the hooks of syncing and reading back.
   std::unique_ptr<InFlight> prepareCheck(std::vector<PendingWrite> writes);
