@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "engine/backup/camera/file_names.hpp"
@@ -116,6 +117,23 @@ struct CarryJob::Slot {
   std::string noted;       // the path the journal records the file under, empty when none
 };
 
+/// A written batch being synced and read back on a thread of its own, then placed.
+struct CarryJob::Check {
+  std::vector<CarryFile> files;
+  std::vector<Slot> slots;
+  SyncHandles handles;
+  Placed placed;
+  std::string folder;                // of the last written file, named by a failed sync
+  fs::path lastPartial;              // fully synced; empty when nothing was written
+  bool failSync = false;             // the hook's answer, asked on the job's thread
+  std::vector<std::size_t> written;  // indices of the written files
+  std::vector<fs::path> partials;    // their partial files, read back in this order
+  // Written by the worker until it ends.
+  std::vector<std::string> firstReadBacks;  // "" for a partial that cannot be read
+  std::exception_ptr error;                 // the sync's
+  std::thread worker;
+};
+
 CarryJob::CarryJob(const EngineContext& context, std::string jobId, std::int64_t chunkSize,
                    RunControl& control, Emit events)
     : context_(context), chunkSize_(chunkSize), control_(control), events_(std::move(events)) {
@@ -126,7 +144,7 @@ CarryJob::CarryJob(const EngineContext& context, std::string jobId, std::int64_t
   started_ = std::chrono::steady_clock::now();
 }
 
-CarryJob::~CarryJob() = default;
+CarryJob::~CarryJob() { waitForCheck(); }
 
 void CarryJob::begin(std::int64_t bytesTotal) {
   bytesTotal_ = bytesTotal;
@@ -144,21 +162,33 @@ void CarryJob::openFile(const std::string& sourcePath) {
 void CarryJob::queue(CarryFile file, const Placed& placed) {
   queueBytes_ += file.size;
   queue_.push_back(std::move(file));
-  if (queue_.size() >= batchFiles || queueBytes_ >= batchBytes) carryQueued(placed);
+  if (queue_.size() >= batchFiles || queueBytes_ >= batchBytes) carryBatch(placed);
 }
 
 bool CarryJob::queued(const fs::path& target) const {
-  return std::any_of(queue_.begin(), queue_.end(),
-                     [&](const CarryFile& file) { return file.target == target; });
+  const auto headedThere = [&](const CarryFile& file) { return file.target == target; };
+  return std::any_of(queue_.begin(), queue_.end(), headedThere) ||
+         (checking_ && std::any_of(checking_->files.begin(), checking_->files.end(), headedThere));
 }
 
 void CarryJob::carryQueued(const Placed& placed) {
+  carryBatch(placed);
+  finishCheck(true);
+}
+
+void CarryJob::carryBatch(const Placed& placed) {
   if (queue_.empty()) return;
   std::vector<CarryFile> files = std::exchange(queue_, {});
   queueBytes_ = 0;
   const EngineHooks& hooks = context_.hooks;
 
-  openFile(files.front().sourcePath);
+  try {
+    openFile(files.front().sourcePath);
+  } catch (const EngineError& e) {
+    // Stopped before the batch began: the batch before it is still placed.
+    if (e.kind() == EngineError::Case::stopped) finishCheck(false);
+    throw;
+  }
   // Listed before any exists: however the job ends from here, recovery knows every file.
   std::vector<Slot> slots(files.size());
   for (std::size_t i = 0; i < files.size(); ++i) {
@@ -168,6 +198,15 @@ void CarryJob::carryQueued(const Placed& placed) {
   saveJournal();
 
   SyncHandles syncHandles;
+  // The batch as its check and placing take it, once written.
+  const auto pack = [&] {
+    auto check = std::make_unique<Check>();
+    check->files = std::move(files);
+    check->slots = std::move(slots);
+    check->handles = std::move(syncHandles);
+    check->placed = placed;
+    return check;
+  };
   std::size_t begun = 0;
   bool writing = false;
   bool stopped = false;
@@ -214,13 +253,15 @@ void CarryJob::carryQueued(const Placed& placed) {
     files.resize(whole);
     slots.resize(whole);
     try {
-      commit(files, slots, syncHandles.fds(), placed, false);
+      finishCheck(false);
+      commit(*pack(), false);
     } catch (const std::exception& also) {
       logf("could not place the files written before {}: {}", error.what(), also.what());
     }
     throw;
   } catch (...) {
     for (std::size_t i = begun; i < files.size(); ++i) unlist(slots[i].partial);
+    waitForCheck();
     throw;
   }
   // Names listed for files never begun: nothing was made under them.
@@ -228,15 +269,105 @@ void CarryJob::carryQueued(const Placed& placed) {
   files.resize(begun);
   slots.resize(begun);
 
-  commit(files, slots, syncHandles.fds(), placed, !stopped);
-  if (crashed) throw EngineError::simulatedCrash();
-  if (stopped) throw EngineError::stopped();
+  // The batch before is placed while this one is synced and read back; this one is placed by the
+  // next batch, by carryQueued, or here when the job ends with it.
+  try {
+    finishCheck(!stopped);
+  } catch (const EngineError& e) {
+    // Stopped while placing the batch before: this one is given up as unplaced.
+    if (e.kind() == EngineError::Case::stopped) discard(slots);
+    throw;
+  }
+  if (stopped || crashed) {
+    commit(*pack(), !stopped);
+    if (crashed) throw EngineError::simulatedCrash();
+    throw EngineError::stopped();
+  }
+  checking_ = pack();
+  startCheck(*checking_);
 }
 
-void CarryJob::commit(std::vector<CarryFile>& files, std::vector<Slot>& slots,
-                      const std::vector<int>& syncHandles, const Placed& placed,
-                      bool honourStop) {
+void CarryJob::startCheck(Check& check) {
   const EngineHooks& hooks = context_.hooks;
+  // The hooks are asked here, on the job's thread: whether the sync fails, and whether each
+  // written file is damaged before it is read back.
+  auto last = std::find_if(check.slots.rbegin(), check.slots.rend(),
+                           [](const Slot& s) { return s.state == Slot::State::written; });
+  if (last != check.slots.rend()) {
+    const CarryFile& file = check.files[static_cast<std::size_t>(check.slots.rend() - last - 1)];
+    check.folder = file.target.parent_path().string();
+    check.lastPartial = last->partial;
+    check.failSync = hooks.failSync && hooks.failSync(file.receivingCopy);
+  }
+  for (std::size_t i = 0; i < check.files.size(); ++i) {
+    if (check.slots[i].state != Slot::State::written) continue;
+    if (!check.failSync && hooks.corruptWrite &&
+        hooks.corruptWrite(check.files[i].sourcePath, check.files[i].receivingCopy, 1)) {
+      damageFirstByte(check.slots[i].partial);
+    }
+    check.written.push_back(i);
+    check.partials.push_back(check.slots[i].partial);
+  }
+  try {
+    check.worker = std::thread([this, started = &check] { runCheck(*started); });
+  } catch (const std::system_error&) {
+    runCheck(check);
+  }
+}
+
+void CarryJob::runCheck(Check& check) const {
+  try {
+    // One sync of each receiving file system writes out every file of the batch, data and names,
+    // where a sync per file waits for the drive once per file. The full sync of the last file has
+    // the drive write out its cache on file systems whose own sync does not. A failed sync is
+    // never tried again: a second one can report success for data already lost.
+    if (!check.lastPartial.empty()) {
+      if (check.failSync) {
+        throw std::system_error(EIO, std::generic_category(),
+                                "cannot sync " + check.folder + " to its drive");
+      }
+      syncFileSystems(check.handles.fds(), check.folder);
+      fullSync(openOrThrow(check.lastPartial, O_RDONLY).get());
+    }
+    // The first read-back of every written file in one pass, the drive kept reading ahead of the
+    // hasher.
+    check.firstReadBacks = sha256OfFiles(check.partials, chunkSize_, readAheadWindow);
+  } catch (...) {
+    check.error = std::current_exception();
+  }
+}
+
+void CarryJob::waitForCheck() {
+  if (checking_ && checking_->worker.joinable()) checking_->worker.join();
+}
+
+void CarryJob::finishCheck(bool honourStop) {
+  if (!checking_) return;
+  waitForCheck();
+  const std::unique_ptr<Check> check = std::move(checking_);
+  place(*check, honourStop);
+}
+
+void CarryJob::commit(Check& check, bool honourStop) {
+  startCheck(check);
+  if (check.worker.joinable()) check.worker.join();
+  place(check, honourStop);
+}
+
+void CarryJob::discard(const std::vector<Slot>& slots) {
+  for (const Slot& slot : slots) {
+    if (slot.state != Slot::State::written) continue;
+    ::unlink(slot.partial.c_str());
+    unlist(slot.partial);
+  }
+}
+
+void CarryJob::place(Check& check, bool honourStop) {
+  const EngineHooks& hooks = context_.hooks;
+  std::vector<CarryFile>& files = check.files;
+  std::vector<Slot>& slots = check.slots;
+  const Placed& placed = check.placed;
+  const std::vector<std::size_t>& written = check.written;
   const auto recordOf = [&](std::size_t i, const std::string& path) {
     ManifestEntry entry = files[i].record;
     entry.path = path;
@@ -253,38 +384,9 @@ void CarryJob::commit(std::vector<CarryFile>& files, std::vector<Slot>& slots,
   };
 
   try {
-    // One sync of each receiving file system writes out every file of the batch, data and names,
-    // where a sync per file waits for the drive once per file. The full sync of the last file has
-    // the drive write out its cache on file systems whose own sync does not. A failed sync is
-    // never tried again: a second one can report success for data already lost.
-    auto last = std::find_if(slots.rbegin(), slots.rend(),
-                             [](const Slot& s) { return s.state == Slot::State::written; });
-    if (last != slots.rend()) {
-      const CarryFile& file = files[static_cast<std::size_t>(slots.rend() - last - 1)];
-      const std::string folder = file.target.parent_path().string();
-      if (hooks.failSync && hooks.failSync(file.receivingCopy)) {
-        throw std::system_error(EIO, std::generic_category(),
-                                "cannot sync " + folder + " to its drive");
-      }
-      syncFileSystems(syncHandles, folder);
-      fullSync(openOrThrow(last->partial, O_RDONLY).get());
-    }
-
-    // The first read-back of every written file in one pass, the drive kept reading ahead of the
-    // hasher; a file that does not match is copied again and read back on its own.
-    std::vector<std::size_t> written;
-    std::vector<fs::path> partials;
-    for (std::size_t i = 0; i < files.size(); ++i) {
-      if (slots[i].state != Slot::State::written) continue;
-      if (hooks.corruptWrite &&
-          hooks.corruptWrite(files[i].sourcePath, files[i].receivingCopy, 1)) {
-        damageFirstByte(slots[i].partial);
-      }
-      written.push_back(i);
-      partials.push_back(slots[i].partial);
-    }
-    const std::vector<std::string> firstReadBacks =
-        sha256OfFiles(partials, chunkSize_, readAheadWindow);
+    if (check.error) std::rethrow_exception(check.error);
+    // A file that does not match is copied again and read back on its own.
+    const std::vector<std::string>& firstReadBacks = check.firstReadBacks;
     for (std::size_t k = 0; k < written.size(); ++k) {
       Slot& slot = slots[written[k]];
       const CarryFile& file = files[written[k]];

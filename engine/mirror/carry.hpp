@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -82,7 +83,8 @@ class CarryJob {
            RunControl& control, Emit events);
   CarryJob(const CarryJob&) = delete;
   CarryJob& operator=(const CarryJob&) = delete;
-  /// Lets go of the lock. A journal still on disk stays for a later recovery.
+  /// Waits for a batch being synced and read back (it is not placed) and lets go of the lock. A
+  /// journal still on disk stays for a later recovery.
   ~CarryJob();
 
   /// Sets the bytes the whole job will carry and starts its clock.
@@ -92,9 +94,11 @@ class CarryJob {
   /// and not stopped, waits while paused, and throws EngineError::stopped() when stopped.
   void openFile(const std::string& sourcePath);
 
-  /// Adds a file to the coming batch, and carries the batch (carryQueued) once it is full.
+  /// Adds a file to the coming batch, and carries the batch once it is full as carryQueued does,
+  /// but for its placing: the batch is synced and read back while the next one is written, and
+  /// placed (with its events) once that one is written, or by carryQueued.
   void queue(CarryFile file, const Placed& placed);
-  /// Whether a file waiting for the coming batch has this target.
+  /// Whether a file waiting for the coming batch, or of the batch not placed yet, has this target.
   bool queued(const std::filesystem::path& target) const;
 
   /// Carries the waiting files as one batch, in order. The journal lists every partial first
@@ -136,6 +140,26 @@ class CarryJob {
 
  private:
   struct Slot;
+  struct Check;
+
+  /// carryQueued but for placing the batch: the batch before is placed (finishCheck) once this
+  /// one is written, and this one is handed to a thread that syncs it and reads it back. A stop
+  /// or crash while writing, or an error, places both batches' verified files before the throw.
+  void carryBatch(const Placed& placed);
+  /// Asks the sync and damage hooks, then syncs and reads back the batch on a thread of its own.
+  void startCheck(Check& check);
+  /// Syncs the batch's file systems and reads its files back; any error is kept in the check.
+  void runCheck(Check& check) const;
+  /// Waits until the batch being checked, if any, is synced and read back.
+  void waitForCheck();
+  /// Places the batch being checked, if any, once it is synced and read back.
+  void finishCheck(bool honourStop);
+  /// Retries the files whose read-back did not match, records and moves the verified ones and
+  /// unlists the batch (see carryQueued). Throws the sync's error, a stop (honourStop) or what
+  /// placing throws.
+  void place(Check& check, bool honourStop);
+  /// Removes and unlists the written partial files of a batch that will not be placed.
+  void discard(const std::vector<Slot>& slots);
 
   void saveJournal() const;
   void progress(std::int64_t size);
@@ -143,8 +167,7 @@ class CarryJob {
   void unlist(const std::filesystem::path& partial);
   void dropRecord(const std::string& root, const std::string& path);
   /// Syncs, reads back, records and places the written files of a batch (see carryQueued).
-  void commit(std::vector<CarryFile>& files, std::vector<Slot>& slots,
-              const std::vector<int>& syncHandles, const Placed& placed, bool honourStop);
+  void commit(Check& check, bool honourStop);
 
   const EngineContext& context_;
   const std::int64_t chunkSize_;
@@ -152,7 +175,8 @@ class CarryJob {
   Emit events_;
   std::optional<JobLock> lock_;
   JobJournal journal_;
-  std::vector<CarryFile> queue_;  // the coming batch
+  std::vector<CarryFile> queue_;     // the coming batch
+  std::unique_ptr<Check> checking_;  // a batch being synced and read back, not placed yet
   std::int64_t queueBytes_ = 0;
   // Records saved in the journal for files not moved yet, as root + "\n" + path.
   std::set<std::string> unmoved_;

@@ -470,6 +470,8 @@ TEST_F(Fill, AProcessDyingInTheMiddleOfABatchOfSmallFilesLeavesWhatTheNextFillFi
       {"while writing the first batch", test::DieAt::writing, 20, 0},
       {"while reading the first batch back", test::DieAt::readingBack, 20, 0},
       {"while placing the first batch", test::DieAt::placing, 20, 21},
+      // The first batch is placed only once the second is written.
+      {"while writing the second batch", test::DieAt::writing, count - 16, 0},
       {"while placing the second batch", test::DieAt::placing, count - 16, count - 15},
   };
   std::vector<std::pair<std::string, std::string>> files;

@@ -389,6 +389,8 @@ TEST_F(Mirror, AProcessDyingInTheMiddleOfABatchOfSmallFilesLeavesWhatTheNextMirr
       {"while writing the first batch", test::DieAt::writing, 20, 0},
       {"while reading the first batch back", test::DieAt::readingBack, 20, 0},
       {"while placing the first batch", test::DieAt::placing, 20, 21},
+      // The first batch is placed only once the second is written.
+      {"while writing the second batch", test::DieAt::writing, files - 16, 0},
       {"while placing the second batch", test::DieAt::placing, files - 16, files - 15},
   };
   const auto name = [](int i) { return fmt::format("DCIM/100CAM/IMG_{:04}.JPG", i); };
