@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <set>
 
 #include "engine/backup/records/engine_error.hpp"
@@ -172,6 +173,15 @@ RunContext::CopyResult RunContext::copyItem(const BackupItem& item, const std::s
   }
   hasher_.begin();
   off_t offset = 0;
+  // Whatever ends the item early (a hook's throw), no chunk may still be on its way into a file
+  // whose writer goes.
+  struct WritesEndFirst {
+    std::vector<std::unique_ptr<BackgroundWriter>>& threads;
+    ~WritesEndFirst() {
+      if (std::uncaught_exceptions() == 0) return;
+      for (const std::unique_ptr<BackgroundWriter>& thread : threads) thread->wait();
+    }
+  } writesEndFirst{writeThreads_};
   for (;; buffer_ ^= 1) {
     std::vector<unsigned char>& buffer = buffers_[buffer_];
     ssize_t n;

@@ -3,6 +3,7 @@
 // capture-date provider answering by file name, a source that lists what it is given, and an
 // event recorder.
 
+#include <atomic>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -39,11 +40,12 @@ struct FakeVolumes : VolumeInspector {
   std::optional<std::int64_t> totalBytes(const std::filesystem::path&) const override { return {}; }
 };
 
-/// Capture dates and places by file name; counts the questions.
+/// Capture dates and places by file name; counts the questions (from any thread: runs may plan at
+/// the same time).
 struct FakeDates : CaptureDateProvider {
   std::map<std::string, Date> dates;
   std::map<std::string, std::string> places;
-  mutable int asked = 0;
+  mutable std::atomic<int> asked = 0;
 
   std::optional<Date> captureDate(const std::filesystem::path& file) const override {
     ++asked;
