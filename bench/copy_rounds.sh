@@ -9,17 +9,21 @@
 #   jobCopiedAll SUMMARY   true when the last event says every file was copied
 
 # The whole machine's writeback and cache, dropped before each timed step (never inside one) so
-# every step starts cold. Without root the cache stays, and that is said once.
+# every step starts cold. Without root the cache stays, and that is said once. Then the programs
+# both sides run are loaded again (not their data): a timed step measures the copying, not the
+# loading of the tool's shared libraries from the disk (0.4 s cold for vessik-engine here, which
+# the desktop application pays once when it starts).
 cacheWarned=0
 dropCache() {
   sync
-  if [ -w /proc/sys/vm/drop_caches ] && { echo 3 >/proc/sys/vm/drop_caches; } 2>/dev/null; then
-    return 0
-  fi
-  if [ "$cacheWarned" = 0 ]; then
+  if ! { [ -w /proc/sys/vm/drop_caches ] && { echo 3 >/proc/sys/vm/drop_caches; } 2>/dev/null; } &&
+    [ "$cacheWarned" = 0 ]; then
     cacheWarned=1
     echo "warning: cannot drop the page cache (not root?): reads may come from memory" >&2
   fi
+  "${tool:?set tool before sourcing}" --help >/dev/null 2>&1 || true
+  for program in cp cat find xargs sync sha256sum; do "$program" --version >/dev/null; done
+  "$uncache" --help >/dev/null 2>&1 || true
 }
 # Drops the page cache of the files under the given paths, no sync (the floor syncs first).
 uncache=${build:?set build before sourcing}/bench/vessik-bench-uncache
