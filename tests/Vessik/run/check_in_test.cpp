@@ -142,7 +142,8 @@ class CheckInTest : public QObject {
   void namingFollowsTheMatch() {
     QFETCH(QString, match);
     RunHistory history;
-    GearRecord gear{"CARD-UUID", "Alpha", "ALP_", "{yyyy}/{yyyy}-{mm}-{dd}", RunMode::autopilot};
+    GearRecord gear{"CARD-UUID", "Alpha", "ALP_", "{yyyy}/{yyyy}-{mm}-{dd}", RunMode::autopilot, {},
+                    {},          {},      {}};
     const CardCamera camera = cameraOf(CameraPreset::gopro(), "HERO9");
     if (match == "known") history.gear.push_back(gear);
     if (match == "byModel" || match == "confirm") {
@@ -189,8 +190,15 @@ class CheckInTest : public QObject {
 
   void prefixesAndLayoutsOfSpecialCards() {
     RunHistory history;
-    history.gear.push_back(
-        {"U-KEEP", "Kept", "KEEP__", "{yyyy}/{yyyy}-{mm}-{month}", RunMode::askFirst});
+    history.gear.push_back({"U-KEEP",
+                            "Kept",
+                            "KEEP__",
+                            "{yyyy}/{yyyy}-{mm}-{month}",
+                            RunMode::askFirst,
+                            {},
+                            {},
+                            {},
+                            {}});
     makeModel(history);
     // A remembered prefix ending in two "_" keeps one; its card keeps its remembered layout.
     const MountedVolume kept = mount("KEPT", "U-KEEP", true);
@@ -331,7 +339,7 @@ class CheckInTest : public QObject {
     const MountedVolume uncounted = mount("UNCOUNTED", "U3", true);
     const MountedVolume pilot = mount("PILOT", "U4", true);
     RunHistory history;
-    history.gear.push_back({"U4", "Pilot", "P_", "{yyyy}", RunMode::autopilot});
+    history.gear.push_back({"U4", "Pilot", "P_", "{yyyy}", RunMode::autopilot, {}, {}, {}, {}});
     store->setHistory(history);
     for (const MountedVolume* v : {&in, &done, &nothing, &uncounted, &pilot})
       cameras[v->url.string()] = cameraOf(CameraPreset::gopro(), "HERO9");
@@ -357,7 +365,7 @@ class CheckInTest : public QObject {
 
   void presentCardTitles() {
     RunHistory history;
-    history.gear.push_back({"U1", "Helmet", "H_", "{yyyy}", RunMode::autopilot});
+    history.gear.push_back({"U1", "Helmet", "H_", "{yyyy}", RunMode::autopilot, {}, {}, {}, {}});
     makeModel(history);
     const MountedVolume known = mount("NO NAME", "U1", true);
     const std::string title = cameraOf(CameraPreset::gopro(), "HERO9").displayName();
