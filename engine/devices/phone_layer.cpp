@@ -47,7 +47,7 @@ struct LibraryKeeps {
 };
 
 int loadPorts(GPPortInfoList* ports) {
-  LibraryKeeps keeps;
+  [[maybe_unused]] LibraryKeeps keeps;
   return gp_port_info_list_load(ports);
 }
 

@@ -113,7 +113,7 @@ std::string treeHash(const fs::path& root) {
   return sha256Hex(all);
 }
 
-std::optional<std::string> withSmallDrive(const fs::path& mountPoint, const std::string& size,
+std::optional<std::string> inChildProcess(const std::function<bool()>& prepare,
                                           const std::function<std::string()>& work) {
   constexpr int refused = 77;
   int fds[2];
@@ -121,11 +121,7 @@ std::optional<std::string> withSmallDrive(const fs::path& mountPoint, const std:
   pid_t pid = ::fork();
   if (pid == 0) {
     ::close(fds[0]);
-    if (::unshare(CLONE_NEWNS) != 0 ||
-        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        ::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, ("size=" + size).c_str()) != 0) {
-      ::_exit(refused);
-    }
+    if (!prepare()) ::_exit(refused);
     std::string problems;
     try {
       problems = work();
@@ -143,8 +139,19 @@ std::optional<std::string> withSmallDrive(const fs::path& mountPoint, const std:
   ::close(fds[0]);
   int status = 0;
   ::waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) == refused) return std::nullopt;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
   return out;
+}
+
+std::optional<std::string> withSmallDrive(const fs::path& mountPoint, const std::string& size,
+                                          const std::function<std::string()>& work) {
+  return inChildProcess(
+      [&] {
+        return ::unshare(CLONE_NEWNS) == 0 &&
+               ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+               ::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0;
+      },
+      work);
 }
 
 }  // namespace vessik::test

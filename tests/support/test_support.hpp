@@ -48,9 +48,14 @@ std::vector<json::Value> jsonLines(const std::string& out);
 /// SHA-256 of every file under root with its relative path: changes when anything is written.
 std::string treeHash(const std::filesystem::path& root);
 
-/// Runs work in a child process with a tmpfs of the given size mounted at mountPoint in a mount
-/// namespace of its own, so nothing outside the test sees it. work returns what went wrong (""
-/// when nothing did). nullopt when the machine refuses the namespace or the mount.
+/// Runs work in a child process once prepare, run in the child first, has succeeded, and returns
+/// what work returned (what went wrong, "" when nothing did; a throw becomes "unexpected: ...").
+/// nullopt when prepare failed (the machine refuses what it asks) or the child did not exit.
+std::optional<std::string> inChildProcess(const std::function<bool()>& prepare,
+                                          const std::function<std::string()>& work);
+
+/// inChildProcess with a tmpfs of the given size mounted at mountPoint in a mount namespace of the
+/// child's own, so nothing outside the test sees it.
 std::optional<std::string> withSmallDrive(const std::filesystem::path& mountPoint,
                                           const std::string& size,
                                           const std::function<std::string()>& work);

@@ -231,28 +231,28 @@ void RunContext::settleWrites(std::vector<PartialWriter>* writers) {
     const auto byHandle = [&owner](const PartialWriter& writer) {
       return writer.isOpen() && writer.handle == owner.handle;
     };
+    // The writer is the item's being copied, or that of an item already handed to the batch,
+    // which then leaves the batch; either way its partial file stays listed for a recovery.
+    PartialWriter* writer = nullptr;
     if (writers) {
-      auto writer = std::find_if(writers->begin(), writers->end(), byHandle);
-      if (writer != writers->end()) {
-        logf("copy {} failed while writing {}: {}", writer->dest.copy, owner.rel,
-             std::strerror(error));
-        writer->close();
-        loseCopy(writer->dest.copy, owner.rel);
-        continue;
-      }
+      auto found = std::find_if(writers->begin(), writers->end(), byHandle);
+      if (found != writers->end()) writer = &*found;
     }
-    // An item already handed to the batch: it leaves the batch, its partial file listed for the
-    // recovery of a later job.
-    auto write = std::find_if(batch.begin(), batch.end(), [&](const PendingWrite& pending) {
-      return byHandle(pending.writer);
-    });
-    if (write == batch.end()) continue;
-    const int copy = write->writer.dest.copy;
+    auto write = batch.end();
+    if (!writer) {
+      write = std::find_if(batch.begin(), batch.end(),
+                           [&](const PendingWrite& pending) { return byHandle(pending.writer); });
+      if (write == batch.end()) continue;
+      writer = &write->writer;
+    }
+    const int copy = writer->dest.copy;
     logf("copy {} failed while writing {}: {}", copy, owner.rel, std::strerror(error));
-    write->writer.close();
+    writer->close();
     loseCopy(copy, owner.rel);
-    emitFile(copy, owner.rel, write->sha, CopyCheck::driveLost);
-    batch.erase(write);
+    if (write != batch.end()) {
+      emitFile(copy, owner.rel, write->sha, CopyCheck::driveLost);
+      batch.erase(write);
+    }
   }
 }
 

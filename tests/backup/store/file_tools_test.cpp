@@ -35,26 +35,7 @@ std::string patterned(std::size_t size) {
 /// Runs work in a child process that has given up root, so permissions apply. nullopt when the
 /// machine refuses to switch users.
 std::optional<std::string> asUnprivilegedUser(const std::function<std::string()>& work) {
-  int pipeFds[2];
-  if (::pipe(pipeFds) != 0) return std::nullopt;
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(pipeFds[0]);
-    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(77);
-    std::string result = work();
-    (void)!::write(pipeFds[1], result.data(), result.size());
-    ::_exit(0);
-  }
-  ::close(pipeFds[1]);
-  std::string result;
-  char buffer[256];
-  ssize_t n;
-  while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0) result.append(buffer, n);
-  ::close(pipeFds[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-  return result;
+  return test::inChildProcess([] { return ::setgid(65534) == 0 && ::setuid(65534) == 0; }, work);
 }
 
 class FailingSyncs : public FileOps {
@@ -241,7 +222,8 @@ TEST(FileTools, SyncingFileSystemsSyncsEachDriveOnceThroughItsFirstFile) {
   // Two file systems without mounting anything: the test folder's and the shared-memory one.
   test::TempDir dir;
   const fs::path other = "/dev/shm";
-  struct stat here {}, there {};
+  struct stat here {
+  }, there{};
   if (::stat(dir.path().c_str(), &here) != 0 || ::stat(other.c_str(), &there) != 0 ||
       here.st_dev == there.st_dev) {
     GTEST_SKIP() << "needs a second file system at " << other;
@@ -284,7 +266,8 @@ TEST(FileTools, SyncingFileSystemsSyncsEachDriveOnceThroughItsFirstFile) {
       ADD_FAILURE() << "a failed sync was reported as done";
     } catch (const std::system_error& e) {
       EXPECT_EQ(e.code().value(), EIO);
-      EXPECT_NE(std::string(e.what()).find("cannot sync the batch to its drive"), std::string::npos);
+      EXPECT_NE(std::string(e.what()).find("cannot sync the batch to its drive"),
+                std::string::npos);
     }
     EXPECT_EQ(ops.synced, std::vector<int>{fds[0]}) << "nothing after a failure, nothing again";
   }
