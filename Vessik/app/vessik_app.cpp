@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "Vessik/app/brain_setup.hpp"
-#include "Vessik/app/front_desk_model.hpp"
 #include "Vessik/app/notch_panel.hpp"
 #include "Vessik/app/onboarding_model.hpp"
 #include "Vessik/app/tidier.hpp"
@@ -13,6 +12,7 @@
 #include "Vessik/foundation/run_store.hpp"
 #include "Vessik/foundation/setup_store.hpp"
 #include "Vessik/foundation/store_folder.hpp"
+#include "Vessik/frontdesk/front_desk_model.hpp"
 #include "Vessik/run/run_model.hpp"
 #include "look/fonts.hpp"
 
@@ -147,6 +147,13 @@ void VessikApp::checkIn(const QString& path) {
       return;
     }
   }
+}
+
+void VessikApp::showDesk() {
+  desk_->onCheckIn = [this](const MountedVolume& card, bool autopilot) {
+    if (run_->state().stage == Stage::idle) run_->checkIn(card, autopilot);
+  };
+  desk_->start();
 }
 
 void VessikApp::runAction(const QString& action) {

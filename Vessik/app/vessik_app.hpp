@@ -84,6 +84,8 @@ class VessikApp : public QObject {
   Q_INVOKABLE void replaySetup();
   /// Checks in the plugged card mounted at path; does nothing for a path that is no card.
   Q_INVOKABLE void checkIn(const QString& path);
+  /// The desk is shown: its cards go to the run only while the run is idle, and the desk starts.
+  Q_INVOKABLE void showDesk();
   /// The run page's buttons: "stop", "eject" and "back" (to the desk).
   Q_INVOKABLE void runAction(const QString& action);
   /// Answers the current question with its option at this index.

@@ -12,6 +12,7 @@
 #include "Vessik/foundation/run_store.hpp"
 #include "Vessik/foundation/setup_store.hpp"
 #include "Vessik/foundation/sleep_assertion.hpp"
+#include "desk_command.hpp"
 #include "engine/backup/camera/camera_preset.hpp"
 #include "engine/core/json.hpp"
 #include "phones_command.hpp"
@@ -53,6 +54,7 @@ int usage() {
                "[--active]\n");
   std::fprintf(stderr, "%s", textUsage);
   std::fprintf(stderr, "%s", runUsage);
+  std::fprintf(stderr, "%s", deskUsage);
   std::fprintf(stderr, "%s", phonesUsage);
   return 2;
 }
@@ -198,6 +200,14 @@ int main(int argc, char** argv) {
   }
   if (command == "run") {
     const int status = runRun(args, app);
+    return status == 2 ? usage() : status;
+  }
+  if (command == "desk") {
+    const int status = runDesk(args, app);
+    return status == 2 ? usage() : status;
+  }
+  if (command == "desk-lines") {
+    const int status = runDeskLines(args);
     return status == 2 ? usage() : status;
   }
   if (command == "text") {

@@ -1,0 +1,124 @@
+#include "Vessik/deskwords/desk_copies.hpp"
+
+#include <set>
+
+#include "Vessik/runwords/text_helpers.hpp"
+
+namespace vessik::app {
+
+namespace {
+
+std::optional<MountedVolume> mountedWith(const std::string& uuid,
+                                         const std::vector<MountedVolume>& volumes) {
+  for (const MountedVolume& volume : volumes)
+    if (volume.uuid == uuid) return volume;
+  return std::nullopt;
+}
+
+std::optional<std::string> freeText(const MountedVolume& volume) {
+  if (!volume.freeBytes) return std::nullopt;
+  return byteText(*volume.freeBytes);
+}
+
+std::string files(int count) { return count == 1 ? "1 file" : std::to_string(count) + " files"; }
+
+}  // namespace
+
+std::vector<CopyRow> copyRows(const std::vector<CopyTarget>& saved,
+                              const std::vector<MountedVolume>& volumes,
+                              const std::vector<MountedVolume>& drives) {
+  std::vector<CopyRow> rows;
+  if (saved.empty()) {
+    for (const MountedVolume& drive : drives)
+      rows.push_back({drive.name, drive.name, freeText(drive), true});
+    return rows;
+  }
+  for (std::size_t i = 0; i < saved.size(); ++i) {
+    const CopyTarget& target = saved[i];
+    CopyRow row{"Copy " + std::to_string(i + 1), target.label, std::nullopt, true};
+    if (target.volumeUUID) {
+      const std::optional<MountedVolume> volume = mountedWith(*target.volumeUUID, volumes);
+      row.pluggedIn = volume.has_value();
+      if (volume) row.free = freeText(*volume);
+    }
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+std::vector<SpareDrive> spareDrives(const std::vector<CopyTarget>& saved,
+                                    const std::vector<MountedVolume>& volumes,
+                                    const std::vector<MountedVolume>& drives) {
+  std::vector<SpareDrive> spares;
+  if (saved.empty()) return spares;
+  std::set<std::string> savedUUIDs;
+  std::vector<SpareDrive::Replace> replaces;
+  for (std::size_t i = 0; i < saved.size(); ++i) {
+    if (!saved[i].volumeUUID) continue;
+    savedUUIDs.insert(*saved[i].volumeUUID);
+    if (!mountedWith(*saved[i].volumeUUID, volumes))
+      replaces.push_back({static_cast<int>(i), saved[i].label});
+  }
+  for (const MountedVolume& drive : drives) {
+    if (drive.uuid && savedUUIDs.count(*drive.uuid)) continue;
+    spares.push_back({drive, freeText(drive), saved.size() < 2, replaces});
+  }
+  return spares;
+}
+
+std::optional<std::pair<Destination, Destination>> savedDestinations(
+    const std::vector<CopyTarget>& saved, const std::vector<MountedVolume>& volumes) {
+  if (saved.size() != 2) return std::nullopt;
+  for (const CopyTarget& target : saved)
+    if (target.volumeUUID && !mountedWith(*target.volumeUUID, volumes)) return std::nullopt;
+  return std::pair{Destination{1, saved[0].label, saved[0].url},
+                   Destination{2, saved[1].label, saved[1].url}};
+}
+
+std::vector<Destination> defaultDestinations(const std::vector<CopyTarget>& saved,
+                                             const std::vector<MountedVolume>& drives,
+                                             const CopyTarget& here) {
+  std::vector<Destination> destinations;
+  for (std::size_t i = 0; i < saved.size() && i < 2; ++i)
+    destinations.push_back({static_cast<int>(i + 1), saved[i].label, saved[i].url});
+  if (!destinations.empty()) return destinations;
+  if (!drives.empty()) return {{1, drives.front().name, drives.front().url}};
+  return {{1, here.label, here.url}};
+}
+
+SavedCopy savedCopyOf(const MountedVolume& drive) {
+  return SavedCopy{drive.name, drive.uuid, drive.name, drive.uuid ? "" : drive.url.string()};
+}
+
+std::optional<OutOfStep> outOfStepOf(const std::optional<ParityReport>& report,
+                                     const Destination& a, const Destination& b) {
+  if (!report) return std::nullopt;
+  if (report->missingOnB > 0) return OutOfStep{a, b, report->missingOnB, report->bytesMissingOnB};
+  if (report->missingOnA > 0) return OutOfStep{b, a, report->missingOnA, report->bytesMissingOnA};
+  return std::nullopt;
+}
+
+std::optional<std::string> outOfStepTitle(const std::optional<OutOfStep>& gap) {
+  if (!gap) return std::nullopt;
+  return "Copy " + std::to_string(gap->missing) + " missing " +
+         (gap->missing == 1 ? "file" : "files") + " to " + gap->to.label + " from " +
+         gap->from.label;
+}
+
+std::optional<std::string> outOfStepSentence(const std::optional<OutOfStep>& gap, bool filling) {
+  if (!gap || filling) return std::nullopt;
+  return gap->from.label + " has " + files(gap->missing) + " (" + byteText(gap->bytes) + ") that " +
+         gap->to.label +
+         " doesn't, from earlier runs. Copying them adds only what's missing, each checked "
+         "against its card's fingerprint. Nothing is deleted.";
+}
+
+std::string fillResultText(const std::string& to, int copied, int failed, bool unfinished) {
+  if (unfinished)
+    return "I couldn't finish copying the missing files to " + to + ". Nothing was lost.";
+  if (failed > 0)
+    return files(failed) + " didn't check out on " + to + ". Nothing was lost; try again later.";
+  return to + " is caught up: " + files(copied) + " copied and checked.";
+}
+
+}  // namespace vessik::app

@@ -1,0 +1,125 @@
+// Counting with the real engine: one engine plans every card at once, a seeded copy's files count
+// as already safe, and nothing is written to the cards, the copy or the journal folder.
+#include <QCoreApplication>
+
+#include "desk_fixture.hpp"
+#include "engine/backup/records/run_control.hpp"
+#include "engine/backup/sources/no_embedded_dates.hpp"
+#include "engine/core/atomic_file.hpp"
+#undef emit
+#include "engine/vessik_engine.hpp"
+
+using namespace vessik;
+using namespace vessik::app;
+namespace fs = std::filesystem;
+
+namespace {
+
+/// Every folder mounted and a disk of its own, unless inspector says otherwise.
+std::shared_ptr<VessikEngine> engineWithJournal(
+    const fs::path& journal,
+    std::shared_ptr<test::FakeInspector> inspector = std::make_shared<test::FakeInspector>()) {
+  return std::make_shared<VessikEngine>(inspector, std::make_shared<NoEmbeddedDates>(), journal);
+}
+
+void photo(const fs::path& card, const std::string& name) {
+  writeFileAtomically(card / "DCIM" / "100MEDIA" / name, "photo " + name);
+}
+
+/// Every path under root with its size and modification time.
+std::string listing(const fs::path& root) {
+  std::vector<std::string> lines;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    std::string line = entry.path().string();
+    if (entry.is_regular_file())
+      line += " " + std::to_string(entry.file_size()) + " " +
+              std::to_string(entry.last_write_time().time_since_epoch().count());
+    lines.push_back(line);
+  }
+  std::sort(lines.begin(), lines.end());
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+}  // namespace
+
+class DeskCountsTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void oneEngineCountsEveryCardAgainstTheSeededCopy() {
+    test::TestFolders scratch;
+    const fs::path journal = scratch.path("store/Journal");
+    test::DeskFixture f(EngineJobs::of(engineWithJournal(journal)));
+    const fs::path copy = f.folders.path("copy");
+    fs::create_directories(copy);
+    RunHistory history;
+    history.copies = {{"Copy", std::nullopt, std::nullopt, copy.string()}};
+    f.store->setHistory(history);
+
+    std::vector<MountedVolume> cards;
+    for (const std::string name : {"ONE", "TWO", "THREE"}) {
+      cards.push_back(f.mounts.mount(name, true));
+      for (int i = 0; i < 3; ++i) photo(cards.back().url, name + std::to_string(i) + ".JPG");
+    }
+    // Seed the copy with card ONE through an engine of its own, then add one photo to ONE.
+    {
+      RunRequest request(cards[0].url, {{1, "Copy", copy}}, 1,
+                         CameraProfile("Camera", "", "{yyyy}", "", CameraPreset::other()),
+                         RunRequest::newJobId(), 1 << 20, "UTC");
+      EngineEventStream stream =
+          engineWithJournal(scratch.path("seed"))->run(request, std::make_shared<RunControl>());
+      while (stream.next()) {
+      }
+      if (auto error = stream.error()) {
+        try {
+          std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+          QFAIL(e.what());
+        }
+      }
+    }
+    photo(cards[0].url, "NEW.JPG");
+    const std::string before =
+        listing(f.mounts.watcher->volumes().front().url.parent_path()) + listing(copy);
+
+    f.desk->start();
+    f.clock.advance(5);
+    QVERIFY(test::waitUntil([&] { return f.desk->pendingWork() == 0; }));
+    QCOMPARE(f.guest("ONE")->newCount, std::optional<int>(1));
+    QCOMPARE(f.guest("ONE")->alreadySafe, std::optional<int>(3));
+    for (const std::string name : {"TWO", "THREE"}) {
+      QCOMPARE(f.guest(name)->newCount, std::optional<int>(3));
+      QCOMPARE(f.guest(name)->alreadySafe, std::optional<int>(0));
+    }
+    QCOMPARE(listing(f.mounts.watcher->volumes().front().url.parent_path()) + listing(copy),
+             before);
+    QVERIFY(!fs::exists(journal));
+  }
+
+  void aCardThatCannotBeCountedKeepsItsGuest() {
+    test::TestFolders scratch;
+    // The only copy is on the card's own disk: the engine refuses to plan.
+    auto inspector = std::make_shared<test::FakeInspector>();
+    test::DeskFixture f(EngineJobs::of(engineWithJournal(scratch.path("Journal"), inspector)));
+    const MountedVolume card = f.mounts.mount("CARD", true);
+    photo(card.url, "A.JPG");
+    const fs::path copy = f.folders.path("copy");
+    fs::create_directories(copy);
+    inspector->devices[card.url.string()] = "disk:same";
+    inspector->devices[copy.string()] = "disk:same";
+    RunHistory history;
+    history.copies = {{"Same disk", std::nullopt, std::nullopt, copy.string()}};
+    f.store->setHistory(history);
+    f.desk->start();
+    f.clock.advance(5);
+    QVERIFY(test::waitUntil([&] { return f.desk->pendingWork() == 0; }));
+    QVERIFY(f.guest("CARD"));
+    QVERIFY(!f.guest("CARD")->counting);
+    QVERIFY(!f.guest("CARD")->newCount);
+  }
+};
+
+VESSIK_APP_TEST_MAIN(DeskCountsTest)
+#include "desk_counts_test.moc"

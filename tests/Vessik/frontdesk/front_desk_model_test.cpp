@@ -1,0 +1,411 @@
+// The front desk's model over fake engine jobs and a manual clock: the opening and the bell, the
+// guests and their counts, the hand-off, volumes coming and going, copies, the comparison of two
+// copies and the catch-up fill.
+#include <QSignalSpy>
+
+#include "Vessik/mirror/mirror_model.hpp"
+#include "desk_fixture.hpp"
+
+using namespace vessik;
+using namespace vessik::app;
+namespace fs = std::filesystem;
+
+namespace {
+
+CardCamera camera(const std::string& model, std::optional<std::string> serial = std::nullopt) {
+  CardCamera c;
+  c.preset = CameraPreset::gopro();
+  c.model = model;
+  c.serial = std::move(serial);
+  c.looksLikeCamera = true;
+  return c;
+}
+
+/// The gear record of card AUTO, remembered with its plan on autopilot.
+GearRecord autopilotGear() {
+  return GearRecord{"U-AUTO",   "Helmet cam", "HC_",        "{yyyy}",    RunMode::autopilot,
+                    "gopro:S2", "gopro",      std::nullopt, std::nullopt};
+}
+
+std::vector<std::string> names(const std::vector<DeskGuest>& guests) {
+  std::vector<std::string> out;
+  for (const DeskGuest& g : guests) out.push_back(g.volume.name);
+  return out;
+}
+
+FileEvent fileEvent(CopyCheck check) {
+  FileEvent event;
+  event.copy = 2;
+  event.sourcePath = "a.jpg";
+  event.check = check;
+  return event;
+}
+
+}  // namespace
+
+class FrontDeskModelTest : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<test::DeskFixture> f;
+
+  /// Two saved copies on drives A and B, both plugged in.
+  void twoCopies() {
+    f->mounts.mount("A", false);
+    f->mounts.mount("B", false);
+    RunHistory history;
+    history.copies = {{"A", "U-A", "A", ""}, {"B", "U-B", "B", ""}};
+    f->store->setHistory(history);
+  }
+
+ private slots:
+  void init() { f = std::make_unique<test::DeskFixture>(); }
+  void cleanup() { f.reset(); }
+
+  void constructionTouchesNothing() {
+    f->mounts.mount("CARD", true);
+    QVERIFY(f->desk->asleep());
+    QVERIFY(f->desk->guests().empty());
+    QVERIFY(f->jobs->plans.empty());
+    QVERIFY(!f->mounts.watcher->onChange);
+    QVERIFY(!fs::exists(f->folders.path("store")));
+  }
+
+  void theOpeningTakesTheCardsInOneByOne() {
+    f->mounts.mount("ONE", true);
+    f->mounts.mount("TWO", true);
+    QSignalSpy jumps(f->desk.get(), &FrontDeskModel::jumpTriggerChanged);
+    f->desk->start();
+    QVERIFY(f->desk->started() && f->desk->scanning() && f->desk->asleep());
+    QVERIFY(f->mounts.watcher->onChange);
+    f->clock.advance(0.69);
+    QVERIFY(f->desk->asleep());
+    f->clock.advance(0.01);
+    QVERIFY(!f->desk->asleep());
+    QCOMPARE(jumps.count(), 1);
+    QCOMPARE(f->desk->line(), std::string("Good evening. Checking the lobby."));
+    QCOMPARE(f->desk->sub(), std::string("Counting what's new."));
+    QVERIFY(f->desk->guests().empty());
+    f->clock.advance(0.12);
+    QCOMPARE(names(f->desk->guests()), (std::vector<std::string>{"ONE"}));
+    f->clock.advance(0.12);
+    QCOMPARE(names(f->desk->guests()), (std::vector<std::string>{"ONE", "TWO"}));
+    QCOMPARE(f->jobs->plans.size(), std::size_t(2));
+    // A count that lands while scanning leaves the opening's lines alone.
+    f->answer("ONE", 3, 0);
+    QCOMPARE(f->desk->sub(), std::string("Counting what's new."));
+    QVERIFY(!f->desk->copiesVisible());
+    f->clock.advance(0.12);
+    QVERIFY(f->desk->copiesVisible());
+    QVERIFY(!f->desk->scanning());
+    QCOMPARE(f->desk->line(), std::string("Good evening. Checking the lobby."));
+    f->answer("TWO", 0, 4);
+    QCOMPARE(f->desk->line(), std::string("Camera first, then the other Camera."));
+  }
+
+  void anEmptyDeskFallsAsleepUnlessAPhoneCame_data() {
+    QTest::addColumn<bool>("phone");
+    QTest::newRow("no phone") << false;
+    QTest::newRow("phone") << true;
+  }
+  void anEmptyDeskFallsAsleepUnlessAPhoneCame() {
+    QFETCH(bool, phone);
+    f->desk->start();
+    f->clock.advance(0.82);
+    QVERIFY(f->desk->copiesVisible());
+    QCOMPARE(f->desk->line(), std::string("Plug in a card, or sort a folder."));
+    if (phone) f->desk->setPhone(PhoneGuest{"Ana's iPhone", false, std::nullopt});
+    f->clock.advance(1.19);
+    QVERIFY(!f->desk->asleep());
+    f->clock.advance(0.01);
+    QCOMPARE(f->desk->asleep(), !phone);
+  }
+
+  void aNewerRingSilencesTheOlderOpening() {
+    f->mounts.mount("CARD", true);
+    f->desk->start();
+    f->clock.advance(0.3);
+    QSignalSpy jumps(f->desk.get(), &FrontDeskModel::jumpTriggerChanged);
+    f->desk->ringBell();
+    QCOMPARE(f->desk->bellTrigger(), 1);
+    QVERIFY(f->desk->dinging());
+    f->clock.advance(0.69);  // the older opening's wake falls due here and does nothing
+    QCOMPARE(jumps.count(), 0);
+    f->clock.advance(0.01);
+    QCOMPARE(jumps.count(), 1);
+    f->clock.advance(0.12);
+    QCOMPARE(f->desk->guests().size(), std::size_t(1));
+    QCOMPARE(f->jobs->plans.size(), std::size_t(1));
+    QVERIFY(f->desk->dinging());
+    f->clock.advance(0.78);  // 1.6 s after the ring
+    QVERIFY(!f->desk->dinging());
+    QCOMPARE(f->desk->generation(), 2);
+  }
+
+  void guestsTakeTheirPlanAndOrder() {
+    f->cameras["OLD"] = camera("HERO9 Black", "S1");
+    f->cameras["AUTO"] = camera("HERO12 Black", "S2");
+    RunHistory history;
+    history.gear = {autopilotGear()};
+    f->store->setHistory(history);
+    f->mounts.mount("OLD", true);
+    f->mounts.mount("AUTO", true);
+    f->open();
+    const auto* autopilot = f->guest("AUTO");
+    QVERIFY(autopilot);
+    QCOMPARE(autopilot->title, std::string("Helmet cam"));
+    QVERIFY(autopilot->autopilot && !autopilot->isNew);
+    QVERIFY(f->guest("OLD")->isNew);
+    // Autopilot first, whatever the arrival order.
+    QCOMPARE(names(f->desk->orderedGuests()), (std::vector<std::string>{"AUTO", "OLD"}));
+    QCOMPARE(f->desk->primaryGuest(), std::nullopt);  // both still counting
+    // Counted: the autopilot card goes to the run by itself, even with nothing new.
+    f->answer("AUTO", 0, 10);
+    QCOMPARE(f->handedOff, (std::vector<std::pair<std::string, bool>>{{"AUTO", true}}));
+    f->answer("OLD", 0, 1);
+    QCOMPARE(f->desk->primaryGuest(), f->guest("OLD")->id());
+    QCOMPARE(f->handedOff.size(), std::size_t(1));
+  }
+
+  void aCountFillsTheGuestAndTheShelf() {
+    f->trace->setOn(true);
+    f->mounts.mount("CARD", true);
+    f->open();
+    const RunRequest& request = f->jobs->plans.at(0).request;
+    // No copy saved, no drive: this computer alone.
+    QCOMPARE(request.destinations.size(), std::size_t(1));
+    QCOMPARE(request.destinations[0].label, std::string("This computer"));
+    QCOMPARE(request.requiredCopies, 1);
+    QCOMPARE(request.chunkSize, 8 * 1024 * 1024);
+    f->answer("CARD", 120, 30);
+    const auto* guest = f->guest("CARD");
+    QVERIFY(!guest->counting);
+    QCOMPARE(guest->newCount, std::optional<int>(120));
+    QCOMPARE(guest->alreadySafe, std::optional<int>(30));
+    QCOMPARE(f->shelf->newCounts().at(guest->id()), 120);
+    QCOMPARE(f->trace->moments().back().text,
+             std::string("CARD: 120 new, 30 already safe. Counted by the engine."));
+    QCOMPARE(f->desk->line(), std::string("A new camera. Let's set it up."));
+  }
+
+  void aFailedOrLateCountLeavesNoCounts() {
+    f->mounts.mount("CARD", true);
+    f->mounts.mount("GONE", true);
+    f->open();
+    f->shelf->setNewCount(5, f->guest("CARD")->volume.url);
+    f->jobs->plans.at(0).finish(std::make_exception_ptr(std::runtime_error("no place")));
+    f->settle();
+    const auto* guest = f->guest("CARD");
+    QVERIFY(!guest->counting);
+    QVERIFY(!guest->newCount && !guest->alreadySafe);
+    QVERIFY(!f->shelf->newCounts().count(guest->id()));
+    // A card unplugged before its count: no guest comes back, the shelf stays as it was.
+    f->mounts.unmount("GONE");
+    QVERIFY(!f->guest("GONE"));
+    f->answer("GONE", 9, 0);
+    QVERIFY(!f->guest("GONE"));
+    QCOMPARE(f->shelf->newCounts().size(), std::size_t(0));
+    QCOMPARE(f->desk->pendingWork(), 0);
+  }
+
+  void volumesAfterTheOpeningComeAndGo() {
+    f->mounts.mount("ONE", true);
+    f->desk->start();
+    f->clock.advance(0.9);  // scanning: a card mounted now is the opening's business, not taken
+    f->mounts.mount("LATE", true);
+    f->clock.advance(1);
+    QCOMPARE(names(f->desk->guests()), (std::vector<std::string>{"ONE"}));
+    QSignalSpy jumps(f->desk.get(), &FrontDeskModel::jumpTriggerChanged);
+    f->mounts.mount("NEW", true);
+    QCOMPARE(names(f->desk->guests()), (std::vector<std::string>{"ONE", "LATE", "NEW"}));
+    QCOMPARE(jumps.count(), 2);
+    f->mounts.unmount("ONE");
+    f->mounts.unmount("LATE");
+    QVERIFY(!f->desk->asleep());
+    f->mounts.unmount("NEW");
+    QVERIFY(f->desk->asleep());
+    QCOMPARE(f->desk->line(), std::string("Plug in a card, or sort a folder."));
+  }
+
+  void showingTheDeskAgainCatchesUp() {
+    f->cameras["AUTO"] = camera("HERO12 Black", "S2");
+    RunHistory history;
+    history.gear = {autopilotGear()};
+    f->store->setHistory(history);
+    f->mounts.mount("DONE", true);
+    f->mounts.mount("AUTO", true);
+    f->open();
+    f->handedOff.clear();
+    f->answer("DONE", 4, 0);
+    // A run held the screen: the autopilot card's hand-off was refused there.
+    f->answer("AUTO", 2, 0);
+    f->handedOff.clear();
+    RunSummary summary;
+    summary.verdict = RunVerdict::clearCard(1);
+    f->shelf->record(f->guest("DONE")->volume.url, summary);
+    const std::size_t plans = f->jobs->plans.size();
+    f->desk->start();
+    QVERIFY(f->guest("DONE")->done);
+    QCOMPARE(f->jobs->plans.size(), plans);  // done from the shelf, not counted again
+    QVERIFY(!f->desk->asleep() && f->desk->copiesVisible());
+    QCOMPARE(f->handedOff, (std::vector<std::pair<std::string, bool>>{{"AUTO", true}}));
+    // The shelf forgets the result: the guest is rebuilt and counted again, in its place.
+    f->shelf->prune({});
+    f->desk->start();
+    QCOMPARE(f->jobs->plans.size(), plans + 1);
+    QVERIFY(f->guest("DONE")->counting && !f->guest("DONE")->done);
+    QCOMPARE(names(f->desk->guests()), (std::vector<std::string>{"DONE", "AUTO"}));
+  }
+
+  void aFailedEjectSaysSoAndKeepsTheGuest() {
+    f->mounts.mount("CARD", true);
+    f->open();
+    f->desktop->ejectError = "busy";
+    test::LogCatcher log;
+    f->desk->eject(f->guest("CARD")->volume.url);
+    f->settle();
+    QCOMPARE(f->desk->sub(), std::string(ejectFailedSentence));
+    QVERIFY(f->guest("CARD"));
+    QCOMPARE(f->desktop->ejected.size(), std::size_t(1));
+    QCOMPARE(log.lines.size(), std::size_t(1));
+  }
+
+  void thePhoneComesAndGoes() {
+    f->open();
+    QSignalSpy jumps(f->desk.get(), &FrontDeskModel::jumpTriggerChanged);
+    const PhoneGuest phone{"Ana's iPhone", true, std::nullopt};
+    f->desk->setPhone(phone);
+    QCOMPARE(jumps.count(), 1);
+    QCOMPARE(f->desk->line(), std::string("Unlock your iPhone and tap Trust."));
+    f->desk->setPhone(phone);
+    f->desk->setPhone(PhoneGuest{"Ana's iPhone", false, std::nullopt});
+    QCOMPARE(jumps.count(), 1);
+    QCOMPARE(f->desk->line(), std::string("Ana's iPhone is waiting."));
+    QCOMPARE(f->desk->arrivalsLabel(), std::optional<std::string>("1 ARRIVAL"));
+    f->desk->setPhone(std::nullopt);
+    QVERIFY(f->desk->asleep());
+  }
+
+  void copiesAddReplaceAndRecountTheUnfinished() {
+    f->mounts.mount("A", false);
+    f->mounts.mount("CARD", true);
+    f->mounts.mount("SAFE", true);
+    f->open();
+    QCOMPARE(f->desk->copyRows().size(), std::size_t(1));  // the drive, before any copy
+    QCOMPARE(f->desk->spareDrives().size(), std::size_t(0));
+    QCOMPARE(f->jobs->plans.at(0).request.destinations.at(0).label, std::string("A"));
+    f->answer("CARD", 3, 0);
+    f->answer("SAFE", 0, 3);
+    RunSummary summary;
+    summary.verdict = RunVerdict::clearCard(1);
+    f->shelf->record(f->guest("SAFE")->volume.url, summary);
+    f->desk->syncDone();
+    const std::size_t plans = f->jobs->plans.size();
+    f->desk->addCopy(*f->mounts.watcher->volume("U-A"));
+    QCOMPARE(f->store->history().copies, (std::vector<SavedCopy>{{"A", "U-A", "A", ""}}));
+    QCOMPARE(f->jobs->plans.size(), plans + 1);  // the unfinished card only
+    QCOMPARE(f->jobs->plans.back().request.source.filename().string(), std::string("CARD"));
+    // A second drive; then the first goes away and the third stands in for it.
+    f->mounts.mount("B", false);
+    f->desk->addCopy(*f->mounts.watcher->volume("U-B"));
+    f->desk->addCopy(*f->mounts.watcher->volume("U-B"));
+    QCOMPARE(f->store->history().copies.size(), std::size_t(2));
+    f->mounts.mount("C", false);
+    f->mounts.unmount("A");
+    const std::vector<SpareDrive> spares = f->desk->spareDrives();
+    QCOMPARE(spares.size(), std::size_t(1));
+    QCOMPARE(spares[0].replaces, (std::vector<SpareDrive::Replace>{{0, "A"}}));
+    f->desk->replaceCopy(5, spares[0].volume);
+    QCOMPARE(f->store->history().copies[0].label, std::string("A"));
+    f->desk->replaceCopy(0, spares[0].volume);
+    QCOMPARE(f->store->history().copies[0].label, std::string("C"));
+    QCOMPARE(f->store->history().copies[1].label, std::string("B"));
+    QCOMPARE(f->desk->copyRows()[0].label + f->desk->copyRows()[0].name, std::string("Copy 1C"));
+  }
+
+  void outOfStepFollowsTheLastComparison() {
+    twoCopies();
+    f->jobs->parityReport = ParityReport{3, 3'000'000, 1, 10};
+    f->open();
+    QVERIFY(f->desk->outOfStep());
+    QCOMPARE(f->desk->outOfStep()->to.label, std::string("B"));
+    QCOMPARE(*f->desk->outOfStepTitle(), std::string("Copy 3 missing files to B from A"));
+    // Unplugging a copy clears the gap at the next check.
+    f->mounts.unmount("B");
+    QVERIFY(!f->desk->outOfStep());
+  }
+
+  void theFillRunsOnceAndEndsWithItsSentence_data() {
+    QTest::addColumn<QString>("ending");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("caught up") << "ok"
+                               << "B is caught up: 2 files copied and checked.";
+    QTest::newRow("all there") << "present"
+                               << "B is caught up: 0 files copied and checked.";
+    QTest::newRow("mismatch") << "mismatch"
+                              << "1 file didn't check out on B. Nothing was lost; try again later.";
+    QTest::newRow("drive lost")
+        << "lost"
+        << "I couldn't finish copying the missing files to B. Nothing was lost.";
+    QTest::newRow("throw") << "throw"
+                           << "I couldn't finish copying the missing files to B. Nothing was lost.";
+  }
+  void theFillRunsOnceAndEndsWithItsSentence() {
+    QFETCH(QString, ending);
+    QFETCH(QString, result);
+    twoCopies();
+    f->jobs->parityReport = ParityReport{2, 20, 0, 0};
+    f->open();
+    QVERIFY(f->desk->outOfStep());
+    QSignalSpy filling(f->desk.get(), &FrontDeskModel::fillingChanged);
+    f->desk->fillMissing();
+    f->desk->fillMissing();
+    QCOMPARE(f->jobs->fills.size(), std::size_t(1));
+    QCOMPARE(f->desk->filling(), (std::optional<std::pair<int, int>>{{0, 2}}));
+    QVERIFY(!f->desk->outOfStepSentence());
+    QVERIFY(f->desk->outOfStepTitle());
+    // A comparison finishing during the fill changes nothing.
+    const auto gap = f->desk->outOfStep();
+    f->jobs->parityReport = ParityReport{};
+    f->desk->checkOutOfStep();
+    f->settle();
+    QCOMPARE(f->desk->outOfStep(), gap);
+
+    const test::FakeJobs::Job& fill = f->jobs->fills[0];
+    QCOMPARE(fill.from.label, std::string("A"));
+    QCOMPARE(fill.to.label, std::string("B"));
+    const std::size_t checks = f->jobs->compared.size();
+    if (ending == "ok") {
+      fill.push(EngineEvent::file(fileEvent(CopyCheck::ok)));
+      fill.push(EngineEvent::file(fileEvent(CopyCheck::ok)));
+    } else if (ending == "present") {
+      fill.push(EngineEvent::file(fileEvent(CopyCheck::alreadyPresent)));
+    } else if (ending == "mismatch") {
+      fill.push(EngineEvent::file(fileEvent(CopyCheck::ok)));
+      fill.push(EngineEvent::file(fileEvent(CopyCheck::mismatch)));
+    } else if (ending == "lost") {
+      fill.push(EngineEvent::file(fileEvent(CopyCheck::ok)));
+      fill.push(EngineEvent::file(fileEvent(CopyCheck::driveLost)));
+    }
+    fill.finish(ending == "throw" ? std::make_exception_ptr(std::runtime_error("gone")) : nullptr);
+    f->settle();
+    QCOMPARE(QString::fromStdString(f->desk->fillResult().value_or("")), result);
+    QVERIFY(!f->desk->filling());
+    QVERIFY(filling.count() >= 2);
+    QCOMPARE(f->jobs->compared.size(), checks + 1);  // the closing check
+    QVERIFY(!f->desk->outOfStep());
+    QCOMPARE(f->desk->pendingWork(), 0);
+  }
+
+  void theMirrorStaysWhileItMatters() {
+    QSignalSpy changes(f->desk.get(), &FrontDeskModel::mirrorChanged);
+    f->desk->openMirror();
+    QVERIFY(f->desk->mirror());
+    QCOMPARE(f->desk->mirror()->stage(), MirrorModel::Stage::pick);
+    f->desk->mirrorClosed();
+    QVERIFY(!f->desk->mirror());
+    QCOMPARE(changes.count(), 2);
+  }
+};
+
+VESSIK_APP_TEST_MAIN(FrontDeskModelTest)
+#include "front_desk_model_test.moc"
