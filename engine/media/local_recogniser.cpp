@@ -49,7 +49,9 @@ tesseract::TessBaseAPI* textEngine() {
     omp_set_dynamic(1);
     tools.tesseract = std::make_unique<tesseract::TessBaseAPI>();
     tools.tesseract->SetVariable("debug_file", "/dev/null");
-    tools.tesseractReady = tools.tesseract->Init(nullptr, "eng") == 0;
+    // The neural engine alone: it reads the text either way, and leaving out the older engine's
+    // tables makes each thread's set-up about three times quicker.
+    tools.tesseractReady = tools.tesseract->Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY) == 0;
     if (tools.tesseractReady) {
       // Photos hold scattered text, not a page in columns.
       tools.tesseract->SetPageSegMode(tesseract::PSM_SPARSE_TEXT);

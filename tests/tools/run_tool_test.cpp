@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "engine/core/json.hpp"
@@ -122,5 +123,44 @@ TEST(RunTool, RefusesBadOptionsWithItsUsage) {
     EXPECT_EQ(result.status, 2);
     EXPECT_NE(result.err.find("usage: vessik-engine run"), std::string::npos) << result.err;
     EXPECT_EQ(result.out, "");
+  }
+}
+
+TEST(RunTool, ACopyLoadsNoMediaLibraryUntilAClipIsReadForItsDate) {
+  // The libraries that look inside photos and clips, and the engine's own that holds them.
+  const std::vector<std::string> media = {
+      "libvessik_media", "libopencv", "libavformat", "libavcodec", "libswscale",
+      "libtesseract",    "liblept",   "libheif",     "libraw",     "libgdal"};
+  const auto mapped = [&](const fs::path& listing) {
+    std::vector<std::string> found;
+    std::istringstream lines(test::readFile(listing));
+    for (std::string line; std::getline(lines, line);) {
+      const std::string name = fs::path(line).filename();
+      for (const std::string& library : media) {
+        if (name.starts_with(library)) found.push_back(name);
+      }
+    }
+    return found;
+  };
+  Card c;
+  test::writeFile(c.card / "DCIM/100/CLIP0001.MP4", "not really a clip");
+  test::setModificationTime(c.card / "DCIM/100/CLIP0001.MP4", 1717416000);
+  const fs::path plain = c.dir / "plain.txt";
+  auto copy = test::runTool(c.run("--libraries-to " + shellQuote(plain.string())));
+  ASSERT_EQ(copy.status, 0) << copy.err;
+  EXPECT_EQ(test::readFile(c.c1 / "2024/2024-06/CLIP0001.MP4"), "not really a clip");
+  EXPECT_FALSE(test::readFile(plain).empty());
+  EXPECT_EQ(mapped(plain), std::vector<std::string>{});
+
+  // Reading the clip's own date opens it with FFmpeg: the media library comes in then.
+  const fs::path dated = c.dir / "dated.txt";
+  auto withDates =
+      test::runTool(c.run("--media-dates --libraries-to " + shellQuote(dated.string())));
+  ASSERT_EQ(withDates.status, 0) << withDates.err;
+  const std::vector<std::string> found = mapped(dated);
+  for (const char* library : {"libvessik_media.so", "libavformat"}) {
+    EXPECT_TRUE(std::any_of(found.begin(), found.end(), [&](const std::string& name) {
+      return name.starts_with(library);
+    })) << library;
   }
 }

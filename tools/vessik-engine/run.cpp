@@ -8,8 +8,10 @@
 //   --crash-after REL                   commit, then end as if the process died after REL
 //   --stop-after-chunk REL              stop the run after the first chunk of REL
 // and --control-file PATH: the run pauses while that file holds "pause" and stops once it holds
-// "stop" (it is looked at ten times a second). Without --journal the journals are kept in the
-// user's state folder, as for the other copying commands, so that a later run finishes the job.
+// "stop" (it is looked at ten times a second). --libraries-to FILE writes the shared libraries the
+// process has mapped once the run ends, one path a line (a copy must load no media library).
+// Without --journal the journals are kept in the user's state folder, as for the other copying
+// commands, so that a later run finishes the job.
 
 #include <charconv>
 #include <chrono>
@@ -20,6 +22,9 @@
 #include <limits>
 #include <mutex>
 #include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
 #include <thread>
 
 #include "engine/backup/records/run_control.hpp"
@@ -38,7 +43,8 @@ namespace {
 const std::string runUsage =
     std::string(requestUsage) +
     " [--chunk BYTES] [--control-file PATH] [--corrupt-write REL:COPY[:ATTEMPT]] "
-    "[--pull-drive REL:COPY] [--fail-sync COPY] [--crash-after REL] [--stop-after-chunk REL]";
+    "[--pull-drive REL:COPY] [--fail-sync COPY] [--crash-after REL] [--stop-after-chunk REL] "
+    "[--libraries-to FILE]";
 
 std::optional<int> wholeNumber(std::string_view text) {
   int value = 0;
@@ -122,6 +128,21 @@ EngineHooks hooksFrom(const Options& options, const std::shared_ptr<RunControl>&
   return hooks;
 }
 
+// The shared libraries mapped into this process, one path a line, as /proc/self/maps lists them.
+void writeMappedLibraries(const fs::path& to) {
+  std::ifstream maps("/proc/self/maps");
+  std::set<std::string> libraries;
+  for (std::string line; std::getline(maps, line);) {
+    const auto path = line.find('/');
+    if (path != std::string::npos && line.find(".so", path) != std::string::npos) {
+      libraries.insert(line.substr(path));
+    }
+  }
+  std::ofstream out(to);
+  for (const std::string& library : libraries) out << library << '\n';
+  if (!out.flush()) throw std::runtime_error("cannot write " + to.string());
+}
+
 // Looks at the control file ten times a second until the run ends.
 class ControlFileWatcher {
  public:
@@ -162,7 +183,7 @@ class ControlFileWatcher {
 int runRun(const Args& args) {
   std::set<std::string> names = requestOptionNames();
   names.insert({"chunk", "control-file", "corrupt-write", "pull-drive", "fail-sync", "crash-after",
-                "stop-after-chunk"});
+                "stop-after-chunk", "libraries-to"});
   auto parsed = Options::parse(args, names, requestFlagNames());
   if (!parsed) return usageError("run");
 
@@ -190,6 +211,7 @@ int runRun(const Args& args) {
   EngineEventStream stream = engine->run(options.request, control);
   while (auto event = stream.next()) printEvent(*event);
   watcher.reset();
+  if (auto file = parsed->value("libraries-to")) writeMappedLibraries(*file);
   if (std::exception_ptr error = stream.error()) {
     try {
       std::rethrow_exception(error);

@@ -106,6 +106,11 @@ std::unique_ptr<RunContext::InFlight> RunContext::prepareCheck(std::vector<Pendi
 
 void RunContext::runCheck(InFlight& flight) {
   std::vector<PendingWrite>& batch = flight.batch;
+  // The read-back holds two chunks in all, whatever the number of disks: each disk reads its share
+  // of a chunk at a time (a whole page at least) while the drive reads on ahead of it.
+  const std::int64_t disks =
+      std::max<std::int64_t>(1, static_cast<std::int64_t>(flight.disks.size()));
+  const std::int64_t share = std::max<std::int64_t>(4096, request.chunkSize / disks / 4096 * 4096);
   // Each disk on a thread of its own: its copies synced, then their files read back.
   std::vector<std::set<int>> failed(flight.disks.size());
   std::vector<std::size_t> diskIndices(flight.disks.size());
@@ -125,7 +130,7 @@ void RunContext::runCheck(InFlight& flight) {
         files.push_back(batch[i].writer.partial);
       }
     }
-    std::vector<std::string> hashes = sha256OfFiles(files, request.chunkSize, readAheadBytes);
+    std::vector<std::string> hashes = sha256OfFiles(files, share, readAheadBytes);
     for (std::size_t k = 0; k < indices.size(); ++k) {
       flight.check.readBacks[indices[k]] = std::move(hashes[k]);
     }

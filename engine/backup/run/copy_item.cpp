@@ -165,8 +165,10 @@ RunContext::CopyResult RunContext::copyItem(const BackupItem& item, const std::s
   // Two chunk buffers taking turns across items: while one chunk is hashed on the hasher's thread
   // and written to every copy at once, each on a writing thread of its own, the next is read into
   // the other. An item's last chunk is still being written while the next item is read.
-  for (auto& buffer : buffers_)
-    buffer.resize(static_cast<std::size_t>(std::max(request.chunkSize, 1)));
+  const auto chunk = static_cast<std::size_t>(std::max(request.chunkSize, 1));
+  if (buffers_[0].size() != chunk) {
+    for (ChunkBuffer& buffer : buffers_) buffer = ChunkBuffer(chunk);
+  }
   while (writeThreads_.size() < writers.size()) {
     writeThreads_.push_back(std::make_unique<BackgroundWriter>());
     writeOwners_.emplace_back();
@@ -183,7 +185,7 @@ RunContext::CopyResult RunContext::copyItem(const BackupItem& item, const std::s
     }
   } writesEndFirst{writeThreads_};
   for (;; buffer_ ^= 1) {
-    std::vector<unsigned char>& buffer = buffers_[buffer_];
+    const ChunkBuffer& buffer = buffers_[buffer_];
     ssize_t n;
     do n = ::read(in, buffer.data(), buffer.size());
     while (n < 0 && errno == EINTR);

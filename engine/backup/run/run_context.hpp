@@ -9,10 +9,10 @@
 // saved once for the whole batch before any of its partial files is made (with the records of the
 // batch before); the partial file is created and written while the source is read and hashed; the
 // batch is synced and read back past the cache while the next batch is copied; then, on the run's
-// thread and while that next batch is synced and read back in turn, each file is compared with the source's hash (copied again when they differ), the
-// batch's verified files are recorded under their final names in one journal save, each is moved
-// to its final name (the journal saved first when the name has to change), and the batch's entries
-// go into each copy's manifest.
+// thread and while that next batch is synced and read back in turn, each file is compared with the
+// source's hash (copied again when they differ), the batch's verified files are recorded under
+// their final names in one journal save, each is moved to its final name (the journal saved first
+// when the name has to change), and the batch's entries go into each copy's manifest.
 
 #include <chrono>
 #include <cstdint>
@@ -35,6 +35,7 @@
 #include "engine/backup/store/job_journal.hpp"
 #include "engine/core/background_hasher.hpp"
 #include "engine/core/background_writer.hpp"
+#include "engine/core/chunk_buffer.hpp"
 
 namespace vessik {
 
@@ -341,10 +342,10 @@ class RunContext {
   /// The destinations not yet lost, in request order.
   std::vector<const Destination*> liveCopies() const;
 
-  std::unique_ptr<InFlight> inFlight_;     // a batch being synced and read back
-  std::vector<unsigned char> buffers_[2];  // two chunks, reused for every item
-  BackgroundHasher hasher_;                // after the buffers: ends before they go
-  int buffer_ = 0;                         // the buffer the next chunk is read into
+  std::unique_ptr<InFlight> inFlight_;  // a batch being synced and read back
+  ChunkBuffer buffers_[2];              // two chunks, reused for every item
+  BackgroundHasher hasher_;             // after the buffers: ends before they go
+  int buffer_ = 0;                      // the buffer the next chunk is read into
   // One writing thread per partial file of an item, after the buffers and the batch too: each
   // ends its chunk in hand before they go. Each thread's chunk is of the file open as owner.
   struct WriteOwner {

@@ -16,6 +16,7 @@
 #include "engine/backup/records/run_control.hpp"
 #include "engine/core/atomic_file.hpp"
 #include "engine/core/background_hasher.hpp"
+#include "engine/core/chunk_buffer.hpp"
 #include "engine/core/file_ops.hpp"
 #include "engine/core/log.hpp"
 
@@ -156,17 +157,17 @@ std::string sha256OfFile(const fs::path& file, std::int64_t chunkSize, const Run
 
   Sha256 hash;
   const std::size_t size = chunkBufferSize(fd.get(), chunkSize, 4096);
-  const auto buffer = std::make_unique_for_overwrite<unsigned char[]>(size);
+  const ChunkBuffer buffer(size);
   for (;;) {
     if (control && control->stopped()) throw EngineError::stopped();
-    ssize_t n = ::read(fd.get(), buffer.get(), size);
+    ssize_t n = ::read(fd.get(), buffer.data(), size);
     if (n < 0) {
       if (errno == EINTR) continue;
       throw FileReadError(FileReadError::unknown,
                           "cannot read " + file.string() + ": " + std::strerror(errno));
     }
     if (n == 0) break;
-    hash.update(buffer.get(), static_cast<std::size_t>(n));
+    hash.update(buffer.data(), static_cast<std::size_t>(n));
   }
   // Leave nothing of a large read behind in memory, as an uncached read would.
   fileOps().dropCache(fd.get());
@@ -260,27 +261,25 @@ std::vector<std::string> sha256OfFiles(const std::vector<fs::path>& files, std::
   PastCacheAhead ahead(files, window);
   ahead.fill();
   // Two buffers taking turns: one chunk is hashed on the hasher's thread while the next is read.
-  std::unique_ptr<unsigned char[]> buffers[2];
-  std::size_t bufferSize = 0;
+  ChunkBuffer buffers[2];
   BackgroundHasher hasher;
   for (std::size_t i = 0; i < files.size(); ++i) {
     const int fd = ahead.at(i);
     if (fd < 0) continue;
     const std::size_t size = chunkBufferSize(fd, chunkSize, 4096);
-    if (size > bufferSize) {
-      for (auto& buffer : buffers) buffer = std::make_unique_for_overwrite<unsigned char[]>(size);
-      bufferSize = size;
+    if (size > buffers[0].size()) {
+      for (ChunkBuffer& buffer : buffers) buffer = ChunkBuffer(size);
     }
     hasher.begin();
     bool readable = true;
     for (int current = 0;; current ^= 1) {
       ssize_t n;
-      do n = ::read(fd, buffers[current].get(), size);
+      do n = ::read(fd, buffers[current].data(), size);
       while (n < 0 && errno == EINTR);
       if (n < 0) readable = false;
       if (n <= 0) break;
       ahead.consumed(n);
-      hasher.add(buffers[current].get(), static_cast<std::size_t>(n));
+      hasher.add(buffers[current].data(), static_cast<std::size_t>(n));
     }
     const Sha256Digest digest = hasher.finish();
     ahead.done(i);
@@ -322,18 +321,18 @@ void copyInChunks(const fs::path& from, const fs::path& to, std::int64_t chunkSi
   ::posix_fadvise(in.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
 
   const std::size_t size = chunkBufferSize(in.get(), chunkSize, 1);
-  const auto buffer = std::make_unique_for_overwrite<unsigned char[]>(size);
+  const ChunkBuffer buffer(size);
   std::int64_t written = 0;
   for (;;) {
-    ssize_t n = ::read(in.get(), buffer.get(), size);
+    ssize_t n = ::read(in.get(), buffer.data(), size);
     if (n < 0) {
       if (errno == EINTR) continue;
       throw std::system_error(errno, std::generic_category(), "cannot read " + from.string());
     }
     if (n == 0) break;
-    if (digest) digest->update(buffer.get(), static_cast<std::size_t>(n));
+    if (digest) digest->update(buffer.data(), static_cast<std::size_t>(n));
     for (ssize_t done = 0; done < n;) {
-      ssize_t w = ::write(out.get(), buffer.get() + done, static_cast<std::size_t>(n - done));
+      ssize_t w = ::write(out.get(), buffer.data() + done, static_cast<std::size_t>(n - done));
       if (w < 0) {
         if (errno == EINTR) continue;
         throw std::system_error(errno, std::generic_category(), "cannot write " + to.string());
@@ -379,11 +378,13 @@ void syncFileSystems(const std::vector<int>& fds, const std::string& what) {
   for (int fd : fds) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
-      throw std::system_error(errno, std::generic_category(), "cannot sync " + what + " to its drive");
+      throw std::system_error(errno, std::generic_category(),
+                              "cannot sync " + what + " to its drive");
     }
     if (std::find(synced.begin(), synced.end(), st.st_dev) != synced.end()) continue;
     if (fileOps().syncFileSystem(fd) != 0) {
-      throw std::system_error(errno, std::generic_category(), "cannot sync " + what + " to its drive");
+      throw std::system_error(errno, std::generic_category(),
+                              "cannot sync " + what + " to its drive");
     }
     synced.push_back(st.st_dev);
   }

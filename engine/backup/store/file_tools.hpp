@@ -41,8 +41,9 @@ std::string sha256OfFile(const std::filesystem::path& file, std::int64_t chunkSi
 /// The SHA-256 of every file, in order, each read past the page cache as sha256OfFile reads one
 /// ("" for a file that cannot be opened or read). While one file is hashed, the system is already
 /// reading up to window bytes of what follows, across files: each file's cached pages are dropped
-/// (through the FileOps seam) before any of it is asked for, and again once it is hashed. Never
-/// throws for a file; every file is closed on return.
+/// (through the FileOps seam) before any of it is asked for, and again once it is hashed. Reads
+/// are of chunkSize bytes into two buffers taking turns (one read while the other is hashed), no
+/// larger than the largest file. Never throws for a file; every file is closed on return.
 std::vector<std::string> sha256OfFiles(const std::vector<std::filesystem::path>& files,
                                        std::int64_t chunkSize, std::int64_t window);
 
