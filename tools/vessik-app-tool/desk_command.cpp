@@ -33,6 +33,7 @@
 #include "engine/core/atomic_file.hpp"
 #include "engine/core/json.hpp"
 #include "engine/devices/media_capture_dates.hpp"
+#include "engine/tidy/folder_look.hpp"
 
 using namespace vessik;
 using namespace vessik::app;
@@ -669,4 +670,17 @@ int runDeskLines(const std::vector<std::string>& args) {
     std::printf("%s\n", json::writeLine(out).c_str());
     return 1;
   }
+}
+
+int runFolderLook(const std::vector<std::string>& args) {
+  if (args.size() != 1) return 2;
+  const FolderLook look = FolderLook::of(fs::absolute(args[0]));
+  json::Value out = json::Value::object();
+  out["files"] = look.files;
+  out["folders"] = look.folders;
+  out["loose"] = look.loose;
+  out["overlapping"] = look.overlapping;
+  out["summary"] = optionalValue(look.summary());
+  std::printf("%s\n", json::writeLine(out).c_str());
+  return 0;
 }

@@ -210,6 +210,10 @@ int main(int argc, char** argv) {
     const int status = runDeskLines(args);
     return status == 2 ? usage() : status;
   }
+  if (command == "folder-look") {
+    const int status = runFolderLook(args);
+    return status == 2 ? usage() : status;
+  }
   if (command == "text") {
     const int status = runText(args);
     return status == 2 ? usage() : status;

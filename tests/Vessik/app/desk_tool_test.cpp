@@ -1,5 +1,5 @@
-// vessik-app-tool desk and desk-lines: the desk over fixture volumes and the real engine on virtual
-// time, and its words for a given state.
+// vessik-app-tool desk, desk-lines and folder-look: the desk over fixture volumes and the real
+// engine on virtual time, its words for a given state, and the first look at a folder.
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -86,6 +86,18 @@ class DeskToolTest : public QObject {
     QCOMPARE(out["order"].toArray().first().toString(), QString("/m/b"));
     QCOMPARE(out["primary"].toString(), QString("/m/b"));
     QVERIFY(out["drivesSentence"].isNull());
+  }
+
+  void folderLookCountsWithoutReading() {
+    for (int i = 0; i < 3; ++i) write(QString("folder/f%1.jpg").arg(i), "x");
+    QDir().mkpath(path("folder/2021-03"));
+    QDir().mkpath(path("folder/2021-3 Rome"));
+    const QList<QJsonObject> lines = tool({"folder-look", path("folder")});
+    QCOMPARE(lines.size(), 1);
+    QCOMPARE(lines.first()["files"].toInt(), 3);
+    QCOMPARE(lines.first()["folders"].toInt(), 2);
+    QCOMPARE(lines.first()["overlapping"].toInt(), 2);
+    QCOMPARE(lines.first()["summary"].toString(), QString("2 month folders overlap."));
   }
 };
 
