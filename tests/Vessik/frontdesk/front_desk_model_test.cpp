@@ -166,6 +166,30 @@ class FrontDeskModelTest : public QObject {
     QCOMPARE(f->handedOff.size(), std::size_t(1));
   }
 
+  void lookAlikeCardsAskBeforeTakingAPlan() {
+    // Two cards of one model without a serial, the model remembered: each is asked about.
+    f->cameras["ONE"] = camera("HERO9 Black");
+    f->cameras["TWO"] = camera("HERO9 Black");
+    RunHistory history;
+    history.cameras = {CameraRecord{"gopro:HERO9 Black", "gopro", "Helmet cam", "HC_", "{yyyy}",
+                                    RunMode::autopilot, 3}};
+    f->store->setHistory(history);
+    f->mounts.mount("ONE", true);
+    f->mounts.mount("TWO", true);
+    f->open();
+    for (const char* name : {"ONE", "TWO"}) {
+      const auto* guest = f->guest(name);
+      QCOMPARE(guest->maybeName, std::optional<std::string>("Helmet cam"));
+      QCOMPARE(guest->title, camera("HERO9 Black").displayName());
+      QVERIFY(!guest->autopilot && !guest->isNew);
+    }
+    // Alone, the same card takes the remembered plan by its model.
+    f->mounts.unmount("TWO");
+    f->desk->refresh();
+    QCOMPARE(f->guest("ONE")->title, std::string("Helmet cam"));
+    QVERIFY(f->guest("ONE")->autopilot);
+  }
+
   void aCountFillsTheGuestAndTheShelf() {
     f->trace->setOn(true);
     f->mounts.mount("CARD", true);
