@@ -23,7 +23,7 @@ dropCache() {
   sync
   echo 3 >/proc/sys/vm/drop_caches
 }
-median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] " (" v[1] "-" v[NR] ")" }'; }
+median() { sort -g | awk '{ v[NR] = $1 } END { printf "%.0f (%.0f-%.0f)", v[int((NR + 1) / 2)], v[1], v[NR] }'; }
 
 # Milliseconds from the start of the command to its first line of output; the rest is drained.
 firstLine() {

@@ -49,8 +49,8 @@ tesseract::TessBaseAPI* textEngine() {
     omp_set_dynamic(1);
     tools.tesseract = std::make_unique<tesseract::TessBaseAPI>();
     tools.tesseract->SetVariable("debug_file", "/dev/null");
-    // The neural engine alone: it reads the text either way, and leaving out the older engine's
-    // tables makes each thread's set-up about three times quicker.
+    // The neural engine alone: the older engine's tables are then not loaded, which shortens each
+    // thread's set-up (0.8-1.4 s to 0.3-0.6 s on a loaded machine).
     tools.tesseractReady = tools.tesseract->Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY) == 0;
     if (tools.tesseractReady) {
       // Photos hold scattered text, not a page in columns.
