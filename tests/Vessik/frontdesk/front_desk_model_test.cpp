@@ -1,8 +1,10 @@
 // The front desk's model over fake engine jobs and a manual clock: the opening and the bell, the
 // guests and their counts, the hand-off, volumes coming and going, copies, the comparison of two
 // copies and the catch-up fill.
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 
+#include "Vessik/frontdesk/guest_list.hpp"
 #include "Vessik/mirror/mirror_model.hpp"
 #include "desk_fixture.hpp"
 
@@ -188,6 +190,30 @@ class FrontDeskModelTest : public QObject {
     f->desk->refresh();
     QCOMPARE(f->guest("ONE")->title, std::string("Helmet cam"));
     QVERIFY(f->guest("ONE")->autopilot);
+  }
+
+  void theGuestListMovesRowsWhenTheOrderChanges() {
+    auto* list = qobject_cast<GuestList*>(f->desk->guestList());
+    QVERIFY(list);
+    QAbstractItemModelTester tester(list, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    f->mounts.mount("ONE", true);
+    f->mounts.mount("TWO", true);
+    f->open();
+    QCOMPARE(list->data(list->index(0), GuestList::nameRole).toString(), QString("ONE"));
+    QSignalSpy moved(list, &QAbstractItemModel::rowsMoved);
+    QSignalSpy removed(list, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy inserted(list, &QAbstractItemModel::rowsInserted);
+    f->answer("ONE", 0, 5);  // nothing new: ONE goes below TWO, which is still counting
+    QCOMPARE(list->data(list->index(0), GuestList::nameRole).toString(), QString("TWO"));
+    QCOMPARE(list->data(list->index(1), GuestList::nameRole).toString(), QString("ONE"));
+    QCOMPARE(list->data(list->index(1), GuestList::newCountRole).toInt(), 0);
+    QVERIFY(list->data(list->index(1), GuestList::doneRole).isNull());
+    // The rows kept their identity: one moved, none left or came.
+    QCOMPARE(moved.count(), 1);
+    QCOMPARE(removed.count() + inserted.count(), 0);
+    f->mounts.unmount("TWO");
+    QCOMPARE(list->count(), 1);
+    QCOMPARE(removed.count(), 1);
   }
 
   void aCountFillsTheGuestAndTheShelf() {
