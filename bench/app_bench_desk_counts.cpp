@@ -1,13 +1,15 @@
 // The desk counting several big cards at once while a 16 ms heartbeat runs on the GUI thread:
 // CARDS cards (default 3) of FILES small photos each (default 10,000), made once under FOLDER
 // (default a temporary folder), counted by the desk's one engine. Prints the heartbeat's worst
-// lateness, the time until every count was in, and the resident memory a 10,000-event fill adds
-// on the GUI thread. Not a CTest test.
+// lateness, the time until every count was in, the card folders listed when the unchanged cards
+// are checked in again, and the resident memory a 10,000-event fill adds on the GUI thread. Not a
+// CTest test.
 //   app_bench_desk_counts [FOLDER] [CARDS] [FILES]
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +26,7 @@
 #include "engine/backup/sources/no_embedded_dates.hpp"
 #include "engine/backup/sources/volume_inspector.hpp"
 #include "engine/core/atomic_file.hpp"
+#include "engine/devices/card_detection.hpp"
 #undef emit
 #include "engine/vessik_engine.hpp"
 
@@ -44,6 +47,16 @@ class BenchInspector : public VolumeInspector {
   std::optional<std::int64_t> freeBytes(const fs::path&) const override { return 1LL << 40; }
   bool isInternal(const fs::path&) const override { return false; }
   std::optional<std::int64_t> totalBytes(const fs::path&) const override { return 1LL << 41; }
+};
+
+/// The system's folder reader, counting the folders it lists.
+class CountingReader : public FolderReader {
+ public:
+  std::vector<std::string> list(const fs::path& folder) const override {
+    ++listed;
+    return FolderReader::list(folder);
+  }
+  mutable std::atomic<long> listed = 0;
 };
 
 long residentKiB() {
@@ -142,6 +155,11 @@ int main(int argc, char** argv) {
   services.trace = &trace;
   services.jobs = jobs;
   services.sleep = &noBus;
+  CountingReader reader;
+  CardIdentifier identifier(reader);
+  services.identifyCamera = [&](const MountedVolume& card) {
+    return identifier.identify(card.url, card.uuid);
+  };
   FrontDeskModel desk(services);
 
   double worstLateMs = 0;
@@ -171,6 +189,13 @@ int main(int argc, char** argv) {
       "%d cards of %d files: checked in in %.0f ms, counted in %.2f s (%d with a count); "
       "heartbeat at most %.1f ms late while counting\n",
       cards, files, checkInMs, countSeconds, counted, worstLateMs);
+
+  // The same cards checked in again, unchanged: camera detection is remembered.
+  const long listedBefore = reader.listed;
+  desk.refresh();
+  while (desk.pendingWork() > 0) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  std::printf("checked in again unchanged: %ld card folders listed (first check-in: %ld)\n",
+              reader.listed - listedBefore, listedBefore);
 
   // 10,000 file events of a fill folded on the GUI thread.
   desk.checkOutOfStep();
