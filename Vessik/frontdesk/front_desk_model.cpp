@@ -475,13 +475,26 @@ void FrontDeskModel::refresh() {
   checkOutOfStep();
 }
 
+MirrorModel::Services FrontDeskModel::mirrorServices() const {
+  // The mirror's own engine, the user's assistant and look, over the desk's watcher and history.
+  MirrorModel::Services mirror;
+  if (services_.volumes && services_.store && services_.setup)
+    mirror = MirrorModel::Services::ofThisComputer(*services_.volumes, *services_.store,
+                                                   *services_.setup);
+  mirror.trace = services_.trace;
+  mirror.clock = services_.clock;
+  if (services_.desktop) mirror.desktop = services_.desktop;
+  mirror.background = services_.background;
+  return mirror;
+}
+
 void FrontDeskModel::openMirror() {
   if (mirror_ && (mirror_->stage() == MirrorModel::Stage::comparing ||
                   mirror_->stage() == MirrorModel::Stage::copying))
     return;
   // QML may still hold the old mirror for the rest of this turn of the event loop.
   if (mirror_) mirror_->deleteLater();
-  mirror_ = new MirrorModel(this);
+  mirror_ = new MirrorModel(mirrorServices(), this);
   emit mirrorChanged();
 }
 

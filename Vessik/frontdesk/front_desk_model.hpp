@@ -231,6 +231,8 @@ class FrontDeskModel : public QObject {
   void copiesChanged();
 
  private:
+  /// What a new mirror works with: this computer's, over the desk's watcher, history and setup.
+  MirrorModel::Services mirrorServices() const;
   template <class T>
   bool assign(T& field, T value, void (FrontDeskModel::*signal)());
   void guestsEdited();

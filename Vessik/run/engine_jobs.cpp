@@ -1,6 +1,7 @@
 #include "Vessik/run/engine_jobs.hpp"
 
 #include <chrono>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -19,6 +20,16 @@ void PumpWaker::wake() {
   if (pump_ == nullptr || queued_) return;
   queued_ = true;
   QMetaObject::invokeMethod(pump_, &EngineEventPump::drain, Qt::QueuedConnection);
+}
+
+MirrorPlan EngineJobs::compare(const Destination&, const Destination&, bool, RunControl&,
+                               const std::function<void(const MirrorProgress&)>&) {
+  throw std::logic_error("these engine jobs do not compare drives");
+}
+
+MirrorSummary EngineJobs::mirror(const MirrorPlan&, const std::string&, std::int64_t, RunControl&,
+                                 const std::function<void(const EngineEvent&)>&) {
+  throw std::logic_error("these engine jobs do not mirror drives");
 }
 
 namespace {
@@ -66,6 +77,17 @@ class RealEngineJobs : public EngineJobs {
 
   std::optional<ParityReport> parity(const Destination& a, const Destination& b) override {
     return engine_->parity(a, b);
+  }
+
+  MirrorPlan compare(const Destination& a, const Destination& b, bool thorough, RunControl& control,
+                     const std::function<void(const MirrorProgress&)>& progress) override {
+    return engine_->mirrorPlan(a, b, thorough, control, progress);
+  }
+
+  MirrorSummary mirror(const MirrorPlan& plan, const std::string& jobId, std::int64_t chunkSize,
+                       RunControl& control,
+                       const std::function<void(const EngineEvent&)>& events) override {
+    return engine_->mirror(plan, jobId, chunkSize, control, events);
   }
 
   EngineEventStream plan(const RunRequest& request, std::shared_ptr<PumpWaker> wake) override {

@@ -13,6 +13,9 @@
 #include "engine/backup/camera/archive_scan.hpp"
 #include "engine/backup/records/engine_event_stream.hpp"
 #include "engine/backup/records/run_request.hpp"
+#include "engine/mirror/mirror_plan.hpp"
+#include "engine/mirror/mirror_progress.hpp"
+#include "engine/mirror/mirror_summary.hpp"
 #include "engine/mirror/parity_report.hpp"
 
 namespace vessik {
@@ -55,6 +58,18 @@ class EngineJobs {
   virtual std::optional<ArchiveScan> scanArchive(const Destination& destination) = 0;
   /// How two copies are out of step; none when either is not mounted. Blocks.
   virtual std::optional<ParityReport> parity(const Destination& a, const Destination& b) = 0;
+  /// What each of two drives lacks of the other (VessikEngine::mirrorPlan). Blocks: progress is
+  /// called on the calling thread. Throws EngineError (sourceMissing, stopped) and file errors;
+  /// jobs that cannot compare (fakes of other work) throw std::logic_error.
+  virtual MirrorPlan compare(const Destination& a, const Destination& b, bool thorough,
+                             RunControl& control,
+                             const std::function<void(const MirrorProgress&)>& progress);
+  /// Carries plan out (VessikEngine::mirror), its journal in the engine's journal folder. Blocks:
+  /// events come on the calling thread. Throws EngineError (stopped among them) and file errors;
+  /// jobs that cannot mirror throw std::logic_error.
+  virtual MirrorSummary mirror(const MirrorPlan& plan, const std::string& jobId,
+                               std::int64_t chunkSize, RunControl& control,
+                               const std::function<void(const EngineEvent&)>& events);
 
   /// The real jobs of engine; the engine stays alive while a job runs.
   static std::shared_ptr<EngineJobs> of(std::shared_ptr<const VessikEngine> engine);

@@ -15,6 +15,7 @@
 #include "desk_command.hpp"
 #include "engine/backup/camera/camera_preset.hpp"
 #include "engine/core/json.hpp"
+#include "mirror_command.hpp"
 #include "phones_command.hpp"
 #include "run_command.hpp"
 #include "text_command.hpp"
@@ -56,6 +57,7 @@ int usage() {
   std::fprintf(stderr, "%s", runUsage);
   std::fprintf(stderr, "%s", deskUsage);
   std::fprintf(stderr, "%s", phonesUsage);
+  std::fprintf(stderr, "%s", mirrorUsage);
   return 2;
 }
 
@@ -219,5 +221,9 @@ int main(int argc, char** argv) {
     return status == 2 ? usage() : status;
   }
   if (command == "notes") return runNotesCommand(args, app);
+  if (command == "mirror") {
+    const int status = runMirror(args, app);
+    return status == 2 ? usage() : status;
+  }
   return usage();
 }

@@ -57,6 +57,7 @@
 #include "run_after.hpp"
 #include "run_carry.hpp"
 #include "run_replay.hpp"
+#include "virtual_clock.hpp"
 
 using namespace vessik;
 using namespace vessik::app;
@@ -257,54 +258,6 @@ Options parseOptions(const std::vector<std::string>& args) {
   faultHooks(o.corruptWrites, o.pulledDrives);  // a malformed value is a usage error
   return o;
 }
-
-// --- Time ---
-
-/// Virtual time for replays: stands still while the event loop works, then jumps to the next due
-/// action.
-class VirtualClock : public Clock {
- public:
-  Date now() const override { return now_; }
-  Ticket schedule(double seconds, std::function<void()> action) override {
-    const Ticket ticket = next_++;
-    actions_[ticket] = {Date{now_.secondsSince1970 + std::max(0.0, seconds)}, std::move(action)};
-    return ticket;
-  }
-  void cancel(Ticket ticket) override { actions_.erase(ticket); }
-
-  /// The earliest pending action's time.
-  std::optional<Date> nextDue() const {
-    std::optional<Date> best;
-    for (const auto& [ticket, pending] : actions_)
-      if (!best || pending.due.secondsSince1970 < best->secondsSince1970) best = pending.due;
-    return best;
-  }
-  /// Moves to the earliest due action (not past until) and runs it; false when none is due.
-  bool runNext(Date until) {
-    auto best = actions_.end();
-    for (auto it = actions_.begin(); it != actions_.end(); ++it)
-      if (best == actions_.end() ||
-          it->second.due.secondsSince1970 < best->second.due.secondsSince1970)
-        best = it;
-    if (best == actions_.end() || best->second.due.secondsSince1970 > until.secondsSince1970)
-      return false;
-    now_ = best->second.due;
-    auto action = std::move(best->second.action);
-    actions_.erase(best);
-    action();
-    return true;
-  }
-  void set(Date date) { now_ = date; }
-
- private:
-  struct Pending {
-    Date due;
-    std::function<void()> action;
-  };
-  Date now_ = Clock::system().now();
-  Ticket next_ = 1;
-  std::map<Ticket, Pending> actions_;
-};
 
 // --- Fixture volumes ---
 

@@ -13,9 +13,7 @@ namespace fs = std::filesystem;
 
 namespace vessik::app::tool {
 
-namespace {
-
-std::exception_ptr streamError(const json::Value& value) {
+std::exception_ptr replayStreamError(const json::Value& value) {
   json::Object o(value);
   const std::string message = o.optString("message").value_or("The replay ended with an error.");
   // "error" is how `vessik-engine` prints an error that is not the engine's own.
@@ -43,8 +41,6 @@ std::exception_ptr streamError(const json::Value& value) {
   throw std::invalid_argument("no engine error " + code);
 }
 
-}  // namespace
-
 std::vector<ReplayLine> readReplay(const fs::path& file) {
   std::ifstream in(file);
   if (!in) throw std::runtime_error("cannot read " + file.string());
@@ -62,7 +58,7 @@ std::vector<ReplayLine> readReplay(const fs::path& file) {
         value.erase("t");
       }
       if (value.is_object() && value.contains("streamError"))
-        line.error = streamError(value["streamError"]);
+        line.error = replayStreamError(value["streamError"]);
       else
         line.event = engineEventFromJson(value);
       lines.push_back(std::move(line));

@@ -12,6 +12,7 @@
 #include "Vessik/run/engine_jobs.hpp"
 #include "engine/backup/camera/archive_scan.hpp"
 #include "engine/backup/records/engine_event.hpp"
+#include "engine/core/json.hpp"
 #include "engine/mirror/parity_report.hpp"
 
 namespace vessik::app::tool {
@@ -22,6 +23,11 @@ struct ReplayLine {
   std::optional<EngineEvent> event;
   std::exception_ptr error;  // set on a streamError line
 };
+
+/// The error a {"streamError":{"code","message",...}} line ends a stream with: the engine's error
+/// of that code, or a plain error for the code "error" or none. Throws std::invalid_argument for
+/// an unknown code.
+std::exception_ptr replayStreamError(const json::Value& value);
 
 /// The lines of a replay file: the JSON lines `vessik-engine plan`, `run` and `fill` print, each
 /// optionally with "t" (seconds after the job started; 0 when absent). A {"streamError":{...}}

@@ -79,6 +79,52 @@ class FakeJobs : public EngineJobs {
     return parityReport;
   }
 
+  /// Comparisons and mirrors run the scripts the test sets, on the caller's thread; without a
+  /// script a comparison returns comparePlan (a and b set from the call) and a mirror
+  /// mirrorSummary.
+  MirrorPlan compare(const Destination& a, const Destination& b, bool thorough, RunControl& control,
+                     const std::function<void(const MirrorProgress&)>& progress) override {
+    {
+      std::lock_guard lock(mutex);
+      comparisons.push_back({a, b, thorough});
+    }
+    if (compareScript) return compareScript(a, b, control, progress);
+    MirrorPlan plan = comparePlan;
+    plan.a = a;
+    plan.b = b;
+    return plan;
+  }
+  MirrorSummary mirror(const MirrorPlan& plan, const std::string& jobId, std::int64_t chunkSize,
+                       RunControl& control,
+                       const std::function<void(const EngineEvent&)>& events) override {
+    {
+      std::lock_guard lock(mutex);
+      mirrors.push_back({plan, jobId, chunkSize});
+    }
+    if (mirrorScript) return mirrorScript(plan, control, events);
+    return mirrorSummary;
+  }
+
+  struct Comparison {
+    Destination a, b;
+    bool thorough = false;
+  };
+  struct Mirror {
+    MirrorPlan plan;
+    std::string jobId;
+    std::int64_t chunkSize = 0;
+  };
+  std::function<MirrorPlan(const Destination&, const Destination&, RunControl&,
+                           const std::function<void(const MirrorProgress&)>&)>
+      compareScript;
+  std::function<MirrorSummary(const MirrorPlan&, RunControl&,
+                              const std::function<void(const EngineEvent&)>&)>
+      mirrorScript;
+  MirrorPlan comparePlan;
+  MirrorSummary mirrorSummary;
+  std::vector<Comparison> comparisons;
+  std::vector<Mirror> mirrors;
+
   std::vector<Job> plans, runs, fills;
   std::mutex mutex;
   std::vector<Destination> scanned;
@@ -115,6 +161,14 @@ class FakeInspector : public VolumeInspector {
 
 class FakeDesktop : public Desktop {
  public:
+  /// Kept whole, and as a title and body with the rest.
+  void post(const Notification& note) override {
+    {
+      std::lock_guard lock(mutex);
+      posts.push_back(note);
+    }
+    notify(note.title, note.body);
+  }
   void notify(const std::string& title, const std::string& body) override {
     std::lock_guard lock(mutex);
     notes.push_back({title, body});
@@ -140,6 +194,7 @@ class FakeDesktop : public Desktop {
 
   std::mutex mutex;
   std::vector<std::pair<std::string, std::string>> notes;
+  std::vector<Notification> posts;
   std::vector<std::vector<std::filesystem::path>> revealed;
   std::vector<std::filesystem::path> opened, ejected;
   std::optional<std::string> ejectError;
