@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include "desk_fixture.hpp"
+#include "engine/backup/records/engine_hooks.hpp"
 #include "engine/backup/records/run_control.hpp"
 #include "engine/backup/sources/no_embedded_dates.hpp"
 #include "engine/core/atomic_file.hpp"
@@ -18,8 +19,28 @@ namespace {
 /// Every folder mounted and a disk of its own, unless inspector says otherwise.
 std::shared_ptr<VessikEngine> engineWithJournal(
     const fs::path& journal,
-    std::shared_ptr<test::FakeInspector> inspector = std::make_shared<test::FakeInspector>()) {
-  return std::make_shared<VessikEngine>(inspector, std::make_shared<NoEmbeddedDates>(), journal);
+    std::shared_ptr<test::FakeInspector> inspector = std::make_shared<test::FakeInspector>(),
+    EngineHooks hooks = EngineHooks::none()) {
+  return std::make_shared<VessikEngine>(inspector, std::make_shared<NoEmbeddedDates>(), journal,
+                                        std::move(hooks));
+}
+
+/// Backs card up to copy with an engine of its own; an error fails the test.
+void seed(const fs::path& card, const fs::path& copy, const fs::path& journal) {
+  RunRequest request(card, {{1, "Seed", copy}}, 1,
+                     CameraProfile("Camera", "", "{yyyy}", "", CameraPreset::other()),
+                     RunRequest::newJobId(), 1 << 20, "UTC");
+  EngineEventStream stream =
+      engineWithJournal(journal)->run(request, std::make_shared<RunControl>());
+  while (stream.next()) {
+  }
+  if (auto error = stream.error()) {
+    try {
+      std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+      QFAIL(e.what());
+    }
+  }
 }
 
 void photo(const fs::path& card, const std::string& name) {
@@ -96,6 +117,41 @@ class DeskCountsTest : public QObject {
     QCOMPARE(listing(f.mounts.watcher->volumes().front().url.parent_path()) + listing(copy),
              before);
     QVERIFY(!fs::exists(journal));
+  }
+
+  void theFillCopiesWhatTheLaggingCopyLacksAndNamesWhatFailed() {
+    test::TestFolders scratch;
+    // The engine damages one photo's copy before every read-back of it.
+    EngineHooks hooks;
+    hooks.corruptWrite = [](const std::string& rel, int, int) {
+      return rel.find("P1.JPG") != std::string::npos;
+    };
+    test::DeskFixture f(EngineJobs::of(engineWithJournal(
+        scratch.path("Journal"), std::make_shared<test::FakeInspector>(), hooks)));
+    const fs::path card = f.folders.path("card");
+    for (const char* name : {"P0.JPG", "P1.JPG", "P2.JPG"}) photo(card, name);
+    const fs::path a = f.folders.path("A"), b = f.folders.path("B");
+    fs::create_directories(a);
+    fs::create_directories(b);
+    seed(card, a, scratch.path("seed"));
+    if (QTest::currentTestFailed()) return;
+    RunHistory history;
+    history.copies = {{"A", std::nullopt, std::nullopt, a.string()},
+                      {"B", std::nullopt, std::nullopt, b.string()}};
+    f.store->setHistory(history);
+
+    f.desk->start();
+    f.clock.advance(5);
+    QVERIFY(test::waitUntil([&] { return f.desk->pendingWork() == 0 && f.desk->outOfStep(); }));
+    QCOMPARE(f.desk->outOfStep()->missing, 3);
+    QCOMPARE(*f.desk->outOfStepTitle(), std::string("Copy 3 missing files to B from A"));
+    f.desk->fillMissing();
+    QVERIFY(test::waitUntil([&] { return f.desk->pendingWork() == 0 && f.desk->fillResult(); }));
+    QCOMPARE(*f.desk->fillResult(),
+             std::string("1 file didn't check out on B. Nothing was lost; try again later."));
+    // The closing check shows what is still missing.
+    QVERIFY(
+        test::waitUntil([&] { return f.desk->outOfStep() && f.desk->outOfStep()->missing == 1; }));
   }
 
   void aCardThatCannotBeCountedKeepsItsGuest() {
