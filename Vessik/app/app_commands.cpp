@@ -5,10 +5,10 @@
 
 #include "Vessik/app/folder_sorter.hpp"
 #include "Vessik/app/sorted_library.hpp"
-#include "Vessik/app/tidier.hpp"
 #include "Vessik/app/vessik_app.hpp"
 #include "Vessik/foundation/setup_store.hpp"
 #include "Vessik/foundation/sleep_assertion.hpp"
+#include "Vessik/tidy/tidier.hpp"
 
 namespace vessik::app {
 

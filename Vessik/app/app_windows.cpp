@@ -12,8 +12,8 @@
 
 #include "Vessik/app/app_commands.hpp"
 #include "Vessik/app/sorted_library.hpp"
-#include "Vessik/app/tidier.hpp"
 #include "Vessik/app/vessik_app.hpp"
+#include "Vessik/tidy/tidier.hpp"
 #include "engine/core/log.hpp"
 #include "look/symbols.hpp"
 
@@ -54,10 +54,13 @@ AppWindows::AppWindows(VessikApp& app, QObject* parent)
   context->setContextProperty("windows", this);
   context->setContextProperty("sortedLibrary", &SortedLibrary::shared());
   context->setContextProperty("sharedTidier", &Tidier::shared());
+  // Until the front desk takes it over, the shell brings the Tidy window forward.
+  Tidier::shared().show = [this] { open("tidy"); };
   makeTray();
 }
 
 AppWindows::~AppWindows() {
+  Tidier::shared().show = nullptr;
   for (auto& [id, window] : windows_) delete window.data();
   delete main_.data();
 }

@@ -2,14 +2,8 @@
 
 #include "Vessik/app/folder_sorter.hpp"
 #include "Vessik/app/sorted_library.hpp"
-#include "Vessik/app/tidier.hpp"
 
 namespace vessik::app {
-
-Tidier& Tidier::shared() {
-  static Tidier* tidier = new Tidier;
-  return *tidier;
-}
 
 FolderSorter& FolderSorter::shared() {
   static FolderSorter sorter;

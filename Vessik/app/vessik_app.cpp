@@ -5,7 +5,6 @@
 #include "Vessik/app/brain_setup.hpp"
 #include "Vessik/app/notch_panel.hpp"
 #include "Vessik/app/onboarding_model.hpp"
-#include "Vessik/app/tidier.hpp"
 #include "Vessik/devices/phone_watcher.hpp"
 #include "Vessik/devices/volume_watcher.hpp"
 #include "Vessik/foundation/card_shelf.hpp"
@@ -14,6 +13,7 @@
 #include "Vessik/foundation/store_folder.hpp"
 #include "Vessik/frontdesk/front_desk_model.hpp"
 #include "Vessik/run/run_model.hpp"
+#include "Vessik/tidy/tidier.hpp"
 #include "look/fonts.hpp"
 
 namespace vessik::app {

@@ -176,6 +176,25 @@ class SessionDesktop : public Desktop {
     return std::filesystem::path(dialog.selectedFiles().front().toStdString());
   }
 
+  std::optional<std::filesystem::path> askFolder(const FolderQuestion& question) override {
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return std::nullopt;
+    QFileDialog dialog;
+    dialog.setWindowTitle(QString::fromStdString(question.message));
+    if (question.start) dialog.setDirectory(QString::fromStdString(question.start->string()));
+    if (question.name.empty()) {
+      dialog.setFileMode(QFileDialog::Directory);
+      dialog.setOption(QFileDialog::ShowDirsOnly);
+    } else {
+      // A folder that does not exist yet is named like a file to save.
+      dialog.setAcceptMode(QFileDialog::AcceptSave);
+      dialog.setFileMode(QFileDialog::AnyFile);
+      dialog.selectFile(QString::fromStdString(question.name));
+    }
+    dialog.setLabelText(QFileDialog::Accept, QString::fromStdString(question.accept));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return std::filesystem::path(dialog.selectedFiles().front().toStdString());
+  }
+
  private:
   // Notification ids of the server, by the caller's id; shared with replies still on their way.
   std::shared_ptr<std::map<std::string, uint>> ids_ =

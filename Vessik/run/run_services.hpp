@@ -59,6 +59,18 @@ class Desktop {
     (void)prompt;
     return std::nullopt;
   }
+  /// A folder dialog as the tidy screens ask it: the button text, a message for the title, the
+  /// folder it opens in and a proposed name for a folder that need not exist yet.
+  struct FolderQuestion {
+    std::string accept;
+    std::string message;
+    std::optional<std::filesystem::path> start;
+    std::string name;
+  };
+  /// Asks question; none when cancelled. By default chooseFolder with its button text.
+  virtual std::optional<std::filesystem::path> askFolder(const FolderQuestion& question) {
+    return chooseFolder(question.accept);
+  }
 
   /// The session's notification service and file manager, UDisks2 for ejecting (all on D-Bus).
   static std::shared_ptr<Desktop> ofThisComputer();

@@ -19,6 +19,7 @@
 #include "phones_command.hpp"
 #include "run_command.hpp"
 #include "text_command.hpp"
+#include "tidy_command.hpp"
 
 using namespace vessik;
 using namespace vessik::app;
@@ -58,6 +59,7 @@ int usage() {
   std::fprintf(stderr, "%s", deskUsage);
   std::fprintf(stderr, "%s", phonesUsage);
   std::fprintf(stderr, "%s", mirrorUsage);
+  std::fprintf(stderr, "%s", tidyUsage);
   return 2;
 }
 
@@ -223,6 +225,10 @@ int main(int argc, char** argv) {
   if (command == "notes") return runNotesCommand(args, app);
   if (command == "mirror") {
     const int status = runMirror(args, app);
+    return status == 2 ? usage() : status;
+  }
+  if (command == "tidy") {
+    const int status = runTidy(args, app);
     return status == 2 ? usage() : status;
   }
   return usage();

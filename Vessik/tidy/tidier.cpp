@@ -1,0 +1,269 @@
+#include "Vessik/tidy/tidier.hpp"
+
+#include <QDir>
+#include <QJsonDocument>
+
+#include "Vessik/foundation/gui_thread.hpp"
+#include "Vessik/tidy/check_in_words.hpp"
+#include "Vessik/tidy/tidy_recents.hpp"
+#include "engine/core/json.hpp"
+#include "engine/core/locale_text.hpp"
+#include "engine/tidy/tidy_file_ops.hpp"
+
+namespace vessik::app {
+namespace {
+
+QVariant variantOf(const json::Value& value) {
+  return QJsonDocument::fromJson(QByteArray::fromStdString(json::writeLine(value))).toVariant();
+}
+
+template <class T>
+QVariant optionalVariant(const std::optional<T>& value) {
+  return value ? variantOf(json::encode(*value)) : QVariant();
+}
+
+}  // namespace
+
+Tidier& Tidier::shared() {
+  // Lives for the process: the app's windows and commands hold it until the end.
+  static Tidier* tidier = new Tidier(TidyServices::ofThisComputer());
+  return *tidier;
+}
+
+Tidier::Tidier(TidyServices services, QObject* parent)
+    : QObject(parent),
+      services_(std::move(services)),
+      recentsFile_(services_.storeFolder / "tidies.json"),
+      relay_(std::make_shared<GuiRelay>(this)) {
+  if (!services_.sleep) services_.sleep = std::make_shared<SleepAssertion>();
+  if (!services_.clock) services_.clock = &Clock::system();
+  if (!services_.notesFolder)
+    services_.notesFolder = [](const std::filesystem::path&) {
+      return std::optional<std::filesystem::path>();
+    };
+  if (!services_.displayName)
+    services_.displayName = [](const std::filesystem::path& folder) {
+      const std::string last = folder.filename().string();
+      return last.empty() ? folder.string() : last;
+    };
+  if (!services_.writable) services_.writable = [](const std::filesystem::path&) { return true; };
+  state_.recents = loadRecents(recentsFile_);
+}
+
+void Tidier::announce(Field field) {
+  switch (field) {
+    case Field::stage:
+      emit stageChanged();
+      break;
+    case Field::source:
+      emit sourceChanged();
+      break;
+    case Field::scan:
+      emit scanChanged();
+      break;
+    case Field::reading:
+      emit readingChanged();
+      break;
+    case Field::plan:
+      emit planChanged();
+      break;
+    case Field::planning:
+      emit planningChanged();
+      break;
+    case Field::carrying:
+      emit carryingChanged();
+      break;
+    case Field::started:
+      emit startedChanged();
+      break;
+    case Field::paused:
+      emit pausedChanged();
+      break;
+    case Field::summary:
+      emit summaryChanged();
+      break;
+    case Field::undoneCount:
+      emit undoneCountChanged();
+      break;
+    case Field::undoing:
+      emit undoingChanged();
+      break;
+    case Field::problem:
+      emit problemChanged();
+      break;
+    case Field::recents:
+      emit recentsChanged();
+      break;
+    case Field::refining:
+      emit refiningChanged();
+      break;
+    case Field::layout:
+      emit layoutChanged();
+      break;
+    case Field::monthNumbers:
+      emit monthNumbersChanged();
+      break;
+    case Field::keepNames:
+      emit keepNamesChanged();
+      break;
+    case Field::prefixes:
+      emit prefixesChanged();
+      break;
+    case Field::mode:
+      emit modeChanged();
+      break;
+    case Field::undated:
+      emit undatedChanged();
+      break;
+    case Field::target:
+      emit targetChanged();
+      break;
+  }
+  emit fieldChanged(field);
+  emit stateChanged();
+}
+
+// ---- Options ----------------------------------------------------------------------------------
+
+void Tidier::setLayout(Layout layout) {
+  if (set(Field::layout, &TidyState::layout, layout)) replan();
+}
+void Tidier::setMonthNumbers(bool numbers) {
+  if (set(Field::monthNumbers, &TidyState::monthNumbers, numbers)) replan();
+}
+void Tidier::setKeepNames(bool keep) {
+  if (set(Field::keepNames, &TidyState::keepNames, keep)) replan();
+}
+void Tidier::setPrefixes(const Names& prefixes) {
+  if (set(Field::prefixes, &TidyState::prefixes, prefixes)) replan();
+}
+void Tidier::setPrefix(const QString& camera, const QString& text) {
+  Names prefixes = state_.prefixes;
+  prefixes[camera.toStdString()] = cleanPrefix(text.toStdString());
+  setPrefixes(prefixes);
+}
+void Tidier::setMode(TidyMode mode) {
+  if (set(Field::mode, &TidyState::mode, mode)) replan();
+}
+void Tidier::setUndated(std::optional<TidyOptions::Undated> undated) {
+  if (set(Field::undated, &TidyState::undated, undated)) replan();
+}
+void Tidier::setTarget(std::optional<std::filesystem::path> target) {
+  if (set(Field::target, &TidyState::target, std::move(target))) replan();
+}
+void Tidier::setRecents(const std::vector<Recent>& recents) {
+  set(Field::recents, &TidyState::recents, recents);
+}
+void Tidier::setRefining(std::optional<Refining> refining) {
+  assertGuiThread();
+  state_.refining = std::move(refining);
+  announce(Field::refining);
+}
+
+void Tidier::restore(TidyState state) {
+  state_ = std::move(state);
+  volumeLine_.clear();
+  if (state_.source && services_.volumeFacts) {
+    const TidyServices::VolumeFacts facts = services_.volumeFacts(*state_.source);
+    volumeLine_ = volumeLine(facts.name, facts.format, facts.freeBytes);
+  }
+  for (int field = 0; field <= static_cast<int>(Field::target); ++field)
+    announce(static_cast<Field>(field));
+}
+
+void Tidier::saveRecents() { vessik::app::saveRecents(recentsFile_, state_.recents); }
+
+// ---- Derived values ---------------------------------------------------------------------------
+
+bool Tidier::canReorganizeInPlace() const {
+  if (!state_.source) return false;
+  return vessik::app::canReorganizeInPlace(state_, services_.writable(*state_.source),
+                                           Tidy::isCameraCard(*state_.source, *services_.mounts));
+}
+
+TidyOptions Tidier::options() const {
+  return vessik::app::options(state_, currentZoneId(), placeNames());
+}
+
+std::string Tidier::prefixFor(const std::optional<std::string>& presetID) const {
+  return vessik::app::prefixFor(presetID, savedPrefixes());
+}
+
+QString Tidier::prefixFor(const QString& presetID) const {
+  std::optional<std::string> id;
+  if (!presetID.isEmpty()) id = presetID.toStdString();
+  return QString::fromStdString(prefixFor(id));
+}
+
+// ---- Properties -------------------------------------------------------------------------------
+
+QString Tidier::sourceText() const {
+  return state_.source ? QString::fromStdString(state_.source->string()) : QString();
+}
+QVariant Tidier::scanValue() const {
+  return state_.scan ? variantOf(toJson(*state_.scan)) : QVariant();
+}
+QVariant Tidier::readingValue() const { return optionalVariant(state_.reading); }
+QVariant Tidier::planValue() const {
+  return state_.plan ? variantOf(toJson(*state_.plan)) : QVariant();
+}
+QVariant Tidier::carryingValue() const { return optionalVariant(state_.carrying); }
+QVariant Tidier::startedValue() const {
+  return state_.started ? QVariant(QString::fromStdString(iso8601(*state_.started))) : QVariant();
+}
+QVariant Tidier::summaryValue() const { return optionalVariant(state_.summary); }
+QVariant Tidier::undoneCountValue() const {
+  return state_.undoneCount ? QVariant(*state_.undoneCount) : QVariant();
+}
+QVariant Tidier::problemValue() const {
+  return state_.problem ? QVariant(QString::fromStdString(*state_.problem)) : QVariant();
+}
+QVariant Tidier::recentsValue() const { return variantOf(json::encode(state_.recents)); }
+QVariant Tidier::refiningValue() const {
+  if (!state_.refining) return QVariant();
+  const Refining& r = *state_.refining;
+  QVariantMap map;
+  map["state"] = QString::fromStdString(refiningStateName(r));
+  map["root"] = QString::fromStdString(r.root.string());
+  map["folder"] = r.folder ? QVariant(QString::fromStdString(*r.folder)) : QVariant();
+  map["split"] = QString(toString(r.split));
+  map["moves"] = r.plan ? static_cast<int>(r.plan->moves.size()) : 0;
+  map["landings"] = r.plan ? static_cast<int>(r.plan->landings(0).size()) : 0;
+  map["working"] = r.working;
+  map["before"] = r.before;
+  map["done"] = r.done ? QVariant(r.done->placed) : QVariant();
+  map["problem"] = r.problem ? QVariant(QString::fromStdString(*r.problem)) : QVariant();
+  map["reading"] = optionalVariant(r.reading);
+  return map;
+}
+void Tidier::setRefiningValue(const QVariant& value) {
+  // The views only ever close the sheet.
+  if (value.isNull() || !value.isValid()) setRefining(std::nullopt);
+}
+void Tidier::setLayoutText(const QString& text) {
+  if (auto layout = tidyLayoutFromString(text.toStdString())) setLayout(*layout);
+}
+QVariant Tidier::prefixesValue() const { return variantOf(json::encode(state_.prefixes)); }
+void Tidier::setModeText(const QString& text) {
+  if (text == "copy") setMode(TidyMode::copy);
+  if (text == "inPlace") setMode(TidyMode::inPlace);
+}
+QVariant Tidier::undatedValue() const {
+  return state_.undated ? QVariant(QString(vessik::toString(*state_.undated))) : QVariant();
+}
+void Tidier::setUndatedValue(const QVariant& value) {
+  if (value.isNull() || !value.isValid()) return setUndated(std::nullopt);
+  if (value.toString() == "folder") setUndated(TidyOptions::Undated::folder);
+  if (value.toString() == "fileDate") setUndated(TidyOptions::Undated::fileDate);
+}
+QString Tidier::targetText() const {
+  return state_.target ? QString::fromStdString(state_.target->string()) : QString();
+}
+void Tidier::setTargetText(const QString& text) {
+  if (text.isEmpty()) return setTarget(std::nullopt);
+  setTarget(std::filesystem::path(text.toStdString()));
+}
+
+Date Tidier::now() const { return services_.clock->now(); }
+
+}  // namespace vessik::app

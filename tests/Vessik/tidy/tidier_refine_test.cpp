@@ -1,0 +1,159 @@
+// Refining a tidied folder through the Tidier: reuse of the tidy just handed back, the refine's
+// scan, apply and undo as jobs, and the guards that keep a refine from overlapping other work.
+
+#include <QSignalSpy>
+#include <QTest>
+#include <filesystem>
+
+#include "Vessik/tidy/tidier.hpp"
+#include "app_test.hpp"
+#include "engine/collections/shoot_collections.hpp"
+#include "tidy/tidy_fakes.hpp"
+
+namespace vessik::app::test {
+
+namespace {
+
+/// A folder of three photos on three days, tidied in place and handed back.
+fs::path tidiedInPlace(Bench& b) {
+  const fs::path a = b.photos("A", {{"a1.jpg", 0}, {"a2.jpg", 1}, {"a3.jpg", 2}});
+  b.tidier->checkIn(a);
+  b.settle();
+  b.tidier->setMode(TidyMode::inPlace);
+  b.settle();
+  b.tidier->carry();
+  b.settle();
+  return a;
+}
+
+std::vector<std::string> rels(const TidyScan& scan) {
+  std::vector<std::string> out;
+  for (const TidyFile& file : scan.files) out.push_back(file.rel);
+  return out;
+}
+
+}  // namespace
+
+class TidierRefineTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void rightAfterAnInPlaceTidyTheRefineNeedsNoScan_thenAppliesAndUndoes() {
+    Bench b;
+    const fs::path a = tidiedInPlace(b);
+    QCOMPARE(b.state().stage, TidyStage::handBack);
+    const std::string month = "2024/2024-05-May";
+    ShootCollections sort;
+    sort.folder = "";
+    sort.collections = {FootageCollection("trip", "Trip", "TRP", FootageCollection::Source::files,
+                                          {month + "/a1.jpg"})};
+    ShootCollections::save(sort, a);
+    b.jobs.clear();
+
+    b.tidier->startRefining(a, std::nullopt);
+    QVERIFY(b.jobs.empty());
+    const auto& r = b.state().refining;
+    QVERIFY(r && r->scan && !r->working);
+    QCOMPARE(r->folder, std::optional<std::string>(month));
+    QCOMPARE(r->split, TidySplit::dayPlace);
+    QCOMPARE(r->plan->moves.size(), std::size_t{3});
+    QCOMPARE(b.tidier->refineCollections().size(), std::size_t{1});
+    b.tidier->splittableFolders();
+    b.tidier->splittableFolders();
+    QCOMPARE(b.tidier->splittableCounts(), 1);
+
+    b.tidier->chooseRefineSplit(TidySplit::day);
+    const TidyPlan plan = *b.state().refining->plan;
+    b.tidier->applyRefining();
+    QVERIFY(b.tidier->isBusy());
+    QVERIFY(b.settle());
+    QCOMPARE(b.jobs, (std::vector<QString>{"refine-apply"}));
+    QCOMPARE(b.state().refining->before, 3);
+    QCOMPARE(b.state().refining->done->placed, 3);
+    QCOMPARE(rels(*b.state().refining->scan)[0], plan.moves[0].to);
+    QVERIFY(fs::exists(a / plan.moves[0].to));
+    QCOMPARE(b.state().refining->collections[0].paths[0].substr(0, month.size() + 1), month + "/");
+    QVERIFY(b.state().refining->collections[0].paths[0] != month + "/a1.jpg");
+    QVERIFY(!b.tidier->canUndo());  // undo would take back the refine, not the tidy
+
+    b.tidier->undoRefining();
+    QVERIFY(b.settle());
+    QVERIFY(!b.state().refining->done);
+    QCOMPARE(rels(*b.state().refining->scan)[0], month + "/a1.jpg");
+    QCOMPARE(b.state().refining->folder, std::optional<std::string>(month));
+    QCOMPARE(b.state().refining->split, TidySplit::day);
+    QCOMPARE(b.state().refining->plan->moves.size(), std::size_t{3});
+    QCOMPARE(b.state().refining->collections[0].paths[0], month + "/a1.jpg");
+    QVERIFY(b.tidier->canUndo());
+  }
+
+  void afterAnUndoTheRefineScans_andAFailedScanKeepsItsProblem() {
+    Bench b;
+    const fs::path a = tidiedInPlace(b);
+    b.tidier->undo();
+    QVERIFY(b.settle());
+    b.jobs.clear();
+    b.tidier->startRefining(a, std::nullopt);
+    QVERIFY(b.state().refining->working);
+    QVERIFY(b.settle());
+    QCOMPARE(b.jobs, (std::vector<QString>{"refine-scan"}));
+    QVERIFY(b.state().refining->scan);
+    QCOMPARE(b.state().refining->folder, std::optional<std::string>(""));
+
+    b.tidier->setRefining(std::nullopt);
+    b.tidier->startRefining(b.folders.path("gone"), std::nullopt);
+    QVERIFY(b.settle());
+    QCOMPARE(b.state().refining->problem,
+             std::optional<std::string>("The folder isn't there. Is the drive plugged in?"));
+    b.tidier->chooseRefineSplit(TidySplit::camera);
+    b.tidier->applyRefining();  // no plan: nothing
+    QVERIFY(b.state().refining->problem);
+  }
+
+  void aClosedRefinesJobStaysBusyAndItsFinishIsDropped() {
+    Bench b;
+    const fs::path a = b.photos("A", {{"a1.jpg", 0}});
+    b.gate->kinds = {"refine-scan"};
+    b.tidier->startRefining(a, std::nullopt);
+    QVERIFY(b.held("refine-scan", 1));
+    b.tidier->setRefining(std::nullopt);  // the sheet closes mid-scan
+    QVERIFY(b.tidier->isBusy());
+    b.tidier->startRefining(a, std::nullopt);  // refused while the old scan runs
+    QCOMPARE(b.shows, 1);
+    QVERIFY(!b.state().refining);
+    QSignalSpy dropped(b.tidier.get(), &Tidier::jobDropped);
+    b.gate->release("refine-scan");
+    QVERIFY(b.settle());
+    QCOMPARE(dropped.size(), 1);
+    QVERIFY(!b.state().refining);
+    QVERIFY(!b.tidier->isBusy());
+  }
+
+  void aCarryRefusesARefineAndKeepsItsPauseAndStop() {
+    Bench b;
+    const fs::path a = b.photos("A", {{"a1.jpg", 0}, {"a2.jpg", 1}});
+    b.tidier->checkIn(a);
+    QVERIFY(b.settle());
+    b.gate->kinds = {"carry"};
+    b.tidier->carry();
+    QVERIFY(b.held("carry", 1));
+    const auto control = b.tidier->control();
+    b.tidier->startRefining(b.folders.path("A tidied"), std::nullopt);
+    QVERIFY(!b.state().refining);
+    QCOMPARE(b.shows, 2);
+    QCOMPARE(b.tidier->control(), control);
+    b.tidier->pause();
+    QCOMPARE(stageLine(b.state()), std::string("Paused. Nothing is half done."));
+    b.tidier->stop();
+    b.gate->release("carry");
+    QVERIFY(b.settle());
+    QCOMPARE(b.state().stage, TidyStage::plan);
+    QCOMPARE(b.state().problem, std::optional<std::string>("Stopped."));
+  }
+};
+
+}  // namespace vessik::app::test
+
+using vessik::app::test::TidierRefineTest;
+VESSIK_APP_TEST_MAIN(TidierRefineTest)
+#include "tidier_refine_test.moc"

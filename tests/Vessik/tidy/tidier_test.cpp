@@ -1,0 +1,313 @@
+// The Tidier over the real tidy engine on temporary folders, with fake services: check-in, the
+// plan and its options, the carry with pause and stop, undo, the recents and the guards.
+
+#include "Vessik/tidy/tidier.hpp"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <filesystem>
+#include <memory>
+
+#include "app_test.hpp"
+#include "engine/core/atomic_file.hpp"
+#include "engine/tidy/apply.hpp"
+#include "engine/tidy/refine.hpp"
+#include "engine/tidy/tidy_scan.hpp"
+#include "tidy/tidy_fakes.hpp"
+
+namespace vessik::app::test {
+namespace fs = std::filesystem;
+
+class TidierTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void checkInScansPlansAndKeepsOnlyLayoutAndMonthStyle() {
+    Bench b;
+    const fs::path a = b.photos("A", {{"a1.jpg", 0}, {"a2.jpg", 1}});
+    b.tidier->setLayout(TidyLayout::day);
+    b.tidier->setMonthNumbers(true);
+    b.tidier->setKeepNames(true);
+    b.tidier->setMode(TidyMode::inPlace);
+    b.tidier->setPrefix("Cam", "GP/12345678");
+    QCOMPARE(b.state().prefixes.at("Cam"), std::string("GP-123"));
+    QVERIFY(b.jobs.empty());  // no folder yet: options change nothing else
+
+    b.tidier->checkIn(a);
+    QCOMPARE(b.state().stage, TidyStage::checkIn);
+    QCOMPARE(b.shows, 1);
+    QVERIFY(b.tidier->isBusy());
+    QVERIFY(b.settle());
+    QCOMPARE(b.state().stage, TidyStage::plan);
+    QCOMPARE(b.state().layout, TidyLayout::day);
+    QVERIFY(b.state().monthNumbers);
+    QVERIFY(!b.state().keepNames);
+    QVERIFY(b.state().prefixes.empty());
+    QCOMPARE(b.state().mode, TidyMode::copy);
+    QCOMPARE(b.state().undated, std::optional(TidyOptions::Undated::folder));
+    QCOMPARE(*b.state().target, b.folders.path("A tidied"));
+    QVERIFY(b.state().plan);
+    QCOMPARE(b.state().plan->moves.size(), std::size_t{2});
+    QCOMPARE(b.state().plan->moves[0].to.substr(0, 19), std::string("2024/2024-05/2024-0"));
+    QVERIFY(!b.state().planning);
+    QVERIFY(b.state().reading);  // the last report stays
+    QCOMPARE(b.jobs, (std::vector<QString>{"scan", "plan"}));
+  }
+
+  void undatedFilesBlockTheCarryUntilAnswered() {
+    Bench b;
+    const fs::path a = b.photos("A", {{"a1.jpg", 0}, {"old.jpg", -1}});
+    b.tidier->checkIn(a);
+    QVERIFY(b.settle());
+    QVERIFY(b.tidier->needsUndatedAnswer());
+    QCOMPARE(b.tidier->options().undated, TidyOptions::Undated::folder);
+    QCOMPARE(stageLine(b.state()), std::string("1 files don't say when they were shot."));
+    b.jobs.clear();
+    b.tidier->carry();
+    QCOMPARE(b.state().stage, TidyStage::plan);
+    QVERIFY(b.jobs.empty());
+    QVERIFY(!b.tidier->sleep().held());
+    b.tidier->setUndated(TidyOptions::Undated::fileDate);
+    QVERIFY(b.settle());
+    b.tidier->carry();
+    QCOMPARE(b.state().stage, TidyStage::carry);
+    QVERIFY(b.settle());
+    QCOMPARE(b.state().stage, TidyStage::handBack);
+  }
+
+  void guardsAndPlanGenerations() {
+    Bench b;
+    const fs::path a = b.photos("A", {{"a1.jpg", 0}});
+    const fs::path other = b.photos("B", {{"b1.jpg", 0}});
+    b.tidier->carry();  // no plan
+    QCOMPARE(b.state().stage, TidyStage::idle);
+
+    b.gate->kinds = {"scan", "plan"};
+    b.tidier->checkIn(a);
+    QVERIFY(b.held("scan", 1));
+    b.tidier->checkIn(other);  // busy: only the window comes forward
+    QCOMPARE(b.shows, 2);
+    QCOMPARE(*b.state().source, a);
+    b.tidier->startOver();
+    QCOMPARE(b.state().stage, TidyStage::checkIn);
+    b.gate->release("scan");
+    QVERIFY(b.held("plan", 1));
+    QVERIFY(waitUntil([&] { return b.state().stage == TidyStage::plan; }));
+    QVERIFY(b.state().planning);
+    b.tidier->carry();  // while planning
+    QCOMPARE(b.state().stage, TidyStage::plan);
+
+    // An equal option plans nothing; two quick changes: the first plan to come back is dropped.
+    const int generation = b.tidier->planGeneration();
+    b.tidier->setLayout(TidyLayout::month);
+    QCOMPARE(b.tidier->planGeneration(), generation);
+    b.tidier->setLayout(TidyLayout::camera);
+    QCOMPARE(b.tidier->planGeneration(), generation + 1);
+    b.tidier->setLayout(TidyLayout::place);
+    QVERIFY(b.held("plan", 3));
+    QSignalSpy dropped(b.tidier.get(), &Tidier::jobDropped);
+    b.gate->release("plan");
+    b.gate->release("plan");
+    QVERIFY(waitUntil([&] { return dropped.size() == 2; }));
+    QVERIFY(b.state().planning);
+    QVERIFY(!b.state().plan);
+    b.gate->release("plan");
+    QVERIFY(b.settle());
+    QVERIFY(!b.state().planning);
+    QCOMPARE(b.state().layout, TidyLayout::place);
+  }
+
+  void anOldFoldersPlanNeverLandsOnTheNextOne() {
+    Bench b;
+    const fs::path a = b.photos("A", {{"a1.jpg", 0}});
+    const fs::path other = b.photos("B", {{"b1.jpg", 0}});
+    b.gate->kinds = {"scan", "plan"};
+    b.tidier->checkIn(a);
+    QVERIFY(b.held("scan", 1));
+    b.gate->release("scan");
+    QVERIFY(b.held("plan", 1));
+    QVERIFY(waitUntil([&] { return b.state().planning; }));
+    b.tidier->startOver();
+    QVERIFY(!b.state().planning);
+    b.tidier->checkIn(other);
+    QVERIFY(b.held("scan", 1));
+    QSignalSpy dropped(b.tidier.get(), &Tidier::jobDropped);
+    b.gate->release("plan");  // A's plan comes back during B's scan
+    QVERIFY(waitUntil([&] { return dropped.size() == 1; }));
+    QVERIFY(!b.state().plan);
+    QVERIFY(!b.state().planning);
+    QCOMPARE(b.state().stage, TidyStage::checkIn);
+  }
+
+  void stoppingAScanGoesBackToIdle() {
+    Bench b;
+    const fs::path a = b.photos("A", {{"a1.jpg", 0}});
+    b.gate->kinds = {"scan"};
+    b.tidier->checkIn(a);
+    QVERIFY(b.held("scan", 1));
+    b.tidier->stop();
+    b.gate->release("scan");
+    QVERIFY(b.settle());
+    QCOMPARE(b.state().stage, TidyStage::idle);
+    QCOMPARE(b.state().problem, std::optional<std::string>("Stopped."));
+    QVERIFY(!b.state().scan);
+
+    b.tidier->checkIn(b.folders.path("gone"));
+    QVERIFY(b.held("scan", 1));
+    b.gate->release("scan");
+    QVERIFY(b.settle());
+    QCOMPARE(b.state().problem,
+             std::optional<std::string>("The folder isn't there. Is the drive plugged in?"));
+  }
+
+  void stoppingAPausedCarryKeepsTheCopiesAndPlansAgain() {
+    // The worker waits at each report until it is stored, so the stop lands after one file.
+    Bench b(true);
+    const fs::path a = b.photos("A", {{"a1.jpg", 0}, {"a2.jpg", 1}, {"a3.jpg", 2}});
+    b.tidier->checkIn(a);
+    QVERIFY(b.settle());
+    QObject::connect(b.tidier.get(), &Tidier::reported, [&] {
+      if (b.tidier->reports() == 1 && b.state().stage == TidyStage::carry) {
+        b.tidier->pause();
+        QCOMPARE(stageLine(b.state()), std::string("Paused. Nothing is half done."));
+        b.tidier->stop();
+      }
+    });
+    b.jobs.clear();
+    b.tidier->carry();
+    QVERIFY(b.settle());
+    QCOMPARE(b.state().stage, TidyStage::plan);
+    QCOMPARE(b.state().problem, std::optional<std::string>("Stopped."));
+    QVERIFY(!b.state().paused);
+    QCOMPARE(b.jobs, (std::vector<QString>{"carry", "plan"}));
+    int copied = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(*b.state().target))
+      if (entry.path().extension() == ".jpg") ++copied;
+    QVERIFY(copied >= 1 && copied < 3);
+    QVERIFY(b.state().recents.empty());
+  }
+
+  void aCopyIsHandedBackRememberedAndAnnounced() {
+    Bench b;
+    const fs::path a = b.photos("A", {{"a1.jpg", 0}, {"a2.jpg", 1}});
+    b.tidier->checkIn(a);
+    QVERIFY(b.settle());
+    b.tidier->carry();
+    QVERIFY(b.settle());
+    QCOMPARE(b.state().stage, TidyStage::handBack);
+    QCOMPARE(b.state().summary->placed, 2);
+    QCOMPARE(b.state().recents.size(), std::size_t{1});
+    QCOMPARE(b.state().recents[0].target, b.folders.path("A tidied").string());
+    QVERIFY(fs::exists(b.folders.path("work/store/tidies.json")));
+    QCOMPARE(b.desktop->posted.size(), std::size_t{1});
+    QVERIFY(b.desktop->posted[0].id.starts_with("tidy-"));
+    QCOMPARE(b.desktop->posted[0].title, std::string("Tidied A"));
+    QCOMPARE(b.desktop->posted[0].body, std::string("2 files are in 1 folders."));
+    b.tidier->undo();  // a copy has no undo
+    QVERIFY(!b.state().undoing);
+
+    // The same target again, with the app in front: one entry, on top; no notification.
+    b.desktop->active = true;
+    b.tidier->startOver();
+    b.tidier->checkIn(a);
+    QVERIFY(b.settle());
+    b.tidier->carry();
+    QVERIFY(b.settle());
+    QCOMPARE(b.state().recents.size(), std::size_t{1});
+    QCOMPARE(b.desktop->posted.size(), std::size_t{1});
+    QCOMPARE(b.state().recents[0].date, b.clock.now());
+    Tidier again(fakeServices(b.folders.path("work"), b.dates, b.desktop, b.gate));
+    QCOMPARE(again.state().recents, b.state().recents);
+  }
+
+  void anUnwritableStoreIsLoggedAndTheEntryKept() {
+    Bench b;
+    writeFileAtomically(b.folders.path("work/store"), "a file where the store folder goes");
+    const fs::path a = b.photos("A", {{"a1.jpg", 0}});
+    b.tidier->checkIn(a);
+    QVERIFY(b.settle());
+    LogCatcher log;
+    b.tidier->carry();
+    QVERIFY(b.settle());
+    QCOMPARE(b.state().recents.size(), std::size_t{1});
+    QCOMPARE(log.lines.size(), std::size_t{1});
+    QVERIFY(log.lines[0].starts_with("could not save the tidies: "));
+  }
+
+  void undoTakesBackTheTidyAndOnlyThatTidy() {
+    Bench b;
+    const fs::path a = b.photos("A", {{"a1.jpg", 0}, {"a2.jpg", 1}});
+    b.tidier->checkIn(a);
+    QVERIFY(b.settle());
+    b.tidier->setMode(TidyMode::inPlace);
+    QVERIFY(b.settle());
+    QVERIFY(b.tidier->canReorganizeInPlace());
+    b.tidier->carry();
+    QVERIFY(b.settle());
+    QCOMPARE(b.state().stage, TidyStage::handBack);
+    QVERIFY(b.tidier->canUndo());
+    QVERIFY(!fs::exists(a / "a1.jpg"));
+
+    b.tidier->undo();
+    QVERIFY(b.tidier->isBusy());
+    QVERIFY(!b.tidier->canUndo());
+    QVERIFY(b.settle());
+    QCOMPARE(b.state().undoneCount, std::optional<int>(2));
+    QVERIFY(b.state().recents[0].undone);
+    QVERIFY(fs::exists(a / "a1.jpg"));
+    QCOMPARE(stageLine(b.state()), std::string("Everything is back where it was."));
+
+    b.tidier->undo();  // nothing left
+    QVERIFY(b.settle());
+    QCOMPARE(b.state().problem, std::optional<std::string>("There's nothing to undo here."));
+    QCOMPARE(b.state().undoneCount, std::optional<int>(2));
+  }
+
+  void undoAfterARefineLeavesTheRefineAndMarksNothing() {
+    Bench b;
+    const fs::path a = b.photos("A", {{"a1.jpg", 0}, {"a2.jpg", 1}});
+    b.tidier->checkIn(a);
+    QVERIFY(b.settle());
+    b.tidier->setMode(TidyMode::inPlace);
+    QVERIFY(b.settle());
+    b.tidier->carry();
+    QVERIFY(b.settle());
+    // A refine of the month folder, made in the same folder after the tidy.
+    RunControl control;
+    const TidyScan scan = Tidy::scan(a, *b.dates, control, {});
+    const TidyPlan split = Tidy::refine(scan, std::string(Tidy::parentPath(scan.files[0].rel)),
+                                        RefineBy{}, b.tidier->options());
+    QVERIFY(!split.moves.empty());
+    RoomyVolumes volumes;
+    Tidy::TidyContext context{control, volumes, *b.tidier->services().mounts, std::nullopt, {}};
+    Tidy::apply(split, context);
+
+    b.tidier->undo();
+    QVERIFY(b.settle());
+    QCOMPARE(b.state().problem, std::optional<std::string>("There's nothing to undo here."));
+    QVERIFY(!b.state().undoneCount);
+    QVERIFY(!b.state().recents[0].undone);
+    QVERIFY(fs::exists(a / split.moves[0].to));
+  }
+
+  void aTidierGoneMidJobDropsItsAnswers() {
+    Bench b(true);
+    const fs::path a = b.photos("A", {{"a1.jpg", 0}});
+    b.gate->kinds = {"scan"};
+    b.tidier->checkIn(a);
+    QVERIFY(b.held("scan", 1));
+    // The job's first report waits for a Tidier that is gone: closing it lets the job end.
+    b.tidier.reset();
+    b.gate->release("scan");
+    // Nothing comes back; the job ends on its own (then only the bench holds the dates).
+    QVERIFY(waitUntil([&] { return b.dates.use_count() == 1; }));
+    b.tidier =
+        std::make_unique<Tidier>(fakeServices(b.folders.path("work"), b.dates, b.desktop, b.gate));
+  }
+};
+
+}  // namespace vessik::app::test
+
+using vessik::app::test::TidierTest;
+VESSIK_APP_TEST_MAIN(TidierTest)
+#include "tidier_test.moc"
