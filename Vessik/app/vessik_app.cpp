@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "Vessik/app/brain_setup.hpp"
 #include "Vessik/app/notch_panel.hpp"
 #include "Vessik/app/onboarding_model.hpp"
 #include "Vessik/devices/phone_watcher.hpp"
@@ -12,6 +11,7 @@
 #include "Vessik/foundation/setup_store.hpp"
 #include "Vessik/foundation/store_folder.hpp"
 #include "Vessik/frontdesk/front_desk_model.hpp"
+#include "Vessik/onboarding/brain_setup.hpp"
 #include "Vessik/run/run_model.hpp"
 #include "Vessik/tidy/tidier.hpp"
 #include "look/fonts.hpp"

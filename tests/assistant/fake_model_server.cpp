@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <stdexcept>
 
 #include "engine/core/json.hpp"
@@ -101,7 +102,32 @@ void FakeModelServer::serve(int fd) {
     changed_.notify_all();
     if (reply.hang) changed_.wait(lock, [this] { return released_; });
   }
-  if (!reply.close) {
+  auto sendText = [fd](const std::string& out) {
+    std::size_t sent = 0;
+    while (sent < out.size()) {
+      const ssize_t n = ::send(fd, out.data() + sent, out.size() - sent, MSG_NOSIGNAL);
+      if (n <= 0) return false;
+      sent += static_cast<std::size_t>(n);
+    }
+    return true;
+  };
+  if (!reply.raw.empty()) {
+    sendText(reply.raw);
+  } else if (!reply.close && (!reply.chunks.empty() || reply.silentAfterHead)) {
+    bool open = sendText("HTTP/1.1 " + std::to_string(reply.status) +
+                         " Status\r\nContent-Type: application/x-ndjson\r\n"
+                         "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n");
+    if (reply.silentAfterHead) {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [this] { return released_; });
+    }
+    for (const auto& chunk : reply.chunks) {
+      char size[32];
+      std::snprintf(size, sizeof size, "%zx\r\n", chunk.size());
+      open = open && sendText(size + chunk + "\r\n");
+    }
+    if (open && !reply.cutShort) sendText("0\r\n\r\n");
+  } else if (!reply.close) {
     std::string out = "HTTP/1.1 " + std::to_string(reply.status) +
                       " Status\r\nContent-Type: application/json\r\nContent-Length: " +
                       std::to_string(reply.body.size()) + "\r\nConnection: close\r\n\r\n" +
@@ -148,6 +174,12 @@ std::string FakeModelServer::tags(const std::vector<std::string>& names) {
   json::Value models = json::Value::array();
   for (const auto& n : names) models.push_back(json::Value{{"name", n}, {"size", 1}});
   return json::writeCompact(json::Value{{"models", models}});
+}
+
+std::string FakeModelServer::lines(const std::vector<std::string>& jsonLines) {
+  std::string out;
+  for (const auto& line : jsonLines) out += line + "\n";
+  return out;
 }
 
 std::string FakeModelServer::chat(const std::string& content) {

@@ -17,9 +17,14 @@ class FakeModelServer {
  public:
   struct Reply {
     int status = 200;
-    std::string body;
+    std::string body{};
     bool hang = false;   // hold the connection open without a reply until release()
     bool close = false;  // close the connection without a reply
+    // A streamed reply: the body sent chunked, one HTTP chunk per element (body is unused).
+    std::vector<std::string> chunks{};
+    bool cutShort = false;       // stream: close without the last chunk
+    bool silentAfterHead = false;  // stream: send the head, then nothing until release()
+    std::string raw{};           // sent exactly as it is, in place of everything above
   };
   struct Request {
     std::string method;
@@ -48,6 +53,8 @@ class FakeModelServer {
 
   /// A tags body listing these models.
   static std::string tags(const std::vector<std::string>& names);
+  /// Lines of JSON joined with "\n", for a streamed reply.
+  static std::string lines(const std::vector<std::string>& jsonLines);
   /// A chat body whose message content is text.
   static std::string chat(const std::string& content);
 

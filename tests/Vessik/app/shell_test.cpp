@@ -18,7 +18,7 @@
 
 #include "Vessik/app/app_commands.hpp"
 #include "Vessik/app/app_windows.hpp"
-#include "Vessik/app/brain_setup.hpp"
+#include "Vessik/onboarding/brain_setup.hpp"
 #include "Vessik/app/notch_panel.hpp"
 #include "Vessik/app/onboarding_model.hpp"
 #include "Vessik/app/qml_plugins.hpp"
@@ -188,7 +188,8 @@ class ShellTest : public QObject {
     };
     QCOMPARE(log, expected);
 
-    QCOMPARE(app.onboarding().brain().state(), QString("checking"));
+    QCOMPARE(app.onboarding().brain().stateGadget().kind(), QString("checking"));
+    QVERIFY(!app.onboarding().brain().pulling());
     QVERIFY(!app.onboarding().brain().ollamaModel());
     QVERIFY(&app.onboarding().store() == &app.store());
     QVERIFY(app.notch().started());
