@@ -29,13 +29,20 @@ bool operator==(const State& a, const State& b) {
 
 std::string_view kindName(State::Kind kind) {
   switch (kind) {
-    case State::Kind::ollamaMissing: return "ollamaMissing";
-    case State::Kind::downloading: return "downloading";
-    case State::Kind::retrying: return "retrying";
-    case State::Kind::checking: return "checking";
-    case State::Kind::appleReady: return "appleReady";
-    case State::Kind::needsDownload: return "needsDownload";
-    case State::Kind::ollamaReady: return "ollamaReady";
+    case State::Kind::ollamaMissing:
+      return "ollamaMissing";
+    case State::Kind::downloading:
+      return "downloading";
+    case State::Kind::retrying:
+      return "retrying";
+    case State::Kind::checking:
+      return "checking";
+    case State::Kind::appleReady:
+      return "appleReady";
+    case State::Kind::needsDownload:
+      return "needsDownload";
+    case State::Kind::ollamaReady:
+      return "ollamaReady";
   }
   return "checking";
 }
@@ -78,8 +85,8 @@ std::optional<std::vector<std::string>> decodeTags(std::string_view body) {
     const json::Value value = json::parse(body);
     json::Object reply(value);
     std::set<std::string> names;
-    for (auto& name : reply.array<std::string>("models", [](const json::Value& model,
-                                                          const json::Path& path) {
+    for (auto& name :
+         reply.array<std::string>("models", [](const json::Value&model, const json::Path&path) {
            return json::Object(model, path).string("name");
          }))
       names.insert(std::move(name));
@@ -105,7 +112,8 @@ namespace {
 std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) {
   std::int64_t sum = 0;
   if (__builtin_add_overflow(a, b, &sum))
-    return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+    return b > 0 ? std::numeric_limits<std::int64_t>::max()
+                 : std::numeric_limits<std::int64_t>::min();
   return sum;
 }
 
@@ -151,8 +159,7 @@ std::string gigabyteFigure(std::int64_t bytes) {
   return text.toUTF8String(out);
 }
 
-std::optional<std::vector<std::string>> installedModels(const HttpUrl& server,
-                                                        std::stop_token stop,
+std::optional<std::vector<std::string>> installedModels(const HttpUrl& server, std::stop_token stop,
                                                         double timeoutSeconds) {
   HttpRequest request;
   request.url = server.appending("api/tags");
@@ -195,13 +202,12 @@ void pullModel(const HttpUrl& server,
     }
   };
   try {
-    streamLoopbackHttp(
-        pullRequest(server, idleSeconds),
-        {[](int status) {
-           if (status != 200) throw PullError("Ollama refused the download");
-         },
-         [&](std::string_view bytes) { lines.feed(bytes, onLine); }},
-        stop);
+    streamLoopbackHttp(pullRequest(server, idleSeconds),
+                       {[](int status) {
+                          if (status != 200) throw PullError("Ollama refused the download");
+                        },
+                        [&](std::string_view bytes) { lines.feed(bytes, onLine); }},
+                       stop);
     lines.finish(onLine);
   } catch (const Finished&) {
     return;

@@ -110,7 +110,8 @@ std::optional<std::vector<std::string>> installedModels(const HttpUrl& server,
 /// progress with the sums after each line that names a layer and its size. Returns on "success";
 /// throws PullError (refused, an "error" line, cut short) or HttpError (transport, silence for
 /// idleSeconds, a stop).
-void pullModel(const HttpUrl& server, const std::function<void(std::int64_t, std::int64_t)>& progress,
+void pullModel(const HttpUrl& server,
+               const std::function<void(std::int64_t, std::int64_t)>& progress,
                std::stop_token stop = {}, double idleSeconds = 60);
 
 /// The request pullModel sends.

@@ -52,9 +52,9 @@ StopSignal::StopSignal(std::stop_token stop)
 
 void waitFor(int fd, short events, int stopFd, SteadyClock::time_point deadline) {
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                          deadline - SteadyClock::now())
-                          .count();
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now())
+            .count();
     if (left <= 0) throw HttpError(HttpError::Kind::timedOut, "The request timed out.");
     pollfd fds[2] = {{fd, events, 0}, {stopFd, POLLIN, 0}};
     const int n = ::poll(fds, 2, static_cast<int>(std::min<long long>(left, 60'000)));

@@ -121,7 +121,8 @@ Head parseHead(const std::string& head) {
 
 void streamLoopbackHttp(const HttpRequest& request, const StreamHandlers& handlers,
                         std::stop_token stop) {
-  if (request.url.scheme != "http") throw HttpError(HttpError::Kind::cannotConnect, "unsupported URL");
+  if (request.url.scheme != "http")
+    throw HttpError(HttpError::Kind::cannotConnect, "unsupported URL");
   StopSignal stopSignal(stop);
   auto deadline = deadlineAfter(request.timeoutSeconds);
   Fd sock(connectLoopback(request.url, stopSignal.fd(), deadline));

@@ -56,6 +56,13 @@ Clock::Ticket ManualClock::schedule(double seconds, std::function<void()> action
 
 void ManualClock::cancel(Ticket ticket) { actions_.erase(ticket); }
 
+std::optional<Date> ManualClock::nextDue() const {
+  std::optional<Date> due;
+  for (const auto& [ticket, pending] : actions_)
+    if (!due || pending.due < *due) due = pending.due;
+  return due;
+}
+
 void ManualClock::advance(double seconds) {
   Date end{now_.secondsSince1970 + seconds};
   for (;;) {

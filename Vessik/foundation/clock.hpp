@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "engine/core/dates.hpp"
 
@@ -38,6 +39,8 @@ class ManualClock : public Clock {
   /// Moves time forward, running every action that falls due on the way, each at its own time.
   void advance(double seconds);
   void set(Date date) { now_ = date; }
+  /// When the earliest waiting action falls due; none when nothing waits.
+  std::optional<Date> nextDue() const;
   /// Actions waiting to run.
   std::size_t pending() const { return actions_.size(); }
 

@@ -36,7 +36,8 @@ namespace {
 
 bool isExecutableFile(const std::string& path) {
   struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+         ::access(path.c_str(), X_OK) == 0;
 }
 
 }  // namespace
@@ -70,7 +71,8 @@ bool launchDetached(const std::vector<std::string>& argv) {
   for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
   pid_t child = 0;
-  const int error = ::posix_spawn(&child, argv[0].c_str(), &actions, &attributes, args.data(), environ);
+  const int error =
+      ::posix_spawn(&child, argv[0].c_str(), &actions, &attributes, args.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   return error == 0;
@@ -85,9 +87,11 @@ void reapEndedChildren() {
 }
 
 BrainSetupServices withDefaults(BrainSetupServices services) {
-  if (!services.onDeviceAvailable) services.onDeviceAvailable = [] { return agent::AppleBrain::isAvailable(); };
+  if (!services.onDeviceAvailable)
+    services.onDeviceAvailable = [] { return agent::AppleBrain::isAvailable(); };
   if (!services.findServerApp) services.findServerApp = findInstalledServer;
-  if (!services.launch) services.launch = [](const std::vector<std::string>& argv) { launchDetached(argv); };
+  if (!services.launch)
+    services.launch = [](const std::vector<std::string>& argv) { launchDetached(argv); };
   return services;
 }
 

@@ -1,17 +1,18 @@
 // The model set-up's exchanges with the local server: tags, the streamed pull, its lines and
 // sums, and the streaming transport's loopback rules.
 
+#include "assistant/brain_setup_core.hpp"
+
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
+#include <unicode/locid.h>
 #include <unistd.h>
 
 #include <clocale>
 #include <cstdlib>
-#include <unicode/locid.h>
 
-#include "assistant/brain_setup_core.hpp"
 #include "assistant/local_server_brain.hpp"
 #include "assistant/loopback_stream.hpp"
 #include "engine/core/json.hpp"
@@ -92,9 +93,9 @@ TEST(BrainSetupPull, LinesDecodeOnlyWithTheirTypes) {
   ASSERT_TRUE(nulls);
   EXPECT_FALSE(nulls->status);
   EXPECT_FALSE(nulls->total);
-  for (const char* bad : {R"({"total":1.5})", R"({"total":18446744073709551616})",
-                          R"({"completed":9223372036854775808})", R"({"status":5})", "[1]",
-                          "", "{"})
+  for (const char* bad :
+       {R"({"total":1.5})", R"({"total":18446744073709551616})",
+        R"({"completed":9223372036854775808})", R"({"status":5})", "[1]", "", "{"})
     EXPECT_FALSE(bs::decodePullLine(bad)) << bad;
 }
 
@@ -142,7 +143,8 @@ TEST(BrainSetupPull, StateEqualityAndChoice) {
     EXPECT_FALSE(bs::settledBrain(s));
   EXPECT_EQ(json::writeLine(bs::toJson(S::downloading(50, 400))),
             R"({"downloading":{"completed":50,"total":400}})");
-  EXPECT_EQ(json::writeLine(bs::toJson(S::missing(false))), R"({"ollamaMissing":{"installed":false}})");
+  EXPECT_EQ(json::writeLine(bs::toJson(S::missing(false))),
+            R"({"ollamaMissing":{"installed":false}})");
   EXPECT_EQ(json::writeLine(bs::toJson(S{})), R"("checking")");
 }
 
@@ -180,8 +182,7 @@ TEST(LoopbackStream, DeliversChunksAndReportsCutsAndSilence) {
   request.timeoutSeconds = 5;
   std::string body;
   int status = 0;
-  StreamHandlers handlers{[&](int s) { status = s; },
-                          [&](std::string_view b) { body.append(b); }};
+  StreamHandlers handlers{[&](int s) { status = s; }, [&](std::string_view b) { body.append(b); }};
 
   server.replyOnce("/api/pull", {.status = 201, .chunks = {"one ", "two"}});
   streamLoopbackHttp(request, handlers);
@@ -279,7 +280,8 @@ TEST(BrainSetupPull, OneAttemptPostsAndReadsItsLines) {
                                    "\r\n{\"status\":\"success\"}"}});
   std::vector<std::pair<std::int64_t, std::int64_t>> sums;
   bs::pullModel(urlOf(server), [&](std::int64_t c, std::int64_t t) { sums.emplace_back(c, t); });
-  const std::vector<std::pair<std::int64_t, std::int64_t>> expected{{50, 100}, {50, 400}, {100, 400}};
+  const std::vector<std::pair<std::int64_t, std::int64_t>> expected{
+      {50, 100}, {50, 400}, {100, 400}};
   EXPECT_EQ(sums, expected);
   const auto request = server.requests().at(0);
   EXPECT_EQ(request.method, "POST");

@@ -22,9 +22,9 @@ class FakeModelServer {
     bool close = false;  // close the connection without a reply
     // A streamed reply: the body sent chunked, one HTTP chunk per element (body is unused).
     std::vector<std::string> chunks{};
-    bool cutShort = false;       // stream: close without the last chunk
+    bool cutShort = false;         // stream: close without the last chunk
     bool silentAfterHead = false;  // stream: send the head, then nothing until release()
-    std::string raw{};           // sent exactly as it is, in place of everything above
+    std::string raw{};             // sent exactly as it is, in place of everything above
   };
   struct Request {
     std::string method;

@@ -12,6 +12,7 @@
 #include "Vessik/foundation/run_store.hpp"
 #include "Vessik/foundation/setup_store.hpp"
 #include "Vessik/foundation/sleep_assertion.hpp"
+#include "brain_command.hpp"
 #include "desk_command.hpp"
 #include "engine/backup/camera/camera_preset.hpp"
 #include "engine/core/json.hpp"
@@ -60,6 +61,7 @@ int usage() {
   std::fprintf(stderr, "%s", phonesUsage);
   std::fprintf(stderr, "%s", mirrorUsage);
   std::fprintf(stderr, "%s", tidyUsage);
+  std::fprintf(stderr, "%s", brainUsage);
   return 2;
 }
 
@@ -229,6 +231,10 @@ int main(int argc, char** argv) {
   }
   if (command == "tidy") {
     const int status = runTidy(args, app);
+    return status == 2 ? usage() : status;
+  }
+  if (command == "brain") {
+    const int status = runBrain(args, app);
     return status == 2 ? usage() : status;
   }
   return usage();

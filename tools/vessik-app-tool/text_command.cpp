@@ -8,6 +8,7 @@
 #include "Vessik/foundation/folder_layout.hpp"
 #include "Vessik/run/verdict_line.hpp"
 #include "Vessik/runwords/text_helpers.hpp"
+#include "assistant/brain_setup_core.hpp"
 #include "engine/core/json.hpp"
 
 using namespace vessik;
@@ -107,6 +108,10 @@ json::Value textOf(const std::vector<std::string>& args) {
   if (function == "monthExample") {
     need(args, 1);
     return monthExample(styleNamed(args[1]));
+  }
+  if (function == "gigabyteFigure") {
+    need(args, 1);
+    return agent::brain_setup::gigabyteFigure(integer(args[1]));
   }
   if (function == "pattern") {
     need(args, 2);

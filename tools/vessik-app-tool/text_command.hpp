@@ -10,7 +10,7 @@ inline constexpr const char* textUsage =
     "              clipRangeText F L D | shortDateText ISO | speedText RATE SECONDS |\n"
     "              folderTitle PATH | verdictLine JSON | distinctVolumeName NAME TITLE |\n"
     "              prefixFromName NAME | fromPattern PATTERN | monthExample STYLE |\n"
-    "              pattern LAYOUT STYLE\n";
+    "              pattern LAYOUT STYLE | gigabyteFigure BYTES\n";
 
 /// 0 on success, 1 when an argument cannot be read (an {"error"} line), 2 for an unknown function.
 int runText(const std::vector<std::string>& args);

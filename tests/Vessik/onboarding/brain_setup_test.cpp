@@ -1,6 +1,8 @@
 // The model set-up over a fake local server: what a check decides, the download with its sums,
 // retries and waits, and the re-checks after starting the server.
 
+#include "Vessik/onboarding/brain_setup.hpp"
+
 #include <QSignalSpy>
 #include <QTest>
 #include <optional>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "Vessik/foundation/clock.hpp"
-#include "Vessik/onboarding/brain_setup.hpp"
 #include "app_test.hpp"
 #include "engine/core/json.hpp"
 #include "tests/assistant/fake_model_server.hpp"
@@ -88,8 +89,8 @@ class BrainSetupTest : public QObject {
                                       << State::of(State::Kind::ollamaReady) << "llama3.2";
     QTest::newRow("first in text order") << tags({"phi3", "gemma2:2b"}) << false << false
                                          << State::of(State::Kind::ollamaReady) << "gemma2:2b";
-    QTest::newRow("nothing installed") << tags({}) << false << false
-                                       << State::of(State::Kind::needsDownload) << "";
+    QTest::newRow("nothing installed")
+        << tags({}) << false << false << State::of(State::Kind::needsDownload) << "";
     QTest::newRow("on-device wins, model still named")
         << tags({"llama3.2:3b"}) << true << false << State::of(State::Kind::appleReady)
         << "llama3.2:3b";
@@ -113,7 +114,8 @@ class BrainSetupTest : public QObject {
     QVERIFY(f.settle());
     QCOMPARE(f.brain->stateValue(), state);
     QCOMPARE(f.brain->ollamaModelText(), model);
-    QCOMPARE(f.brain->stateGadget().kind(), QString::fromUtf8(agent::brain_setup::kindName(state.kind).data()));
+    QCOMPARE(f.brain->stateGadget().kind(),
+             QString::fromUtf8(agent::brain_setup::kindName(state.kind).data()));
     // The same answer again notifies nothing.
     f.brain->check();
     QVERIFY(f.settle());
@@ -123,8 +125,8 @@ class BrainSetupTest : public QObject {
 
   void downloadSumsLayersThenReady() {
     FakeModelServer server;
-    server.reply("/api/pull", {.chunks = {progressLine("A", 50, 100) + progressLine("B", 0, 300),
-                                          success}});
+    server.reply("/api/pull",
+                 {.chunks = {progressLine("A", 50, 100) + progressLine("B", 0, 300), success}});
     Fixture f(server.url());
     f.brain->startDownload();
     f.brain->startDownload();  // one download at a time
