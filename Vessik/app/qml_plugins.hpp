@@ -5,3 +5,4 @@
 
 Q_IMPORT_QML_PLUGIN(Vessik_LookPlugin)
 Q_IMPORT_QML_PLUGIN(Vessik_AppPlugin)
+Q_IMPORT_QML_PLUGIN(Vessik_MirrorPlugin)

@@ -236,6 +236,52 @@ const QHash<QString, Drawer>& table() {
          d.fill(circle({12, 12}, 10.5));
          d.cut(poly({{7, 12.5}, {10.5, 16}, {17, 8.5}}), 2.4);
        }},
+      {"checkmark.circle",
+       [](Pen& d) {
+         d.line(circle({12, 12}, 9.5));
+         d.line(poly({{7.5, 12.5}, {10.5, 15.5}, {16.5, 8.5}}));
+       }},
+      {"exclamationmark.triangle",
+       [](Pen& d) {
+         QPainterPath tri = poly({{12, 3}, {21.5, 20}, {2.5, 20}});
+         tri.closeSubpath();
+         d.line(tri);
+         d.line(poly({{12, 9}, {12, 13.5}}));
+         d.fill(circle({12, 16.8}, d.stroke * 0.6));
+       }},
+      {"arrow.down.circle",
+       [](Pen& d) {
+         d.line(circle({12, 12}, 9.5));
+         d.line(poly({{12, 7}, {12, 16.5}}));
+         d.line(poly({{8, 12.5}, {12, 16.5}, {16, 12.5}}));
+       }},
+      {"arrow.right",
+       [](Pen& d) {
+         d.line(poly({{4, 12}, {20, 12}}));
+         d.line(poly({{14, 6}, {20, 12}, {14, 18}}));
+       }},
+      {"arrow.left",
+       [](Pen& d) {
+         d.line(poly({{20, 12}, {4, 12}}));
+         d.line(poly({{10, 6}, {4, 12}, {10, 18}}));
+       }},
+      {"arrow.left.arrow.right",
+       [](Pen& d) {
+         d.line(poly({{4, 8.5}, {20, 8.5}}));
+         d.line(poly({{16, 4.5}, {20, 8.5}, {16, 12.5}}));
+         d.line(poly({{20, 15.5}, {4, 15.5}}));
+         d.line(poly({{8, 11.5}, {4, 15.5}, {8, 19.5}}));
+       }},
+      {"shippingbox",
+       [](Pen& d) {
+         QPainterPath box =
+             poly({{12, 2.5}, {20.5, 7}, {20.5, 17}, {12, 21.5}, {3.5, 17}, {3.5, 7}});
+         box.closeSubpath();
+         d.line(box);
+         d.line(poly({{3.5, 7}, {12, 11.5}, {20.5, 7}}));
+         d.line(poly({{12, 11.5}, {12, 21.5}}));
+         d.line(poly({{7.75, 4.75}, {16.25, 9.25}}));
+       }},
       {"camera",
        [](Pen& d) {
          QPainterPath body;

@@ -60,7 +60,7 @@ MirrorModel::Services MirrorModel::Services::ofThisComputer(VolumeWatcher& volum
 }
 
 MirrorModel::MirrorModel(Services services, QObject* parent)
-    : QObject(parent),
+    : MirrorView(parent),
       services_(std::move(services)),
       clock_(services_.clock ? *services_.clock : Clock::system()),
       trace_(services_.trace ? *services_.trace : DemoTrace::shared()),
@@ -74,6 +74,7 @@ MirrorModel::MirrorModel(Services services, QObject* parent)
   const auto choices = driveChoices();
   if (!choices.empty()) state_.first = choices[0];
   if (choices.size() > 1) state_.second = choices[1];
+  stateChanged(true);
 }
 
 MirrorModel::~MirrorModel() {
@@ -98,7 +99,7 @@ void MirrorModel::assign(T& slot, T value, Field field) {
 
 void MirrorModel::notify(Field field) {
   emit fieldChanged(field);
-  emit changed();
+  stateChanged(field == Field::plan);
 }
 
 void MirrorModel::setFirst(std::optional<CopyTarget> target) {

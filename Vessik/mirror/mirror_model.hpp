@@ -5,9 +5,9 @@
 // to any other job that carries to either drive. Lives on the GUI thread; the front desk owns it.
 //
 // Every observed field goes through one rule: an equal value is stored without a signal, a
-// different one emits fieldChanged (and changed, which the QML properties follow). The engine's
-// work runs on a thread of its own per job; its results come back through a relay that drops
-// them once the model is gone.
+// different one emits fieldChanged (and MirrorView's changed, which the sheet follows). The
+// engine's work runs on a thread of its own per job; its results come back through a relay that
+// drops them once the model is gone.
 
 #include <QObject>
 #include <QString>
@@ -23,6 +23,7 @@
 
 #include "Vessik/foundation/clock.hpp"
 #include "Vessik/foundation/vessik_look.hpp"
+#include "Vessik/mirror/mirror_view.hpp"
 #include "Vessik/mirrorwords/mirror_state.hpp"
 #include "Vessik/mirrorwords/mirror_words.hpp"
 #include "Vessik/run/background.hpp"
@@ -43,12 +44,8 @@ class SetupStore;
 class SleepAssertion;
 class VolumeWatcher;
 
-class MirrorModel : public QObject {
+class MirrorModel : public MirrorView {
   Q_OBJECT
-  Q_PROPERTY(QString stage READ stageText NOTIFY changed)
-  Q_PROPERTY(QString deskLine READ deskLineText NOTIFY changed)
-  Q_PROPERTY(double progress READ progress NOTIFY changed)
-  Q_PROPERTY(bool shown READ shown WRITE setShown NOTIFY changed)
 
  public:
   /// The observed fields, in declaration order.
@@ -100,25 +97,25 @@ class MirrorModel : public QObject {
   /// Stops work still running; what it would still report is dropped.
   ~MirrorModel() override;
 
-  const MirrorState& state() const { return state_; }
+  const MirrorState& state() const override { return state_; }
   using Stage = MirrorStage;
   Stage stage() const { return state_.stage; }
   const Services& services() const { return services_; }
   const VessikLook& look() const { return services_.look; }
 
   // The fields the sheet and the desk write; each notifies only on a change.
-  void setFirst(std::optional<CopyTarget> target);
-  void setSecond(std::optional<CopyTarget> target);
-  void setThorough(bool thorough);
-  void setDirection(MirrorDirection direction);
-  void setShown(bool shown);
+  void setFirst(std::optional<CopyTarget> target) override;
+  void setSecond(std::optional<CopyTarget> target) override;
+  void setThorough(bool thorough) override;
+  void setDirection(MirrorDirection direction) override;
+  void setShown(bool shown) override;
   bool shown() const { return state_.shown; }
 
   /// The places the user can pick from, built fresh on each call.
-  std::vector<CopyTarget> driveChoices() const;
+  std::vector<CopyTarget> driveChoices() const override;
   bool canCompare() const { return app::canCompare(state_); }
   /// Back to picking after a drive was picked: plan, summary and problem cleared.
-  Q_INVOKABLE void reset();
+  void reset() override;
 
   // Derived values (Vessik/mirrorwords), read on every call.
   std::string deskLine() const { return app::deskLine(state_); }
@@ -140,11 +137,11 @@ class MirrorModel : public QObject {
   std::optional<std::int64_t> totalBytes(const std::filesystem::path& folder) const;
 
   /// Compares the two drives on a thread of its own. Does nothing unless canCompare().
-  Q_INVOKABLE void compare();
+  void compare() override;
   /// Copies the active plan when there is something to copy and room for it.
-  Q_INVOKABLE void copy();
+  void copy() override;
   /// Asks the running comparison or mirror to stop (a paused mirror wakes to stop).
-  Q_INVOKABLE void stop();
+  void stop() override;
   /// Asks the assistant for words about plan; the rules' words stand at once.
   void explainGaps(const MirrorPlan& plan);
 
@@ -155,8 +152,6 @@ class MirrorModel : public QObject {
 
  signals:
   void fieldChanged(MirrorModel::Field field);
-  /// Any observed field changed.
-  void changed();
 
  private:
   using CompareResult = std::variant<MirrorPlan, std::exception_ptr>;
@@ -185,8 +180,14 @@ class MirrorModel : public QObject {
   void notifyUser(const std::string& title, const std::string& body);
   void releaseSleep();
 
-  QString stageText() const { return QString::fromStdString(stageName(state_.stage)); }
-  QString deskLineText() const { return QString::fromStdString(deskLine()); }
+  std::optional<std::int64_t> queryFree(const std::filesystem::path& folder) const override {
+    return freeBytes(folder);
+  }
+  std::optional<std::int64_t> queryTotal(const std::filesystem::path& folder) const override {
+    return totalBytes(folder);
+  }
+  Date now() const override { return clock_.now(); }
+  VessikLook lookValue() const override { return services_.look; }
 
   Services services_;
   Clock& clock_;

@@ -24,6 +24,7 @@
 #include "sound_mode.hpp"
 
 Q_IMPORT_QML_PLUGIN(Vessik_LookPlugin)
+Q_IMPORT_QML_PLUGIN(Vessik_MirrorPlugin)
 
 namespace vessik::app::snapshot {
 namespace {

@@ -123,6 +123,25 @@ std::vector<Scene> makeScenes() {
         {"traceOn", K::boolean}}},
       {"tag", "Tag.qml", {{"worker", K::string}}},
       {"feed", "Feed.qml", {{"traceOn", K::boolean}, {"moments", K::list}}},
+      {"mirror-sheet",
+       "MirrorSheetScene.qml",
+       {{"mirror", K::object},
+        {"volumes", K::object},
+        {"allFolders", K::number},
+        {"trace", K::object}}},
+      {"drive-card",
+       "DriveCardScene.qml",
+       {{"mirror", K::object}, {"volumes", K::object}, {"side", K::number}, {"width", K::number}}},
+      {"comparison-column",
+       "ComparisonColumnScene.qml",
+       {{"mirror", K::object},
+        {"side", K::number},
+        {"allFolders", K::number},
+        {"width", K::number}}},
+      {"arrow-column", "ArrowColumnScene.qml", {{"mirror", K::object}}},
+      {"room-gauge",
+       "RoomGaugeScene.qml",
+       {{"free", K::number}, {"total", K::number}, {"width", K::number}}},
   };
 }
 
@@ -165,6 +184,7 @@ bool matches(KeyType type, const QJsonValue& value) {
     case K::any:
       return true;
     case K::look:
+    case K::object:
       return value.isObject();
   }
   return false;
@@ -198,6 +218,8 @@ QString keyTypeName(KeyType type) {
       return "any";
     case K::look:
       return "look";
+    case K::object:
+      return "object";
   }
   return "any";
 }

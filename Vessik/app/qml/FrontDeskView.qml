@@ -1,5 +1,7 @@
 import QtQuick
+import QtQuick.Controls
 import Vessik.Look
+import Vessik.Mirror
 
 // The idle screen: the desk's lines and its guests, each with its count and a Check in button.
 Item {
@@ -46,6 +48,53 @@ Item {
                     text: "Check in"
                     onClicked: view.desk.handOff(model.path)
                 }
+            }
+        }
+        // The mirror: its desk line while the desk keeps one, else the way in.
+        Row {
+            spacing: 16
+            StyledButton {
+                objectName: "mirrorButton"
+                buttonStyle: "ghost"
+                text: "Mirror two drives\u2026"
+                onClicked: {
+                    view.desk.openMirror()
+                    mirrorPopup.open()
+                }
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                visible: !!view.desk.mirror && view.desk.mirror.stage !== "pick"
+                text: view.desk.mirror ? view.desk.mirror.deskLine : ""
+                font: Type.body
+                color: Colors.inkDim
+            }
+        }
+    }
+
+    // The mirror sheet over the main window; hiding it leaves the model working, and the desk keeps
+    // or drops it by its stage.
+    Popup {
+        id: mirrorPopup
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        padding: 0
+        width: 780
+        height: 640
+        onOpened: if (view.desk.mirror) view.desk.mirror.shown = true
+        onClosed: {
+            if (view.desk.mirror)
+                view.desk.mirror.shown = false
+            view.desk.mirrorClosed()
+        }
+        contentItem: Loader {
+            active: mirrorPopup.opened && !!view.desk.mirror
+            focus: true
+            sourceComponent: MirrorSheet {
+                model: view.desk.mirror
+                focus: true
+                close: function () { mirrorPopup.close() }
             }
         }
     }

@@ -332,6 +332,12 @@ class KitTests : public QObject {
           "exclamationmark.triangle.fill", "sparkles", "gearshape.2", "arrow.up.circle.fill"}) {
       QVERIFY2(symbolKnown(used), used);
     }
+    // The mirror sheet draws these.
+    for (const char* used :
+         {"exclamationmark.triangle", "checkmark.circle", "arrow.down.circle", "arrow.right",
+          "arrow.left", "arrow.left.arrow.right", "shippingbox", "bell", "folder"}) {
+      QVERIFY2(symbolKnown(used), used);
+    }
     // The run window's check-in column draws these beside its fact lines.
     for (const char* used : {"camera", "camera.on.rectangle", "film", "tray", "iphone",
                              "photo.on.rectangle", "checkmark.seal", "livephoto"}) {

@@ -1,0 +1,91 @@
+import QtQuick
+import Vessik.Look
+
+// Inside a drive card, once compared: what the drive lacks (or received), its room, the folders
+// of what it lacks, the folder-list button and the clash line.
+Column {
+    id: column
+    property var card: ({})
+    property int side: 1
+    signal foldersPressed()
+
+    spacing: 6
+    topPadding: 6
+    readonly property font smallFont: Type.caption
+    readonly property font smallStrongFont: Qt.font({ family: Type.caption.family, pixelSize: 12,
+                                                       weight: Font.DemiBold })
+
+    Rectangle {
+        width: column.width
+        height: 1
+        color: Colors.hairline
+        y: 0
+    }
+    Text {
+        text: card.title || ""
+        font: Type.font("JetBrainsMono-SemiBold", 10, 1.9)
+        color: Colors.inkDim
+    }
+    IconLine {
+        width: column.width
+        visible: !card.lacks
+        symbol: "checkmark.circle"
+        text: "Nothing: it has everything the other drive has"
+        color: Colors.okGreen
+        font: column.smallFont
+    }
+    IconLine {
+        width: column.width
+        visible: !!card.lacks
+        symbol: card.received ? "checkmark.circle" : "arrow.down.circle"
+        text: card.lackingLine || ""
+        color: card.received ? Colors.okGreen : Colors.ink
+        font: column.smallStrongFont
+    }
+    IconLine {
+        width: column.width
+        visible: !!card.lacks && !!card.roomLine
+        symbol: card.roomFits ? "checkmark.circle" : "exclamationmark.triangle"
+        text: card.roomFits ? "Room for it" : (card.roomLine || "")
+        color: card.roomFits ? Colors.inkDim : Colors.warnAmber
+        font: column.smallFont
+    }
+    Repeater {
+        model: card.lacks ? card.folders : []
+        FolderRow {
+            width: column.width
+            name: modelData.name
+            count: modelData.count
+            tip: modelData.tip
+        }
+    }
+    Text {
+        id: folderButton
+        visible: !!card.lacks && !!card.folderButton
+        text: card.folderButton || ""
+        font: column.smallFont
+        color: Colors.brassInk
+        activeFocusOnTab: visible
+        Accessible.role: Accessible.Button
+        Accessible.name: text
+        Accessible.onPressAction: column.foldersPressed()
+        Keys.onSpacePressed: column.foldersPressed()
+        TapHandler { onTapped: column.foldersPressed() }
+        Rectangle {
+            anchors.fill: parent
+            anchors.margins: -2
+            visible: folderButton.activeFocus
+            color: "transparent"
+            border.color: Colors.brass
+            radius: 3
+        }
+    }
+    Text {
+        width: column.width
+        visible: !!card.lacks && !!card.clashLine
+        text: card.clashLine || ""
+        font: column.smallFont
+        color: Colors.inkDim
+        wrapMode: Text.Wrap
+    }
+}

@@ -1,0 +1,106 @@
+// The mirror sheet drawn by vessik-snapshot over stand-in models: every scene in both
+// appearances, the buttons by stage, and what the cards and arrows say.
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "app_test.hpp"
+
+namespace {
+
+struct Drawn {
+  int exit = -1;
+  QStringList lines;
+};
+
+Drawn draw(const QString& scene, const QString& fixture, const QString& appearance = "light") {
+  QTemporaryDir dir;
+  QProcess tool;
+  tool.start(VESSIK_SNAPSHOT_TOOL, {"--scene", scene, "--fixture", fixture, "--appearance",
+                                    appearance, "--accessible", "--out", dir.filePath("out.png")});
+  Drawn drawn;
+  if (!tool.waitForFinished(60'000)) return drawn;
+  drawn.exit = tool.exitCode();
+  drawn.lines = QString::fromUtf8(tool.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+  return drawn;
+}
+
+QString fixture(const QString& name) { return QString(VESSIK_MIRROR_FIXTURES) + "/" + name; }
+
+}  // namespace
+
+class MirrorSheetTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void everySceneDrawsInBothAppearances() {
+    const QStringList sheets = {"pick.json",          "comparing.json", "compared.json",
+                                "compared-step.json", "copying.json",   "done.json",
+                                "nodrives.json"};
+    for (const char* appearance : {"light", "dark"}) {
+      for (const QString& name : sheets) {
+        const Drawn drawn = draw("mirror-sheet", fixture(name), appearance);
+        QVERIFY2(drawn.exit == 0, qPrintable(name));
+        QCOMPARE(drawn.lines.value(0), QString("size 780x640"));
+      }
+      QCOMPARE(draw("drive-card", "{\"side\":1}", appearance).exit, 0);
+      QCOMPARE(draw("comparison-column", "{\"side\":2}", appearance).exit, 0);
+      QCOMPARE(draw("arrow-column", "{}", appearance).exit, 0);
+      QCOMPARE(draw("room-gauge", "{\"free\":5,\"total\":0}", appearance).exit, 0);
+    }
+  }
+
+  void buttonsFollowTheStage() {
+    struct Case {
+      QString fixture;
+      QStringList present, absent;
+    } cases[] = {
+        {"pick.json", {"a11y: Close", "a11y: Compare"}, {"a11y: Stop"}},
+        {"comparing.json", {"a11y: Stop", "a11y: Keep working", "a11y: Reading Travel Drive"}, {}},
+        {"compared.json", {"a11y: Close", "a11y: Copy 14 to Travel Drive and 3 to Studio SSD"}, {}},
+        {"compared-step.json",
+         {"a11y: Close", "a11y: They already hold the same files."},
+         {"a11y: Copy"}},
+        {"done.json",
+         {"a11y: Compare again", "a11y: Done",
+          "a11y: 14 files copied to Travel Drive and checked. Studio SSD is as it was."},
+         {}},
+    };
+    for (const Case& c : cases) {
+      const Drawn drawn = draw("mirror-sheet", fixture(c.fixture));
+      for (const QString& line : c.present)
+        QVERIFY2(drawn.lines.contains(line), qPrintable(c.fixture + ": " + line));
+      for (const QString& line : c.absent)
+        for (const QString& got : drawn.lines)
+          QVERIFY2(!got.startsWith(line), qPrintable(c.fixture + ": " + got));
+    }
+  }
+
+  void noRoomLeavesOutTheCopyButtonAndSaysWhy() {
+    const Drawn drawn = draw("mirror-sheet", fixture("no-room.json"));
+    QCOMPARE(drawn.exit, 0);
+    QVERIFY(
+        drawn.lines.contains("a11y: B needs 1.0 MB and has 1.0 KB free. Free up space there, or "
+                             "mirror to a bigger drive."));
+    for (const QString& line : drawn.lines)
+      QVERIFY2(!line.startsWith("a11y: Copy"), qPrintable(line));
+    // Files at the top of a drive are listed under "/"; one side lacking files: 0 in grey.
+    QVERIFY(drawn.lines.contains("a11y: /, 1"));
+    QVERIFY(drawn.lines.contains("a11y: 0 files to the left"));
+  }
+
+  void aSixthFolderBringsTheListButton() {
+    const Drawn closed = draw("comparison-column", fixture("column.json"));
+    QCOMPARE(closed.exit, 0);
+    QVERIFY(closed.lines.contains("a11y: Show all 7 folders"));
+    QVERIFY(closed.lines.contains("a11y: 2024/Shoot 5, 2"));
+    QVERIFY(!closed.lines.contains("a11y: 2024/Shoot 6, 2"));
+    QVERIFY(closed.lines.contains(
+        "a11y: 2 files share a name with a different file here; both are kept."));
+    const Drawn open = draw("comparison-column", fixture("column-open.json"));
+    QVERIFY(open.lines.contains("a11y: Show fewer"));
+    QVERIFY(open.lines.contains("a11y: 2024/Shoot 7, 2"));
+  }
+};
+
+VESSIK_APP_TEST_MAIN(MirrorSheetTest)
+#include "mirror_sheet_test.moc"
