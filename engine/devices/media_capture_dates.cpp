@@ -7,11 +7,11 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
-#include <ctime>
 #include <map>
 #include <mutex>
-#include <set>
 
+#include "engine/backup/camera/clip_extensions.hpp"
+#include "engine/core/local_date_time.hpp"
 #include "engine/core/text.hpp"
 #include "engine/devices/card_detection.hpp"
 #include "engine/media/capture_metadata.hpp"
@@ -58,7 +58,7 @@ std::optional<T> cachedValue(const fs::path& file, Answer<T> Entry::*field, Read
   return value;
 }
 
-/// ICU parse of the whole text in en_US_POSIX, not lenient, in the process's zone.
+/// ICU parse of the whole text in en_US_POSIX, not lenient; the pattern carries the offset.
 std::optional<Date> parseDate(std::string_view text, const char* pattern) {
   UErrorCode status = U_ZERO_ERROR;
   icu::SimpleDateFormat format(icu::UnicodeString(pattern), icu::Locale("en_US_POSIX"), status);
@@ -71,47 +71,6 @@ std::optional<Date> parseDate(std::string_view text, const char* pattern) {
   UDate parsed = format.parse(input, position);
   if (position.getErrorIndex() >= 0 || position.getIndex() != input.length()) return std::nullopt;
   return Date{parsed / 1000.0};
-}
-
-/// A clip's creation date: "2024-05-01T10:00:00Z", "...T10:00:00.000000Z", "...+0200",
-/// "...+02:00"; nothing else.
-std::optional<Date> parseClipDate(std::string_view text) {
-  int y, mo, d, h, mi, s;
-  int used = 0;
-  std::string copy(text);
-  if (std::sscanf(copy.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%n", &y, &mo, &d, &h, &mi, &s, &used) != 6)
-    return std::nullopt;
-  std::string_view rest = text.substr(static_cast<std::size_t>(used));
-  double fraction = 0;
-  if (!rest.empty() && rest.front() == '.') {
-    std::size_t n = 1;
-    while (n < rest.size() && std::isdigit(static_cast<unsigned char>(rest[n]))) ++n;
-    fraction = std::stod("0" + std::string(rest.substr(0, n)));
-    rest.remove_prefix(n);
-  }
-  long offset = 0;
-  if (rest == "Z" || rest.empty()) {
-    offset = 0;
-  } else if (rest.front() == '+' || rest.front() == '-') {
-    std::string digits;
-    for (char c : rest.substr(1))
-      if (c != ':') digits += c;
-    if (digits.size() != 4 || !std::all_of(digits.begin(), digits.end(), ::isdigit))
-      return std::nullopt;
-    offset = (std::stol(digits.substr(0, 2)) * 60 + std::stol(digits.substr(2))) * 60;
-    if (rest.front() == '-') offset = -offset;
-  } else {
-    return std::nullopt;
-  }
-  std::tm tm{};
-  tm.tm_year = y - 1900;
-  tm.tm_mon = mo - 1;
-  tm.tm_mday = d;
-  tm.tm_hour = h;
-  tm.tm_min = mi;
-  tm.tm_sec = s;
-  if (mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 60) return std::nullopt;
-  return Date{static_cast<double>(timegm(&tm) - offset) + fraction};
 }
 
 std::optional<std::string> firstTag(const std::map<std::string, std::string>& tags,
@@ -136,7 +95,7 @@ std::optional<Date> readDate(const fs::path& file) {
     auto tags = clipTags(file);
     if (!tags) return std::nullopt;
     auto text = firstTag(*tags, {"com.apple.quicktime.creationdate", "creation_time"});
-    return text ? parseClipDate(*text) : std::nullopt;
+    return text ? MediaCaptureDates::parseClipDate(*text) : std::nullopt;
   }
   auto facts = photoFacts(file);
   if (!facts) return std::nullopt;
@@ -146,7 +105,7 @@ std::optional<Date> readDate(const fs::path& file) {
   if (!chosen.text) return std::nullopt;
   if (facts->offsetTimeOriginal.text)
     return parseDate(*chosen.text + *facts->offsetTimeOriginal.text, "yyyy:MM:dd HH:mm:ssxxx");
-  return parseDate(*chosen.text, "yyyy:MM:dd HH:mm:ss");
+  return parseLocalDateTime(*chosen.text, "yyyy:MM:dd HH:mm:ss");
 }
 
 std::optional<CameraMake> readCamera(const fs::path& file) {
@@ -175,13 +134,7 @@ MediaCaptureDates::MediaCaptureDates(PlaceNames* places)
 
 long MediaCaptureDates::fileReads() { return reads.load(); }
 
-bool MediaCaptureDates::isClip(const fs::path& file) {
-  static const std::set<std::string, std::less<>> clips{"mp4",  "mov", "m4v",  "avi", "mts",
-                                                        "m2ts", "mxf", "insv", "360"};
-  std::string ext = file.extension().string();
-  if (ext.size() < 2) return false;
-  return clips.count(asciiLower(ext.substr(1))) > 0;
-}
+bool MediaCaptureDates::isClip(const fs::path& file) { return isClipFile(file); }
 
 std::string MediaCaptureDates::cacheKey(const fs::path& file) {
   struct stat st {};
@@ -190,6 +143,43 @@ std::string MediaCaptureDates::cacheKey(const fs::path& file) {
       static_cast<double>(st.st_mtim.tv_sec) + static_cast<double>(st.st_mtim.tv_nsec) / 1e9;
   return file.string() + "|" + std::to_string(static_cast<long long>(st.st_size)) + "|" +
          shortestDoubleText(time);
+}
+
+std::optional<Date> MediaCaptureDates::parseClipDate(std::string_view text) {
+  // yyyy-MM-dd, "T" or a blank, HH:mm:ss, an optional fraction, an optional zone.
+  const auto digitsAt = [&text](std::size_t at, std::size_t count) {
+    if (at + count > text.size()) return false;
+    for (std::size_t i = at; i < at + count; ++i)
+      if (!std::isdigit(static_cast<unsigned char>(text[i]))) return false;
+    return true;
+  };
+  if (!digitsAt(0, 4) || text.size() < 19 || text[4] != '-' || !digitsAt(5, 2) || text[7] != '-' ||
+      !digitsAt(8, 2) || (text[10] != 'T' && text[10] != ' ') || !digitsAt(11, 2) ||
+      text[13] != ':' || !digitsAt(14, 2) || text[16] != ':' || !digitsAt(17, 2))
+    return std::nullopt;
+  const std::string day(text.substr(0, 10)), time(text.substr(11, 8));
+  std::string_view rest = text.substr(19);
+  double fraction = 0;
+  if (!rest.empty() && rest.front() == '.') {
+    std::size_t n = 1;
+    while (n < rest.size() && std::isdigit(static_cast<unsigned char>(rest[n]))) ++n;
+    if (n == 1) return std::nullopt;
+    fraction = std::stod("0" + std::string(rest.substr(0, n)));
+    rest.remove_prefix(n);
+  }
+  std::optional<Date> whole;
+  if (rest.empty()) {
+    // No zone: the camera's own clock, read like a photo's date without an offset.
+    whole = parseLocalDateTime(day + " " + time, "yyyy-MM-dd HH:mm:ss");
+  } else if (rest == "Z") {
+    whole = parseIso8601(day + "T" + time + "Z");
+  } else if (rest.front() == '+' || rest.front() == '-') {
+    std::string offset(rest.substr(1));
+    if (offset.size() == 4) offset.insert(2, ":");  // +0200
+    whole = parseIso8601(day + "T" + time + rest.front() + offset);
+  }
+  if (!whole) return std::nullopt;
+  return Date{whole->secondsSince1970 + fraction};
 }
 
 std::optional<std::pair<double, double>> MediaCaptureDates::parseISO6709(std::string_view text) {

@@ -26,10 +26,15 @@ class MediaCaptureDates : public CaptureDateProvider {
   std::optional<std::string> place(const std::filesystem::path& file) const override;
   std::optional<CameraMake> cameraMake(const std::filesystem::path& file) const override;
 
-  /// mp4, mov, m4v, avi, mts, m2ts, mxf, insv, 360 (by lower-cased extension); all else: photo.
+  /// By the system's one list of clip extensions (clipExtensions()); every other file is a photo.
   static bool isClip(const std::filesystem::path& file);
   /// "path|size|mtime"; "0" and "0.0" when the attributes cannot be read.
   static std::string cacheKey(const std::filesystem::path& file);
+  /// A clip's creation date as FFmpeg gives it: "2024-05-01T10:00:00Z", with a fraction, with an
+  /// offset ("+0200", "+02:00"), or with a blank for the "T" ("2009-10-27 12:14:34", an AVI's).
+  /// Without a zone the time is the local wall clock, as a photo's date without an offset is.
+  /// Nothing for any other text.
+  static std::optional<Date> parseClipDate(std::string_view text);
   /// Latitude then longitude from the start of an ISO 6709 text ("+48.8584+002.2945+035.000/").
   static std::optional<std::pair<double, double>> parseISO6709(std::string_view text);
   /// The photo's or clip's position, signed (south and west negative).

@@ -1,11 +1,9 @@
 #include "engine/media/image_metadata.hpp"
 
-#include <unicode/smpdtfmt.h>
-#include <unicode/timezone.h>
-
 #include <exiv2/exiv2.hpp>
 #include <mutex>
 
+#include "engine/core/local_date_time.hpp"
 #include "engine/core/text.hpp"
 
 namespace vessik::media {
@@ -38,18 +36,7 @@ std::optional<std::string> text(const Exiv2::ExifData& exif, const char* key) {
 }  // namespace
 
 std::optional<Date> exifDateTime(std::string_view text) {
-  UErrorCode status = U_ZERO_ERROR;
-  icu::SimpleDateFormat format(icu::UnicodeString("yyyy:MM:dd HH:mm:ss"),
-                               icu::Locale("en_US_POSIX"), status);
-  if (U_FAILURE(status)) return std::nullopt;
-  format.setLenient(false);
-  format.adoptTimeZone(icu::TimeZone::detectHostTimeZone());
-  const icu::UnicodeString input = icu::UnicodeString::fromUTF8(
-      icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-  icu::ParsePosition position(0);
-  const UDate parsed = format.parse(input, position);
-  if (position.getErrorIndex() >= 0 || position.getIndex() != input.length()) return std::nullopt;
-  return Date{parsed / 1000.0};
+  return parseLocalDateTime(text, "yyyy:MM:dd HH:mm:ss");
 }
 
 std::optional<ImageMetadata> readImageMetadata(const std::filesystem::path& file) {

@@ -20,8 +20,8 @@ struct ImageMetadata {
   int orientation = 1;                          // Exif orientation, 1 to 8
 };
 
-/// An Exif date-time "yyyy:MM:dd HH:mm:ss" read in the current time zone; nullopt when it does
-/// not parse.
+/// An Exif date-time "yyyy:MM:dd HH:mm:ss" read in the current time zone (parseLocalDateTime: a
+/// time the clocks skip moves past the skip); nullopt when it does not parse.
 std::optional<Date> exifDateTime(std::string_view text);
 
 /// nullopt when the file cannot be opened or is not an image exiv2 knows. Safe from any thread.

@@ -85,10 +85,7 @@ const std::set<std::string>& photoExtensions() {
   return set;
 }
 
-const std::set<std::string>& clipExtensions() {
-  static const std::set<std::string> set = {"mov", "mp4", "m4v", "insv", "lrv"};
-  return set;
-}
+const ExtensionSet& clipExtensions() { return vessik::clipExtensions(); }
 
 std::optional<media::Image> thumbnail(const fs::path& file) {
   return media::decodeThumbnail(file, 1024);

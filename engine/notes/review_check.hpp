@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/backup/camera/clip_extensions.hpp"
 #include "engine/core/dates.hpp"
 #include "engine/core/json.hpp"
 #include "engine/media/image.hpp"
@@ -45,9 +46,9 @@ inline constexpr const char* unreadableDetail = "cannot be read";
 enum class ZeroSize { vanished, empty, unreadable };
 ZeroSize whyZeroSize(const std::filesystem::path& file);
 
-/// Lower-case extensions of photos and of clips.
+/// Lower-case extensions of photos, and of clips (the system's one list, vessik::clipExtensions).
 const std::set<std::string>& photoExtensions();
-const std::set<std::string>& clipExtensions();
+const ExtensionSet& clipExtensions();
 
 /// At most one flag per file, in list order; stops between files when control is stopped. A
 /// file that vanished gets no flag; one that exists but cannot be read is flagged `empty` with

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "devices/devices_fixture.hpp"
+#include "engine/core/local_date_time.hpp"
 #include "engine/devices/media_capture_dates.hpp"
 
 namespace vessik {
@@ -15,6 +16,57 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string isoOf(const std::optional<Date>& date) { return date ? iso8601(*date) : "none"; }
+
+/// Sets TZ for the life of the value; CTest's UTC comes back after.
+class Zone {
+ public:
+  explicit Zone(const char* zone) {
+    ::setenv("TZ", zone, 1);
+    ::tzset();
+  }
+  ~Zone() {
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+  }
+  Zone(const Zone&) = delete;
+  Zone& operator=(const Zone&) = delete;
+};
+
+/// An AVI made by ffmpeg, with the "IDIT" chunk a camera writes (ffmpeg's muxer writes none),
+/// which ffmpeg reads back as the creation time "2009-10-27 12:14:34".
+bool writeDatedAvi(const fs::path& path) {
+  const fs::path plain = path.string() + ".plain.avi";
+  if (std::system(("ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=size=160x120:rate=25 "
+                   "-t 0.2 -c:v mpeg2video " +
+                   test::shellQuote(plain.string()))
+                      .c_str()) != 0)
+    return false;
+  std::string bytes = test::readFile(plain);
+  fs::remove(plain);
+  const auto le32 = [](const std::string& b, std::size_t at) {
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(b[at + i]);
+    return v;
+  };
+  const auto put32 = [](std::uint32_t v) {
+    std::string out(4, '\0');
+    for (int i = 0; i < 4; ++i) out[i] = static_cast<char>(v >> (8 * i) & 0xff);
+    return out;
+  };
+  // Top-level chunks after "RIFF size AVI ": the date goes just before the "movi" list.
+  std::size_t at = 12;
+  while (at + 12 <= bytes.size() &&
+         !(bytes.compare(at, 4, "LIST") == 0 && bytes.compare(at + 8, 4, "movi") == 0)) {
+    const std::uint32_t size = le32(bytes, at + 4);
+    at += 8 + size + (size & 1);
+  }
+  if (at + 12 > bytes.size()) return false;
+  const std::string date("Tue Oct 27 12:14:34 2009\n\0", 26);
+  bytes.insert(at, "IDIT" + put32(static_cast<std::uint32_t>(date.size())) + date);
+  bytes.replace(4, 4, put32(le32(bytes, 4) + 8 + static_cast<std::uint32_t>(date.size())));
+  test::writeFile(path, bytes);
+  return true;
+}
 
 /// A silent clip muxed by ffmpeg with the given container tags.
 bool writeClip(const fs::path& path, const std::vector<std::pair<std::string, std::string>>& tags) {
@@ -130,8 +182,88 @@ TEST_F(CaptureDates, Clips) {
   EXPECT_FALSE(dates.place(plain));
 }
 
+TEST(CaptureDatesParts, ClipDateTexts) {
+  struct Case {
+    const char* zone;
+    const char* text;
+    const char* expected;
+  };
+  const std::vector<Case> cases{
+      {"UTC", "2024-05-01T10:00:00Z", "2024-05-01T10:00:00Z"},
+      {"Europe/Berlin", "2024-05-01T10:00:00Z", "2024-05-01T10:00:00Z"},
+      {"UTC", "2023-01-02T03:04:05.000000Z", "2023-01-02T03:04:05Z"},
+      {"UTC", "2024-05-01T10:00:00+0200", "2024-05-01T08:00:00Z"},
+      {"America/New_York", "2024-05-01T10:00:00-04:00", "2024-05-01T14:00:00Z"},
+      // A blank for the "T" (an AVI's date), and no zone: the local wall clock.
+      {"UTC", "2009-10-27 12:14:34", "2009-10-27T12:14:34Z"},
+      {"Europe/Berlin", "2009-10-27 12:14:34", "2009-10-27T11:14:34Z"},
+      {"Europe/Berlin", "2024-05-01T10:00:00", "2024-05-01T08:00:00Z"},
+      {"Europe/Berlin", "2024-05-01 10:00:00.5", "2024-05-01T08:00:00Z"},
+      {"Europe/Berlin", "2024-03-31 02:30:00", "2024-03-31T01:30:00Z"},  // the spring gap
+      // Any other shape: no date.
+      {"UTC", "", "none"},
+      {"UTC", "2024-05-01", "none"},
+      {"UTC", "2024/05/01 10:00:00", "none"},
+      {"UTC", "2024-05-01x10:00:00", "none"},
+      {"UTC", "2024-05-01  10:00:00", "none"},
+      {"UTC", "2024-05-01T10:00:00 Z", "none"},
+      {"UTC", "2024-05-01T10:00:00+2", "none"},
+      {"UTC", "2024-05-01T10:00:00.Z", "none"},
+      {"UTC", "2024-02-30 10:00:00", "none"},
+      {"Europe/Berlin", "2024-02-30 10:00:00", "none"},
+      {"UTC", "2024-05-01T24:00:00Z", "none"},
+      {"UTC", "Tue Oct 27 12:14:34 2009", "none"},
+  };
+  for (const auto& c : cases) {
+    Zone zone(c.zone);
+    EXPECT_EQ(isoOf(MediaCaptureDates::parseClipDate(c.text)), c.expected)
+        << c.zone << " " << c.text;
+  }
+}
+
+TEST_F(CaptureDates, AviClipsAndBlankDatedTexts) {
+  auto avi = dir / "MOV00001.AVI";
+  if (!writeDatedAvi(avi)) GTEST_SKIP() << "ffmpeg cannot make the fixture here";
+  EXPECT_EQ(isoOf(MediaCaptureDates(places.get()).captureDate(avi)), "2009-10-27T12:14:34Z");
+  Zone berlin("Europe/Berlin");
+  test::setModificationTime(avi, 1'700'000'000);  // a new cache key: read again in this zone
+  EXPECT_EQ(isoOf(MediaCaptureDates(places.get()).captureDate(avi)), "2009-10-27T11:14:34Z");
+}
+
+// A zone-less photo date in the hour the clocks skip is moved past the skip; the autumn hour
+// shown twice keeps the reading it had.
+TEST_F(CaptureDates, PhotoDatesAroundTheClockChanges) {
+  struct Case {
+    const char* zone;
+    const char* text;
+    const char* expected;
+  };
+  const std::vector<Case> cases{
+      {"Europe/Berlin", "2024:03:31 02:30:00", "2024-03-31T01:30:00Z"},
+      {"Europe/Berlin", "2024:03:31 01:59:59", "2024-03-31T00:59:59Z"},
+      {"Europe/Berlin", "2024:03:31 03:00:00", "2024-03-31T01:00:00Z"},
+      {"America/New_York", "2024:03:10 02:30:00", "2024-03-10T07:30:00Z"},
+      {"America/New_York", "2024:03:10 02:00:00", "2024-03-10T07:00:00Z"},
+      {"Europe/Berlin", "2024:10:27 02:30:00", "2024-10-27T01:30:00Z"},
+      {"America/New_York", "2024:11:03 01:30:00", "2024-11-03T06:30:00Z"},
+      {"Europe/Berlin", "2024:03:31 02:61:00", "none"},
+      {"Europe/Berlin", "2024:02:30 02:30:00", "none"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    Zone zone(c.zone);
+    auto path =
+        photo("gap" + std::to_string(n++) + ".jpg", {{{"Exif.Photo.DateTimeOriginal", c.text}}});
+    EXPECT_EQ(isoOf(MediaCaptureDates(places.get()).captureDate(path)), c.expected)
+        << c.zone << " " << c.text;
+    EXPECT_EQ(isoOf(parseLocalDateTime(c.text, "yyyy:MM:dd HH:mm:ss")), c.expected)
+        << c.zone << " " << c.text;
+  }
+}
+
 TEST(CaptureDatesParts, ClipKindsAndISO6709) {
-  for (const char* clip : {"CLIP.MP4", "a.MTS", "pano.360", "x.m2ts", "y.insv"})
+  for (const char* clip :
+       {"CLIP.MP4", "a.MTS", "pano.360", "x.m2ts", "y.insv", "C0001.MXF", "MOV1.avi", "GL01.LRV"})
     EXPECT_TRUE(MediaCaptureDates::isClip(clip)) << clip;
   for (const char* photo : {"IMG_0001.HEIC", "DSC0001.ARW", "README", ".mp4"})
     EXPECT_FALSE(MediaCaptureDates::isClip(photo)) << photo;
@@ -149,9 +281,14 @@ TEST_F(CaptureDates, BadFilesAnswerNothingAndAreCached) {
   MediaCaptureDates dates(places.get());
   test::writeFile(dir / "cut.jpg", test::tinyJpeg().substr(0, 30));
   test::writeFile(dir / "random.mov", std::string(512, '\x5a'));
+  std::string noise(4096, '\0');
+  for (std::size_t i = 0; i < noise.size(); ++i)
+    noise[i] = static_cast<char>(i * 2654435761u >> 13);
+  test::writeFile(dir / "random.avi", "RIFF" + noise);
   test::writeFile(dir / "empty.mp4", "");
   fs::create_directories(dir / "folder.jpg");
-  for (const char* name : {"cut.jpg", "random.mov", "empty.mp4", "folder.jpg", "missing.jpg"}) {
+  for (const char* name :
+       {"cut.jpg", "random.mov", "random.avi", "empty.mp4", "folder.jpg", "missing.jpg"}) {
     EXPECT_FALSE(dates.captureDate(dir / name)) << name;
     EXPECT_FALSE(dates.place(dir / name)) << name;
     EXPECT_FALSE(dates.cameraMake(dir / name)) << name;

@@ -13,6 +13,7 @@
 #include "engine/media/local_recogniser.hpp"
 #include "engine/notes/catalog.hpp"
 #include "engine/notes/library_notes.hpp"
+#include "engine/notes/notes_folder.hpp"
 #include "support/media_fixtures.hpp"
 
 namespace vessik {
@@ -320,6 +321,41 @@ TEST(NotesRun, RealLooksEndToEndWithSameShots) {
   EXPECT_EQ(again.looked, 0);
   EXPECT_EQ(again.reused, 4);
   EXPECT_EQ(LibraryNotes::catalogText(again.notes), LibraryNotes::catalogText(outcome.notes));
+}
+
+// Camera cards carry AVI, AVCHD and MXF clips as well as MP4: each gets a clip's note.
+TEST(NotesRun, EveryCameraClipKindIsDescribed) {
+  TempDir root;
+  media::LocalRecogniser recogniser;
+  NoEmbeddedDates dates;
+  for (const char* name :
+       {"MOV00001.AVI", "PRIVATE/AVCHD/00000.MTS", "XDROOT/C0001.MXF", "DCIM/GX010001.MP4"}) {
+    const fs::path clip = root / name;
+    fs::create_directories(clip.parent_path());
+    // MXF takes MPEG-2 video at 25 frames a second; the others take it too.
+    const std::string command =
+        "ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=size=320x240:rate=25 -t 2 "
+        "-c:v mpeg2video -pix_fmt yuv420p " +
+        test::shellQuote(clip.string());
+    if (std::system(command.c_str()) != 0) GTEST_SKIP() << "ffmpeg cannot write " << name;
+    test::setModificationTime(clip, 1714731300);
+  }
+  BuildOptions options;
+  options.recogniser = &recogniser;
+  options.dates = &dates;
+  const auto outcome = LibraryNotes::build(root.path(), options);
+  ASSERT_EQ(outcome.notes.size(), 4u);
+  for (const auto& note : outcome.notes) {
+    EXPECT_EQ(note.kind, FileNote::Kind::clip) << note.path;
+    EXPECT_EQ(note.seconds, 2.0) << note.path;
+    EXPECT_EQ(note.width, 320) << note.path;
+    EXPECT_EQ(note.looked, LibraryNotes::lookVersion) << note.path;
+  }
+  LibraryNotes::writeNotesFolder(root.path(), outcome.notes, {}, "Card", Date{1714731300});
+  std::vector<std::string> pages;
+  for (const auto& entry : fs::directory_iterator(root / "Vessik Notes/shoots"))
+    pages.push_back(entry.path().filename().string());
+  EXPECT_EQ(pages, (std::vector<std::string>{"2024-05-03.md"}));
 }
 
 }  // namespace
