@@ -1,5 +1,6 @@
 // Place names and capture dates: loading the shipped city table (time and heap it holds), nearest
-// over 100,000 random points, 100,000 cached capture-date asks (one stat and one lookup each), and
+// over 100,000 random points, nearest along the 45th and the 69th parallels (the search spans 7
+// and 13 cell columns there), 100,000 cached capture-date asks (one stat and one lookup each), and
 // the memory that dates, places and makes of 1,000 24-megapixel photos leave behind.
 
 #include <benchmark/benchmark.h>
@@ -45,6 +46,24 @@ void BM_Nearest100000(benchmark::State& state) {
       benchmark::Counter::kIs1000);
 }
 BENCHMARK(BM_Nearest100000)->Unit(benchmark::kMillisecond);
+
+// 10,000 points on one parallel (the argument, degrees north), every longitude.
+void BM_NearestAlongParallel(benchmark::State& state) {
+  PlaceNames names(PlaceNames::defaultTable());
+  names.nearest(48.85, 2.35);
+  const double latitude = static_cast<double>(state.range(0));
+  std::mt19937 random(11);
+  std::uniform_real_distribution<double> lat(latitude - 0.5, latitude + 0.5), lon(-180, 180);
+  std::vector<std::pair<double, double>> points;
+  for (int i = 0; i < 10'000; ++i) points.emplace_back(lat(random), lon(random));
+  for (auto _ : state)
+    for (const auto& [a, b] : points) benchmark::DoNotOptimize(names.nearest(a, b));
+  state.counters["per_point_us"] = benchmark::Counter(
+      10'000, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert,
+      benchmark::Counter::kIs1000);
+  state.counters["columns"] = static_cast<double>(2 * PlaceNames::columnSpan(latitude) + 1);
+}
+BENCHMARK(BM_NearestAlongParallel)->Arg(45)->Arg(69)->Unit(benchmark::kMillisecond);
 
 void BM_CachedAsks100000(benchmark::State& state) {
   fs::path file = fs::temp_directory_path() / "vessik-bench-capture.jpg";

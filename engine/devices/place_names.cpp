@@ -111,34 +111,56 @@ bool PlaceNames::loaded() {
   return cells_.has_value();
 }
 
+long PlaceNames::columnSpan(double latitude) {
+  // A city within the 200 km limit lies within this angle of the point, on the sphere's radius.
+  constexpr double reach = farthestKm / 6371.0;
+  constexpr double degrees = 57.29577951308232;
+  const double polar = std::fabs(latitude) / degrees;
+  constexpr double halfTurn = 3.141592653589793 / 2;
+  // Near a pole the circle holds the pole itself, and so every longitude.
+  if (polar + reach >= halfTurn) return 180;
+  // The widest longitude difference of a point within reach (a small margin for rounding).
+  const double span = std::asin(std::sin(reach) / std::cos(polar)) * degrees + 1e-6;
+  return std::min(180L, static_cast<long>(std::ceil(span)));
+}
+
 std::optional<std::string> PlaceNames::nearest(double latitude, double longitude) {
   if (!(std::fabs(latitude) <= 90) || !(std::fabs(longitude) <= 180)) return std::nullopt;
   if (latitude == 0 && longitude == 0) return std::nullopt;
   const Cells& table = cells();
-  long row = static_cast<long>(std::floor(latitude));
-  long column = static_cast<long>(std::floor(longitude));
+  const long row = static_cast<long>(std::floor(latitude));
+  const long column = static_cast<long>(std::floor(longitude));
+  // Columns west to east of the point's own, wrapped across the 180th meridian; each at most once.
+  const long span = columnSpan(latitude);
+  const long first = span >= 180 ? column - 180 : column - span;
+  const long last = span >= 180 ? column + 179 : column + span;
   const City* big = nullptr;
   const City* closest = nullptr;
   double closestDistance = 0;
-  for (long i = -2; i <= 2; ++i) {
-    for (long j = -2; j <= 2; ++j) {
-      auto it = table.find((row + i) * 1000 + (column + j));
-      if (it == table.end()) continue;
-      for (const City& city : it->second) {
-        double d = distanceKm(latitude, longitude, city.lat, city.lon);
-        if (d <= 25 && city.population >= 100000 && (!big || city.population > big->population))
-          big = &city;
-        if (!closest || d < closestDistance) {
-          closest = &city;
-          closestDistance = d;
-        }
+  const auto consider = [&](long key) {
+    auto it = table.find(key);
+    if (it == table.end()) return;
+    for (const City& city : it->second) {
+      const double d = distanceKm(latitude, longitude, city.lat, city.lon);
+      if (d <= 25 && city.population >= 100000 && (!big || city.population > big->population))
+        big = &city;
+      if (!closest || d < closestDistance) {
+        closest = &city;
+        closestDistance = d;
       }
+    }
+  };
+  for (long i = -2; i <= 2; ++i) {
+    for (long j = first; j <= last; ++j) {
+      const long wrapped = ((j + 180) % 360 + 360) % 360 - 180;
+      consider((row + i) * 1000 + wrapped);
+      if (wrapped == -180) consider((row + i) * 1000 + 180);  // a city on the meridian itself
     }
   }
   if (big) return big->name;
   if (!closest) return std::nullopt;
   if (closestDistance <= 50) return closest->name;
-  if (closestDistance <= 200) return "Near " + closest->name;
+  if (closestDistance <= farthestKm) return "Near " + closest->name;
   return std::nullopt;
 }
 

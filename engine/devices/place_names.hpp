@@ -25,11 +25,19 @@ class PlaceNames {
 
   /// The biggest city of 100,000 or more within 25 km; else the nearest city within 50 km, or
   /// "Near " and its name within 200 km; else nothing. Out-of-range, NaN and (0, 0) positions
-  /// answer nothing without loading the table.
+  /// answer nothing without loading the table. The search looks at the cells two rows either
+  /// side of the point's own and columnSpan(latitude) columns either side, wrapped across the
+  /// 180th meridian, so every city within 200 km is seen; ties go to the southern row, then the
+  /// western column (counted from the point), then the earlier line.
   std::optional<std::string> nearest(double latitude, double longitude);
 
   /// floor(latitude) * 1000 + floor(longitude).
   static long cellKey(double latitude, double longitude);
+  /// Columns either side of a point's own that hold every place within 200 km of it: 2 at the
+  /// equator, 6 at 69 degrees, 180 (all of them) within 200 km of a pole.
+  static long columnSpan(double latitude);
+  /// The limit of "Near ", in kilometres.
+  static constexpr double farthestKm = 200;
   /// Whether the table has been loaded (tests).
   bool loaded();
 

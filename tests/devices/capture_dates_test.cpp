@@ -401,6 +401,35 @@ TEST_F(Places, TiesAndBadLines) {
   EXPECT_FALSE(table->nearest(89.5, 10));
 }
 
+// Far north a degree of longitude is short, so the search spans more columns; at the 180th
+// meridian it wraps, and near a pole it takes every column.
+TEST_F(Places, WidensFarNorthAndWrapsAtTheDateLine) {
+  auto table = names(
+      "Nearer\tXX\t69.0\t21.35\t20000\n"      // 97.6 km east of (69, 18.9), 3 columns away
+      "Farther\tXX\t69.0\t16.2\t20000\n"      // 107.6 km west, 2 columns away
+      "Across\tXX\t10.0\t-179.66\t20000\n"    // 81 km east of (10, 179.6), over the date line
+      "Meridian\tXX\t20.0\t180.0\t20000\n"    // listed at +180
+      "Polar\tXX\t89.0\t-170.0\t20000\n"      // 167 km from (89.5, 10), over the pole
+      "Too far\tXX\t40.0\t-177.0\t20000\n");  // 256 km from (40, 180)
+  struct Case {
+    double latitude, longitude;
+    std::optional<std::string> expected;
+  };
+  const std::vector<Case> cases{
+      {69.0, 18.9, "Near Nearer"}, {69.0, 15.0, "Farther"},    {10.0, 179.6, "Near Across"},
+      {10.0, 180.0, "Across"},     {10.0, -180.0, "Across"},   {20.0, -179.8, "Meridian"},
+      {20.0, 179.8, "Meridian"},   {89.5, 10.0, "Near Polar"}, {90.0, 0.0, "Near Polar"},
+      {40.0, 180.0, std::nullopt},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(table->nearest(c.latitude, c.longitude), c.expected)
+        << c.latitude << ", " << c.longitude;
+  EXPECT_EQ(PlaceNames::columnSpan(0), 2);
+  EXPECT_EQ(PlaceNames::columnSpan(-45), 3);
+  EXPECT_EQ(PlaceNames::columnSpan(69), 6);
+  EXPECT_EQ(PlaceNames::columnSpan(88.5), 180);
+}
+
 TEST_F(Places, MissingTableIsEmptyForGood) {
   PlaceNames table(dir / "none.tsv");
   EXPECT_FALSE(table.nearest(48.85, 2.35));
