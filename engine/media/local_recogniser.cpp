@@ -10,6 +10,7 @@
 #include <opencv2/img_hash.hpp>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/objdetect.hpp>
+#include <opencv2/wechat_qrcode.hpp>
 
 #include "engine/core/log.hpp"
 #include "engine/core/text.hpp"
@@ -174,17 +175,29 @@ Recognition LocalRecogniser::recognise(const Image& image) const {
   } catch (const std::exception&) {
   }
 
+  // A code is labelled only when it reads: the detectors alone find code-like corners in
+  // fractals, tiled floors and fences. The quick detector picks the images worth the slower
+  // reader (OpenCV's own QR decoder is not built into the system's library; this one needs no
+  // model files).
   try {
     std::vector<cv::Point2f> corners;
-    if (cv::QRCodeDetector().detect(grey, corners)) out.labels.push_back({"qr_code", 0.9});
+    if (cv::QRCodeDetector().detect(grey, corners)) {
+      cv::wechat_qrcode::WeChatQRCode reader;
+      bool read = false;
+      for (const std::string& text : reader.detectAndDecode(grey)) read = read || !text.empty();
+      if (read) out.labels.push_back({"qr_code", 0.9});
+    }
   } catch (const std::exception&) {
   }
   try {
-    std::vector<cv::Point2f> corners;
+    std::vector<std::string> decoded;
+    std::vector<cv::barcode::BarcodeType> types;
     cv::barcode::BarcodeDetector barcodes;
-    if (barcodes.detect(asMat(image), corners) && !corners.empty()) {
-      out.labels.push_back({"barcode", 0.8});
-    }
+    barcodes.detectAndDecode(asMat(image), decoded, types);
+    bool read = false;
+    for (std::size_t i = 0; i < decoded.size(); ++i)
+      read = read || (!decoded[i].empty() && i < types.size() && types[i] != cv::barcode::NONE);
+    if (read) out.labels.push_back({"barcode", 0.8});
   } catch (const std::exception&) {
   }
   return out;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <opencv2/barcode.hpp>
 #include <opencv2/objdetect.hpp>
 
 #include "support/media_fixtures.hpp"
@@ -64,17 +65,83 @@ TEST(LocalRecogniser, FaceDetectorLoadsAndFindsNoFaceInAScene) {
   EXPECT_TRUE(missing.recognise(toImage(test::scene(200, 100))).faces.empty());
 }
 
-TEST(LocalRecogniser, FindsAQrCode) {
-  LocalRecogniser recogniser;
-  cv::Mat code;
-  cv::QRCodeEncoder::create()->encode("https://example.invalid/ticket", code);
+/// The bars of an EAN-13 number (13 digits, check digit included), 2 pixels a module (the size
+/// the detector looks for).
+cv::Mat drawnEan13(const std::string& digits) {
+  static const char* const left[] = {"0001101", "0011001", "0010011", "0111101", "0100011",
+                                     "0110001", "0101111", "0111011", "0110111", "0001011"};
+  static const char* const parity[] = {"LLLLLL", "LLGLGG", "LLGGLG", "LLGGGL", "LGLLGG",
+                                       "LGGLLG", "LGGGLL", "LGLGLG", "LGLGGL", "LGGLGL"};
+  const auto right = [](int d) {
+    std::string r = left[d];
+    for (char& c : r) c = c == '0' ? '1' : '0';
+    return r;
+  };
+  std::string bits = "101";
+  for (int i = 1; i <= 6; ++i) {
+    const int d = digits[i] - '0';
+    if (parity[digits[0] - '0'][i - 1] == 'L') {
+      bits += left[d];
+    } else {
+      const std::string r = right(d);
+      bits += std::string(r.rbegin(), r.rend());
+    }
+  }
+  bits += "01010";
+  for (int i = 7; i <= 12; ++i) bits += right(digits[i] - '0');
+  bits += "101";
+  cv::Mat image(300, static_cast<int>(bits.size()) * 2 + 80, CV_8UC3, cv::Scalar(255, 255, 255));
+  for (std::size_t i = 0; i < bits.size(); ++i)
+    if (bits[i] == '1')
+      cv::rectangle(image, cv::Rect(40 + static_cast<int>(i) * 2, 50, 2, 200), cv::Scalar(0, 0, 0),
+                    cv::FILLED);
+  return image;
+}
+
+/// A QR code's modules drawn 10 pixels each on a white margin, as a colour image.
+cv::Mat drawnCode(const cv::Mat& modules) {
   cv::Mat large;
-  cv::resize(code, large, cv::Size(), 10, 10, cv::INTER_NEAREST);
+  cv::resize(modules, large, cv::Size(), 10, 10, cv::INTER_NEAREST);
   cv::Mat framed(large.rows + 100, large.cols + 100, CV_8UC1, cv::Scalar(255));
   large.copyTo(framed(cv::Rect(50, 50, large.cols, large.rows)));
   cv::Mat bgr;
   cv::cvtColor(framed, bgr, cv::COLOR_GRAY2BGR);
-  EXPECT_TRUE(hasLabel(recogniser.recognise(toImage(bgr)), "qr_code"));
+  return bgr;
+}
+
+// The detectors find code-like shapes that are no code; only a code that reads is labelled.
+TEST(LocalRecogniser, CodesAreLabelledOnlyWhenTheyRead) {
+  LocalRecogniser recogniser;
+  cv::Mat code;
+  cv::QRCodeEncoder::create()->encode("https://example.invalid/ticket", code);
+  EXPECT_TRUE(hasLabel(recogniser.recognise(toImage(drawnCode(code))), "qr_code"));
+
+  // The three finder squares kept, noise where the data was: shaped like a code, reads as none.
+  cv::Mat fake = code.clone();
+  const int quiet = 2, side = code.rows - 2 * quiet;
+  cv::RNG random(3);
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x) {
+      const bool finder = (x < 8 && y < 8) || (x >= side - 8 && y < 8) || (x < 8 && y >= side - 8);
+      if (!finder) fake.at<uchar>(y + quiet, x + quiet) = random.uniform(0, 2) ? 255 : 0;
+    }
+  const cv::Mat fakeImage = drawnCode(fake);
+  cv::Mat grey;
+  cv::cvtColor(fakeImage, grey, cv::COLOR_BGR2GRAY);
+  std::vector<cv::Point2f> corners;
+  ASSERT_TRUE(cv::QRCodeDetector().detect(grey, corners));  // the shape the detector takes
+  EXPECT_FALSE(hasLabel(recogniser.recognise(toImage(fakeImage)), "qr_code"));
+
+  EXPECT_TRUE(hasLabel(recogniser.recognise(toImage(drawnEan13("4006381333931"))), "barcode"));
+  // Stripes of random widths: a barcode's look, no barcode's digits.
+  cv::Mat stripes(300, 600, CV_8UC3, cv::Scalar(255, 255, 255));
+  for (int x = 100; x < 500; ++x)
+    if (random.uniform(0, 2)) cv::line(stripes, {x, 60}, {x, 240}, cv::Scalar(0, 0, 0), 1);
+  std::vector<cv::Point2f> bars;
+  ASSERT_TRUE(cv::barcode::BarcodeDetector().detect(stripes, bars) && !bars.empty());
+  const Recognition striped = recogniser.recognise(toImage(stripes));
+  EXPECT_FALSE(hasLabel(striped, "barcode"));
+  EXPECT_FALSE(hasLabel(striped, "qr_code"));
 }
 
 // The threshold's derivation is beside it; these pairs hold it to account.
