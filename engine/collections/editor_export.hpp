@@ -53,6 +53,9 @@ std::string fcpxmlTime(double seconds);
 /// characters XML 1.0 forbids (control characters other than tab, line feed and carriage return;
 /// U+FFFE, U+FFFF) become U+FFFD, so the project stays readable; other text is unchanged.
 std::string xmlEscaped(std::string_view text);
+/// xmlEscaped, then line feed, tab and carriage return as the references "&#10;", "&#9;" and
+/// "&#13;": the form for an attribute's value, which a reader would otherwise read as blanks.
+std::string xmlAttributeEscaped(std::string_view text);
 
 /// "file://localhost" followed by the file's absolute path, percent-encoded except for the
 /// characters a URL path allows.

@@ -7,6 +7,14 @@
 
 namespace vessik::EditorExport {
 
+namespace {
+
+std::string attributeName(const Clip& clip) {
+  return xmlAttributeEscaped(clip.url.filename().string());
+}
+
+}  // namespace
+
 std::string exportFCPXML(const std::vector<Clip>& clips, std::string_view projectName) {
   std::string out;
   const auto line = [&](std::string_view text) {
@@ -23,24 +31,24 @@ std::string exportFCPXML(const std::vector<Clip>& clips, std::string_view projec
     const Clip& clip = clips[i];
     const std::string duration =
         clip.seconds && frameCount(*clip.seconds) ? fcpxmlTime(*clip.seconds) : std::string("0s");
-    line("        <asset id=\"a" + std::to_string(i + 1) + "\" name=\"" + clipName(clip) +
+    line("        <asset id=\"a" + std::to_string(i + 1) + "\" name=\"" + attributeName(clip) +
          "\" start=\"0s\" duration=\"" + duration + "\" hasVideo=\"1\" hasAudio=\"" +
          (clip.audio ? "1" : "0") + "\" format=\"r1\">");
     line("            <media-rep kind=\"original-media\" src=\"" +
-         xmlEscaped(fileURLString(clip.url)) + "\"/>");
+         xmlAttributeEscaped(fileURLString(clip.url)) + "\"/>");
     line("        </asset>");
   }
   line("    </resources>");
   line("    <library>");
-  line("        <event name=\"" + xmlEscaped(projectName) + "\">");
+  line("        <event name=\"" + xmlAttributeEscaped(projectName) + "\">");
   for (std::size_t i = 0; i < clips.size(); ++i) {
     const Clip& clip = clips[i];
     const std::string duration = fcpxmlTime(clip.seconds.value_or(defaultSeconds));
-    line("            <asset-clip ref=\"a" + std::to_string(i + 1) + "\" name=\"" + clipName(clip) +
-         "\" duration=\"" + duration + "\" format=\"r1\">");
+    line("            <asset-clip ref=\"a" + std::to_string(i + 1) + "\" name=\"" +
+         attributeName(clip) + "\" duration=\"" + duration + "\" format=\"r1\">");
     for (const auto& collection : clip.collections) {
       line("                <keyword start=\"0s\" duration=\"" + duration + "\" value=\"" +
-           xmlEscaped(collection) + "\"/>");
+           xmlAttributeEscaped(collection) + "\"/>");
     }
     line("            </asset-clip>");
   }

@@ -57,6 +57,26 @@ std::string xmlEscaped(std::string_view text) {
   return out;
 }
 
+std::string xmlAttributeEscaped(std::string_view text) {
+  const std::string escaped = xmlEscaped(text);
+  // A reader turns a raw line feed, tab or carriage return in an attribute into a blank: written
+  // as references they read back as themselves, and the editor finds the file by its real name.
+  std::string out;
+  out.reserve(escaped.size());
+  for (const char c : escaped) {
+    if (c == '\n') {
+      out += "&#10;";
+    } else if (c == '\t') {
+      out += "&#9;";
+    } else if (c == '\r') {
+      out += "&#13;";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 std::optional<std::int64_t> frameCount(double seconds) {
   if (!std::isfinite(seconds)) return std::nullopt;
   const double frames = std::round(seconds * framesPerSecond);  // halves away from zero

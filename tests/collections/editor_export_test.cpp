@@ -249,6 +249,37 @@ TEST(EditorExport, OddNamesStayReadableEverywhere) {
       << xmeml;
 }
 
+// A reader turns a raw line feed or tab in an attribute into a blank; as references they come
+// back, so the editor looks for the file by its real name.
+TEST(EditorExport, LineFeedsAndTabsInNamesRoundTripThroughAnXmlReader) {
+  if (std::system("command -v xmllint >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xmllint";
+  const std::string name = "two\nlines\tand tab.mov";
+  const Clip clip{cardCopy / name, 2.0, 640, 480, true, {"Day\none"}};
+  const std::string fcpxml = exportFCPXML({clip}, "Trip\tout");
+  const std::string xmeml = exportXMEML({clip}, "Trip\tout");
+  EXPECT_NE(fcpxml.find("name=\"two&#10;lines&#9;and tab.mov\""), std::string::npos) << fcpxml;
+  EXPECT_EQ(xmlAttributeEscaped("a&b\r\n\t\"<"), "a&amp;b&#13;&#10;&#9;&quot;&lt;");
+  test::TempDir dir;
+  const auto read = [&dir](const std::string& text, const std::string& xpath) {
+    test::writeFile(dir / "project.xml", text);
+    test::writeFile(dir / "out.txt", "");
+    const std::string command = "xmllint --xpath " + test::shellQuote(xpath) + " " +
+                                test::shellQuote((dir / "project.xml").string()) + " > " +
+                                test::shellQuote((dir / "out.txt").string()) + " 2>/dev/null";
+    EXPECT_EQ(std::system(command.c_str()), 0) << xpath;
+    std::string value = test::readFile(dir / "out.txt");
+    if (!value.empty() && value.back() == '\n') value.pop_back();  // xmllint ends with one
+    return value;
+  };
+  EXPECT_EQ(read(fcpxml, "string(//asset/@name)"), name);
+  EXPECT_EQ(read(fcpxml, "string(//asset-clip/@name)"), name);
+  EXPECT_EQ(read(fcpxml, "string(//event/@name)"), "Trip\tout");
+  EXPECT_EQ(read(fcpxml, "string(//keyword/@value)"), "Day\none");
+  EXPECT_EQ(read(xmeml, "string(//file/name)"), name);
+  expectValid(fcpxml, "fcpxml.dtd", "FCPXML with a line feed");
+  expectValid(xmeml, "xmeml.dtd", "XMEML with a line feed");
+}
+
 TEST(EditorExport, PathURLNamesTheLocalHost) {
   EXPECT_EQ(pathURL("/Volumes/Card Copy/a&b.mov"), "file://localhost/Volumes/Card%20Copy/a&b.mov");
   EXPECT_EQ(pathURL("/m/caf\xc3\xa9#1?.mov"), "file://localhost/m/caf%C3%A9%231%3F.mov");
