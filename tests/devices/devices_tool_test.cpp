@@ -70,6 +70,55 @@ TEST(DevicesTool, Camera) {
   EXPECT_TRUE(line["cacheKey"].get<std::string>().starts_with(dir.path().string() + "|U|"));
 }
 
+// The tool dates, places and names the camera of a file as the app does, in notes and in tidies.
+TEST(DevicesTool, NotesAndTidyUseTheCaptureDatesPlacesAndCameras) {
+  test::TempDir dir;
+  const auto photos = dir / "Photos";
+  test::writeTaggedJpeg(photos / "x.jpg", {{{"Exif.Photo.DateTimeOriginal", "2024:05:01 10:00:00"},
+                                            {"Exif.Image.Make", "Canon"},
+                                            {"Exif.GPSInfo.GPSLatitude", "48/1 51/1 0/1"},
+                                            {"Exif.GPSInfo.GPSLatitudeRef", "N"},
+                                            {"Exif.GPSInfo.GPSLongitude", "2/1 21/1 0/1"},
+                                            {"Exif.GPSInfo.GPSLongitudeRef", "E"}}});
+  test::setModificationTime(photos / "x.jpg", 1'700'000'000);  // 2023-11-14: not the day shot
+  const std::string folder = test::shellQuote(photos.string());
+
+  auto plan = test::runTool("tidy-plan " + folder + " --by date");
+  ASSERT_EQ(plan.status, 0) << plan.err << plan.out;
+  EXPECT_EQ(test::jsonLines(plan.out).at(0)["moves"][0]["to"], "2024/2024-05-May/CAN_x.jpg");
+  auto byPlace = test::runTool("tidy-plan " + folder + " --by place");
+  ASSERT_EQ(byPlace.status, 0) << byPlace.err;
+  EXPECT_EQ(test::jsonLines(byPlace.out).at(0)["moves"][0]["to"],
+            "2024/2024-05/2024-05-01 Paris/CAN_x.jpg");
+  auto byCamera = test::runTool("tidy-plan " + folder + " --by camera");
+  ASSERT_EQ(byCamera.status, 0) << byCamera.err;
+  EXPECT_TRUE(test::jsonLines(byCamera.out)
+                  .at(0)["moves"][0]["to"]
+                  .get<std::string>()
+                  .starts_with("Canon/2024/2024-05/"))
+      << byCamera.out;
+
+  // No model server answers on this port: the day gets the rules' sentence.
+  auto notes = test::runTool("notes " + folder + " --brain http://127.0.0.1:9");
+  ASSERT_EQ(notes.status, 0) << notes.err << notes.out;
+  auto out = test::jsonLines(notes.out).at(0);
+  EXPECT_EQ(out["shoots"], 1);
+  EXPECT_EQ(out["worded"], 1);
+  EXPECT_TRUE(std::filesystem::exists(photos / "Vessik Notes/shoots/2024-05-01 Paris.md"));
+  auto catalog = test::jsonLines(test::readFile(photos / "Vessik Notes/catalog.jsonl"));
+  ASSERT_EQ(catalog.size(), 1u);
+  EXPECT_EQ(catalog[0]["taken"], "2024-05-01T10:00:00Z");
+  EXPECT_EQ(catalog[0]["place"], "Paris");
+  auto summaries = json::parse(test::readFile(photos / "Vessik Notes/summaries.json"));
+  EXPECT_EQ(summaries["2024-05-01"]["by"], "rules");
+  EXPECT_FALSE(summaries["2024-05-01"]["text"].get<std::string>().empty());
+
+  // Unchanged, the day keeps its summary and nothing is worded again.
+  auto again = test::runTool("notes " + folder);
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(test::jsonLines(again.out).at(0)["worded"], 0);
+}
+
 // A real vfat card on a loop device, seen through the system's mount table and sysfs. Needs root
 // and loop devices; skips cleanly where either is refused.
 TEST(DevicesTool, LoopMountedVfatCard) {

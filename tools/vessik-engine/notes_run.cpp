@@ -1,12 +1,16 @@
-// vessik-engine notes DIR: a whole library-notes pass over a folder, then its notes folder.
-// Progress goes to standard error ("done/total name"); standard output gets one summary line
-// {"folder","looked","reused","notes","shoots"}, or a stream error and status 1. Day summaries are
-// kept only where the day is unchanged: this command writes no new ones.
+// vessik-engine notes DIR [--brain URL]: a whole library-notes pass over a folder, with the capture
+// dates, places and camera makes the app reads, then its notes folder. Progress goes to standard
+// error ("done/total name"); standard output gets one summary line
+// {"folder","looked","reused","notes","shoots","worded"}, or a stream error and status 1. A day
+// keeps its stored summary while the day is unchanged; every other day gets the assistant's words:
+// the local model server's at URL when it answers and its words pass the guard, else the rules'.
 
 #include <cstdio>
 
-#include "engine/backup/sources/no_embedded_dates.hpp"
+#include "assistant/day_summaries.hpp"
+#include "assistant/local_server_brain.hpp"
 #include "engine/core/json.hpp"
+#include "engine/devices/media_capture_dates.hpp"
 #include "engine/media/local_recogniser.hpp"
 #include "engine/notes/library_notes.hpp"
 #include "engine/notes/library_notes_run.hpp"
@@ -28,11 +32,11 @@ void printError(const std::string& code, const std::string& message) {
 }
 
 int runNotes(const Args& args) {
-  auto options = Options::parse(args, {"drive", "save-every"});
+  auto options = Options::parse(args, {"drive", "save-every", "brain"});
   if (!options || options->positional().size() != 1) return usageError("notes");
   const std::filesystem::path root = options->positional()[0];
   media::LocalRecogniser recogniser;
-  NoEmbeddedDates dates;
+  MediaCaptureDates dates;
   LibraryNotes::BuildOptions build;
   build.recogniser = &recogniser;
   build.dates = &dates;
@@ -42,22 +46,21 @@ int runNotes(const Args& args) {
   };
   const auto outcome = LibraryNotes::build(root, build);
   const auto shoots = LibraryNotes::shoots(outcome.notes);
-  LibraryNotes::Summaries kept;
-  const auto stored = LibraryNotes::readSummaries(root);
-  for (const auto& shoot : shoots) {
-    auto it = stored.find(shoot.id);
-    if (it != stored.end() && it->second.hash == shoot.summaryHash()) kept.insert(*it);
-  }
+  std::shared_ptr<agent::AgentBrain> brain;
+  if (auto url = options->value("brain")) brain = std::make_shared<agent::OllamaBrain>(*url);
+  const agent::VessikAgent assistant(std::move(brain));
+  const auto days = agent::summarizeDays(assistant, shoots, LibraryNotes::readSummaries(root));
   try {
     const auto folder = LibraryNotes::writeNotesFolder(
-        root, outcome.notes, kept, options->valueOr("drive", root.filename().string()), Date::now(),
-        outcome.rootDevice);
+        root, outcome.notes, days.summaries, options->valueOr("drive", root.filename().string()),
+        Date::now(), outcome.rootDevice);
     json::Value out = json::Value::object();
     out["folder"] = folder.string();
     out["looked"] = outcome.looked;
     out["reused"] = outcome.reused;
     out["notes"] = outcome.notes.size();
     out["shoots"] = shoots.size();
+    out["worded"] = days.worded;
     std::printf("%s\n", json::writeLine(out).c_str());
     return 0;
   } catch (const LibraryNotes::NotesError& error) {
@@ -68,7 +71,8 @@ int runNotes(const Args& args) {
   return 1;
 }
 
-const bool registered = registerCommand("notes", "DIR [--drive NAME] [--save-every N]", runNotes);
+const bool registered =
+    registerCommand("notes", "DIR [--drive NAME] [--save-every N] [--brain URL]", runNotes);
 
 }  // namespace
 

@@ -2,10 +2,11 @@
 //   [--undated folder|fileDate]
 // vessik-engine tidy-apply DIR --refine day|dayAndPlace|camera|place|type|collection --in-place
 //   [--folder REL]
-// Scans the folder, plans it (or refines the files directly in REL, "" by default, by the way
-// given; "collection" takes the collections stored for REL), carries the plan out, printing each
-// progress report as a JSON line ({"progress":{...}}) and then {"summary":{...}}. An error ends
-// the output with a streamError line and exit status 1.
+// Scans the folder (with the app's capture dates, places and camera makes), plans it (or refines
+// the files directly in REL, "" by default, by the way given; "collection" takes the collections
+// stored for REL), carries the plan out, printing each progress report as a JSON line
+// ({"progress":{...}}) and then {"summary":{...}}. An error ends the output with a streamError
+// line and exit status 1.
 
 #include <cstdio>
 #include <filesystem>
@@ -14,10 +15,10 @@
 #include <utility>
 
 #include "engine/backup/records/run_control.hpp"
-#include "engine/backup/sources/no_embedded_dates.hpp"
 #include "engine/backup/sources/posix_volume_inspector.hpp"
 #include "engine/collections/shoot_collections.hpp"
 #include "engine/core/mount_roots.hpp"
+#include "engine/devices/media_capture_dates.hpp"
 #include "engine/tidy/apply.hpp"
 #include "engine/tidy/planning.hpp"
 #include "engine/tidy/refine.hpp"
@@ -84,7 +85,7 @@ int runTidyApply(const Args& args) {
     RunControl control;
     POSIXVolumeInspector volumes;
     MountRoots mounts = MountRoots::system();
-    auto scan = Tidy::scan(folder, NoEmbeddedDates(), control, printProgress);
+    auto scan = Tidy::scan(folder, MediaCaptureDates(), control, printProgress);
     auto plan =
         refining ? refinePlan(scan, *options)
                  : Tidy::plan(scan, target,

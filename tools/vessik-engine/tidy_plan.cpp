@@ -1,13 +1,14 @@
 // vessik-engine tidy-plan DIR --by date|camera|place [--target DIR] [--undated folder|fileDate]:
-// scans the folder and prints the plan of a copy into the target (the default target when none is
-// given) as one JSON line. An error ends with a streamError line and exit status 1.
+// scans the folder with the capture dates, places and camera makes the app reads and prints the
+// plan of a copy into the target (the default target when none is given) as one JSON line. An
+// error ends with a streamError line and exit status 1.
 
 #include <filesystem>
 #include <optional>
 
 #include "engine/backup/records/run_control.hpp"
-#include "engine/backup/sources/no_embedded_dates.hpp"
 #include "engine/core/mount_roots.hpp"
+#include "engine/devices/media_capture_dates.hpp"
 #include "engine/tidy/planning.hpp"
 #include "engine/tidy/tidy_scan.hpp"
 #include "tools/vessik-engine/command.hpp"
@@ -31,7 +32,7 @@ int runTidyPlan(const Args& args) {
       target = std::filesystem::absolute(*given).lexically_normal();
     }
     RunControl control;
-    auto scan = Tidy::scan(folder, NoEmbeddedDates(), control, {});
+    auto scan = Tidy::scan(folder, MediaCaptureDates(), control, {});
     printResult(toJson(Tidy::plan(scan, target, tidyOpts, MountRoots::system())));
   } catch (const std::exception& error) {
     printTidyError(error);

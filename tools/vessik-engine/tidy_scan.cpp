@@ -1,4 +1,5 @@
-// vessik-engine tidy-scan DIR: the tidy scan of a folder as one JSON line. A missing folder ends
+// vessik-engine tidy-scan DIR: the tidy scan of a folder as one JSON line, with the capture dates,
+// places and camera makes the app reads (MediaCaptureDates). A missing folder ends
 // with a streamError line and exit status 1.
 
 #include "engine/tidy/tidy_scan.hpp"
@@ -6,7 +7,7 @@
 #include <filesystem>
 
 #include "engine/backup/records/run_control.hpp"
-#include "engine/backup/sources/no_embedded_dates.hpp"
+#include "engine/devices/media_capture_dates.hpp"
 #include "tools/vessik-engine/command.hpp"
 #include "tools/vessik-engine/drive_options.hpp"
 #include "tools/vessik-engine/tidy_options.hpp"
@@ -21,7 +22,7 @@ int runTidyScan(const Args& args) {
   try {
     auto folder = std::filesystem::absolute(options->positional()[0]).lexically_normal();
     RunControl control;
-    auto scan = Tidy::scan(folder, NoEmbeddedDates(), control, {});
+    auto scan = Tidy::scan(folder, MediaCaptureDates(), control, {});
     printResult(toJson(scan));
   } catch (const std::exception& error) {
     printTidyError(error);
