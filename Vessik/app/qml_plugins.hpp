@@ -4,5 +4,6 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(Vessik_LookPlugin)
+Q_IMPORT_QML_PLUGIN(Vessik_RunWindowPlugin)
 Q_IMPORT_QML_PLUGIN(Vessik_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Vessik_MirrorPlugin)

@@ -12,6 +12,7 @@
 #include "Vessik/foundation/store_folder.hpp"
 #include "Vessik/frontdesk/front_desk_model.hpp"
 #include "Vessik/onboarding/brain_setup.hpp"
+#include "Vessik/run/notes_worker.hpp"
 #include "Vessik/run/run_model.hpp"
 #include "Vessik/tidy/tidier.hpp"
 #include "look/fonts.hpp"
@@ -94,8 +95,6 @@ VessikApp::VessikApp(StartupParts parts, QObject* parent)
 
   connect(store_.get(), &SetupStore::setupChanged, this, &VessikApp::updateScreen);
   connect(run_.get(), &RunModel::stageChanged, this, &VessikApp::updateScreen);
-  connect(run_.get(), &RunModel::stageChanged, this, &VessikApp::runLinesChanged);
-  connect(run_.get(), &RunModel::wordsChanged, this, &VessikApp::runLinesChanged);
   screen_ = screen();
 }
 
@@ -156,18 +155,6 @@ void VessikApp::showDesk() {
   desk_->start();
 }
 
-void VessikApp::runAction(const QString& action) {
-  if (action == "stop") {
-    run_->stopCarry();
-  } else if (action == "eject") {
-    run_->eject();
-  } else if (action == "back") {
-    run_->leaveRun();
-  }
-}
-
-void VessikApp::choose(int option) { run_->choose(option); }
-
 std::set<std::string> VessikApp::copyVolumeUUIDs() const {
   std::set<std::string> uuids;
   for (const SavedCopy& copy : history_->history().copies) {
@@ -188,24 +175,10 @@ std::map<std::string, std::string> VessikApp::savedPrefixes() const {
   return prefixes;
 }
 
-QString VessikApp::stageName() const {
-  static const char* const names[] = {"Idle",    "Check in", "Plan",   "Carry",
-                                      "Recount", "Done",     "Blocked"};
-  return names[static_cast<int>(run_->state().stage)];
-}
-
-QStringList VessikApp::runLines() const {
-  QStringList lines;
-  for (const QString& line :
-       {run_->deskTitleText(), run_->deskDetailText(), run_->progressLineText()}) {
-    if (!line.isEmpty()) lines.append(line);
-  }
-  return lines;
-}
-
 QObject* VessikApp::onboardingObject() const { return onboarding_.get(); }
 QObject* VessikApp::storeObject() const { return store_.get(); }
 QObject* VessikApp::runObject() const { return run_.get(); }
 QObject* VessikApp::deskObject() const { return desk_.get(); }
+QObject* VessikApp::notesObject() const { return &NotesWorker::shared(); }
 
 }  // namespace vessik::app

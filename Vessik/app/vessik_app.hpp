@@ -58,8 +58,7 @@ class VessikApp : public QObject {
   Q_PROPERTY(QObject* store READ storeObject CONSTANT)
   Q_PROPERTY(QObject* run READ runObject CONSTANT)
   Q_PROPERTY(QObject* desk READ deskObject CONSTANT)
-  Q_PROPERTY(QString stageName READ stageName NOTIFY runLinesChanged)
-  Q_PROPERTY(QStringList runLines READ runLines NOTIFY runLinesChanged)
+  Q_PROPERTY(QObject* notes READ notesObject CONSTANT)
 
  public:
   /// Runs the start-up steps in order. Never fails; writes no file.
@@ -86,25 +85,15 @@ class VessikApp : public QObject {
   Q_INVOKABLE void checkIn(const QString& path);
   /// The desk is shown: its cards go to the run only while the run is idle, and the desk starts.
   Q_INVOKABLE void showDesk();
-  /// The run page's buttons: "stop", "eject" and "back" (to the desk).
-  Q_INVOKABLE void runAction(const QString& action);
-  /// Answers the current question with its option at this index.
-  Q_INVOKABLE void choose(int option);
 
   // The three providers; each reads the run history afresh on every call.
   std::set<std::string> copyVolumeUUIDs() const;
   std::map<std::string, std::string> historyPlaceNames() const;
   std::map<std::string, std::string> savedPrefixes() const;
 
-  /// The stage's name, and the desk's lines that are not empty: its title, its detail and the
-  /// progress line.
-  QString stageName() const;
-  QStringList runLines() const;
-
  signals:
   void screenChanged();
   void onboardingChanged();
-  void runLinesChanged();
 
  private:
   void checkFonts();
@@ -113,6 +102,8 @@ class VessikApp : public QObject {
   QObject* storeObject() const;
   QObject* runObject() const;
   QObject* deskObject() const;
+  /// The library-notes queue the run model uses.
+  QObject* notesObject() const;
 
   StartupParts parts_;
   std::unique_ptr<SetupStore> store_;

@@ -282,6 +282,34 @@ const QHash<QString, Drawer>& table() {
          d.line(poly({{12, 11.5}, {12, 21.5}}));
          d.line(poly({{7.75, 4.75}, {16.25, 9.25}}));
        }},
+      {"xmark.circle.fill",
+       [](Pen& d) {
+         d.fill(circle({12, 12}, 10.5));
+         d.cut(poly({{8.5, 8.5}, {15.5, 15.5}}), 2.4);
+         d.cut(poly({{15.5, 8.5}, {8.5, 15.5}}), 2.4);
+       }},
+      {"arrow.right.circle",
+       [](Pen& d) {
+         d.line(circle({12, 12}, 9.5));
+         d.line(poly({{7, 12}, {16.5, 12}}));
+         d.line(poly({{12.5, 8}, {16.5, 12}, {12.5, 16}}));
+       }},
+      {"clock",
+       [](Pen& d) {
+         d.line(circle({12, 12}, 9.5));
+         d.line(poly({{12, 6.5}, {12, 12}, {16, 14.5}}));
+       }},
+      {"pause.fill",
+       [](Pen& d) {
+         d.fill(rounded({6, 4, 4, 16}, 1));
+         d.fill(rounded({14, 4, 4, 16}, 1));
+       }},
+      {"play.fill",
+       [](Pen& d) {
+         QPainterPath triangle = poly({{7, 4}, {19.5, 12}, {7, 20}});
+         triangle.closeSubpath();
+         d.fill(triangle);
+       }},
       {"camera",
        [](Pen& d) {
          QPainterPath body;

@@ -26,6 +26,7 @@ void RunModel::togglePause() {
     set(Field::paused, &RunState::paused, true);
     control_->pause();
   }
+  updateProgressLine();
 }
 
 void RunModel::tryAgain() {

@@ -9,6 +9,7 @@
 #include "Vessik/foundation/run_store.hpp"
 #include "Vessik/foundation/sleep_assertion.hpp"
 #include "Vessik/run/run_model.hpp"
+#include "Vessik/runwords/desk_stage.hpp"
 #include "Vessik/runwords/run_facts.hpp"
 #include "Vessik/runwords/run_nouns.hpp"
 #include "Vessik/runwords/run_view.hpp"
@@ -280,24 +281,12 @@ void RunModel::failOutcome(std::exception_ptr error) {
   }
   if (isStop(error)) {
     setStage(Stage::plan);
-    int n = 0;
-    if (!state_.checked.empty()) {
-      n = state_.checked.begin()->second;
-      for (const auto& [copy, count] : state_.checked) n = std::min(n, count);
-    }
+    const int n = fewestChecked(state_.checked);
     if (n == 0) {
       showToast("Stopped. Nothing was copied.");
       return;
     }
-    // Named after a copy that holds the n files: a copy still waiting for its drive holds none.
-    std::string label = "your copy";
-    for (const Destination& destination : destinations()) {
-      auto it = state_.checked.find(destination.copy);
-      if (it != state_.checked.end() && it->second >= n) {
-        label = destination.label;
-        break;
-      }
-    }
+    const std::string label = copyHolding(n, state_.checked, destinations());
     showToast("Stopped. The " + app::countText(state_, n) + " checked so far are safe on " + label +
               ".");
     return;

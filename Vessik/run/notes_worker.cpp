@@ -232,8 +232,10 @@ NotesWorker::~NotesWorker() {
 
 void NotesWorker::enqueue(std::shared_ptr<NotesJob> job) {
   assertGuiThread();
+  connect(job.get(), &NotesJob::stateChanged, this, &NotesWorker::statusChanged);
   jobs_.push_back(std::move(job));
   emit jobsChanged();
+  emit statusChanged();
   startNext();
 }
 
@@ -280,7 +282,9 @@ void NotesWorker::ended(const std::shared_ptr<NotesJob>& job, Date started) {
     services_.desktop->notify(notesReadyTitle, notesReadyBody(state.result));
   const std::string id = job->id;
   std::erase_if(jobs_, [&](const auto& queued) { return queued->id == id; });
+  disconnect(job.get(), &NotesJob::stateChanged, this, &NotesWorker::statusChanged);
   emit jobsChanged();
+  emit statusChanged();
   if (jobs_.empty() && awake_) {
     services_.keepAwake(false, awakeReason);
     awake_ = false;
@@ -297,6 +301,21 @@ std::optional<std::string> NotesWorker::statusLine() const {
     entries.push_back(std::move(entry));
   }
   return notesStatusLine(entries);
+}
+
+QVariant NotesWorker::statusLineValue() const {
+  const std::optional<std::string> line = statusLine();
+  return line ? QVariant(QString::fromStdString(*line)) : QVariant();
+}
+
+QVariantList NotesWorker::jobsValue() const {
+  static const char* const kinds[] = {"working", "done", "failed", "idle", "queued"};
+  QVariantList list;
+  for (const auto& job : jobs_) {
+    list.append(QVariantMap{{"id", QString::fromStdString(job->id)},
+                            {"state", kinds[static_cast<int>(job->state().kind)]}});
+  }
+  return list;
 }
 
 }  // namespace vessik::app

@@ -5,6 +5,7 @@
 // written. Every job's state and the queue's list change on the GUI thread only.
 
 #include <QObject>
+#include <QVariant>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -16,8 +17,8 @@
 #include <vector>
 
 #include "Vessik/run/background.hpp"
-#include "Vessik/run/notes_state.hpp"
 #include "Vessik/run/run_services.hpp"
+#include "Vessik/runwords/notes_state.hpp"
 #include "assistant/vessik_agent.hpp"
 #include "engine/core/mount_roots.hpp"
 
@@ -53,6 +54,10 @@ class NotesJob : public QObject {
 
 class NotesWorker : public QObject {
   Q_OBJECT
+  // For the windows: the status line (null when none) and [{"id", "state"}] with the state's
+  // case name ("working", "done", "failed", "idle", "queued").
+  Q_PROPERTY(QVariant statusLine READ statusLineValue NOTIFY statusChanged)
+  Q_PROPERTY(QVariantList jobs READ jobsValue NOTIFY statusChanged)
 
  public:
   /// What the queue works with; tests give fakes.
@@ -84,12 +89,16 @@ class NotesWorker : public QObject {
   /// The queue's one line for the windows, or none when it is empty.
   std::optional<std::string> statusLine() const;
   bool running() const { return running_ != nullptr; }
+  QVariant statusLineValue() const;
+  QVariantList jobsValue() const;
   /// Jobs at work off the GUI thread whose calls to the GUI thread have not all run yet: it
   /// drops once a job's end has run here, whether it finished, failed or was stopped.
   int pendingWork() const { return relay_->pending(); }
 
  signals:
   void jobsChanged();
+  /// The jobs or one job's state changed.
+  void statusChanged();
 
  private:
   class Run;

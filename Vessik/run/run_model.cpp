@@ -5,6 +5,7 @@
 #include <QTextBoundaryFinder>
 
 #include "Vessik/devices/phone_watcher.hpp"
+#include "Vessik/foundation/card_shelf.hpp"
 #include "Vessik/foundation/demo_trace.hpp"
 #include "Vessik/foundation/gui_thread.hpp"
 #include "Vessik/run/agent_desk.hpp"
@@ -60,6 +61,10 @@ RunModel::RunModel(Services services, QObject* parent)
     runCounted(relay, where, std::move(work));
   };
   state_.tipsHidden = QSettings().value(tipsHiddenKey, false).toBool();
+  if (services_.shelf) {
+    connect(services_.shelf, &CardShelf::doneChanged, this, &RunModel::shelfChanged);
+    connect(services_.shelf, &CardShelf::newCountsChanged, this, &RunModel::shelfChanged);
+  }
   if (services_.phones) {
     QPointer<RunModel> self(this);
     services_.phones->onChange = [self] {
@@ -103,6 +108,75 @@ void RunModel::notify(Field field) {
       break;
     case Field::copyCount:
       emit copyCountChanged();
+      break;
+    case Field::card:
+      emit cardChanged();
+      break;
+    case Field::phoneName:
+      emit phoneNameChanged();
+      break;
+    case Field::phoneNeedsTrust:
+      emit phoneNeedsTrustChanged();
+      break;
+    case Field::phoneLocked:
+      emit phoneLockedChanged();
+      break;
+    case Field::readingPhone:
+      emit readingPhoneChanged();
+      break;
+    case Field::camera:
+      emit cameraChanged();
+      break;
+    case Field::inventory:
+      emit inventoryChanged();
+      break;
+    case Field::report:
+      emit reportChanged();
+      break;
+    case Field::checked:
+      emit checkedChanged();
+      break;
+    case Field::paused:
+      emit pausedChanged();
+      break;
+    case Field::summary:
+      emit summaryChanged();
+      break;
+    case Field::catchingUp:
+      emit catchingUpChanged();
+      break;
+    case Field::ejected:
+      emit ejectedChanged();
+      break;
+    case Field::toast:
+      emit toastChanged();
+      break;
+    case Field::asked:
+      emit askedChanged();
+      break;
+    case Field::answer:
+      emit answerChanged();
+      break;
+    case Field::answering:
+      emit answeringChanged();
+      break;
+    case Field::escalationAdvice:
+      emit escalationAdviceChanged();
+      break;
+    case Field::jumpTrigger:
+      emit jumpTriggerChanged();
+      break;
+    case Field::bellTrigger:
+      emit bellTriggerChanged();
+      break;
+    case Field::dinging:
+      emit dingingChanged();
+      break;
+    case Field::notesJob:
+      emit notesJobChanged();
+      break;
+    case Field::newFiles:
+      emit newFilesChanged();
       break;
     default:
       break;

@@ -25,10 +25,10 @@
 #include "Vessik/foundation/sleep_assertion.hpp"
 #include "Vessik/run/background.hpp"
 #include "Vessik/run/engine_jobs.hpp"
-#include "Vessik/run/notes_state.hpp"
 #include "Vessik/run/run_services.hpp"
-#include "Vessik/run/run_state.hpp"
+#include "Vessik/runwords/notes_state.hpp"
 #include "Vessik/runwords/plan_questions.hpp"
+#include "Vessik/runwords/run_state.hpp"
 #include "Vessik/runwords/run_view.hpp"
 #include "assistant/escalation.hpp"
 #include "assistant/reply_reading.hpp"
@@ -261,7 +261,7 @@ class RunModel : public QObject {
   std::vector<Destination> destinations() const;
   CameraProfile cameraProfile() const;
   /// Two copies, the second on the first plugged drive not in use yet; opens the copy editor.
-  void prepareSecondCopy();
+  Q_INVOKABLE void prepareSecondCopy();
   /// Plans again, at once or after the pause; only in the check-in and plan stages.
   void startPlan(bool now = false);
   /// Drops the pending or running plan without changing the generation.
@@ -277,7 +277,7 @@ class RunModel : public QObject {
   void askCameraNameIfNew(const MountedVolume& card, const CardCamera& camera);
 
   // --- Check-in and reset ---
-  void start();
+  Q_INVOKABLE void start();
   /// A fresh run for the card; refused while copying or recounting. autopilot: carry by itself
   /// once the plan stands and no question is open.
   void checkIn(const MountedVolume& card, bool autopilot = false);
@@ -369,15 +369,16 @@ class RunModel : public QObject {
   // --- The user's actions ---
   void tryAgain();
   void carryAgain();
-  void leaveRun();
-  void togglePause();
+  Q_INVOKABLE void leaveRun();
+  /// Pauses or resumes the carry under way (only in the carry stage with a run control).
+  Q_INVOKABLE void togglePause();
   void setOtherCameraName(const std::string& key, const std::string& name);
   void fileClockFilesWithBatch();
   void fileClockFilesToday();
   void secondCopyLater();
   void startParityFill();
   /// Stops the carry under way (only in the carry stage with a run control), unpausing first.
-  void stopCarry();
+  Q_INVOKABLE void stopCarry();
   /// After a finished run with the card still in: clears the run's results and plans again.
   void planAgain();
   /// Shows the card's DCIM folder, or its root, in the file manager.
@@ -425,7 +426,7 @@ class RunModel : public QObject {
   void compareCopiesAfterRun(const Destination& a, const Destination& b);
 
   // --- Eject ---
-  void eject();
+  Q_INVOKABLE void eject();
   void cardEjected();
 
   // --- Replies and advice ---
@@ -457,7 +458,9 @@ class RunModel : public QObject {
   /// Asks the assistant the trimmed question (nothing when empty); the answer lands in `answer`
   /// unless the question is cleared or replaced first.
   void ask(const std::string& question);
-  void clearAnswer();
+  void ask(const char* question) { ask(std::string(question)); }
+  Q_INVOKABLE void ask(const QString& question) { ask(question.toStdString()); }
+  Q_INVOKABLE void clearAnswer();
   /// Advice of one kind for the facts now: the rules' words at once, a model's after the guard.
   /// The same facts twice start nothing; an answer made from older facts is dropped.
   void askAdvice(AgentTask task);
@@ -609,6 +612,84 @@ class RunModel : public QObject {
   Q_INVOKABLE QString placeName(const QString& found) const;
   // --- End of words ---
 
+  // --- What the run window reads (bodies in window_values.cpp) ---
+  // Records in their engine JSON form (a card and a camera in the form of run_values.hpp); an
+  // absent optional is null. State fields notify on change; derived values with the words.
+  Q_PROPERTY(QVariant card READ cardValue NOTIFY cardChanged)
+  Q_PROPERTY(QVariant phoneName READ phoneNameValue NOTIFY phoneNameChanged)
+  Q_PROPERTY(bool phoneNeedsTrust READ phoneNeedsTrust NOTIFY phoneNeedsTrustChanged)
+  Q_PROPERTY(bool phoneLocked READ phoneLocked NOTIFY phoneLockedChanged)
+  Q_PROPERTY(bool readingPhone READ readingPhone NOTIFY readingPhoneChanged)
+  Q_PROPERTY(QVariant camera READ cameraValue NOTIFY cameraChanged)
+  Q_PROPERTY(QVariant inventory READ inventoryValue NOTIFY inventoryChanged)
+  Q_PROPERTY(QVariant report READ reportValue NOTIFY reportChanged)
+  Q_PROPERTY(QVariantMap checked READ checkedValue NOTIFY checkedChanged)
+  Q_PROPERTY(bool paused READ paused NOTIFY pausedChanged)
+  Q_PROPERTY(QVariant summary READ summaryValue NOTIFY summaryChanged)
+  Q_PROPERTY(QVariant catchingUp READ catchingUpValue NOTIFY catchingUpChanged)
+  Q_PROPERTY(bool ejected READ ejected NOTIFY ejectedChanged)
+  Q_PROPERTY(QVariant toast READ toastValue NOTIFY toastChanged)
+  Q_PROPERTY(QVariant asked READ askedValue NOTIFY askedChanged)
+  Q_PROPERTY(QVariant answer READ answerValue NOTIFY answerChanged)
+  Q_PROPERTY(bool answering READ answering NOTIFY answeringChanged)
+  Q_PROPERTY(QVariant escalationAdvice READ escalationAdviceValue NOTIFY escalationAdviceChanged)
+  Q_PROPERTY(int jumpTrigger READ jumpTrigger NOTIFY jumpTriggerChanged)
+  Q_PROPERTY(int bellTrigger READ bellTrigger NOTIFY bellTriggerChanged)
+  Q_PROPERTY(bool dinging READ dinging NOTIFY dingingChanged)
+  Q_PROPERTY(QVariant notesJob READ notesJobValue NOTIFY notesJobChanged)
+  Q_PROPERTY(QVariantMap newFiles READ newFilesValue NOTIFY newFilesChanged)
+  Q_PROPERTY(QVariant rulesTip READ rulesTipValue NOTIFY wordsChanged)
+  Q_PROPERTY(QVariant escalationLine READ escalationLineValue NOTIFY wordsChanged)
+  Q_PROPERTY(QVariantList destinations READ destinationsValue NOTIFY wordsChanged)
+  Q_PROPERTY(QVariantMap cameraProfile READ cameraProfileValue NOTIFY wordsChanged)
+  Q_PROPERTY(QVariantList otherCards READ otherCardsValue NOTIFY wordsChanged)
+  Q_PROPERTY(QVariant nextCard READ nextCardValue NOTIFY wordsChanged)
+  Q_PROPERTY(QVariantMap shelf READ shelfValue NOTIFY shelfChanged)
+
+ public:
+  QVariant cardValue() const;
+  QVariant phoneNameValue() const;
+  bool phoneNeedsTrust() const { return state_.phoneNeedsTrust; }
+  bool phoneLocked() const { return state_.phoneLocked; }
+  bool readingPhone() const { return state_.readingPhone; }
+  QVariant cameraValue() const;
+  QVariant inventoryValue() const;
+  QVariant reportValue() const;
+  /// {"1": 12, "2": 9}: files checked per copy.
+  QVariantMap checkedValue() const;
+  bool paused() const { return state_.paused; }
+  QVariant summaryValue() const;
+  QVariant catchingUpValue() const;
+  bool ejected() const { return state_.ejected; }
+  QVariant toastValue() const;
+  QVariant askedValue() const;
+  /// {"text", "source": "rules"|"model"}.
+  QVariant answerValue() const;
+  bool answering() const { return state_.answering; }
+  /// {"source"}.
+  QVariant escalationAdviceValue() const;
+  int jumpTrigger() const { return state_.jumpTrigger; }
+  int bellTrigger() const { return state_.bellTrigger; }
+  bool dinging() const { return state_.dinging; }
+  /// {"id"}.
+  QVariant notesJobValue() const;
+  /// {"1": [paths relative to the copy]}.
+  QVariantMap newFilesValue() const;
+  /// The escalation's kind, or null.
+  QVariant rulesTipValue() const;
+  QVariant escalationLineValue() const;
+  /// [{"copy", "label", "url"}], url a plain path.
+  QVariantList destinationsValue() const;
+  /// {"name"}.
+  QVariantMap cameraProfileValue() const;
+  /// [{"volume": card, "title", "make", "volumeName", "autopilot"}].
+  QVariantList otherCardsValue() const;
+  QVariant nextCardValue() const;
+  /// {"done": {path: {"verdict": case name, "copies"}}, "newCounts": {path: count}}.
+  QVariantMap shelfValue() const;
+  /// Checks in the plugged card of this desk card (matched by its volume's url).
+  Q_INVOKABLE void switchCard(const QVariant& card);
+
  signals:
   void fieldChanged(vessik::app::RunModel::Field field);
   /// The window shows its save dialog: plain text, starting in folder, with the suggested name.
@@ -621,6 +702,31 @@ class RunModel : public QObject {
   void copyCountChanged();
   /// Words read from the state may have changed; once per turn of the event loop.
   void wordsChanged();
+  void cardChanged();
+  void phoneNameChanged();
+  void phoneNeedsTrustChanged();
+  void phoneLockedChanged();
+  void readingPhoneChanged();
+  void cameraChanged();
+  void inventoryChanged();
+  void reportChanged();
+  void checkedChanged();
+  void pausedChanged();
+  void summaryChanged();
+  void catchingUpChanged();
+  void ejectedChanged();
+  void toastChanged();
+  void askedChanged();
+  void answerChanged();
+  void answeringChanged();
+  void escalationAdviceChanged();
+  void jumpTriggerChanged();
+  void bellTriggerChanged();
+  void dingingChanged();
+  void notesJobChanged();
+  void newFilesChanged();
+  /// The card shelf's results or counts changed.
+  void shelfChanged();
 
  private:
   void notify(Field field);

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "Vessik/run/run_state.hpp"
 #include "Vessik/runwords/hand_back_words.hpp"
+#include "Vessik/runwords/run_state.hpp"
 
 namespace vessik::app {
 

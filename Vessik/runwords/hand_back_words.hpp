@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "Vessik/run/run_state.hpp"
+#include "Vessik/runwords/run_state.hpp"
 
 namespace vessik::app {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Vessik/run/notes_state.hpp"
+#include "Vessik/runwords/notes_state.hpp"
 
 namespace vessik::app {
 

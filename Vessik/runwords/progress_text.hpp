@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "Vessik/run/run_state.hpp"
+#include "Vessik/runwords/run_state.hpp"
 
 namespace vessik::app {
 

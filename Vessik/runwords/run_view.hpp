@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Vessik/foundation/run_history.hpp"
-#include "Vessik/run/run_state.hpp"
+#include "Vessik/runwords/run_state.hpp"
 #include "engine/backup/records/destination.hpp"
 #include "engine/backup/sources/volume_inspector.hpp"
 #include "engine/devices/mounted_volume.hpp"

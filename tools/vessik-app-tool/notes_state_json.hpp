@@ -1,7 +1,7 @@
 #pragma once
 // A library-notes job's state as the app tool prints it.
 
-#include "Vessik/run/notes_state.hpp"
+#include "Vessik/runwords/notes_state.hpp"
 #include "engine/core/json.hpp"
 
 namespace vessik::app {

@@ -1,12 +1,16 @@
 // vessik-snapshot: renders one scene of the design kit offscreen and prints what tests check.
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <QAccessible>
 #include <QGuiApplication>
 #include <QImage>
+#include <QJsonObject>
+#include <QKeySequence>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTest>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -14,17 +18,21 @@
 #include <optional>
 
 #include "Vessik/foundation/demo_trace.hpp"
+#include "Vessik/runwords/desk_stage.hpp"
 #include "look/fonts.hpp"
 #include "look/palette.hpp"
 #include "qml/appearance.hpp"
 #include "qml/clock.hpp"
 #include "qml/trace_bridge.hpp"
+#include "run_fixture.hpp"
 #include "scene_table.hpp"
 #include "snapshot_modes.hpp"
 #include "sound_mode.hpp"
 
 Q_IMPORT_QML_PLUGIN(Vessik_LookPlugin)
 Q_IMPORT_QML_PLUGIN(Vessik_MirrorPlugin)
+Q_IMPORT_QML_PLUGIN(Vessik_RunWindowPlugin)
+Q_IMPORT_QML_PLUGIN(Vessik_RunFakePlugin)
 
 namespace vessik::app::snapshot {
 namespace {
@@ -54,6 +62,12 @@ struct Options {
   double length = 0;
   bool stats = false;
   std::optional<std::pair<long long, long long>> samples;
+  std::optional<double> columnWidths;
+  QString stage;
+  std::optional<int> peek;
+  // After the first frame, in order: "key", "type", "focus" or "press", with its text.
+  std::vector<std::pair<QString, QString>> actions;
+  bool calls = false;
 };
 
 int fail(const QString& reason) {
@@ -130,6 +144,38 @@ bool parseOptions(const QStringList& args, Options& o, QString& error) {
       o.probes.emplace_back(x, y);
     } else if (a == "--accessible") {
       o.accessible = true;
+    } else if (a == "--calls") {
+      o.calls = true;
+    } else if (a == "--key" || a == "--type" || a == "--focus" || a == "--press") {
+      if (!value(v)) return false;
+      if (a == "--key" && QKeySequence(v).isEmpty()) {
+        error = "--key takes a key sequence";
+        return false;
+      }
+      o.actions.emplace_back(a.mid(2), v);
+    } else if (a == "--column-widths") {
+      if (!value(v)) return false;
+      double width = 0;
+      if (!parseNumber(v, width)) {
+        error = "--column-widths takes a width";
+        return false;
+      }
+      o.columnWidths = width;
+    } else if (a == "--stage") {
+      if (!value(o.stage)) return false;
+      if (stageIndex(o.stage) < 0) {
+        error = "--stage takes a stage's name";
+        return false;
+      }
+    } else if (a == "--peek") {
+      if (!value(v)) return false;
+      bool ok = false;
+      const int peek = v.toInt(&ok);
+      if (!ok) {
+        error = "--peek takes a column index";
+        return false;
+      }
+      o.peek = peek;
     } else if (a == "--sound") {
       o.sound = true;
     } else if (a == "--stamp-track") {
@@ -197,7 +243,8 @@ bool parseOptions(const QStringList& args, Options& o, QString& error) {
 }
 
 // Accessibility elements in drawing order: an item that names itself is one element (its
-// children are not read); a visible text that belongs to no element reads as itself.
+// children are not read) unless it is a group, whose children stay elements of their own; a
+// visible text that belongs to no element reads as itself.
 void collectAccessible(QQuickItem* item, QStringList& lines) {
   if (!item->isVisible() || item->opacity() <= 0) return;
   for (QObject* child : item->children()) {
@@ -206,6 +253,8 @@ void collectAccessible(QQuickItem* item, QStringList& lines) {
     const QString name = child->property("name").toString();
     if (!name.isEmpty()) {
       lines.append(name);
+      if (child->property("role").toInt() != QAccessible::Grouping) return;
+      for (QQuickItem* inner : item->childItems()) collectAccessible(inner, lines);
       return;
     }
   }
@@ -216,7 +265,93 @@ void collectAccessible(QQuickItem* item, QStringList& lines) {
   for (QQuickItem* child : item->childItems()) collectAccessible(child, lines);
 }
 
+// The accessible name an item gives itself, else a plain text's own text.
+QString accessibleName(QQuickItem* item) {
+  for (QObject* child : item->children()) {
+    if (QByteArray(child->metaObject()->className()) == "QQuickAccessibleAttached") {
+      const QString name = child->property("name").toString();
+      if (!name.isEmpty()) return name;
+    }
+  }
+  if (QByteArray(item->metaObject()->className()).startsWith("QQuickText"))
+    return item->property("text").toString();
+  return {};
+}
+
+bool shownOnScreen(QQuickItem* item) {
+  for (QQuickItem* i = item; i; i = i->parentItem())
+    if (!i->isVisible() || i->opacity() <= 0) return false;
+  return true;
+}
+
+QQuickItem* findNamed(QQuickItem* item, const QString& name) {
+  if (!item->isVisible() || item->opacity() <= 0) return nullptr;
+  if (accessibleName(item) == name) return item;
+  for (QQuickItem* child : item->childItems())
+    if (QQuickItem* found = findNamed(child, name)) return found;
+  return nullptr;
+}
+
+// The items of the open popups and dialogs, topmost last.
+std::vector<QQuickItem*> openPopups(QQuickWindow& window) {
+  std::vector<QQuickItem*> popups;
+  for (QQuickItem* child : window.contentItem()->childItems()) {
+    if (!QByteArray(child->metaObject()->className()).startsWith("QQuickOverlay")) continue;
+    for (QQuickItem* popup : child->childItems())
+      if (popup->isVisible() && popup->opacity() > 0) popups.push_back(popup);
+  }
+  return popups;
+}
+
+// The first visible element of this name: in the popups, topmost first, then in the scene.
+QQuickItem* elementNamed(QQuickWindow& window, QQuickItem* scene, const QString& name) {
+  std::vector<QQuickItem*> popups = openPopups(window);
+  for (auto it = popups.rbegin(); it != popups.rend(); ++it)
+    if (QQuickItem* found = findNamed(*it, name)) return found;
+  return findNamed(scene, name);
+}
+
+bool act(QQuickWindow& window, QQuickItem* scene, const std::pair<QString, QString>& action,
+         QString& error) {
+  const auto& [kind, text] = action;
+  if (kind == "key") {
+    QTest::keySequence(&window, QKeySequence(text));
+  } else if (kind == "type") {
+    // Letters, digits and the space have key codes equal to their upper-case characters.
+    for (const QChar c : text) {
+      const auto key = static_cast<Qt::Key>(c.toUpper().unicode());
+      QTest::sendKeyEvent(QTest::Press, &window, key, QString(c), Qt::NoModifier);
+      QTest::sendKeyEvent(QTest::Release, &window, key, QString(c), Qt::NoModifier);
+    }
+  } else {
+    QQuickItem* item = elementNamed(window, scene, text);
+    if (!item || !shownOnScreen(item)) {
+      error = "no element named " + text;
+      return false;
+    }
+    if (kind == "focus") {
+      item->forceActiveFocus(Qt::TabFocusReason);
+    } else if (item->isEnabled()) {
+      const QPointF centre = item->mapToScene({item->width() / 2, item->height() / 2});
+      QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    }
+  }
+  QCoreApplication::processEvents();
+  return true;
+}
+
+int printColumnWidths(const Options& o) {
+  if (o.stage.isEmpty()) return fail("--column-widths needs --stage");
+  const auto widths =
+      columnWidths(*o.columnWidths, static_cast<Stage>(stageIndex(o.stage)), o.peek);
+  QStringList parts;
+  for (double w : widths) parts.append(QString::number(w, 'f', 1));
+  print(parts.join(' '));
+  return 0;
+}
+
 int run(const Options& o) {
+  if (o.columnWidths) return printColumnWidths(o);
   if (o.parsePath) return printParsedPath(o.parsePath->toStdString(), o.frame);
   if (o.look) return printLook(o.look->toStdString());
   if (o.motion) {
@@ -257,7 +392,10 @@ int run(const Options& o) {
   AppearanceSingleton::instance()->setName(o.appearance);
   ReduceMotionSingleton::instance()->setOn(o.reduceMotion);
   ClockSingleton* clock = ClockSingleton::instance();
-  clock->setNow(0);
+  // A run is set after the scene is made: what its values set moving has settled by --time.
+  bool hasRun = false;
+  for (const SceneKey& key : scene->keys) hasRun = hasRun || key.type == KeyType::run;
+  clock->setNow(hasRun ? o.time - 10 : 0);
   // Scenes fill a trace of their own, which writes nothing to the user's defaults.
   DemoTrace trace(false);
   TraceBridge::instance()->follow(trace);
@@ -270,22 +408,34 @@ int run(const Options& o) {
   auto* item = qobject_cast<QQuickItem*>(object);
   if (!item) return fail("scene " + scene->name + " did not load: " + component.errorString());
 
+  QObject* fake = object->property("run").value<QObject*>();
+  if (fixture.contains("run")) {
+    if (!fake) return fail("scene " + scene->name + " has no run");
+    if (!applyRunFixture(fake, QJsonObject::fromVariantMap(fixture.value("run").toMap()), error))
+      return fail(error);
+  }
+  if (object->metaObject()->indexOfMethod("runReady()") >= 0)
+    QMetaObject::invokeMethod(object, "runReady");
+
   QQuickWindow window;
   window.setColor(
       resolve(*dynamicColorNamed("canvas"), AppearanceSingleton::instance()->appearance())
           .toQColor());
   item->setParentItem(window.contentItem());
   item->setPosition({0, 0});
+  auto side = [](double v) {
+    return std::isfinite(v) ? static_cast<int>(std::ceil(std::clamp(v, 0.0, 1.0e9))) : 0;
+  };
   // Lay out once to learn the scene's own size, then render at the image's size.
   window.resize(o.size.value_or(QSize(640, 480)));
   window.show();
   QCoreApplication::processEvents();
   if (item->property("fillsWidth").toBool() && o.size) item->setWidth(o.size->width());
+  if (item->property("fillsSize").toBool())
+    item->setSize(
+        o.size.value_or(QSize(side(item->implicitWidth()), side(item->implicitHeight()))));
   clock->setNow(o.time);
   QCoreApplication::processEvents();
-  auto side = [](double v) {
-    return std::isfinite(v) ? static_cast<int>(std::ceil(std::clamp(v, 0.0, 1.0e9))) : 0;
-  };
   const int ownWidth = side(item->width() > 0 ? item->width() : item->implicitWidth());
   const int ownHeight = side(item->implicitHeight());
   // Images stay within 4096 a side however large a scene claims to be.
@@ -293,6 +443,15 @@ int run(const Options& o) {
       o.size.value_or(QSize(std::clamp(ownWidth, 1, 4096), std::clamp(ownHeight, 1, 4096)));
   window.resize(imageSize);
   QCoreApplication::processEvents();
+  if (!o.actions.empty()) {
+    window.requestActivate();
+    (void)window.grabWindow();  // the first frame
+    for (const auto& action : o.actions)
+      if (!act(window, item, action, error)) return fail(error);
+    // What the actions set moving has settled.
+    clock->setNow(o.time + 2);
+    QCoreApplication::processEvents();
+  }
   const QImage image = window.grabWindow().convertToFormat(QImage::Format_ARGB32);
   if (image.isNull()) return fail("the scene could not be rendered");
   if (!image.save(o.out, "PNG")) return fail("cannot write " + o.out);
@@ -306,6 +465,14 @@ int run(const Options& o) {
     QStringList lines;
     collectAccessible(item, lines);
     for (const QString& line : lines) print("a11y: " + line);
+    for (QQuickItem* popup : openPopups(window)) {
+      QStringList popupLines;
+      collectAccessible(popup, popupLines);
+      for (const QString& line : popupLines) print("popup: " + line);
+    }
+  }
+  if (o.calls && fake) {
+    for (const QVariant& line : fake->property("calls").toList()) print(line.toString());
   }
   delete object;
   return 0;

@@ -142,6 +142,21 @@ std::vector<Scene> makeScenes() {
       {"room-gauge",
        "RoomGaugeScene.qml",
        {{"free", K::number}, {"total", K::number}, {"width", K::number}}},
+      {"desk",
+       "Desk.qml",
+       {{"run", K::run}, {"trace", K::any}, {"notesStatus", K::any}, {"notesJobs", K::list}}},
+      {"column",
+       "Column.qml",
+       {{"step", K::number},
+        {"title", K::string},
+        {"status", K::string},
+        {"phase", K::string},
+        {"fold", K::any},
+        {"working", K::boolean},
+        {"width", K::number},
+        {"height", K::number}}},
+      {"check-in", "CheckIn.qml", {{"run", K::run}, {"width", K::number}}},
+      {"carry", "Carry.qml", {{"run", K::run}, {"width", K::number}, {"peek", K::any}}},
   };
 }
 
@@ -185,6 +200,7 @@ bool matches(KeyType type, const QJsonValue& value) {
       return true;
     case K::look:
     case K::object:
+    case K::run:
       return value.isObject();
   }
   return false;
@@ -220,6 +236,8 @@ QString keyTypeName(KeyType type) {
       return "look";
     case K::object:
       return "object";
+    case K::run:
+      return "run";
   }
   return "any";
 }

@@ -8,7 +8,7 @@
 namespace vessik::app::snapshot {
 
 // The type a fixture key takes.
-enum class KeyType { string, number, boolean, list, any, look, object };
+enum class KeyType { string, number, boolean, list, any, look, object, run };
 
 struct SceneKey {
   QString name;

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Vessik.Look
+import Vessik.RunWindow
 
 // The main window: onboarding until set-up is done, then the run window while a run is under way,
 // else the front desk; the kit's page colour edge to edge, the trace's strip along the bottom.
@@ -58,7 +59,17 @@ ApplicationWindow {
     }
     Component {
         id: runView
-        DeskView { rail: ["Check in", "Plan", "Carry", "Hand back"] }
+        Item {
+            objectName: "runView"
+            DeskView {
+                anchors.fill: parent
+                run: app.run
+                notes: app.notes
+            }
+            ReviewListSaveDialog {
+                run: app.run
+            }
+        }
     }
     Component {
         id: deskView

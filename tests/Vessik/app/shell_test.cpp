@@ -459,6 +459,12 @@ class ShellTest : public QObject {
     QCOMPARE(shown(), QString("deskView"));
     app.run().setStage(Stage::plan);
     QCOMPARE(shown(), QString("runView"));
+    // The run window itself, over the app's run.
+    auto* desk = main->findChild<QQuickItem*>("runDeskView");
+    QVERIFY(desk);
+    QCOMPARE(desk->property("run").value<QObject*>(), &app.run());
+    auto* rail = main->findChild<QQuickItem*>("rail");
+    QVERIFY(rail);
     windows.commands().trigger("replaySetup");
     QCOMPARE(shown(), QString("onboardingView"));
   }

@@ -5,12 +5,13 @@
 #include <QtQuickTest>
 
 #include "Vessik/foundation/demo_trace.hpp"
-#include "Vessik/run/run_state.hpp"
+#include "Vessik/runwords/run_state.hpp"
 #include "look/fonts.hpp"
 #include "qml/clock.hpp"
 #include "qml/trace_bridge.hpp"
 
 Q_IMPORT_QML_PLUGIN(Vessik_LookPlugin)
+Q_IMPORT_QML_PLUGIN(Vessik_RunFakePlugin)
 
 // Views are tested at a held clock: each test moves the time itself. The code-and-agent trace
 // is one of the tests' own, so turning it on never touches the saved switch.

@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Vessik.Look
+import Vessik.RunFake
 
 Item {
     id: root
@@ -29,6 +30,14 @@ Item {
             root.returnShortcuts = 0
         }
 
+        // What the bubble asked and how often it cleared, from the run's log.
+        function questions(run) {
+            return run.calls.filter(c => c.startsWith("call: ask("))
+                            .map(c => JSON.parse(c.slice(10, -1)))
+        }
+        function clears(run) {
+            return run.calls.filter(c => c === "call: clearAnswer()").length
+        }
         function makeRun(fields) {
             return createTemporaryObject(runComponent, root, fields || {})
         }
@@ -158,12 +167,12 @@ Item {
             const run = makeRun({ asked: "Why?", answer: { text: "Because.", source: "rules" } })
             const b = bubble(run)
             mouseClick(findChild(b, "closeButton"))
-            compare(run.clears, 1)
+            compare(clears(run), 1)
             compare(run.asked, undefined)
             compare(run.tipsHidden, false)
             compare(findChild(b, "closeButton").Accessible.name, "Hide tips")
             mouseClick(findChild(b, "closeButton"))
-            compare(run.clears, 1)
+            compare(clears(run), 1)
             compare(run.tipsHidden, true)
         }
 
@@ -180,7 +189,7 @@ Item {
             compare(findChild(b, "placeholder").visible, false)
             keyClick(Qt.Key_Return)
             compare(b.draft, "")
-            compare(run.questions, ["why"])
+            compare(questions(run), ["why"])
             compare(run.asked, "why")
             compare(findChild(b, "placeholder").visible, true)
         }
@@ -240,7 +249,7 @@ Item {
             keyClick(Qt.Key_Return)
             compare(root.spaceShortcuts, 1)
             compare(root.returnShortcuts, 1)
-            compare(run.questions, [" a"])
+            compare(questions(run), [" a"])
         }
 
         // Long, empty, emoji and right-to-left texts: the question keeps to two lines.

@@ -1,6 +1,6 @@
 #pragma once
 // The state of the one backup run the app carries out at a time, as plain values: the run model
-// (run_model.hpp) holds one RunState and tells observers when a field changes.
+// (Vessik/run/run_model.hpp) holds one RunState and tells observers when a field changes.
 
 #include <QObject>
 #include <QString>

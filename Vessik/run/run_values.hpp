@@ -1,0 +1,31 @@
+#pragma once
+// The run's records as the run window reads them in QML: engine records in their JSON form, and
+// a card, a camera, a desk card and a copy in small maps of their own. Also what a window's
+// fixture gives back, read the same way. Never fails.
+
+#include <QVariant>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include "Vessik/runwords/run_state.hpp"
+#include "engine/core/json.hpp"
+
+namespace vessik::app {
+
+/// A JSON value as QML reads it: objects as maps, arrays as lists, null as a null QVariant.
+QVariant jsonVariant(const json::Value& value);
+/// The other way round; what has no JSON form (a colour, an item) becomes null.
+json::Value variantJson(const QVariant& value);
+
+/// {"url": the mount point's path, "name"}.
+QVariantMap volumeVariant(const MountedVolume& volume);
+/// {"preset": {"id", "make"}, "model", "make", "displayName"}; absent texts are null.
+QVariantMap cameraVariant(const CardCamera& camera);
+/// {"volume", "title", "make", "volumeName", "autopilot"}.
+QVariantMap deskCardVariant(const DeskCard& card);
+/// {"copy", "label", "url"}, url a plain path.
+QVariantMap destinationVariant(const Destination& destination);
+/// The verdict's case name: "clearCard", "partial" or "notSafe".
+QString verdictCaseName(const RunVerdict& verdict);
+
+}  // namespace vessik::app

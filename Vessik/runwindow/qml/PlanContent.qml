@@ -1,0 +1,119 @@
+import QtQuick
+import Vessik.Look
+import Vessik.RunWindow
+
+// The Plan column: a short summary once the plan is done and folded away; while it is open, the
+// question the run waits on with its options (a stand-in for the plan view still to come).
+Column {
+    id: content
+    property var desk: null
+    readonly property var run: desk ? desk.run : null
+    readonly property bool folded: desk ? desk.isFolded(1) : false
+
+    width: parent ? parent.width : 0
+    spacing: 4
+
+    // Folded: what the plan was.
+    Text {
+        objectName: "newCount"
+        visible: content.folded
+        width: content.width
+        text: content.run ? content.run.newCountLabel : ""
+        font.family: Type.rowTitle.family
+        font.pixelSize: Type.rowTitle.pixelSize
+        font.weight: Font.DemiBold
+        color: Colors.ink
+        elide: Text.ElideRight
+        textFormat: Text.PlainText
+    }
+    Text {
+        objectName: "footnote"
+        readonly property string line: content.run && content.run.planFootnote
+            ? content.run.planFootnote.filter(part => String(part).length > 0).join(" · ") : ""
+        visible: content.folded && line.length > 0
+        width: content.width
+        text: line
+        font: Type.caption
+        color: Colors.inkDim
+        wrapMode: Text.Wrap
+        textFormat: Text.PlainText
+    }
+    Text {
+        objectName: "where"
+        visible: content.folded
+        width: content.width
+        text: content.run && content.run.whereLine && content.run.whereLine.length > 0
+              ? "to " + content.run.whereLine[0] : "to "
+        font: Type.caption
+        color: Colors.inkDim
+        wrapMode: Text.Wrap
+        textFormat: Text.PlainText
+    }
+    Text {
+        objectName: "layout"
+        visible: content.folded
+        width: content.width
+        text: content.run && content.run.layoutLabel && content.run.layoutLabel.length > 0
+              ? content.run.layoutLabel[0] : ""
+        font: Type.caption
+        color: Colors.inkDim
+        wrapMode: Text.Wrap
+        textFormat: Text.PlainText
+    }
+    Text {
+        objectName: "folder"
+        readonly property string folder: content.run
+            ? DeskRules.planFolder(content.run.newFiles, content.run.report) : ""
+        visible: content.folded && folder.length > 0
+        width: content.width
+        text: folder
+        font: Type.font("JetBrainsMono-Regular", 11)
+        color: Colors.inkDim
+        elide: Text.ElideMiddle
+        maximumLineCount: 2
+        wrapMode: Text.WrapAnywhere
+        textFormat: Text.PlainText
+    }
+
+    // Open: the question and its options.
+    Column {
+        id: question
+        objectName: "question"
+        readonly property var card: content.run ? content.run.currentQuestion : null
+        visible: !content.folded && card !== null && card !== undefined
+        width: content.width
+        spacing: 10
+        Text {
+            width: parent.width
+            text: question.visible ? String(question.card.question) : ""
+            font: Type.bodyStrong
+            color: Colors.ink
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+        }
+        Text {
+            visible: text.length > 0
+            width: parent.width
+            text: question.visible && question.card.why !== undefined ? String(question.card.why) : ""
+            font: Type.caption
+            color: Colors.inkDim
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+        }
+        Flow {
+            width: parent.width
+            spacing: 8
+            Repeater {
+                model: question.visible ? question.card.options : []
+                StyledButton {
+                    required property int index
+                    required property var modelData
+                    buttonStyle: index === 0 ? "primary" : "ghost"
+                    small: true
+                    text: modelData.label
+                    onClicked: content.run.choose(index)
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,364 @@
+// The fake run against the run model's names, and the run window's snapshot scenes through
+// vessik-snapshot: their fixtures, the keys and presses after the first frame, and what the
+// views called on the run.
+
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <QFile>
+#include <QMetaMethod>
+#include <QProcess>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickRenderControl>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "Vessik/run/run_model.hpp"
+#include "qml/clock.hpp"
+
+Q_IMPORT_QML_PLUGIN(Vessik_LookPlugin)
+Q_IMPORT_QML_PLUGIN(Vessik_RunWindowPlugin)
+Q_IMPORT_QML_PLUGIN(Vessik_RunFakePlugin)
+
+namespace {
+
+struct ToolRun {
+  int exitCode = -1;
+  QString out;
+  QString err;
+  QStringList lines() const { return out.split('\n', Qt::SkipEmptyParts); }
+};
+
+ToolRun tool(const QStringList& arguments) {
+  QProcess process;
+  process.start(VESSIK_SNAPSHOT_TOOL, arguments);
+  process.waitForFinished(120000);
+  return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+          QString::fromUtf8(process.readAllStandardError())};
+}
+
+QTemporaryDir& folder() {
+  static QTemporaryDir dir;
+  return dir;
+}
+
+ToolRun scene(const QString& name, const QString& fixture, const QStringList& more = {},
+              const QString& appearance = "light") {
+  const QString path = folder().filePath(name + ".json");
+  QFile file(path);
+  file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+  file.write(fixture.toUtf8());
+  file.close();
+  return tool(QStringList{"--scene", name, "--fixture", path, "--appearance", appearance, "--out",
+                          folder().filePath(name + "-" + appearance + ".png")} +
+              more);
+}
+
+// A carry on two copies; copy 1 still waits for its drive, so only copy 2 has checked files.
+const char* const carryRun = R"({"run": {
+  "stage": "carry", "copyCount": 2, "control": true,
+  "checked": {"2": 9},
+  "destinations": [{"copy": 1, "label": "Blue", "url": "/media/me/Blue"},
+                   {"copy": 2, "label": "Red", "url": "/media/me/Red"}],
+  "copyTile": {
+    "1": {"label": "Blue", "meta": "Waiting for the drive", "tone": "warn", "progress": 0,
+          "note": "Not plugged in", "count": "0 / 40", "dashed": true},
+    "2": {"label": "Red", "meta": "1.2 TB free", "tone": "live", "progress": 0.25,
+          "note": "Copying", "count": "9 / 40", "dashed": false}},
+  "carryStatus": "84 MB/s · 3 min left",
+  "deskTitle": "Carrying 40 clips.", "deskDetail": "Red first; Blue when it is back."
+}})";
+
+}  // namespace
+
+class RunWindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void everyNameOfTheFakeIsTheRunModels() {
+    // QtQml's models module ships inside the Qt Quick libraries this keeps loaded.
+    QQuickItem keepsQuick;
+    QQmlEngine engine;
+    engine.addImportPath("qrc:/qt/qml");
+    QQmlComponent component(&engine);
+    component.setData("import Vessik.RunFake\nFakeRunModel {}", QUrl());
+    std::unique_ptr<QObject> fake(component.create());
+    QVERIFY2(fake, qPrintable(component.errorString()));
+    // The fake's own bookkeeping.
+    const QStringList own = {"calls", "results", "control", "quiet",
+                             "log",   "call",    "own",     "written"};
+    const QMetaObject& model = vessik::app::RunModel::staticMetaObject;
+    const QMetaObject* meta = fake->metaObject();
+    QStringList missing;
+    int checked = 0;
+    for (int i = QObject::staticMetaObject.propertyCount(); i < meta->propertyCount(); ++i) {
+      const QString name = QString::fromLatin1(meta->property(i).name());
+      if (own.contains(name)) continue;
+      ++checked;
+      if (model.indexOfProperty(meta->property(i).name()) < 0) missing << name;
+    }
+    for (int i = QObject::staticMetaObject.methodCount(); i < meta->methodCount(); ++i) {
+      const QMetaMethod method = meta->method(i);
+      const QString name = QString::fromLatin1(method.name());
+      if (method.methodType() == QMetaMethod::Signal || own.contains(name)) continue;
+      if (method.access() == QMetaMethod::Private) continue;
+      ++checked;
+      bool found = false;
+      for (int j = 0; j < model.methodCount(); ++j)
+        found = found || QString::fromLatin1(model.method(j).name()) == name;
+      if (!found) missing << name + "()";
+    }
+    QVERIFY(checked > 50);
+    QVERIFY2(missing.isEmpty(), qPrintable(missing.join(", ")));
+  }
+
+  // The run model announces its words anew after any change of its state; words that read the
+  // same must leave the window's scene alone, so nothing is drawn again.
+  void wordsThatReadTheSameDrawNothing() {
+    vessik::app::ClockSingleton::instance()->setNow(0);
+    QQuickRenderControl control;
+    QQuickWindow window(&control);
+    QQmlEngine engine;
+    engine.addImportPath("qrc:/qt/qml");
+    QQmlComponent component(&engine);
+    component.setData(R"(
+import QtQuick
+import Vessik.RunWindow
+import Vessik.RunFake
+Item {
+    width: 1280
+    height: 800
+    property alias run: fake
+    // Every word and derived value again, equal but made afresh.
+    function announce(status) {
+        const copy = v => JSON.parse(JSON.stringify(v))
+        fake.checked = { "1": 12, "2": 12 }
+        fake.results = { copyTile: { "1": tile("Blue"), "2": tile("Red") } }
+        fake.destinations = copy(fake.destinations)
+        fake.cameraLines = copy(fake.cameraLines)
+        fake.otherCards = copy(fake.otherCards)
+        fake.shelf = copy(fake.shelf)
+        fake.cameraProfile = copy(fake.cameraProfile)
+        fake.card = copy(fake.card)
+        fake.camera = copy(fake.camera)
+        fake.whereLine = copy(fake.whereLine)
+        fake.layoutLabel = copy(fake.layoutLabel)
+        fake.mediaNouns = copy(fake.mediaNouns)
+        fake.carryStatus = status
+    }
+    function tile(label) {
+        return { label: label, meta: "1 TB free", tone: "live", progress: 0.25, note: "Copying",
+                 count: "12 / 48", dashed: false }
+    }
+    FakeRunModel {
+        id: fake
+        stage: 3
+        copyCount: 2
+        paused: true
+        card: ({ url: "/media/me/CARD", name: "CARD" })
+        camera: ({ preset: { id: "gopro", make: "GoPro" }, displayName: "HERO9 Black" })
+        cameraProfile: ({ name: "Hero" })
+        cameraLines: [{ symbol: "camera", text: "HERO9 Black" }]
+        destinations: [{ copy: 1, label: "Blue", url: "/media/me/Blue" },
+                       { copy: 2, label: "Red", url: "/media/me/Red" }]
+        otherCards: [{ volume: { url: "/media/me/B", name: "B" }, title: "B", make: "Sony",
+                       volumeName: "B", autopilot: false }]
+        whereLine: ["Blue and Red", ""]
+        layoutLabel: ["By month", ""]
+        deskTitle: "Carrying."
+    }
+    DeskView { anchors.fill: parent; run: fake }
+}
+)",
+                      QUrl());
+    std::unique_ptr<QQuickItem> item(qobject_cast<QQuickItem*>(component.create()));
+    QVERIFY2(item, qPrintable(component.errorString()));
+    item->setParentItem(window.contentItem());
+    window.resize(1280, 800);
+    QMetaObject::invokeMethod(item.get(), "announce", Q_ARG(QVariant, "84 MB/s"));
+    QCoreApplication::processEvents();
+    control.polishItems();
+    control.beginFrame();
+    control.sync();
+    control.render();
+    control.endFrame();
+    int changes = 0;
+    connect(&control, &QQuickRenderControl::sceneChanged, this, [&] { ++changes; });
+    connect(&control, &QQuickRenderControl::renderRequested, this, [&] { ++changes; });
+    QMetaObject::invokeMethod(item.get(), "announce", Q_ARG(QVariant, "84 MB/s"));
+    QCoreApplication::processEvents();
+    QCOMPARE(changes, 0);
+    // A line that does change is drawn.
+    QMetaObject::invokeMethod(item.get(), "announce", Q_ARG(QVariant, "85 MB/s"));
+    QCoreApplication::processEvents();
+    QVERIFY(changes > 0);
+  }
+
+  void columnWidthsPrintFourWidths_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("widths");
+    QTest::newRow("carry") << QStringList{"1000", "--stage", "carry"} << "200.0 150.0 434.9 173.1";
+    QTest::newRow("below the gaps") << QStringList{"41", "--stage", "done"} << "0.0 0.0 0.0 0.0";
+    QTest::newRow("done, peeking")
+        << QStringList{"1000", "--stage", "done", "--peek", "2"} << "200.0 150.0 262.8 345.2";
+  }
+  void columnWidthsPrintFourWidths() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, widths);
+    const ToolRun run = tool(QStringList{"--column-widths"} + arguments);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    QCOMPARE(run.out.trimmed(), widths);
+  }
+
+  void badInputIsTheToolsError_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("unknown key") << "carry"
+                                 << R"({"run": {"stagee": "carry"}})"
+                                 << "no key stagee";
+    QTest::newRow("stage name") << "carry"
+                                << R"({"run": {"stage": 3}})"
+                                << "stage";
+    QTest::newRow("wrong type") << "desk"
+                                << R"({"run": {"paused": "yes"}})"
+                                << "takes a bool";
+    QTest::newRow("summary field") << "carry"
+                                   << R"({"run": {"summary": {"media": "many"}}})"
+                                   << "summary";
+    QTest::newRow("camera preset") << "check-in"
+                                   << R"({"run": {"camera": {"preset": "nope"}}})"
+                                   << "no preset nope";
+    QTest::newRow("own names") << "desk"
+                               << R"({"run": {"calls": []}})"
+                               << "no key calls";
+    QTest::newRow("scene key") << "column"
+                               << R"({"phase": 2})"
+                               << "takes a string";
+  }
+  void badInputIsTheToolsError() {
+    QFETCH(QString, name);
+    QFETCH(QString, fixture);
+    QFETCH(QString, says);
+    const ToolRun run = scene(name, fixture);
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(run.err.contains(says), qPrintable(run.err));
+  }
+
+  void scenesRenderInBothAppearances_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QString>("reads");
+    QTest::newRow("desk") << "desk" << carryRun << "Run progress: Carry";
+    QTest::newRow("column") << "column"
+                            << R"({"step": 2, "title": "Plan", "status": "Two questions.",
+                                   "phase": "done", "fold": "folded"})"
+                            << "Open Plan";
+    QTest::newRow("check-in") << "check-in"
+                              << R"({"run": {
+        "stage": "plan", "card": {"url": "/media/me/CARD", "name": "CARD"},
+        "camera": {"preset": "gopro", "model": "HERO9 Black"},
+        "cameraProfile": {"name": "Hero"},
+        "report": {"media": 40, "bytes": 1500000000},
+        "cameraLines": [{"symbol": "camera", "text": "One camera"}],
+        "otherCards": [{"volume": {"url": "/media/me/B", "name": "B"}, "title": "Sony card",
+                        "make": "Sony", "volumeName": "B", "autopilot": false}],
+        "shelf": {"done": {}, "newCounts": {"/media/me/B": 0}}}})"
+                              << "Sony card, Nothing new";
+    QTest::newRow("carry") << "carry" << carryRun << "Pause";
+  }
+  void scenesRenderInBothAppearances() {
+    QFETCH(QString, name);
+    QFETCH(QString, fixture);
+    QFETCH(QString, reads);
+    for (const QString appearance : {"light", "dark"}) {
+      const ToolRun run = scene(name, fixture, {"--accessible"}, appearance);
+      QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+      QVERIFY2(run.lines().contains("a11y: " + reads), qPrintable(run.out));
+      QVERIFY(QFile::exists(folder().filePath(name + "-" + appearance + ".png")));
+    }
+  }
+
+  void theStopQuestionNamesTheCopyThatHoldsTheFiles() {
+    const ToolRun asked = scene("carry", carryRun, {"--press", "Stop…", "--accessible", "--calls"});
+    QVERIFY2(asked.exitCode == 0, qPrintable(asked.err));
+    QVERIFY2(asked.lines().contains("popup: The 9 clips checked so far stay on Red. Carry again "
+                                    "later and they count as already safe. The card isn't safe "
+                                    "to format yet."),
+             qPrintable(asked.out));
+    QVERIFY(!asked.out.contains("call: stopCarry"));
+
+    const ToolRun kept =
+        scene("carry", carryRun,
+              {"--press", "Stop…", "--press", "Keep carrying", "--accessible", "--calls"});
+    QVERIFY2(kept.exitCode == 0, qPrintable(kept.err));
+    QVERIFY(!kept.out.contains("popup: "));
+    QVERIFY(!kept.out.contains("call: stopCarry"));
+
+    const ToolRun stopped =
+        scene("carry", carryRun, {"--press", "Stop…", "--press", "Stop", "--calls"});
+    QVERIFY2(stopped.exitCode == 0, qPrintable(stopped.err));
+    QCOMPARE(stopped.lines().mid(1), (QStringList{"call: stopCarry()", "call: control.stop()"}));
+  }
+
+  void keysReachTheRunOnlyWhereTheyMay_data() {
+    QTest::addColumn<QString>("stage");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QStringList>("calls");
+    QTest::newRow("escape in plan") << "plan"
+                                    << "Esc" << QStringList{"call: leaveRun()"};
+    QTest::newRow("escape in blocked") << "blocked"
+                                       << "Esc" << QStringList{"call: leaveRun()"};
+    QTest::newRow("escape in recount") << "recount"
+                                       << "Esc" << QStringList{};
+    QTest::newRow("escape in done") << "done"
+                                    << "Esc" << QStringList{};
+    QTest::newRow("space in carry")
+        << "carry"
+        << "Space" << QStringList{"call: togglePause()", "call: control.pause()"};
+    QTest::newRow("space in recount") << "recount"
+                                      << "Space" << QStringList{};
+  }
+  void keysReachTheRunOnlyWhereTheyMay() {
+    QFETCH(QString, stage);
+    QFETCH(QString, key);
+    QFETCH(QStringList, calls);
+    const QString fixture =
+        QString(R"({"run": {"stage": "%1", "control": true, "copyCount": 1}})").arg(stage);
+    const ToolRun run = scene("desk", fixture, {"--key", key, "--calls"});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    QCOMPARE(run.lines().mid(1), calls);
+  }
+
+  void escapeClosesTheStopQuestionFirst() {
+    const QString fixture = R"({"run": {"stage": "carry", "control": true}})";
+    const ToolRun run =
+        scene("desk", fixture, {"--press", "Stop…", "--key", "Esc", "--accessible", "--calls"});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    QVERIFY(!run.out.contains("popup: "));
+    QVERIFY(!run.out.contains("call: "));
+  }
+
+  void aFoldedColumnOpensAndFoldsAgain() {
+    const QString fixture = R"({"run": {"stage": "done",
+        "destinations": [{"copy": 1, "label": "Blue", "url": "/media/me/Blue"}],
+        "checked": {"1": 12},
+        "summary": {"media": 12, "verifiedCopies": [1], "verdict": {"clearCard": {"copies": 1}}}}})";
+    const ToolRun folded = scene("desk", fixture, {"--accessible"});
+    QVERIFY2(folded.exitCode == 0, qPrintable(folded.err));
+    QVERIFY2(folded.lines().contains("a11y: Open Carry"), qPrintable(folded.out));
+    QVERIFY(folded.lines().contains("a11y: Blue, 12 / 12 checked"));
+    const ToolRun opened = scene("desk", fixture, {"--press", "Open Carry", "--accessible"});
+    QVERIFY2(opened.lines().contains("a11y: Fold Carry"), qPrintable(opened.out));
+    QVERIFY(!opened.lines().contains("a11y: Blue, 12 / 12 checked"));
+    const ToolRun again =
+        scene("desk", fixture, {"--press", "Open Carry", "--press", "Fold Carry", "--accessible"});
+    QVERIFY2(again.lines().contains("a11y: Open Carry"), qPrintable(again.out));
+  }
+};
+
+QTEST_MAIN(RunWindowTest)
+
+#include "runwindow_tests.moc"

@@ -1,0 +1,149 @@
+import QtQml
+
+// A run for the run window's views without an engine: the run model's names that the views read
+// and call, set by a test or a snapshot fixture, and a log of what the views did to it. Absent
+// optionals are undefined, as the run model's are in QML.
+// `calls` gathers "call: name(args as JSON)" and "set: name = value" lines, in order; writes
+// the fake makes itself are not logged. `results` holds what the run's functions of a copy or
+// column give (copyTile: {"1": tile}); `control` gives the run a control that logs pause,
+// resume and stop.
+QtObject {
+    id: fake
+
+    // Only the fake has these.
+    property var calls: []
+    property var results: ({})
+    property bool control: false
+
+    // State.
+    property int stage: 0
+    property var card: undefined
+    property var phoneName: undefined
+    property bool phoneNeedsTrust: false
+    property bool phoneLocked: false
+    property bool readingPhone: false
+    property var camera: undefined
+    property var inventory: undefined
+    property var report: undefined
+    property bool planning: false
+    property int copyCount: 1
+    property string cameraName: ""
+    property var checked: ({})
+    property bool paused: false
+    property var summary: undefined
+    property var catchingUp: undefined
+    property bool ejected: false
+    property var toast: undefined
+    property var asked: undefined
+    property var answer: undefined
+    property bool answering: false
+    property var escalationAdvice: undefined
+    property bool tipsHidden: false
+    property int jumpTrigger: 0
+    property int bellTrigger: 0
+    property bool dinging: false
+    property var notesJob: undefined
+    property var newFiles: ({})
+    property string progressLine: ""
+
+    // Words and derived values, as the run gives them.
+    property string deskTitle: ""
+    property string deskDetail: ""
+    property var tip: undefined
+    property string checkInStatus: ""
+    property string planStatus: ""
+    property string carryStatus: ""
+    property var cameraLines: []
+    property string newCountLabel: ""
+    property var planFootnote: []
+    property var whereLine: []
+    property var layoutLabel: []
+    property var mediaNouns: ["clip", "clips"]
+    property var currentQuestion: undefined
+    property var rulesTip: undefined
+    property var escalationLine: undefined
+    property var destinations: []
+    property var cameraProfile: ({})
+    property var otherCards: []
+    property var nextCard: undefined
+    property var shelf: ({ "done": {}, "newCounts": {} })
+
+    property bool quiet: false
+
+    function log(line) {
+        calls = calls.concat([line])
+    }
+    function call(name, args) {
+        log("call: " + name + "(" + args.map(a => JSON.stringify(a === undefined ? null : a))
+                                         .join(", ") + ")")
+    }
+    // Changes the fake makes itself, not logged as the view's writes.
+    function own(change) {
+        quiet = true
+        change()
+        quiet = false
+    }
+    function written(name, value) {
+        if (!quiet)
+            log("set: " + name + " = " + JSON.stringify(value))
+    }
+    onTipsHiddenChanged: written("tipsHidden", tipsHidden)
+    onCopyCountChanged: written("copyCount", copyCount)
+    onCameraNameChanged: written("cameraName", cameraName)
+
+    function columnPhase(step) {
+        const steps = [0, 0, 1, 2, 2, 3, 1]
+        const current = steps[stage] !== undefined ? steps[stage] : 0
+        return step < current ? "done" : step === current ? "live" : "idle"
+    }
+    function copyTile(copy) {
+        const tiles = results.copyTile || {}
+        const tile = tiles[String(copy)]
+        return tile === undefined || tile === null ? ({}) : tile
+    }
+    function countText(count) {
+        return count === 1 ? "1 " + mediaNouns[0] : count + " " + mediaNouns[1]
+    }
+
+    function start() { call("start", []) }
+    function leaveRun() { call("leaveRun", []) }
+    function eject() { call("eject", []) }
+    function prepareSecondCopy() { call("prepareSecondCopy", []) }
+    function choose(option) { call("choose", [option]) }
+    function switchCard(card) { call("switchCard", [card]) }
+    function togglePause() {
+        call("togglePause", [])
+        if (stage !== 3 || !control)
+            return
+        own(() => { paused = !paused })
+        log("call: control." + (paused ? "pause" : "resume") + "()")
+    }
+    function stopCarry() {
+        call("stopCarry", [])
+        if (stage !== 3 || !control)
+            return
+        own(() => { paused = false })
+        log("call: control.stop()")
+    }
+    // The run's rule: a question that is empty once trimmed is ignored.
+    function ask(question) {
+        call("ask", [question])
+        const trimmed = String(question).trim()
+        if (trimmed.length === 0)
+            return
+        own(() => {
+            asked = trimmed
+            answer = undefined
+            answering = true
+            tipsHidden = false
+        })
+    }
+    function clearAnswer() {
+        call("clearAnswer", [])
+        own(() => {
+            asked = undefined
+            answer = undefined
+            answering = false
+        })
+    }
+}
