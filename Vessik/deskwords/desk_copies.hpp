@@ -11,7 +11,7 @@
 
 #include "Vessik/deskwords/desk_guest.hpp"
 #include "Vessik/foundation/run_history.hpp"
-#include "Vessik/run/run_state.hpp"
+#include "Vessik/runwords/run_state.hpp"
 #include "engine/mirror/parity_report.hpp"
 
 namespace vessik::app {

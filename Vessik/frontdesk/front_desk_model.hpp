@@ -27,7 +27,7 @@
 #include "Vessik/run/background.hpp"
 #include "Vessik/run/engine_jobs.hpp"
 #include "Vessik/run/run_services.hpp"
-#include "Vessik/run/run_state.hpp"
+#include "Vessik/runwords/run_state.hpp"
 #include "engine/backup/records/plan_report.hpp"
 #include "engine/devices/card_camera.hpp"
 
