@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Vessik/foundation/run_history.hpp"
-#include "Vessik/run/run_state.hpp"
+#include "Vessik/runwords/run_state.hpp"
 #include "engine/devices/mounted_volume.hpp"
 
 namespace vessik::app {

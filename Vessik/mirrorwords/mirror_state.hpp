@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "Vessik/run/run_state.hpp"
+#include "Vessik/runwords/run_state.hpp"
 #include "assistant/agent_records.hpp"
 #include "engine/core/dates.hpp"
 #include "engine/mirror/mirror_plan.hpp"
