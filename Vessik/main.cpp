@@ -14,7 +14,9 @@
 #include "Vessik/app/qml_plugins.hpp"
 #include "Vessik/app/resources.hpp"
 #include "Vessik/app/vessik_app.hpp"
+#include "Vessik/foundation/quit_on_signals.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/process_end.hpp"
 #include "qml/appearance.hpp"
 
 namespace {
@@ -40,6 +42,7 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   QCoreApplication::setOrganizationName("Vessik");
   QCoreApplication::setApplicationName("Vessik");
+  quitOnSignals(application);
 
   using namespace vessik::app;
   // Without a bus the app still starts; it only says what it goes without.
@@ -69,5 +72,6 @@ int main(int argc, char** argv) {
         },
         Qt::QueuedConnection);
   }
-  return application.exec();
+  // The models and the application are still here while their work is stopped and waited for.
+  return vessik::leaveProcess(application.exec());
 }

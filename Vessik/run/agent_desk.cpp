@@ -1,18 +1,20 @@
 // The assistant's brain for this model.
 #include "Vessik/run/agent_desk.hpp"
 
-#include <thread>
-
 #include "Vessik/foundation/demo_trace.hpp"
 #include "Vessik/foundation/setup_store.hpp"
 #include "assistant/on_device_brain.hpp"
+#include "engine/core/owned_threads.hpp"
 
 namespace vessik::app {
 
 AgentDesk::AgentDesk(const SetupStore& setup, agent::OllamaBrain::Transport transport,
                      Detach detach)
     : setup_(setup), transport_(std::move(transport)), detach_(std::move(detach)) {
-  if (!detach_) detach_ = [](std::function<void()> work) { std::thread(std::move(work)).detach(); };
+  if (!detach_)
+    detach_ = [](std::function<void()> work) {
+      OwnedThreads::start("the assistant's warm-up", std::move(work));
+    };
 }
 
 std::shared_ptr<agent::OllamaBrain> AgentDesk::ollama() const {

@@ -12,11 +12,11 @@ class SetupStore;
 
 class AgentDesk : public Assistant {
  public:
-  /// Runs work away from the GUI thread and forgets it.
+  /// Runs work away from the GUI thread; nothing waits for its outcome.
   using Detach = std::function<void(std::function<void()> work)>;
 
   /// transport: how the local model server is reached (the real one when null); detach: where the
-  /// warm-up runs (a detached thread when null). The setup store must outlive the desk.
+  /// warm-up runs (an owned thread of its own when null). The setup store must outlive the desk.
   explicit AgentDesk(const SetupStore& setup, agent::OllamaBrain::Transport transport = nullptr,
                      Detach detach = nullptr);
 

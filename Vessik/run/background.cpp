@@ -1,13 +1,15 @@
 #include "Vessik/run/background.hpp"
 
 #include <QCoreApplication>
-#include <QThreadPool>
-#include <thread>
+
+#include "engine/core/owned_threads.hpp"
 
 namespace vessik::app {
 
-Background threadPool() {
-  return [](std::function<void()> work) { QThreadPool::globalInstance()->start(std::move(work)); };
+Background threadPool(std::string name) {
+  return [name = std::move(name)](std::function<void()> work) {
+    OwnedThreads::start(name, std::move(work));
+  };
 }
 
 void GuiRelay::post(std::function<void()> action) {
@@ -26,7 +28,7 @@ void GuiRelay::detach() {
 }
 
 void runCounted(const std::shared_ptr<GuiRelay>& relay, const Background& where,
-                std::function<void()> work) {
+                std::function<void()> work, std::string name) {
   {
     std::lock_guard lock(relay->mutex_);
     if (relay->receiver_) ++relay->pending_;
@@ -48,7 +50,7 @@ void runCounted(const std::shared_ptr<GuiRelay>& relay, const Background& where,
   if (where)
     where(std::move(counted));
   else
-    std::thread(std::move(counted)).detach();
+    OwnedThreads::start(std::move(name), std::move(counted));
 }
 
 }  // namespace vessik::app

@@ -2,11 +2,12 @@
 
 #include <chrono>
 #include <stdexcept>
-#include <thread>
 #include <vector>
 
 #include "Vessik/foundation/store_folder.hpp"
+#include "engine/backup/records/engine_error.hpp"
 #include "engine/backup/records/run_control.hpp"
+#include "engine/core/owned_threads.hpp"
 #include "engine/devices/disk_inspector.hpp"
 #include "engine/devices/media_capture_dates.hpp"
 // Qt's emit keyword would clash with the engine's parameters of that name; nothing here emits.
@@ -42,8 +43,8 @@ class RealEngineJobs : public EngineJobs {
   EngineEventStream run(const RunRequest& request, std::shared_ptr<RunControl> control,
                         std::shared_ptr<PumpWaker> wake) override {
     // The engine feeds its own stream; this thread only passes its events on and wakes the pump.
-    auto engineStream =
-        std::make_shared<EngineEventStream>(engine_->run(request, std::move(control)));
+    auto engineStream = std::make_shared<EngineEventStream>(engine_->run(request, control));
+    // Leaving stops the run as Stop does; this thread passes on its last events, journal saved.
     return startWorkerThread(
         [engineStream, wake](const EngineEventStream::Producer& producer) {
           while (auto event = engineStream->next()) {
@@ -52,7 +53,7 @@ class RealEngineJobs : public EngineJobs {
           }
           if (auto error = engineStream->error()) std::rethrow_exception(error);
         },
-        wake);
+        wake, "the run's events", [control] { control->stop(); });
   }
 
   EngineEventStream fill(const Destination& from, const Destination& to,
@@ -68,7 +69,7 @@ class RealEngineJobs : public EngineJobs {
                          wake->wake();
                        });
         },
-        wake);
+        wake, "a fill", [control] { control->stop(); });
   }
 
   std::optional<ArchiveScan> scanArchive(const Destination& destination) override {
@@ -94,11 +95,13 @@ class RealEngineJobs : public EngineJobs {
     return startWorkerThread(
         [engine = engine_, request, wake](const EngineEventStream::Producer& producer) {
           engine->plan(request, [&](const EngineEvent& event) {
+            // A plan asked to stop is thrown away: it ends at its next step.
+            if (OwnedThreads::stopAsked()) throw EngineError::stopped();
             producer.push(event);
             wake->wake();
           });
         },
-        wake);
+        wake, "a plan");
   }
 
  private:
@@ -118,17 +121,21 @@ std::shared_ptr<EngineJobs> EngineJobs::ofThisComputer() {
 }
 
 EngineEventStream startWorkerThread(std::function<void(const EngineEventStream::Producer&)> job,
-                                    std::shared_ptr<PumpWaker> wake) {
+                                    std::shared_ptr<PumpWaker> wake, std::string name,
+                                    std::function<void()> stop) {
   auto [stream, producer] = EngineEventStream::make();
-  std::thread([job = std::move(job), producer = std::move(producer), wake = std::move(wake)] {
-    try {
-      job(producer);
-      producer.finish();
-    } catch (...) {
-      producer.finish(std::current_exception());
-    }
-    wake->wake();
-  }).detach();
+  OwnedThreads::start(
+      std::move(name),
+      [job = std::move(job), producer = std::move(producer), wake = std::move(wake)] {
+        try {
+          job(producer);
+          producer.finish();
+        } catch (...) {
+          producer.finish(std::current_exception());
+        }
+        wake->wake();
+      },
+      std::move(stop));
   return std::move(stream);
 }
 

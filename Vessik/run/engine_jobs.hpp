@@ -9,6 +9,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "engine/backup/camera/archive_scan.hpp"
 #include "engine/backup/records/engine_event_stream.hpp"
@@ -77,10 +78,13 @@ class EngineJobs {
   static std::shared_ptr<EngineJobs> ofThisComputer();
 };
 
-/// Runs job on a new plain thread with the producer of a new stream: every event job emits goes
-/// into the stream, then the stream ends, with the error when job throws.
+/// Runs job on a new owned thread (named name, stopped through stop when the program leaves) with
+/// the producer of a new stream: every event job emits goes into the stream, then the stream
+/// ends, with the error when job throws.
 EngineEventStream startWorkerThread(std::function<void(const EngineEventStream::Producer&)> job,
-                                    std::shared_ptr<PumpWaker> wake);
+                                    std::shared_ptr<PumpWaker> wake,
+                                    std::string name = "engine work",
+                                    std::function<void()> stop = {});
 
 /// Brings streams to the GUI thread. Lives on the GUI thread.
 class EngineEventPump : public QObject {

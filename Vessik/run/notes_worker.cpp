@@ -13,6 +13,7 @@
 #include "assistant/shoot_facts.hpp"
 #include "engine/core/locale_text.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/owned_threads.hpp"
 #include "engine/notes/notes_folder.hpp"
 #include "engine/notes/shoot.hpp"
 #include "engine/notes/summaries.hpp"
@@ -92,7 +93,7 @@ void NotesWorker::Run::work(const Input& in) {
   std::vector<FileNote> previous;
 
   for (std::size_t i = 0; i < job.copies.size(); ++i) {
-    if (stopped) return;
+    if (stopped || OwnedThreads::stopAsked()) return;
     const NotesCopy& copy = job.copies[i];
     if (!pluggedIn(copy.root, *in.roots)) {
       if (i > 0) continue;
@@ -111,7 +112,7 @@ void NotesWorker::Run::work(const Input& in) {
         state(in, NotesState::working(progress.done, progress.total, NotesState::Phase::looking));
       };
     const LibraryNotes::Outcome outcome = in.describer->describe(request);
-    if (stopped) return;
+    if (stopped || OwnedThreads::stopAsked()) return;
 
     if (i == 0) {
       const std::string looked = "Looked inside " + groupedInteger(outcome.looked) + " files; " +
@@ -127,7 +128,7 @@ void NotesWorker::Run::work(const Input& in) {
     const std::vector<Shoot> days = LibraryNotes::shoots(outcome.notes);
     LibraryNotes::Summaries summaries = LibraryNotes::readSummaries(copy.root);
     for (std::size_t n = 0; n < days.size(); ++n) {
-      if (stopped) return;
+      if (stopped || OwnedThreads::stopAsked()) return;
       const Shoot& day = days[n];
       const std::string hash = day.summaryHash();
       if (auto kept = summaries.find(day.id); kept != summaries.end() && kept->second.hash == hash)

@@ -1,17 +1,35 @@
 #include "engine/core/sha256.hpp"
 
-#include <stdexcept>
-
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 
+#include <atomic>
+#include <stdexcept>
+
 namespace vessik {
+
+namespace {
+
+// OpenSSL frees its state in an exit handler unless told not to: a thread still hashing as the
+// process ends would then be handed freed memory. Done while the program starts, before any
+// other code of the process can initialise OpenSSL with the clean-up on.
+const bool cryptoReady = OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr) == 1;
+
+std::atomic<HashStartHook> startHook = nullptr;
+
+}  // namespace
+
+void setHashStartHook(HashStartHook hook) { startHook = hook; }
 
 struct Sha256::Context {
   EVP_MD_CTX* ctx;
 };
 
-Sha256::Sha256() : context_(new Context{EVP_MD_CTX_new()}) {
-  if (!context_->ctx || EVP_DigestInit_ex(context_->ctx, EVP_sha256(), nullptr) != 1) {
+Sha256::Sha256() {
+  if (HashStartHook hook = startHook.load()) hook();
+  context_ = new Context{EVP_MD_CTX_new()};
+  if (!cryptoReady || !context_->ctx ||
+      EVP_DigestInit_ex(context_->ctx, EVP_sha256(), nullptr) != 1) {
     EVP_MD_CTX_free(context_->ctx);
     delete context_;
     throw std::runtime_error("SHA-256 is not available");

@@ -29,6 +29,11 @@ class Sha256 {
   Context* context_;
 };
 
+/// Test seam: hook runs at the start of every hash, on the hashing thread; null (the default)
+/// runs nothing.
+using HashStartHook = void (*)();
+void setHashStartHook(HashStartHook hook);
+
 std::string hexString(const Sha256Digest& digest);
 /// SHA-256 of the UTF-8 bytes of text, in hex form.
 std::string sha256Hex(std::string_view bytes);

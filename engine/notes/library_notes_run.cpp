@@ -13,6 +13,7 @@
 #include "engine/backup/sources/capture_date_provider.hpp"
 #include "engine/backup/store/file_tools.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/owned_threads.hpp"
 #include "engine/core/safe_path.hpp"
 #include "engine/core/text.hpp"
 #include "engine/mirror/drive_walk.hpp"
@@ -306,13 +307,15 @@ Outcome build(const fs::path& root, const BuildOptions& options) {
         options.progress(
             Progress{outcome.looked, static_cast<int>(todo.size()), lastComponent(result.path)});
       }
-      if (options.control && options.control->stopped()) stopped = true;
+      // The program leaving stops the looks as the job's own stop does; what is done is kept.
+      if ((options.control && options.control->stopped()) || OwnedThreads::stopAsked())
+        stopped = true;
       if (!stopped && next < todo.size()) startNext();
     }
   }
 
   // 6. Same shots among the photos looked at in this run.
-  if (options.recogniser) {
+  if (options.recogniser && !OwnedThreads::stopAsked()) {
     std::vector<std::string> photos;
     for (const auto& path : finished) {
       if (mediaKind(path) == Media::photo) photos.push_back(path);

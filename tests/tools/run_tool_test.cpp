@@ -1,8 +1,13 @@
 // vessik-engine run: a backup from the command line, with the engine's fault hooks.
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <sstream>
 
 #include "engine/core/json.hpp"
@@ -45,6 +50,24 @@ struct Card {
            shellQuote((dir / "Journal").string()) + " " + extra;
   }
 };
+
+/// A run without faults finishes the job: every file once on each copy, no partial file, no second
+/// name.
+void expectFinishedClean(const Card& card) {
+  auto again = test::runTool(card.run());
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(jsonLines(again.out).back()["verdict"], json::parse(R"({"clearCard":{"copies":2}})"));
+  for (const fs::path& copy : {card.c1, card.c2}) {
+    std::vector<std::string> files;
+    for (auto& entry : fs::recursive_directory_iterator(copy)) {
+      if (entry.is_regular_file()) files.push_back(entry.path().lexically_relative(copy));
+    }
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files,
+              (std::vector<std::string>{"2024/2024-06/IMG_0001.JPG", "2024/2024-06/IMG_0002.JPG",
+                                        "2024/2024-06/IMG_0003.JPG", "vessik-manifest.json"}));
+  }
+}
 
 }  // namespace
 
@@ -97,22 +120,52 @@ TEST(RunTool, FaultHooksEndTruthfully) {
     }
     EXPECT_EQ(countEvents(values, "retry"), c.retries);
 
-    // Whatever happened, a run without faults then finishes the job: every file once on each
-    // copy, no partial file, no second name.
-    auto again = test::runTool(card.run());
-    ASSERT_EQ(again.status, 0) << again.err;
-    EXPECT_EQ(jsonLines(again.out).back()["verdict"], json::parse(R"({"clearCard":{"copies":2}})"));
-    for (const fs::path& copy : {card.c1, card.c2}) {
-      std::vector<std::string> files;
-      for (auto& entry : fs::recursive_directory_iterator(copy)) {
-        if (entry.is_regular_file()) files.push_back(entry.path().lexically_relative(copy));
-      }
-      std::sort(files.begin(), files.end());
-      EXPECT_EQ(files,
-                (std::vector<std::string>{"2024/2024-06/IMG_0001.JPG", "2024/2024-06/IMG_0002.JPG",
-                                          "2024/2024-06/IMG_0003.JPG", "vessik-manifest.json"}));
+    // Whatever happened, a run without faults then finishes the job.
+    expectFinishedClean(card);
+  }
+}
+
+TEST(RunTool, SigtermStopsTheRunAsTheControlFileDoes) {
+  Card card;
+  // The run starts paused, so the signal certainly comes in the middle of it.
+  const fs::path control = card.dir / "control";
+  test::writeFile(control, "pause");
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  const std::string command = "exec " + shellQuote(VESSIK_ENGINE_TOOL) + " " +
+                              card.run("--control-file " + shellQuote(control.string()));
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(fds[1], STDOUT_FILENO);
+    ::close(fds[0]);
+    ::close(fds[1]);
+    ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(fds[1]);
+  FILE* out = ::fdopen(fds[0], "r");
+  std::vector<json::Value> values;
+  bool signalled = false;
+  char* line = nullptr;
+  std::size_t capacity = 0;
+  while (::getline(&line, &capacity, out) > 0) {
+    values.push_back(json::parse(line));
+    if (!signalled && values.back().value("event", "") == "paused") {
+      ::kill(pid, SIGTERM);
+      signalled = true;
     }
   }
+  std::free(line);
+  std::fclose(out);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+
+  EXPECT_TRUE(signalled);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  ASSERT_FALSE(values.empty());
+  EXPECT_EQ(values.back()["streamError"]["code"], "stopped");
+  expectFinishedClean(card);
 }
 
 TEST(RunTool, RefusesBadOptionsWithItsUsage) {

@@ -23,6 +23,7 @@
 #include "assistant/local_server_brain.hpp"
 #include "assistant/rules_brain.hpp"
 #include "assistant/vessik_agent.hpp"
+#include "engine/core/process_end.hpp"
 
 namespace {
 
@@ -155,9 +156,7 @@ int escalation(const Args& args) {
   return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int runCommand(int argc, char** argv) {
   if (argc < 2) return usage();
   const std::string command = argv[1];
   Args args(argv + 2, argv + argc);
@@ -172,3 +171,7 @@ int main(int argc, char** argv) {
   }
   return usage();
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return vessik::leaveProcess(runCommand(argc, argv)); }

@@ -16,6 +16,7 @@
 #include "desk_command.hpp"
 #include "engine/backup/camera/camera_preset.hpp"
 #include "engine/core/json.hpp"
+#include "engine/core/process_end.hpp"
 #include "mirror_command.hpp"
 #include "phones_command.hpp"
 #include "run_command.hpp"
@@ -188,12 +189,7 @@ int runAwake(const Args& args, QCoreApplication& app) {
   return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  // The shell needs a full application (windows, the tray) before anything else is made.
-  if (argc >= 2 && std::string(argv[1]) == "shell") return runShell(argc, argv);
-  QCoreApplication app(argc, argv);
+int runCommand(QCoreApplication& app, int argc, char** argv) {
   if (argc < 2) return usage();
   std::string command = argv[1];
   Args args(argv + 2, argv + argc);
@@ -238,4 +234,14 @@ int main(int argc, char** argv) {
     return status == 2 ? usage() : status;
   }
   return usage();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The shell needs a full application (windows, the tray) before anything else is made.
+  if (argc >= 2 && std::string(argv[1]) == "shell") return leaveProcess(runShell(argc, argv));
+  QCoreApplication app(argc, argv);
+  // The application is still here while the work is stopped and waited for.
+  return leaveProcess(runCommand(app, argc, argv));
 }

@@ -1,12 +1,18 @@
 #include "run_carry.hpp"
 
+#include <QCoreApplication>
+#include <atomic>
 #include <charconv>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <utility>
 
 #include "Vessik/run/run_model.hpp"
+#include "engine/core/process_end.hpp"
 
 namespace vessik::app::tool {
 
@@ -99,6 +105,33 @@ EngineHooks faultHooks(const std::vector<std::string>& corruptWrites,
       return false;
     };
   }
+  return hooks;
+}
+
+EngineHooks quitInHooks(EngineHooks hooks, const std::string& rel) {
+  if (rel.empty()) return hooks;
+  struct Gate {
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool open = false;
+    std::atomic<bool> used = false;
+  };
+  auto gate = std::make_shared<Gate>();
+  whenLeaving([gate] {
+    {
+      std::lock_guard lock(gate->mutex);
+      gate->open = true;
+    }
+    gate->opened.notify_all();
+  });
+  hooks.afterChunk = [gate, rel, before = std::move(hooks.afterChunk)](const std::string& done) {
+    if (before) before(done);
+    if (done != rel || gate->used.exchange(true)) return;
+    QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
+                              Qt::QueuedConnection);
+    std::unique_lock lock(gate->mutex);
+    gate->opened.wait(lock, [&] { return gate->open; });
+  };
   return hooks;
 }
 

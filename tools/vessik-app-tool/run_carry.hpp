@@ -25,4 +25,9 @@ bool carryAction(RunModel& model, const std::string& verb, const std::string& ar
 EngineHooks faultHooks(const std::vector<std::string>& corruptWrites,
                        const std::vector<std::string>& pulledDrives);
 
+/// hooks, and the hook of --quit-in REL: once the first chunk of REL is written, the tool quits
+/// as the app's Quit does, and the run waits right there, in the middle of REL, until the tool
+/// has begun to leave. Nothing added for an empty rel.
+EngineHooks quitInHooks(EngineHooks hooks, const std::string& rel);
+
 }  // namespace vessik::app::tool

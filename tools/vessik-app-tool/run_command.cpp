@@ -51,9 +51,11 @@
 #include "engine/backup/records/plan_report.hpp"
 #include "engine/core/atomic_file.hpp"
 #include "engine/core/json.hpp"
+#include "engine/core/process_end.hpp"
 #include "engine/core/text.hpp"
 #include "engine/devices/media_capture_dates.hpp"
 #include "engine/devices/phone_layer.hpp"
+#include "hash_hold.hpp"
 #include "run_after.hpp"
 #include "run_carry.hpp"
 #include "run_replay.hpp"
@@ -148,6 +150,8 @@ struct Options {
   std::optional<fs::path> replayRun, replayFill;
   std::optional<std::string> replayParity;
   std::vector<std::string> corruptWrites, pulledDrives;  // the real engine's fault hooks
+  bool holdHash = false;                                 // a worker's first hash waits to leave
+  std::string quitIn;                                    // quit in the middle of this file
   AfterRunOptions after;
 
   bool replay() const {
@@ -245,6 +249,10 @@ Options parseOptions(const std::vector<std::string>& args) {
       o.corruptWrites.push_back(value());
     } else if (flag == "--pull-drive") {
       o.pulledDrives.push_back(value());
+    } else if (flag == "--hold-hash") {
+      o.holdHash = true;
+    } else if (flag == "--quit-in") {
+      o.quitIn = value();
     } else if (parseAfterRunOption(flag, value, o.after)) {
     } else {
       throw std::invalid_argument("unknown option " + flag);
@@ -252,9 +260,9 @@ Options parseOptions(const std::vector<std::string>& args) {
   }
   if (o.card.has_value() == o.phoneFixture.has_value())
     throw std::invalid_argument("give one of --card and --phone-fixture");
-  if (o.replay() && (!o.corruptWrites.empty() || !o.pulledDrives.empty()))
+  if (o.replay() && (!o.corruptWrites.empty() || !o.pulledDrives.empty() || !o.quitIn.empty()))
     throw std::invalid_argument(
-        "--corrupt-write and --pull-drive need the real engine, not a replay");
+        "--corrupt-write, --pull-drive and --quit-in need the real engine, not a replay");
   faultHooks(o.corruptWrites, o.pulledDrives);  // a malformed value is a usage error
   return o;
 }
@@ -685,6 +693,11 @@ json::Value watchValue(const RunModel& model, const std::string& watch) {
 class Runner {
  public:
   Runner(Options options, QCoreApplication& app) : o_(std::move(options)), app_(app) {}
+  // The engine's work reads the fixture and the stores: it ends before they go, however the
+  // tool leaves (an error included).
+  ~Runner() { stopWorkOrExit(status_); }
+  Runner(const Runner&) = delete;
+  Runner& operator=(const Runner&) = delete;
 
   int exec();
 
@@ -728,6 +741,7 @@ class Runner {
   std::optional<json::Value> question_;  // as printed
   std::set<std::uint64_t> chatted_;
   std::optional<std::string> failure_;
+  int status_ = 1;              // the tool's status should the work not stop in time
   std::uint64_t activity_ = 0;  // model signals seen, to tell when the loop is quiet
 };
 
@@ -930,7 +944,7 @@ int Runner::exec() {
   } else {
     jobs = EngineJobs::of(std::make_shared<VessikEngine>(
         inspector, std::make_shared<MediaCaptureDates>(), storeFolder / "Journal",
-        faultHooks(o_.corruptWrites, o_.pulledDrives)));
+        quitInHooks(faultHooks(o_.corruptWrites, o_.pulledDrives), o_.quitIn)));
   }
   RunModel::Services services;
   services.store = store_.get();
@@ -1114,6 +1128,7 @@ int Runner::exec() {
   if (s.summary) out["summary"] = toJson(*s.summary);
   print("end", out);
   model_.reset();
+  status_ = 0;
   return 0;
 }
 
@@ -1127,6 +1142,7 @@ int runRun(const std::vector<std::string>& args, QCoreApplication& app) {
     std::fprintf(stderr, "vessik-app-tool run: %s\n", error.what());
     return 2;
   }
+  if (options.holdHash) holdFirstWorkerHash();
   try {
     Runner runner(std::move(options), app);
     return runner.exec();

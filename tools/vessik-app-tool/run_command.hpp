@@ -16,6 +16,7 @@ inline constexpr const char* runUsage =
     "            [--reading JSON]... [--folder DIR]\n"
     "            [--replay-run FILE] [--replay-fill FILE] [--replay-parity JSON]\n"
     "            [--corrupt-write REL:COPY[:ATTEMPT]]... [--pull-drive REL:COPY]...\n"
+    "            [--quit-in REL] [--hold-hash]\n"
     "            [--review-flags JSON] [--describe-seconds S] [--until notes]\n"
     "         actions: set:NAME=JSON | checkin:LABEL | plug:LABEL=DIR[@UUID] | unplug:LABEL |\n"
     "              choose:N | reply:TEXT | rename-place:FOUND=NAME |\n"

@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "engine/core/process_end.hpp"
 #include "tools/vessik-engine/command.hpp"
 
 namespace vessik::tool {
@@ -34,7 +35,9 @@ int usageError(const char* name) {
 
 }  // namespace vessik::tool
 
-int main(int argc, char** argv) {
+namespace {
+
+int runCommand(int argc, char** argv) {
   using namespace vessik::tool;
   if (argc < 2 || commands().find(argv[1]) == commands().end()) {
     std::fprintf(stderr, "usage: vessik-engine <command> [arguments]\ncommands:\n");
@@ -51,3 +54,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return vessik::leaveProcess(runCommand(argc, argv)); }

@@ -8,10 +8,11 @@
 //   --crash-after REL                   commit, then end as if the process died after REL
 //   --stop-after-chunk REL              stop the run after the first chunk of REL
 // and --control-file PATH: the run pauses while that file holds "pause" and stops once it holds
-// "stop" (it is looked at ten times a second). --libraries-to FILE writes the shared libraries the
-// process has mapped once the run ends, one path a line (a copy must load no media library).
-// Without --journal the journals are kept in the user's state folder, as for the other copying
-// commands, so that a later run finishes the job.
+// "stop" (it is looked at ten times a second); SIGINT and SIGTERM stop the run the same way, and
+// the tool then exits with status 1. --libraries-to FILE writes the shared libraries the process
+// has mapped once the run ends, one path a line (a copy must load no media library). Without
+// --journal the journals are kept in the user's state folder, as for the other copying commands,
+// so that a later run finishes the job.
 
 #include <charconv>
 #include <chrono>
@@ -33,6 +34,7 @@
 #include "tools/vessik-engine/drive_options.hpp"
 #include "tools/vessik-engine/options.hpp"
 #include "tools/vessik-engine/request_options.hpp"
+#include "tools/vessik-engine/stop_on_signals.hpp"
 
 namespace fs = std::filesystem;
 
@@ -143,27 +145,23 @@ void writeMappedLibraries(const fs::path& to) {
   if (!out.flush()) throw std::runtime_error("cannot write " + to.string());
 }
 
-// Looks at the control file ten times a second until the run ends.
+// Looks at the control file ten times a second until the run ends; the first look is made before
+// the run starts, so a run begun with the file holding "pause" starts paused.
 class ControlFileWatcher {
  public:
-  ControlFileWatcher(fs::path file, std::shared_ptr<RunControl> control)
-      : thread_([this, file = std::move(file), control = std::move(control)] {
-          std::unique_lock lock(mutex_);
-          while (!ended_) {
-            lock.unlock();
-            std::string word;
-            std::ifstream(file) >> word;
-            if (word == "stop") {
-              control->stop();
-            } else if (word == "pause") {
-              control->pause();
-            } else {
-              control->resume();
-            }
-            lock.lock();
-            wake_.wait_for(lock, std::chrono::milliseconds(100), [this] { return ended_; });
-          }
-        }) {}
+  ControlFileWatcher(fs::path file, std::shared_ptr<RunControl> control) {
+    follow(file, *control);
+    thread_ = std::thread([this, file = std::move(file), control = std::move(control)] {
+      std::unique_lock lock(mutex_);
+      for (;;) {
+        wake_.wait_for(lock, std::chrono::milliseconds(100), [this] { return ended_; });
+        if (ended_) return;
+        lock.unlock();
+        follow(file, *control);
+        lock.lock();
+      }
+    });
+  }
   ~ControlFileWatcher() {
     {
       std::lock_guard lock(mutex_);
@@ -174,6 +172,18 @@ class ControlFileWatcher {
   }
 
  private:
+  static void follow(const fs::path& file, RunControl& control) {
+    std::string word;
+    std::ifstream(file) >> word;
+    if (word == "stop") {
+      control.stop();
+    } else if (word == "pause") {
+      control.pause();
+    } else {
+      control.resume();
+    }
+  }
+
   std::mutex mutex_;
   std::condition_variable wake_;
   bool ended_ = false;
@@ -204,6 +214,8 @@ int runRun(const Args& args) {
     return usageError("run");
   }
 
+  // Before any thread starts, so that every one of them leaves the signals to the watcher.
+  StopOnSignals signals(control);
   auto engine = makeEngine(options, std::move(hooks));
   std::optional<ControlFileWatcher> watcher;
   if (auto file = parsed->value("control-file")) watcher.emplace(*file, control);
@@ -220,7 +232,7 @@ int runRun(const Args& args) {
     }
     return 1;
   }
-  return 0;
+  return signals.caught() ? 1 : 0;
 }
 
 const bool registered = registerCommand("run", runUsage.c_str(), runRun);

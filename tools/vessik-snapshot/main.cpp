@@ -19,6 +19,7 @@
 
 #include "Vessik/foundation/demo_trace.hpp"
 #include "Vessik/runwords/desk_stage.hpp"
+#include "engine/core/process_end.hpp"
 #include "look/fonts.hpp"
 #include "look/palette.hpp"
 #include "qml/appearance.hpp"
@@ -491,6 +492,6 @@ int main(int argc, char** argv) {
   using namespace vessik::app::snapshot;
   Options options;
   QString error;
-  if (!parseOptions(app.arguments(), options, error)) return fail(error);
-  return run(options);
+  const int status = parseOptions(app.arguments(), options, error) ? run(options) : fail(error);
+  return vessik::leaveProcess(status);
 }

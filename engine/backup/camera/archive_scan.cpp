@@ -7,6 +7,7 @@
 #include "engine/backup/records/destination.hpp"
 #include "engine/backup/store/folder_entries.hpp"
 #include "engine/backup/store/job_journal.hpp"
+#include "engine/core/owned_threads.hpp"
 #include "engine/core/regex.hpp"
 #include "engine/core/text.hpp"
 
@@ -58,7 +59,8 @@ int countMediaIn(const fs::path& folder) {
   };
   // The folder itself may be reached through a link; nothing below it is.
   forEachEntry(folder, FolderLink::follow, visit(folder));
-  while (!pending.empty() && count < ArchiveScan::countLimit) {
+  // Asked to stop (the program is leaving), the count so far is the answer: nobody reads it.
+  while (!pending.empty() && count < ArchiveScan::countLimit && !OwnedThreads::stopAsked()) {
     fs::path current = std::move(pending.back());
     pending.pop_back();
     forEachEntry(current, FolderLink::refuse, visit(current));

@@ -15,6 +15,7 @@
 #include "engine/backup/store/job_journal.hpp"
 #include "engine/backup/store/manifest_cache.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/owned_threads.hpp"
 #include "engine/core/safe_path.hpp"
 #include "engine/core/text.hpp"
 
@@ -178,6 +179,9 @@ PreparedRun prepareRun(const EngineContext& context, const RunRequest& request, 
   const Dating dating{request, *context.dates, dynamic_cast<const FolderSource*>(source.get()),
                       prepared.clockUnset};
   for (const SourceFile& file : listing.files) {
+    // A plan's answer is thrown away once the program leaves: it stops between files. A run
+    // stops through its control instead.
+    if (scope == PrepareScope::indexOnly && OwnedThreads::stopAsked()) throw EngineError::stopped();
     if (file.size <= 0) {
       ++prepared.ignored;
       continue;

@@ -2,42 +2,39 @@
 
 #include <pthread.h>
 
-#include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <list>
 #include <mutex>
 #include <thread>
 #include <vector>
 
-#include "engine/backup/store/manifest.hpp"
 #include "engine/backup/records/run_control.hpp"
+#include "engine/backup/store/manifest.hpp"
 #include "engine/core/file_ops.hpp"
-#include "engine/core/log.hpp"
-#include "engine/core/sha256.hpp"
+#include "engine/core/owned_threads.hpp"
 
 namespace vessik {
 
 namespace {
 
-struct RunThread {
-  std::thread thread;
+struct LiveRun {
   std::shared_ptr<RunControl> control;
-  std::shared_ptr<std::atomic<bool>> done;
+  std::thread::id thread;  // set once the thread runs
 };
 
+/// The runs among the process's owned threads: they can be stopped and waited for apart from
+/// the rest of its work.
 class Registry {
  public:
   static Registry& shared() {
-    // Never destroyed: a run thread may still be winding down while static objects go away, so
-    // the registry must outlive them all. Its exit handler waits for the threads instead.
+    // Never destroyed: a run thread may still be winding down while static objects go away. Its
+    // exit handler is a net for programs that return from main without ending their work.
     static Registry* registry = [] {
       // Objects the run threads reach must be made before the exit handler is registered, so
       // that they are torn down only after it has waited for the threads.
       fileOps();
       Manifest::folderLock("/");
-      // OpenSSL registers its own exit-time cleanup on first use; hashing once here puts that
-      // cleanup after the wait for the run threads, which still hash while they wind down.
-      sha256Hex("");
       auto* made = new Registry;
       std::atexit([] { shared().stopAll(); });
       return made;
@@ -46,59 +43,68 @@ class Registry {
   }
 
   void start(std::shared_ptr<RunControl> control, std::function<void()> body) {
-    std::vector<std::thread> ended;
-    std::lock_guard lock(mutex_);
-    for (auto it = threads_.begin(); it != threads_.end();) {
-      if (it->done->load()) {
-        ended.push_back(std::move(it->thread));
-        it = threads_.erase(it);
-      } else {
-        ++it;
-      }
+    std::list<LiveRun>::iterator run;
+    {
+      std::lock_guard lock(mutex_);
+      run = runs_.insert(runs_.end(), LiveRun{control, {}});
     }
-    for (auto& thread : ended) thread.join();  // already at their end: returns at once
-
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    std::thread thread([body = std::move(body), done] {
+    auto wrapped = [this, run, body = std::move(body)] {
+      ::pthread_setname_np(::pthread_self(), "vessik-run");
+      {
+        std::lock_guard lock(mutex_);
+        run->thread = std::this_thread::get_id();
+      }
+      struct Ended {
+        Registry& registry;
+        std::list<LiveRun>::iterator run;
+        ~Ended() {
+          {
+            std::lock_guard lock(registry.mutex_);
+            registry.runs_.erase(run);
+          }
+          registry.ended_.notify_all();
+        }
+      } ended{*this, run};
       body();
-      done->store(true);
-    });
-    ::pthread_setname_np(thread.native_handle(), "vessik-run");
-    threads_.push_back(RunThread{std::move(thread), std::move(control), std::move(done)});
+    };
+    try {
+      OwnedThreads::start("a run", std::move(wrapped), [control] { control->stop(); });
+    } catch (...) {
+      std::lock_guard lock(mutex_);
+      runs_.erase(run);
+      throw;
+    }
   }
 
-  void stopAll() { joinAll(true); }
-  void waitAll() { joinAll(false); }
+  void stopAll() {
+    std::vector<std::shared_ptr<RunControl>> controls;
+    {
+      std::lock_guard lock(mutex_);
+      for (const LiveRun& run : runs_) controls.push_back(run.control);
+    }
+    for (const auto& control : controls) control->stop();
+    waitAll();
+  }
+
+  void waitAll() {
+    std::unique_lock lock(mutex_);
+    // A run that asks to wait for itself is left to end on its own.
+    ended_.wait(lock, [this] {
+      for (const LiveRun& run : runs_)
+        if (run.thread != std::this_thread::get_id()) return false;
+      return true;
+    });
+  }
 
   int live() {
     std::lock_guard lock(mutex_);
-    int count = 0;
-    for (const auto& run : threads_) count += run.done->load() ? 0 : 1;
-    return count;
+    return static_cast<int>(runs_.size());
   }
 
  private:
-  void joinAll(bool stopping) {
-    std::list<RunThread> running;
-    {
-      std::lock_guard lock(mutex_);
-      running.swap(threads_);
-    }
-    if (stopping) {
-      for (auto& run : running) run.control->stop();
-    }
-    for (auto& run : running) {
-      if (run.thread.get_id() == std::this_thread::get_id()) {
-        logLine("a run asked to wait for itself; it is left to end on its own");
-        run.thread.detach();
-        continue;
-      }
-      run.thread.join();
-    }
-  }
-
   std::mutex mutex_;
-  std::list<RunThread> threads_;
+  std::condition_variable ended_;
+  std::list<LiveRun> runs_;
 };
 
 }  // namespace

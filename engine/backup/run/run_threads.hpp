@@ -1,8 +1,8 @@
 #pragma once
 // The run threads of this process. A run lives on a thread of its own; shutting the program down
-// while one is in flight must not pull memory from under it, so every run thread is registered
-// here and can be stopped and waited for: by the program (before it tears itself down) or, at the
-// latest, when the process exits.
+// while one is in flight must not pull memory from under it, so every run thread is one of the
+// process's owned threads (stopped through its control when the program leaves) and is counted
+// here, so that runs can be stopped and waited for apart from other work.
 
 #include <functional>
 #include <memory>
@@ -13,7 +13,7 @@ class RunControl;
 
 namespace RunThreads {
 
-/// Starts body on a new thread (not a pooled worker) and registers it with the job's control.
+/// Starts body on a new owned thread (not a pooled worker), stopped through the job's control.
 /// Never fails beyond the system's refusal to make a thread (std::system_error).
 void start(std::shared_ptr<RunControl> control, std::function<void()> body);
 

@@ -2,6 +2,8 @@
 // worth-a-look list saved through the save dialog's answer, the file-manager lines and the
 // library notes written on the copy by the tool's queue.
 #include <QProcess>
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 
 #include "app_test.hpp"
@@ -15,6 +17,7 @@ class AfterRunToolTest : public QObject {
 
   struct Output {
     int code = -1;
+    bool crashed = false;  // ended by a signal
     std::vector<json::Value> lines;
     /// The values of the lines holding key, in order.
     std::vector<json::Value> all(const std::string& key) const {
@@ -102,6 +105,7 @@ class AfterRunToolTest : public QObject {
     Output out;
     if (!tool.waitForFinished(60000)) return out;
     out.code = tool.exitCode();
+    out.crashed = tool.exitStatus() == QProcess::CrashExit;
     for (const QByteArray& line : tool.readAllStandardOutput().split('\n'))
       if (!line.trimmed().isEmpty()) out.lines.push_back(json::parse(line.toStdString()));
     return out;
@@ -238,6 +242,58 @@ class AfterRunToolTest : public QObject {
     const Output out = carry({"--at", "0:rename:"});
     QCOMPARE(out.code, 1);
     QVERIFY(out.lines.back()["error"].get<std::string>().find("rename") != std::string::npos);
+  }
+
+  void leavingWhileAWorkerHashesStopsAndWaitsForIt() {
+    // The plan's worker is held inside its first hash until the tool has begun to leave on the
+    // refused action; a worker left running past main would abort the tool.
+    const Output out = carry({"--hold-hash", "--at", "0:rename:"});
+    QVERIFY(!out.crashed);
+    QCOMPARE(out.code, 1);
+    QVERIFY(out.lines.back()["error"].get<std::string>().find("rename") != std::string::npos);
+  }
+
+  void quittingInTheMiddleOfACarryLosesNothing() {
+    std::vector<std::string> names = {"IMG_0001.JPG", "IMG_0002.JPG", "IMG_0003.JPG"};
+    for (int i = 1000; i < 1200; ++i) {
+      names.push_back("IMG_" + std::to_string(i) + ".JPG");
+      std::ofstream(folders->path("card/DCIM/100CANON") / names.back())
+          << std::string(3000, 'x') << i;
+    }
+    std::sort(names.begin(), names.end());
+
+    // Quit comes while IMG_1100 is half carried: the run stops as Stop does and the tool ends
+    // normally.
+    const Output quit = carry({"--quit-in", "DCIM/100CANON/IMG_1100.JPG"});
+    QVERIFY(!quit.crashed);
+    QCOMPARE(quit.code, 0);
+    QCOMPARE(quit.all("end").back()["stage"].get<std::string>(), std::string("carry"));
+
+    // The next run of the card finishes the job: clear, every file once, no second name, no
+    // partial file left.
+    const Output again = carry({});
+    QCOMPARE(again.code, 0);
+    const json::Value end = again.all("end").back();
+    QCOMPARE(end["stage"].get<std::string>(), std::string("done"));
+    QVERIFY2(end["summary"]["verdict"].contains("clearCard"), end.dump().c_str());
+    std::vector<std::string> onDrive;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folders->path("a"))) {
+      // The photos, wherever they went and whatever the camera's prefix (the manifest and the
+      // library notes are beside them).
+      const std::string name = entry.path().filename().string();
+      if (entry.is_regular_file() && name.find("IMG_") != std::string::npos)
+        onDrive.push_back(name.substr(name.find("IMG_")));
+    }
+    std::sort(onDrive.begin(), onDrive.end());
+    QCOMPARE(onDrive, names);
+    const json::Value manifest = json::parse(fileText(folders->path("a/vessik-manifest.json")));
+    std::vector<std::string> listed;
+    for (const json::Value& entry : manifest["entries"]) {
+      const std::string name = std::filesystem::path(entry["path"].get<std::string>()).filename();
+      listed.push_back(name.substr(name.find("IMG_")));
+    }
+    std::sort(listed.begin(), listed.end());
+    QCOMPARE(listed, names);
   }
 };
 
