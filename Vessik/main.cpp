@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   QCoreApplication::setOrganizationName("Vessik");
   QCoreApplication::setApplicationName("Vessik");
-  quitOnSignals(application);
+  vessik::app::quitOnSignals(application);
 
   using namespace vessik::app;
   // Without a bus the app still starts; it only says what it goes without.

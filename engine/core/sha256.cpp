@@ -11,9 +11,13 @@ namespace vessik {
 namespace {
 
 // OpenSSL frees its state in an exit handler unless told not to: a thread still hashing as the
-// process ends would then be handed freed memory. Done while the program starts, before any
-// other code of the process can initialise OpenSSL with the clean-up on.
-const bool cryptoReady = OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr) == 1;
+// process ends would then be handed freed memory. Done on first use, and while the program starts,
+// before other code of the process can initialise OpenSSL with the clean-up on.
+bool cryptoReady() {
+  static const bool ready = OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr) == 1;
+  return ready;
+}
+[[maybe_unused]] const bool readyAtStart = cryptoReady();
 
 std::atomic<HashStartHook> startHook = nullptr;
 
@@ -28,7 +32,7 @@ struct Sha256::Context {
 Sha256::Sha256() {
   if (HashStartHook hook = startHook.load()) hook();
   context_ = new Context{EVP_MD_CTX_new()};
-  if (!cryptoReady || !context_->ctx ||
+  if (!cryptoReady() || !context_->ctx ||
       EVP_DigestInit_ex(context_->ctx, EVP_sha256(), nullptr) != 1) {
     EVP_MD_CTX_free(context_->ctx);
     delete context_;
