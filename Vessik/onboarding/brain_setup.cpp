@@ -14,6 +14,7 @@
 #include "Vessik/foundation/clock.hpp"
 #include "assistant/local_server_brain.hpp"
 #include "assistant/on_device_brain.hpp"
+#include "engine/core/owned_threads.hpp"
 
 extern char** environ;
 
@@ -102,7 +103,14 @@ BrainSetup::BrainSetup(QObject* parent) : BrainSetup(BrainSetupServices{}, paren
 BrainSetup::BrainSetup(BrainSetupServices services, QObject* parent)
     : QObject(parent),
       services_(withDefaults(std::move(services))),
-      relay_(std::make_shared<GuiRelay>(this)) {}
+      relay_(std::make_shared<GuiRelay>(this)) {
+  // Leaving the program stops a transfer at once, even one waiting on a silent server.
+  if (!services_.background)
+    services_.background = [stop = stop_](std::function<void()> work) {
+      OwnedThreads::start("model set-up", std::move(work),
+                          [stop]() mutable { stop.request_stop(); });
+    };
+}
 
 BrainSetup::~BrainSetup() {
   stop_.request_stop();

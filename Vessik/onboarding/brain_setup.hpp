@@ -50,7 +50,7 @@ struct BrainSetupServices {
   std::function<std::optional<std::string>()> findServerApp;
   /// Starts a program detached from the app (no shell); failures are ignored.
   std::function<void(const std::vector<std::string>& argv)> launch;
-  /// Where transfers run. Default: a thread of their own that quitting stops and waits for.
+  /// Where transfers run. Default: an owned thread that leaving the program stops and waits for.
   Background background;
   /// Waits between attempts and re-checks. Default: the system clock.
   Clock* clock = nullptr;

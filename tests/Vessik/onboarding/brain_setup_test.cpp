@@ -5,6 +5,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "Vessik/foundation/clock.hpp"
 #include "app_test.hpp"
 #include "engine/core/json.hpp"
+#include "engine/core/owned_threads.hpp"
 #include "tests/assistant/fake_model_server.hpp"
 
 using namespace vessik;
@@ -215,6 +217,17 @@ class BrainSetupTest : public QObject {
     for (int i = 0; i < 25; ++i) f.advance(1);
     QCOMPARE(f.brain->stateValue(), State::missing(true));
     QCOMPARE(f.clock.pending(), std::size_t(0));
+  }
+
+  // After every test that needs a transfer: once leaving has begun, new threads are stopped.
+  void leavingTheProgramStopsATransferAtOnce() {
+    FakeModelServer server;
+    server.reply("/api/pull", {.silentAfterHead = true});
+    Fixture f(server.url());
+    f.brain->startDownload();
+    server.waitForRequests(1);
+    QVERIFY(OwnedThreads::stopAll(std::chrono::milliseconds(5000)).empty());
+    server.release();
   }
 
   void choiceFollowsTheState() {
