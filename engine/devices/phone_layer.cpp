@@ -24,7 +24,6 @@
 #include <thread>
 
 #include "engine/core/log.hpp"
-#include "engine/core/owned_threads.hpp"
 #include "engine/core/safe_path.hpp"
 #include "engine/devices/phone_device.hpp"
 
@@ -52,29 +51,22 @@ int loadPorts(GPPortInfoList* ports) {
   return gp_port_info_list_load(ports);
 }
 
-// Runs posted tasks one after another on an owned thread of its own. The queue belongs to the
-// thread as well, so the last holder may let go from inside a task: the thread then finishes the
-// queue on its own, and leaving the program still waits for it.
+// Runs posted tasks one after another on its own thread. The queue belongs to the thread as well,
+// so the last holder may let go from inside a task: the thread then finishes the queue on its own.
 class LayerThread {
  public:
-  LayerThread() {
-    auto queue = queue_;
-    OwnedThreads::start(
-        "the phone's device thread", [queue] { run(*queue); },
-        [queue] {
-          {
-            std::lock_guard lock(queue->mutex);
-            queue->stopping = true;
-          }
-          queue->wake.notify_all();
-        });
-  }
+  LayerThread() : thread_([queue = queue_] { run(*queue); }) {}
   ~LayerThread() {
-    std::unique_lock lock(queue_->mutex);
-    queue_->stopping = true;
+    {
+      std::lock_guard lock(queue_->mutex);
+      queue_->stopping = true;
+    }
     queue_->wake.notify_all();
-    if (queue_->thread == std::this_thread::get_id()) return;
-    queue_->wake.wait(lock, [&] { return queue_->ended; });
+    if (thread_.get_id() == std::this_thread::get_id()) {
+      thread_.detach();
+    } else {
+      thread_.join();
+    }
   }
   LayerThread(const LayerThread&) = delete;
   LayerThread& operator=(const LayerThread&) = delete;
@@ -84,34 +76,24 @@ class LayerThread {
       std::lock_guard lock(queue_->mutex);
       queue_->tasks.push_back(std::move(task));
     }
-    queue_->wake.notify_all();
+    queue_->wake.notify_one();
   }
 
  private:
   struct Queue {
     std::mutex mutex;
-    std::condition_variable wake;  // tasks, stopping and ended
+    std::condition_variable wake;
     std::deque<std::function<void()>> tasks;
     bool stopping = false;
-    bool ended = false;
-    std::thread::id thread;
   };
 
   static void run(Queue& queue) {
-    {
-      std::lock_guard lock(queue.mutex);
-      queue.thread = std::this_thread::get_id();
-    }
     for (;;) {
       std::function<void()> task;
       {
         std::unique_lock lock(queue.mutex);
         queue.wake.wait(lock, [&] { return queue.stopping || !queue.tasks.empty(); });
-        if (queue.tasks.empty()) {
-          queue.ended = true;
-          queue.wake.notify_all();
-          return;
-        }
+        if (queue.tasks.empty()) return;
         task = std::move(queue.tasks.front());
         queue.tasks.pop_front();
       }
@@ -121,6 +103,7 @@ class LayerThread {
   }
 
   std::shared_ptr<Queue> queue_ = std::make_shared<Queue>();
+  std::thread thread_;  // after the queue: starts once it is ready
 };
 
 std::string lower(std::string text) {
