@@ -1,0 +1,222 @@
+#include "Vessik/runwords/plan_column.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <sstream>
+
+#include "Vessik/runwords/run_view.hpp"
+#include "Vessik/runwords/text_helpers.hpp"
+
+namespace vessik::app {
+
+namespace {
+
+std::string trimmed(const std::string& text, const char* blanks) {
+  const std::size_t first = text.find_first_not_of(blanks);
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+std::string joined(const std::vector<std::string>& parts, const std::string& between) {
+  std::string line;
+  for (const std::string& part : parts) {
+    if (!line.empty()) line += between;
+    line += part;
+  }
+  return line;
+}
+
+std::string lowered(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+}  // namespace
+
+std::string filedTitle(FolderLayout layout, const std::string& shootTag) {
+  if (layout != FolderLayout::dayTag) return layoutChoiceTitle(layout);
+  const std::string tag = trimmed(shootTag, " \t");
+  return tag.empty() ? "By day and shoot name (no name yet)" : "By day, named " + tag;
+}
+
+std::string layoutChoiceTitle(FolderLayout layout) {
+  switch (layout) {
+    case FolderLayout::month:
+      return "By month";
+    case FolderLayout::day:
+      return "By day";
+    case FolderLayout::custom:
+      return "By camera";
+    case FolderLayout::dayTag:
+      return "By day and shoot name";
+    case FolderLayout::asShot:
+      return "Keep camera folders and names";
+    case FolderLayout::place:
+      return "By place";
+  }
+  return "By month";
+}
+
+std::string modelName(const std::optional<std::string>& model, const CameraPreset& preset) {
+  std::vector<std::string> words;
+  std::vector<std::string> seen;
+  std::istringstream in(model.value_or(""));
+  for (std::string word; in >> word;) {
+    std::string key = lowered(word);
+    key = trimmed(key, ",");
+    if (std::find(seen.begin(), seen.end(), key) != seen.end()) continue;
+    seen.push_back(key);
+    words.push_back(word);
+  }
+  if (words.empty()) return preset.make.empty() ? "Camera" : preset.make;
+  return joined(words, " ");
+}
+
+std::string namesMeta(const std::string& profileName, const std::vector<FolderCamera>& others,
+                      const std::map<std::string, std::string>& otherNames, bool isNewCamera,
+                      bool remember, RunMode mode) {
+  std::vector<std::string> names{profileName};
+  for (const FolderCamera& other : others) {
+    const auto it = otherNames.find(other.id());
+    const std::string given = it == otherNames.end() ? "" : trimmed(it->second, " \t");
+    names.push_back(given.empty() ? modelName(other.model, other.preset) : given);
+  }
+  std::vector<std::string> parts{listPhrase(names)};
+  if (isNewCamera) parts.emplace_back(remember ? "remembered for next time" : "not remembered");
+  if (mode == RunMode::autopilot) parts.emplace_back("Autopilot");
+  return joined(parts, " · ");
+}
+
+std::string presetPrefixValue(const std::string& presetPrefix) {
+  if (!presetPrefix.empty() && presetPrefix.back() == '_')
+    return presetPrefix.substr(0, presetPrefix.size() - 1);
+  return presetPrefix;
+}
+
+std::string questionStep(bool blocked, int openQuestions) {
+  if (blocked) return "STOPPED BEFORE COPYING";
+  if (openQuestions == 1) return "";
+  return "QUESTION 1 OF " + std::to_string(openQuestions);
+}
+
+std::vector<PlanChatLine> questionChat(const std::vector<PlanChatLine>& chat) {
+  auto last = chat.end();
+  for (auto it = chat.begin(); it != chat.end(); ++it)
+    if (it->role == PlanChatLine::Role::done) last = it;
+  if (last == chat.end()) return chat;
+  return {last + 1, chat.end()};
+}
+
+std::vector<std::string> questionItemLines(const std::vector<std::string>& items) {
+  std::vector<std::string> lines(items.begin(),
+                                 items.begin() + std::min<std::size_t>(5, items.size()));
+  if (items.size() > 5) lines.push_back("and " + std::to_string(items.size() - 5) + " more");
+  return lines;
+}
+
+std::optional<std::string> replyToSend(const std::string& draft, bool hasSuggestion) {
+  const std::string text = trimmed(draft, " \t\r\n\v\f");
+  if (!text.empty()) return text;
+  if (hasSuggestion) return std::string("yes");
+  return std::nullopt;
+}
+
+bool sendEnabled(const std::string& draft, bool hasSuggestion) {
+  return hasSuggestion || !trimmed(draft, " \t").empty();
+}
+
+int shownChecks(int count, bool all) { return all ? count : std::clamp(count, 0, 5); }
+
+std::string checksToggleTitle(int count, bool all) {
+  if (count < 6) return "";
+  return all ? "Show fewer" : "Show all " + std::to_string(count) + " checks";
+}
+
+bool sameFolder(const CopyTarget& a, const CopyTarget& b) {
+  return standardPath(a.url) == standardPath(b.url);
+}
+
+std::string targetText(const CopyTarget& target, const std::vector<MountedVolume>& volumes,
+                       const CopyTarget& thisComputer, const std::filesystem::path& home) {
+  const std::string homePath = standardPath(home);
+  const std::string path = standardPath(target.url);
+  auto belowHome = [&](const std::string& text) -> std::optional<std::string> {
+    // Only at a component boundary: "/home/me2" is not below "/home/me".
+    if (homePath.empty() || homePath == "/") return std::nullopt;
+    if (text == homePath) return std::string();
+    if (text.size() > homePath.size() && text.compare(0, homePath.size(), homePath) == 0 &&
+        text[homePath.size()] == '/')
+      return text.substr(homePath.size() + 1);
+    return std::nullopt;
+  };
+  if (target == thisComputer) {
+    const std::optional<std::string> inside = belowHome(path);
+    return thisComputer.label + " › " + (inside ? *inside : path);
+  }
+  if (!target.relative.empty() && target.volumeName)
+    return *target.volumeName + " › " + target.relative;
+  // A drive's root is told by its volume; a folder without a volume UUID is told by its path,
+  // never by the first volume that has no UUID either.
+  if (target.relative.empty() && target.volumeUUID) {
+    for (const MountedVolume& volume : volumes) {
+      if (volume.uuid != target.volumeUUID) continue;
+      if (volume.freeBytes) return volume.name + " (" + byteText(*volume.freeBytes) + " free)";
+      return volume.name;
+    }
+    if (target.volumeName) return *target.volumeName + " (not plugged in)";
+  }
+  if (const std::optional<std::string> inside = belowHome(path))
+    return inside->empty() ? "~" : "~/" + *inside;
+  return path;
+}
+
+std::vector<ChooserRow> copyChooser(int copy, const std::vector<CopyTarget>& targets,
+                                    const std::vector<CopyTarget>& choices) {
+  std::vector<ChooserRow> rows;
+  const CopyTarget* current =
+      copy >= 1 && static_cast<std::size_t>(copy) <= targets.size() ? &targets[copy - 1] : nullptr;
+  for (const CopyTarget& choice : choices) {
+    if (copy != 1 && !targets.empty() && sameFolder(choice, targets.front())) continue;
+    rows.push_back({ChooserRow::Kind::target, choice, current && sameFolder(*current, choice)});
+  }
+  rows.push_back({ChooserRow::Kind::chooseFolder, std::nullopt, false});
+  if (copy == 2) rows.push_back({ChooserRow::Kind::noSecondCopy, std::nullopt, false});
+  return rows;
+}
+
+std::string chooserHeading(int copy, int copyCount) {
+  return copyCount < 2 ? "WHERE COPIES GO" : "COPY " + std::to_string(copy);
+}
+
+GoExtra goLineExtra(int copyCount, bool hasSecondCopyChoices, long long media) {
+  if (copyCount == 1 && hasSecondCopyChoices && media > 0) return GoExtra::addSecondCopy;
+  if (copyCount == 2) return GoExtra::backToOneCopy;
+  return GoExtra::none;
+}
+
+std::vector<MonthStyle> monthStylesOffered(FolderLayout layout, const std::string& languageCode) {
+  if (pattern(layout).find("{month}") == std::string_view::npos) return {};
+  if (languageCode == "en") return {MonthStyle::english, MonthStyle::numbers};
+  return {MonthStyle::english, MonthStyle::local, MonthStyle::numbers};
+}
+
+std::string moreFoldersLine(int more) {
+  if (more < 1) return "";
+  return "and " + std::to_string(more) + (more == 1 ? " more folder" : " more folders");
+}
+
+std::string morePlacesNote(int places) {
+  if (places <= 8) return "";
+  return "and " + std::to_string(places - 8) + " more places";
+}
+
+std::string placeCountLabel(const std::string& found, const std::string& draft, int count) {
+  if (!draft.empty() && draft != found) return found + " · " + std::to_string(count);
+  return std::to_string(count);
+}
+
+std::string placeReadingLine(int done, int total) {
+  return "Reading where they were shot: " + groupedNumber(done) + " of " + groupedNumber(total);
+}
+
+}  // namespace vessik::app

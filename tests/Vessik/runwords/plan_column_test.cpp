@@ -1,0 +1,205 @@
+#include "Vessik/runwords/plan_column.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace vessik;
+using namespace vessik::app;
+
+namespace {
+
+TEST(PlanColumn, FiledTitles) {
+  const std::tuple<FolderLayout, const char*, const char*> cases[] = {
+      {FolderLayout::month, "", "By month"},
+      {FolderLayout::day, "x", "By day"},
+      {FolderLayout::custom, "", "By camera"},
+      {FolderLayout::dayTag, " \t ", "By day and shoot name (no name yet)"},
+      {FolderLayout::dayTag, " Trip ", "By day, named Trip"},
+      {FolderLayout::dayTag, "Trip\n", "By day, named Trip\n"},  // line breaks are the user's
+      {FolderLayout::asShot, "", "Keep camera folders and names"},
+      {FolderLayout::place, "", "By place"},
+  };
+  for (const auto& [layout, tag, title] : cases) EXPECT_EQ(filedTitle(layout, tag), title);
+}
+
+TEST(PlanColumn, NamesMeta) {
+  const CameraPreset& gopro = CameraPreset::gopro();
+  const std::vector<FolderCamera> others{{gopro, {"DCIM/100GOPRO"}, "HERO9 Black", "1"},
+                                         {gopro, {"DCIM/101GOPRO"}, " HERO10  Black hero10 ", "2"},
+                                         {gopro, {"DCIM/102GOPRO"}, std::nullopt, "3"}};
+  struct Case {
+    std::vector<FolderCamera> others;
+    std::map<std::string, std::string> names;
+    bool isNew;
+    bool remember;
+    RunMode mode;
+    const char* line;
+  };
+  const Case cases[] = {
+      {{}, {}, false, true, RunMode::askFirst, "Hero"},
+      {{others[0], others[1]},
+       {{"gopro:2", "  "}},
+       true,
+       true,
+       RunMode::autopilot,
+       "Hero, HERO9 Black and HERO10 Black · remembered for next time · Autopilot"},
+      {{others[0]},
+       {{"gopro:1", " Helmet "}},
+       true,
+       false,
+       RunMode::askFirst,
+       "Hero and Helmet · not remembered"},
+      {{others[2]}, {}, false, false, RunMode::askFirst, "Hero and GoPro"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(namesMeta("Hero", c.others, c.names, c.isNew, c.remember, c.mode), c.line);
+  EXPECT_EQ(presetPrefixValue("GOPR_"), "GOPR");
+  EXPECT_EQ(presetPrefixValue("DJI__"), "DJI_");
+  EXPECT_EQ(presetPrefixValue(""), "");
+}
+
+TEST(PlanColumn, QuestionStepAndChat) {
+  EXPECT_EQ(questionStep(true, 3), "STOPPED BEFORE COPYING");
+  EXPECT_EQ(questionStep(false, 1), "");
+  EXPECT_EQ(questionStep(false, 3), "QUESTION 1 OF 3");
+  using Role = PlanChatLine::Role;
+  const std::vector<PlanChatLine> chat{{1, Role::vessik, "a"}, {2, Role::done, "b"},
+                                       {3, Role::user, "c"},   {4, Role::done, "d"},
+                                       {5, Role::vessik, "e"}, {6, Role::user, "f"}};
+  const auto after = questionChat(chat);
+  ASSERT_EQ(after.size(), 2u);
+  EXPECT_EQ(after[0].text, "e");
+  EXPECT_EQ(questionChat({chat[0]}).size(), 1u);
+  EXPECT_TRUE(questionChat({chat[0], chat[1]}).empty());
+
+  const std::vector<std::string> twelve{"1", "2", "3", "4",  "5",  "6",
+                                        "7", "8", "9", "10", "11", "12"};
+  EXPECT_EQ(questionItemLines({twelve.begin(), twelve.begin() + 5}).size(), 5u);
+  EXPECT_EQ(questionItemLines({twelve.begin(), twelve.begin() + 6}).back(), "and 1 more");
+  EXPECT_EQ(questionItemLines(twelve),
+            (std::vector<std::string>{"1", "2", "3", "4", "5", "and 7 more"}));
+}
+
+TEST(PlanColumn, ChecksToggle) {
+  const std::tuple<int, bool, int, const char*> cases[] = {
+      {5, false, 5, ""},
+      {6, false, 5, "Show all 6 checks"},
+      {6, true, 6, "Show fewer"},
+      {0, false, 0, ""},
+  };
+  for (const auto& [count, all, shown, title] : cases) {
+    EXPECT_EQ(shownChecks(count, all), shown);
+    EXPECT_EQ(checksToggleTitle(count, all), title);
+  }
+}
+
+TEST(PlanColumn, TargetTexts) {
+  const std::filesystem::path home = "/home/me";
+  const CopyTarget computer{"This computer", "/home/me/Videos/Vessik"};
+  auto volume = [](const char* url, const char* name, std::optional<std::string> uuid,
+                   std::optional<std::int64_t> free) {
+    MountedVolume v;
+    v.url = url;
+    v.name = name;
+    v.uuid = std::move(uuid);
+    v.freeBytes = free;
+    return v;
+  };
+  const std::vector<MountedVolume> volumes{
+      volume("/media/me/Blue", "Blue", "U-Blue", 1'200'000'000'000),
+      volume("/media/me/Red", "Red", "U-Red", std::nullopt),
+      volume("/", "root", std::nullopt, std::nullopt),
+  };
+  struct Case {
+    CopyTarget target;
+    const char* text;
+  };
+  const Case cases[] = {
+      {computer, "This computer › Videos/Vessik"},
+      {{"Blue", "/media/me/Blue", "U-Blue", "Blue", ""}, "Blue (1.2 TB free)"},
+      {{"Red", "/media/me/Red/", "U-Red", "Red", ""}, "Red"},
+      {{"Green", "/media/me/Green", "U-Green", "Green", ""}, "Green (not plugged in)"},
+      {{"Clips", "/media/me/Blue/Clips", "U-Blue", "Blue", "Clips"}, "Blue › Clips"},
+      {{"Clips", "/media/me/Gone/Clips", "U-Gone", "Gone", "Clips"}, "Gone › Clips"},
+      // A folder without a volume never reads as a drive without one (the root's).
+      {{"Footage", "/home/me/Footage", std::nullopt, std::nullopt, ""}, "~/Footage"},
+      {{"Other", "/home/me2/Footage", std::nullopt, std::nullopt, ""}, "/home/me2/Footage"},
+      {{"Home", "/home/me/", std::nullopt, std::nullopt, ""}, "~"},
+      {{"Root", "/", std::nullopt, std::nullopt, ""}, "/"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(targetText(c.target, volumes, computer, home), c.text) << c.target.url;
+}
+
+TEST(PlanColumn, CopyChoosers) {
+  const CopyTarget blue{"Blue", "/media/me/Blue"};
+  const CopyTarget blueSlash{"Blue", "/media/me/Blue/"};
+  const CopyTarget red{"Red", "/media/me/Red"};
+  const CopyTarget elsewhere{"Else", "/srv/else"};
+  const std::vector<CopyTarget> choices{blueSlash, red};
+  using Kind = ChooserRow::Kind;
+
+  const auto first = copyChooser(1, {blue, red}, choices);
+  ASSERT_EQ(first.size(), 3u);
+  EXPECT_TRUE(first[0].selected);  // the same folder across a trailing "/"
+  EXPECT_FALSE(first[1].selected);
+  EXPECT_EQ(first[2].kind, Kind::chooseFolder);
+
+  const auto second = copyChooser(2, {blue, red}, choices);
+  ASSERT_EQ(second.size(), 3u);  // copy 1's folder is not offered
+  EXPECT_EQ(second[0].target->label, "Red");
+  EXPECT_TRUE(second[0].selected);
+  EXPECT_EQ(second[2].kind, Kind::noSecondCopy);
+
+  const auto unlisted = copyChooser(2, {blue, elsewhere}, choices);
+  EXPECT_FALSE(unlisted[0].selected);
+  EXPECT_EQ(copyChooser(2, {}, choices).size(), 4u);  // nothing left out without copy 1
+
+  EXPECT_EQ(chooserHeading(1, 1), "WHERE COPIES GO");
+  EXPECT_EQ(chooserHeading(2, 2), "COPY 2");
+}
+
+TEST(PlanColumn, GoLineAndMonthsAndMore) {
+  EXPECT_EQ(goLineExtra(1, true, 40), GoExtra::addSecondCopy);
+  EXPECT_EQ(goLineExtra(3, true, 40), GoExtra::none);
+  EXPECT_EQ(goLineExtra(1, true, 0), GoExtra::none);
+  EXPECT_EQ(goLineExtra(1, false, 40), GoExtra::none);
+  EXPECT_EQ(goLineExtra(2, true, 40), GoExtra::backToOneCopy);
+
+  using M = MonthStyle;
+  EXPECT_EQ(monthStylesOffered(FolderLayout::month, "en"), (std::vector{M::english, M::numbers}));
+  EXPECT_EQ(monthStylesOffered(FolderLayout::asShot, "de"),
+            (std::vector{M::english, M::local, M::numbers}));
+  EXPECT_EQ(monthStylesOffered(FolderLayout::month, ""),
+            (std::vector{M::english, M::local, M::numbers}));
+  EXPECT_TRUE(monthStylesOffered(FolderLayout::day, "de").empty());
+
+  EXPECT_EQ(moreFoldersLine(3), "and 3 more folders");
+  EXPECT_EQ(moreFoldersLine(1), "and 1 more folder");
+  EXPECT_EQ(moreFoldersLine(0), "");
+}
+
+TEST(PlanColumn, WhatASendReplies) {
+  const std::tuple<const char*, bool, std::optional<std::string>, bool> cases[] = {
+      {"  keep both \n", false, "keep both", true},
+      {" \t\n", true, "yes", true},
+      {"", false, std::nullopt, false},
+      {"   ", false, std::nullopt, false},  // the symbol turns brass, the button stays off
+  };
+  for (const auto& [draft, suggestion, reply, enabled] : cases) {
+    EXPECT_EQ(replyToSend(draft, suggestion), reply) << draft;
+    EXPECT_EQ(sendEnabled(draft, suggestion), enabled) << draft;
+  }
+}
+
+TEST(PlanColumn, PanelLines) {
+  EXPECT_EQ(layoutChoiceTitle(FolderLayout::dayTag), "By day and shoot name");
+  EXPECT_EQ(morePlacesNote(8), "");
+  EXPECT_EQ(morePlacesNote(9), "and 1 more places");
+  EXPECT_EQ(morePlacesNote(500), "and 492 more places");
+  EXPECT_EQ(placeCountLabel("Lyon", "Lyon", 12), "12");
+  EXPECT_EQ(placeCountLabel("Lyon", "", 12), "12");
+  EXPECT_EQ(placeCountLabel("Lyon", "Home", 12), "Lyon · 12");
+  EXPECT_EQ(placeReadingLine(0, 0), "Reading where they were shot: 0 of 0");
+}
+
+}  // namespace
