@@ -3,12 +3,12 @@
 #include <QCoreApplication>
 #include <QVariantMap>
 
-#include "Vessik/app/folder_sorter.hpp"
 #include "Vessik/app/sorted_library.hpp"
 #include "Vessik/app/vessik_app.hpp"
 #include "Vessik/foundation/setup_store.hpp"
 #include "Vessik/foundation/sleep_assertion.hpp"
 #include "Vessik/tidy/tidier.hpp"
+#include "Vessik/sorting/folder_sorter.hpp"
 
 namespace vessik::app {
 

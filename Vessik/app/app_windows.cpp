@@ -14,6 +14,7 @@
 #include "Vessik/app/sorted_library.hpp"
 #include "Vessik/app/vessik_app.hpp"
 #include "Vessik/tidy/tidier.hpp"
+#include "Vessik/sorting/folder_sorter.hpp"
 #include "engine/core/log.hpp"
 #include "look/symbols.hpp"
 
@@ -56,11 +57,18 @@ AppWindows::AppWindows(VessikApp& app, QObject* parent)
   context->setContextProperty("sharedTidier", &Tidier::shared());
   // Until the front desk takes it over, the shell brings the Tidy window forward.
   Tidier::shared().show = [this] { open("tidy"); };
+  context->setContextProperty("folderSorter", &FolderSorter::shared());
+  // Until the front desk shows saved sorts itself: a saved sort opens in the "Sorted" window.
+  FolderSorter::shared().open = [this](const SortedShootRef& ref) {
+    SortedLibrary::shared().showFolder(ref.key());
+    open("sorted");
+  };
   makeTray();
 }
 
 AppWindows::~AppWindows() {
   Tidier::shared().show = nullptr;
+  FolderSorter::shared().open = nullptr;
   for (auto& [id, window] : windows_) delete window.data();
   delete main_.data();
 }

@@ -1,14 +1,8 @@
 // The app's shared instances, made on first use.
 
-#include "Vessik/app/folder_sorter.hpp"
 #include "Vessik/app/sorted_library.hpp"
 
 namespace vessik::app {
-
-FolderSorter& FolderSorter::shared() {
-  static FolderSorter sorter;
-  return sorter;
-}
 
 SortedLibrary& SortedLibrary::shared() {
   static SortedLibrary* library = new SortedLibrary;

@@ -15,6 +15,7 @@
 #include "Vessik/run/notes_worker.hpp"
 #include "Vessik/run/run_model.hpp"
 #include "Vessik/tidy/tidier.hpp"
+#include "Vessik/sorting/folder_sorter.hpp"
 #include "look/fonts.hpp"
 
 namespace vessik::app {
@@ -85,6 +86,14 @@ VessikApp::VessikApp(StartupParts parts, QObject* parent)
   tidier.placeNames = [this] { return historyPlaceNames(); };
   tidier.savedPrefixes = [this] { return savedPrefixes(); };
   reached("tidier");
+  FolderSorter& sorter = FolderSorter::shared();
+  // Until the front desk takes them over: the folder dialog, then a sort with the run's assistant.
+  sorter.pick = [this] {
+    const std::shared_ptr<Assistant>& assistant = run_->services().assistant;
+    FolderSorter::shared().chooseAndSort(assistant ? assistant->agent() : agent::VessikAgent());
+  };
+  sorter.volumeOf = [this](const std::filesystem::path& folder) { return volumeHolding(folder); };
+  reached("folderSorter");
   store_ = std::move(store);
   brain_ = std::move(brain);
   onboarding_ = std::move(onboarding);
@@ -99,6 +108,11 @@ VessikApp::VessikApp(StartupParts parts, QObject* parent)
 }
 
 VessikApp::~VessikApp() {
+  // The sorter outlives the app: its sort stops and its work ends before the app's parts go.
+  FolderSorter& sorter = FolderSorter::shared();
+  sorter.shutDown();
+  sorter.pick = nullptr;
+  sorter.volumeOf = nullptr;
   // The tidier outlives the app: its providers must not reach the history once it is gone.
   Tidier& tidier = Tidier::shared();
   tidier.placeNames = [] { return Tidier::Names(); };
@@ -153,6 +167,21 @@ void VessikApp::showDesk() {
     if (run_->state().stage == Stage::idle) run_->checkIn(card, autopilot);
   };
   desk_->start();
+}
+
+std::optional<MountedVolume> VessikApp::volumeHolding(const std::filesystem::path& folder) const {
+  // The deepest mount point that holds the folder.
+  std::optional<MountedVolume> best;
+  const std::string path = folder.lexically_normal().string();
+  for (const MountedVolume& volume : volumes_->volumes()) {
+    std::string root = volume.url.lexically_normal().string();
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
+    const bool holds = path == root || root == "/" ||
+                       (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
+                        path[root.size()] == '/');
+    if (holds && (!best || root.size() > best->url.string().size())) best = volume;
+  }
+  return best;
 }
 
 std::set<std::string> VessikApp::copyVolumeUUIDs() const {

@@ -10,8 +10,11 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
+
+#include "engine/devices/mounted_volume.hpp"
 
 namespace vessik::app {
 
@@ -88,6 +91,8 @@ class VessikApp : public QObject {
 
   // The three providers; each reads the run history afresh on every call.
   std::set<std::string> copyVolumeUUIDs() const;
+  /// The listed volume whose mount point holds folder most closely.
+  std::optional<MountedVolume> volumeHolding(const std::filesystem::path& folder) const;
   std::map<std::string, std::string> historyPlaceNames() const;
   std::map<std::string, std::string> savedPrefixes() const;
 

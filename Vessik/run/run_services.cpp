@@ -166,12 +166,18 @@ class SessionDesktop : public Desktop {
   }
 
   std::optional<std::filesystem::path> chooseFolder(const std::string& prompt) override {
+    return askForFolder({prompt, {}, std::nullopt});
+  }
+
+  std::optional<std::filesystem::path> askForFolder(const FolderQuestion& question) override {
     // The dialog needs a widgets application; without one there is no one to ask.
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return std::nullopt;
     QFileDialog dialog;
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
-    dialog.setLabelText(QFileDialog::Accept, QString::fromStdString(prompt));
+    dialog.setLabelText(QFileDialog::Accept, QString::fromStdString(question.prompt));
+    if (!question.title.empty()) dialog.setWindowTitle(QString::fromStdString(question.title));
+    if (question.start) dialog.setDirectory(QString::fromStdString(question.start->string()));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return std::filesystem::path(dialog.selectedFiles().front().toStdString());
   }
@@ -233,6 +239,9 @@ class LocalNotesDescriber : public NotesDescriber {
     options.cameraNames = request.cameraNames;
     options.saveEvery = 40;
     options.progress = request.progress;
+    options.notesFolder = request.notesFolder;
+    options.control = request.control;
+    options.onNote = request.onNote;
     return LibraryNotes::build(request.root, options);
   }
 

@@ -53,6 +53,18 @@ class Desktop {
   virtual std::optional<std::string> eject(const std::filesystem::path& root) = 0;
   /// Whether one of the app's windows has the focus.
   virtual bool appActive() const = 0;
+  /// What a folder dialog says: its button, its title and the folder it starts in (none: the
+  /// dialog's own choice).
+  struct FolderQuestion {
+    std::string prompt;
+    std::string title;
+    std::optional<std::filesystem::path> start;
+  };
+  /// Asks the user for a folder; none when cancelled. Modal. By default: chooseFolder with the
+  /// prompt alone.
+  virtual std::optional<std::filesystem::path> askForFolder(const FolderQuestion& question) {
+    return chooseFolder(question.prompt);
+  }
   /// Asks the user for a folder (new folders allowed) with this button text; none when cancelled.
   /// Modal: returns once the user answered. None by default (no one to ask).
   virtual std::optional<std::filesystem::path> chooseFolder(const std::string& prompt) {
@@ -97,6 +109,12 @@ class NotesDescriber {
     std::vector<FileNote> known;     // notes made for the same paths on an earlier copy
     std::map<std::string, std::string> cameraNames;
     std::function<void(const LibraryNotes::Progress&)> progress;  // from a worker thread
+    /// Where the catalog lives; none: "Vessik Notes" inside root.
+    std::optional<std::filesystem::path> notesFolder;
+    /// Once stopped, no further file is started; none: never stopped.
+    const RunControl* control = nullptr;
+    /// Each newly made note, from a worker thread.
+    std::function<void(const FileNote&)> onNote;
   };
   virtual ~NotesDescriber() = default;
   /// Blocks; never throws (what could not be looked at is left out of the outcome).

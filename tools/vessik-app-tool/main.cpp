@@ -20,6 +20,7 @@
 #include "mirror_command.hpp"
 #include "phones_command.hpp"
 #include "run_command.hpp"
+#include "sort_command.hpp"
 #include "text_command.hpp"
 #include "tidy_command.hpp"
 
@@ -63,6 +64,7 @@ int usage() {
   std::fprintf(stderr, "%s", mirrorUsage);
   std::fprintf(stderr, "%s", tidyUsage);
   std::fprintf(stderr, "%s", brainUsage);
+  std::fprintf(stderr, "%s", sortUsage);
   return 2;
 }
 
@@ -231,6 +233,18 @@ int runCommand(QCoreApplication& app, int argc, char** argv) {
   }
   if (command == "brain") {
     const int status = runBrain(args, app);
+    return status == 2 ? usage() : status;
+  }
+  if (command == "sorts") {
+    const int status = runSortsCommand(args);
+    return status == 2 ? usage() : status;
+  }
+  if (command == "hub") {
+    const int status = runHubCommand(args);
+    return status == 2 ? usage() : status;
+  }
+  if (command == "sort") {
+    const int status = runSortCommand(args, app);
     return status == 2 ? usage() : status;
   }
   return usage();

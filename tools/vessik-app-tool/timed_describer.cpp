@@ -48,6 +48,9 @@ class TimedDescriber : public NotesDescriber {
     options.paths = request.paths;
     options.known = request.known;
     options.cameraNames = request.cameraNames;
+    options.notesFolder = request.notesFolder;
+    options.control = request.control;
+    options.onNote = request.onNote;
     // One file at a time, so a job of n files takes n times the given time. The next file's
     // wait starts once the last one's progress has been told: a wait is then the only work left.
     auto turn = std::make_shared<Turn>();

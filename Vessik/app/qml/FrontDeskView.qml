@@ -3,11 +3,13 @@ import QtQuick.Controls
 import Vessik.Look
 import Vessik.Mirror
 
-// The idle screen: the desk's lines and its guests, each with its count and a Check in button.
+// The idle screen: the desk's lines and its guests, each with its count and a Check in button,
+// and the line of the folder sort under way.
 Item {
     id: view
     objectName: "deskView"
     property var desk
+    property var sorter: null
 
     Component.onCompleted: app.showDesk()
 
@@ -69,6 +71,13 @@ Item {
                 font: Type.body
                 color: Colors.inkDim
             }
+        }
+        Text {
+            objectName: "sortLine"
+            visible: text !== ""
+            text: view.sorter ? view.sorter.statusLine : ""
+            font: Type.body
+            color: Colors.inkDim
         }
     }
 

@@ -73,6 +73,6 @@ ApplicationWindow {
     }
     Component {
         id: deskView
-        FrontDeskView { desk: app.desk }
+        FrontDeskView { desk: app.desk; sorter: folderSorter }
     }
 }

@@ -1,0 +1,143 @@
+// vessik-app-tool sorts, hub and sort: one JSON line per op or change.
+#include <QProcess>
+#include <fstream>
+
+#include "app_test.hpp"
+#include "engine/core/json.hpp"
+
+using namespace vessik;
+using namespace vessik::app::test;
+namespace fs = std::filesystem;
+
+class SortToolTest : public QObject {
+  Q_OBJECT
+
+  struct Result {
+    int status = -1;
+    std::vector<json::Value> lines;
+  };
+
+  static Result run(const QStringList& args) {
+    QProcess tool;
+    tool.start(VESSIK_APP_TOOL, args);
+    Result result;
+    if (!tool.waitForFinished(60000)) return result;
+    result.status = tool.exitCode();
+    for (const auto& line : tool.readAllStandardOutput().split('\n'))
+      if (!line.isEmpty()) result.lines.push_back(json::parse(line.toStdString()));
+    return result;
+  }
+
+  /// The lines that carry key, in order.
+  static std::vector<json::Value> with(const Result& result, const char* key) {
+    std::vector<json::Value> out;
+    for (const auto& line : result.lines)
+      if (line.contains(key)) out.push_back(line[key]);
+    return out;
+  }
+
+  static QString q(const fs::path& path) { return QString::fromStdString(path.string()); }
+
+ private slots:
+  void sortsRemembersForgetsAndAnswersTheRules() {
+    TestFolders folders;
+    const QString store = q(folders.path("store"));
+    const QString recent =
+        R"({"collections":2,"date":"2025-03-04T10:20:30Z","items":5,)"
+        R"("ref":{"folder":"","labels":["Backup"],"roots":["file:///media/me/Trip"]}})";
+    auto result = run({"sorts", "--store", store, "remember:" + recent, "list", "forget:/nowhere",
+                       "forget:/media/me/Trip", "--internal", "no", "notes-folder:/media/me/Trip",
+                       R"(ref:{"folder":"","labels":[],"roots":["file:///media/me/Trip/"]})",
+                       R"(status:{"state":{"looking":{"done":3,"total":9}},"folder":"Trip"})",
+                       R"(volume-line:{"name":" Untitled ","capacityBytes":null})"});
+    QCOMPARE(result.status, 0);
+    const auto sorts = with(result, "sorts");
+    QCOMPARE(sorts.size(), std::size_t(4));  // remember, list, and two forgets
+    QCOMPARE(sorts[1][0]["items"], 5);
+    QCOMPARE(sorts[2].size(), std::size_t(1));
+    QVERIFY(sorts[3].empty());
+    QVERIFY(with(result, "notesFolder")[0].is_null());
+    QCOMPARE(with(result, "displayName")[0], "Trip");
+    QCOMPARE(with(result, "statusLine")[0], "Sorting Trip \u00B7 3 of 9");
+    QCOMPARE(with(result, "volumeLine")[0], "Untitled");
+    QCOMPARE(run({"sorts", "remember:{}"}).status, 1);
+  }
+
+  void hubPrintsTheBoardAfterEachOp() {
+    TestFolders folders;
+    const fs::path plan = folders.path("plan.json");
+    std::ofstream(plan)
+        << R"({"collections":[{"code":"LIS","id":"trip-2025-03-03","name":"Lisbon",)"
+           R"("paths":["a.jpg","b.jpg"],"source":"files"}],"folder":"",)"
+           R"("made":"2025-03-10T10:00:00Z"})";
+    const QString note =
+        R"(arrive:{"kind":"photo","modified":"2025-03-03T10:00:00Z","name":"a.jpg","path":"a.jpg",)"
+        R"("size":10,"taken":"2025-03-03T10:00:00Z","labels":[],"text":[],"faces":0,"flags":[]})";
+    auto result = run({"hub", "--now", "2025-03-10T10:00:00Z", "begin", note, "wait:0.1",
+                       "reduce-motion:true", "land:" + q(plan)});
+    QCOMPARE(result.status, 0);
+    QCOMPARE(result.lines.size(), std::size_t(5));
+    QCOMPARE(result.lines[1]["seen"], 1);
+    QCOMPARE(result.lines[1]["regroups"], 1);
+    QCOMPARE(result.lines[1]["flights"].size(), std::size_t(1));
+    QCOMPARE(result.lines[1]["flights"][0]["start"], 0.0);
+    QCOMPARE(result.lines[4]["landed"], true);
+    QVERIFY(result.lines[4]["flights"].empty());
+    QCOMPARE(result.lines[4]["destinations"][0]["id"], "trip-2025-03-03");
+  }
+
+  void sortRunsTheRealSorterAndSaves() {
+    TestFolders folders;
+    const fs::path root = folders.path("Lisbon trip");
+    fs::create_directories(root);
+    std::ofstream notes(folders.path("notes.jsonl"));
+    for (int i = 0; i < 12; ++i) {
+      const std::string name = "IMG_" + std::to_string(i) + ".JPG";
+      std::ofstream(root / name) << "photo";
+      notes << R"({"kind":"photo","modified":"2025-03-03T10:00:00Z","name":")" << name
+            << R"(","path":")" << name << R"(","size":5,"taken":"2025-03-0)" << (3 + i % 5)
+            << R"(T10:00:00Z","labels":[],"text":[],"faces":0,"flags":[]})"
+            << "\n";
+    }
+    notes.close();
+    auto result = run({"sort", q(root), "--store", q(folders.path("store")), "--internal", "no",
+                       "--notes", q(folders.path("notes.jsonl")), "--describe-seconds", "2",
+                       "--now", "2025-12-01T10:00:00Z", "--do", "save"});
+    QCOMPARE(result.status, 0);
+    const auto states = with(result, "state");
+    QCOMPARE(states.front(), "finding");
+    QVERIFY(std::find(states.begin(), states.end(), "planning") != states.end());
+    QCOMPARE(states.back(), "idle");
+    QCOMPARE(with(result, "landed").size(), std::size_t(1));
+    // Twelve looks of two virtual seconds: long enough to say so, with the app not in front.
+    const auto notified = with(result, "notification");
+    QCOMPARE(notified.size(), std::size_t(1));
+    QCOMPARE(notified[0]["title"], "Lisbon trip is ready to sort");
+    const auto awake = with(result, "keepAwake");
+    QCOMPARE(awake.front(), "Vessik is sorting a folder");
+    QCOMPARE(awake.back(), false);
+    const auto sorts = with(result, "sorts");
+    QCOMPARE(sorts.size(), std::size_t(1));
+    QCOMPARE(sorts[0][0]["items"], 12);
+    QCOMPARE(with(result, "open").size(), std::size_t(1));
+    QVERIFY(fs::exists(root / "Vessik Notes" / "collections.json"));
+  }
+
+  void sortStoppedWhileFindingLooksAtNothing() {
+    TestFolders folders;
+    const fs::path root = folders.path("Stop");
+    fs::create_directories(root);
+    for (int i = 0; i < 3; ++i) std::ofstream(root / ("p" + std::to_string(i) + ".jpg")) << "x";
+    auto result = run({"sort", q(root), "--store", q(folders.path("store")), "--internal", "no",
+                       "--describe-seconds", "0", "--stop-at", "finding"});
+    QCOMPARE(result.status, 0);
+    const auto states = with(result, "state");
+    QCOMPARE(json::writeLine(states.back()), std::string(R"({"stopped":{"looked":0,"total":3}})"));
+    QCOMPARE(with(result, "statusLine").back(),
+             "Stopped before Vessik looked inside Stop. Nothing was saved.");
+    QCOMPARE(run({"sort"}).status, 2);
+  }
+};
+
+VESSIK_APP_TEST_MAIN(SortToolTest)
+#include "sort_tool_test.moc"
