@@ -184,6 +184,7 @@ class ShellTest : public QObject {
         "step notchPanel",
         "step frontDesk",
         "step tidier",
+        "step folderSorter",
         "step fields",
     };
     QCOMPARE(log, expected);

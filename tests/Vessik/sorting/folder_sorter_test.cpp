@@ -244,7 +244,8 @@ class FolderSorterTest : public QObject {
     QCOMPARE(sorter->state(), SortState::planning());
     QVERIFY(!sorter->stopping());
     QVERIFY(sorter->partial());
-    QVERIFY(sorter->partial()->first >= 5 && sorter->partial()->first < 30);
+    // The four looked at before the gate, and the three under way when the stop came at most.
+    QVERIFY(sorter->partial()->first >= 4 && sorter->partial()->first <= 7);
     QCOMPARE(sorter->partial()->second, 30);
     QCOMPARE(static_cast<int>(sorter->plan()->allPaths().size()), sorter->partial()->first);
     QVERIFY(!log.hadKind(SortState::Kind::naming));

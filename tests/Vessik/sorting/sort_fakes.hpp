@@ -71,7 +71,8 @@ class TableDescriber : public NotesDescriber {
         std::lock_guard lock(mutex);
         number = ++looks;
       }
-      if (number == holdAt && gate) gate->arriveAndWait();
+      // Every look from holdAt on waits, so no look runs ahead while the gate is shut.
+      if (holdAt > 0 && number >= holdAt && gate) gate->arriveAndWait();
       if (number == holdAt && atHold) atHold(url);
       std::error_code error;
       const auto size = std::filesystem::file_size(url, error);

@@ -43,23 +43,24 @@ class SortToolTest : public QObject {
     TestFolders folders;
     const QString store = q(folders.path("store"));
     const QString recent =
-        R"({"collections":2,"date":"2025-03-04T10:20:30Z","items":5,)"
-        R"("ref":{"folder":"","labels":["Backup"],"roots":["file:///media/me/Trip"]}})";
-    auto result = run({"sorts", "--store", store, "remember:" + recent, "list", "forget:/nowhere",
-                       "forget:/media/me/Trip", "--internal", "no", "notes-folder:/media/me/Trip",
-                       R"(ref:{"folder":"","labels":[],"roots":["file:///media/me/Trip/"]})",
-                       R"(status:{"state":{"looking":{"done":3,"total":9}},"folder":"Trip"})",
-                       R"(volume-line:{"name":" Untitled ","capacityBytes":null})"});
+        "{\"collections\":2,\"date\":\"2025-03-04T10:20:30Z\",\"items\":5,"
+        "\"ref\":{\"folder\":\"\",\"labels\":[\"Backup\"],\"roots\":[\"file:///media/me/Trip\"]}}";
+    auto result =
+        run({"sorts", "--store", store, "remember:" + recent, "list", "forget:/nowhere",
+             "forget:/media/me/Trip", "--internal", "no", "notes-folder:/media/me/Trip",
+             "ref:{\"folder\":\"\",\"labels\":[],\"roots\":[\"file:///media/me/Trip/\"]}",
+             "status:{\"state\":{\"looking\":{\"done\":3,\"total\":9}},\"folder\":\"Trip\"}",
+             "volume-line:{\"name\":\" Untitled \",\"capacityBytes\":null}"});
     QCOMPARE(result.status, 0);
     const auto sorts = with(result, "sorts");
     QCOMPARE(sorts.size(), std::size_t(4));  // remember, list, and two forgets
-    QCOMPARE(sorts[1][0]["items"], 5);
+    QVERIFY(sorts[1][0]["items"] == 5);
     QCOMPARE(sorts[2].size(), std::size_t(1));
     QVERIFY(sorts[3].empty());
     QVERIFY(with(result, "notesFolder")[0].is_null());
-    QCOMPARE(with(result, "displayName")[0], "Trip");
-    QCOMPARE(with(result, "statusLine")[0], "Sorting Trip \u00B7 3 of 9");
-    QCOMPARE(with(result, "volumeLine")[0], "Untitled");
+    QVERIFY(with(result, "displayName")[0] == "Trip");
+    QVERIFY(with(result, "statusLine")[0] == "Sorting Trip \u00B7 3 of 9");
+    QVERIFY(with(result, "volumeLine")[0] == "Untitled");
     QCOMPARE(run({"sorts", "remember:{}"}).status, 1);
   }
 
@@ -67,23 +68,25 @@ class SortToolTest : public QObject {
     TestFolders folders;
     const fs::path plan = folders.path("plan.json");
     std::ofstream(plan)
-        << R"({"collections":[{"code":"LIS","id":"trip-2025-03-03","name":"Lisbon",)"
-           R"("paths":["a.jpg","b.jpg"],"source":"files"}],"folder":"",)"
-           R"("made":"2025-03-10T10:00:00Z"})";
+        << "{\"collections\":[{\"code\":\"LIS\",\"id\":\"trip-2025-03-03\",\"name\":\"Lisbon\","
+           "\"paths\":[\"a.jpg\",\"b.jpg\"],\"source\":\"files\"}],\"folder\":\"\","
+           "\"made\":\"2025-03-10T10:00:00Z\"}";
     const QString note =
-        R"(arrive:{"kind":"photo","modified":"2025-03-03T10:00:00Z","name":"a.jpg","path":"a.jpg",)"
-        R"("size":10,"taken":"2025-03-03T10:00:00Z","labels":[],"text":[],"faces":0,"flags":[]})";
+        "arrive:{\"kind\":\"photo\",\"modified\":\"2025-03-03T10:00:00Z\",\"name\":\"a.jpg\","
+        "\"path\":\"a.jpg\","
+        "\"size\":10,\"taken\":\"2025-03-03T10:00:00Z\",\"labels\":[],\"text\":[],\"faces\":0,"
+        "\"flags\":[]}";
     auto result = run({"hub", "--now", "2025-03-10T10:00:00Z", "begin", note, "wait:0.1",
                        "reduce-motion:true", "land:" + q(plan)});
     QCOMPARE(result.status, 0);
     QCOMPARE(result.lines.size(), std::size_t(5));
-    QCOMPARE(result.lines[1]["seen"], 1);
-    QCOMPARE(result.lines[1]["regroups"], 1);
+    QVERIFY(result.lines[1]["seen"] == 1);
+    QVERIFY(result.lines[1]["regroups"] == 1);
     QCOMPARE(result.lines[1]["flights"].size(), std::size_t(1));
-    QCOMPARE(result.lines[1]["flights"][0]["start"], 0.0);
-    QCOMPARE(result.lines[4]["landed"], true);
+    QVERIFY(result.lines[1]["flights"][0]["start"] == 0.0);
+    QVERIFY(result.lines[4]["landed"] == true);
     QVERIFY(result.lines[4]["flights"].empty());
-    QCOMPARE(result.lines[4]["destinations"][0]["id"], "trip-2025-03-03");
+    QVERIFY(result.lines[4]["destinations"][0]["id"] == "trip-2025-03-03");
   }
 
   void sortRunsTheRealSorterAndSaves() {
@@ -94,9 +97,9 @@ class SortToolTest : public QObject {
     for (int i = 0; i < 12; ++i) {
       const std::string name = "IMG_" + std::to_string(i) + ".JPG";
       std::ofstream(root / name) << "photo";
-      notes << R"({"kind":"photo","modified":"2025-03-03T10:00:00Z","name":")" << name
-            << R"(","path":")" << name << R"(","size":5,"taken":"2025-03-0)" << (3 + i % 5)
-            << R"(T10:00:00Z","labels":[],"text":[],"faces":0,"flags":[]})"
+      notes << "{\"kind\":\"photo\",\"modified\":\"2025-03-03T10:00:00Z\",\"name\":\"" << name
+            << "\",\"path\":\"" << name << "\",\"size\":5,\"taken\":\"2025-03-0" << (3 + i % 5)
+            << "T10:00:00Z\",\"labels\":[],\"text\":[],\"faces\":0,\"flags\":[]}"
             << "\n";
     }
     notes.close();
@@ -105,20 +108,20 @@ class SortToolTest : public QObject {
                        "--now", "2025-12-01T10:00:00Z", "--do", "save"});
     QCOMPARE(result.status, 0);
     const auto states = with(result, "state");
-    QCOMPARE(states.front(), "finding");
+    QVERIFY(states.front() == "finding");
     QVERIFY(std::find(states.begin(), states.end(), "planning") != states.end());
-    QCOMPARE(states.back(), "idle");
+    QVERIFY(states.back() == "idle");
     QCOMPARE(with(result, "landed").size(), std::size_t(1));
     // Twelve looks of two virtual seconds: long enough to say so, with the app not in front.
     const auto notified = with(result, "notification");
     QCOMPARE(notified.size(), std::size_t(1));
-    QCOMPARE(notified[0]["title"], "Lisbon trip is ready to sort");
+    QVERIFY(notified[0]["title"] == "Lisbon trip is ready to sort");
     const auto awake = with(result, "keepAwake");
-    QCOMPARE(awake.front(), "Vessik is sorting a folder");
-    QCOMPARE(awake.back(), false);
+    QVERIFY(awake.front() == "Vessik is sorting a folder");
+    QVERIFY(awake.back() == false);
     const auto sorts = with(result, "sorts");
     QCOMPARE(sorts.size(), std::size_t(1));
-    QCOMPARE(sorts[0][0]["items"], 12);
+    QVERIFY(sorts[0][0]["items"] == 12);
     QCOMPARE(with(result, "open").size(), std::size_t(1));
     QVERIFY(fs::exists(root / "Vessik Notes" / "collections.json"));
   }
@@ -132,9 +135,10 @@ class SortToolTest : public QObject {
                        "--describe-seconds", "0", "--stop-at", "finding"});
     QCOMPARE(result.status, 0);
     const auto states = with(result, "state");
-    QCOMPARE(json::writeLine(states.back()), std::string(R"({"stopped":{"looked":0,"total":3}})"));
-    QCOMPARE(with(result, "statusLine").back(),
-             "Stopped before Vessik looked inside Stop. Nothing was saved.");
+    QCOMPARE(json::writeLine(states.back()),
+             std::string("{\"stopped\":{\"looked\":0,\"total\":3}}"));
+    QVERIFY(with(result, "statusLine").back() ==
+            "Stopped before Vessik looked inside Stop. Nothing was saved.");
     QCOMPARE(run({"sort"}).status, 2);
   }
 };
