@@ -7,8 +7,8 @@
 #include "Vessik/app/vessik_app.hpp"
 #include "Vessik/foundation/setup_store.hpp"
 #include "Vessik/foundation/sleep_assertion.hpp"
-#include "Vessik/tidy/tidier.hpp"
 #include "Vessik/sorting/folder_sorter.hpp"
+#include "Vessik/tidy/tidier.hpp"
 
 namespace vessik::app {
 

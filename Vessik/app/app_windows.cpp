@@ -13,8 +13,8 @@
 #include "Vessik/app/app_commands.hpp"
 #include "Vessik/app/sorted_library.hpp"
 #include "Vessik/app/vessik_app.hpp"
-#include "Vessik/tidy/tidier.hpp"
 #include "Vessik/sorting/folder_sorter.hpp"
+#include "Vessik/tidy/tidier.hpp"
 #include "engine/core/log.hpp"
 #include "look/symbols.hpp"
 

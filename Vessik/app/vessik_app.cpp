@@ -14,8 +14,8 @@
 #include "Vessik/onboarding/brain_setup.hpp"
 #include "Vessik/run/notes_worker.hpp"
 #include "Vessik/run/run_model.hpp"
-#include "Vessik/tidy/tidier.hpp"
 #include "Vessik/sorting/folder_sorter.hpp"
+#include "Vessik/tidy/tidier.hpp"
 #include "look/fonts.hpp"
 
 namespace vessik::app {
