@@ -166,18 +166,12 @@ class SessionDesktop : public Desktop {
   }
 
   std::optional<std::filesystem::path> chooseFolder(const std::string& prompt) override {
-    return askForFolder({prompt, {}, std::nullopt});
-  }
-
-  std::optional<std::filesystem::path> askForFolder(const FolderQuestion& question) override {
     // The dialog needs a widgets application; without one there is no one to ask.
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return std::nullopt;
     QFileDialog dialog;
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
-    dialog.setLabelText(QFileDialog::Accept, QString::fromStdString(question.prompt));
-    if (!question.title.empty()) dialog.setWindowTitle(QString::fromStdString(question.title));
-    if (question.start) dialog.setDirectory(QString::fromStdString(question.start->string()));
+    dialog.setLabelText(QFileDialog::Accept, QString::fromStdString(prompt));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return std::filesystem::path(dialog.selectedFiles().front().toStdString());
   }

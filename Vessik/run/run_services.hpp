@@ -53,18 +53,6 @@ class Desktop {
   virtual std::optional<std::string> eject(const std::filesystem::path& root) = 0;
   /// Whether one of the app's windows has the focus.
   virtual bool appActive() const = 0;
-  /// What a folder dialog says: its button, its title and the folder it starts in (none: the
-  /// dialog's own choice).
-  struct FolderQuestion {
-    std::string prompt;
-    std::string title;
-    std::optional<std::filesystem::path> start;
-  };
-  /// Asks the user for a folder; none when cancelled. Modal. By default: chooseFolder with the
-  /// prompt alone.
-  virtual std::optional<std::filesystem::path> askForFolder(const FolderQuestion& question) {
-    return chooseFolder(question.prompt);
-  }
   /// Asks the user for a folder (new folders allowed) with this button text; none when cancelled.
   /// Modal: returns once the user answered. None by default (no one to ask).
   virtual std::optional<std::filesystem::path> chooseFolder(const std::string& prompt) {

@@ -400,13 +400,13 @@ void FolderSorter::holdAwake(bool hold) {
 
 void FolderSorter::chooseAndSort(agent::VessikAgent agent) {
   Desktop::FolderQuestion question;
-  question.prompt = "Sort";
-  question.title = chooseMessage;
+  question.accept = "Sort";
+  question.message = chooseMessage;
   const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
   std::error_code error;
   if (!desktop.isEmpty() && fs::is_directory(desktop.toStdString(), error))
     question.start = desktop.toStdString();
-  if (const std::optional<fs::path> folder = services_.desktop->askForFolder(question))
+  if (const std::optional<fs::path> folder = services_.desktop->askFolder(question))
     sort(*folder, std::move(agent));
 }
 

@@ -483,8 +483,8 @@ class FolderSorterTest : public QObject {
     sorter->chooseAndSort(agent::VessikAgent());  // cancelled
     QCOMPARE(sorter->state(), SortState::idle());
     QCOMPARE(desktop_->asked.size(), std::size_t(1));
-    QCOMPARE(desktop_->asked[0].prompt, std::string("Sort"));
-    QVERIFY(desktop_->asked[0].title.starts_with("Pick a folder or a drive."));
+    QCOMPARE(desktop_->asked[0].accept, std::string("Sort"));
+    QVERIFY(desktop_->asked[0].message.starts_with("Pick a folder or a drive."));
     desktop_->chosen = root;
     sorter->chooseAndSort(agent::VessikAgent());
     QCOMPARE(*sorter->folder(), root);

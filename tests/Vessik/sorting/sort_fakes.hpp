@@ -114,7 +114,7 @@ class RecordingDesktop : public Desktop {
   void open(const std::filesystem::path&) override {}
   std::optional<std::string> eject(const std::filesystem::path&) override { return std::nullopt; }
   bool appActive() const override { return active; }
-  std::optional<std::filesystem::path> askForFolder(const FolderQuestion& question) override {
+  std::optional<std::filesystem::path> askFolder(const FolderQuestion& question) override {
     asked.push_back(question);
     return chosen;
   }
