@@ -109,15 +109,15 @@ std::optional<MirrorPlan> activePlan(const MirrorState& state) {
 }
 
 std::optional<std::string> readyLine(const MirrorState& state) {
-  const auto plan = activePlan(state);
-  if (!plan || plan->isInStep()) return std::nullopt;
+  if (!state.plan) return std::nullopt;
+  // The active plan's counts, read without copying its lists (the sheet asks on every change).
+  const MirrorPlan& plan = *state.plan;
+  const std::size_t toB = state.direction == MirrorDirection::toFirst ? 0 : plan.missingOnB.size();
+  const std::size_t toA = state.direction == MirrorDirection::toSecond ? 0 : plan.missingOnA.size();
+  if (toA == 0 && toB == 0) return std::nullopt;
   std::vector<std::string> parts;
-  if (!plan->missingOnB.empty())
-    parts.push_back(groupedNumber(static_cast<long long>(plan->missingOnB.size())) + " to " +
-                    plan->b.label);
-  if (!plan->missingOnA.empty())
-    parts.push_back(groupedNumber(static_cast<long long>(plan->missingOnA.size())) + " to " +
-                    plan->a.label);
+  if (toB > 0) parts.push_back(groupedNumber(static_cast<long long>(toB)) + " to " + plan.b.label);
+  if (toA > 0) parts.push_back(groupedNumber(static_cast<long long>(toA)) + " to " + plan.a.label);
   return "Copy " + joined(parts, " and ");
 }
 

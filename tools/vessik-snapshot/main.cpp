@@ -472,8 +472,18 @@ int run(const Options& o) {
       for (const QString& line : popupLines) print("popup: " + line);
     }
   }
-  if (o.calls && fake) {
-    for (const QVariant& line : fake->property("calls").toList()) print(line.toString());
+  if (o.calls) {
+    // The run's fake, else the scene's first stand-in that records calls.
+    QObject* recorder = fake;
+    if (!recorder) {
+      for (QObject* child : object->findChildren<QObject*>()) {
+        if (child->metaObject()->indexOfProperty("calls") < 0) continue;
+        recorder = child;
+        break;
+      }
+    }
+    if (recorder)
+      for (const QVariant& line : recorder->property("calls").toList()) print(line.toString());
   }
   delete object;
   return 0;

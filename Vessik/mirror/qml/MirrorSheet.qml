@@ -86,6 +86,7 @@ FocusScope {
                 Item { width: 1; height: Trace.isOn ? 8 : 0 }
 
                 AssistantNote {
+                    objectName: "assistantNote"
                     width: middle.width
                     visible: !!sheet.model.explanation
                              && (sheet.stage === "compared" || sheet.stage === "copying")

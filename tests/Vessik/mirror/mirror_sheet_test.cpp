@@ -12,11 +12,14 @@ struct Drawn {
   QStringList lines;
 };
 
-Drawn draw(const QString& scene, const QString& fixture, const QString& appearance = "light") {
+Drawn draw(const QString& scene, const QString& fixture, const QString& appearance = "light",
+           const QStringList& inputs = {}) {
   QTemporaryDir dir;
   QProcess tool;
-  tool.start(VESSIK_SNAPSHOT_TOOL, {"--scene", scene, "--fixture", fixture, "--appearance",
-                                    appearance, "--accessible", "--out", dir.filePath("out.png")});
+  tool.start(VESSIK_SNAPSHOT_TOOL,
+             QStringList{"--scene", scene, "--fixture", fixture, "--appearance", appearance,
+                         "--accessible", "--out", dir.filePath("out.png")} +
+                 inputs);
   Drawn drawn;
   if (!tool.waitForFinished(60'000)) return drawn;
   drawn.exit = tool.exitCode();
@@ -99,6 +102,30 @@ class MirrorSheetTest : public QObject {
     const Drawn open = draw("comparison-column", fixture("column-open.json"));
     QVERIFY(open.lines.contains("a11y: Show fewer"));
     QVERIFY(open.lines.contains("a11y: 2024/Shoot 7, 2"));
+  }
+
+  void pressesAndKeysReachTheModel() {
+    struct Case {
+      QString fixture;
+      QStringList inputs, calls;
+    } cases[] = {
+        {"pick.json", {"--press", "Compare"}, {"call: compare()"}},
+        {"pick.json", {"--key", "Esc"}, {"call: close()"}},
+        {"pick.json", {"--press", "Close"}, {"call: close()"}},
+        {"compared.json", {"--key", "Return"}, {"call: copy()"}},
+        {"comparing.json", {"--press", "Stop"}, {"call: stop()"}},
+        // Without two drives Compare is disabled: pressing it does nothing.
+        {"nodrives.json", {"--press", "Compare"}, {}},
+    };
+    for (const Case& c : cases) {
+      const Drawn drawn =
+          draw("mirror-sheet", fixture(c.fixture), "light", c.inputs + QStringList{"--calls"});
+      QVERIFY2(drawn.exit == 0, qPrintable(c.fixture + " " + c.inputs.join(' ')));
+      QStringList calls;
+      for (const QString& line : drawn.lines)
+        if (line.startsWith("call: ") || line.startsWith("set: ")) calls << line;
+      QVERIFY2(calls == c.calls, qPrintable(c.inputs.join(' ') + " gave " + calls.join(" | ")));
+    }
   }
 };
 
