@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QString>
 #include <QVariant>
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -323,6 +324,9 @@ class Tidier : public QObject {
   StoreFile recentsFile_;
   std::shared_ptr<RunControl> control_;
   int planGeneration_ = 0;
+  /// planGeneration_ as the plan jobs read it: one that is already stale when it starts skips
+  /// the engine's work, so quick option changes never hold many plans at once.
+  std::shared_ptr<std::atomic<int>> currentPlan_ = std::make_shared<std::atomic<int>>(0);
   int jobNumber_ = 0;
   int reports_ = 0;
   int refineToken_ = 0;

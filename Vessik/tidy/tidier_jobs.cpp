@@ -5,6 +5,7 @@
 #include <QUuid>
 #include <condition_variable>
 #include <mutex>
+#include <stdexcept>
 
 #include "Vessik/foundation/gui_thread.hpp"
 #include "Vessik/tidy/check_in_words.hpp"
@@ -141,7 +142,7 @@ void Tidier::checkIn(const std::filesystem::path& folder) {
   setMode(TidyMode::copy);
   setTarget(std::nullopt);
   // The old folder's plan may still be on its way: it must not land on this one.
-  ++planGeneration_;
+  currentPlan_->store(++planGeneration_);
   emit planGenerationChanged();
   set(Field::planning, &TidyState::planning, false);
   if (show) show();
@@ -191,7 +192,7 @@ void Tidier::startOver() {
   state_.refinesOpen = 0;
   setRefining(std::nullopt);
   // A plan still on its way belongs to the folder just left.
-  ++planGeneration_;
+  currentPlan_->store(++planGeneration_);
   emit planGenerationChanged();
   set(Field::planning, &TidyState::planning, false);
 }
@@ -200,12 +201,15 @@ void Tidier::replan() {
   assertGuiThread();
   if (!state_.scan || state_.stage != Stage::plan) return;
   const int generation = ++planGeneration_;
+  currentPlan_->store(generation);
   emit planGenerationChanged();
   set(Field::planning, &TidyState::planning, true);
   startJob<TidyPlan>(
       "plan", generation,
       [scan = state_.scan.value, target = state_.target, options = options(),
-       mounts = services_.mounts](const TidyProgressFn&) {
+       mounts = services_.mounts, current = currentPlan_, generation](const TidyProgressFn&) {
+        // A newer plan was asked for before this one began: its result would be dropped.
+        if (current->load() != generation) throw std::runtime_error("superseded");
         return Tidy::plan(*scan, target, options, *mounts);
       },
       {},

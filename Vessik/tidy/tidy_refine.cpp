@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <set>
+#include <unordered_map>
 
+#include "engine/core/text.hpp"
 #include "engine/tidy/scan_views.hpp"
 
 namespace vessik::app {
@@ -20,7 +22,7 @@ std::string cleanPath(const std::filesystem::path& path) {
 std::vector<SplittableFolder> splittableFolders(const TidyScan& scan, std::string_view timeZone) {
   std::vector<SplittableFolder> worth;
   for (const auto& [folder, files] : Tidy::folderGroups(scan)) {
-    const Tidy::FolderDays days = Tidy::days(scan, folder, timeZone);
+    const Tidy::FolderDays days = Tidy::days(files, timeZone);
     if (days.worthSplitting) worth.push_back({folder, days.files, days.days});
   }
   std::stable_sort(
@@ -32,15 +34,19 @@ std::vector<SplittableFolder> splittableFolders(const TidyScan& scan, std::strin
 std::optional<std::string> suggestedRefineFolder(const TidyScan& scan,
                                                  const std::vector<SplittableFolder>& worth) {
   if (!worth.empty()) return worth.front().folder;
-  std::optional<std::string> best;
+  // The folder with the most files; of equal counts the first in plain order.
+  std::unordered_map<std::string_view, std::size_t> counts;
+  for (const TidyFile& file : scan.files) ++counts[file.folder()];
+  std::optional<std::string_view> best;
   std::size_t most = 0;
-  for (const auto& [folder, files] : Tidy::folderGroups(scan)) {
-    if (!best || files.size() > most) {
+  for (const auto& [folder, count] : counts) {
+    if (!best || count > most || (count == most && plainLess(folder, *best))) {
       best = folder;
-      most = files.size();
+      most = count;
     }
   }
-  return best;
+  if (!best) return std::nullopt;
+  return std::string(*best);
 }
 
 std::vector<FootageCollection> refineCollections(const TidyScan& scan, std::string_view folder,

@@ -62,17 +62,31 @@ std::string dayKey(Date date, std::string_view timeZone) {
   return formatDate(date, "yyyy-MM-dd", timeZone, "en_US_POSIX");
 }
 
-FolderDays days(const TidyScan& scan, std::string_view folder, std::string_view timeZone) {
+namespace {
+
+template <class Files, class Keep>
+FolderDays countDays(const Files& files, std::string_view timeZone, Keep keep) {
   FolderDays out;
   std::set<std::string> seen;
-  for (const auto& file : scan.files) {
-    if (file.folder() != folder) continue;
+  for (const auto& file : files) {
+    if (!keep(file)) continue;
     ++out.files;
     if (file.date) seen.insert(dayKey(*file.date, timeZone));
   }
   out.days = static_cast<int>(seen.size());
   out.worthSplitting = out.files > 299 || (out.files >= 60 && out.days >= 3);
   return out;
+}
+
+}  // namespace
+
+FolderDays days(const TidyScan& scan, std::string_view folder, std::string_view timeZone) {
+  return countDays(scan.files, timeZone,
+                   [&](const TidyFile& file) { return file.folder() == folder; });
+}
+
+FolderDays days(const std::vector<TidyFile>& files, std::string_view timeZone) {
+  return countDays(files, timeZone, [](const TidyFile&) { return true; });
 }
 
 }  // namespace vessik::Tidy

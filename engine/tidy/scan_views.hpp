@@ -37,6 +37,8 @@ struct FolderDays {
 /// the local zone), and whether the folder is worth splitting (more than 299 files, or at least
 /// 60 files over at least 3 days).
 FolderDays days(const TidyScan& scan, std::string_view folder, std::string_view timeZone);
+/// The same for the files of one folder, as folderGroups gives them.
+FolderDays days(const std::vector<TidyFile>& files, std::string_view timeZone);
 
 /// "yyyy-MM-dd" of date in timeZone.
 std::string dayKey(Date date, std::string_view timeZone);
