@@ -3,10 +3,10 @@
 #include <QCoreApplication>
 #include <QVariantMap>
 
-#include "Vessik/app/sorted_library.hpp"
 #include "Vessik/app/vessik_app.hpp"
 #include "Vessik/foundation/setup_store.hpp"
 #include "Vessik/foundation/sleep_assertion.hpp"
+#include "Vessik/library/sorted_library.hpp"
 #include "Vessik/sorting/folder_sorter.hpp"
 #include "Vessik/tidy/tidier.hpp"
 

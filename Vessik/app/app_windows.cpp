@@ -11,8 +11,8 @@
 #include <QSystemTrayIcon>
 
 #include "Vessik/app/app_commands.hpp"
-#include "Vessik/app/sorted_library.hpp"
 #include "Vessik/app/vessik_app.hpp"
+#include "Vessik/library/sorted_library.hpp"
 #include "Vessik/sorting/folder_sorter.hpp"
 #include "Vessik/tidy/tidier.hpp"
 #include "engine/core/log.hpp"
@@ -60,7 +60,7 @@ AppWindows::AppWindows(VessikApp& app, QObject* parent)
   context->setContextProperty("folderSorter", &FolderSorter::shared());
   // Until the front desk shows saved sorts itself: a saved sort opens in the "Sorted" window.
   FolderSorter::shared().open = [this](const SortedShootRef& ref) {
-    SortedLibrary::shared().showFolder(ref.key());
+    SortedLibrary::shared().open(ref.key());
     open("sorted");
   };
   makeTray();

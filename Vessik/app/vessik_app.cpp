@@ -11,6 +11,7 @@
 #include "Vessik/foundation/setup_store.hpp"
 #include "Vessik/foundation/store_folder.hpp"
 #include "Vessik/frontdesk/front_desk_model.hpp"
+#include "Vessik/library/sorted_library.hpp"
 #include "Vessik/onboarding/brain_setup.hpp"
 #include "Vessik/run/notes_worker.hpp"
 #include "Vessik/run/run_model.hpp"
@@ -94,6 +95,10 @@ VessikApp::VessikApp(StartupParts parts, QObject* parent)
   };
   sorter.volumeOf = [this](const std::filesystem::path& folder) { return volumeHolding(folder); };
   reached("folderSorter");
+  // A drive that comes or goes changes which sorted folders can be reached.
+  connect(volumes_.get(), &VolumeWatcher::volumesChanged, &SortedLibrary::shared(),
+          &SortedLibrary::volumesChanged);
+  reached("sortedLibrary");
   store_ = std::move(store);
   brain_ = std::move(brain);
   onboarding_ = std::move(onboarding);

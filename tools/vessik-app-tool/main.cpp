@@ -17,6 +17,7 @@
 #include "engine/backup/camera/camera_preset.hpp"
 #include "engine/core/json.hpp"
 #include "engine/core/process_end.hpp"
+#include "library_command.hpp"
 #include "mirror_command.hpp"
 #include "phones_command.hpp"
 #include "run_command.hpp"
@@ -65,6 +66,7 @@ int usage() {
   std::fprintf(stderr, "%s", tidyUsage);
   std::fprintf(stderr, "%s", brainUsage);
   std::fprintf(stderr, "%s", sortUsage);
+  std::fprintf(stderr, "%s", libraryUsage);
   return 2;
 }
 
@@ -245,6 +247,10 @@ int runCommand(QCoreApplication& app, int argc, char** argv) {
   }
   if (command == "sort") {
     const int status = runSortCommand(args, app);
+    return status == 2 ? usage() : status;
+  }
+  if (command == "library") {
+    const int status = runLibraryCommand(args);
     return status == 2 ? usage() : status;
   }
   return usage();

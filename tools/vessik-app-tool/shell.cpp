@@ -11,8 +11,8 @@
 #include "Vessik/app/app_commands.hpp"
 #include "Vessik/app/app_windows.hpp"
 #include "Vessik/app/qml_plugins.hpp"
-#include "Vessik/app/sorted_library.hpp"
 #include "Vessik/app/vessik_app.hpp"
+#include "Vessik/library/sorted_library.hpp"
 #include "engine/core/json.hpp"
 
 using namespace vessik;

@@ -22,12 +22,12 @@
 #include "Vessik/app/notch_panel.hpp"
 #include "Vessik/app/onboarding_model.hpp"
 #include "Vessik/app/qml_plugins.hpp"
-#include "Vessik/app/sorted_library.hpp"
 #include "Vessik/app/vessik_app.hpp"
 #include "Vessik/devices/phone_watcher.hpp"
 #include "Vessik/devices/volume_watcher.hpp"
 #include "Vessik/foundation/run_store.hpp"
 #include "Vessik/foundation/setup_store.hpp"
+#include "Vessik/library/sorted_library.hpp"
 #include "Vessik/run/run_model.hpp"
 #include "Vessik/tidy/tidier.hpp"
 #include "engine/core/atomic_file.hpp"
@@ -185,6 +185,7 @@ class ShellTest : public QObject {
         "step frontDesk",
         "step tidier",
         "step folderSorter",
+        "step sortedLibrary",
         "step fields",
     };
     QCOMPARE(log, expected);

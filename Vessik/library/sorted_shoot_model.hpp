@@ -1,0 +1,162 @@
+#pragma once
+// One sorted folder as its screen shows it: its collections and their files' notes (read once,
+// when the model is made), the checked files, the search, the open rows, the file under the
+// pointer and in the preview, and the actions: rename (saved beside every present copy), share,
+// export for a video editor, and reveal. GUI thread only. Paths from the collections file are
+// joined to the root only when they stay inside it.
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Vessik/library/library_services.hpp"
+#include "Vessik/sortwords/shoot_view.hpp"
+#include "Vessik/sortwords/sorted_shoot_ref.hpp"
+#include "engine/collections/editor_export.hpp"
+
+namespace vessik::app {
+
+class SortedShootModel : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(QString query READ queryText WRITE setQueryText NOTIFY queryChanged)
+  Q_PROPERTY(QString title READ titleText CONSTANT)
+  Q_PROPERTY(int checkedCount READ checkedCount NOTIFY checkedChanged)
+  Q_PROPERTY(bool makingClip READ makingClip NOTIFY makingClipChanged)
+  Q_PROPERTY(int shareRequest READ shareRequest NOTIFY shareRequestChanged)
+
+ public:
+  /// Reads the collections file and the catalog of the first present root; with none present,
+  /// the model has no root, no collections and no notes. Writes nothing.
+  SortedShootModel(SortedShootRef ref, LibraryServices services, QObject* parent = nullptr);
+
+  const SortedShootRef& ref() const { return ref_; }
+  const ShootCollections& shoot() const { return shoot_; }
+  const ShootNotes& notes() const { return notes_; }
+  const std::optional<std::filesystem::path>& root() const { return root_; }
+  const std::set<std::string>& checked() const { return checked_; }
+  const std::string& query() const { return query_; }
+  const std::set<std::string>& expanded() const { return expanded_; }
+  const std::optional<std::string>& hovered() const { return hovered_; }
+  const std::optional<std::filesystem::path>& preview() const { return preview_; }
+  const std::optional<std::string>& lastClicked() const { return lastClicked_; }
+  const std::optional<std::filesystem::path>& shareClip() const { return shareClip_; }
+  const std::optional<std::filesystem::path>& shareStill() const { return shareStill_; }
+  bool makingClip() const { return makingClip_; }
+  int shareRequest() const { return shareRequest_; }
+
+  // Setters: each notifies only on a change.
+  void setShoot(ShootCollections shoot);
+  void setChecked(std::set<std::string> checked);
+  void setQuery(std::string query);
+  void setExpanded(std::set<std::string> expanded);
+  void setHovered(std::optional<std::string> hovered);
+  void setPreview(std::optional<std::filesystem::path> preview);
+
+  std::string title() const { return shootTitle(ref_); }
+  bool matches(const std::string& path, const FootageCollection& collection) const;
+  std::vector<std::string> visiblePaths(const FootageCollection& collection) const;
+  std::vector<FootageCollection> visibleCollections() const;
+  std::vector<std::string> visibleOrder() const;
+  int visibleCount() const { return static_cast<int>(visibleOrder().size()); }
+  /// The collections holding path, but the one with id.
+  std::vector<FootageCollection> otherCollections(const std::string& path,
+                                                  const std::string& id) const;
+  /// Toggles path, or with extend checks the range from the last click.
+  void click(const std::string& path, bool extend);
+  /// Checks or unchecks a row's visible files.
+  void toggle(const FootageCollection& collection);
+  void checkAllVisible();
+  void clearChecked();
+  /// Opens the file under the pointer (else the last clicked) in the preview, or closes it.
+  void togglePreview();
+  /// The checked files, visible ones first; empty without a root.
+  std::vector<std::filesystem::path> checkedURLs() const;
+  std::pair<std::string, std::optional<std::string>> nameParts(
+      const FootageCollection& collection) const {
+    return app::nameParts(collection);
+  }
+  double seconds(const std::vector<std::string>& paths) const {
+    return shootSeconds(paths, notes_);
+  }
+
+  // Texts.
+  std::string awayLine() const { return app::awayLine(ref_, title()); }
+  /// Dates this year leave out the year (the services' clock says which year it is).
+  std::string headline() const;
+  std::string summary(const FootageCollection& collection) const;
+  std::string checkedSummary() const { return app::checkedSummary(checked_, notes_); }
+  std::string checkedDetail() const { return app::checkedDetail(checked_, index_, notes_); }
+
+  // Actions.
+  /// Renames with the typed name part, keeping a trip's dates.
+  void rename(const FootageCollection& collection, const std::string& namePart);
+  /// Renames by id ("other" never) and saves the collections to every present root.
+  void renameCollection(const std::string& id, const std::string& name);
+  /// Makes the share video and picture, one at a time.
+  void makeShareClip();
+  /// The editor's desktop entry, or none.
+  std::optional<std::filesystem::path> finalCutURL() const { return services_.editor(); }
+  std::vector<EditorExport::Clip> exportClips() const;
+  std::string exportText(bool xmeml) const;
+  /// Asks the window's save dialog for a place (exportAsked); answerExport writes there.
+  void exportProject(bool xmeml);
+  /// The save dialog's answer: writes the project atomically, then reveals it; a failure is
+  /// logged. False when nothing was asked or the write failed.
+  Q_INVOKABLE bool answerExport(const QString& path);
+  Q_INVOKABLE void cancelExport() { pendingExport_.reset(); }
+  /// Writes the FCPXML into the exports folder and opens it with the editor; nothing without one
+  /// or when its entry gives nothing to run.
+  void openInFinalCut();
+  /// Reveals the sorted folder in the file manager; nothing without a root.
+  void showInFinder();
+
+  // For QML.
+  QString queryText() const { return QString::fromStdString(query_); }
+  void setQueryText(const QString& text) { setQuery(text.toStdString()); }
+  QString titleText() const { return QString::fromStdString(title()); }
+  int checkedCount() const { return static_cast<int>(checked_.size()); }
+
+ signals:
+  void shootChanged();
+  void checkedChanged();
+  void queryChanged();
+  void expandedChanged();
+  void hoveredChanged();
+  void previewChanged();
+  void lastClickedChanged();
+  void shareClipChanged();
+  void shareStillChanged();
+  void makingClipChanged();
+  void shareRequestChanged();
+  /// The save dialog should ask where to write the project: its name, folder and message.
+  void exportAsked(const QString& name, const QString& folder, const QString& title);
+
+ private:
+  std::optional<std::filesystem::path> fileOf(const std::string& path) const;
+  void setLastClicked(std::optional<std::string> path);
+
+  SortedShootRef ref_;
+  LibraryServices services_;
+  ShootCollections shoot_;
+  ShootNotes notes_;
+  ShootIndex index_;  // of shoot_ and notes_: made again whenever shoot_ changes
+  std::optional<std::filesystem::path> root_;
+  std::set<std::string> checked_;
+  std::string query_;
+  std::set<std::string> expanded_;
+  std::optional<std::string> hovered_;
+  std::optional<std::filesystem::path> preview_;
+  std::optional<std::string> lastClicked_;
+  std::optional<std::filesystem::path> shareClip_;
+  std::optional<std::filesystem::path> shareStill_;
+  bool makingClip_ = false;
+  int shareRequest_ = 0;
+  std::optional<bool> pendingExport_;  // xmeml, while the save dialog is asked
+};
+
+}  // namespace vessik::app

@@ -1,0 +1,176 @@
+// vessik-app-tool library: the library over a store's sorts and fixture mounts, and one folder's
+// model, one JSON line per op.
+#include <QProcess>
+
+#include "Vessik/sortwords/recent_sorts.hpp"
+#include "app_test.hpp"
+#include "engine/collections/shoot_collections.hpp"
+#include "engine/core/json.hpp"
+#include "engine/notes/catalog.hpp"
+
+using namespace vessik;
+using namespace vessik::app;
+using namespace vessik::app::test;
+namespace fs = std::filesystem;
+
+class LibraryToolTest : public QObject {
+  Q_OBJECT
+
+  struct Result {
+    int status = -1;
+    std::vector<json::Value> lines;
+  };
+
+  static Result run(const QStringList& args) {
+    QProcess tool;
+    tool.start(VESSIK_APP_TOOL, args);
+    Result result;
+    if (!tool.waitForFinished(60000)) return result;
+    result.status = tool.exitCode();
+    for (const auto& line : tool.readAllStandardOutput().split('\n'))
+      if (!line.isEmpty()) result.lines.push_back(json::parse(line.toStdString()));
+    return result;
+  }
+
+  static std::vector<json::Value> with(const Result& result, const char* key) {
+    std::vector<json::Value> out;
+    for (const auto& line : result.lines)
+      if (line.contains(key)) out.push_back(line[key]);
+    return out;
+  }
+
+  static QString q(const fs::path& path) { return QString::fromStdString(path.string()); }
+
+  static FootageCollection collectionOf(std::string id, std::string name,
+                                        std::vector<std::string> paths) {
+    return FootageCollection(std::move(id), std::move(name), "ABC",
+                             FootageCollection::Source::files, std::move(paths));
+  }
+
+  static RecentSort sorted(const fs::path& root, std::vector<std::string> labels,
+                           std::vector<FootageCollection> collections,
+                           std::vector<FileNote> notes) {
+    fs::create_directories(root);
+    ShootCollections::save(ShootCollections{"", std::move(collections), Date{1.74e9}}, root);
+    LibraryNotes::writeCatalog(root, notes);
+    return RecentSort{
+        SortedShootRef{{root}, std::move(labels), "", std::nullopt, root.filename().string()}, 1, 1,
+        Date{1.74e9}};
+  }
+
+ private slots:
+  void theLibraryAndAFolderOverFixtureMounts() {
+    TestFolders folders;
+    const fs::path media = folders.path("media");
+    const fs::path drive = media / "Drive";
+    FileNote clip("Lisbon/c.mp4", FileNote::Kind::clip, 10, Date{1.74e9});
+    clip.seconds = 62.5;
+    clip.camera = "Pocket";
+    clip.taken = Date{1'741'200'000};  // 2025-03-05
+    const RecentSort lisbon =
+        sorted(drive / "Lisbon", {"Drive"},
+               {collectionOf("trip-1", "Lisbon, Mar 3 to Mar 9", {"Lisbon/c.mp4", "Lisbon/p.jpg"}),
+                collectionOf("drone", "Drone", {"Lisbon/d.jpg"}),
+                collectionOf("other", "Other", {"../../outside.jpg"})},
+               {clip});
+    const RecentSort porto = sorted(folders.path("home/Porto"), {"this computer"},
+                                    {collectionOf("d", "drone", {"x.jpg", "y.jpg"})}, {});
+    // A folder left behind where a drive was: away.
+    const RecentSort gone = sorted(media / "Gone/Faro", {"Gone"}, {}, {});
+    fs::create_directories(folders.path("store"));
+    writeFileAtomically(folders.path("store/sorts.json"), sortsText({lisbon, porto, gone}));
+    writeFileAtomically(folders.path("mountinfo"),
+                        "22 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
+                        "40 22 8:17 / " +
+                            drive.string() + " rw - exfat /dev/sdb1 rw\n");
+    const fs::path apps = folders.path("apps");
+    fs::create_directories(apps / "applications");
+    writeFileAtomically(apps / "applications/cutter.desktop",
+                        "[Desktop Entry]\nExec=cutter --import %f\n"
+                        "MimeType=application/x-fcpxml;\n");
+    const fs::path out = folders.path("out.xml");
+
+    const QString lisbonKey = q(drive / "Lisbon");
+    auto result = run({"library",
+                       "--store",
+                       q(folders.path("store")),
+                       "--now",
+                       "2025-12-01T00:00:00Z",
+                       "--roots",
+                       q(media),
+                       "--mountinfo",
+                       q(folders.path("mountinfo")),
+                       "--apps",
+                       q(apps),
+                       "away",
+                       "kinds",
+                       "trips",
+                       "query: DRONE",
+                       "hits",
+                       "open:" + lisbonKey + "?lisbon",
+                       "reads",
+                       "in:" + lisbonKey,
+                       "visible",
+                       "click:Lisbon/c.mp4",
+                       "click:Lisbon/p.jpg+shift",
+                       "checked-urls",
+                       "texts",
+                       "hover:../../outside.jpg",
+                       "preview",
+                       "export:xmeml=" + q(out),
+                       "export:fcpxml=cancel",
+                       "open-editor",
+                       "reveal",
+                       "rename:drone=Drones",
+                       "kinds",
+                       "cover:" + lisbonKey,
+                       "clock-text:3599.5",
+                       "forget:" + lisbonKey,
+                       "sorts"});
+    QCOMPARE(result.status, 0);
+    QVERIFY(with(result, "away")[0] == json::parse("[\"" + (media / "Gone/Faro").string() + "\"]"));
+    const auto kinds = with(result, "kinds");
+    QVERIFY(kinds[0][0]["name"] == "Drone");
+    QVERIFY(kinds[0][0]["items"] == 3);
+    QVERIFY(kinds[0][0]["folders"] == json::parse("[\"Lisbon\",\"Porto\"]"));
+    QCOMPARE(with(result, "trips")[0].size(), std::size_t(1));
+    QCOMPARE(with(result, "hits")[0].size(), std::size_t(2));
+    QVERIFY(with(result, "models")[0] == 1);
+    QVERIFY(with(result, "reads")[0]["catalog"] == 1);
+
+    // The search from open: only the trip's files (its name holds "Lisbon").
+    QVERIFY(with(result, "order")[0] == json::parse("[\"Lisbon/c.mp4\",\"Lisbon/p.jpg\"]"));
+    QCOMPARE(with(result, "checkedURLs")[0].size(), std::size_t(2));
+    const json::Value texts = with(result, "headline")[0];
+    QVERIFY(texts == "MAR 5 · POCKET · 4 ITEMS");
+    QVERIFY(with(result, "awayLine")[0] == "They're still in Lisbon on Drive.");
+    QVERIFY(with(result, "rows")[1][0]["summary"] == "1 clip · 1:03, 1 photo");
+    QVERIFY(with(result, "checkedDetail")[0] == "1:03 of footage · from 1 row");
+    QVERIFY(with(result, "preview")[0].is_null());  // outside the folder: never joined
+
+    const auto dialogs = with(result, "dialog");
+    QCOMPARE(dialogs.size(), std::size_t(2));
+    QVERIFY(dialogs[0]["name"] == "Lisbon, sorted.xml");
+    QVERIFY(with(result, "exported")[0] == true);
+    QVERIFY(with(result, "exported")[1] == false);
+    QVERIFY(fileText(out).find("<xmeml") != std::string::npos);
+    const auto launch = with(result, "launch");
+    QCOMPARE(launch.size(), std::size_t(1));
+    QVERIFY(launch[0]["program"] == "cutter");
+    QVERIFY(launch[0]["args"][0] == "--import");
+    const auto reveals = with(result, "reveal");
+    QCOMPARE(reveals.size(), std::size_t(2));  // the export, then the folder
+    QVERIFY(reveals[1][0] == (drive / "Lisbon").string());
+    QVERIFY(kinds[1][0]["name"] == "Drones" || kinds[1][1]["name"] == "Drones");
+    QVERIFY(with(result, "cover")[0] == (drive / "Lisbon/Lisbon/c.mp4").string());
+    QVERIFY(with(result, "clockText")[0] == "1:00:00");
+    QVERIFY(with(result, "place").back() == "all");
+    QCOMPARE(with(result, "sorts").back().size(), std::size_t(2));
+
+    QCOMPARE(run({"library", "title"}).status, 1);
+    QCOMPARE(run({"library", "--now", "yesterday", "sorts"}).status, 2);
+  }
+};
+
+VESSIK_APP_TEST_MAIN(LibraryToolTest)
+#include "library_tool_test.moc"
