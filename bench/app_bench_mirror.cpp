@@ -23,6 +23,7 @@
 #include "Vessik/foundation/demo_trace.hpp"
 #include "Vessik/foundation/sleep_assertion.hpp"
 #include "Vessik/mirror/mirror_model.hpp"
+#include "Vessik/mirror/qml/fake_mirror_model.hpp"
 #include "fake_services.hpp"
 // Qt's emit keyword would clash with the engine's parameters of that name.
 #undef emit
@@ -139,36 +140,6 @@ void realComparison(int files) {
       files, msSince(start), plan ? plan->missingOnB.size() : std::size_t(0), worstLateMs);
 }
 
-/// The sheet's source over a state made by hand.
-class StateView : public MirrorView {
- public:
-  explicit StateView(MirrorState state) : state_(std::move(state)) { stateChanged(true); }
-  const MirrorState& state() const override { return state_; }
-  std::vector<CopyTarget> driveChoices() const override { return {*state_.first, *state_.second}; }
-  void setFirst(std::optional<CopyTarget>) override {}
-  void setSecond(std::optional<CopyTarget>) override {}
-  void setThorough(bool) override {}
-  void setDirection(MirrorDirection) override {}
-  void setShown(bool) override {}
-  void compare() override {}
-  void copy() override {}
-  void stop() override {}
-  void reset() override {}
-
- protected:
-  std::optional<std::int64_t> queryFree(const std::filesystem::path&) const override {
-    return 500'000'000'000;
-  }
-  std::optional<std::int64_t> queryTotal(const std::filesystem::path&) const override {
-    return 1'000'000'000'000;
-  }
-  Date now() const override { return Date{state_.started.secondsSince1970 + 30}; }
-  VessikLook lookValue() const override { return {}; }
-
- private:
-  MirrorState state_;
-};
-
 void sheetValues() {
   MirrorState state;
   state.stage = MirrorStage::compared;
@@ -185,7 +156,11 @@ void sheetValues() {
   plan.filesOnA = 200'000;
   plan.filesOnB = 1'000;
   state.plan = std::move(plan);
-  StateView view(std::move(state));
+  FakeMirrorModel view;
+  view.setFixture(
+      {{"volumes", QVariantMap{{"/media/studio", QVariantMap{{"free", 5e11}, {"total", 1e12}}},
+                               {"/media/travel", QVariantMap{{"free", 5e11}, {"total", 1e12}}}}}});
+  view.setState(std::move(state));
 
   // Every value the sheet binds, and both cards folded, each timed alone.
   std::vector<std::pair<std::string, std::function<void()>>> values;

@@ -1,9 +1,7 @@
 // The catch-up fill keeps the computer awake through login1 on the system bus, here a private bus
 // with a fake login1 that reports each inhibitor and the moment its descriptor is closed.
-#include <QProcess>
-
 #include "desk_fixture.hpp"
-#include "private_bus.hpp"
+#include "fake_login1_bus.hpp"
 
 using namespace vessik;
 using namespace vessik::app;
@@ -11,29 +9,14 @@ using namespace vessik::app;
 class DeskKeepAwakeTest : public QObject {
   Q_OBJECT
 
-  test::PrivateBus daemon;
-  QProcess login1;
+  test::FakeLogin1Bus login1;
 
-  QString nextLine() {
-    while (!login1.canReadLine())
-      if (!login1.waitForReadyRead(10'000)) return "<nothing>";
-    return QString::fromUtf8(login1.readLine()).trimmed();
-  }
+  QString nextLine() { return login1.nextLine(); }
 
  private slots:
   void initTestCase() {
-    const QString address = daemon.start();
-    if (address.isEmpty()) QSKIP("no private dbus-daemon here");
-    qputenv("DBUS_SYSTEM_BUS_ADDRESS", address.toUtf8());
-    login1.start(VESSIK_FAKE_LOGIN1, {address});
-    QVERIFY(login1.waitForStarted());
+    if (!login1.start()) QSKIP("no private dbus-daemon here");
     QCOMPARE(nextLine(), QString("ready"));
-  }
-
-  void cleanupTestCase() {
-    if (login1.state() == QProcess::NotRunning) return;
-    login1.terminate();
-    login1.waitForFinished(5000);
   }
 
   void theFillHoldsTheComputerAwakeUntilItEnds() {

@@ -1,16 +1,14 @@
 // Comparing and mirroring keep the computer awake through login1 on the system bus, here a
 // private bus with a fake login1 that reports each inhibitor and the moment its descriptor is
 // closed.
-#include <QProcess>
-
 #include "Vessik/devices/drive_use.hpp"
 #include "Vessik/foundation/demo_trace.hpp"
 #include "Vessik/foundation/run_store.hpp"
 #include "Vessik/mirror/mirror_model.hpp"
 #include "app_test.hpp"
+#include "fake_login1_bus.hpp"
 #include "fake_mounts.hpp"
 #include "fake_services.hpp"
-#include "private_bus.hpp"
 
 using namespace vessik;
 using namespace vessik::app;
@@ -18,29 +16,14 @@ using namespace vessik::app;
 class MirrorKeepAwakeTest : public QObject {
   Q_OBJECT
 
-  test::PrivateBus daemon;
-  QProcess login1;
+  test::FakeLogin1Bus login1;
 
-  QString nextLine() {
-    while (!login1.canReadLine())
-      if (!login1.waitForReadyRead(10'000)) return "<nothing>";
-    return QString::fromUtf8(login1.readLine()).trimmed();
-  }
+  QString nextLine() { return login1.nextLine(); }
 
  private slots:
   void initTestCase() {
-    const QString address = daemon.start();
-    if (address.isEmpty()) QSKIP("no private dbus-daemon here");
-    qputenv("DBUS_SYSTEM_BUS_ADDRESS", address.toUtf8());
-    login1.start(VESSIK_FAKE_LOGIN1, {address});
-    QVERIFY(login1.waitForStarted());
+    if (!login1.start()) QSKIP("no private dbus-daemon here");
     QCOMPARE(nextLine(), QString("ready"));
-  }
-
-  void cleanupTestCase() {
-    if (login1.state() == QProcess::NotRunning) return;
-    login1.terminate();
-    login1.waitForFinished(5000);
   }
 
   void compareAndMirrorEachHoldTheComputerAwakeUntilTheyEnd() {

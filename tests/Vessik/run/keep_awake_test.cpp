@@ -8,8 +8,8 @@
 #include "Vessik/run/run_model.hpp"
 #include "app_test.hpp"
 #include "engine/backup/records/engine_error.hpp"
+#include "fake_login1_bus.hpp"
 #include "fake_services.hpp"
-#include "private_bus.hpp"
 
 using namespace vessik;
 using namespace vessik::app;
@@ -31,20 +31,14 @@ RunSummary clearSummary(int copies) {
 class KeepAwakeTest : public QObject {
   Q_OBJECT
 
-  test::PrivateBus daemon;
-  QProcess login1;
+  test::FakeLogin1Bus login1;
   std::unique_ptr<test::TestFolders> folders;
   std::unique_ptr<test::FakeServices> fakes;
   std::unique_ptr<RunStore> store;
   std::unique_ptr<CardShelf> shelf;
   std::unique_ptr<RunModel> model;
 
-  /// The fake login1's next line, waiting on its output.
-  QString nextLine() {
-    while (!login1.canReadLine())
-      if (!login1.waitForReadyRead(10'000)) return "<nothing>";
-    return QString::fromUtf8(login1.readLine()).trimmed();
-  }
+  QString nextLine() { return login1.nextLine(); }
 
   /// A model with its own keep-awake (on the system bus) carrying a card to `copies` copies.
   void makeCarrying(int copies, bool phone = false) {
@@ -92,25 +86,14 @@ class KeepAwakeTest : public QObject {
 
  private slots:
   void initTestCase() {
-    const QString address = daemon.start();
-    if (address.isEmpty()) QSKIP("no private dbus-daemon here");
-    // The model's own keep-awake asks the system bus, which is this one from its first use on.
-    qputenv("DBUS_SYSTEM_BUS_ADDRESS", address.toUtf8());
-    login1.start(VESSIK_FAKE_LOGIN1, {address});
-    QVERIFY(login1.waitForStarted());
+    if (!login1.start()) QSKIP("no private dbus-daemon here");
     QCOMPARE(nextLine(), QString("ready"));
   }
 
   void cleanup() {
     model.reset();
     // Whatever a test left held is let go before the next one reads the fake's lines.
-    while (login1.canReadLine() || login1.waitForReadyRead(0)) login1.readAll();
-  }
-
-  void cleanupTestCase() {
-    if (login1.state() == QProcess::NotRunning) return;
-    login1.terminate();
-    login1.waitForFinished(5000);
+    login1.drain();
   }
 
   void theCarryHoldsTheComputerAwakeUntilItEnds_data() {
