@@ -22,6 +22,7 @@ class SetupStore : public QObject {
   Q_PROPERTY(QString brain READ brain WRITE setBrain NOTIFY setupChanged)
   Q_PROPERTY(QStringList cameras READ cameras WRITE setCameras NOTIFY setupChanged)
   Q_PROPERTY(bool libraryNotes READ libraryNotes WRITE setLibraryNotes NOTIFY setupChanged)
+  Q_PROPERTY(vessik::app::VessikLook look READ look NOTIFY setupChanged)
 
  public:
   /// The store over url (storeFolder()/"setup.json" at start-up) with the choices read from it,
@@ -44,6 +45,7 @@ class SetupStore : public QObject {
   QString brain() const;
   QStringList cameras() const;
   bool libraryNotes() const { return setup_.libraryNotes; }
+  VessikLook look() const { return setup_.look; }
 
   void setOnboarded(bool value);
   void setName(const QString& value);

@@ -106,6 +106,36 @@ const QHash<QString, Drawer>& table() {
        [](Pen& d) {
          d.line(poly({{4, 12.5}, {9.5, 18}, {20, 6}}));
        }},
+      {"circle.fill",
+       [](Pen& d) {
+         d.fill(circle({12, 12}, 10.5));
+       }},
+      {"info.circle",
+       [](Pen& d) {
+         d.line(circle({12, 12}, 9.5));
+         d.fill(circle({12, 7.6}, d.stroke * 0.75));
+         d.line(poly({{12, 11}, {12, 17}}));
+       }},
+      {"folder.badge.gearshape",
+       [](Pen& d) {
+         QPainterPath path;
+         path.moveTo(12, 18.5);
+         path.lineTo(2.5, 18.5);
+         path.lineTo(2.5, 5.5);
+         path.lineTo(9, 5.5);
+         path.lineTo(11, 7.5);
+         path.lineTo(21.5, 7.5);
+         path.lineTo(21.5, 12);
+         d.line(path);
+         d.line(poly({{2.5, 10}, {21.5, 10}}));
+         // The gear: a ring with six teeth.
+         d.line(circle({18, 18}, 2.6));
+         for (int i = 0; i < 6; ++i) {
+           const double a = i * 3.14159265358979 / 3;
+           d.line(poly({{18 + 3.4 * std::cos(a), 18 + 3.4 * std::sin(a)},
+                        {18 + 4.6 * std::cos(a), 18 + 4.6 * std::sin(a)}}));
+         }
+       }},
       {"xmark",
        [](Pen& d) {
          d.line(poly({{5.5, 5.5}, {18.5, 18.5}}));

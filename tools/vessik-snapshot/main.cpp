@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QKeySequence>
 #include <QQmlComponent>
+#include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -19,6 +20,7 @@
 
 #include "Vessik/foundation/demo_trace.hpp"
 #include "Vessik/runwords/desk_stage.hpp"
+#include "Vessik/tidy/tidy_frame.hpp"
 #include "engine/core/process_end.hpp"
 #include "look/fonts.hpp"
 #include "look/palette.hpp"
@@ -29,11 +31,13 @@
 #include "scene_table.hpp"
 #include "snapshot_modes.hpp"
 #include "sound_mode.hpp"
+#include "tidy_scene.hpp"
 
 Q_IMPORT_QML_PLUGIN(Vessik_LookPlugin)
 Q_IMPORT_QML_PLUGIN(Vessik_MirrorPlugin)
 Q_IMPORT_QML_PLUGIN(Vessik_RunWindowPlugin)
 Q_IMPORT_QML_PLUGIN(Vessik_RunFakePlugin)
+Q_IMPORT_QML_PLUGIN(Vessik_TidyPlugin)
 
 namespace vessik::app::snapshot {
 namespace {
@@ -66,9 +70,12 @@ struct Options {
   std::optional<double> columnWidths;
   QString stage;
   std::optional<int> peek;
+  bool peekFlag = false;  // --peek without a column: the tidy window's first column opened
+  std::optional<double> tidyColumnWidths;
   // After the first frame, in order: "key", "type", "focus" or "press", with its text.
   std::vector<std::pair<QString, QString>> actions;
   bool calls = false;
+  bool texts = false;
 };
 
 int fail(const QString& reason) {
@@ -147,6 +154,8 @@ bool parseOptions(const QStringList& args, Options& o, QString& error) {
       o.accessible = true;
     } else if (a == "--calls") {
       o.calls = true;
+    } else if (a == "--texts") {
+      o.texts = true;
     } else if (a == "--key" || a == "--type" || a == "--focus" || a == "--press") {
       if (!value(v)) return false;
       if (a == "--key" && QKeySequence(v).isEmpty()) {
@@ -162,21 +171,26 @@ bool parseOptions(const QStringList& args, Options& o, QString& error) {
         return false;
       }
       o.columnWidths = width;
+    } else if (a == "--tidy-column-widths") {
+      if (!value(v)) return false;
+      double width = 0;
+      if (!parseNumber(v, width)) {
+        error = "--tidy-column-widths takes a width";
+        return false;
+      }
+      o.tidyColumnWidths = width;
     } else if (a == "--stage") {
       if (!value(o.stage)) return false;
-      if (stageIndex(o.stage) < 0) {
-        error = "--stage takes a stage's name";
-        return false;
-      }
     } else if (a == "--peek") {
-      if (!value(v)) return false;
+      // The run window's takes a column index; the tidy window's stands alone.
       bool ok = false;
-      const int peek = v.toInt(&ok);
-      if (!ok) {
-        error = "--peek takes a column index";
-        return false;
+      const int peek = i + 1 < args.size() ? args[i + 1].toInt(&ok) : 0;
+      if (ok) {
+        o.peek = peek;
+        ++i;
+      } else {
+        o.peekFlag = true;
       }
-      o.peek = peek;
     } else if (a == "--sound") {
       o.sound = true;
     } else if (a == "--stamp-track") {
@@ -239,6 +253,19 @@ bool parseOptions(const QStringList& args, Options& o, QString& error) {
       error = "unknown option " + a;
       return false;
     }
+  }
+  // The stage names the tidy window's stages for its widths, else the run window's.
+  if (!o.stage.isEmpty()) {
+    const bool known = o.tidyColumnWidths ? tidyStageFromString(o.stage.toStdString()).has_value()
+                                          : stageIndex(o.stage) >= 0;
+    if (!known) {
+      error = "--stage takes a stage's name";
+      return false;
+    }
+  }
+  if (o.peekFlag && !o.tidyColumnWidths) {
+    error = "--peek takes a column index";
+    return false;
   }
   return true;
 }
@@ -341,6 +368,27 @@ bool act(QQuickWindow& window, QQuickItem* scene, const std::pair<QString, QStri
   return true;
 }
 
+// Every text shown, in drawing order, and what each field holds.
+void collectTexts(QQuickItem* item, QStringList& lines) {
+  if (!item->isVisible() || item->opacity() <= 0) return;
+  const QByteArray type = item->metaObject()->className();
+  if (type.startsWith("QQuickText")) {
+    const QString text = item->property("text").toString();
+    if (!text.isEmpty()) lines.append(text);
+  }
+  for (QQuickItem* child : item->childItems()) collectTexts(child, lines);
+}
+
+int printTidyColumnWidths(const Options& o) {
+  if (o.stage.isEmpty()) return fail("--tidy-column-widths needs --stage");
+  const auto widths =
+      columnWidths(*o.tidyColumnWidths, *tidyStageFromString(o.stage.toStdString()), o.peekFlag);
+  QStringList parts;
+  for (double w : widths) parts.append(QString::number(w, 'f', 1));
+  print(parts.join(' '));
+  return 0;
+}
+
 int printColumnWidths(const Options& o) {
   if (o.stage.isEmpty()) return fail("--column-widths needs --stage");
   const auto widths =
@@ -352,6 +400,7 @@ int printColumnWidths(const Options& o) {
 }
 
 int run(const Options& o) {
+  if (o.tidyColumnWidths) return printTidyColumnWidths(o);
   if (o.columnWidths) return printColumnWidths(o);
   if (o.parsePath) return printParsedPath(o.parsePath->toStdString(), o.frame);
   if (o.look) return printLook(o.look->toStdString());
@@ -403,6 +452,13 @@ int run(const Options& o) {
 
   QQmlEngine engine;
   engine.addImportPath("qrc:/qt/qml");
+  // The tidy scene shows a Tidier loaded from its fixture.
+  std::unique_ptr<Tidier> tidier;
+  if (scene->name == "tidy") {
+    tidier = tidierFromFixture(fixture.value("tidier"), error);
+    if (!tidier) return fail(error);
+  }
+  engine.rootContext()->setContextProperty("sceneTidier", tidier.get());
   QQmlComponent component(&engine, QUrl("qrc:/vessik-snapshot/scenes/" + scene->qmlFile));
   if (component.isError()) return fail(component.errorString().trimmed());
   QObject* object = component.createWithInitialProperties({{"fixture", fixture}});
@@ -444,6 +500,9 @@ int run(const Options& o) {
       o.size.value_or(QSize(std::clamp(ownWidth, 1, 4096), std::clamp(ownHeight, 1, 4096)));
   window.resize(imageSize);
   QCoreApplication::processEvents();
+  // What the scene logs starts after the first frame.
+  if (object->metaObject()->indexOfMethod("startRecording()") >= 0)
+    QMetaObject::invokeMethod(object, "startRecording");
   if (!o.actions.empty()) {
     window.requestActivate();
     (void)window.grabWindow();  // the first frame
@@ -472,9 +531,16 @@ int run(const Options& o) {
       for (const QString& line : popupLines) print("popup: " + line);
     }
   }
+  if (o.texts) {
+    QStringList lines;
+    collectTexts(item, lines);
+    for (QQuickItem* popup : openPopups(window)) collectTexts(popup, lines);
+    for (const QString& line : lines) print("text: " + line);
+  }
   if (o.calls) {
-    // The run's fake, else the scene's first stand-in that records calls.
+    // The run's fake, else the scene itself or its first stand-in that records calls.
     QObject* recorder = fake;
+    if (!recorder && object->metaObject()->indexOfProperty("calls") >= 0) recorder = object;
     if (!recorder) {
       for (QObject* child : object->findChildren<QObject*>()) {
         if (child->metaObject()->indexOfProperty("calls") < 0) continue;

@@ -18,6 +18,15 @@ using K = KeyType;
 std::vector<Scene> makeScenes() {
   return {
       {"kit", "Kit.qml", {}},
+      {"tidy",
+       "Tidy.qml",
+       {{"tidier", K::any},
+        {"peekCheckIn", K::boolean},
+        {"showAllFolders", K::boolean},
+        {"reduceMotion", K::boolean}}},
+      {"flow-row",
+       "FlowRowScene.qml",
+       {{"spacing", K::number}, {"width", K::number, true}, {"items", K::list}}},
       {"swatch", "Swatch.qml", {{"color", K::string}}},
       {"buttons",
        "Buttons.qml",
@@ -270,6 +279,7 @@ bool readFixture(const Scene& scene, const QString& textOrPath, QVariantMap& fix
       error = "scene " + scene.name + " has no key " + it.key();
       return false;
     }
+    if (it->isNull() && key->nullable) continue;
     if (!matches(key->type, *it)) {
       error = "key " + it.key() + " of scene " + scene.name + " takes a " + keyTypeName(key->type);
       return false;

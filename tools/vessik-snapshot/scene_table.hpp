@@ -13,6 +13,7 @@ enum class KeyType { string, number, boolean, list, any, look, object, run };
 struct SceneKey {
   QString name;
   KeyType type;
+  bool nullable = false;  // null stands for the key left out
 };
 
 struct Scene {

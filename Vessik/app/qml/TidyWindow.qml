@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Window
 import Vessik.Look
+import Vessik.Tidy
 
 Window {
     objectName: "tidy"
@@ -15,5 +16,6 @@ Window {
     TidyView {
         anchors.fill: parent
         tidier: sharedTidier
+        look: app.store.look
     }
 }

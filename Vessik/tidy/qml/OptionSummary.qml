@@ -1,0 +1,7 @@
+import QtQuick
+
+// Stands in until its screen is built.
+StandIn {
+    property var tidier
+    name: "OptionSummary"
+}

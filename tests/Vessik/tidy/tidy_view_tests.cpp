@@ -1,0 +1,112 @@
+// TidyView in this process over a Tidier whose state the test sets: what lasts across stage
+// changes, and which changes move the columns.
+
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include "tidy_fakes.hpp"
+
+Q_IMPORT_QML_PLUGIN(Vessik_LookPlugin)
+Q_IMPORT_QML_PLUGIN(Vessik_TidyPlugin)
+
+using namespace vessik;
+using namespace vessik::app;
+using namespace vessik::app::test;
+
+namespace {
+
+/// A window showing a TidyView over bench's Tidier at 1240 by 800.
+struct Shown {
+  QQmlEngine engine;
+  QQuickWindow window;
+  QQuickItem* view = nullptr;
+
+  Shown(Tidier& tidier, bool reduceMotion) {
+    engine.addImportPath("qrc:/qt/qml");
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\nimport Vessik.Tidy\nTidyView {}", QUrl());
+    view = qobject_cast<QQuickItem*>(component.createWithInitialProperties(
+        {{"tidier", QVariant::fromValue(static_cast<QObject*>(&tidier))},
+         {"reduceMotion", reduceMotion}}));
+    if (!view) qWarning() << component.errorString();
+    view->setParentItem(window.contentItem());
+    view->setSize({1240, 800});
+    window.resize(1240, 800);
+    window.show();
+    QCoreApplication::processEvents();
+  }
+  ~Shown() { delete view; }
+
+  static QQuickItem* named(QQuickItem* item, const QString& name) {
+    if (item->objectName() == name) return item;
+    for (QQuickItem* child : item->childItems())
+      if (QQuickItem* found = named(child, name)) return found;
+    return nullptr;
+  }
+  double columnWidth(int column) const {
+    QQuickItem* item = named(view, "column" + QString::number(column));
+    return item ? item->width() : -1;
+  }
+};
+
+TidyState stageOf(TidyStage stage) {
+  TidyState state;
+  state.stage = stage;
+  state.source = "/x/Trip";
+  state.sourceName = "Trip";
+  state.scan = Shared<TidyScan>(std::make_shared<const TidyScan>());
+  return state;
+}
+
+}  // namespace
+
+class TidyViewTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void theOpenedFirstColumnStaysOpenAcrossStages() {
+    Bench bench;
+    bench.tidier->restore(stageOf(TidyStage::plan));
+    Shown shown(*bench.tidier, true);
+    QVERIFY(shown.view->setProperty("peekCheckIn", true));
+    for (TidyStage stage : {TidyStage::carry, TidyStage::handBack, TidyStage::idle,
+                            TidyStage::checkIn, TidyStage::plan}) {
+      bench.tidier->restore(stageOf(stage));
+      QCoreApplication::processEvents();
+      QVERIFY(shown.view->property("peekCheckIn").toBool());
+    }
+    // Opened in plan: 305.6 wide rather than the folded 200.
+    QCOMPARE(qRound(shown.columnWidth(1) * 10), 3056);
+  }
+
+  void withoutMotionTheColumnsJumpToTheirNewWidths() {
+    Bench bench;
+    bench.tidier->restore(stageOf(TidyStage::checkIn));
+    Shown shown(*bench.tidier, true);
+    QCOMPARE(qRound(shown.columnWidth(1) * 10), 5862);
+    bench.tidier->restore(stageOf(TidyStage::plan));
+    QCOMPARE(shown.columnWidth(1), 200.0);
+    QCOMPARE(qRound(shown.columnWidth(2) * 10), 5102);
+  }
+
+  void aStageChangeMovesTheColumnsAndAWindowResizeDoesNot() {
+    Bench bench;
+    bench.tidier->restore(stageOf(TidyStage::checkIn));
+    Shown shown(*bench.tidier, false);
+    // A new width of the window alone: the columns take their widths at once.
+    shown.view->setWidth(1040);
+    QCOMPARE(qRound(shown.columnWidth(2) * 10), qRound(1.45 * 1040 / 8.25 * 10));
+    // A new stage: the columns set out from where they were.
+    const double before = shown.columnWidth(1);
+    bench.tidier->restore(stageOf(TidyStage::plan));
+    QCOMPARE(shown.columnWidth(1), before);
+  }
+};
+
+QTEST_MAIN(TidyViewTest)
+#include "tidy_view_tests.moc"
