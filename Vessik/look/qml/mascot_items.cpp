@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "look/bell_icon.hpp"
 #include "look/continuous_corners.hpp"
 #include "look/figure_painter.hpp"
 
@@ -87,21 +88,7 @@ void BellIcon::setBase(const QColor& c) {
   if (assign(base_, c)) emit changed();
 }
 
-void BellIcon::paint(QPainter* painter) {
-  if (!(width() > 0) || !(height() > 0)) return;
-  painter->setRenderHint(QPainter::Antialiasing);
-  painter->scale(width() / 48, height() / 42);
-  QPainterPath knob;
-  knob.addEllipse(QRectF(20.5, 2, 7, 6));
-  painter->fillPath(knob, dome_);
-  QPainterPath dome;
-  dome.moveTo(5, 33);
-  dome.cubicTo(5, 18, 13, 8, 24, 8);
-  dome.cubicTo(35, 8, 43, 18, 43, 33);
-  dome.closeSubpath();
-  painter->fillPath(dome, dome_);
-  painter->fillPath(continuousRoundedRect({1, 33, 46, 7}, 3), base_);
-}
+void BellIcon::paint(QPainter* painter) { paintBellIcon(*painter, size(), dome_, base_); }
 
 DeskPanel::DeskPanel(QQuickItem* parent) : QQuickPaintedItem(parent) {
   setAntialiasing(true);

@@ -74,7 +74,8 @@ class FigureDrawing : public QQuickPaintedItem {
   } pose_;
 };
 
-// A desk bell in a 48 × 42 design box stretched to the item: knob, dome and base strip.
+// The desk bell stretched to the item, painted by paintBellIcon; hidden from accessibility by
+// its users.
 class BellIcon : public QQuickPaintedItem {
   Q_OBJECT
   QML_ELEMENT

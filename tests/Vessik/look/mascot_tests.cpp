@@ -8,6 +8,7 @@
 
 #include "Vessik/foundation/vessik_look.hpp"
 #include "engine/core/json.hpp"
+#include "look/bell_icon.hpp"
 #include "look/figure_painter.hpp"
 #include "look/palette.hpp"
 #include "look_tests.hpp"
@@ -353,6 +354,48 @@ class MascotTests : public QObject {
                   .startsWith("size 400x560"));
       QCOMPARE(code, 0);
     }
+  }
+
+  // The bell's three shapes by where they fall in the design box, at its own size and stretched.
+  void bellIcon() {
+    const QColor dome("#D6B06A"), base("#8C6E3A");
+    struct Case {
+      QSize size;
+      int sx, sy;  // design points to pixels
+    };
+    for (const Case& c : {Case{{48, 42}, 1, 1}, Case{{96, 42}, 2, 1}, Case{{96, 84}, 2, 2}}) {
+      QImage image(c.size, QImage::Format_ARGB32);
+      image.fill(Qt::transparent);
+      {
+        QPainter painter(&image);
+        paintBellIcon(painter, c.size, dome, base);
+      }
+      const auto at = [&](double x, double y, QColor colour) {
+        return Probe{static_cast<int>(x * c.sx), static_cast<int>(y * c.sy), colour};
+      };
+      checkProbes(
+          image,
+          {at(24, 6, dome), at(24, 12, {}), at(24, 19, dome), at(9, 31, dome), at(3, 20, {}),
+           at(45, 20, {}), at(24, 37, base), at(3.5, 37, base), at(24, 41.5, {})},
+          qPrintable(QString("bell at %1x%2").arg(c.size.width()).arg(c.size.height())));
+    }
+    QImage image(48, 42, QImage::Format_ARGB32);
+    for (QSizeF bad : {QSizeF(0, 42), QSizeF(48, -1), QSizeF(NAN, 42)}) {
+      image.fill(Qt::transparent);
+      QPainter painter(&image);
+      paintBellIcon(painter, bad, dome, base);
+      painter.end();
+      QCOMPARE(image.pixel(24, 25), qRgba(0, 0, 0, 0));
+    }
+    // The kit's item paints through the same shapes.
+    QTemporaryDir dir;
+    const QString out = runTool({"--scene", "bell-icon", "--fixture",
+                                 R"({"dome":"#17140F","base":"#8C6E3A","width":96,"height":84})",
+                                 "--out", dir.filePath("b.png"), "--probe", "48,50", "--probe",
+                                 "48,74", "--probe", "48,24"});
+    QVERIFY2(out.contains("size 96x84") && out.contains("48,50 #17140F") &&
+                 out.contains("48,74 #8C6E3A") && out.contains("48,24 #F4F2EE"),
+             qPrintable(out));
   }
 
   void stageScene() {
