@@ -67,6 +67,38 @@ json::Value toJson(const State& state) {
   return out;
 }
 
+std::optional<State> stateFromJson(const json::Value& value) {
+  const auto kindOf = [](const std::string& name) -> std::optional<State::Kind> {
+    for (int k = 0; k <= static_cast<int>(State::Kind::ollamaReady); ++k)
+      if (kindName(static_cast<State::Kind>(k)) == name) return static_cast<State::Kind>(k);
+    return std::nullopt;
+  };
+  if (value.is_string()) {
+    const auto kind = kindOf(value.get<std::string>());
+    if (!kind || *kind == State::Kind::ollamaMissing || *kind == State::Kind::downloading ||
+        *kind == State::Kind::retrying)
+      return std::nullopt;
+    return State::of(*kind);
+  }
+  if (!value.is_object() || value.size() != 1) return std::nullopt;
+  const std::string name = value.begin().key();
+  const json::Value& payload = value.begin().value();
+  const auto kind = kindOf(name);
+  if (!kind || !payload.is_object()) return std::nullopt;
+  if (*kind == State::Kind::ollamaMissing) {
+    if (!payload.contains("installed") || !payload["installed"].is_boolean()) return std::nullopt;
+    return State::missing(payload["installed"].get<bool>());
+  }
+  if (*kind != State::Kind::downloading && *kind != State::Kind::retrying) return std::nullopt;
+  if (!payload.contains("completed") || !payload["completed"].is_number_integer() ||
+      !payload.contains("total") || !payload["total"].is_number_integer())
+    return std::nullopt;
+  State state = State::of(*kind);
+  state.completed = payload["completed"].get<std::int64_t>();
+  state.total = payload["total"].get<std::int64_t>();
+  return state;
+}
+
 std::optional<SettledBrain> settledBrain(const State& state) {
   switch (state.kind) {
     case State::Kind::appleReady:

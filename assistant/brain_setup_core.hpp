@@ -51,6 +51,9 @@ std::string_view kindName(State::Kind kind);
 /// The enum form: "checking", {"downloading":{"completed":50,"total":400}},
 /// {"ollamaMissing":{"installed":false}}.
 json::Value toJson(const State& state);
+/// Reads the enum form back; none for anything else (an unknown case, a missing or mistyped
+/// payload value).
+std::optional<State> stateFromJson(const json::Value& value);
 
 /// The brain a state stands for when the user's choice is settled; none leaves it as it was.
 enum class SettledBrain { apple, ollama };

@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "Vessik/app/notch_panel.hpp"
-#include "Vessik/app/onboarding_model.hpp"
 #include "Vessik/devices/phone_watcher.hpp"
 #include "Vessik/devices/volume_watcher.hpp"
 #include "Vessik/foundation/card_shelf.hpp"
@@ -13,11 +12,13 @@
 #include "Vessik/frontdesk/front_desk_model.hpp"
 #include "Vessik/library/sorted_library.hpp"
 #include "Vessik/onboarding/brain_setup.hpp"
+#include "Vessik/onboarding/onboarding_model.hpp"
 #include "Vessik/run/notes_worker.hpp"
 #include "Vessik/run/run_model.hpp"
 #include "Vessik/sorting/folder_sorter.hpp"
 #include "Vessik/tidy/tidier.hpp"
 #include "look/fonts.hpp"
+#include "qml/desk_bell.hpp"
 
 namespace vessik::app {
 
@@ -37,6 +38,7 @@ StartupParts StartupParts::system(QStringList arguments, QString resources) {
   };
   parts.fontResolves = [](const QString& name) { return vessik::app::fontResolves(name); };
   parts.storeFolder = [] { return vessik::app::storeFolder(); };
+  parts.ring = [](bool stamp, int strikes) { DeskBell::shared().ring(stamp, strikes); };
   parts.makeVolumeWatcher = [] { return std::make_unique<VolumeWatcher>(); };
   parts.makePhoneWatcher = [] { return std::make_unique<PhoneWatcher>(); };
   parts.makeRunModel = [](VolumeWatcher& volumes, PhoneWatcher& phones, RunStore& store,
@@ -61,7 +63,7 @@ VessikApp::VessikApp(StartupParts parts, QObject* parent)
   reached("setupStore");
   auto brain = std::make_unique<BrainSetup>();
   reached("brainSetup");
-  auto onboarding = std::make_unique<OnboardingModel>(*store, *brain);
+  auto onboarding = std::make_unique<OnboardingModel>(*store, *brain, onboardingServices());
   reached("onboarding");
   volumes_ = parts_.makeVolumeWatcher();
   reached("volumeWatcher");
@@ -148,9 +150,19 @@ void VessikApp::updateScreen() {
   emit screenChanged();
 }
 
+OnboardingServices VessikApp::onboardingServices() {
+  OnboardingServices services;
+  services.ring = parts_.ring;
+  // The watcher is made after the first model; the flow asks only once the user presses Allow.
+  services.volumes = [this] {
+    return volumes_ ? volumes_->volumes() : std::vector<MountedVolume>();
+  };
+  return services;
+}
+
 void VessikApp::replaySetup() {
   BrainSetup& brain = onboarding_->brain();
-  auto next = std::make_unique<OnboardingModel>(*store_, brain);
+  auto next = std::make_unique<OnboardingModel>(*store_, brain, onboardingServices());
   // QML may still hold the old model for the rest of this turn of the event loop.
   onboarding_.release()->deleteLater();
   onboarding_ = std::move(next);

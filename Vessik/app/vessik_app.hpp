@@ -28,6 +28,7 @@ class RunModel;
 class RunStore;
 class SetupStore;
 class VolumeWatcher;
+struct OnboardingServices;
 
 /// What start-up is made of. system() gives the real parts; tests swap single ones for
 /// recording fakes (each fake may call the real part it replaces).
@@ -39,6 +40,8 @@ struct StartupParts {
   /// Whether the platform finds a font of this PostScript name at 12 points.
   std::function<bool(const QString&)> fontResolves;
   std::function<std::filesystem::path()> storeFolder;
+  /// Sounds the desk bell (stamp, strikes); silent unless set.
+  std::function<void(bool stamp, int strikes)> ring;
   std::function<std::unique_ptr<VolumeWatcher>()> makeVolumeWatcher;
   std::function<std::unique_ptr<PhoneWatcher>()> makePhoneWatcher;
   std::function<std::unique_ptr<RunModel>(VolumeWatcher&, PhoneWatcher&, RunStore&, SetupStore&,
@@ -102,6 +105,7 @@ class VessikApp : public QObject {
 
  private:
   void checkFonts();
+  OnboardingServices onboardingServices();
   void updateScreen();
   QObject* onboardingObject() const;
   QObject* storeObject() const;

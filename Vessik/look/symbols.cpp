@@ -181,6 +181,32 @@ const QHash<QString, Drawer>& table() {
          d.line(shackle);
          d.fill(rounded({4.5, 10.5, 15, 11.5}, 2.5));
        }},
+      {"checkmark.shield",
+       [](Pen& d) {
+         QPainterPath shield;
+         shield.moveTo(12, 2.5);
+         shield.lineTo(20, 5.5);
+         shield.cubicTo(20, 14, 17, 19, 12, 21.5);
+         shield.cubicTo(7, 19, 4, 14, 4, 5.5);
+         shield.closeSubpath();
+         d.line(shield);
+         d.line(poly({{8.5, 12}, {11, 14.5}, {15.5, 9.5}}));
+       }},
+      {"sdcard",
+       [](Pen& d) {
+         QPainterPath card;
+         card.moveTo(9, 2.5);
+         card.lineTo(17, 2.5);
+         card.cubicTo(18.4, 2.5, 19, 3.1, 19, 4.5);
+         card.lineTo(19, 19.5);
+         card.cubicTo(19, 20.9, 18.4, 21.5, 17, 21.5);
+         card.lineTo(7, 21.5);
+         card.cubicTo(5.6, 21.5, 5, 20.9, 5, 19.5);
+         card.lineTo(5, 6.5);
+         card.closeSubpath();
+         d.line(card);
+         for (double x : {9.5, 12.5, 15.5}) d.line(poly({{x, 5.5}, {x, 8.5}}));
+       }},
       {"lock.shield",
        [](Pen& d) {
          QPainterPath shield;

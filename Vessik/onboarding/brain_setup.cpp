@@ -142,7 +142,15 @@ void BrainSetup::setPulling(bool pulling) {
   emit pullingChanged();
 }
 
-void BrainSetup::check() { checkThen({}); }
+void BrainSetup::hold(const State& state, std::optional<std::string> model) {
+  held_ = true;
+  setModel(model);
+  setState(state);
+}
+
+void BrainSetup::check() {
+  if (!held_) checkThen({});
+}
 
 void BrainSetup::checkThen(std::function<void()> done) {
   if (state_.downloadOwns()) {
@@ -177,6 +185,7 @@ void BrainSetup::checkThen(std::function<void()> done) {
 }
 
 void BrainSetup::openOllama() {
+  if (held_) return;
   auto find = services_.findServerApp;
   auto launch = services_.launch;
   runCounted(relay_, services_.background, [find, launch] {
@@ -198,7 +207,7 @@ void BrainSetup::recheck(int left) {
 }
 
 void BrainSetup::startDownload() {
-  if (pulling_) return;
+  if (pulling_ || held_) return;
   setState(State::downloading(0, 0));
   setPulling(true);
   failures_ = 0;

@@ -92,6 +92,10 @@ class BrainSetup : public QObject {
   /// again after 2, 4, 8, 16, then every 30 seconds.
   Q_INVOKABLE void startDownload();
 
+  /// For tools and tests: takes this state and model name and keeps them; check, openOllama and
+  /// startDownload do nothing from then on.
+  void hold(const State& state, std::optional<std::string> model);
+
   /// Transfers whose answers have not all arrived yet.
   int pendingWork() const { return relay_->pending(); }
 
@@ -115,6 +119,7 @@ class BrainSetup : public QObject {
   State state_;
   std::optional<std::string> ollamaModel_;
   bool pulling_ = false;
+  bool held_ = false;
   int failures_ = 0;
   std::vector<int> tickets_;
 };

@@ -19,6 +19,7 @@
 #include "engine/core/process_end.hpp"
 #include "library_command.hpp"
 #include "mirror_command.hpp"
+#include "onboarding_command.hpp"
 #include "phones_command.hpp"
 #include "run_command.hpp"
 #include "sort_command.hpp"
@@ -67,6 +68,7 @@ int usage() {
   std::fprintf(stderr, "%s", brainUsage);
   std::fprintf(stderr, "%s", sortUsage);
   std::fprintf(stderr, "%s", libraryUsage);
+  std::fprintf(stderr, "%s", onboardingUsage);
   return 2;
 }
 
@@ -231,6 +233,10 @@ int runCommand(QCoreApplication& app, int argc, char** argv) {
   }
   if (command == "tidy") {
     const int status = runTidy(args, app);
+    return status == 2 ? usage() : status;
+  }
+  if (command == "onboarding") {
+    const int status = runOnboarding(args, app);
     return status == 2 ? usage() : status;
   }
   if (command == "brain") {

@@ -4,6 +4,8 @@
 #include <QAccessible>
 #include <QGuiApplication>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QKeySequence>
 #include <QQmlComponent>
@@ -19,11 +21,15 @@
 #include <optional>
 
 #include "Vessik/foundation/demo_trace.hpp"
+#include "Vessik/onboarding/onboarding_fields.hpp"
+#include "Vessik/onboarding/swipe_tracker.hpp"
 #include "Vessik/runwords/desk_stage.hpp"
 #include "Vessik/tidy/tidy_frame.hpp"
+#include "engine/core/json.hpp"
 #include "engine/core/process_end.hpp"
 #include "look/fonts.hpp"
 #include "look/palette.hpp"
+#include "onboarding_fixture.hpp"
 #include "qml/appearance.hpp"
 #include "qml/clock.hpp"
 #include "qml/trace_bridge.hpp"
@@ -38,6 +44,7 @@ Q_IMPORT_QML_PLUGIN(Vessik_MirrorPlugin)
 Q_IMPORT_QML_PLUGIN(Vessik_RunWindowPlugin)
 Q_IMPORT_QML_PLUGIN(Vessik_RunFakePlugin)
 Q_IMPORT_QML_PLUGIN(Vessik_TidyPlugin)
+Q_IMPORT_QML_PLUGIN(Vessik_OnboardingPlugin)
 
 namespace vessik::app::snapshot {
 namespace {
@@ -76,6 +83,10 @@ struct Options {
   std::vector<std::pair<QString, QString>> actions;
   bool calls = false;
   bool texts = false;
+  bool state = false;
+  bool hold = false;  // after the inputs, the kit's clock stays where it was
+  bool accessibleValues = false;
+  std::optional<QString> swipe;
 };
 
 int fail(const QString& reason) {
@@ -156,6 +167,15 @@ bool parseOptions(const QStringList& args, Options& o, QString& error) {
       o.calls = true;
     } else if (a == "--texts") {
       o.texts = true;
+    } else if (a == "--hold") {
+      o.hold = true;
+    } else if (a == "--state") {
+      o.state = true;
+    } else if (a == "--accessible-values") {
+      o.accessibleValues = true;
+    } else if (a == "--swipe") {
+      if (!value(v)) return false;
+      o.swipe = v;
     } else if (a == "--key" || a == "--type" || a == "--focus" || a == "--press") {
       if (!value(v)) return false;
       if (a == "--key" && QKeySequence(v).isEmpty()) {
@@ -389,6 +409,41 @@ int printTidyColumnWidths(const Options& o) {
   return 0;
 }
 
+// Items that carry an accessible description, as "name = description", in drawing order.
+void collectAccessibleValues(QQuickItem* item, QStringList& lines) {
+  if (!item->isVisible() || item->opacity() <= 0) return;
+  for (QObject* child : item->children()) {
+    if (QByteArray(child->metaObject()->className()) != "QQuickAccessibleAttached") continue;
+    const QString description = child->property("description").toString();
+    if (!description.isEmpty())
+      lines.append(child->property("name").toString() + " = " + description);
+  }
+  for (QQuickItem* child : item->childItems()) collectAccessibleValues(child, lines);
+}
+
+// Feeds [{dx, dy, phase, momentum, precise, inverted}] to a swipe tracker, one step per line.
+int printSwipes(const QString& text) {
+  const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8());
+  if (!document.isArray()) return fail("--swipe takes a JSON list of events");
+  SwipeTracker tracker;
+  for (const QJsonValue& value : document.array()) {
+    const QJsonObject e = value.toObject();
+    ScrollSample sample;
+    sample.dx = e.value("dx").toDouble();
+    sample.dy = e.value("dy").toDouble();
+    const QString phase = e.value("phase").toString("none");
+    const QStringList phases{"none", "began", "changed", "ended", "cancelled"};
+    if (!phases.contains(phase)) return fail("no swipe phase " + phase);
+    sample.phase = static_cast<ScrollPhase>(phases.indexOf(phase));
+    sample.momentum = e.value("momentum").toBool();
+    sample.precise = e.value("precise").toBool(true);
+    sample.inverted = e.value("inverted").toBool();
+    const int step = tracker.feed(sample);
+    print(step > 0 ? "+1" : step < 0 ? "-1" : "0");
+  }
+  return 0;
+}
+
 int printColumnWidths(const Options& o) {
   if (o.stage.isEmpty()) return fail("--column-widths needs --stage");
   const auto widths =
@@ -402,6 +457,7 @@ int printColumnWidths(const Options& o) {
 int run(const Options& o) {
   if (o.tidyColumnWidths) return printTidyColumnWidths(o);
   if (o.columnWidths) return printColumnWidths(o);
+  if (o.swipe) return printSwipes(*o.swipe);
   if (o.parsePath) return printParsedPath(o.parsePath->toStdString(), o.frame);
   if (o.look) return printLook(o.look->toStdString());
   if (o.motion) {
@@ -461,7 +517,14 @@ int run(const Options& o) {
   engine.rootContext()->setContextProperty("sceneTidier", tidier.get());
   QQmlComponent component(&engine, QUrl("qrc:/vessik-snapshot/scenes/" + scene->qmlFile));
   if (component.isError()) return fail(component.errorString().trimmed());
-  QObject* object = component.createWithInitialProperties({{"fixture", fixture}});
+  std::unique_ptr<OnboardingFixture> onboarding;
+  QVariantMap initial{{"fixture", fixture}};
+  if (scene->name == "onboarding") {
+    onboarding = makeOnboardingFixture(fixture, error);
+    if (!onboarding) return fail(error);
+    initial.insert("model", QVariant::fromValue<QObject*>(onboarding->model.get()));
+  }
+  QObject* object = component.createWithInitialProperties(initial);
   auto* item = qobject_cast<QQuickItem*>(object);
   if (!item) return fail("scene " + scene->name + " did not load: " + component.errorString());
 
@@ -509,7 +572,7 @@ int run(const Options& o) {
     for (const auto& action : o.actions)
       if (!act(window, item, action, error)) return fail(error);
     // What the actions set moving has settled.
-    clock->setNow(o.time + 2);
+    if (!o.hold) clock->setNow(o.time + 2);
     QCoreApplication::processEvents();
   }
   const QImage image = window.grabWindow().convertToFormat(QImage::Format_ARGB32);
@@ -536,6 +599,15 @@ int run(const Options& o) {
     collectTexts(item, lines);
     for (QQuickItem* popup : openPopups(window)) collectTexts(popup, lines);
     for (const QString& line : lines) print("text: " + line);
+  }
+  if (o.accessibleValues) {
+    QStringList lines;
+    collectAccessibleValues(item, lines);
+    for (const QString& line : lines) print("a11y-value: " + line);
+  }
+  if (o.state && onboarding) {
+    print("state: " +
+          QString::fromStdString(json::writeLine(onboardingFields(*onboarding->model))));
   }
   if (o.calls) {
     // The run's fake, else the scene itself or its first stand-in that records calls.

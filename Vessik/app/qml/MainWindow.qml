@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Vessik.Look
 import Vessik.RunWindow
+import Vessik.Onboarding
 
 // The main window: onboarding until set-up is done, then the run window while a run is under way,
 // else the front desk; the kit's page colour edge to edge, the trace's strip along the bottom.

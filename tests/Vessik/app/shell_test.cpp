@@ -18,9 +18,7 @@
 
 #include "Vessik/app/app_commands.hpp"
 #include "Vessik/app/app_windows.hpp"
-#include "Vessik/onboarding/brain_setup.hpp"
 #include "Vessik/app/notch_panel.hpp"
-#include "Vessik/app/onboarding_model.hpp"
 #include "Vessik/app/qml_plugins.hpp"
 #include "Vessik/app/vessik_app.hpp"
 #include "Vessik/devices/phone_watcher.hpp"
@@ -28,6 +26,8 @@
 #include "Vessik/foundation/run_store.hpp"
 #include "Vessik/foundation/setup_store.hpp"
 #include "Vessik/library/sorted_library.hpp"
+#include "Vessik/onboarding/brain_setup.hpp"
+#include "Vessik/onboarding/onboarding_model.hpp"
 #include "Vessik/run/run_model.hpp"
 #include "Vessik/tidy/tidier.hpp"
 #include "engine/core/atomic_file.hpp"
@@ -362,7 +362,7 @@ class ShellTest : public QObject {
     QCOMPARE(replaced.count(), 1);
     QVERIFY(&app.onboarding() != before);
     QVERIFY(&app.onboarding().brain() == brain);
-    QCOMPARE(app.onboarding().step(), QString("welcome"));
+    QCOMPARE(app.onboarding().stepName(), QString("welcome"));
     QCOMPARE(app.screen(), QString("onboarding"));
     auto saved = SetupStore::load(store / "setup.json");
     QVERIFY(!saved->onboarded());

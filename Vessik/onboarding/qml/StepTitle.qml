@@ -1,0 +1,10 @@
+import QtQuick
+import Vessik.Look
+
+// A step's serif title; wraps to as many lines as it needs.
+Text {
+    width: parent ? parent.width : implicitWidth
+    font: Type.display
+    color: Colors.ink
+    wrapMode: Text.WordWrap
+}
