@@ -11,8 +11,14 @@
 #include <QSystemTrayIcon>
 
 #include "Vessik/app/app_commands.hpp"
+#include "Vessik/app/tray_menu.hpp"
 #include "Vessik/app/vessik_app.hpp"
+#include "Vessik/foundation/run_store.hpp"
+#include "Vessik/foundation/store_folder.hpp"
 #include "Vessik/library/sorted_library.hpp"
+#include "Vessik/run/notes_worker.hpp"
+#include "Vessik/run/run_model.hpp"
+#include "Vessik/runwindow/notch_panel.hpp"
 #include "Vessik/sorting/folder_sorter.hpp"
 #include "Vessik/tidy/tidier.hpp"
 #include "engine/core/log.hpp"
@@ -122,11 +128,60 @@ void AppWindows::makeTray() {
   }
   trayMenu_ = std::make_unique<QMenu>();
   trayMenu_->setTitle("Vessik");
-  trayMenu_->addAction("Quit Vessik", [this] { commands_->trigger("quit"); });
   tray_ = std::make_unique<QSystemTrayIcon>(bellIcon());
-  tray_->setToolTip("Vessik");
   tray_->setContextMenu(trayMenu_.get());
+  // Built again just before it opens, so the history and the status lines are current.
+  connect(trayMenu_.get(), &QMenu::aboutToShow, this, &AppWindows::refreshTray);
+  connect(tray_.get(), &QSystemTrayIcon::activated, this,
+          [](QSystemTrayIcon::ActivationReason reason) {
+            if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
+              NotchPanel::openMainWindow();
+          });
+  connect(&app_.run(), &RunModel::notchChanged, this, &AppWindows::refreshTray);
+  connect(&app_.history(), &RunStore::historyChanged, this, &AppWindows::refreshTray);
+  connect(&NotesWorker::shared(), &NotesWorker::statusChanged, this, &AppWindows::refreshTray);
+  connect(commands_.get(), &AppCommands::changed, this, [this] {
+    shownItems_.clear();
+    refreshTray();
+  });
+  refreshTray();
   tray_->show();
+}
+
+std::vector<MenuItem> AppWindows::trayItems() const {
+  MenuFacts facts;
+  facts.demoData = demoFolder().has_value();
+  facts.notesLine = NotesWorker::shared().statusLine();
+  facts.notch = app_.run().notchState();
+  facts.runs = &app_.history().history().runs;
+  return vessikMenu(facts);
+}
+
+void AppWindows::runTrayCommand(const std::string& command) {
+  if (command == "open") {
+    NotchPanel::openMainWindow();
+    return;
+  }
+  // Sorting and the sorted folders bring the app forward first.
+  if (command == "sortFolder" || command == "sorted") NotchPanel::openMainWindow();
+  commands_->trigger(QString::fromStdString(command));
+}
+
+void AppWindows::refreshTray() {
+  if (!tray_) return;
+  std::vector<MenuItem> items = trayItems();
+  const std::optional<NotchState> notch = app_.run().notchState();
+  tray_->setToolTip(QString::fromStdString(trayToolTip(notch)));
+  if (items == shownItems_) return;
+  shownItems_ = std::move(items);
+  fillTrayMenu(
+      *trayMenu_, shownItems_, [this](const std::string& command) { runTrayCommand(command); },
+      [this](const std::string& command) {
+        if (command == "open") return true;
+        for (const AppCommand& c : commands_->list())
+          if (c.id.toStdString() == command) return c.enabled;
+        return false;
+      });
 }
 
 }  // namespace vessik::app

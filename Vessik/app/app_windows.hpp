@@ -9,6 +9,9 @@
 #include <QString>
 #include <map>
 #include <memory>
+#include <vector>
+
+#include "Vessik/runwords/vessik_menu.hpp"
 
 class QQmlEngine;
 class QSystemTrayIcon;
@@ -43,10 +46,19 @@ class AppWindows : public QObject {
   QQmlEngine& engine() const { return *engine_; }
   /// Whether the tray icon is shown (the desktop has a tray).
   bool hasTray() const { return tray_ != nullptr; }
+  /// The tray menu's items for the run, the history and the status lines now.
+  std::vector<MenuItem> trayItems() const;
+  /// The tray's menu and icon, or null without a tray.
+  QMenu* trayMenu() const { return trayMenu_.get(); }
+  QSystemTrayIcon* trayIcon() const { return tray_.get(); }
+  /// Runs a tray command: "open" brings the app forward, the others are the shell's commands.
+  void runTrayCommand(const std::string& command);
 
  private:
   QQuickWindow* make(const QString& file);
   void makeTray();
+  /// Rebuilds the tray's menu and tooltip when their items changed.
+  void refreshTray();
 
   VessikApp& app_;
   std::unique_ptr<QQmlEngine> engine_;
@@ -56,6 +68,7 @@ class AppWindows : public QObject {
   std::map<QString, int> raises_;
   std::unique_ptr<QMenu> trayMenu_;
   std::unique_ptr<QSystemTrayIcon> tray_;
+  std::vector<MenuItem> shownItems_;
 };
 
 }  // namespace vessik::app

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "Vessik/app/notch_panel.hpp"
+#include "Vessik/runwindow/notch_panel.hpp"
 #include "Vessik/devices/phone_watcher.hpp"
 #include "Vessik/devices/volume_watcher.hpp"
 #include "Vessik/foundation/card_shelf.hpp"

@@ -504,6 +504,37 @@ const QHash<QString, Drawer>& table() {
          d.line(seal);
          d.line(poly({{8, 12.5}, {11, 15.5}, {16.5, 9}}));
        }},
+      {"checkmark.seal.fill",
+       [](Pen& d) {
+         QPainterPath seal;
+         const int points = 24;
+         for (int i = 0; i <= points; ++i) {
+           const double angle = 2 * M_PI * i / points;
+           const double r = i % 2 ? 9.4 : 11;
+           const QPointF at(12 + r * std::cos(angle), 12 + r * std::sin(angle));
+           if (i == 0)
+             seal.moveTo(at);
+           else
+             seal.lineTo(at);
+         }
+         d.fill(seal);
+         d.cut(poly({{8, 12.5}, {11, 15.5}, {16.5, 9}}), 2.4);
+       }},
+      {"xmark.octagon.fill",
+       [](Pen& d) {
+         QPainterPath octagon;
+         for (int i = 0; i <= 8; ++i) {
+           const double angle = M_PI / 8 + 2 * M_PI * i / 8;
+           const QPointF at(12 + 11 * std::cos(angle), 12 + 11 * std::sin(angle));
+           if (i == 0)
+             octagon.moveTo(at);
+           else
+             octagon.lineTo(at);
+         }
+         d.fill(octagon);
+         d.cut(poly({{8.5, 8.5}, {15.5, 15.5}}), 2.4);
+         d.cut(poly({{15.5, 8.5}, {8.5, 15.5}}), 2.4);
+       }},
       {"livephoto",
        [](Pen& d) {
          d.fill(circle({12, 12}, 2.5));

@@ -178,6 +178,9 @@ void RunModel::notify(Field field) {
     case Field::newFiles:
       emit newFilesChanged();
       break;
+    case Field::notchClosedStep:
+      emit notchClosedStepChanged();
+      break;
     default:
       break;
   }
@@ -188,6 +191,7 @@ void RunModel::notify(Field field) {
         [this] {
           wordsQueued_ = false;
           emit wordsChanged();
+          checkNotch();
         },
         Qt::QueuedConnection);
   }

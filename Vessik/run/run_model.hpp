@@ -26,6 +26,7 @@
 #include "Vessik/run/background.hpp"
 #include "Vessik/run/engine_jobs.hpp"
 #include "Vessik/run/run_services.hpp"
+#include "Vessik/runwords/notch_state.hpp"
 #include "Vessik/runwords/notes_state.hpp"
 #include "Vessik/runwords/plan_questions.hpp"
 #include "Vessik/runwords/run_state.hpp"
@@ -645,6 +646,12 @@ class RunModel : public QObject {
   Q_PROPERTY(QVariantList otherCards READ otherCardsValue NOTIFY wordsChanged)
   Q_PROPERTY(QVariant nextCard READ nextCardValue NOTIFY wordsChanged)
   Q_PROPERTY(QVariantMap shelf READ shelfValue NOTIFY shelfChanged)
+  // The pill's state (bodies in notch.cpp): {"kind", "fraction", "verdict", "copies", "title",
+  // "detail", "trailing", "stepKey"} or null.
+  Q_PROPERTY(QVariant notchState READ notchStateValue NOTIFY notchChanged)
+  Q_PROPERTY(QVariant visibleNotchState READ visibleNotchStateValue NOTIFY notchChanged)
+  Q_PROPERTY(QVariant notchClosedStep READ notchClosedStepValue WRITE setNotchClosedStepValue
+                 NOTIFY notchClosedStepChanged)
 
  public:
   QVariant cardValue() const;
@@ -690,6 +697,16 @@ class RunModel : public QObject {
   /// Checks in the plugged card of this desk card (matched by its volume's url).
   Q_INVOKABLE void switchCard(const QVariant& card);
 
+  /// What the pill and the tray's run line show; none when nothing is under way.
+  std::optional<NotchState> notchState() const;
+  /// notchState, unless the user closed the pill at its step key.
+  std::optional<NotchState> visibleNotchState() const;
+  QVariant notchStateValue() const;
+  QVariant visibleNotchStateValue() const;
+  QVariant notchClosedStepValue() const;
+  /// A step key, or null (anything but a string) for none.
+  void setNotchClosedStepValue(const QVariant& step);
+
  signals:
   void fieldChanged(vessik::app::RunModel::Field field);
   /// The window shows its save dialog: plain text, starting in folder, with the suggested name.
@@ -727,6 +744,9 @@ class RunModel : public QObject {
   void newFilesChanged();
   /// The card shelf's results or counts changed.
   void shelfChanged();
+  /// The notch state or the visible one changed; at most once per turn of the event loop.
+  void notchChanged();
+  void notchClosedStepChanged();
 
  private:
   void notify(Field field);
@@ -780,6 +800,11 @@ class RunModel : public QObject {
   std::optional<EngineEventPump::Id> planStream_;
   bool planSawError_ = false;
   bool wordsQueued_ = false;
+  NotchFacts notchFacts() const;
+  /// Emits notchChanged when the notch state or the visible one differs from the last told.
+  void checkNotch();
+  std::optional<NotchState> toldNotch_;
+  std::optional<NotchState> toldVisibleNotch_;
   ReplyReader replyReader_;
   void replyRead(PlanApproval::Kind kind, std::vector<std::string> labels,
                  const agent::ReplyReading& reading);

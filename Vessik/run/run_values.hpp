@@ -7,6 +7,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include "Vessik/runwords/notch_state.hpp"
 #include "Vessik/runwords/run_state.hpp"
 #include "engine/core/json.hpp"
 
@@ -25,6 +26,9 @@ QVariantMap cameraVariant(const CardCamera& camera);
 QVariantMap deskCardVariant(const DeskCard& card);
 /// {"copy", "label", "url"}, url a plain path.
 QVariantMap destinationVariant(const Destination& destination);
+/// {"kind", "fraction", "title", "detail", "trailing", "stepKey"}, and for a stamp "verdict",
+/// "copies" and "stampText"; null for none. trailing is null when absent.
+QVariant notchVariant(const std::optional<NotchState>& notch);
 /// The verdict's case name: "clearCard", "partial" or "notSafe".
 QString verdictCaseName(const RunVerdict& verdict);
 

@@ -30,6 +30,7 @@
 #include "look/fonts.hpp"
 #include "look/palette.hpp"
 #include "onboarding_fixture.hpp"
+#include "notch_modes.hpp"
 #include "qml/appearance.hpp"
 #include "qml/clock.hpp"
 #include "qml/trace_bridge.hpp"
@@ -87,6 +88,9 @@ struct Options {
   bool hold = false;  // after the inputs, the kit's clock stays where it was
   bool accessibleValues = false;
   std::optional<QString> swipe;
+  std::optional<QString> notchState;
+  std::optional<QString> notchPlace;
+  std::optional<QString> menu;
 };
 
 int fail(const QString& reason) {
@@ -245,6 +249,9 @@ bool parseOptions(const QStringList& args, Options& o, QString& error) {
         return false;
       }
       o.samples = std::make_pair(from, to);
+    } else if (a == "--notch-state" || a == "--notch-place" || a == "--menu") {
+      if (!value(v)) return false;
+      (a == "--notch-state" ? o.notchState : a == "--notch-place" ? o.notchPlace : o.menu) = v;
     } else if (a == "--parse-path") {
       if (!value(v)) return false;
       o.parsePath = v;
@@ -458,6 +465,9 @@ int run(const Options& o) {
   if (o.tidyColumnWidths) return printTidyColumnWidths(o);
   if (o.columnWidths) return printColumnWidths(o);
   if (o.swipe) return printSwipes(*o.swipe);
+  if (o.notchState) return printNotchState(*o.notchState);
+  if (o.notchPlace) return printNotchPlace(*o.notchPlace);
+  if (o.menu) return printMenu(*o.menu);
   if (o.parsePath) return printParsedPath(o.parsePath->toStdString(), o.frame);
   if (o.look) return printLook(o.look->toStdString());
   if (o.motion) {
@@ -529,7 +539,20 @@ int run(const Options& o) {
   if (!item) return fail("scene " + scene->name + " did not load: " + component.errorString());
 
   QObject* fake = object->property("run").value<QObject*>();
-  if (fixture.contains("run")) {
+  if (scene->name == "pill") {
+    // The pill reads the state the run model computes: from the run's keys, or given whole.
+    QVariant notch, closed;
+    const QJsonObject given = QJsonObject::fromVariantMap(
+        fixture.value(fixture.contains("state") ? "state" : "run").toMap());
+    const bool ok = fixture.contains("state") ? notchOfState(given, notch, error)
+                                              : notchOfRun(given, notch, closed, error);
+    if (!ok) return fail(error);
+    fake->setProperty("quiet", true);
+    fake->setProperty("notchState", notch);
+    fake->setProperty("notchClosedStep", closed);
+    fake->setProperty("quiet", false);
+    fake->setProperty("calls", QVariantList());
+  } else if (fixture.contains("run")) {
     if (!fake) return fail("scene " + scene->name + " has no run");
     if (!applyRunFixture(fake, QJsonObject::fromVariantMap(fixture.value("run").toMap()), error))
       return fail(error);

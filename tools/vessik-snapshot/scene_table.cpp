@@ -179,6 +179,9 @@ std::vector<Scene> makeScenes() {
         {"height", K::number}}},
       {"check-in", "CheckIn.qml", {{"run", K::run}, {"width", K::number}}},
       {"carry", "Carry.qml", {{"run", K::run}, {"width", K::number}, {"peek", K::any}}},
+      {"pill",
+       "Pill.qml",
+       {{"state", K::object}, {"run", K::object}, {"tall", K::boolean}, {"topInset", K::number}}},
   };
 }
 

@@ -61,6 +61,14 @@ QColor PaletteSingleton::named(const QString& name) const {
   return QColor();
 }
 
+QColor PaletteSingleton::dark(const QString& name) const {
+  const QByteArray utf8 = name.toUtf8();
+  const std::string_view view(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+  if (const auto d = dynamicColorNamed(view)) return resolve(*d, Appearance::dark).toQColor();
+  if (const auto f = fixedColorNamed(view)) return f->toQColor();
+  return QColor();
+}
+
 QColor PaletteSingleton::outfit(const QString& outfit, const QString& variant) const {
   const QByteArray utf8 = outfit.toUtf8();
   const auto index = outfitIndex(std::string_view(utf8.constData(), utf8.size()));

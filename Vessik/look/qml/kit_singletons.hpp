@@ -124,6 +124,9 @@ class PaletteSingleton : public QObject {
 
   // A colour by name: any palette name, or "<outfit>.color|lighter|darker". Invalid when unknown.
   Q_INVOKABLE QColor named(const QString& name) const;
+  // A palette colour as the dark appearance shows it, whatever the appearance is now (for views
+  // that are always dark). Invalid when unknown.
+  Q_INVOKABLE QColor dark(const QString& name) const;
   // An outfit's colour: variant "color", "lighter" or "darker".
   Q_INVOKABLE QColor outfit(const QString& outfit, const QString& variant) const;
 

@@ -18,7 +18,7 @@
 
 #include "Vessik/app/app_commands.hpp"
 #include "Vessik/app/app_windows.hpp"
-#include "Vessik/app/notch_panel.hpp"
+#include "Vessik/runwindow/notch_panel.hpp"
 #include "Vessik/app/qml_plugins.hpp"
 #include "Vessik/app/vessik_app.hpp"
 #include "Vessik/devices/phone_watcher.hpp"

@@ -67,6 +67,12 @@ QtObject {
     property var otherCards: []
     property var nextCard: undefined
     property var shelf: ({ "done": {}, "newCounts": {} })
+    property var notchState: undefined
+    property var visibleNotchState: notchState && !(notchClosedStep !== undefined
+                                                    && notchClosedStep !== null
+                                                    && notchClosedStep === notchState.stepKey)
+                                    ? notchState : undefined
+    property var notchClosedStep: undefined
 
     property bool quiet: false
 
@@ -90,6 +96,8 @@ QtObject {
     onTipsHiddenChanged: written("tipsHidden", tipsHidden)
     onCopyCountChanged: written("copyCount", copyCount)
     onCameraNameChanged: written("cameraName", cameraName)
+    onNotchClosedStepChanged: written("notchClosedStep", notchClosedStep === undefined ? null
+                                                                                       : notchClosedStep)
 
     function columnPhase(step) {
         const steps = [0, 0, 1, 2, 2, 3, 1]
