@@ -23,8 +23,8 @@ void fillTrayMenu(QMenu& menu, const std::vector<MenuItem>& items,
       }
       case MenuItem::Kind::action: {
         const std::string command = item.command;
-        QAction* action = menu.addAction(QString::fromStdString(item.title),
-                                         [run, command] { run(command); });
+        QAction* action =
+            menu.addAction(QString::fromStdString(item.title), [run, command] { run(command); });
         // Shown beside the title; the main window's menus hold the shortcuts themselves.
         if (!item.shortcut.empty())
           action->setShortcut(QKeySequence(QString::fromStdString(item.shortcut)));

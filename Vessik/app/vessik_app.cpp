@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "Vessik/runwindow/notch_panel.hpp"
 #include "Vessik/devices/phone_watcher.hpp"
 #include "Vessik/devices/volume_watcher.hpp"
 #include "Vessik/foundation/card_shelf.hpp"
@@ -15,6 +14,7 @@
 #include "Vessik/onboarding/onboarding_model.hpp"
 #include "Vessik/run/notes_worker.hpp"
 #include "Vessik/run/run_model.hpp"
+#include "Vessik/runwindow/notch_panel.hpp"
 #include "Vessik/sorting/folder_sorter.hpp"
 #include "Vessik/tidy/tidier.hpp"
 #include "look/fonts.hpp"

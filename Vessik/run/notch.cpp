@@ -5,7 +5,6 @@
 
 namespace vessik::app {
 
-
 NotchFacts RunModel::notchFacts() const {
   NotchFacts facts;
   const Stage stage = state_.stage;

@@ -650,8 +650,8 @@ class RunModel : public QObject {
   // "detail", "trailing", "stepKey"} or null.
   Q_PROPERTY(QVariant notchState READ notchStateValue NOTIFY notchChanged)
   Q_PROPERTY(QVariant visibleNotchState READ visibleNotchStateValue NOTIFY notchChanged)
-  Q_PROPERTY(QVariant notchClosedStep READ notchClosedStepValue WRITE setNotchClosedStepValue
-                 NOTIFY notchClosedStepChanged)
+  Q_PROPERTY(QVariant notchClosedStep READ notchClosedStepValue WRITE setNotchClosedStepValue NOTIFY
+                 notchClosedStepChanged)
 
  public:
   QVariant cardValue() const;

@@ -77,13 +77,14 @@ QVariant notchVariant(const std::optional<NotchState>& notch) {
   auto latin = [](std::string_view text) {
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
   };
-  QVariantMap value{{"kind", latin(notch->kind.caseName())},
-                    {"fraction", notch->kind.fraction},
-                    {"title", QString::fromStdString(notch->title)},
-                    {"detail", QString::fromStdString(notch->detail)},
-                    {"trailing", notch->trailing ? QVariant(QString::fromStdString(*notch->trailing))
-                                                 : QVariant()},
-                    {"stepKey", QString::fromStdString(notch->kind.stepKey())}};
+  QVariantMap value{
+      {"kind", latin(notch->kind.caseName())},
+      {"fraction", notch->kind.fraction},
+      {"title", QString::fromStdString(notch->title)},
+      {"detail", QString::fromStdString(notch->detail)},
+      {"trailing",
+       notch->trailing ? QVariant(QString::fromStdString(*notch->trailing)) : QVariant()},
+      {"stepKey", QString::fromStdString(notch->kind.stepKey())}};
   if (notch->kind.which == NotchState::Case::stamp) {
     value.insert("verdict", latin(notch->kind.verdict.caseName()));
     value.insert("copies", notch->kind.verdict.copies);

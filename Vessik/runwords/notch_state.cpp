@@ -62,9 +62,8 @@ std::optional<NotchState> doneState(const RunState& state, const NotchFacts& fac
       }
     }
     // The safe copy is the lowest verified one: copy 1 may be the one still waiting.
-    const int safe = summary.verifiedCopies.empty()
-                         ? 1
-                         : *std::ranges::min_element(summary.verifiedCopies);
+    const int safe =
+        summary.verifiedCopies.empty() ? 1 : *std::ranges::min_element(summary.verifiedCopies);
     return make(NotchState::Kind::of(NotchState::Case::waiting), "Waiting for " + label,
                 "Copy " + std::to_string(safe) + " is safe" + dot +
                     (phone ? "keep them on your iPhone" : "keep the card"),
@@ -123,7 +122,7 @@ std::string StampVerdict::stampText() const {
 
 std::string_view StampVerdict::caseName() const {
   static constexpr std::string_view names[] = {"clearCard", "clearPhone",   "partial",
-                                                "notSafe",   "partialPhone", "notSafePhone"};
+                                               "notSafe",   "partialPhone", "notSafePhone"};
   return names[static_cast<int>(kind)];
 }
 
@@ -140,8 +139,7 @@ std::string NotchState::Kind::stepKey() const {
 }
 
 std::string_view NotchState::Kind::caseName() const {
-  static constexpr std::string_view names[] = {"carrying", "stamp", "hello", "needsYou",
-                                               "waiting"};
+  static constexpr std::string_view names[] = {"carrying", "stamp", "hello", "needsYou", "waiting"};
   return names[static_cast<int>(which)];
 }
 

@@ -57,8 +57,8 @@ struct NotchState {
 /// stage asks for needs to be filled: the desk title for done and blocked, the question for
 /// check-in and plan.
 struct NotchFacts {
-  std::string cameraName;                            // the camera profile's name
-  std::string deskTitle;                             // the desk's title now
+  std::string cameraName;                             // the camera profile's name
+  std::string deskTitle;                              // the desk's title now
   std::optional<PlanApproval::Kind> currentQuestion;  // the kind of the question shown
 };
 

@@ -42,8 +42,7 @@ std::string verdictWords(const RunRecord& record) {
 }  // namespace
 
 std::string runLine(const RunRecord& record) {
-  const std::string count =
-      record.media == 1 ? "1 clip" : std::to_string(record.media) + " clips";
+  const std::string count = record.media == 1 ? "1 clip" : std::to_string(record.media) + " clips";
   return record.camera + dot + count + dot + capitalizedWords(verdictWords(record)) + dot +
          localDateTime(record.date);
 }

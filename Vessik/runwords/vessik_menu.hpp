@@ -22,9 +22,9 @@ struct MenuItem {
 
 /// What the menu reads.
 struct MenuFacts {
-  bool demoData = false;                  // the demo kit's folder is in use
-  std::optional<std::string> notesLine;   // the library-notes queue's status line
-  std::optional<NotchState> notch;        // the run's full notch state (closed or not)
+  bool demoData = false;                         // the demo kit's folder is in use
+  std::optional<std::string> notesLine;          // the library-notes queue's status line
+  std::optional<NotchState> notch;               // the run's full notch state (closed or not)
   const std::vector<RunRecord>* runs = nullptr;  // the history's runs, oldest first
 };
 

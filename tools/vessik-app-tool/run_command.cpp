@@ -45,6 +45,7 @@
 #include "Vessik/run/engine_jobs.hpp"
 #include "Vessik/run/run_model.hpp"
 #include "Vessik/run/run_services.hpp"
+#include "Vessik/run/run_values.hpp"
 #include "engine/backup/camera/archive_scan.hpp"
 #include "engine/backup/records/engine_error.hpp"
 #include "engine/backup/records/engine_event.hpp"
@@ -651,6 +652,16 @@ std::optional<json::Value> fieldValue(const RunState& s, const std::string& name
 json::Value watchValue(const RunModel& model, const std::string& watch) {
   const auto colon = watch.find(':');
   const std::string name = watch.substr(0, colon);
+  if (watch == "notch") {
+    // The pill's state, with whether the user's close hides it now.
+    QVariant notch = notchVariant(model.notchState());
+    if (notch.isNull()) return nullptr;
+    QVariantMap map = notch.toMap();
+    map.remove("copies");
+    map.remove("stampText");
+    map.insert("visible", model.visibleNotchState().has_value());
+    return fromQVariant(map);
+  }
   if (auto field = fieldValue(model.state(), name); field && colon == std::string::npos)
     return *field;
   const QMetaObject* meta = model.metaObject();

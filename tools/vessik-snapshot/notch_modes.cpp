@@ -98,9 +98,16 @@ const std::map<QString, KeyReader>& keyReaders() {
          r.state.phoneName = v.toString().toStdString();
          return true;
        }},
-      {"ejected", [](const QJsonValue& v, Reader& r) { return v.isBool() && ((r.state.ejected = v.toBool()), true); }},
-      {"phoneLocked", [](const QJsonValue& v, Reader& r) { return v.isBool() && ((r.state.phoneLocked = v.toBool()), true); }},
-      {"phoneNeedsTrust", [](const QJsonValue& v, Reader& r) { return v.isBool() && ((r.state.phoneNeedsTrust = v.toBool()), true); }},
+      {"ejected", [](const QJsonValue& v,
+                     Reader& r) { return v.isBool() && ((r.state.ejected = v.toBool()), true); }},
+      {"phoneLocked",
+       [](const QJsonValue& v, Reader& r) {
+         return v.isBool() && ((r.state.phoneLocked = v.toBool()), true);
+       }},
+      {"phoneNeedsTrust",
+       [](const QJsonValue& v, Reader& r) {
+         return v.isBool() && ((r.state.phoneNeedsTrust = v.toBool()), true);
+       }},
       {"progress",
        [](const QJsonValue& v, Reader& r) {
          if (v.isNull()) return true;
@@ -133,7 +140,8 @@ const std::map<QString, KeyReader>& keyReaders() {
          if (v.isNull()) return true;
          if (!v.isObject()) return false;
          const auto style = json::DateStyle::iso8601;
-         r.state.report = planReportFromJson(over(toJson(PlanReport{}, style), v.toObject()), style);
+         r.state.report =
+             planReportFromJson(over(toJson(PlanReport{}, style), v.toObject()), style);
          return true;
        }},
       {"summary",
@@ -184,10 +192,14 @@ const std::map<QString, KeyReader>& keyReaders() {
        [](const QJsonValue& v, Reader& r) {
          if (v.isNull()) return true;
          static const std::map<QString, PlanApproval::Kind> kinds = {
-             {"name", PlanApproval::Kind::name},     {"cameraName", PlanApproval::Kind::cameraName},
-             {"relink", PlanApproval::Kind::relink}, {"clock", PlanApproval::Kind::clock},
-             {"undated", PlanApproval::Kind::undated}, {"space", PlanApproval::Kind::space},
-             {"stopped", PlanApproval::Kind::stopped}, {"go", PlanApproval::Kind::go}};
+             {"name", PlanApproval::Kind::name},
+             {"cameraName", PlanApproval::Kind::cameraName},
+             {"relink", PlanApproval::Kind::relink},
+             {"clock", PlanApproval::Kind::clock},
+             {"undated", PlanApproval::Kind::undated},
+             {"space", PlanApproval::Kind::space},
+             {"stopped", PlanApproval::Kind::stopped},
+             {"go", PlanApproval::Kind::go}};
          const auto kind = kinds.find(v.toObject().value("kind").toString());
          if (!v.isObject() || kind == kinds.end()) return false;
          r.facts.currentQuestion = kind->second;
@@ -262,8 +274,10 @@ bool notchOfRun(const QJsonObject& run, QVariant& notch, QVariant& closedStep, Q
 
 bool notchOfState(const QJsonObject& object, QVariant& notch, QString& error) {
   static const std::map<QString, NotchState::Case> cases = {
-      {"carrying", NotchState::Case::carrying}, {"stamp", NotchState::Case::stamp},
-      {"hello", NotchState::Case::hello},       {"needsYou", NotchState::Case::needsYou},
+      {"carrying", NotchState::Case::carrying},
+      {"stamp", NotchState::Case::stamp},
+      {"hello", NotchState::Case::hello},
+      {"needsYou", NotchState::Case::needsYou},
       {"waiting", NotchState::Case::waiting}};
   static const std::map<QString, StampVerdict::Kind> verdicts = {
       {"clearCard", StampVerdict::Kind::clearCard},
@@ -303,6 +317,8 @@ int printNotchState(const QString& textOrPath) {
   QVariant notch = notchVariant(notchState(reader.state, reader.facts));
   if (!notch.isNull()) {
     QVariantMap map = notch.toMap();
+    map.remove("copies");
+    map.remove("stampText");
     map.insert("visible", visibleNotchState(reader.state, reader.facts).has_value());
     notch = map;
   }
@@ -316,8 +332,10 @@ int printNotchPlace(const QString& textOrPath) {
   if (!readObject(textOrPath, o, error)) return fail("--notch-place: " + error);
   std::optional<NotchState::Case> kind;
   static const std::map<QString, NotchState::Case> cases = {
-      {"carrying", NotchState::Case::carrying}, {"stamp", NotchState::Case::stamp},
-      {"hello", NotchState::Case::hello},       {"needsYou", NotchState::Case::needsYou},
+      {"carrying", NotchState::Case::carrying},
+      {"stamp", NotchState::Case::stamp},
+      {"hello", NotchState::Case::hello},
+      {"needsYou", NotchState::Case::needsYou},
       {"waiting", NotchState::Case::waiting}};
   if (!o.value("kind").isNull() && !o.value("kind").isUndefined()) {
     const auto found = cases.find(o.value("kind").toString());

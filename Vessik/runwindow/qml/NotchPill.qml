@@ -296,6 +296,7 @@ Item {
         // The close button.
         Item {
             id: close
+            objectName: "closeButton"
             Layout.preferredWidth: 18
             Layout.preferredHeight: 18
             Layout.alignment: Qt.AlignVCenter

@@ -157,6 +157,27 @@ class RunToolCarryTest : public QObject, RunToolFixture {
     QCOMPARE(end["summary"].toObject()["jobId"].toString(), QString("job-1"));
   }
 
+  void notchFollowsTheReplayedRun() {
+    writePlan(1);
+    writeRun();
+    const Result r = run(oneCopyReplay() + QStringList{"--watch", "notch"});
+    QCOMPARE(r.code, 0);
+    QStringList kinds;
+    QJsonObject last;
+    for (const QJsonObject& line : r.with("watch")) {
+      const QJsonValue value = line["watch"].toObject()["value"];
+      if (!value.isObject()) continue;
+      last = value.toObject();
+      if (kinds.isEmpty() || kinds.last() != last["kind"].toString())
+        kinds.append(last["kind"].toString());
+    }
+    QCOMPARE(kinds, (QStringList{"hello", "carrying", "stamp"}));
+    QCOMPARE(last["stepKey"].toString(), QString("stamp-CLEAR TO FORMAT"));
+    QCOMPARE(last["title"].toString(), QString("3 clips, 1 copy"));
+    QCOMPARE(last["detail"].toString(), QString("Card untouched"));
+    QVERIFY(last["visible"].toBool());
+  }
+
   void replaysWhatTheEnginePrints() {
     // The engine's own lines, without times, replayed as the run: every event at its start.
     QDir().mkpath(path("engine"));

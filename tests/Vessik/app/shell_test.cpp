@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QKeySequence>
+#include <QMenu>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQmlListReference>
@@ -18,8 +19,8 @@
 
 #include "Vessik/app/app_commands.hpp"
 #include "Vessik/app/app_windows.hpp"
-#include "Vessik/runwindow/notch_panel.hpp"
 #include "Vessik/app/qml_plugins.hpp"
+#include "Vessik/app/tray_menu.hpp"
 #include "Vessik/app/vessik_app.hpp"
 #include "Vessik/devices/phone_watcher.hpp"
 #include "Vessik/devices/volume_watcher.hpp"
@@ -29,6 +30,7 @@
 #include "Vessik/onboarding/brain_setup.hpp"
 #include "Vessik/onboarding/onboarding_model.hpp"
 #include "Vessik/run/run_model.hpp"
+#include "Vessik/runwindow/notch_panel.hpp"
 #include "Vessik/tidy/tidier.hpp"
 #include "engine/core/atomic_file.hpp"
 #include "qml/clock.hpp"
@@ -390,6 +392,46 @@ class ShellTest : public QObject {
     QCOMPARE(placeChanged.count(), 1);
     QCOMPARE(windows.raises("sorted"), 2);
     QVERIFY(windows.window("sorted") == window);  // the same window, brought forward
+  }
+
+  // The tray's menu is the menu list as it is now: lines that cannot be chosen, separators,
+  // actions with their shortcut shown that run the shell's commands.
+  void trayMenuIsBuiltFromTheListAndRunsTheShellsCommands() {
+    auto app = onboardedApp();
+    AppWindows windows(*app);
+    const std::vector<MenuItem> items = windows.trayItems();
+    QCOMPARE(items.front().title, std::string("Open Vessik"));
+    QCOMPARE(items.back().title, std::string("Quit Vessik"));
+
+    QMenu menu;
+    std::vector<std::string> ran;
+    fillTrayMenu(
+        menu, items, [&](const std::string& command) { ran.push_back(command); },
+        [](const std::string& command) { return command != "sorted"; });
+    QStringList shown;
+    for (QAction* action : menu.actions()) {
+      if (action->isSeparator()) {
+        shown << "separator";
+        continue;
+      }
+      shown << action->text() +
+                   (action->shortcut().isEmpty() ? QString()
+                                                 : " " + action->shortcut().toString()) +
+                   (action->isEnabled() ? "" : " (off)");
+    }
+    QCOMPARE(shown, QStringList({"Open Vessik", "Sort a Folder\u2026", "Sorted Folders (off)",
+                                 "separator", "Settings\u2026 Ctrl+,", "Quit Vessik Ctrl+Q"}));
+    menu.actions().at(4)->trigger();
+    QCOMPARE(ran, std::vector<std::string>{"settings"});
+
+    // Rebuilt from a new list, nothing of the old one stays.
+    fillTrayMenu(menu, {{MenuItem::Kind::text, {}, "Last runs", {}}}, [](const std::string&) {});
+    QCOMPARE(menu.actions().size(), 1);
+    QVERIFY(!menu.actions().front()->isEnabled());
+
+    windows.runTrayCommand("settings");
+    QVERIFY(windows.window("settings"));
+    QCOMPARE(trayToolTip(std::nullopt), std::string("Vessik"));
   }
 
   void windowsOpenByIdWithTheirSizes() {

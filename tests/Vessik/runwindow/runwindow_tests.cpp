@@ -5,6 +5,8 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMetaMethod>
 #include <QProcess>
 #include <QQmlComponent>
@@ -279,6 +281,97 @@ Item {
       QVERIFY2(run.lines().contains("a11y: " + reads), qPrintable(run.out));
       QVERIFY(QFile::exists(folder().filePath(name + "-" + appearance + ".png")));
     }
+  }
+
+  // The pill at its own size: widths by kind, what it reads, and what its close and tap do.
+  void pillSizesReadingsAndButtons_data() {
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QStringList>("more");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("carry at half a percent")
+        << R"({"state": {"kind": "carrying", "fraction": 0.005, "title": "Carrying 4 clips",
+                         "detail": "1 copy"}})"
+        << QStringList{"--accessible"}
+        << QStringList{"size 300x52", "a11y: Carrying 4 clips, 1 copy, 1 percent"};
+    QTest::newRow("waiting without a trailing text")
+        << R"({"state": {"kind": "waiting", "title": "Waiting for Blue", "detail": "d"}})"
+        << QStringList{"--accessible"} << QStringList{"size 330x52", "a11y: Waiting for Blue, d"};
+    QTest::newRow("a fresh stamp, under a notch")
+        << R"({"topInset": 32, "state": {"kind": "stamp", "verdict": "partial",
+                                         "title": "t", "detail": "d"}})"
+        << QStringList{"--accessible"} << QStringList{"size 380x124", "a11y: t, d, 1 OF 2 COPIES"};
+    QTest::newRow("a stamp after four seconds")
+        << R"({"state": {"kind": "stamp", "verdict": "clearCard", "title": "t", "detail": "d"}})"
+        << QStringList{"--time", "5"} << QStringList{"size 300x52"};
+    QTest::newRow("close hides the step and opens nothing")
+        << R"({"run": {"stage": "carry", "card": {"url": "/media/c", "name": "c"}}})"
+        << QStringList{"--press", "Close", "--calls"}
+        << QStringList{"size 300x52", "set: notchClosedStep = \"carrying\""};
+    QTest::newRow("a tap opens the app")
+        << R"({"state": {"kind": "hello", "title": "Hey", "detail": "d"}})"
+        << QStringList{"--press", "Hey, d", "--calls"}
+        << QStringList{"size 300x52", "call: open()"};
+    QTest::newRow("closed at this step: nothing")
+        << R"({"run": {"stage": "carry", "card": {"url": "/media/c", "name": "c"},
+                       "notchClosedStep": "carrying"}})"
+        << QStringList{"--accessible"} << QStringList{"size 1x1"};
+  }
+  void pillSizesReadingsAndButtons() {
+    QFETCH(QString, fixture);
+    QFETCH(QStringList, more);
+    QFETCH(QStringList, expected);
+    for (const QString appearance : {"light", "dark"}) {
+      const ToolRun run = scene("pill", fixture, QStringList{"--time", "1"} + more, appearance);
+      QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+      QCOMPARE(run.lines(), expected);
+    }
+  }
+
+  void notchStateAndPlaceAndMenuPrintWhatTheyRead() {
+    const ToolRun state = tool({"--notch-state", R"({"stage": "done",
+        "card": {"url": "/media/c", "name": "c"},
+        "destinations": [{"copy": 1, "label": "Red"}, {"copy": 2, "label": "Blue"}],
+        "summary": {"verdict": {"partial": {"verified": 1, "required": 2}},
+                    "verifiedCopies": [2], "waitingCopies": [1]}})"});
+    QCOMPARE(state.exitCode, 0);
+    QCOMPARE(QJsonDocument::fromJson(state.out.toUtf8()).object(),
+             QJsonObject({{"kind", "waiting"},
+                          {"fraction", 0},
+                          {"title", "Waiting for Red"},
+                          {"detail", "Copy 2 is safe \u00B7 keep the card"},
+                          {"trailing", "1 of 2"},
+                          {"stepKey", "waiting"},
+                          {"visible", true}}));
+    QCOMPARE(tool({"--notch-state", R"({"stage": "idle"})"}).out.trimmed(), QString("null"));
+    const ToolRun bad = tool({"--notch-state", R"({"stages": "idle"})"});
+    QCOMPARE(bad.exitCode, 2);
+    QVERIFY(bad.err.contains("no key stages"));
+
+    QCOMPARE(tool({"--notch-place", R"({"active": false, "kind": "waiting", "primary": 0,
+        "screens": [{"geometry": [0, 0, 1920, 1080], "available": [0, 30, 1920, 1050],
+                     "inset": 0}], "hostedInset": 0})"})
+                 .out.trimmed(),
+             QString("screen 0 rect 795,30,330,52 rebuild no"));
+    QCOMPARE(tool({"--notch-place", R"({"active": true, "kind": "carrying", "screens": []})"})
+                 .out.trimmed(),
+             QString("hidden"));
+
+    const ToolRun menu = tool({"--menu", R"({"notesStatus": "Describing 3 files",
+        "run": {"stage": "blocked", "card": {"url": "/media/c", "name": "c"},
+                "deskTitle": "Stopped."},
+        "runs": [{"jobId": "j", "date": "2024-05-03T10:15:00Z", "camera": "GoPro", "media": 1,
+                  "copied": 1, "alreadyPresent": 0, "bytes": 1,
+                  "verdict": {"clearCard": {"copies": 2}}, "copies": ["A"]}]})"});
+    QVERIFY2(menu.exitCode == 0, qPrintable(menu.err));
+    QStringList lines = menu.lines();
+    QVERIFY(lines.size() == 11);
+    QVERIFY(lines[7].startsWith("text GoPro \u00B7 1 clip \u00B7 Clear To Format \u00B7 "));
+    lines.removeAt(7);
+    QCOMPARE(lines, (QStringList{"action Open Vessik", "action Sort a Folder\u2026",
+                                 "action Sorted Folders", "text Describing 3 files",
+                                 "text Stopped. \u00B7 Click to open Vessik", "separator",
+                                 "text Last runs", "separator", "action Settings\u2026 Ctrl+,",
+                                 "action Quit Vessik Ctrl+Q"}));
   }
 
   void theStopQuestionNamesTheCopyThatHoldsTheFiles() {

@@ -1,11 +1,12 @@
 // The pill's state over the run's stages, its step keys and the closed step, on states made by
 // hand; the tray menu's items and run lines; where the pill's window goes.
+#include "Vessik/runwords/notch_state.hpp"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 
 #include "Vessik/runwords/notch_placement.hpp"
-#include "Vessik/runwords/notch_state.hpp"
 #include "Vessik/runwords/vessik_menu.hpp"
 #include "run_fixtures.hpp"
 
@@ -59,11 +60,9 @@ TEST(NotchState, FollowsTheRunThroughItsStages) {
        std::nullopt},
       {"ejected, whatever the stage", [](RunState& s) { s.ejected = true; }, std::nullopt},
       {"idle", [](RunState& s) { s.stage = Stage::idle; }, std::nullopt},
-      {"plan, still reading",
-       [](RunState&) {},
+      {"plan, still reading", [](RunState&) {},
        expect(K::of(Case::hello), "Hey, it's GoPro", "Reading the card")},
-      {"plan, new and safe files",
-       [](RunState& s) { s.report = reportOf(30, 12); },
+      {"plan, new and safe files", [](RunState& s) { s.report = reportOf(30, 12); },
        expect(K::of(Case::hello), "Hey, it's GoPro",
               "12 new \u00B7 18 already safe \u00B7 click to carry")},
       {"plan, only new files, autopilot",
@@ -72,11 +71,11 @@ TEST(NotchState, FollowsTheRunThroughItsStages) {
          s.mode = RunMode::autopilot;
        },
        expect(K::of(Case::hello), "Hey, it's GoPro", "12 clips new")},
-      {"plan, nothing at all",
-       [](RunState& s) { s.report = reportOf(0, 0); },
+      {"plan, nothing at all", [](RunState& s) { s.report = reportOf(0, 0); },
        expect(K::of(Case::hello), "Hey, it's GoPro",
               "Nothing new \u00B7 0 already safe \u00B7 click to carry")},
-      {"phone plan", [](RunState& s) {
+      {"phone plan",
+       [](RunState& s) {
          s.card.reset();
          s.phoneName = "Ana's iPhone";
          s.report = reportOf(5, 5);
@@ -181,8 +180,7 @@ TEST(NotchState, FollowsTheRunThroughItsStages) {
        },
        expect(K::stamp({V::notSafe, 0}), "Some files didn't match.",
               "Keep the card \u00B7 click to see why")},
-      {"blocked",
-       [](RunState& s) { s.stage = Stage::blocked; },
+      {"blocked", [](RunState& s) { s.stage = Stage::blocked; },
        expect(K::of(Case::needsYou), "Some files didn't match.", "Click to open Vessik")},
   };
   for (const Row& row : rows) {
@@ -196,9 +194,8 @@ TEST(NotchState, AQuestionOtherThanGoNeedsTheUser) {
   RunState state = planState();
   NotchFacts asked = facts;
   asked.currentQuestion = PlanApproval::Kind::clock;
-  EXPECT_EQ(notchState(state, asked),
-            expect(NotchState::Kind::of(Case::needsYou), "GoPro needs you",
-                   "Click to answer in the plan"));
+  EXPECT_EQ(notchState(state, asked), expect(NotchState::Kind::of(Case::needsYou),
+                                             "GoPro needs you", "Click to answer in the plan"));
   asked.currentQuestion = PlanApproval::Kind::go;
   EXPECT_EQ(notchState(state, asked)->kind, NotchState::Kind::of(Case::hello));
 }
@@ -242,7 +239,8 @@ TEST(VessikMenu, ListsTheStatusLinesAndTheLastFiveRunsNewestFirst) {
     for (const MenuItem& item : items) {
       switch (item.kind) {
         case MenuItem::Kind::action:
-          out.push_back("action " + item.title + (item.shortcut.empty() ? "" : " " + item.shortcut));
+          out.push_back("action " + item.title +
+                        (item.shortcut.empty() ? "" : " " + item.shortcut));
           break;
         case MenuItem::Kind::text:
           // A run line without its date, which depends on the zone and locale.
@@ -257,10 +255,9 @@ TEST(VessikMenu, ListsTheStatusLinesAndTheLastFiveRunsNewestFirst) {
     }
     return out;
   };
-  const std::vector<std::string> bare = {"action Open Vessik", "action Sort a Folder\u2026",
-                                         "action Sorted Folders", "separator",
-                                         "action Settings\u2026 Ctrl+,",
-                                         "action Quit Vessik Ctrl+Q"};
+  const std::vector<std::string> bare = {
+      "action Open Vessik", "action Sort a Folder\u2026",   "action Sorted Folders",
+      "separator",          "action Settings\u2026 Ctrl+,", "action Quit Vessik Ctrl+Q"};
   std::vector<RunRecord> none;
   EXPECT_EQ(titles(vessikMenu({false, std::nullopt, std::nullopt, &none})), bare);
 
@@ -275,23 +272,22 @@ TEST(VessikMenu, ListsTheStatusLinesAndTheLastFiveRunsNewestFirst) {
   }
   NotchState notch = expect(NotchState::Kind::carrying(0.5), "Carrying 4 photos", "2 copies");
   const auto items = titles(vessikMenu({true, "Describing 3 files", notch, &runs}));
-  const std::vector<std::string> expected = {
-      "action Open Vessik",
-      "action Sort a Folder\u2026",
-      "action Sorted Folders",
-      "text Using the demo kit's data, not yours",
-      "text Describing 3 files",
-      "text Carrying 4 photos \u00B7 2 copies",
-      "separator",
-      "text Last runs",
-      "text Cam7 \u00B7 6 clips \u00B7 Clear To Format",
-      "text Cam6 \u00B7 5 clips \u00B7 Clear To Format",
-      "text Cam5 \u00B7 4 clips \u00B7 Clear To Format",
-      "text Cam4 \u00B7 3 clips \u00B7 Clear To Format",
-      "text Cam3 \u00B7 2 clips \u00B7 Clear To Format",
-      "separator",
-      "action Settings\u2026 Ctrl+,",
-      "action Quit Vessik Ctrl+Q"};
+  const std::vector<std::string> expected = {"action Open Vessik",
+                                             "action Sort a Folder\u2026",
+                                             "action Sorted Folders",
+                                             "text Using the demo kit's data, not yours",
+                                             "text Describing 3 files",
+                                             "text Carrying 4 photos \u00B7 2 copies",
+                                             "separator",
+                                             "text Last runs",
+                                             "text Cam7 \u00B7 6 clips \u00B7 Clear To Format",
+                                             "text Cam6 \u00B7 5 clips \u00B7 Clear To Format",
+                                             "text Cam5 \u00B7 4 clips \u00B7 Clear To Format",
+                                             "text Cam4 \u00B7 3 clips \u00B7 Clear To Format",
+                                             "text Cam3 \u00B7 2 clips \u00B7 Clear To Format",
+                                             "separator",
+                                             "action Settings\u2026 Ctrl+,",
+                                             "action Quit Vessik Ctrl+Q"};
   EXPECT_EQ(items, expected);
 }
 
@@ -338,18 +334,36 @@ TEST(NotchPlacement, PicksTheNotchedScreenAndHangsFromItsTop) {
       {"no state", std::nullopt, {plain}, 0, false, -1, std::nullopt},
       {"app active", carrying, {plain}, 0, true, -1, std::nullopt},
       {"no screen", carrying, {}, -1, false, -1, std::nullopt},
-      {"under the top panel, centred", carrying, {plain}, 0, false, -1,
+      {"under the top panel, centred",
+       carrying,
+       {plain},
+       0,
+       false,
+       -1,
        NotchPlacement{0, {810, 32, 300, 52}, 0, true}},
-      {"same inset keeps the pill", std::optional(Case::waiting), {plain}, 0, false, 0,
+      {"same inset keeps the pill",
+       std::optional(Case::waiting),
+       {plain},
+       0,
+       false,
+       0,
        NotchPlacement{0, {795, 32, 330, 52}, 0, false}},
-      {"the notched screen wins over the primary", std::optional(Case::stamp),
-       {plain, notched}, 0, false, 0,
+      {"the notched screen wins over the primary",
+       std::optional(Case::stamp),
+       {plain, notched},
+       0,
+       false,
+       0,
        NotchPlacement{1, {2486, 0, 380, 130}, 38, true}},
-      {"hello is 300 wide", std::optional(Case::hello), {plain}, 0, false, 0,
+      {"hello is 300 wide",
+       std::optional(Case::hello),
+       {plain},
+       0,
+       false,
+       0,
        NotchPlacement{0, {810, 32, 300, 52}, 0, false}},
   };
   for (const Row& row : rows)
-    EXPECT_EQ(placeNotch(row.kind, row.screens, row.primary, row.active, row.hosted),
-              row.expected)
+    EXPECT_EQ(placeNotch(row.kind, row.screens, row.primary, row.active, row.hosted), row.expected)
         << row.name;
 }
