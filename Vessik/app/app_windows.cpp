@@ -69,12 +69,15 @@ AppWindows::AppWindows(VessikApp& app, QObject* parent)
     SortedLibrary::shared().open(ref.key());
     open("sorted");
   };
+  // Until the front desk presents it, the main window shows the sort sheet once a plan is ready.
+  FolderSorter::shared().landed = [this] { emit sortSheetWanted(); };
   makeTray();
 }
 
 AppWindows::~AppWindows() {
   Tidier::shared().show = nullptr;
   FolderSorter::shared().open = nullptr;
+  FolderSorter::shared().landed = nullptr;
   for (auto& [id, window] : windows_) delete window.data();
   delete main_.data();
 }

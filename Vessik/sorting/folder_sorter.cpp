@@ -9,7 +9,9 @@
 #include "Vessik/foundation/gui_thread.hpp"
 #include "Vessik/foundation/sleep_assertion.hpp"
 #include "Vessik/foundation/store_folder.hpp"
+#include "Vessik/sorting/sort_values.hpp"
 #include "Vessik/sortwords/notes_location.hpp"
+#include "Vessik/sortwords/sheet_words.hpp"
 #include "assistant/collection_facts.hpp"
 #include "engine/backup/records/run_control.hpp"
 #include "engine/collections/footage_collection.hpp"
@@ -469,11 +471,7 @@ std::optional<std::string> FolderSorter::statusLine() const {
 
 std::string FolderSorter::folderName() const {
   if (!folder_) return {};
-  // A volume's root shows as the volume's name, as the file manager shows it.
-  if (const std::optional<MountedVolume> volume = volumeHolding(*folder_))
-    if (pathKey(volume->url) == pathKey(*folder_) && !volume->name.empty()) return volume->name;
-  const std::string name = fs::path(pathKey(*folder_)).filename().string();
-  return name.empty() ? folder_->string() : name;
+  return sortFolderName(*folder_, volumeHolding(*folder_));
 }
 
 // ---- Recent sorts -----------------------------------------------------------------------------
@@ -576,19 +574,27 @@ void FolderSorter::updateStatusLine() {
   emit statusLineChanged();
 }
 
-QVariantMap FolderSorter::stateMap() const {
-  QVariantMap out;
-  out["kind"] = stateName();
-  out["done"] = state_.done;
-  out["total"] = state_.total;
-  out["message"] = QString::fromStdString(state_.message);
-  return out;
+QVariantMap FolderSorter::stateMap() const { return sortStateValue(state_); }
+
+QString FolderSorter::stateName() const { return stateMap().value("kind").toString(); }
+
+QVariantList FolderSorter::planRows() const { return planRowsValue(plan_); }
+
+int FolderSorter::planFiles() const {
+  return plan_ ? static_cast<int>(plan_->allPaths().size()) : 0;
 }
 
-QString FolderSorter::stateName() const {
-  const json::Value value = toJson(state_);
-  if (value.is_string()) return QString::fromStdString(value.get<std::string>());
-  return QString::fromStdString(value.begin().key());
+QVariant FolderSorter::questionValue() const { return splitQuestionValue(question_); }
+
+QVariant FolderSorter::partialValue() const { return app::partialValue(partial_); }
+
+void FolderSorter::answer(const QString& period) {
+  if (period == "month")
+    answerSplit(Collections::Period::month);
+  else if (period == "year")
+    answerSplit(Collections::Period::year);
+  else
+    answerSplit(std::nullopt);
 }
 
 }  // namespace vessik::app

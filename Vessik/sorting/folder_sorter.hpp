@@ -10,6 +10,8 @@
 
 #include <QObject>
 #include <QString>
+#include <QVariant>
+#include <QVariantList>
 #include <QVariantMap>
 #include <condition_variable>
 #include <filesystem>
@@ -50,6 +52,14 @@ class FolderSorter : public QObject {
   Q_PROPERTY(int total READ total NOTIFY totalChanged)
   Q_PROPERTY(int inCloud READ inCloud NOTIFY inCloudChanged)
   Q_PROPERTY(bool hasPlan READ hasPlan NOTIFY planChanged)
+  /// The plan's collections in order: {id, name, code, source, count}.
+  Q_PROPERTY(QVariantList planRows READ planRows NOTIFY planChanged)
+  /// The plan's distinct files.
+  Q_PROPERTY(int planFiles READ planFiles NOTIFY planChanged)
+  /// {id, name, files, months, years}, or null.
+  Q_PROPERTY(QVariant question READ questionValue NOTIFY questionChanged)
+  /// {looked, total} after a stopped sort made a plan, or null.
+  Q_PROPERTY(QVariant partial READ partialValue NOTIFY partialChanged)
   Q_PROPERTY(QString problem READ problemText NOTIFY problemChanged)
   Q_PROPERTY(bool stopping READ stopping NOTIFY stoppingChanged)
   Q_PROPERTY(QString statusLine READ statusLineText NOTIFY statusLineChanged)
@@ -125,7 +135,7 @@ class FolderSorter : public QObject {
   /// Renames a collection of the plan; a trip keeps its date range.
   void rename(const std::string& id, const std::string& name);
   /// Writes the plan's collections beside the folder's notes and remembers the sort.
-  void save();
+  Q_INVOKABLE void save();
   /// Ends a sort in state: stopping cleared, keep-awake let go.
   void finish(SortState state);
   /// The front desk writes the state too. Notifies only on a change.
@@ -159,6 +169,16 @@ class FolderSorter : public QObject {
   QString stateName() const;
   QString folderNameText() const { return QString::fromStdString(folderName()); }
   bool hasPlan() const { return plan_.has_value(); }
+  QVariantList planRows() const;
+  int planFiles() const;
+  QVariant questionValue() const;
+  QVariant partialValue() const;
+  /// rename for QML.
+  Q_INVOKABLE void renameCollection(const QString& id, const QString& name) {
+    rename(id.toStdString(), name.toStdString());
+  }
+  /// answerSplit for QML: "month", "year", or "none" to keep the collection whole.
+  Q_INVOKABLE void answer(const QString& period);
   QString problemText() const { return QString::fromStdString(problem_.value_or("")); }
   QString statusLineText() const { return QString::fromStdString(statusLine().value_or("")); }
   int sortCount() const { return static_cast<int>(sorts_.size()); }

@@ -23,6 +23,7 @@ class HubBoard : public QObject {
   Q_PROPERTY(QVariantList flights READ flightList NOTIFY flightsChanged)
   Q_PROPERTY(int seen READ seen NOTIFY seenChanged)
   Q_PROPERTY(bool landed READ landed NOTIFY landedChanged)
+  Q_PROPERTY(bool reduceMotion MEMBER reduceMotion)
 
  public:
   /// clock: the wall clock when null.

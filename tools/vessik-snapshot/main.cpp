@@ -42,6 +42,7 @@
 
 Q_IMPORT_QML_PLUGIN(Vessik_LookPlugin)
 Q_IMPORT_QML_PLUGIN(Vessik_MirrorPlugin)
+Q_IMPORT_QML_PLUGIN(Vessik_SortingPlugin)
 Q_IMPORT_QML_PLUGIN(Vessik_RunWindowPlugin)
 Q_IMPORT_QML_PLUGIN(Vessik_RunFakePlugin)
 Q_IMPORT_QML_PLUGIN(Vessik_TidyPlugin)

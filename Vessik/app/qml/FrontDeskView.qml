@@ -10,6 +10,8 @@ Item {
     objectName: "deskView"
     property var desk
     property var sorter: null
+    // The sort's line was clicked: the sort sheet should come up.
+    signal sortLineClicked()
 
     Component.onCompleted: app.showDesk()
 
@@ -78,6 +80,11 @@ Item {
             text: view.sorter ? view.sorter.statusLine : ""
             font: Type.body
             color: Colors.inkDim
+            MouseArea {
+                anchors.fill: parent
+                cursorShape: Qt.PointingHandCursor
+                onClicked: view.sortLineClicked()
+            }
         }
     }
 

@@ -4,6 +4,7 @@ import QtQuick.Layouts
 import Vessik.Look
 import Vessik.RunWindow
 import Vessik.Onboarding
+import Vessik.Sorting
 
 // The main window: onboarding until set-up is done, then the run window while a run is under way,
 // else the front desk; the kit's page colour edge to edge, the trace's strip along the bottom.
@@ -74,6 +75,41 @@ ApplicationWindow {
     }
     Component {
         id: deskView
-        FrontDeskView { desk: app.desk; sorter: folderSorter }
+        FrontDeskView {
+            desk: app.desk
+            sorter: folderSorter
+            onSortLineClicked: sortPopup.open()
+        }
+    }
+
+    // The sort sheet, until the front desk presents it: it comes up when a sort starts and when
+    // its plan is ready; closing it leaves the sort working.
+    Connections {
+        target: folderSorter
+        function onStateChanged() {
+            if (folderSorter.stateName === "finding")
+                sortPopup.open()
+        }
+    }
+    Connections {
+        target: windows
+        function onSortSheetWanted() { sortPopup.open() }
+    }
+    Popup {
+        id: sortPopup
+        objectName: "sortPopup"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        padding: 0
+        closePolicy: Popup.NoAutoClose
+        width: Math.min(sortSheet.implicitWidth, window.width)
+        height: Math.min(sortSheet.implicitHeight, window.height)
+        contentItem: FolderSortSheet {
+            id: sortSheet
+            sorter: folderSorter
+            focus: true
+            close: function () { sortPopup.close() }
+        }
     }
 }
