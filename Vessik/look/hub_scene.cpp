@@ -58,9 +58,8 @@ std::string afterLast(const std::string& text, const std::string& separator) {
 
 const std::vector<QPointF>& hubPlaneShape() {
   static const std::vector<QPointF> shape = {
-      {7, 0},     {-1, -2},   {-3, -7},  {-5, -7},    {-3.5, -2}, {-6, -1.6},
-      {-7.5, -4}, {-8.5, -4}, {-7.5, 0}, {-8.5, 4},   {-7.5, 4},  {-6, 1.6},
-      {-3.5, 2},  {-5, 7},    {-3, 7},   {-1, 2}};
+      {7, 0},    {-1, -2},  {-3, -7},  {-5, -7},  {-3.5, -2}, {-6, -1.6}, {-7.5, -4}, {-8.5, -4},
+      {-7.5, 0}, {-8.5, 4}, {-7.5, 4}, {-6, 1.6}, {-3.5, 2},  {-5, 7},    {-3, 7},    {-1, 2}};
   return shape;
 }
 
@@ -82,8 +81,7 @@ std::string HubScene::label(const HubDestination& destination) {
     if (comma != std::string::npos) text.resize(comma);
   }
   text = afterLast(text, " · ");
-  if (graphemeCount(text) >= 29)
-    text = std::string(trimBlanks(firstCharacters(text, 27))) + "…";
+  if (graphemeCount(text) >= 29) text = std::string(trimBlanks(firstCharacters(text, 27))) + "…";
   return text;
 }
 
@@ -272,8 +270,7 @@ void HubScene::draw(QPainter& painter, QSizeF size, double now, bool animate,
     painter.setFont(label);
     painter.setPen(ink);
     for (std::size_t line = 0; line < place.lines.size(); ++line)
-      write(painter, qs(place.lines[line]), {place.x, place.firstLine + 18.0 * line},
-            place.anchor);
+      write(painter, qs(place.lines[line]), {place.x, place.firstLine + 18.0 * line}, place.anchor);
     painter.setFont(countFont());
     painter.setPen(dim);
     write(painter, QString::number(destinations[i].count), {place.x, place.countY}, place.anchor);

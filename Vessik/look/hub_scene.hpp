@@ -24,8 +24,8 @@ enum class HubAnchor { centre, leading, trailing };
 
 /// Where one destination's label and count go.
 struct HubLabelPlace {
-  QPointF disc;                    // the destination's centre
-  double radius = 0;               // its disc's radius
+  QPointF disc;       // the destination's centre
+  double radius = 0;  // its disc's radius
   HubAnchor anchor = HubAnchor::centre;
   double x = 0;                    // the anchor's x for every line and the count
   double firstLine = 0;            // the first line's y
@@ -35,7 +35,7 @@ struct HubLabelPlace {
 };
 
 struct HubScene {
-  std::vector<HubDestination> destinations;        // drawn in order
+  std::vector<HubDestination> destinations;             // drawn in order
   std::vector<std::pair<std::string, double>> flights;  // (destination, start in seconds)
   int seen = 0;
   int total = 0;
@@ -46,8 +46,7 @@ struct HubScene {
 
   /// Draws one frame for a canvas of size at time now (the flights' time base). animate false
   /// draws no planes. Leaves the painter as it found it.
-  void draw(QPainter& painter, QSizeF size, double now, bool animate,
-            Appearance appearance) const;
+  void draw(QPainter& painter, QSizeF size, double now, bool animate, Appearance appearance) const;
 
   /// Above 0 and at most 1; the square root of the destination's share of the largest count,
   /// so a disc's area grows with its count.
@@ -78,8 +77,9 @@ struct HubScene {
       QSizeF size, const std::function<double(const std::string&)>& width) const;
   /// A label wider than room that holds two words or more splits into the first half of its
   /// words (rounded up) and the rest.
-  static std::vector<std::string> splitLabel(const std::string& label, double room,
-                                             const std::function<double(const std::string&)>& width);
+  static std::vector<std::string> splitLabel(
+      const std::string& label, double room,
+      const std::function<double(const std::string&)>& width);
 };
 
 /// The plane's outline, nose along +x; made once.

@@ -5,8 +5,8 @@ namespace vessik::app {
 QVariantMap sortStateValue(const SortState& state) {
   const json::Value value = toJson(state);
   QVariantMap out;
-  out["kind"] = QString::fromStdString(value.is_string() ? value.get<std::string>()
-                                                         : value.begin().key());
+  out["kind"] =
+      QString::fromStdString(value.is_string() ? value.get<std::string>() : value.begin().key());
   out["done"] = state.done;
   out["total"] = state.total;
   out["message"] = QString::fromStdString(state.message);

@@ -131,8 +131,8 @@ std::string sourceLabel(FootageCollection::Source source) {
 }
 
 std::string splitQuestionSentence(const SplitQuestion& question, std::string_view folder) {
-  return "Almost all of " + str(folder) + " is " + question.name + " (" +
-         grouped(question.files) + " files). How should Vessik split it?";
+  return "Almost all of " + str(folder) + " is " + question.name + " (" + grouped(question.files) +
+         " files). How should Vessik split it?";
 }
 
 std::string splitMonthsLabel(int months) {

@@ -29,7 +29,8 @@
 using namespace vessik;
 using namespace vessik::app;
 
-int runShell(int argc, char** argv);  // shell.cpp
+int runShell(int argc, char** argv);     // shell.cpp
+int runHubScene(int argc, char** argv);  // hub_scene_command.cpp
 
 namespace vessik::app {
 int runNotesCommand(const std::vector<std::string>& args, QCoreApplication& app);
@@ -69,6 +70,9 @@ int usage() {
   std::fprintf(stderr, "%s", sortUsage);
   std::fprintf(stderr, "%s", libraryUsage);
   std::fprintf(stderr, "%s", onboardingUsage);
+  std::fprintf(stderr,
+               "       vessik-app-tool hub-scene JSON  (the hub scene's keys: destinations,\n"
+               "         flights, seen, total, landed, folder, width, height)\n");
   return 2;
 }
 
@@ -267,6 +271,11 @@ int runCommand(QCoreApplication& app, int argc, char** argv) {
 int main(int argc, char** argv) {
   // The shell needs a full application (windows, the tray) before anything else is made.
   if (argc >= 2 && std::string(argv[1]) == "shell") return leaveProcess(runShell(argc, argv));
+  // Text is measured with the app's fonts, which needs a GUI application.
+  if (argc >= 2 && std::string(argv[1]) == "hub-scene") {
+    const int status = runHubScene(argc, argv);
+    return leaveProcess(status == 2 ? usage() : status);
+  }
   QCoreApplication app(argc, argv);
   // The application is still here while the work is stopped and waited for.
   return leaveProcess(runCommand(app, argc, argv));

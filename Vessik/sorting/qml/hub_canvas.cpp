@@ -64,7 +64,8 @@ void HubCanvas::setBoard(QObject* board) {
     for (const char* name : {"destinations", "flights", "seen", "landed"}) {
       const QMetaObject* meta = board_->metaObject();
       const QMetaProperty property = meta->property(meta->indexOfProperty(name));
-      if (property.hasNotifySignal()) connect(board_, property.notifySignal(), this, reread);
+      if (property.hasNotifySignal())
+        connect(board_, property.notifySignal(), this, reread, Qt::UniqueConnection);
     }
   }
   tellReduceMotion();

@@ -45,9 +45,8 @@ QVariantMap SortWordsSingleton::buttons(const QVariantMap& state, bool stopping,
 }
 
 QString SortWordsSingleton::message(const QVariantMap& state, const QString& statusLine) const {
-  return qs(sortSheetMessage(sortStateFrom(state), statusLine.isEmpty()
-                                                       ? std::nullopt
-                                                       : std::optional(ss(statusLine))));
+  return qs(sortSheetMessage(sortStateFrom(state),
+                             statusLine.isEmpty() ? std::nullopt : std::optional(ss(statusLine))));
 }
 
 QString SortWordsSingleton::summary(int files, int collections, const QString& folder) const {
@@ -57,8 +56,8 @@ QString SortWordsSingleton::summary(int files, int collections, const QString& f
 QString SortWordsSingleton::partialLine(const QVariant& partial, const QString& folder) const {
   const QVariantMap value = partial.toMap();
   if (value.isEmpty()) return {};
-  return qs(app::partialLine(value.value("looked").toInt(), value.value("total").toInt(),
-                             ss(folder)));
+  return qs(
+      app::partialLine(value.value("looked").toInt(), value.value("total").toInt(), ss(folder)));
 }
 
 QString SortWordsSingleton::shownTitle(const QString& id, const QString& name) const {

@@ -89,6 +89,27 @@ class SortToolTest : public QObject {
     QVERIFY(result.lines[4]["destinations"][0]["id"] == "trip-2025-03-03");
   }
 
+  void hubSceneTellsWhatAFrameWrites() {
+    auto result =
+        run({"hub-scene",
+             R"({"folder":"Summer holidays 2025","landed":true,"width":400,"destinations":[)"
+             R"({"id":"trip-1","name":"Lisbon, Portugal","count":40,"slot":2},)"
+             R"({"id":"more","code":"+3","count":10,"slot":1},)"
+             R"({"id":"k","name":"Drone footage from above","count":5,"slot":3}]})"});
+    QCOMPARE(result.status, 0);
+    QCOMPARE(result.lines.size(), std::size_t(1));
+    const json::Value& out = result.lines[0];
+    QVERIFY(out["hubName"] == "Summer holi…");
+    QVERIFY(out["status"] == "SORTED");
+    const json::Value& d = out["destinations"];
+    QVERIFY(d[0]["label"] == "Lisbon" && d[0]["anchor"] == "leading" && d[0]["weight"] == 1.0);
+    QVERIFY(d[1]["label"] == "+3 more" && d[1]["anchor"] == "centre" && d[1]["radius"] == 12.0);
+    // Too wide for the room left of its disc: two lines.
+    QVERIFY(d[2]["anchor"] == "trailing");
+    QCOMPARE(d[2]["lines"].size(), std::size_t(2));
+    QCOMPARE(run({"hub-scene", "[1]"}).status, 2);
+  }
+
   void sortRunsTheRealSorterAndSaves() {
     TestFolders folders;
     const fs::path root = folders.path("Lisbon trip");

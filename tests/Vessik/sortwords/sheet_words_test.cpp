@@ -1,10 +1,10 @@
 // What the sort sheet, its plan card, rows and question card say: titles, the train, notes,
 // buttons by state, and what a row's name field sends.
 
+#include "Vessik/sortwords/sheet_words.hpp"
+
 #include <gtest/gtest.h>
 #include <unicode/locid.h>
-
-#include "Vessik/sortwords/sheet_words.hpp"
 
 namespace vessik::app {
 namespace {
