@@ -472,6 +472,69 @@ const QHash<QString, Drawer>& table() {
            d.line(poly({{16.5, y}, {20.5, y}}));
          }
        }},
+      {"ticket",
+       [](Pen& d) {
+         QPainterPath path;
+         path.moveTo(3, 6);
+         path.lineTo(21, 6);
+         path.lineTo(21, 10);
+         path.arcTo(19, 10, 4, 4, 90, 180);
+         path.lineTo(21, 18);
+         path.lineTo(3, 18);
+         path.lineTo(3, 14);
+         path.arcTo(1, 10, 4, 4, -90, 180);
+         path.closeSubpath();
+         d.line(path);
+         d.line(poly({{15, 7.5}, {15, 16.5}}));
+       }},
+      {"person.crop.square",
+       [](Pen& d) {
+         d.line(rounded({3, 3, 18, 18}, 3.5));
+         d.line(circle({12, 10}, 3));
+         QPainterPath shoulders;
+         shoulders.moveTo(6.5, 19);
+         shoulders.cubicTo(7.5, 15.5, 16.5, 15.5, 17.5, 19);
+         d.line(shoulders);
+       }},
+      {"arrow.counterclockwise",
+       [](Pen& d) {
+         QPainterPath arc;
+         arc.arcMoveTo(4, 4, 16, 16, 150);
+         arc.arcTo(4, 4, 16, 16, 150, -300);
+         d.line(arc);
+         d.line(poly({{3.5, 4.5}, {5.1, 8}, {8.8, 7}}));
+       }},
+      {"doc",
+       [](Pen& d) {
+         d.line(poly({{5.5, 2.5}, {14, 2.5}, {18.5, 7}, {18.5, 21.5}, {5.5, 21.5}, {5.5, 2.5}}));
+         d.line(poly({{14, 2.5}, {14, 7}, {18.5, 7}}));
+       }},
+      {"timer",
+       [](Pen& d) {
+         d.line(circle({12, 13}, 8));
+         d.line(poly({{10, 2.5}, {14, 2.5}}));
+         d.line(poly({{12, 13}, {15, 9.5}}));
+       }},
+      {"moon.fill",
+       [](Pen& d) {
+         d.fill(circle({11, 12.5}, 8.5));
+         d.cut(circle({16.5, 8.5}, 7));
+       }},
+      {"camera.metering.unknown",
+       [](Pen& d) {
+         d.line(rounded({2.5, 5, 19, 14}, 2.5));
+         QPainterPath mark;
+         mark.moveTo(9.8, 10);
+         mark.cubicTo(9.8, 7.2, 14.2, 7.2, 14.2, 10);
+         mark.cubicTo(14.2, 11.8, 12, 11.6, 12, 13.5);
+         d.line(mark);
+         d.fill(circle({12, 16}, 0.9));
+       }},
+      {"square.on.square",
+       [](Pen& d) {
+         d.line(rounded({8, 8, 13, 13}, 2.5));
+         d.line(poly({{5.5, 16}, {3, 16}, {3, 3}, {16, 3}, {16, 5.5}}));
+       }},
       {"tray",
        [](Pen& d) {
          d.line(poly({{2.5, 13}, {6, 5}, {18, 5}, {21.5, 13}, {21.5, 19}, {2.5, 19}, {2.5, 13}}));

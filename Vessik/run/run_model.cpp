@@ -8,7 +8,9 @@
 #include "Vessik/foundation/card_shelf.hpp"
 #include "Vessik/foundation/demo_trace.hpp"
 #include "Vessik/foundation/gui_thread.hpp"
+#include "Vessik/foundation/setup_store.hpp"
 #include "Vessik/run/agent_desk.hpp"
+#include "Vessik/run/notes_worker.hpp"
 #include "engine/devices/disk_inspector.hpp"
 
 namespace vessik::app {
@@ -65,6 +67,8 @@ RunModel::RunModel(Services services, QObject* parent)
     connect(services_.shelf, &CardShelf::doneChanged, this, &RunModel::shelfChanged);
     connect(services_.shelf, &CardShelf::newCountsChanged, this, &RunModel::shelfChanged);
   }
+  if (services_.setup)
+    connect(services_.setup, &SetupStore::setupChanged, this, &RunModel::handBackChanged);
   if (services_.phones) {
     QPointer<RunModel> self(this);
     services_.phones->onChange = [self] {
@@ -90,6 +94,7 @@ QString RunModel::progressLineText() const {
 
 void RunModel::notify(Field field) {
   emit fieldChanged(field);
+  notifyHandBack(field);
   switch (field) {
     case Field::stage:
       emit stageChanged();
@@ -277,7 +282,10 @@ void RunModel::setPhone(std::shared_ptr<MediaSource> phone) {
 }
 
 void RunModel::setNotesJob(std::shared_ptr<NotesJob> job) {
+  if (state_.notesJob) state_.notesJob->disconnect(this);
   state_.notesJob = std::move(job);
+  if (state_.notesJob)
+    connect(state_.notesJob.get(), &NotesJob::stateChanged, this, &RunModel::notesStateChanged);
   notify(Field::notesJob);
 }
 

@@ -355,8 +355,8 @@ class RunModel : public QObject {
   // --- Autopilot ---
   void continueAutopilot();
   /// Withdraws an open autopilot offer, counting one decline for the camera.
-  void declineAutopilot();
-  void turnOnAutopilot();
+  Q_INVOKABLE void declineAutopilot();
+  Q_INVOKABLE void turnOnAutopilot();
   void applyCameraChoice();
   /// The key the history counts this card's camera by: the body key, else "card:" + the volume's
   /// UUID, else preset id ":" serial-or-model. None without a camera.
@@ -368,22 +368,22 @@ class RunModel : public QObject {
   void rememberPlan();
 
   // --- The user's actions ---
-  void tryAgain();
-  void carryAgain();
+  Q_INVOKABLE void tryAgain();
+  Q_INVOKABLE void carryAgain();
   Q_INVOKABLE void leaveRun();
   /// Pauses or resumes the carry under way (only in the carry stage with a run control).
   Q_INVOKABLE void togglePause();
   void setOtherCameraName(const std::string& key, const std::string& name);
   void fileClockFilesWithBatch();
   void fileClockFilesToday();
-  void secondCopyLater();
-  void startParityFill();
+  Q_INVOKABLE void secondCopyLater();
+  Q_INVOKABLE void startParityFill();
   /// Stops the carry under way (only in the carry stage with a run control), unpausing first.
   Q_INVOKABLE void stopCarry();
   /// After a finished run with the card still in: clears the run's results and plans again.
-  void planAgain();
+  Q_INVOKABLE void planAgain();
   /// Shows the card's DCIM folder, or its root, in the file manager.
-  void revealCard();
+  Q_INVOKABLE void revealCard();
 
   // --- Carry ---
   /// Starts the run when a request, a plan, a live copy and no open question allow; otherwise
@@ -489,7 +489,7 @@ class RunModel : public QObject {
   // --- Library notes and review ---
   /// After a finished run: one notes job for the verified copies' new and kept files, unless a
   /// job of this model is queued or working. With nothing to describe the job is born failed.
-  void startLibraryNotes();
+  Q_INVOKABLE void startLibraryNotes();
   NotesState notesState() const;
   std::vector<NotesCopy> notesCopies(const RunSummary& summary) const;
   /// The detected camera's name to the name the user gave it; empty when they are the same.
@@ -505,7 +505,7 @@ class RunModel : public QObject {
   /// The worth-a-look list as the saved file holds it.
   std::string reviewListText() const;
   /// Builds the list now and asks the window's save dialog for a path (reviewListSaveAsked).
-  void exportReviewList();
+  Q_INVOKABLE void exportReviewList();
   /// The save dialog's answer: writes the list there atomically; on failure a toast says so.
   Q_INVOKABLE bool saveReviewList(const QString& path);
   Q_INVOKABLE void cancelReviewListSave();
@@ -515,11 +515,11 @@ class RunModel : public QObject {
   /// The folders of copy 1 the run filed into, top folder first.
   std::vector<FiledFolder> filedFolders() const;
   /// Shows the run's files on copy 1 in the file manager, else opens the copy's folder.
-  void openCopyFolder();
+  Q_INVOKABLE void openCopyFolder();
   /// Selects the run's last 200 files in that folder of copy 1, else opens the folder.
   void revealFolder(const std::string& folder);
-  void stopSecondCopyNudge();
-  void saveMeetCard();
+  Q_INVOKABLE void stopSecondCopyNudge();
+  Q_INVOKABLE void saveMeetCard();
 
   // --- Words (bodies in words.cpp): read-only, announced by wordsChanged ---
   Q_PROPERTY(QString planSummary READ planSummaryText NOTIFY wordsChanged)
@@ -706,6 +706,57 @@ class RunModel : public QObject {
   QVariant notchClosedStepValue() const;
   /// A step key, or null (anything but a string) for none.
   void setNotchClosedStepValue(const QVariant& step);
+  // --- What the Hand back column reads and calls (bodies in hand_back_values.cpp) ---
+  Q_PROPERTY(QVariantList reviewFlags READ reviewFlagsValue NOTIFY reviewChanged)
+  Q_PROPERTY(bool reviewing READ reviewing NOTIFY reviewChanged)
+  Q_PROPERTY(QVariant handBackAdvice READ handBackAdviceValue NOTIFY handBackChanged)
+  Q_PROPERTY(QVariant cameraNameSuggestion READ cameraNameSuggestionValue NOTIFY handBackChanged)
+  Q_PROPERTY(bool cameraNameAnswered READ cameraNameAnswered NOTIFY handBackChanged)
+  Q_PROPERTY(QStringList ticketImages READ ticketImagesValue NOTIFY handBackChanged)
+  Q_PROPERTY(QVariant shareRunVideo READ shareRunVideoValue NOTIFY handBackChanged)
+  Q_PROPERTY(bool shareVessikOffered READ shareVessikOffered NOTIFY handBackChanged)
+  Q_PROPERTY(QVariant blockedError READ blockedErrorValue NOTIFY handBackChanged)
+  Q_PROPERTY(bool libraryNotesOn READ libraryNotesOn NOTIFY handBackChanged)
+  Q_PROPERTY(QVariantList filedFolders READ filedFoldersValue NOTIFY filedFoldersChanged)
+  Q_PROPERTY(QVariant notesState READ notesStateValue NOTIFY notesStateChanged)
+  Q_PROPERTY(QVariantList handBackNotes READ handBackNotesValue NOTIFY wordsChanged)
+  Q_PROPERTY(QVariant escalation READ escalationValue NOTIFY wordsChanged)
+
+ public:
+  /// [{"path", "reason", "detail"}], paths as text (bytes that are not UTF-8 read U+FFFD).
+  QVariantList reviewFlagsValue() const;
+  bool reviewing() const { return state_.reviewing; }
+  /// {"receiptSummary", "source": "rules"|"model"}.
+  QVariant handBackAdviceValue() const;
+  QVariant cameraNameSuggestionValue() const;
+  bool cameraNameAnswered() const { return state_.cameraNameAnswered; }
+  QStringList ticketImagesValue() const;
+  QVariant shareRunVideoValue() const;
+  bool shareVessikOffered() const { return state_.shareVessikOffered; }
+  /// {"code", "message"}.
+  QVariant blockedErrorValue() const;
+  /// The user's setting for library notes after each run.
+  bool libraryNotesOn() const;
+  /// [{"folder", "files", "newCount"}], top folder ("") first.
+  QVariantList filedFoldersValue() const;
+  /// {"kind"} with the job's figures, as the app tool prints it.
+  QVariant notesStateValue() const;
+  /// [{"tool", "label"}].
+  QVariantList handBackNotesValue() const;
+  /// {"kind", "heading", "items"}, or null.
+  QVariant escalationValue() const;
+  Q_INVOKABLE void renameCamera(const QString& name) { renameCamera(name.toStdString()); }
+  void renameCamera(const char* name) { renameCamera(std::string(name)); }
+  void revealFolder(const char* folder) { revealFolder(std::string(folder)); }
+  /// A folder of copy 1 as filedFolders gives it.
+  Q_INVOKABLE void revealFolder(const QString& folder);
+  /// Shows these files selected in the file manager; a path as the run gave it to the window
+  /// keeps its own bytes.
+  Q_INVOKABLE void revealFile(const QString& path);
+  Q_INVOKABLE void revealFiles(const QStringList& paths);
+  void revealFiles(const std::vector<std::filesystem::path>& paths);
+  /// Asks nextCard now and checks that card in, as autopilot when it is one; else nothing.
+  Q_INVOKABLE void checkInNextCard();
 
  signals:
   void fieldChanged(vessik::app::RunModel::Field field);
@@ -747,9 +798,14 @@ class RunModel : public QObject {
   /// The notch state or the visible one changed; at most once per turn of the event loop.
   void notchChanged();
   void notchClosedStepChanged();
+  void reviewChanged();
+  void handBackChanged();
+  void filedFoldersChanged();
+  void notesStateChanged();
 
  private:
   void notify(Field field);
+  void notifyHandBack(Field field);
   void stageHandler(Stage previous);
   void planAfterEdit();
   void launchPlan(int generation, RunRequest request);

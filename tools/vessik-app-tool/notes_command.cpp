@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "Vessik/run/notes_worker.hpp"
+#include "Vessik/runwords/notes_state_json.hpp"
 #include "engine/core/json.hpp"
 #include "engine/notes/library_notes_run.hpp"
-#include "notes_state_json.hpp"
 #include "timed_describer.hpp"
 
 namespace vessik::app {

@@ -9,7 +9,7 @@
 
 #include "Vessik/foundation/clock.hpp"
 #include "Vessik/run/notes_worker.hpp"
-#include "notes_state_json.hpp"
+#include "Vessik/runwords/notes_state_json.hpp"
 #include "timed_describer.hpp"
 
 namespace vessik::app {

@@ -88,6 +88,7 @@ Item {
                                          : index === 1 ? !!stage.run.planning
                                          : index === 2 && (stage.runStage === 3 || stage.runStage === 4))
                 content: [checkInContent, planContent, carryContent, handBackContent][index]
+                footer: index === 3 && stage.handBackDone ? handBackFooter : null
             }
         }
     }
@@ -107,6 +108,13 @@ Item {
     Component {
         id: handBackContent
         HandBackContent { desk: stage.desk }
+    }
+    // The Hand back column's footer: once the run is done with a summary.
+    readonly property bool handBackDone: runStage === 5 && !!run && run.summary !== undefined
+                                         && run.summary !== null
+    Component {
+        id: handBackFooter
+        HandBackFooter { desk: stage.desk }
     }
 
     // The caption and the mascot's corner.

@@ -52,4 +52,7 @@ QtObject {
     }
 
     onStepChanged: peek = null
+    // Another job's summary starts the landed folders short again.
+    readonly property var summaryJob: run && run.summary ? run.summary.jobId : null
+    onSummaryJobChanged: allFolders = false
 }

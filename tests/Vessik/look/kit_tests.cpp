@@ -343,6 +343,13 @@ class KitTests : public QObject {
                              "photo.on.rectangle", "checkmark.seal", "livephoto"}) {
       QVERIFY2(symbolKnown(used), used);
     }
+    // The Hand back column's menus and flags draw these.
+    for (const char* used :
+         {"eject", "ticket", "person.crop.square", "arrow.counterclockwise", "doc", "timer",
+          "moon.fill", "camera.metering.unknown", "square.on.square", "square.and.arrow.up",
+          "ellipsis", "arrow.up.right"}) {
+      QVERIFY2(symbolKnown(used), used);
+    }
     image.fill(Qt::transparent);
     QPainter painter(&image);
     QVERIFY(!drawSymbol(painter, "no.such.symbol", image.rect(), 24, QFont::Bold, Qt::black));

@@ -579,6 +579,27 @@ class AfterRunTest : public QObject {
              std::vector<std::filesystem::path>{folders->path("copy1") / "elsewhere"});
   }
 
+  // The window reads paths as text; what it asks to show keeps the bytes the drive holds.
+  void theWindowsRevealsKeepTheDrivesBytes() {
+    planned(Stage::plan);
+    const std::string odd = "2024/caf\xe9";
+    model->appendNewFile(1, odd + "/a.jpg");
+    const QVariantList rows = model->filedFoldersValue();
+    QCOMPARE(rows.size(), 1);
+    const QString shown = rows[0].toMap().value("folder").toString();
+    QCOMPARE(shown, QString::fromUtf8("2024/caf\uFFFD"));
+    model->revealFolder(shown);
+    QCOMPARE(fakes->desktop->revealed.at(0),
+             std::vector<std::filesystem::path>{folders->path("copy1") / (odd + "/a.jpg")});
+
+    const std::string flagged = "/media/me/Blue/\xff.MP4";
+    model->set(F::reviewFlags, &RunState::reviewFlags,
+               std::vector<ReviewFlag>{{flagged, ReviewFlag::Reason::black, "brightness 0"}});
+    const QString path = model->reviewFlagsValue()[0].toMap().value("path").toString();
+    model->revealFile(path);
+    QCOMPARE(fakes->desktop->revealed.at(1), std::vector<std::filesystem::path>{flagged});
+  }
+
   void openingACopyWithNoFilesOpensItsFolder() {
     planned(Stage::plan);
     model->openCopyFolder();

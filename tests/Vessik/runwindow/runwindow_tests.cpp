@@ -73,6 +73,18 @@ const char* const carryRun = R"({"run": {
   "deskTitle": "Carrying 40 clips.", "deskDetail": "Red first; Blue when it is back."
 }})";
 
+// A clear card run, done, with one folder and one flag.
+const char* const handBackRun = R"({"run": {
+  "stage": "done", "card": {"url": "/media/me/CARD", "name": "CARD"},
+  "summary": {"jobId": "j1", "media": 12, "bytes": 900000000, "verifiedCopies": [1],
+              "cardUntouched": true, "verdict": {"clearCard": {"copies": 1}}},
+  "destinations": [{"copy": 1, "label": "Blue", "url": "/media/me/Blue"}],
+  "filedFolders": [{"folder": "2024/05", "files": 12, "newCount": 12}],
+  "reviewFlags": [{"path": "/media/me/Blue/2024/05/C1.MP4", "reason": "black",
+                   "detail": "brightness 0.01"}],
+  "shareVessikOffered": true
+}})";
+
 }  // namespace
 
 class RunWindowTest : public QObject {
@@ -270,6 +282,30 @@ Item {
         "shelf": {"done": {}, "newCounts": {"/media/me/B": 0}}}})"
                               << "Sony card, Nothing new";
     QTest::newRow("carry") << "carry" << carryRun << "Pause";
+    QTest::newRow("hand-back") << "hand-back" << handBackRun << "ON BLUE · 1 FOLDER";
+    QTest::newRow("folder-row") << "folder-row"
+                                << R"({"folder": "", "count": 7, "new": 9, "hovering": true})"
+                                << "/, 7 new";
+    QTest::newRow("landed-folders")
+        << "landed-folders"
+        << R"({"label": "Red", "folders": [["a", 1, 0], ["b", 2, 1], ["c", 3, 3], ["d", 1, 1],
+                                          ["e", 1, 1], ["f", 1, 1], ["g", 1, 1]],
+               "expanded": true})"
+        << "Show fewer";
+    QTest::newRow("worth-a-look")
+        << "worth-a-look"
+        << R"({"reviewing": false, "flags": [{"path": "/m/B/été.MP4", "reason": "empty",
+                                              "detail": "0 bytes"}]})"
+        << "été.MP4, Empty file";
+    QTest::newRow("notes-panel")
+        << "notes-panel"
+        << R"({"state": {"kind": "working", "done": 3, "total": 9, "phase": "writing"},
+               "trace": [{"worker": "agent", "key": "notes.words.1", "text": "Wording"}]})"
+        << "Writing a sentence for each day · 3 of 9";
+    QTest::newRow("popover-menu") << "popover-menu"
+                                  << R"({"accessibility": "More", "open": true,
+               "items": [["Show in the file manager", "folder"]]})"
+                                  << "More";
   }
   void scenesRenderInBothAppearances() {
     QFETCH(QString, name);
@@ -423,6 +459,35 @@ Item {
     const ToolRun run = scene("desk", fixture, {"--key", key, "--calls"});
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
     QCOMPARE(run.lines().mid(1), calls);
+  }
+
+  // Return is the clear run's Eject; on a partial run it presses nothing.
+  void returnPressesOnlyTheDefaultAction() {
+    const ToolRun clear = scene("hand-back", handBackRun, {"--key", "Return", "--calls"});
+    QVERIFY2(clear.exitCode == 0, qPrintable(clear.err));
+    QCOMPARE(clear.lines().mid(1), QStringList{"call: eject()"});
+    QString partial = handBackRun;
+    partial.replace(R"({"clearCard": {"copies": 1}})",
+                    R"({"partial": {"verified": 1, "required": 2}})");
+    const ToolRun ghost = scene("hand-back", partial, {"--key", "Return", "--calls"});
+    QVERIFY2(ghost.exitCode == 0, qPrintable(ghost.err));
+    QCOMPARE(ghost.lines().mid(1), QStringList{});
+  }
+
+  void menusListTheirItemsAndCloseBeforeActing() {
+    const ToolRun open = scene("hand-back", handBackRun, {"--press", "Share", "--accessible"});
+    QVERIFY2(open.exitCode == 0, qPrintable(open.err));
+    QVERIFY2(open.lines().contains("popup: Share Vessik"), qPrintable(open.out));
+    const ToolRun chosen =
+        scene("hand-back", handBackRun,
+              {"--press", "Share", "--press", "Share Vessik", "--accessible", "--calls"});
+    QVERIFY2(chosen.exitCode == 0, qPrintable(chosen.err));
+    QVERIFY(!chosen.out.contains("popup: "));
+    QVERIFY2(chosen.lines().contains("call: saveMeetCard()"), qPrintable(chosen.out));
+    const ToolRun escaped = scene("hand-back", handBackRun,
+                                  {"--press", "More", "--key", "Esc", "--accessible", "--calls"});
+    QVERIFY(!escaped.out.contains("popup: "));
+    QVERIFY(!escaped.out.contains("call: "));
   }
 
   void escapeClosesTheStopQuestionFirst() {

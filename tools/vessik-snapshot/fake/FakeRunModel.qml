@@ -74,6 +74,23 @@ QtObject {
                                     ? notchState : undefined
     property var notchClosedStep: undefined
 
+    // The Hand back column's.
+    property var reviewFlags: []
+    property bool reviewing: false
+    property var handBackAdvice: undefined
+    property var cameraNameSuggestion: undefined
+    property bool cameraNameAnswered: false
+    property var ticketImages: []
+    property var shareRunVideo: undefined
+    property bool shareVessikOffered: false
+    property var blockedError: undefined
+    property bool libraryNotesOn: true
+    property var filedFolders: []
+    property var notesState: ({ "kind": "idle" })
+    property var handBackNotes: []
+    property var escalation: undefined
+    property string parityFillLine: ""
+
     property bool quiet: false
 
     function log(line) {
@@ -114,6 +131,24 @@ QtObject {
     }
 
     function start() { call("start", []) }
+    function tryAgain() { call("tryAgain", []) }
+    function carryAgain() { call("carryAgain", []) }
+    function planAgain() { call("planAgain", []) }
+    function revealCard() { call("revealCard", []) }
+    function startParityFill() { call("startParityFill", []) }
+    function secondCopyLater() { call("secondCopyLater", []) }
+    function declineAutopilot() { call("declineAutopilot", []) }
+    function turnOnAutopilot() { call("turnOnAutopilot", []) }
+    function stopSecondCopyNudge() { call("stopSecondCopyNudge", []) }
+    function saveMeetCard() { call("saveMeetCard", []) }
+    function openCopyFolder() { call("openCopyFolder", []) }
+    function startLibraryNotes() { call("startLibraryNotes", []) }
+    function exportReviewList() { call("exportReviewList", []) }
+    function checkInNextCard() { call("checkInNextCard", []) }
+    function renameCamera(name) { call("renameCamera", [name]) }
+    function revealFolder(folder) { call("revealFolder", [folder]) }
+    function revealFile(path) { call("revealFile", [path]) }
+    function revealFiles(paths) { call("revealFiles", [paths]) }
     function leaveRun() { call("leaveRun", []) }
     function eject() { call("eject", []) }
     function prepareSecondCopy() { call("prepareSecondCopy", []) }

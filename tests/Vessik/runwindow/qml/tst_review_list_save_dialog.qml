@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Dialogs
 import QtTest
-import Vessik.App
+import Vessik.RunWindow
 
 Item {
     id: root

@@ -1,0 +1,77 @@
+import QtQuick
+import Vessik.Look
+import Vessik.RunWindow
+
+// A folder the run's files landed in: its path (the end kept when cut), how many of the run's
+// files are there and how many are new, and "Open". A double click opens it too; a single click
+// does nothing.
+Item {
+    id: row
+    property string folder: ""
+    property int count: 0
+    property var newCount: undefined
+    // The pointer is over the row.
+    property bool hovering: false
+    signal open()
+
+    implicitWidth: folderIcon.width + 6 + 60 + 6 + countText.implicitWidth + 6
+                   + reveal.implicitWidth + 12
+    implicitHeight: Math.max(folderText.implicitHeight, reveal.implicitHeight) + 8
+    Accessible.role: Accessible.Grouping
+    Accessible.name: HandBackRules.folderShown(folder) + ", " + countText.text
+
+    RoundedBox {
+        anchors.fill: parent
+        radius: 8
+        color: row.hovering ? Colors.surfaceRaised : "transparent"
+    }
+    MouseArea {
+        anchors.fill: parent
+        hoverEnabled: true
+        acceptedButtons: Qt.LeftButton
+        onEntered: row.hovering = true
+        onExited: row.hovering = false
+        onDoubleClicked: row.open()
+    }
+    Symbol {
+        id: folderIcon
+        x: 6
+        anchors.verticalCenter: parent.verticalCenter
+        width: 13
+        height: 13
+        name: "folder"
+        size: 11
+        color: Colors.brassInk
+        Accessible.ignored: true
+    }
+    Text {
+        id: folderText
+        x: folderIcon.x + folderIcon.width + 6
+        anchors.verticalCenter: parent.verticalCenter
+        width: Math.max(0, countText.x - 6 - x)
+        text: HandBackRules.folderShown(row.folder)
+        font: Type.font("JetBrainsMono-Regular", 11)
+        color: Colors.ink
+        elide: Text.ElideLeft
+        maximumLineCount: 1
+        textFormat: Text.PlainText
+        Accessible.ignored: true
+    }
+    Text {
+        id: countText
+        x: reveal.x - 6 - width
+        anchors.verticalCenter: parent.verticalCenter
+        text: HandBackRules.folderCountLine(row.count, row.newCount)
+        font: Type.caption
+        color: Colors.inkDim
+        Accessible.ignored: true
+    }
+    RowRevealButton {
+        id: reveal
+        x: row.width - 6 - width
+        anchors.verticalCenter: parent.verticalCenter
+        title: "Open"
+        label: HandBackRules.folderOpenLabel(row.folder)
+        onClicked: row.open()
+    }
+}
