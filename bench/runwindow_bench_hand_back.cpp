@@ -1,0 +1,123 @@
+// The Hand back column's frames in the software renderer at 1280 × 800, over a fake run that
+// ended clear with 20,000 landed files in 2,000 folders and 5,000 flags worth a look: the first
+// frame, and a frame after one more flag arrives.
+#include <QtQml/qqmlextensionplugin.h>
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <memory>
+
+#include "qml/clock.hpp"
+
+Q_IMPORT_QML_PLUGIN(Vessik_LookPlugin)
+Q_IMPORT_QML_PLUGIN(Vessik_RunWindowPlugin)
+Q_IMPORT_QML_PLUGIN(Vessik_RunFakePlugin)
+
+namespace {
+
+const char* const scene = R"(
+import QtQuick
+import Vessik.RunWindow
+import Vessik.RunFake
+Item {
+    width: 1280
+    height: 800
+    property alias run: fake
+    function flag(n) {
+        return { path: "/media/me/Blue/2024/C" + n + ".MP4", reason: "blurry",
+                 detail: "sharpness 9" }
+    }
+    function fill() {
+        const folders = []
+        for (let i = 0; i < 2000; ++i)
+            folders.push({ folder: "2024/" + i, files: 10, newCount: 5 })
+        fake.filedFolders = folders
+        const flags = []
+        for (let i = 0; i < 5000; ++i)
+            flags.push(flag(i))
+        fake.reviewFlags = flags
+    }
+    function oneMoreFlag() {
+        fake.reviewFlags = fake.reviewFlags.concat([flag(fake.reviewFlags.length)])
+    }
+    FakeRunModel {
+        id: fake
+        stage: 5
+        card: ({ url: "/media/me/CARD", name: "CARD" })
+        summary: ({ jobId: "j", media: 20000, bytes: 90000000000, verifiedCopies: [1, 2],
+                    cardUntouched: true, verdict: { clearCard: { copies: 2 } } })
+        destinations: [{ copy: 1, label: "Blue", url: "/media/me/Blue" },
+                       { copy: 2, label: "Red", url: "/media/me/Red" }]
+        notesState: ({ kind: "working", done: 1200, total: 20000, phase: "looking" })
+        deskTitle: "All 20,000 clips are safe."
+    }
+    DeskView { anchors.fill: parent; run: fake }
+}
+)";
+
+struct Desk {
+  QQmlEngine engine;
+  std::unique_ptr<QQuickItem> item;
+  QQuickWindow window;
+  bool make() {
+    engine.addImportPath("qrc:/qt/qml");
+    QQmlComponent component(&engine);
+    component.setData(scene, QUrl());
+    item.reset(qobject_cast<QQuickItem*>(component.create()));
+    if (!item) return false;
+    QMetaObject::invokeMethod(item.get(), "fill");
+    item->setParentItem(window.contentItem());
+    window.resize(1280, 800);
+    window.show();
+    return true;
+  }
+};
+
+void BM_HandBackFirstFrame(benchmark::State& state) {
+  vessik::app::ClockSingleton::instance()->setNow(100);
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto desk = std::make_unique<Desk>();
+    if (!desk->make()) {
+      state.SkipWithError("the desk did not load");
+      return;
+    }
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(desk->window.grabWindow());
+    state.PauseTiming();
+    desk.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_HandBackFirstFrame)->Unit(benchmark::kMillisecond);
+
+void BM_HandBackFrameAfterOneMoreFlag(benchmark::State& state) {
+  vessik::app::ClockSingleton::instance()->setNow(100);
+  Desk desk;
+  if (!desk.make()) {
+    state.SkipWithError("the desk did not load");
+    return;
+  }
+  (void)desk.window.grabWindow();
+  for (auto _ : state) {
+    QMetaObject::invokeMethod(desk.item.get(), "oneMoreFlag");
+    benchmark::DoNotOptimize(desk.window.grabWindow());
+  }
+}
+BENCHMARK(BM_HandBackFrameAfterOneMoreFlag)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  qputenv("QT_QUICK_BACKEND", "software");
+  QGuiApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
