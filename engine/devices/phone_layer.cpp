@@ -24,6 +24,7 @@
 #include <thread>
 
 #include "engine/core/log.hpp"
+#include "engine/core/owned_threads.hpp"
 #include "engine/core/safe_path.hpp"
 #include "engine/devices/phone_device.hpp"
 
@@ -51,22 +52,28 @@ int loadPorts(GPPortInfoList* ports) {
   return gp_port_info_list_load(ports);
 }
 
-// Runs posted tasks one after another on its own thread. The queue belongs to the thread as well,
-// so the last holder may let go from inside a task: the thread then finishes the queue on its own.
+// Runs posted tasks one after another on an owned thread of its own. The queue belongs to the
+// thread as well, so the last holder may let go from inside a task: the thread then finishes the
+// queue on its own, and leaving the program still waits for it. No posted task is ever dropped:
+// the tasks end sessions and free cameras. Once the thread has ended (the program is leaving and
+// asked it to stop), a task posted later runs at once on the caller's thread, one at a time.
 class LayerThread {
  public:
-  LayerThread() : thread_([queue = queue_] { run(*queue); }) {}
+  LayerThread() {
+    auto queue = queue_;
+    std::weak_ptr<Queue> weak = queue_;
+    OwnedThreads::start(
+        "the phone's device thread", [queue] { run(*queue); },
+        [weak] {
+          // Weak: a stop that is never asked must not keep the queue and its tasks alive.
+          if (auto held = weak.lock()) held->stop();
+        });
+  }
   ~LayerThread() {
-    {
-      std::lock_guard lock(queue_->mutex);
-      queue_->stopping = true;
-    }
-    queue_->wake.notify_all();
-    if (thread_.get_id() == std::this_thread::get_id()) {
-      thread_.detach();
-    } else {
-      thread_.join();
-    }
+    queue_->stop();
+    std::unique_lock lock(queue_->mutex);
+    if (queue_->thread == std::this_thread::get_id()) return;
+    queue_->wake.wait(lock, [&] { return queue_->ended; });
   }
   LayerThread(const LayerThread&) = delete;
   LayerThread& operator=(const LayerThread&) = delete;
@@ -74,26 +81,51 @@ class LayerThread {
   void post(std::function<void()> task) {
     {
       std::lock_guard lock(queue_->mutex);
-      queue_->tasks.push_back(std::move(task));
+      if (!queue_->ended) {
+        queue_->tasks.push_back(std::move(task));
+        queue_->wake.notify_all();
+        return;
+      }
     }
-    queue_->wake.notify_one();
+    std::lock_guard late(queue_->lateCalls);
+    task();
+    task = nullptr;
   }
 
  private:
   struct Queue {
     std::mutex mutex;
-    std::condition_variable wake;
+    std::condition_variable wake;  // tasks, stopping and ended
     std::deque<std::function<void()>> tasks;
     bool stopping = false;
+    bool ended = false;  // the thread has run its last task; later tasks run where posted
+    std::thread::id thread;
+    std::recursive_mutex lateCalls;  // one late task at a time; a task may post another
+
+    void stop() {
+      {
+        std::lock_guard lock(mutex);
+        stopping = true;
+      }
+      wake.notify_all();
+    }
   };
 
   static void run(Queue& queue) {
+    {
+      std::lock_guard lock(queue.mutex);
+      queue.thread = std::this_thread::get_id();
+    }
     for (;;) {
       std::function<void()> task;
       {
         std::unique_lock lock(queue.mutex);
         queue.wake.wait(lock, [&] { return queue.stopping || !queue.tasks.empty(); });
-        if (queue.tasks.empty()) return;
+        if (queue.tasks.empty()) {
+          queue.ended = true;
+          queue.wake.notify_all();
+          return;
+        }
         task = std::move(queue.tasks.front());
         queue.tasks.pop_front();
       }
@@ -103,7 +135,6 @@ class LayerThread {
   }
 
   std::shared_ptr<Queue> queue_ = std::make_shared<Queue>();
-  std::thread thread_;  // after the queue: starts once it is ready
 };
 
 std::string lower(std::string text) {
@@ -802,7 +833,9 @@ OpenedPhone openFolderPhone(const fs::path& folder) {
   std::unique_lock lock(wait->mutex);
   wait->wake.wait(lock, [&] { return wait->ready || wait->error.has_value(); });
   if (wait->error) throw std::runtime_error(wait->error->message);
-  return {browser, wait->device};
+  // The device's events hold the wait: the wait must not hold the device, or neither ever goes.
+  std::shared_ptr<PhoneDevice> device = std::move(wait->device);
+  return {browser, std::move(device)};
 }
 
 }  // namespace vessik
