@@ -32,6 +32,7 @@
 #include "engine/backup/sources/volume_inspector.hpp"
 #include "engine/core/atomic_file.hpp"
 #include "engine/core/json.hpp"
+#include "engine/core/process_end.hpp"
 #include "engine/devices/media_capture_dates.hpp"
 #include "engine/tidy/folder_look.hpp"
 
@@ -341,6 +342,11 @@ json::Value guestValue(const DeskGuest& g) {
 class DeskRunner {
  public:
   DeskRunner(Options options) : o_(std::move(options)) {}
+  // The desk's work reads the fixture and the stores: it ends before they go, however the
+  // command leaves (an error included).
+  ~DeskRunner() { stopWorkOrExit(status_); }
+  DeskRunner(const DeskRunner&) = delete;
+  DeskRunner& operator=(const DeskRunner&) = delete;
   int exec();
 
  private:
@@ -356,6 +362,7 @@ class DeskRunner {
   void act(const std::string& action);
 
   Options o_;
+  int status_ = 1;  // the tool's status should the work not stop in time
   VirtualClock clock_;
   double start_ = 0;
   std::unique_ptr<Fixture> fixture_;
@@ -583,6 +590,7 @@ int DeskRunner::exec() {
   }
   print("end", end);
   desk_.reset();
+  status_ = 0;
   return 0;
 }
 

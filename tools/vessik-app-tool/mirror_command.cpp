@@ -27,6 +27,7 @@
 #include "engine/backup/sources/volume_inspector.hpp"
 #include "engine/core/atomic_file.hpp"
 #include "engine/core/json.hpp"
+#include "engine/core/process_end.hpp"
 #include "mirror_replay.hpp"
 #include "virtual_clock.hpp"
 // Qt's emit keyword would clash with the engine's parameters of that name.
@@ -377,6 +378,11 @@ json::Value roomJson(const RoomLine& room) {
 class Runner {
  public:
   Runner(Options options, QCoreApplication& app) : o_(std::move(options)), app_(app) {}
+  // The mirror's work reads the fixture drives and the model: it ends before they go, however
+  // the command leaves (an error included).
+  ~Runner() { stopWorkOrExit(status_); }
+  Runner(const Runner&) = delete;
+  Runner& operator=(const Runner&) = delete;
   int exec();
 
  private:
@@ -401,6 +407,7 @@ class Runner {
 
   Options o_;
   QCoreApplication& app_;
+  int status_ = 1;  // the tool's status should the work not stop in time
   std::unique_ptr<VirtualClock> virtual_;
   std::shared_ptr<MirrorReplayJobs> replay_;
   std::shared_ptr<StoppingJobs> jobs_;
@@ -709,6 +716,7 @@ int Runner::exec() {
     if (replay_) replay_->poke();
     settle();
   }
+  status_ = 0;
   return 0;
 }
 

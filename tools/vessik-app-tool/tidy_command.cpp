@@ -21,6 +21,7 @@
 
 #include "Vessik/tidy/tidier.hpp"
 #include "engine/core/json.hpp"
+#include "engine/core/process_end.hpp"
 
 namespace vessik::app {
 namespace {
@@ -348,6 +349,13 @@ int runTidy(const std::vector<std::string>& args, QCoreApplication& app) {
     holds->enter(kind, number, app);
   };
   Tidier tidier(std::move(services));
+  // The tidier's work reads the folders and its stores: it ends before the tidier goes, however
+  // the command leaves (an error included).
+  int leaving = 1;
+  struct StopWorkFirst {
+    const int& status;
+    ~StopWorkFirst() { stopWorkOrExit(status); }
+  } stopWorkFirst{leaving};
   tidier.savedPrefixes = [savedPrefixes] { return savedPrefixes; };
   tidier.placeNames = [placeNames] { return placeNames; };
 
@@ -524,6 +532,7 @@ int runTidy(const std::vector<std::string>& args, QCoreApplication& app) {
   end["summary"] = summaryValue(s);
   end["recents"] = json::encode(s.recents);
   print(line("end", end));
+  leaving = status;
   return status;
 }
 
