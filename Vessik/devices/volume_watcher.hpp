@@ -46,6 +46,10 @@ class VolumeWatcher : public QObject {
 
   /// Lists again; assigns and calls onChange only when the listing differs.
   void refresh();
+  /// Reads these sources from the next refresh on (a fixture's changed table, labels and roots).
+  void setSources(DeviceSources sources) { sources_ = std::move(sources); }
+  /// Where removable drives are mounted, as the sources say (the system's when they name none).
+  MountRoots mountRoots() const { return sources_.mountRoots(); }
 
  signals:
   void volumesChanged();

@@ -412,8 +412,10 @@ std::vector<CopyTarget> FrontDeskModel::savedTargets() const {
   const std::vector<MountedVolume> none;
   const std::vector<MountedVolume>& volumes =
       services_.volumes ? services_.volumes->volumes() : none;
+  const std::vector<std::filesystem::path> roots =
+      (services_.volumes ? services_.volumes->mountRoots() : MountRoots::system()).roots();
   for (const SavedCopy& copy : services_.store->history().copies)
-    targets.push_back(savedCopyTarget(copy, volumes));
+    targets.push_back(savedCopyTarget(copy, volumes, roots));
   return targets;
 }
 

@@ -812,6 +812,8 @@ class RunModel : public QObject {
   bool planEvent(int generation, const EngineEvent& event);
   void planEnded(int generation, std::exception_ptr error);
   const std::vector<MountedVolume>& mountedVolumes() const;
+  /// Where removable drives are mounted: the volume watcher's roots, the system's without one.
+  std::vector<std::filesystem::path> removableRoots() const;
   int placesGeneration_ = 0;  // the phone's place reading in progress, if it is still this one
   CardCamera identify(const MountedVolume& card) const;
   void readArchive(Destination destination);
@@ -885,8 +887,10 @@ class RunModel : public QObject {
   std::optional<std::string> pendingReviewList_;
 };
 
-/// The copy target of a saved copy, on its mounted volume or where that would be mounted.
-CopyTarget savedCopyTarget(const SavedCopy& saved, const std::vector<MountedVolume>& volumes);
+/// The copy target of a saved copy, on its mounted volume or where that would be mounted: under
+/// the first of roots (the removable roots; "/media" when there is none), then its volume's name.
+CopyTarget savedCopyTarget(const SavedCopy& saved, const std::vector<MountedVolume>& volumes,
+                           const std::vector<std::filesystem::path>& roots);
 
 /// The engine's error as a run problem: an engine error's code and message, else "runFailed" and
 /// the error's description.

@@ -20,10 +20,9 @@ std::string trimmedSlashes(std::string text) {
   return text.substr(first, last - first + 1);
 }
 
-/// Where an unplugged drive would be mounted: the first removable root of this system.
-fs::path unpluggedRoot() {
-  const MountRoots roots = MountRoots::system();
-  return roots.roots().empty() ? fs::path("/media") : roots.roots().front();
+/// Where an unplugged drive would be mounted: the first removable root.
+fs::path unpluggedRoot(const std::vector<fs::path>& roots) {
+  return roots.empty() ? fs::path("/media") : roots.front();
 }
 
 fs::path joined(const fs::path& root, const std::string& relative) {
@@ -68,7 +67,8 @@ CopyTarget CopyTarget::thisComputer() {
                     std::nullopt, ""};
 }
 
-CopyTarget savedCopyTarget(const SavedCopy& saved, const std::vector<MountedVolume>& volumes) {
+CopyTarget savedCopyTarget(const SavedCopy& saved, const std::vector<MountedVolume>& volumes,
+                           const std::vector<fs::path>& roots) {
   if (!saved.volumeUUID)
     return CopyTarget{saved.label, fs::path(saved.path), std::nullopt, std::nullopt, ""};
   for (const MountedVolume& volume : volumes) {
@@ -78,13 +78,17 @@ CopyTarget savedCopyTarget(const SavedCopy& saved, const std::vector<MountedVolu
   }
   // Not plugged in: where it would be mounted under its saved name.
   const std::string name = saved.volumeName.value_or(saved.label);
-  return CopyTarget{saved.label, joined(unpluggedRoot() / name, saved.path), saved.volumeUUID,
+  return CopyTarget{saved.label, joined(unpluggedRoot(roots) / name, saved.path), saved.volumeUUID,
                     saved.volumeName, saved.path};
 }
 
 const std::vector<MountedVolume>& RunModel::mountedVolumes() const {
   static const std::vector<MountedVolume> none;
   return services_.volumes ? services_.volumes->volumes() : none;
+}
+
+std::vector<fs::path> RunModel::removableRoots() const {
+  return (services_.volumes ? services_.volumes->mountRoots() : MountRoots::system()).roots();
 }
 
 void RunModel::loadCheckInTargets() {
@@ -104,7 +108,7 @@ void RunModel::loadTargets() {
     set(Field::copiesSaved, &RunState::copiesSaved, true);
     std::vector<CopyTarget> targets;
     for (const SavedCopy& saved : history.copies)
-      targets.push_back(savedCopyTarget(saved, volumes));
+      targets.push_back(savedCopyTarget(saved, volumes, removableRoots()));
     const int count = targets.size() < 2 ? 1 : 2;
     set(Field::targets, &RunState::targets, std::move(targets));
     setCopyCount(count);

@@ -62,7 +62,7 @@ RunView RunModel::wordsView() const {
   if (services_.store) view.history = &services_.store->history();
   if (services_.volumes) view.volumes = &services_.volumes->volumes();
   view.inspector = services_.inspector.get();
-  view.removableRoots = MountRoots::system().roots();
+  view.removableRoots = removableRoots();
   if (const auto* phone = dynamic_cast<const PhoneSource*>(state_.phone.get()))
     view.phonePairs = phone->pairCount();
   view.thisComputerFolder = CopyTarget::thisComputer().url;

@@ -322,6 +322,12 @@ class FixtureVolumes : public VolumeInspector {
         roots.push_back(dir.parent_path());
     }
   }
+  bool plugged(const std::string& label) const {
+    std::lock_guard lock(mutex_);
+    for (const Volume& v : volumes_)
+      if (v.label == label && v.mounted) return true;
+    return false;
+  }
   bool unmount(const std::string& label) {
     std::lock_guard lock(mutex_);
     for (Volume& v : volumes_)
@@ -582,6 +588,138 @@ json::Value chatValue(const PlanChatLine& line) {
   return out;
 }
 
+/// {"1": value}: a map keyed by copy number.
+template <class T, class F>
+json::Value byCopy(const std::map<int, T>& values, F form) {
+  json::Value out = json::Value::object();
+  for (const auto& [copy, value] : values) out[std::to_string(copy)] = form(value);
+  return out;
+}
+
+json::Value dateValue(const std::optional<Date>& date) {
+  return date ? json::Value(iso8601(*date)) : json::Value(nullptr);
+}
+
+json::Value adviceValue(const std::optional<AgentAdvice>& advice) {
+  if (!advice) return nullptr;
+  json::Value out = json::Value::object();
+  out["output"] = toJson(advice->output);
+  out["source"] = std::string(agent::rawValue(advice->source));
+  return out;
+}
+
+/// The fields the other tables leave out.
+std::optional<json::Value> moreFieldValue(const RunState& s, const std::string& name) {
+  auto paths = [](const std::vector<std::string>& list) {
+    json::Value out = json::Value::array();
+    for (const std::string& path : list) out.push_back(path);
+    return out;
+  };
+  if (name == "phone") return json::Value(s.phone != nullptr);
+  if (name == "phonePlaces") {
+    if (!s.phonePlaces) return json::Value(nullptr);
+    json::Value out = json::Value::object();
+    out["done"] = s.phonePlaces->done;
+    out["total"] = s.phonePlaces->total;
+    return out;
+  }
+  if (name == "phoneDone") {
+    if (!s.phoneDone) return json::Value(nullptr);
+    json::Value out = json::Value::object();
+    out["verdict"] = toJson(s.phoneDone->verdict);
+    out["at"] = iso8601(s.phoneDone->at);
+    out["copies"] = s.phoneDone->copies;
+    return out;
+  }
+  if (name == "snapshot") return s.snapshot ? toJson(*s.snapshot) : json::Value(nullptr);
+  if (name == "otherNames") {
+    json::Value out = json::Value::object();
+    for (const auto& [key, value] : s.otherNames) out[key] = value;
+    return out;
+  }
+  if (name == "pickedFolders") {
+    json::Value out = json::Value::array();
+    for (const CopyTarget& t : s.pickedFolders) out.push_back(targetValue(t));
+    return out;
+  }
+  if (name == "retries")
+    return byCopy(s.retries, [](const RetryEvent& retry) { return toJson(retry); });
+  if (name == "failed")
+    return byCopy(s.failed, [](const std::string& path) { return json::Value(path); });
+  if (name == "lost") {
+    json::Value out = json::Value::array();
+    for (int copy : s.lost) out.push_back(copy);
+    return out;
+  }
+  if (name == "progress") return s.progress ? toJson(*s.progress) : json::Value(nullptr);
+  if (name == "cardCheck") return s.cardCheck ? toJson(*s.cardCheck) : json::Value(nullptr);
+  if (name == "catchTotal") return json::Value(s.catchTotal);
+  if (name == "keptFiles") return byCopy(s.keptFiles, paths);
+  if (name == "parityFill") {
+    if (!s.parityFill) return json::Value(nullptr);
+    json::Value out = json::Value::object();
+    out["from"] = s.parityFill->from.copy;
+    out["to"] = s.parityFill->to.copy;
+    out["missing"] = s.parityFill->missing;
+    out["bytes"] = s.parityFill->bytes;
+    return out;
+  }
+  if (name == "openPlanRow") {
+    static const char* const rows[] = {"to", "filed", "names", "camera"};
+    return s.openPlanRow ? json::Value(rows[static_cast<int>(*s.openPlanRow)])
+                         : json::Value(nullptr);
+  }
+  if (name == "shareVessikOffered") return json::Value(s.shareVessikOffered);
+  if (name == "planAdvice") return adviceValue(s.planAdvice);
+  if (name == "handBackAdvice") return adviceValue(s.handBackAdvice);
+  if (name == "lastChecked") {
+    if (!s.lastChecked) return json::Value(nullptr);
+    json::Value out = json::Value::object();
+    out["copy"] = s.lastChecked->copy;
+    out["name"] = s.lastChecked->name;
+    out["isNew"] = s.lastChecked->isNew;
+    return out;
+  }
+  if (name == "ticketImages") {
+    json::Value out = json::Value::array();
+    for (const fs::path& image : s.ticketImages) out.push_back(image.string());
+    return out;
+  }
+  if (name == "shareRunVideo")
+    return s.shareRunVideo ? json::Value(s.shareRunVideo->string()) : json::Value(nullptr);
+  if (name == "shareRunToken") return json::Value(s.shareRunToken);
+  if (name == "fallbackDate") return dateValue(s.fallbackDate);
+  if (name == "clockDate") return dateValue(s.clockDate);
+  if (name == "keepsClockDates") return json::Value(s.keepsClockDates);
+  if (name == "nameFromModel") return json::Value(s.nameFromModel);
+  return std::nullopt;
+}
+
+/// The model's own words that are plain functions rather than properties.
+std::optional<json::Value> modelWordValue(const RunModel& model, const std::string& name) {
+  if (name == "driveQuestion") {
+    const std::optional<DriveQuestion> question = model.driveQuestion();
+    if (!question) return json::Value(nullptr);
+    json::Value out = json::Value::object();
+    out["copy"] = question->copy;
+    out["old"] = question->old;
+    out["drive"] = question->drive.url.string();
+    return out;
+  }
+  if (name == "filedFolders") {
+    json::Value out = json::Value::array();
+    for (const FiledFolder& folder : model.filedFolders()) {
+      json::Value f = json::Value::object();
+      f["folder"] = folder.folder;
+      f["files"] = folder.files;
+      f["newCount"] = folder.newCount;
+      out.push_back(f);
+    }
+    return out;
+  }
+  return std::nullopt;
+}
+
 /// The state fields a watch can name, in the conventions' JSON forms.
 std::optional<json::Value> fieldValue(const RunState& s, const std::string& name) {
   const auto style = json::DateStyle::iso8601;
@@ -638,6 +776,7 @@ std::optional<json::Value> fieldValue(const RunState& s, const std::string& name
     return out;
   }
   if (auto after = afterRunField(s, name)) return after;
+  if (auto more = moreFieldValue(s, name)) return more;
   if (name == "archive") {
     if (!s.archive) return json::Value(nullptr);
     json::Value out = json::Value::object();
@@ -664,6 +803,7 @@ json::Value watchValue(const RunModel& model, const std::string& watch) {
   }
   if (auto field = fieldValue(model.state(), name); field && colon == std::string::npos)
     return *field;
+  if (auto word = modelWordValue(model, name); word && colon == std::string::npos) return *word;
   const QMetaObject* meta = model.metaObject();
   if (colon == std::string::npos) {
     const int index = meta->indexOfProperty(name.c_str());
@@ -891,12 +1031,17 @@ void Runner::act(const std::string& action) {
     model_->checkIn(*volume, o_.autopilot);
   } else if (verb == "plug") {
     const VolumeArg v = volumeArg(arg);
+    if (fixture_->plugged(v.label))
+      throw std::invalid_argument("a volume labelled " + v.label + " is already plugged in");
     fixture_->add(v.label, v.dir, v.uuid);
     fixture_->rewrite();
+    // The watcher reads the changed table, labels, UUIDs and roots from now on.
+    watcher_->setSources(fixture_->sources());
     watcher_->refresh();
   } else if (verb == "unplug") {
     if (!fixture_->unmount(arg)) throw std::invalid_argument("no plugged volume labelled " + arg);
     fixture_->rewrite();
+    watcher_->setSources(fixture_->sources());
     watcher_->refresh();
   } else if (carryAction(*model_, verb, arg)) {
   } else if (!after_->act(verb, arg)) {

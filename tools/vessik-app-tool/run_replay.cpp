@@ -15,7 +15,8 @@ namespace vessik::app::tool {
 
 std::exception_ptr replayStreamError(const json::Value& value) {
   json::Object o(value);
-  const std::string message = o.optString("message").value_or("The replay ended with an error.");
+  const std::optional<std::string> printed = o.optString("message");
+  const std::string message = printed.value_or("The replay ended with an error.");
   // "error" is how `vessik-engine` prints an error that is not the engine's own.
   if (!o.has("code") || o.string("code") == "error")
     return std::make_exception_ptr(std::runtime_error(message));
@@ -25,20 +26,21 @@ std::exception_ptr replayStreamError(const json::Value& value) {
   const std::int64_t free = o.optInt64("free").value_or(0);
   const int other = o.optInteger("other").value_or(1);
   using E = EngineError;
-  if (code == "sourceMissing")
-    return std::make_exception_ptr(E::sourceMissing(o.optString("name").value_or("")));
-  if (code == "destinationOnCard") return std::make_exception_ptr(E::destinationOnCard(copy));
-  if (code == "notWritable") return std::make_exception_ptr(E::notWritable(copy));
-  if (code == "notEnoughSpace")
-    return std::make_exception_ptr(E::notEnoughSpace(copy, needed, free));
-  if (code == "internalDiskFloor")
-    return std::make_exception_ptr(E::internalDiskFloor(copy, needed, free));
-  if (code == "noDestinations") return std::make_exception_ptr(E::noDestinations());
-  if (code == "stopped") return std::make_exception_ptr(E::stopped());
-  if (code == "simulatedCrash") return std::make_exception_ptr(E::simulatedCrash());
-  if (code == "sameFolder") return std::make_exception_ptr(E::sameFolder(copy, other));
-  if (code == "copyInsideCopy") return std::make_exception_ptr(E::copyInsideCopy(copy, other));
-  throw std::invalid_argument("no engine error " + code);
+  auto error = [&]() -> E {
+    if (code == "sourceMissing") return E::sourceMissing(o.optString("name").value_or(""));
+    if (code == "destinationOnCard") return E::destinationOnCard(copy);
+    if (code == "notWritable") return E::notWritable(copy);
+    if (code == "notEnoughSpace") return E::notEnoughSpace(copy, needed, free);
+    if (code == "internalDiskFloor") return E::internalDiskFloor(copy, needed, free);
+    if (code == "noDestinations") return E::noDestinations();
+    if (code == "stopped") return E::stopped();
+    if (code == "simulatedCrash") return E::simulatedCrash();
+    if (code == "sameFolder") return E::sameFolder(copy, other);
+    if (code == "copyInsideCopy") return E::copyInsideCopy(copy, other);
+    throw std::invalid_argument("no engine error " + code);
+  }();
+  // The engine prints its code and its sentence: the sentence is replayed as printed.
+  return std::make_exception_ptr(printed ? error.withMessage(*printed) : error);
 }
 
 std::vector<ReplayLine> readReplay(const fs::path& file) {

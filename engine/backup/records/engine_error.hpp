@@ -37,6 +37,14 @@ class EngineError : public std::exception {
   /// copy's folder lies inside copy other's.
   static EngineError copyInsideCopy(int copy, int other);
 
+  /// The same error with another sentence: an error read back as another process printed it
+  /// keeps that process's words.
+  EngineError withMessage(std::string message) const {
+    EngineError copy = *this;
+    copy.message_ = std::move(message);
+    return copy;
+  }
+
   Case kind() const { return case_; }
   /// The case name, e.g. "notEnoughSpace".
   std::string code() const;

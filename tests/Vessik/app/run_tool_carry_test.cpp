@@ -289,6 +289,27 @@ class RunToolCarryTest : public QObject, RunToolFixture {
     QCOMPARE(r.end()["stage"].toString(), endStage);
   }
 
+  // A card plugged during the run arrives with its label and UUID: its saved gear is on
+  // autopilot, so once the first card is ejected it is checked in 1.4 s later.
+  void aPluggedAutopilotCardIsCheckedInAfterTheEject() {
+    writePlan(1);
+    writeRun();
+    write("media/CARD2/DCIM/100CANON/IMG_0001.JPG", QByteArray(1000, 'y'));
+    write("store/runs.json",
+          R"({"gear": [{"volumeUUID": "U-SECOND", "name": "Second", "prefix": "",
+                        "folderPattern": "p", "mode": "autopilot", "presetID": "other"}]})");
+    const Result r =
+        run(oneCopyReplay() + QStringList{"--store", path("store"), "--at",
+                                          "6:plug:CARD2=" + path("media/CARD2") + "@U-SECOND",
+                                          "--at", "8:eject", "--for", "12", "--watch", "card"});
+    QCOMPARE(r.code, 0);
+    QList<double> checkIns;
+    for (const QJsonObject& line : r.with("stage"))
+      if (line["stage"].toString() == "checkIn") checkIns << line["t"].toDouble();
+    QCOMPARE(checkIns, (QList<double>{0, 9.4}));
+    QCOMPARE(r.with("watch").last()["watch"].toObject()["value"].toString(), path("media/CARD2"));
+  }
+
   void ejectAfterTheVerdict_data() {
     QTest::addColumn<bool>("fails");
     QTest::addColumn<bool>("otherCard");

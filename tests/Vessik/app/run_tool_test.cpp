@@ -6,10 +6,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMetaEnum>
+#include <QMetaProperty>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "Vessik/run/run_model.hpp"
 #include "run_tool_fixture.hpp"
 
 class RunToolTest : public QObject, RunToolFixture {
@@ -77,6 +80,17 @@ class RunToolTest : public QObject, RunToolFixture {
     QTest::newRow("plain error") << QByteArray(R"({"t":2,"streamError":{"message":"Gone."}})")
                                  << "runFailed"
                                  << "Gone.";
+    // As the engine prints them: the code and its own sentence, payloads never printed.
+    QTest::newRow("printed source missing")
+        << QByteArray(
+               R"({"t":2,"streamError":{"code":"sourceMissing","message":"The card or phone is not readable at CARD."}})")
+        << "sourceMissing"
+        << "The card or phone is not readable at CARD.";
+    QTest::newRow("printed copy 2")
+        << QByteArray(
+               R"({"t":2,"streamError":{"code":"notWritable","message":"Copy 2 is not writable."}})")
+        << "notWritable"
+        << "Copy 2 is not writable.";
   }
   void streamErrorsEndThePlan() {
     QFETCH(QByteArray, line);
@@ -88,7 +102,7 @@ class RunToolTest : public QObject, RunToolFixture {
     QCOMPARE(r.code, 0);
     const QJsonObject end = r.lastLine()["end"].toObject();
     QCOMPARE(end["blockedError"].toObject()["code"].toString(), code);
-    QVERIFY(end["blockedError"].toObject()["message"].toString().contains(message));
+    QCOMPARE(end["blockedError"].toObject()["message"].toString(), message);
     QVERIFY(end["report"].isNull());
   }
 
@@ -229,6 +243,50 @@ class RunToolTest : public QObject, RunToolFixture {
     }
   }
 
+  // Every state field and every property of the run model can be watched: a field added to the
+  // model without a watch form fails here.
+  void everyFieldAndPropertyCanBeWatched() {
+    makeVolumes();
+    write("plan.jsonl", planReplay(1));
+    QStringList names;
+    const QMetaObject& meta = vessik::app::RunModel::staticMetaObject;
+    const QMetaEnum fields = QMetaEnum::fromType<vessik::app::RunModel::Field>();
+    for (int i = 0; i < fields.keyCount(); ++i) names << fields.key(i);
+    for (int i = meta.propertyOffset(); i < meta.propertyCount(); ++i)
+      names << meta.property(i).name();
+    names << "driveQuestion"
+          << "filedFolders"
+          << "notch";
+    names.removeDuplicates();
+    QStringList args = volumes() + QStringList{"--replay-plan", path("plan.jsonl"), "--for", "2"};
+    for (const QString& name : names) args << "--watch" << name;
+    const Result r = run(args);
+    QVERIFY2(r.code == 0, qPrintable(r.lastLine()["error"].toString()));
+    QSet<QString> watched;
+    for (const QJsonObject& line : r.with("watch"))
+      watched << line["watch"].toObject()["name"].toString();
+    for (const QString& name : names) QVERIFY2(watched.contains(name), qPrintable(name));
+  }
+
+  // An unplugged saved copy's target lies under the first given root, whatever this machine's
+  // own removable roots are.
+  void unpluggedSavedCopyLiesUnderTheGivenRoot() {
+    makeVolumes();
+    write("plan.jsonl", planReplay(1));
+    write("store/runs.json",
+          R"({"copies": [{"label": "Backup B", "volumeUUID": "U-B", "volumeName": "BDRIVE",
+                          "path": "Photos"}]})");
+    QDir().mkpath(path("roots/one"));
+    const Result r = run(QStringList{"--card", path("media/CARD"), "--store", path("store"),
+                                     "--roots", path("roots/one") + "," + path("media"),
+                                     "--replay-plan", path("plan.jsonl"), "--watch", "targets"});
+    QCOMPARE(r.code, 0);
+    const QJsonArray targets = r.with("watch").last()["watch"].toObject()["value"].toArray();
+    QCOMPARE(targets.size(), 1);
+    QCOMPARE(targets[0].toObject()["label"].toString(), QString("Backup B"));
+    QCOMPARE(targets[0].toObject()["url"].toString(), path("roots/one") + "/BDRIVE/Photos");
+  }
+
   void badInput() {
     QCOMPARE(run({}).code, 2);
     QCOMPARE(run({"--card", "x", "--phone-fixture", "y"}).code, 2);
@@ -243,6 +301,10 @@ class RunToolTest : public QObject, RunToolFixture {
         volumes() + QStringList{"--replay-plan", path("plan.jsonl"), "--at", "1:checkin:Nowhere"});
     QCOMPARE(badAction.code, 1);
     QVERIFY(badAction.lastLine()["error"].toString().contains("Nowhere"));
+    const Result twice = run(volumes() + QStringList{"--replay-plan", path("plan.jsonl"), "--at",
+                                                     "1:plug:Drive1=" + path("media/Drive1")});
+    QCOMPARE(twice.code, 1);
+    QVERIFY(twice.lastLine()["error"].toString().contains("already plugged"));
   }
 };
 
