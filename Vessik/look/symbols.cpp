@@ -192,6 +192,24 @@ const QHash<QString, Drawer>& table() {
          d.line(shield);
          d.line(poly({{8.5, 12}, {11, 14.5}, {15.5, 9.5}}));
        }},
+      {"cpu",
+       [](Pen& d) {
+         d.line(rounded({6.5, 6.5, 11, 11}, 2));
+         d.fill(rounded({9.5, 9.5, 5, 5}, 1));
+         for (double t : {9.5, 12.0, 14.5}) {
+           d.line(poly({{t, 3}, {t, 6.5}}));
+           d.line(poly({{t, 17.5}, {t, 21}}));
+           d.line(poly({{3, t}, {6.5, t}}));
+           d.line(poly({{17.5, t}, {21, t}}));
+         }
+       }},
+      {"dice",
+       [](Pen& d) {
+         d.line(rounded({4, 4, 16, 16}, 3.5));
+         for (QPointF c : {QPointF(8.5, 8.5), QPointF(15.5, 8.5), QPointF(12, 12),
+                           QPointF(8.5, 15.5), QPointF(15.5, 15.5)})
+           d.fill(circle(c, 1.3));
+       }},
       {"sdcard",
        [](Pen& d) {
          QPainterPath card;
@@ -232,6 +250,14 @@ const QHash<QString, Drawer>& table() {
       {"chevron.down",
        [](Pen& d) {
          d.line(poly({{5, 8.5}, {12, 15.5}, {19, 8.5}}));
+       }},
+      {"chevron.left",
+       [](Pen& d) {
+         d.line(poly({{15.5, 5}, {8.5, 12}, {15.5, 19}}));
+       }},
+      {"chevron.right",
+       [](Pen& d) {
+         d.line(poly({{8.5, 5}, {15.5, 12}, {8.5, 19}}));
        }},
       {"plus",
        [](Pen& d) {

@@ -69,6 +69,9 @@ class BrainSetup : public QObject {
  public:
   using State = agent::brain_setup::State;
 
+  /// Where the local model server's maker offers its application.
+  static constexpr const char* downloadPage = "https://ollama.com/download";
+
   /// Checking, no model name, no download; starts nothing.
   explicit BrainSetup(QObject* parent = nullptr);
   explicit BrainSetup(BrainSetupServices services, QObject* parent = nullptr);

@@ -28,6 +28,7 @@
 #include "engine/core/json.hpp"
 #include "engine/core/process_end.hpp"
 #include "look/fonts.hpp"
+#include "look/meet_card.hpp"
 #include "look/palette.hpp"
 #include "onboarding_fixture.hpp"
 #include "notch_modes.hpp"
@@ -506,6 +507,24 @@ int run(const Options& o) {
   registerFonts(o.resources, [](const QString& line) {
     std::fprintf(stderr, "%s\n", line.toUtf8().constData());
   });
+  if (scene->name == "meet-card") {
+    // The saved picture itself: painted, not a view; the appearance plays no part.
+    VessikSetup setup;
+    if (fixture.contains("setup")) {
+      try {
+        const QByteArray text =
+            QJsonDocument(QJsonObject::fromVariantMap(fixture.value("setup").toMap())).toJson();
+        setup = vessikSetupFromJson(json::parse(text.toStdString()));
+      } catch (const std::exception& failure) {
+        return fail(QString("key setup: ") + failure.what());
+      }
+    }
+    const QImage card = renderMeetCard(setup, darkMeetCardPalette());
+    if (!card.save(o.out, "PNG")) return fail("cannot write " + o.out);
+    print(QString("size %1x%2").arg(card.width()).arg(card.height()));
+    print("file " + meetCardFileName(setup));
+    return 0;
+  }
   AppearanceSingleton::instance()->setName(o.appearance);
   ReduceMotionSingleton::instance()->setOn(o.reduceMotion);
   ClockSingleton* clock = ClockSingleton::instance();

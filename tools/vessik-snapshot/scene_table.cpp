@@ -136,6 +136,7 @@ std::vector<Scene> makeScenes() {
         {"toast", K::string},
         {"focusedRow", K::string},
         {"rung", K::boolean}}},
+      {"meet-card", "", {{"setup", K::object}}},
       {"glow",
        "Glow.qml",
        {{"worker", K::string},

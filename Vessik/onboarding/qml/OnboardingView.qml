@@ -213,27 +213,15 @@ Item {
     }
     Component {
         id: brainScreen
-        PlainStep {
-            eyebrow: "STEP 2 OF 4"
-            title: "Pick his brain."
-            lead: "The assistant can run on this computer, or in Ollama, or on simple rules."
-        }
+        BrainScreen { model: view.model }
     }
     Component {
         id: camerasScreen
-        PlainStep {
-            eyebrow: "STEP 3 OF 4"
-            title: "What do you shoot with?"
-            lead: "He learns each camera's card the first time you plug it in."
-        }
+        CamerasScreen { model: view.model }
     }
     Component {
         id: suitUpScreen
-        PlainStep {
-            eyebrow: "STEP 4 OF 4"
-            title: "Suit him up."
-            lead: "Give him a name and a look."
-        }
+        SuitUpScreen { model: view.model }
     }
     Component {
         id: meetScreen

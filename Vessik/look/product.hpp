@@ -1,0 +1,11 @@
+#pragma once
+// Settings of the product itself, shared by the pictures it makes.
+
+#include <string_view>
+
+namespace vessik::app {
+
+/// The product's web address as the meet card and the share cards print it.
+inline constexpr std::string_view productWebAddress = "vessik.app";
+
+}  // namespace vessik::app
