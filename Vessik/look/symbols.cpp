@@ -106,6 +106,15 @@ const QHash<QString, Drawer>& table() {
        [](Pen& d) {
          d.line(poly({{4, 12.5}, {9.5, 18}, {20, 6}}));
        }},
+      {"circle",
+       [](Pen& d) {
+         d.line(circle({12, 12}, 9.5));
+       }},
+      {"largecircle.fill.circle",
+       [](Pen& d) {
+         d.line(circle({12, 12}, 9.5));
+         d.fill(circle({12, 12}, 5));
+       }},
       {"circle.fill",
        [](Pen& d) {
          d.fill(circle({12, 12}, 10.5));

@@ -64,6 +64,8 @@ class Tidier : public QObject {
   Q_PROPERTY(QString title READ titleText NOTIFY sourceChanged)
   Q_PROPERTY(QVariantList steps READ stepsValue NOTIFY stateChanged)
   Q_PROPERTY(QVariantMap checkInView READ checkInView NOTIFY stateChanged)
+  Q_PROPERTY(QVariantMap planView READ planView NOTIFY stateChanged)
+  Q_PROPERTY(QVariantMap carryView READ carryView NOTIFY stateChanged)
 
  public:
   using Stage = TidyStage;
@@ -241,6 +243,19 @@ class Tidier : public QObject {
   QVariantMap checkInView() const;
   /// Times the findings were worked out.
   int findingsCounts() const { return findingsCounts_; }
+  /// The plan screen's, the preview's and the option summary's words: question, questionList,
+  /// reassurance, goTitle, goEnabled, guardLine, examplePath, targetLocation, roomLine, chips
+  /// [{camera, prefix}], summary, tally, and with a plan preview {now, after, root, notes,
+  /// landingCount}. The preview is worked out once per plan.
+  QVariantMap planView() const;
+  /// The destination folders the preview lists, every one or the first eight, with the button's
+  /// title ("" without one).
+  Q_INVOKABLE QVariantMap previewFolders(bool showAll) const;
+  /// The carry screen's words: done, ofTotal, fraction, detail, and file {name, folder} when
+  /// known.
+  QVariantMap carryView() const;
+  /// Times the preview was worked out.
+  int previewCounts() const { return previewCounts_; }
 
  signals:
   /// After every real change of a field (and every assignment of refining).
@@ -337,6 +352,12 @@ class Tidier : public QObject {
   mutable std::shared_ptr<const TidyScan> findingsOf_;
   mutable QVariantMap findings_;
   mutable int findingsCounts_ = 0;
+  mutable std::shared_ptr<const TidyPlan> previewOf_;
+  mutable QVariantMap preview_;
+  mutable std::vector<TidyLanding> landings_;
+  mutable int previewCounts_ = 0;
+  mutable std::optional<std::filesystem::path> locationOf_;
+  mutable QString location_;
   std::shared_ptr<GuiRelay> relay_;
   std::vector<std::weak_ptr<Gate>> gates_;
 };

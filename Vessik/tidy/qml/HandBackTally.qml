@@ -1,7 +1,22 @@
 import QtQuick
+import Vessik.Look
 
-// Stands in until its screen is built.
-StandIn {
+// What the carry did, in two lines: copied and checked (or moved and logged), and how many.
+Column {
+    id: tally
     property var tidier
-    name: "HandBackTally"
+    readonly property var lines: tidier.planView.tally || []
+    objectName: "HandBackTally"
+    spacing: 4
+
+    Repeater {
+        model: tally.lines
+        Text {
+            width: tally.width
+            text: modelData
+            elide: Text.ElideRight
+            font: index === 0 ? Type.smallStrong : Type.caption
+            color: index === 0 ? Colors.ink : Colors.inkDim
+        }
+    }
 }

@@ -1,7 +1,22 @@
 import QtQuick
+import Vessik.Look
 
-// Stands in until its screen is built.
-StandIn {
+// The plan's choices in four lines, once the carry has started.
+Column {
+    id: summary
     property var tidier
-    name: "OptionSummary"
+    readonly property var lines: tidier.planView.summary || []
+    objectName: "OptionSummary"
+    spacing: 4
+
+    Repeater {
+        model: summary.lines
+        Text {
+            width: summary.width
+            text: modelData
+            elide: Text.ElideRight
+            font: index === 0 ? Type.smallStrong : Type.caption
+            color: index === 0 ? Colors.ink : Colors.inkDim
+        }
+    }
 }

@@ -12,6 +12,18 @@ Item {
     property bool peekCheckIn: false
     property bool showAllFolders: false
 
+    // Return presses the plan's go button while it can be pressed; a field that takes Return
+    // (a prefix chip) keeps it.
+    focus: true
+    function pressGo(event) {
+        const ready = stage === "plan" && !tidier.needsUndatedAnswer && tidier.planView.goEnabled;
+        if (ready)
+            tidier.carry();
+        event.accepted = ready;
+    }
+    Keys.onReturnPressed: event => pressGo(event)
+    Keys.onEnterPressed: event => pressGo(event)
+
     readonly property string stage: tidier.stage
     readonly property var checkIn: tidier.checkInView
     readonly property var steps: tidier.steps
@@ -177,7 +189,14 @@ Item {
     Component { id: captionReceipt; Caption { text: "A receipt for every file." } }
     Component { id: planScreen; PlanScreen { tidier: view.tidier } }
     Component { id: optionSummary; OptionSummary { tidier: view.tidier } }
-    Component { id: preview; Preview { tidier: view.tidier } }
+    Component {
+        id: preview
+        Preview {
+            tidier: view.tidier
+            showAllFolders: view.showAllFolders
+            onFlipShowAll: view.showAllFolders = !view.showAllFolders
+        }
+    }
     Component { id: handBackTally; HandBackTally { tidier: view.tidier } }
     Component { id: carryScreen; CarryScreen { tidier: view.tidier } }
     Component { id: handBack; HandBack { tidier: view.tidier } }

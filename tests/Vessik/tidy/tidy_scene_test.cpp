@@ -200,6 +200,124 @@ class TidySceneTest : public QObject {
       QVERIFY2(lines.contains("a11y: " + text), qPrintable(text + "\n" + lines.join('\n')));
   }
 
+  void planPreviewAndCarryScreens_data() {
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QStringList>("actions");
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<QStringList>("absent");
+    QTest::addColumn<QStringList>("calls");
+    const QString trip = "\"source\":\"/x/Trip\",\"target\":\"/x/Trip tidied\"";
+    const QString plan3 =
+        "\"plan\":{\"source\":\"/x/Trip\",\"target\":\"/x/Trip tidied\",\"foldersBefore\":2,"
+        "\"foldersAfter\":3,\"moves\":[{\"from\":\"a/1.jpg\",\"to\":\"2024/2024-05-May/1.jpg\","
+        "\"size\":10},{\"from\":\"b/2.jpg\",\"to\":\"2024/2024-05-May/2.jpg\",\"size\":10},"
+        "{\"from\":\"3.jpg\",\"to\":\"Undated/3.jpg\",\"kind\":\"undated\",\"size\":10}]}";
+    QString cameras;
+    for (int i = 0; i < 7; ++i)
+      cameras +=
+          QString(i ? "," : "") + QString("{\"rel\":\"c%1.jpg\",\"camera\":\"Cam %1\"}").arg(i);
+    QTest::newRow("the undated question: no go row; an answer is written")
+        << "{\"tidier\":{\"stage\":\"plan\"," + trip +
+               ",\"scan\":{\"files\":[{\"rel\":\"a/IMG_1.jpg\"}]}}}"
+        << QStringList{"--press", "Put them in Undated"}
+        << QStringList{"1 file has no date taken. Where should it go?", "IMG_1.jpg"}
+        << QStringList{"Copy 0 files"} << QStringList{"set: undated = \"folder\""};
+    QTest::newRow("a plan to copy: the go button, Return presses it")
+        << "{\"tidier\":{\"stage\":\"plan\",\"undated\":\"folder\"," + trip + "," + plan3 +
+               ",\"scan\":{}}}"
+        << QStringList{"--key", "Return", "--press", "Copy 3 files"}
+        << QStringList{"Copy 3 files",
+                       "Nothing is copied until you press this.",
+                       "2024 / 2024-05-May / 1.jpg",
+                       "Trip tidied",
+                       "Change",
+                       "Now, 2 folders, 0 files loose at the top",
+                       "After, 3 folders, by month",
+                       "▾ 2024/2024-05-May, 2",
+                       "2 folders gather into 1, a and b become 2024-05-May"}
+        << QStringList{} << QStringList{"call: carry()", "call: carry()"};
+    QTest::newRow("while planning the go button waits")
+        << "{\"tidier\":{\"stage\":\"plan\",\"undated\":\"folder\",\"planning\":true," + trip +
+               "," + plan3 + "}}"
+        << QStringList{"--key", "Return", "--press", "Copy 3 files"} << QStringList{}
+        << QStringList{} << QStringList{};
+    QTest::newRow("in place where the folder can't change")
+        << "{\"tidier\":{\"stage\":\"plan\",\"mode\":\"inPlace\",\"writable\":false," + trip + "}}"
+        << QStringList{}
+        << QStringList{"Reorganize in place, Not here: Vessik can't change this folder.",
+                       "Move 0 files"}
+        << QStringList{"Change"} << QStringList{};
+    QTest::newRow("seven cameras: six chips; a chip's edit goes through setPrefix")
+        << "{\"tidier\":{\"stage\":\"plan\",\"undated\":\"folder\"," + trip +
+               ",\"scan\":{\"files\":[" + cameras + "]}}}"
+        << QStringList{"--focus", "Prefix for Cam 0", "--type", "AB"}
+        << QStringList{"Prefix for Cam 0", "Prefix for Cam 5", "August", "08"}
+        << QStringList{"Prefix for Cam 6"}
+        << QStringList{"call: setPrefix(\"Cam 0\", \"A\")", "call: setPrefix(\"Cam 0\", \"AB\")"};
+    QTest::newRow("kept names and filing by place: no chips, no month style")
+        << "{\"tidier\":{\"stage\":\"plan\",\"undated\":\"folder\",\"keepNames\":true,"
+           "\"layout\":\"place\"," +
+               trip + ",\"scan\":{\"files\":[" + cameras + "]}}}"
+        << QStringList{"--press", "Keep the original names"} << QStringList{"The original names"}
+        << QStringList{"Prefix for Cam 0", "August"} << QStringList{"set: keepNames = false"};
+    QTest::newRow("the carry: count, detail, file, Pause")
+        << "{\"tidier\":{\"stage\":\"carry\"," + trip + "," + plan3 +
+               ",\"carrying\":{\"done\":3,\"total\":10,\"bytesDone\":1000000000,"
+               "\"bytesTotal\":4000000000,\"current\":\"2024/IMG_0001.JPG\",\"to\":"
+               "\"2024/2024-05-01/IMG_0001.JPG\"},\"started\":\"2024-05-03T10:00:00Z\","
+               "\"now\":\"2024-05-03T10:00:30Z\"}}"
+        << QStringList{"--press", "Pause", "--press", "Stop"}
+        << QStringList{"3 of 10 files", "IMG_0001.JPG, → 2024/2024-05-01",
+                       "3 files",       "Copy to a new folder",
+                       "By month",      "Camera prefixes"}
+        << QStringList{"Resume"} << QStringList{"call: pause()", "call: stop()"};
+    QTest::newRow("paused: Resume")
+        << "{\"tidier\":{\"stage\":\"carry\",\"paused\":true," + trip + "}}"
+        << QStringList{"--press", "Resume"} << QStringList{"0 of 1 files"} << QStringList{"Pause"}
+        << QStringList{"call: resume()"};
+    QTest::newRow("hand back: the tally")
+        << "{\"tidier\":{\"stage\":\"handBack\"," + trip + "," + plan3 +
+               ",\"summary\":{\"placed\":3}}}"
+        << QStringList{} << QStringList{"Copied and checked", "3 of 3"} << QStringList{}
+        << QStringList{};
+  }
+  void planPreviewAndCarryScreens() {
+    QFETCH(QString, fixture);
+    QFETCH(QStringList, actions);
+    QFETCH(QStringList, shown);
+    QFETCH(QStringList, absent);
+    QFETCH(QStringList, calls);
+    for (const char* appearance : {"light", "dark"}) {
+      const QStringList lines = render(fixture, actions, appearance);
+      for (const QString& text : shown)
+        QVERIFY2(lines.contains("a11y: " + text), qPrintable(text + "\n" + lines.join('\n')));
+      for (const QString& text : absent)
+        QVERIFY2(!lines.contains("a11y: " + text), qPrintable(text + " is shown"));
+      QStringList logged;
+      for (const QString& line : lines)
+        if (line.startsWith("call: ") || line.startsWith("set: ")) logged << line;
+      QCOMPARE(logged, calls);
+    }
+  }
+
+  void theFolderListShowsEightThenAll() {
+    QString moves;
+    for (int i = 0; i < 9; ++i)
+      moves +=
+          QString(i ? "," : "") + QString("{\"from\":\"f%1.jpg\",\"to\":\"d%1/f%1.jpg\"}").arg(i);
+    const QString fixture =
+        "{\"tidier\":{\"stage\":\"plan\",\"undated\":\"folder\","
+        "\"source\":\"/x/Trip\",\"plan\":{\"moves\":[" +
+        moves + "]}}}";
+    QStringList lines = render(fixture);
+    QVERIFY2(lines.contains("a11y: Show all 9 folders"), qPrintable(lines.join('\n')));
+    QVERIFY(lines.contains("a11y: ▾ d7, 1") && !lines.contains("a11y: ▾ d8, 1"));
+    lines = render(fixture, {"--press", "Show all 9 folders"});
+    QVERIFY2(lines.contains("a11y: Show fewer"), qPrintable(lines.join('\n')));
+    QVERIFY(lines.contains("a11y: ▾ d8, 1"));
+    QVERIFY(lines.contains("set: showAllFolders = true"));
+  }
+
   void theRefineSheetShowsOnlyWhileRefining() {
     const QString stage = "\"stage\":\"handBack\",\"source\":\"/x/Trip\"";
     QVERIFY(!render("{\"tidier\":{" + stage + "}}").contains("a11y: Cancel"));

@@ -1,9 +1,9 @@
 import QtQml
 
 // The Tidy window's scene model: reads come from the scene's Tidier (loaded from the fixture);
-// operations are logged as "call: name(args as JSON)" and never reach it, so no job runs; a
-// field the views write is logged as "set: name = value" and handed on. Nothing is logged
-// before `recording` is set.
+// operations are logged as "call: name(args as JSON)" and the fields the views write as
+// "set: name = value"; neither reaches it, so no job runs and the scene stays as the fixture
+// set it. Nothing is logged before `recording` is set.
 QtObject {
     id: recorder
     property bool recording: false
@@ -35,6 +35,8 @@ QtObject {
     readonly property string title: sceneTidier.title
     readonly property var steps: sceneTidier.steps
     readonly property var checkInView: sceneTidier.checkInView
+    readonly property var planView: sceneTidier.planView
+    readonly property var carryView: sceneTidier.carryView
 
     // The fields the views may write.
     property var refining: sceneTidier.refining
@@ -59,14 +61,13 @@ QtObject {
     function json(value) {
         return JSON.stringify(value === undefined ? null : value)
     }
-    // A change that only follows the Tidier is no write; a write is handed on and the field
-    // follows the Tidier again.
+    // A change that only follows the Tidier is no write; a write is logged, never handed on (a
+    // new option would plan again), and the field follows the Tidier again.
     function wrote(name) {
         const value = recorder[name]
         if (json(value) === json(sceneTidier[name]))
             return
         log("set: " + name + " = " + json(value))
-        sceneTidier[name] = value
         recorder[name] = Qt.binding(() => sceneTidier[name])
     }
     function call(name, args) {
@@ -76,6 +77,7 @@ QtObject {
     // Pure reads, answered by the Tidier.
     function columnWidths(width, peek) { return sceneTidier.columnWidths(width, peek) }
     function prefixFor(camera) { return sceneTidier.prefixFor(camera) }
+    function previewFolders(showAll) { return sceneTidier.previewFolders(showAll) }
 
     // Operations: logged only.
     function chooseFolder() { call("chooseFolder", []) }

@@ -1,0 +1,132 @@
+// What the plan screen, the preview and the carry screen read of the Tidier besides its fields.
+
+#include <algorithm>
+
+#include "Vessik/tidy/plan_words.hpp"
+#include "Vessik/tidy/tidier.hpp"
+#include "engine/core/locale_text.hpp"
+#include "engine/tidy/tidy_error.hpp"
+
+namespace vessik::app {
+namespace {
+
+QString text(const std::string& value) { return QString::fromStdString(value); }
+
+QStringList texts(const std::vector<std::string>& values) {
+  QStringList out;
+  for (const std::string& value : values) out.append(text(value));
+  return out;
+}
+
+QVariantMap factMap(const PreviewFact& fact) {
+  return {
+      {"caption", text(fact.caption)}, {"value", text(fact.value)}, {"detail", text(fact.detail)}};
+}
+
+/// The folder holding path (path itself at the top).
+std::filesystem::path parentOf(const std::filesystem::path& path) {
+  std::string textPath = path.string();
+  while (textPath.size() > 1 && textPath.back() == '/') textPath.pop_back();
+  const std::filesystem::path trimmed(textPath);
+  return trimmed.has_parent_path() ? trimmed.parent_path() : trimmed;
+}
+
+}  // namespace
+
+QVariantMap Tidier::planView() const {
+  const TidyState& s = state_;
+  QVariantMap view;
+  if (s.scan) {
+    const int undated = static_cast<int>(s.scan->undatedFiles().size());
+    view["question"] = text(undatedQuestion(undated));
+    view["questionList"] = text(undatedList(*s.scan));
+  }
+  const int moves = s.plan ? static_cast<int>(s.plan->moves.size()) : 0;
+  view["reassurance"] = text(reassurance(s.mode));
+  view["goTitle"] = text(goTitle(s.mode, moves));
+  view["goEnabled"] = s.plan && !s.planning && moves > 0;
+  view["guardLine"] = text(guardLine(s.mode));
+  view["summary"] = texts(optionSummary(moves, s.mode, s.layout, s.keepNames));
+  view["tally"] = texts(handBackTally(s.mode, s.summary, s.plan ? &*s.plan : nullptr));
+  if (locationOf_ != s.target) {
+    locationOf_ = s.target;
+    const auto name =
+        s.target ? services_.volumeFacts(*s.target).name : std::optional<std::string>();
+    location_ = text(targetLocation(s.target, name));
+  }
+  view["targetLocation"] = location_;
+
+  QVariantList chips;
+  if (!s.keepNames && s.scan) {
+    const std::vector<TidyCamera> cameras = s.scan->cameras();
+    for (std::size_t i = 0; i < cameras.size() && i < 6; ++i) {
+      const auto saved = s.prefixes.find(cameras[i].name);
+      const std::string prefix =
+          saved != s.prefixes.end() ? saved->second : prefixFor(cameras[i].presetID);
+      chips.append(QVariantMap{{"camera", text(cameras[i].name)}, {"prefix", text(prefix)}});
+    }
+  }
+  view["chips"] = chips;
+
+  if (s.plan.value != previewOf_) {
+    previewOf_ = s.plan.value;
+    preview_.clear();
+    landings_.clear();
+    if (previewOf_) {
+      ++previewCounts_;
+      const TidyPlan& plan = *previewOf_;
+      if (auto example = examplePath(plan)) preview_["examplePath"] = text(*example);
+      const std::optional<std::int64_t> free =
+          services_.volumes ? services_.volumes->freeBytes(parentOf(plan.target)) : std::nullopt;
+      if (free) preview_["roomLine"] = text(roomLine(plan.bytesToMove(), *free));
+      preview_["now"] = factMap(nowFact(plan, s.scan ? &*s.scan : nullptr));
+      preview_["root"] = text(previewRoot(plan, s.sourceName));
+      QVariantList notes;
+      for (const PreviewNote& note : previewNotes(plan, free, s.sourceName))
+        notes.append(QVariantMap{
+            {"tone", text(note.tone)}, {"title", text(note.title)}, {"detail", text(note.detail)}});
+      preview_["notes"] = notes;
+      landings_ = plan.landings(3);
+      preview_["landingCount"] = static_cast<int>(landings_.size());
+    }
+  }
+  if (previewOf_) {
+    QVariantMap preview = preview_;
+    preview["after"] = factMap(afterFact(*previewOf_, s.layout));
+    view["preview"] = preview;
+    if (preview_.contains("examplePath")) view["examplePath"] = preview_["examplePath"];
+    if (preview_.contains("roomLine")) view["roomLine"] = preview_["roomLine"];
+  }
+  return view;
+}
+
+QVariantMap Tidier::previewFolders(bool showAll) const {
+  (void)planView();  // the landings of the plan on screen
+  QVariantList rows;
+  for (const TidyLanding& landing : shownLandings(landings_, showAll)) {
+    QStringList names;
+    for (const std::string& name : landing.names) names.append(text(name));
+    rows.append(
+        QVariantMap{{"folder", landing.folder.empty() ? QString("(top)") : text(landing.folder)},
+                    {"count", text(groupedInteger(landing.count))},
+                    {"names", names}});
+  }
+  return {{"rows", rows}, {"button", text(showAllTitle(landings_.size(), showAll))}};
+}
+
+QVariantMap Tidier::carryView() const {
+  const TidyState& s = state_;
+  const CarryCount count = carryCount(s.carrying);
+  QVariantMap view{
+      {"done", text(groupedInteger(count.done))},
+      {"ofTotal", text(carryOfTotal(count))},
+      {"fraction",
+       std::clamp(static_cast<double>(count.done) / static_cast<double>(count.total), 0.0, 1.0)},
+      {"detail", text(carryDetail(s.carrying, s.started, s.mode, now()))},
+  };
+  if (auto file = currentFile(s.carrying))
+    view["file"] = QVariantMap{{"name", text(file->name)}, {"folder", text(file->folder)}};
+  return view;
+}
+
+}  // namespace vessik::app
