@@ -108,8 +108,9 @@ std::vector<std::string> visibleWith(const ShootCollections& shoot, const ShootI
   return out;
 }
 
-/// The date in the current locale's form for an ICU skeleton ("MMMd", "yMMMd"). Making a pattern
-/// generator costs about a millisecond: each locale's pattern is worked out once.
+}  // namespace
+
+// Making a pattern generator costs about a millisecond: each locale's pattern is made once.
 std::string localDate(Date date, const char* skeleton) {
   static std::mutex mutex;
   static std::map<std::string, std::string> patterns;
@@ -133,8 +134,6 @@ std::string localDate(Date date, const char* skeleton) {
   }
   return formatDate(date, pattern, {}, locale.getName());
 }
-
-}  // namespace
 
 ShootNotes shootNotes(const ShootCollections& shoot, std::vector<FileNote> catalog) {
   std::unordered_set<std::string_view> wanted;

@@ -110,6 +110,9 @@ std::pair<std::string, std::optional<std::string>> nameParts(const FootageCollec
 /// The summed clip length of the paths' notes.
 double shootSeconds(const std::vector<std::string>& paths, const ShootNotes& notes);
 
+/// date in the current locale's form for an ICU skeleton ("MMMd": "Mar 5"; "yMMMd").
+std::string localDate(Date date, const char* skeleton);
+
 /// "4:05", "1:02:09": whole seconds rounded half away from zero.
 std::string clockText(double seconds);
 

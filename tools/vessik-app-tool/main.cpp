@@ -24,6 +24,7 @@
 #include "run_command.hpp"
 #include "sort_command.hpp"
 #include "text_command.hpp"
+#include "thumb_command.hpp"
 #include "tidy_command.hpp"
 
 using namespace vessik;
@@ -73,6 +74,7 @@ int usage() {
   std::fprintf(stderr,
                "       vessik-app-tool hub-scene JSON  (the hub scene's keys: destinations,\n"
                "         flights, seen, total, landed, folder, width, height)\n");
+  std::fprintf(stderr, "%s", thumbUsage);
   return 2;
 }
 
@@ -261,6 +263,14 @@ int runCommand(QCoreApplication& app, int argc, char** argv) {
   }
   if (command == "library") {
     const int status = runLibraryCommand(args);
+    return status == 2 ? usage() : status;
+  }
+  if (command == "thumb") {
+    const int status = runThumbCommand(args, app);
+    return status == 2 ? usage() : status;
+  }
+  if (command == "place") {
+    const int status = runPlaceCommand(args);
     return status == 2 ? usage() : status;
   }
   return usage();

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Window
+import Vessik.App
 import Vessik.Look
 import Vessik.Tidy
 

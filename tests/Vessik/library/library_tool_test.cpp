@@ -1,5 +1,6 @@
 // vessik-app-tool library: the library over a store's sorts and fixture mounts, and one folder's
 // model, one JSON line per op.
+#include <QImage>
 #include <QProcess>
 
 #include "Vessik/sortwords/recent_sorts.hpp"
@@ -169,6 +170,35 @@ class LibraryToolTest : public QObject {
 
     QCOMPARE(run({"library", "title"}).status, 1);
     QCOMPARE(run({"library", "--now", "yesterday", "sorts"}).status, 2);
+  }
+
+  void thumbnailsOfFilesAndWhereAWindowGoes() {
+    TestFolders folders;
+    const fs::path wide = folders.path("wide.png");
+    QImage image(1200, 400, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    QVERIFY(image.save(q(wide)));
+    writeFileAtomically(folders.path("empty.jpg"), "");
+    auto result = run({"thumb", q(wide), q(wide), q(folders.path("empty.jpg")), "--scale", "1"});
+    QCOMPARE(result.status, 0);
+    QCOMPARE(result.lines.size(), std::size_t(4));
+    QVERIFY(result.lines[0]["width"] == 168 && result.lines[0]["height"] == 56);
+    QVERIFY(result.lines[0]["cached"] == false);
+    QVERIFY(result.lines[1]["cached"] == true);
+    QVERIFY(result.lines[2].is_null());
+    QVERIFY(result.lines[3]["generated"] == 2);
+
+    result = run({"place",
+                  "{\"frame\":{\"x\":0,\"y\":0,\"width\":1240,\"height\":800},\"screen\":0,"
+                  "\"others\":[{\"frame\":{\"x\":2000,\"y\":0,\"width\":1200,\"height\":800},"
+                  "\"screen\":1,\"visible\":true}],\"screens\":[{\"x\":0,\"y\":0,\"width\":1920,"
+                  "\"height\":1080},{\"x\":1920,\"y\":0,\"width\":2560,\"height\":1440}],"
+                  "\"primary\":0}"});
+    QCOMPARE(result.status, 0);
+    QVERIFY(result.lines[0]["screen"] == 1);
+    QVERIFY(result.lines[0]["x"] == 1920 + 1280 - 620.0);
+    QVERIFY(result.lines[0]["y"] == 720 - 400.0);
+    QCOMPARE(run({"place", "{}"}).status, 1);
   }
 };
 

@@ -1,0 +1,156 @@
+#include "Vessik/library/thumbnails.hpp"
+
+#include <QCryptographicHash>
+#include <QGuiApplication>
+#include <QScreen>
+#include <chrono>
+#include <cstdlib>
+
+#include "engine/core/file_url.hpp"
+#include "engine/devices/media_capture_dates.hpp"
+#include "engine/media/clip_reader.hpp"
+#include "engine/media/image_decode.hpp"
+
+namespace vessik::app {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path defaultCacheHome() {
+  if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache && *cache == '/') return cache;
+  if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home) / ".cache";
+  return {};
+}
+
+QImage fitted(QImage image, QSize size) {
+  if (image.width() > size.width() || image.height() > size.height())
+    image = image.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  return image;
+}
+
+QImage toQImage(const media::Image& image) {
+  QImage out(image.bgr.data(), image.width, image.height, image.width * 3, QImage::Format_BGR888);
+  return out.copy();  // the media image's bytes go with it
+}
+
+}  // namespace
+
+Thumbnails& Thumbnails::shared() {
+  static Thumbnails* thumbnails = new Thumbnails;
+  return *thumbnails;
+}
+
+Thumbnails::Thumbnails() : Thumbnails(Services()) {}
+
+Thumbnails::Thumbnails(Services services, QObject* parent)
+    : QObject(parent), services_(std::move(services)), relay_(std::make_shared<GuiRelay>(this)) {
+  if (!services_.background) services_.background = threadPool("thumbnails");
+  if (!services_.scale)
+    services_.scale = [] {
+      const auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+      const QScreen* screen = gui ? QGuiApplication::primaryScreen() : nullptr;
+      return screen ? screen->devicePixelRatio() : 2.0;
+    };
+  if (!services_.generate) services_.generate = &Thumbnails::fromMedia;
+  if (services_.cacheHome.empty()) services_.cacheHome = defaultCacheHome();
+}
+
+Thumbnails::~Thumbnails() { relay_->detach(); }
+
+QSize Thumbnails::pixelSize() const {
+  const double scale = services_.scale();
+  return {static_cast<int>(std::lround(pointWidth * scale)),
+          static_cast<int>(std::lround(pointHeight * scale))};
+}
+
+QImage Thumbnails::cached(const fs::path& file) {
+  const auto it = cache_.find(file);
+  if (it == cache_.end()) return {};
+  order_.splice(order_.begin(), order_, it->second.at);
+  return it->second.image;
+}
+
+void Thumbnails::image(const fs::path& file, std::function<void(std::optional<QImage>)> done) {
+  if (QImage kept = cached(file); !kept.isNull()) {
+    done(kept);
+    return;
+  }
+  const QSize size = pixelSize();
+  auto relay = relay_;
+  runCounted(
+      relay_, services_.background,
+      [relay, this, file, size, generate = services_.generate, cacheHome = services_.cacheHome,
+       done = std::move(done)]() mutable {
+        std::optional<QImage> picture = fromDesktopCache(cacheHome, file);
+        const bool made = !picture;
+        if (!picture) picture = generate(file, size);
+        if (picture) *picture = fitted(std::move(*picture), size);
+        // The relay drops this once the object is gone, so `this` is alive when it runs.
+        relay->post([this, file, made, picture = std::move(picture), done = std::move(done)] {
+          if (made) ++generated_;
+          // A failure is not kept: the next request tries again.
+          if (picture && !picture->isNull()) keep(file, *picture);
+          done(picture && !picture->isNull() ? picture : std::nullopt);
+        });
+      },
+      "thumbnails");
+}
+
+void Thumbnails::keep(const fs::path& file, const QImage& image) {
+  if (const auto it = cache_.find(file); it != cache_.end()) {
+    bytes_ -= it->second.image.sizeInBytes();
+    order_.erase(it->second.at);
+    cache_.erase(it);
+  }
+  order_.push_front(file);
+  cache_[file] = {image, order_.begin()};
+  bytes_ += image.sizeInBytes();
+  while (bytes_ > services_.maxBytes && order_.size() > 1) {
+    const auto oldest = cache_.find(order_.back());
+    bytes_ -= oldest->second.image.sizeInBytes();
+    cache_.erase(oldest);
+    order_.pop_back();
+  }
+}
+
+std::optional<QImage> Thumbnails::fromDesktopCache(const fs::path& cacheHome,
+                                                   const fs::path& file) {
+  if (cacheHome.empty()) return std::nullopt;
+  std::error_code error;
+  const auto written = fs::last_write_time(file, error);
+  if (error) return std::nullopt;
+  const long long mtime = std::chrono::duration_cast<std::chrono::seconds>(
+                              std::chrono::file_clock::to_sys(written).time_since_epoch())
+                              .count();
+  const std::string uri = fileURLString(file);
+  const QByteArray name =
+      QCryptographicHash::hash(QByteArray::fromStdString(uri), QCryptographicHash::Md5).toHex() +
+      ".png";
+  for (const char* size : {"x-large", "large"}) {
+    const fs::path png = cacheHome / "thumbnails" / size / name.toStdString();
+    if (!fs::is_regular_file(png, error)) continue;
+    QImage image;
+    if (!image.load(QString::fromStdString(png.string()), "PNG")) continue;
+    // A thumbnail of an older version of the file, or of another file, is not used.
+    if (image.text("Thumb::URI").toStdString() != uri) continue;
+    if (image.text("Thumb::MTime").toLongLong() != mtime) continue;
+    return image;
+  }
+  return std::nullopt;
+}
+
+std::optional<QImage> Thumbnails::fromMedia(const fs::path& file, QSize size) {
+  const int maxSide = std::max(size.width(), size.height());
+  std::optional<media::Image> picture;
+  if (MediaCaptureDates::isClip(file)) {
+    media::FrameGrabber grabber(file, maxSide);
+    if (grabber.ready()) picture = grabber.grab(0);
+  } else {
+    picture = media::decodeThumbnail(file, maxSide);
+  }
+  if (!picture || picture->empty()) return std::nullopt;
+  return fitted(toQImage(*picture), size);
+}
+
+}  // namespace vessik::app

@@ -1,0 +1,83 @@
+#pragma once
+// Small pictures of photos and clips for the sorted library's tiles, kept in memory by file so
+// scrolling back draws at once. A picture comes from the desktop's thumbnail cache when it holds
+// a current one (read only), else it is made off the GUI thread through the media layer: a
+// reduced-size upright decode for a photo, one frame for a clip, fitted in 168 x 105 times the
+// screen's scale. Failures are not kept, so a later request tries again. GUI thread only; the
+// object owns its work and waits for it when it goes.
+
+#include <QImage>
+#include <QObject>
+#include <filesystem>
+#include <functional>
+#include <list>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include "Vessik/run/background.hpp"
+
+namespace vessik::app {
+
+class Thumbnails : public QObject {
+  Q_OBJECT
+
+ public:
+  /// What it works with; tests give fakes.
+  struct Services {
+    Background background;  // owned threads when empty
+    /// The screen's device pixel ratio; 2 when there is no screen. The app's when null.
+    std::function<double()> scale;
+    /// Makes a picture of file fitted in size pixels, off the GUI thread; none when it cannot.
+    /// The media layer when null.
+    std::function<std::optional<QImage>(const std::filesystem::path& file, QSize size)> generate;
+    /// The desktop's cache folder ($XDG_CACHE_HOME, else ~/.cache) when empty.
+    std::filesystem::path cacheHome;
+    /// The most bytes of pictures kept; the least recently used go first.
+    std::int64_t maxBytes = 256ll * 1024 * 1024;
+  };
+
+  static constexpr int pointWidth = 168;
+  static constexpr int pointHeight = 105;
+
+  /// The app's one instance, made on first use.
+  static Thumbnails& shared();
+
+  Thumbnails();
+  explicit Thumbnails(Services services, QObject* parent = nullptr);
+  ~Thumbnails() override;
+
+  /// The picture kept for file, or a null image: for a view's first draw.
+  QImage cached(const std::filesystem::path& file);
+  /// Calls done on the GUI thread with the picture of file, or none. A kept picture answers at
+  /// once, before this returns.
+  void image(const std::filesystem::path& file, std::function<void(std::optional<QImage>)> done);
+
+  /// The picture the desktop's thumbnail cache holds for file, when it is current (its URI and
+  /// modification time match); none otherwise. Any thread.
+  static std::optional<QImage> fromDesktopCache(const std::filesystem::path& cacheHome,
+                                                const std::filesystem::path& file);
+  /// The media layer's picture of file fitted in size; none when it cannot be made. Any thread.
+  static std::optional<QImage> fromMedia(const std::filesystem::path& file, QSize size);
+
+  /// Pictures made by the generator so far (the desktop cache's do not count).
+  int generated() const { return generated_; }
+  /// The pixel size pictures are fitted in now.
+  QSize pixelSize() const;
+
+ private:
+  void keep(const std::filesystem::path& file, const QImage& image);
+
+  Services services_;
+  std::shared_ptr<GuiRelay> relay_;
+  std::list<std::filesystem::path> order_;  // most recently used first
+  struct Entry {
+    QImage image;
+    std::list<std::filesystem::path>::iterator at;
+  };
+  std::map<std::filesystem::path, Entry> cache_;
+  std::int64_t bytes_ = 0;
+  int generated_ = 0;
+};
+
+}  // namespace vessik::app

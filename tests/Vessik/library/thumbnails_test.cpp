@@ -1,0 +1,149 @@
+// Thumbnails: kept pictures answer at once, failures are asked again, the desktop's cache is
+// used only while current, and the media layer's pictures fit the tile's size.
+
+#include "Vessik/library/thumbnails.hpp"
+
+#include <QCryptographicHash>
+#include <QTest>
+#include <chrono>
+#include <deque>
+
+#include "app_test.hpp"
+#include "engine/core/file_url.hpp"
+
+namespace vessik::app {
+
+using namespace test;
+namespace fs = std::filesystem;
+
+class ThumbnailsTest : public QObject {
+  Q_OBJECT
+
+  std::deque<std::function<void()>> queue_;
+  std::vector<fs::path> asked_;
+
+  Thumbnails::Services services(const fs::path& cacheHome) {
+    Thumbnails::Services s;
+    s.background = [this](std::function<void()> work) { queue_.push_back(std::move(work)); };
+    s.scale = [] { return 1.0; };
+    s.generate = [this](const fs::path& file, QSize size) -> std::optional<QImage> {
+      asked_.push_back(file);
+      if (!fs::exists(file)) return std::nullopt;
+      QImage image(size.width() * 2, size.height(), QImage::Format_RGB32);
+      image.fill(Qt::red);
+      return image;
+    };
+    s.cacheHome = cacheHome;
+    return s;
+  }
+
+  /// Runs the queued work, then the calls it posted back.
+  void settle() {
+    while (!queue_.empty()) {
+      auto work = std::move(queue_.front());
+      queue_.pop_front();
+      work();
+    }
+    QCoreApplication::processEvents();
+  }
+
+  std::optional<QImage> ask(Thumbnails& thumbnails, const fs::path& file) {
+    std::optional<QImage> answer;
+    bool answered = false;
+    thumbnails.image(file, [&](std::optional<QImage> image) {
+      answer = std::move(image);
+      answered = true;
+    });
+    settle();
+    [&] { QVERIFY(answered); }();
+    return answer;
+  }
+
+ private slots:
+  void init() {
+    queue_.clear();
+    asked_.clear();
+  }
+
+  void keptPicturesAnswerAtOnceAndFailuresAreAskedAgain() {
+    TestFolders folders;
+    const fs::path photo = folders.path("a.jpg"), missing = folders.path("gone.jpg");
+    writeFileAtomically(photo, "x");
+    Thumbnails thumbnails(services(folders.path("cache")));
+    QVERIFY(thumbnails.cached(photo).isNull());
+    const auto first = ask(thumbnails, photo);
+    QVERIFY(first);
+    QCOMPARE(first->size(), QSize(168, 52));  // 336 x 105 fitted in 168 x 105
+    QCOMPARE(thumbnails.cached(photo).size(), QSize(168, 52));
+    bool atOnce = false;
+    thumbnails.image(photo, [&](std::optional<QImage> image) { atOnce = image.has_value(); });
+    QVERIFY(atOnce);
+    QVERIFY(queue_.empty());
+
+    QVERIFY(!ask(thumbnails, missing));
+    QVERIFY(!ask(thumbnails, missing));
+    QCOMPARE(asked_, (std::vector<fs::path>{photo, missing, missing}));
+    QCOMPARE(thumbnails.generated(), 3);
+  }
+
+  void theDesktopsCacheIsUsedOnlyWhileCurrent() {
+    TestFolders folders;
+    const fs::path cache = folders.path("cache");
+    const fs::path photo = folders.path("b.jpg");
+    writeFileAtomically(photo, "x");
+    const auto written = fs::last_write_time(photo);
+    const long long mtime = std::chrono::duration_cast<std::chrono::seconds>(
+                                std::chrono::file_clock::to_sys(written).time_since_epoch())
+                                .count();
+    const std::string uri = fileURLString(photo);
+    auto store = [&](long long stamp, const std::string& forUri) {
+      QImage png(256, 160, QImage::Format_RGB32);
+      png.fill(Qt::blue);
+      png.setText("Thumb::URI", QString::fromStdString(forUri));
+      png.setText("Thumb::MTime", QString::number(stamp));
+      const QByteArray md5 =
+          QCryptographicHash::hash(QByteArray::fromStdString(uri), QCryptographicHash::Md5).toHex();
+      fs::create_directories(cache / "thumbnails/large");
+      QVERIFY(png.save(QString::fromStdString((cache / "thumbnails/large").string()) + "/" + md5 +
+                       ".png"));
+    };
+    store(mtime, uri);
+    QVERIFY(Thumbnails::fromDesktopCache(cache, photo));
+    store(mtime - 10, uri);  // the file changed since
+    QVERIFY(!Thumbnails::fromDesktopCache(cache, photo));
+    store(mtime, uri + "x");  // another file's picture
+    QVERIFY(!Thumbnails::fromDesktopCache(cache, photo));
+
+    store(mtime, uri);
+    Thumbnails thumbnails(services(cache));
+    const auto picture = ask(thumbnails, photo);
+    QVERIFY(picture);
+    QCOMPARE(picture->pixelColor(0, 0), QColor(Qt::blue));
+    QCOMPARE(picture->size(), QSize(168, 105));
+    QVERIFY(asked_.empty());
+  }
+
+  void theMediaLayersPicturesAtTheScreensScale() {
+    TestFolders folders;
+    Thumbnails::Services s;
+    s.cacheHome = folders.path("cache");
+    Thumbnails thumbnails(std::move(s));
+    QCOMPARE(thumbnails.pixelSize(), QSize(336, 210));  // no screen: scale 2
+
+    const fs::path photo = folders.path("wide.png");
+    QImage wide(1200, 400, QImage::Format_RGB32);
+    wide.fill(Qt::green);
+    QVERIFY(wide.save(QString::fromStdString(photo.string())));
+    const auto picture = Thumbnails::fromMedia(photo, thumbnails.pixelSize());
+    QVERIFY(picture);
+    QCOMPARE(picture->size(), QSize(336, 112));
+    writeFileAtomically(folders.path("junk.jpg"), std::string(100, '\xff'));
+    QVERIFY(!Thumbnails::fromMedia(folders.path("junk.jpg"), thumbnails.pixelSize()));
+    QVERIFY(!Thumbnails::fromMedia(folders.path("zero.mp4"), thumbnails.pixelSize()));
+  }
+};
+
+}  // namespace vessik::app
+
+VESSIK_APP_TEST_MAIN(vessik::app::ThumbnailsTest)
+#include "thumbnails_test.moc"
