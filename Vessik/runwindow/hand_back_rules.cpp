@@ -112,7 +112,7 @@ HandBackRulesSingleton* HandBackRulesSingleton::create(QQmlEngine*, QJSEngine*) 
 QVariant HandBackRulesSingleton::stamp(const QVariant& summary, const QVariant& phoneName) const {
   const auto read = summaryOf(summary);
   if (!read) return {};
-  const StampVerdict verdict = stampVerdict(read->verdict, present(phoneName));
+  const HandBackStamp verdict = handBackStamp(read->verdict, present(phoneName));
   return QVariantMap{{"verdict", QString::fromStdString(verdict.kind)}, {"copies", verdict.copies}};
 }
 

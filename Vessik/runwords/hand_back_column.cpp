@@ -32,7 +32,7 @@ std::string lastComponent(const std::string& path) {
 
 }  // namespace
 
-StampVerdict stampVerdict(const RunVerdict& verdict, bool phone) {
+HandBackStamp handBackStamp(const RunVerdict& verdict, bool phone) {
   if (const auto* clear = std::get_if<RunVerdict::ClearCard>(&verdict.value))
     return {phone ? "clearPhone" : "clearCard", clear->copies};
   if (std::holds_alternative<RunVerdict::Partial>(verdict.value))

@@ -17,12 +17,12 @@ namespace vessik::app {
 
 /// The stamp's verdict: the kit's case name ("clearCard", "clearPhone", "partial",
 /// "partialPhone", "notSafe", "notSafePhone") and, for the clear ones, the copies.
-struct StampVerdict {
+struct HandBackStamp {
   std::string kind;
   int copies = 0;
-  bool operator==(const StampVerdict&) const = default;
+  bool operator==(const HandBackStamp&) const = default;
 };
-StampVerdict stampVerdict(const RunVerdict& verdict, bool phone);
+HandBackStamp handBackStamp(const RunVerdict& verdict, bool phone);
 
 /// The claim ticket's rows: copies, size, mismatches, the card or iPhone, then the gaps when
 /// there are any.

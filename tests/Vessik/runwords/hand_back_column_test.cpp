@@ -66,12 +66,12 @@ std::string titles(const std::vector<MenuItem>& items) {
 }  // namespace
 
 TEST(HandBackStamp, ByVerdictAndSource) {
-  EXPECT_EQ(stampVerdict(clear, false), (StampVerdict{"clearCard", 2}));
-  EXPECT_EQ(stampVerdict(clear, true), (StampVerdict{"clearPhone", 2}));
-  EXPECT_EQ(stampVerdict(partial, false), (StampVerdict{"partial", 0}));
-  EXPECT_EQ(stampVerdict(partial, true), (StampVerdict{"partialPhone", 0}));
-  EXPECT_EQ(stampVerdict(notSafe, false), (StampVerdict{"notSafe", 0}));
-  EXPECT_EQ(stampVerdict(notSafe, true), (StampVerdict{"notSafePhone", 0}));
+  EXPECT_EQ(handBackStamp(clear, false), (HandBackStamp{"clearCard", 2}));
+  EXPECT_EQ(handBackStamp(clear, true), (HandBackStamp{"clearPhone", 2}));
+  EXPECT_EQ(handBackStamp(partial, false), (HandBackStamp{"partial", 0}));
+  EXPECT_EQ(handBackStamp(partial, true), (HandBackStamp{"partialPhone", 0}));
+  EXPECT_EQ(handBackStamp(notSafe, false), (HandBackStamp{"notSafe", 0}));
+  EXPECT_EQ(handBackStamp(notSafe, true), (HandBackStamp{"notSafePhone", 0}));
 }
 
 TEST(HandBackTicket, RowsCountTheRunAndItsGaps) {
