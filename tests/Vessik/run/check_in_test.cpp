@@ -409,9 +409,9 @@ class CheckInTest : public QObject {
     QCOMPARE(s->copyCount, 2);
     QCOMPARE(s->targets[0].label, std::string("Renamed"));  // a drive root follows its name
     QCOMPARE(s->targets[0].url, root / "media" / "Renamed");
-    // Unplugged: where it would be mounted under its saved name.
+    // Unplugged: where it would be mounted under its saved name, below the watcher's first root.
     QCOMPARE(s->targets[1].label, std::string("Photos"));
-    QCOMPARE(s->targets[1].url, MountRoots::system().roots().front() / "Bee" / "Archive/2024");
+    QCOMPARE(s->targets[1].url, root / "media" / "Bee" / "Archive/2024");
     // Editing: the saved copies give way to the drives.
     model->startEditingCopies();
     model->loadTargets();
