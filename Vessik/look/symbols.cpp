@@ -633,6 +633,34 @@ const QHash<QString, Drawer>& table() {
          d.cut(poly({{8.5, 8.5}, {15.5, 15.5}}), 2.4);
          d.cut(poly({{15.5, 8.5}, {8.5, 15.5}}), 2.4);
        }},
+      {"questionmark.circle",
+       [](Pen& d) {
+         d.line(circle({12, 12}, 9.5));
+         QPainterPath hook;
+         hook.moveTo(9.3, 9.6);
+         hook.cubicTo(9.3, 6.2, 14.7, 6.2, 14.7, 9.6);
+         hook.cubicTo(14.7, 11.6, 12, 11.8, 12, 14);
+         d.line(hook);
+         d.fill(circle({12, 17.2}, d.stroke * 0.6));
+       }},
+      {"tag",
+       [](Pen& d) {
+         QPainterPath tag = poly({{3, 3}, {11.5, 3}, {21, 12.5}, {12.5, 21}, {3, 11.5}});
+         tag.closeSubpath();
+         d.line(tag);
+         d.fill(circle({7.5, 7.5}, 1.5));
+       }},
+      {"mappin",
+       [](Pen& d) {
+         d.line(circle({12, 7}, 4));
+         d.line(poly({{12, 11}, {12, 21.5}}));
+       }},
+      {"desktopcomputer",
+       [](Pen& d) {
+         d.line(rounded({2.5, 3.5, 19, 13}, 2));
+         d.line(poly({{12, 16.5}, {12, 20}}));
+         d.line(poly({{8, 20.5}, {16, 20.5}}));
+       }},
       {"livephoto",
        [](Pen& d) {
          d.fill(circle({12, 12}, 2.5));

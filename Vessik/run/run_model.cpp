@@ -186,6 +186,51 @@ void RunModel::notify(Field field) {
     case Field::notchClosedStep:
       emit notchClosedStepChanged();
       break;
+    case Field::planChat:
+      emit planChatChanged();
+      break;
+    case Field::readingReply:
+      emit readingReplyChanged();
+      break;
+    case Field::suggestedOption:
+      emit suggestedOptionChanged();
+      break;
+    case Field::openPlanRow:
+      emit openPlanRowChanged();
+      break;
+    case Field::targets:
+      emit targetsChanged();
+      break;
+    case Field::layout:
+      emit layoutChanged();
+      break;
+    case Field::monthStyle:
+      emit monthStyleChanged();
+      break;
+    case Field::prefix:
+      emit prefixChanged();
+      break;
+    case Field::shootTag:
+      emit shootTagChanged();
+      break;
+    case Field::remember:
+      emit rememberChanged();
+      break;
+    case Field::mode:
+      emit modeChanged();
+      break;
+    case Field::otherNames:
+      emit otherNamesChanged();
+      break;
+    case Field::isNewCamera:
+      emit isNewCameraChanged();
+      break;
+    case Field::phonePlaces:
+      emit phonePlacesChanged();
+      break;
+    case Field::planAdvice:
+      emit planAdviceChanged();
+      break;
     default:
       break;
   }

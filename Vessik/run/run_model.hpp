@@ -327,8 +327,8 @@ class RunModel : public QObject {
   std::vector<CopyTarget> copyChoices() const;
   void setTarget(int copy, const CopyTarget& target);
   /// Asks the user for a folder ("Use this folder") and makes it the copy's target.
-  void chooseFolder(int copy);
-  void startEditingCopies();
+  Q_INVOKABLE void chooseFolder(int copy);
+  Q_INVOKABLE void startEditingCopies();
   /// Moves saved copy `copy` to drive, saves the history and plans at once.
   void useDrive(int copy, const MountedVolume& drive);
   /// The drive is not a saved copy's: never offered again.
@@ -572,7 +572,7 @@ class RunModel : public QObject {
   QVariantList openQuestionsValue() const;
   /// The question card shown now, or null.
   QVariant currentQuestionValue() const;
-  /// [{"label", "path"}].
+  /// Copy targets (as the plan column reads them).
   QVariantList secondCopyChoicesValue() const;
   QStringList planWarningsValue() const;
   QStringList planNotesValue() const;
@@ -612,6 +612,71 @@ class RunModel : public QObject {
   Q_INVOKABLE QString filedExample(const QString& layout) const;
   Q_INVOKABLE QString placeName(const QString& found) const;
   // --- End of words ---
+
+  // --- What the plan column reads and writes (bodies in plan_values.cpp) ---
+  // A copy target is {"label", "url", "volumeUUID", "volumeName", "relative"}, absent texts null.
+  // The setters take raw values ("month", "english", "askFirst"); an unknown one changes nothing.
+  Q_PROPERTY(QVariantList planChat READ planChatValue NOTIFY planChatChanged)
+  Q_PROPERTY(bool readingReply READ readingReply NOTIFY readingReplyChanged)
+  Q_PROPERTY(QVariant suggestedOption READ suggestedOptionValue NOTIFY suggestedOptionChanged)
+  Q_PROPERTY(QVariant openPlanRow READ openPlanRowValue NOTIFY openPlanRowChanged)
+  Q_PROPERTY(QVariantList targets READ targetsValue NOTIFY targetsChanged)
+  Q_PROPERTY(QString layout READ layoutName WRITE setLayoutName NOTIFY layoutChanged)
+  Q_PROPERTY(
+      QString monthStyle READ monthStyleName WRITE setMonthStyleName NOTIFY monthStyleChanged)
+  Q_PROPERTY(QString prefix READ prefixText WRITE setPrefixText NOTIFY prefixChanged)
+  Q_PROPERTY(QString shootTag READ shootTagText WRITE setShootTagText NOTIFY shootTagChanged)
+  Q_PROPERTY(bool remember READ remember WRITE setRemember NOTIFY rememberChanged)
+  Q_PROPERTY(QString mode READ modeName WRITE setModeName NOTIFY modeChanged)
+  Q_PROPERTY(QVariantMap otherNames READ otherNamesValue NOTIFY otherNamesChanged)
+  Q_PROPERTY(bool isNewCamera READ isNewCamera NOTIFY isNewCameraChanged)
+  Q_PROPERTY(QVariant phonePlaces READ phonePlacesValue NOTIFY phonePlacesChanged)
+  Q_PROPERTY(QVariant planAdvice READ planAdviceValue NOTIFY planAdviceChanged)
+  Q_PROPERTY(QVariantList copyChoices READ copyChoicesValue NOTIFY wordsChanged)
+  Q_PROPERTY(QVariantList volumes READ volumesValue NOTIFY wordsChanged)
+  Q_PROPERTY(QVariant goQuestion READ goQuestionValue NOTIFY wordsChanged)
+  Q_PROPERTY(bool waitingForPlaces READ waitingForPlacesValue NOTIFY wordsChanged)
+  Q_PROPERTY(bool autopilotEligible READ autopilotEligibleValue NOTIFY wordsChanged)
+
+ public:
+  /// [{"id", "role": "vessik"|"user"|"done", "text", "viaModel"}], oldest first.
+  QVariantList planChatValue() const;
+  bool readingReply() const { return state_.readingReply; }
+  QVariant suggestedOptionValue() const;
+  /// "to", "filed", "names" or "camera"; null when no row is open.
+  QVariant openPlanRowValue() const;
+  QVariantList targetsValue() const;
+  QString layoutName() const;
+  void setLayoutName(const QString& layout);
+  QString monthStyleName() const;
+  void setMonthStyleName(const QString& style);
+  QString prefixText() const { return QString::fromStdString(state_.prefix); }
+  void setPrefixText(const QString& prefix) { setPrefix(prefix.toStdString()); }
+  QString shootTagText() const { return QString::fromStdString(state_.shootTag); }
+  void setShootTagText(const QString& tag) { setShootTag(tag.toStdString()); }
+  bool remember() const { return state_.remember; }
+  QString modeName() const;
+  void setModeName(const QString& mode);
+  /// {camera id: name}.
+  QVariantMap otherNamesValue() const;
+  bool isNewCamera() const { return state_.isNewCamera; }
+  /// {"done", "total"}, or null.
+  QVariant phonePlacesValue() const;
+  /// {"tag", "source": "rules"|"model"} of the plan advice, or null.
+  QVariant planAdviceValue() const;
+  QVariantList copyChoicesValue() const;
+  /// [{"url", "name", "uuid", "freeBytes"}] of the mounted volumes, absent values null.
+  QVariantList volumesValue() const;
+  /// The go question for the report, or null without one.
+  QVariant goQuestionValue() const;
+  bool waitingForPlacesValue() const;
+  bool autopilotEligibleValue() const { return autopilotEligible(); }
+  /// Puts target (a copy target as above) at copy's place; nothing for a target without a url.
+  Q_INVOKABLE void setTarget(const QVariant& target, int copy);
+  Q_INVOKABLE void setOtherCameraName(const QString& key, const QString& name) {
+    setOtherCameraName(key.toStdString(), name.toStdString());
+  }
+  // --- End of the plan column ---
 
   // --- What the run window reads (bodies in window_values.cpp) ---
   // Records in their engine JSON form (a card and a camera in the form of run_values.hpp); an
@@ -802,6 +867,21 @@ class RunModel : public QObject {
   void handBackChanged();
   void filedFoldersChanged();
   void notesStateChanged();
+  void planChatChanged();
+  void readingReplyChanged();
+  void suggestedOptionChanged();
+  void openPlanRowChanged();
+  void targetsChanged();
+  void layoutChanged();
+  void monthStyleChanged();
+  void prefixChanged();
+  void shootTagChanged();
+  void rememberChanged();
+  void modeChanged();
+  void otherNamesChanged();
+  void isNewCameraChanged();
+  void phonePlacesChanged();
+  void planAdviceChanged();
 
  private:
   void notify(Field field);

@@ -44,12 +44,75 @@ QVariantMap volumeVariant(const MountedVolume& volume) {
           {"name", QString::fromStdString(volume.name)}};
 }
 
+namespace {
+
+QVariantMap presetVariant(const CameraPreset& preset) {
+  return {{"id", QString::fromStdString(preset.id)},
+          {"make", QString::fromStdString(preset.make)},
+          {"prefix", QString::fromStdString(preset.prefix)}};
+}
+
+std::optional<std::string> optionalString(const QVariant& value) {
+  if (value.isNull() || !value.isValid()) return std::nullopt;
+  return value.toString().toStdString();
+}
+
+}  // namespace
+
 QVariantMap cameraVariant(const CardCamera& camera) {
-  return {{"preset", QVariantMap{{"id", QString::fromStdString(camera.preset.id)},
-                                 {"make", QString::fromStdString(camera.preset.make)}}},
+  QVariantList others;
+  for (const FolderCamera& other : camera.others)
+    others.append(QVariantMap{{"id", QString::fromStdString(other.id())},
+                              {"model", optionalText(other.model)},
+                              {"preset", presetVariant(other.preset)}});
+  return {{"preset", presetVariant(camera.preset)},
           {"model", optionalText(camera.model)},
           {"make", optionalText(camera.make)},
-          {"displayName", QString::fromStdString(camera.displayName())}};
+          {"displayName", QString::fromStdString(camera.displayName())},
+          {"keepsNames", camera.keepsNames},
+          {"others", others}};
+}
+
+QVariantMap targetVariant(const CopyTarget& target) {
+  return {{"label", QString::fromStdString(target.label)},
+          {"url", QString::fromStdString(target.url.string())},
+          {"volumeUUID", optionalText(target.volumeUUID)},
+          {"volumeName", optionalText(target.volumeName)},
+          {"relative", QString::fromStdString(target.relative)}};
+}
+
+std::optional<CopyTarget> variantTarget(const QVariant& value) {
+  const QVariantMap map = value.toMap();
+  const QString url = map.value("url").toString();
+  if (url.isEmpty()) return std::nullopt;
+  return CopyTarget{map.value("label").toString().toStdString(), url.toStdString(),
+                    optionalString(map.value("volumeUUID")),
+                    optionalString(map.value("volumeName")),
+                    map.value("relative").toString().toStdString()};
+}
+
+QVariantMap mountedVolumeVariant(const MountedVolume& volume) {
+  return {{"url", QString::fromStdString(volume.url.string())},
+          {"name", QString::fromStdString(volume.name)},
+          {"uuid", optionalText(volume.uuid)},
+          {"freeBytes",
+           volume.freeBytes ? QVariant(static_cast<double>(*volume.freeBytes)) : QVariant()}};
+}
+
+std::optional<MountedVolume> variantMountedVolume(const QVariant& value) {
+  const QVariantMap map = value.toMap();
+  const QString url = map.value("url").toString();
+  if (url.isEmpty()) return std::nullopt;
+  MountedVolume volume;
+  volume.url = url.toStdString();
+  volume.name = map.value("name").toString().toStdString();
+  volume.uuid = optionalString(map.value("uuid"));
+  const QVariant free = map.value("freeBytes");
+  bool ok = false;
+  const double bytes = free.toDouble(&ok);
+  if (!free.isNull() && free.isValid() && ok && bytes >= 0 && bytes < 9.2e18)
+    volume.freeBytes = static_cast<std::int64_t>(bytes);
+  return volume;
 }
 
 QVariantMap deskCardVariant(const DeskCard& card) {

@@ -20,8 +20,17 @@ json::Value variantJson(const QVariant& value);
 
 /// {"url": the mount point's path, "name"}.
 QVariantMap volumeVariant(const MountedVolume& volume);
-/// {"preset": {"id", "make"}, "model", "make", "displayName"}; absent texts are null.
+/// {"preset": {"id", "make", "prefix"}, "model", "make", "displayName", "keepsNames",
+/// "others": [{"id", "model", "preset"}]}; absent texts are null.
 QVariantMap cameraVariant(const CardCamera& camera);
+/// {"label", "url", "volumeUUID", "volumeName", "relative"}; absent texts are null.
+QVariantMap targetVariant(const CopyTarget& target);
+/// The other way round; none without a url.
+std::optional<CopyTarget> variantTarget(const QVariant& value);
+/// {"url", "name", "uuid", "freeBytes"} of a mounted volume; absent values are null.
+QVariantMap mountedVolumeVariant(const MountedVolume& volume);
+/// The other way round (fields left out keep their defaults); none without a url.
+std::optional<MountedVolume> variantMountedVolume(const QVariant& value);
 /// {"volume", "title", "make", "volumeName", "autopilot"}.
 QVariantMap deskCardVariant(const DeskCard& card);
 /// {"copy", "label", "url"}, url a plain path.

@@ -3,10 +3,12 @@
 #include "Vessik/devices/volume_watcher.hpp"
 #include "Vessik/foundation/run_store.hpp"
 #include "Vessik/run/run_model.hpp"
+#include "Vessik/run/run_values.hpp"
 #include "Vessik/runwords/column_lines.hpp"
 #include "Vessik/runwords/copy_tiles.hpp"
 #include "Vessik/runwords/desk_lines.hpp"
 #include "Vessik/runwords/found_places.hpp"
+#include "Vessik/runwords/go_question.hpp"
 #include "Vessik/runwords/plan_checks.hpp"
 #include "Vessik/runwords/plan_lines.hpp"
 #include "Vessik/runwords/plan_notes.hpp"
@@ -127,9 +129,13 @@ QVariant RunModel::currentQuestionValue() const {
 
 QVariantList RunModel::secondCopyChoicesValue() const {
   QVariantList out;
-  for (const CopyTarget& place : secondCopyChoices(wordsView()))
-    out << QVariantMap{{"label", text(place.label)}, {"path", text(place.url.string())}};
+  for (const CopyTarget& place : secondCopyChoices(wordsView())) out << targetVariant(place);
   return out;
+}
+
+QVariant RunModel::goQuestionValue() const {
+  if (!state_.report) return {};
+  return questionValue(goQuestion(wordsView(), *state_.report));
 }
 
 QStringList RunModel::planWarningsValue() const { return texts(planWarnings(wordsView())); }

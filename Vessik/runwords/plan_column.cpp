@@ -1,5 +1,7 @@
 #include "Vessik/runwords/plan_column.hpp"
 
+#include <unicode/locid.h>
+
 #include <algorithm>
 #include <cctype>
 #include <sstream>
@@ -72,16 +74,14 @@ std::string modelName(const std::optional<std::string>& model, const CameraPrese
   return joined(words, " ");
 }
 
-std::string namesMeta(const std::string& profileName, const std::vector<FolderCamera>& others,
-                      const std::map<std::string, std::string>& otherNames, bool isNewCamera,
-                      bool remember, RunMode mode) {
-  std::vector<std::string> names{profileName};
-  for (const FolderCamera& other : others) {
-    const auto it = otherNames.find(other.id());
-    const std::string given = it == otherNames.end() ? "" : trimmed(it->second, " \t");
-    names.push_back(given.empty() ? modelName(other.model, other.preset) : given);
-  }
-  std::vector<std::string> parts{listPhrase(names)};
+std::string otherCameraName(const std::optional<std::string>& given, const FolderCamera& camera) {
+  const std::string name = trimmed(given.value_or(""), " \t");
+  return name.empty() ? modelName(camera.model, camera.preset) : name;
+}
+
+std::string namesMeta(const std::vector<std::string>& cameraNames, bool isNewCamera, bool remember,
+                      RunMode mode) {
+  std::vector<std::string> parts{listPhrase(cameraNames)};
   if (isNewCamera) parts.emplace_back(remember ? "remembered for next time" : "not remembered");
   if (mode == RunMode::autopilot) parts.emplace_back("Autopilot");
   return joined(parts, " · ");
@@ -199,6 +199,8 @@ std::vector<MonthStyle> monthStylesOffered(FolderLayout layout, const std::strin
   if (languageCode == "en") return {MonthStyle::english, MonthStyle::numbers};
   return {MonthStyle::english, MonthStyle::local, MonthStyle::numbers};
 }
+
+std::string currentLanguageCode() { return icu::Locale::getDefault().getLanguage(); }
 
 std::string moreFoldersLine(int more) {
   if (more < 1) return "";

@@ -25,12 +25,12 @@ std::string layoutChoiceTitle(FolderLayout layout);
 /// A camera's model as a tidy name: trimmed, one space between words, a word that repeats an
 /// earlier one (in lower case, commas trimmed) dropped. The preset's make without a model.
 std::string modelName(const std::optional<std::string>& model, const CameraPreset& preset);
-/// The NAMES row's second line: the cameras' names as a list phrase (the profile's name, then
-/// each other camera's name from the user, else its model name), whether the choice is
-/// remembered (for a new camera only), and "Autopilot".
-std::string namesMeta(const std::string& profileName, const std::vector<FolderCamera>& others,
-                      const std::map<std::string, std::string>& otherNames, bool isNewCamera,
-                      bool remember, RunMode mode);
+/// An other camera's name: the user's (trimmed of spaces and tabs), else its model name.
+std::string otherCameraName(const std::optional<std::string>& given, const FolderCamera& camera);
+/// The NAMES row's second line: the cameras' names as a list phrase (the profile's name first),
+/// whether the choice is remembered (for a new camera only), and "Autopilot".
+std::string namesMeta(const std::vector<std::string>& cameraNames, bool isNewCamera, bool remember,
+                      RunMode mode);
 /// The preset's prefix without one trailing "_" (what the prefix row sets; "" without a camera).
 std::string presetPrefixValue(const std::string& presetPrefix);
 
@@ -80,6 +80,8 @@ GoExtra goLineExtra(int copyCount, bool hasSecondCopyChoices, long long media);
 /// The month styles offered for a layout: none unless its folders hold month names; "local"
 /// left out for an English locale (language code "en").
 std::vector<MonthStyle> monthStylesOffered(FolderLayout layout, const std::string& languageCode);
+/// The language of the locale month names are written in ("en", "de", …; "" for none).
+std::string currentLanguageCode();
 
 /// The last line under the landing folders: "and 3 more folders", "and 1 more folder", or "".
 std::string moreFoldersLine(int more);

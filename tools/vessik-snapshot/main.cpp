@@ -2,6 +2,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <QAccessible>
+#include <QDir>
 #include <QGuiApplication>
 #include <QImage>
 #include <QJsonArray>
@@ -23,15 +24,17 @@
 #include "Vessik/foundation/demo_trace.hpp"
 #include "Vessik/onboarding/onboarding_fields.hpp"
 #include "Vessik/onboarding/swipe_tracker.hpp"
+#include "Vessik/run/run_values.hpp"
 #include "Vessik/runwords/desk_stage.hpp"
+#include "Vessik/runwords/plan_column.hpp"
 #include "Vessik/tidy/tidy_frame.hpp"
 #include "engine/core/json.hpp"
 #include "engine/core/process_end.hpp"
 #include "look/fonts.hpp"
 #include "look/meet_card.hpp"
 #include "look/palette.hpp"
-#include "onboarding_fixture.hpp"
 #include "notch_modes.hpp"
+#include "onboarding_fixture.hpp"
 #include "qml/appearance.hpp"
 #include "qml/clock.hpp"
 #include "qml/trace_bridge.hpp"
@@ -78,6 +81,7 @@ struct Options {
   bool stats = false;
   std::optional<std::pair<long long, long long>> samples;
   std::optional<double> columnWidths;
+  std::optional<QString> targetText;
   QString stage;
   std::optional<int> peek;
   bool peekFlag = false;  // --peek without a column: the tidy window's first column opened
@@ -189,6 +193,9 @@ bool parseOptions(const QStringList& args, Options& o, QString& error) {
         return false;
       }
       o.actions.emplace_back(a.mid(2), v);
+    } else if (a == "--target-text") {
+      if (!value(v)) return false;
+      o.targetText = v;
     } else if (a == "--column-widths") {
       if (!value(v)) return false;
       double width = 0;
@@ -463,6 +470,27 @@ int printColumnWidths(const Options& o) {
   return 0;
 }
 
+// {"target": {label, url, volumeUUID, volumeName, relative}, "volumes": [{url, name, uuid,
+// freeBytes}]}: the target's words, with home from HOME.
+int printTargetText(const QString& text) {
+  QJsonParseError parseError;
+  const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &parseError);
+  const QJsonObject object = document.object();
+  if (parseError.error != QJsonParseError::NoError || !document.isObject() ||
+      !object.value("target").isObject() ||
+      !(object.value("volumes").isArray() || object.value("volumes").isUndefined()))
+    return fail("--target-text takes {\"target\": {...}, \"volumes\": [...]}");
+  const std::optional<CopyTarget> target = variantTarget(object.value("target").toVariant());
+  if (!target) return fail("--target-text: the target has no url");
+  std::vector<MountedVolume> volumes;
+  for (const QJsonValue& item : object.value("volumes").toArray())
+    if (const std::optional<MountedVolume> volume = variantMountedVolume(item.toVariant()))
+      volumes.push_back(*volume);
+  print(QString::fromStdString(
+      targetText(*target, volumes, CopyTarget::thisComputer(), QDir::homePath().toStdString())));
+  return 0;
+}
+
 int run(const Options& o) {
   if (o.tidyColumnWidths) return printTidyColumnWidths(o);
   if (o.columnWidths) return printColumnWidths(o);
@@ -470,6 +498,7 @@ int run(const Options& o) {
   if (o.notchState) return printNotchState(*o.notchState);
   if (o.notchPlace) return printNotchPlace(*o.notchPlace);
   if (o.menu) return printMenu(*o.menu);
+  if (o.targetText) return printTargetText(*o.targetText);
   if (o.parsePath) return printParsedPath(o.parsePath->toStdString(), o.frame);
   if (o.look) return printLook(o.look->toStdString());
   if (o.motion) {

@@ -78,8 +78,29 @@ bool readRecord(const QString& key, const QJsonValue& value, QVariant& out, QStr
           std::optional<std::string> text;
           if (it->isString()) text = it->toString().toStdString();
           (name == "model" ? camera.model : name == "make" ? camera.make : camera.serial) = text;
+        } else if (name == "keepsNames" && it->isBool()) {
+          camera.keepsNames = it->toBool();
+        } else if (name == "others" && it->isArray()) {
+          for (const QJsonValue& item : it->toArray()) {
+            const QJsonObject other = item.toObject();
+            const CameraPreset* preset =
+                CameraPreset::withId(other.value("preset").toString("other").toStdString());
+            if (!item.isObject() || !preset) {
+              error = "run key camera: others take {preset: id, model, serial, folders}";
+              return false;
+            }
+            FolderCamera folder;
+            folder.preset = *preset;
+            if (other.value("model").isString())
+              folder.model = other.value("model").toString().toStdString();
+            if (other.value("serial").isString())
+              folder.serial = other.value("serial").toString().toStdString();
+            for (const QJsonValue& path : other.value("folders").toArray())
+              folder.folders.push_back(path.toString().toStdString());
+            camera.others.push_back(std::move(folder));
+          }
         } else {
-          error = "run key camera takes {preset: id, model, make, serial}";
+          error = "run key camera takes {preset: id, model, make, serial, keepsNames, others}";
           return false;
         }
       }

@@ -13,6 +13,8 @@ QtObject {
     property bool allFlags: false
     // The "Stop carrying?" question is up.
     property bool confirmStop: false
+    // A change panel of the plan column is open.
+    property bool popoverOpen: false
 
     readonly property int runStage: run ? run.stage : 0
     readonly property int step: DeskRules.step(runStage)

@@ -29,7 +29,7 @@ Item {
           ? "Nothing has been copied. The card stays in."
           : "Done here. The card stays in; library notes keep going."
     // A dialog or popup of the run window is open: Escape closes it, not the run.
-    readonly property bool popupOpen: stage.desk.confirmStop
+    readonly property bool popupOpen: stage.desk.confirmStop || stage.desk.popoverOpen
 
     function railDone(index) { return index < step || (index === 3 && runStage === 5) }
     function railCurrent(index) { return index === step && !railDone(index) }

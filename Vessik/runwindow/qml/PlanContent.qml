@@ -3,7 +3,7 @@ import Vessik.Look
 import Vessik.RunWindow
 
 // The Plan column: a short summary once the plan is done and folded away; while it is open, the
-// question the run waits on with its options (a stand-in for the plan view still to come).
+// plan itself (PlanColumn).
 Column {
     id: content
     property var desk: null
@@ -75,45 +75,12 @@ Column {
         textFormat: Text.PlainText
     }
 
-    // Open: the question and its options.
-    Column {
-        id: question
-        objectName: "question"
-        readonly property var card: content.run ? content.run.currentQuestion : null
-        visible: !content.folded && card !== null && card !== undefined
+    // Open: the plan itself.
+    PlanColumn {
+        objectName: "planColumn"
+        visible: !content.folded
         width: content.width
-        spacing: 10
-        Text {
-            width: parent.width
-            text: question.visible ? String(question.card.question) : ""
-            font: Type.bodyStrong
-            color: Colors.ink
-            wrapMode: Text.Wrap
-            textFormat: Text.PlainText
-        }
-        Text {
-            visible: text.length > 0
-            width: parent.width
-            text: question.visible && question.card.why !== undefined ? String(question.card.why) : ""
-            font: Type.caption
-            color: Colors.inkDim
-            wrapMode: Text.Wrap
-            textFormat: Text.PlainText
-        }
-        Flow {
-            width: parent.width
-            spacing: 8
-            Repeater {
-                model: question.visible ? question.card.options : []
-                StyledButton {
-                    required property int index
-                    required property var modelData
-                    buttonStyle: index === 0 ? "primary" : "ghost"
-                    small: true
-                    text: modelData.label
-                    onClicked: content.run.choose(index)
-                }
-            }
-        }
+        run: content.run
+        onPopoverOpenChanged: if (content.desk) content.desk.popoverOpen = popoverOpen
     }
 }

@@ -343,11 +343,12 @@ class KitTests : public QObject {
                              "photo.on.rectangle", "checkmark.seal", "livephoto"}) {
       QVERIFY2(symbolKnown(used), used);
     }
-    // The Hand back column's menus and flags draw these.
+    // The Hand back column's menus and flags and the plan column draw these.
     for (const char* used :
          {"eject", "ticket", "person.crop.square", "arrow.counterclockwise", "doc", "timer",
           "moon.fill", "camera.metering.unknown", "square.on.square", "square.and.arrow.up",
-          "ellipsis", "arrow.up.right"}) {
+          "ellipsis", "arrow.up.right", "info.circle", "questionmark.circle", "tag", "mappin",
+          "desktopcomputer", "checkmark.circle", "exclamationmark.triangle"}) {
       QVERIFY2(symbolKnown(used), used);
     }
     image.fill(Qt::transparent);

@@ -85,6 +85,31 @@ const char* const handBackRun = R"({"run": {
   "shareVessikOffered": true
 }})";
 
+// A plan waiting for the go, with one copy on Blue and Red on offer for a second.
+const char* const planRun = R"({"run": {
+  "stage": "plan", "copyCount": 1,
+  "report": {"media": 40},
+  "planSummary": "40 new clips", "whereLine": ["Blue", "/media/me/Blue"],
+  "namesLine": ["Original names", "GX010042.MP4"], "cameraProfile": {"name": "Hero"},
+  "goQuestion": {"kind": "go", "question": "Carry?", "why": "", "items": [],
+                 "options": [{"label": "Carry 40 clips", "action": "carry"}]},
+  "targets": [{"label": "Blue", "url": "/media/me/Blue", "volumeUUID": "U-Blue",
+               "volumeName": "Blue", "relative": ""}],
+  "copyChoices": [{"label": "Blue", "url": "/media/me/Blue/", "volumeUUID": "U-Blue",
+                   "volumeName": "Blue", "relative": ""},
+                  {"label": "Red", "url": "/media/me/Red", "volumeUUID": "U-Red",
+                   "volumeName": "Red", "relative": ""}],
+  "secondCopyChoices": [{"label": "Red", "url": "/media/me/Red", "volumeUUID": "U-Red",
+                         "volumeName": "Red", "relative": ""}],
+  "volumes": [{"url": "/media/me/Red", "name": "Red", "uuid": "U-Red", "freeBytes": 20000000000}]
+}})";
+
+const char* const questionCard = R"({
+  "question": {"kind": "clock", "question": "The clock was not set.", "why": "",
+               "items": [], "options": [{"label": "File with the rest", "action": "clockWithRest"},
+                                        {"label": "File today", "action": "clockToday"},
+                                        {"label": "Keep", "action": "clockKeep"}]}})";
+
 }  // namespace
 
 class RunWindowTest : public QObject {
@@ -306,6 +331,32 @@ Item {
                                   << R"({"accessibility": "More", "open": true,
                "items": [["Show in the file manager", "folder"]]})"
                                   << "More";
+    QTest::newRow("plan-column") << "plan-column" << planRun << "Change where";
+    QTest::newRow("plan-column, panel")
+        << "plan-column"
+        << QString(planRun).replace("{\"run\"", "{\"changing\": \"filed\", \"run\"")
+        << "Change filed";
+    QTest::newRow("question-card") << "question-card" << questionCard << "The clock was not set.";
+    QTest::newRow("choice-row") << "choice-row"
+                                << R"({"title": "By month", "detail": "2024/2024-08-August",
+                                       "selected": true, "enabled": false})"
+                                << "By month";
+    QTest::newRow("plan-field") << "plan-field"
+                                << R"({"label": "Prefix", "text": "GOPR", "mono": true})"
+                                << "Prefix";
+    QTest::newRow("list-heading") << "list-heading"
+                                  << R"({"text": "MONTH FOLDERS"})"
+                                  << "MONTH FOLDERS";
+    QTest::newRow("list-note") << "list-note"
+                               << R"({"text": "and 492 more places", "width": 200})"
+                               << "and 492 more places";
+    QTest::newRow("skeleton-row") << "skeleton-row"
+                                  << R"({"key": "WHERE"})"
+                                  << "Reading";
+    QTest::newRow("place-row")
+        << "place-row"
+        << R"({"found": "Lyon", "count": 12, "name": "Home", "draft": "Home"})"
+        << "Name for Lyon";
   }
   void scenesRenderInBothAppearances() {
     QFETCH(QString, name);
@@ -497,6 +548,104 @@ Item {
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
     QVERIFY(!run.out.contains("popup: "));
     QVERIFY(!run.out.contains("call: "));
+  }
+
+  void targetTextNamesEachKindOfPlace_data() {
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("text");
+    const QString volumes =
+        R"([{"url": "/media/me/Blue", "name": "Blue", "uuid": "U1", "freeBytes": 1200000000000},
+            {"url": "/", "name": "root", "uuid": null}])";
+    auto target = [&](const QString& fields) {
+      return "{\"target\": " + fields + ", \"volumes\": " + volumes + "}";
+    };
+    QTest::newRow("drive") << target(R"({"label": "Blue", "url": "/media/me/Blue",
+        "volumeUUID": "U1", "volumeName": "Blue", "relative": ""})")
+                           << "Blue (1.2 TB free)";
+    QTest::newRow("drive gone") << target(R"({"label": "Red", "url": "/media/me/Red",
+        "volumeUUID": "U2", "volumeName": "Red", "relative": ""})")
+                                << "Red (not plugged in)";
+    QTest::newRow("folder on a drive") << target(R"({"label": "Blue", "url": "/media/me/Blue/Clips",
+        "volumeUUID": "U1", "volumeName": "Blue", "relative": "Clips"})")
+                                       << QString::fromUtf8("Blue › Clips");
+    // Without a volume UUID a folder is named by its path, never by a volume that lacks one too.
+    QTest::newRow("folder without a volume")
+        << target(R"({"label": "Footage", "url": "/home/me/Footage/", "relative": ""})")
+        << "~/Footage";
+    QTest::newRow("home's neighbour")
+        << target(R"({"label": "Footage", "url": "/home/me2/Footage", "relative": ""})")
+        << "/home/me2/Footage";
+    QTest::newRow("root") << target(R"({"label": "Root", "url": "/", "relative": ""})") << "/";
+  }
+  void targetTextNamesEachKindOfPlace() {
+    QFETCH(QString, target);
+    QFETCH(QString, text);
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOME", "/home/me");
+    process.setProcessEnvironment(environment);
+    process.start(VESSIK_SNAPSHOT_TOOL, {"--target-text", target});
+    process.waitForFinished(120000);
+    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(process.readAllStandardOutput()).trimmed(), text);
+  }
+
+  // The panels open beside the column, where the window has room for them.
+  void onePlanPanelAtATime() {
+    const ToolRun where = scene("plan-column", planRun,
+                                {"--size", "900x800", "--press", "Change where", "--accessible"});
+    QVERIFY2(where.exitCode == 0, qPrintable(where.err));
+    QVERIFY2(where.lines().contains("popup: WHERE COPIES GO"), qPrintable(where.out));
+    QVERIFY(where.lines().contains("popup: Also copy to Red (20 GB free)"));
+
+    const ToolRun filed = scene("plan-column", planRun,
+                                {"--size", "900x800", "--press", "Change where", "--press",
+                                 "Change filed", "--accessible"});
+    QVERIFY2(filed.lines().contains("popup: HOW IT'S FILED"), qPrintable(filed.out));
+    QVERIFY(!filed.lines().contains("popup: WHERE COPIES GO"));
+
+    // Picking a place keeps the panel; choosing a folder closes it before the folder panel.
+    const ToolRun picked = scene("plan-column", planRun,
+                                 {"--size", "900x800", "--press", "Change where", "--press",
+                                  "Red (20 GB free)", "--accessible", "--calls"});
+    QVERIFY(picked.lines().contains("popup: WHERE COPIES GO"));
+    QVERIFY2(picked.out.contains("call: startEditingCopies()\ncall: setTarget({\"label\":\"Red\""),
+             qPrintable(picked.out));
+    const ToolRun chosen =
+        scene("plan-column", planRun,
+              {"--size", "900x800", "--press", "Change where", "--press",
+               QString::fromUtf8("Choose a folder…"), "--accessible", "--calls"});
+    QVERIFY(!chosen.out.contains("popup: "));
+    QVERIFY2(chosen.out.endsWith("call: startEditingCopies()\ncall: chooseFolder(1)\n"),
+             qPrintable(chosen.out));
+  }
+
+  void escapeClosesAPlanPanelAndLeavesTheRun() {
+    const ToolRun run = scene(
+        "desk", planRun, {"--press", "Change names", "--key", "Esc", "--accessible", "--calls"});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    QVERIFY2(!run.out.contains("popup: "), qPrintable(run.out));
+    QVERIFY(!run.out.contains("call: leaveRun"));
+  }
+
+  void theQuestionCardsKeys_data() {
+    QTest::addColumn<QStringList>("actions");
+    QTest::addColumn<QStringList>("calls");
+    QTest::newRow("return") << QStringList{"--key", "Return"} << QStringList{"call: choose(0)"};
+    QTest::newRow("ctrl+3") << QStringList{"--key", "Ctrl+3"} << QStringList{"call: choose(2)"};
+    QTest::newRow("ctrl+4 past the options") << QStringList{"--key", "Ctrl+4"} << QStringList{};
+    QTest::newRow("return in the reply field")
+        << QStringList{"--focus", "Reply", "--type", " keep both ", "--key", "Return"}
+        << QStringList{"call: reply(\"keep both\")"};
+    QTest::newRow("nothing to send")
+        << QStringList{"--focus", "Reply", "--key", "Return"} << QStringList{};
+  }
+  void theQuestionCardsKeys() {
+    QFETCH(QStringList, actions);
+    QFETCH(QStringList, calls);
+    const ToolRun run = scene("question-card", questionCard, actions + QStringList{"--calls"});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    QCOMPARE(run.lines().mid(1), calls);
   }
 
   void aFoldedColumnOpensAndFoldsAgain() {

@@ -23,35 +23,38 @@ TEST(PlanColumn, FiledTitles) {
 
 TEST(PlanColumn, NamesMeta) {
   const CameraPreset& gopro = CameraPreset::gopro();
-  const std::vector<FolderCamera> others{{gopro, {"DCIM/100GOPRO"}, "HERO9 Black", "1"},
-                                         {gopro, {"DCIM/101GOPRO"}, " HERO10  Black hero10 ", "2"},
-                                         {gopro, {"DCIM/102GOPRO"}, std::nullopt, "3"}};
+  const FolderCamera hero9{gopro, {"DCIM/100GOPRO"}, "HERO9 Black", "1"};
+  const FolderCamera hero10{gopro, {"DCIM/101GOPRO"}, " HERO10  Black hero10 ", "2"};
+  const FolderCamera unknown{gopro, {"DCIM/102GOPRO"}, std::nullopt, "3"};
+  const std::tuple<std::optional<std::string>, FolderCamera, const char*> names[] = {
+      {std::nullopt, hero9, "HERO9 Black"},
+      {"  ", hero10, "HERO10 Black"},  // repeated words dropped, blanks folded
+      {" Helmet ", hero9, "Helmet"},
+      {std::nullopt, unknown, "GoPro"},
+  };
+  for (const auto& [given, camera, name] : names) EXPECT_EQ(otherCameraName(given, camera), name);
+
   struct Case {
-    std::vector<FolderCamera> others;
-    std::map<std::string, std::string> names;
+    std::vector<std::string> names;
     bool isNew;
     bool remember;
     RunMode mode;
     const char* line;
   };
   const Case cases[] = {
-      {{}, {}, false, true, RunMode::askFirst, "Hero"},
-      {{others[0], others[1]},
-       {{"gopro:2", "  "}},
+      {{"Hero"}, false, true, RunMode::askFirst, "Hero"},
+      {{"Hero", "HERO9 Black", "HERO10 Black"},
        true,
        true,
        RunMode::autopilot,
        "Hero, HERO9 Black and HERO10 Black · remembered for next time · Autopilot"},
-      {{others[0]},
-       {{"gopro:1", " Helmet "}},
+      {{"Hero", "Helmet"},
        true,
        false,
-       RunMode::askFirst,
-       "Hero and Helmet · not remembered"},
-      {{others[2]}, {}, false, false, RunMode::askFirst, "Hero and GoPro"},
+       RunMode::autopilot,
+       "Hero and Helmet · not remembered · Autopilot"},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(namesMeta("Hero", c.others, c.names, c.isNew, c.remember, c.mode), c.line);
+  for (const Case& c : cases) EXPECT_EQ(namesMeta(c.names, c.isNew, c.remember, c.mode), c.line);
   EXPECT_EQ(presetPrefixValue("GOPR_"), "GOPR");
   EXPECT_EQ(presetPrefixValue("DJI__"), "DJI_");
   EXPECT_EQ(presetPrefixValue(""), "");

@@ -45,6 +45,21 @@ QtObject {
     property var notesJob: undefined
     property var newFiles: ({})
     property string progressLine: ""
+    property var planChat: []
+    property bool readingReply: false
+    property var suggestedOption: undefined
+    property var openPlanRow: undefined
+    property var targets: []
+    property string layout: "month"
+    property string monthStyle: "english"
+    property string prefix: ""
+    property string shootTag: ""
+    property bool remember: true
+    property string mode: "askFirst"
+    property var otherNames: ({})
+    property bool isNewCamera: false
+    property var phonePlaces: undefined
+    property var planAdvice: undefined
 
     // Words and derived values, as the run gives them.
     property string deskTitle: ""
@@ -73,6 +88,24 @@ QtObject {
                                                     && notchClosedStep === notchState.stepKey)
                                     ? notchState : undefined
     property var notchClosedStep: undefined
+    property string planSummary: ""
+    property string planCaption: ""
+    property string planRecap: ""
+    property var planExample: ({})
+    property var planChecks: []
+    property var openQuestions: []
+    property var goQuestion: undefined
+    property var landingFolders: ({ "folders": [], "more": 0 })
+    property var layoutChoices: ["month", "day", "dayTag", "custom", "place", "asShot"]
+    property var foundPlaces: []
+    property var namesLine: []
+    property string archiveNoteLine: ""
+    property string layoutMixWarning: ""
+    property var secondCopyChoices: []
+    property var copyChoices: []
+    property var volumes: []
+    property bool waitingForPlaces: false
+    property bool autopilotEligible: false
 
     // The Hand back column's.
     property var reviewFlags: []
@@ -115,6 +148,12 @@ QtObject {
     onCameraNameChanged: written("cameraName", cameraName)
     onNotchClosedStepChanged: written("notchClosedStep", notchClosedStep === undefined ? null
                                                                                        : notchClosedStep)
+    onLayoutChanged: written("layout", layout)
+    onMonthStyleChanged: written("monthStyle", monthStyle)
+    onPrefixChanged: written("prefix", prefix)
+    onShootTagChanged: written("shootTag", shootTag)
+    onRememberChanged: written("remember", remember)
+    onModeChanged: written("mode", mode)
 
     function columnPhase(step) {
         const steps = [0, 0, 1, 2, 2, 3, 1]
@@ -125,6 +164,16 @@ QtObject {
         const tiles = results.copyTile || {}
         const tile = tiles[String(copy)]
         return tile === undefined || tile === null ? ({}) : tile
+    }
+    // What the run gives for a layout and a found place (results.filedExample: {layout: text},
+    // results.placeName: {found: name}).
+    function filedExample(layout) {
+        const examples = results.filedExample || {}
+        return examples[layout] !== undefined ? examples[layout] : ""
+    }
+    function placeName(found) {
+        const names = results.placeName || {}
+        return names[found] !== undefined ? names[found] : found
     }
     function countText(count) {
         return count === 1 ? "1 " + mediaNouns[0] : count + " " + mediaNouns[1]
@@ -153,6 +202,12 @@ QtObject {
     function eject() { call("eject", []) }
     function prepareSecondCopy() { call("prepareSecondCopy", []) }
     function choose(option) { call("choose", [option]) }
+    function reply(text) { call("reply", [text]) }
+    function renamePlace(found, name) { call("renamePlace", [found, name]) }
+    function setTarget(target, copy) { call("setTarget", [target, copy]) }
+    function startEditingCopies() { call("startEditingCopies", []) }
+    function chooseFolder(copy) { call("chooseFolder", [copy]) }
+    function setOtherCameraName(key, name) { call("setOtherCameraName", [key, name]) }
     function switchCard(card) { call("switchCard", [card]) }
     function togglePause() {
         call("togglePause", [])
