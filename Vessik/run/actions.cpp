@@ -74,7 +74,15 @@ void RunModel::leaveRun() {
   refreshPresentCards();
 }
 
-void RunModel::setOtherCameraName(const std::string&, const std::string&) {}
+void RunModel::setOtherCameraName(const std::string& key, const std::string& name) {
+  std::map<std::string, std::string> names = state_.otherNames;
+  // A blank name gives the camera back its model's name.
+  if (name.find_first_not_of(" \t") == std::string::npos)
+    names.erase(key);
+  else
+    names[key] = name;
+  setOtherNames(std::move(names));
+}
 
 void RunModel::secondCopyLater() {
   if (!state_.secondCopySuggested) return;

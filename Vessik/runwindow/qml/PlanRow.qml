@@ -17,6 +17,10 @@ Item {
     property string moreLine: ""
     property Component panel: null
     readonly property bool open: plan !== null && plan.changing === key
+    // A popup opens only in a window; a row made with its panel open opens it once shown.
+    readonly property bool shown: open && Window.window !== null
+    onShownChanged: shown ? popover.open() : popover.close()
+    Component.onCompleted: if (shown) popover.open()
     readonly property alias popup: popover
 
     width: parent ? parent.width : 320
@@ -139,7 +143,6 @@ Item {
             padding: 8
             margins: 8
             focus: true
-            visible: row.open && row.Window.window !== null
             closePolicy: Popup.CloseOnEscape | Popup.CloseOnReleaseOutsideParent
             onClosed: {
                 if (row.plan && row.plan.changing === row.key)
