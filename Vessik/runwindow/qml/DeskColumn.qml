@@ -27,7 +27,13 @@ Item {
             fold.toggle()
     }
 
-    opacity: phase === "idle" ? 0.9 : 1
+    // Eases with the stage's step, as the widths do.
+    EasedNumber {
+        id: fade
+        motion: "slowEase"
+        target: column.phase === "idle" ? 0.9 : 1
+    }
+    opacity: fade.value
     clip: true
     Accessible.role: Accessible.Grouping
     Accessible.name: title + ", " + status
