@@ -67,6 +67,7 @@ ApplicationWindow {
                 anchors.fill: parent
                 run: app.run
                 notes: app.notes
+                look: app.store.look
             }
             ReviewListSaveDialog {
                 run: app.run
