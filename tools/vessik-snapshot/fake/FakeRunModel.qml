@@ -146,8 +146,9 @@ QtObject {
     onTipsHiddenChanged: written("tipsHidden", tipsHidden)
     onCopyCountChanged: written("copyCount", copyCount)
     onCameraNameChanged: written("cameraName", cameraName)
-    onNotchClosedStepChanged: written("notchClosedStep", notchClosedStep === undefined ? null
-                                                                                       : notchClosedStep)
+    // Undefined is the unset start, never a write of the views'.
+    onNotchClosedStepChanged: if (notchClosedStep !== undefined)
+                                  written("notchClosedStep", notchClosedStep)
     onLayoutChanged: written("layout", layout)
     onMonthStyleChanged: written("monthStyle", monthStyle)
     onPrefixChanged: written("prefix", prefix)
