@@ -2,17 +2,12 @@
 // missing files in 10,000 folders while copying: its first frame, and a frame after one
 // progress update (the copy's bar and line move; the plan stays).
 #include <QtQml/qqmlextensionplugin.h>
-#include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
-#include <QQmlComponent>
-#include <QQmlEngine>
-#include <QQuickItem>
-#include <QQuickWindow>
 #include <memory>
 
 #include "Vessik/mirror/mirror_view.hpp"
 #include "qml/clock.hpp"
+#include "quick_scene_bench.hpp"
 
 Q_IMPORT_QML_PLUGIN(Vessik_LookPlugin)
 Q_IMPORT_QML_PLUGIN(Vessik_MirrorPlugin)
@@ -69,43 +64,26 @@ class CopyingView : public MirrorView {
   MirrorState state_;
 };
 
-struct Sheet {
+// The model first, so it outlives the sheet that reads it.
+struct SheetModel {
   CopyingView model;
-  QQmlEngine engine;
-  std::unique_ptr<QQuickItem> item;
-  QQuickWindow window;
+};
+
+struct Sheet : SheetModel, vessik::bench::QuickScene {
   bool make() {
-    engine.addImportPath("qrc:/qt/qml");
-    QQmlComponent component(&engine);
-    component.setData(
+    return QuickScene::make(
         "import QtQuick\nimport Vessik.Mirror\n"
         "MirrorSheet { width: 780; height: 640 }",
-        QUrl());
-    item.reset(qobject_cast<QQuickItem*>(
-        component.createWithInitialProperties({{"model", QVariant::fromValue<QObject*>(&model)}})));
-    if (!item) return false;
-    item->setParentItem(window.contentItem());
-    window.resize(780, 640);
-    window.show();
-    return true;
+        {780, 640}, {{"model", QVariant::fromValue<QObject*>(&model)}});
   }
 };
 
 void BM_SheetFirstFrame(benchmark::State& state) {
   ClockSingleton::instance()->setNow(0);
-  for (auto _ : state) {
-    state.PauseTiming();
+  vessik::bench::firstFrames(state, [] {
     auto sheet = std::make_unique<Sheet>();
-    if (!sheet->make()) {
-      state.SkipWithError("the sheet did not load");
-      return;
-    }
-    state.ResumeTiming();
-    benchmark::DoNotOptimize(sheet->window.grabWindow());
-    state.PauseTiming();
-    sheet.reset();
-    state.ResumeTiming();
-  }
+    return sheet->make() ? std::move(sheet) : nullptr;
+  });
 }
 BENCHMARK(BM_SheetFirstFrame)->Unit(benchmark::kMillisecond);
 
@@ -128,12 +106,4 @@ BENCHMARK(BM_SheetFrameAfterProgress)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  qputenv("QT_QUICK_BACKEND", "software");
-  QGuiApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return vessik::bench::runQuickBenchmarks(argc, argv); }

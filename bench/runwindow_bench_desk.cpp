@@ -2,16 +2,11 @@
 // two copies: making a DeskView, its first frame, and a frame after one progress event (a
 // copy's count, its tile's progress and the carry's status line change).
 #include <QtQml/qqmlextensionplugin.h>
-#include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
-#include <QQmlComponent>
-#include <QQmlEngine>
-#include <QQuickItem>
-#include <QQuickWindow>
 #include <memory>
 
 #include "qml/clock.hpp"
+#include "quick_scene_bench.hpp"
 
 Q_IMPORT_QML_PLUGIN(Vessik_LookPlugin)
 Q_IMPORT_QML_PLUGIN(Vessik_RunWindowPlugin)
@@ -56,20 +51,10 @@ Item {
 }
 )";
 
-struct Desk {
-  QQmlEngine engine;
-  std::unique_ptr<QQuickItem> item;
-  QQuickWindow window;
+struct Desk : vessik::bench::QuickScene {
   bool make() {
-    engine.addImportPath("qrc:/qt/qml");
-    QQmlComponent component(&engine);
-    component.setData(scene, QUrl());
-    item.reset(qobject_cast<QQuickItem*>(component.create()));
-    if (!item) return false;
+    if (!QuickScene::make(scene, {1280, 800})) return false;
     QMetaObject::invokeMethod(item.get(), "progress", Q_ARG(QVariant, 0));
-    item->setParentItem(window.contentItem());
-    window.resize(1280, 800);
-    window.show();
     return true;
   }
 };
@@ -90,19 +75,10 @@ BENCHMARK(BM_DeskMake)->Unit(benchmark::kMillisecond);
 // The first frame of a view just made.
 void BM_DeskFirstFrame(benchmark::State& state) {
   vessik::app::ClockSingleton::instance()->setNow(0);
-  for (auto _ : state) {
-    state.PauseTiming();
+  vessik::bench::firstFrames(state, [] {
     auto desk = std::make_unique<Desk>();
-    if (!desk->make()) {
-      state.SkipWithError("the desk did not load");
-      return;
-    }
-    state.ResumeTiming();
-    benchmark::DoNotOptimize(desk->window.grabWindow());
-    state.PauseTiming();
-    desk.reset();
-    state.ResumeTiming();
-  }
+    return desk->make() ? std::move(desk) : nullptr;
+  });
 }
 BENCHMARK(BM_DeskFirstFrame)->Unit(benchmark::kMillisecond);
 
@@ -125,12 +101,4 @@ BENCHMARK(BM_DeskFrameAfterProgress)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  qputenv("QT_QUICK_BACKEND", "software");
-  QGuiApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return vessik::bench::runQuickBenchmarks(argc, argv); }

@@ -2,16 +2,11 @@
 // ended clear with 20,000 landed files in 2,000 folders and 5,000 flags worth a look: the first
 // frame, and a frame after one more flag arrives.
 #include <QtQml/qqmlextensionplugin.h>
-#include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
-#include <QQmlComponent>
-#include <QQmlEngine>
-#include <QQuickItem>
-#include <QQuickWindow>
 #include <memory>
 
 #include "qml/clock.hpp"
+#include "quick_scene_bench.hpp"
 
 Q_IMPORT_QML_PLUGIN(Vessik_LookPlugin)
 Q_IMPORT_QML_PLUGIN(Vessik_RunWindowPlugin)
@@ -59,39 +54,20 @@ Item {
 }
 )";
 
-struct Desk {
-  QQmlEngine engine;
-  std::unique_ptr<QQuickItem> item;
-  QQuickWindow window;
+struct Desk : vessik::bench::QuickScene {
   bool make() {
-    engine.addImportPath("qrc:/qt/qml");
-    QQmlComponent component(&engine);
-    component.setData(scene, QUrl());
-    item.reset(qobject_cast<QQuickItem*>(component.create()));
-    if (!item) return false;
+    if (!QuickScene::make(scene, {1280, 800})) return false;
     QMetaObject::invokeMethod(item.get(), "fill");
-    item->setParentItem(window.contentItem());
-    window.resize(1280, 800);
-    window.show();
     return true;
   }
 };
 
 void BM_HandBackFirstFrame(benchmark::State& state) {
   vessik::app::ClockSingleton::instance()->setNow(100);
-  for (auto _ : state) {
-    state.PauseTiming();
+  vessik::bench::firstFrames(state, [] {
     auto desk = std::make_unique<Desk>();
-    if (!desk->make()) {
-      state.SkipWithError("the desk did not load");
-      return;
-    }
-    state.ResumeTiming();
-    benchmark::DoNotOptimize(desk->window.grabWindow());
-    state.PauseTiming();
-    desk.reset();
-    state.ResumeTiming();
-  }
+    return desk->make() ? std::move(desk) : nullptr;
+  });
 }
 BENCHMARK(BM_HandBackFirstFrame)->Unit(benchmark::kMillisecond);
 
@@ -112,12 +88,4 @@ BENCHMARK(BM_HandBackFrameAfterOneMoreFlag)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  qputenv("QT_QUICK_BACKEND", "software");
-  QGuiApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return vessik::bench::runQuickBenchmarks(argc, argv); }

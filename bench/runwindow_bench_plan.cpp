@@ -3,16 +3,11 @@
 // keystroke in the prefix field of the open NAMES panel (the run plans after its pause; the view
 // only shows the new text).
 #include <QtQml/qqmlextensionplugin.h>
-#include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
-#include <QQmlComponent>
-#include <QQmlEngine>
-#include <QQuickItem>
-#include <QQuickWindow>
 #include <memory>
 
 #include "qml/clock.hpp"
+#include "quick_scene_bench.hpp"
 
 Q_IMPORT_QML_PLUGIN(Vessik_LookPlugin)
 Q_IMPORT_QML_PLUGIN(Vessik_RunWindowPlugin)
@@ -61,20 +56,10 @@ Item {
 }
 )";
 
-struct Plan {
-  QQmlEngine engine;
-  std::unique_ptr<QQuickItem> item;
-  QQuickWindow window;
+struct Plan : vessik::bench::QuickScene {
   bool make() {
-    engine.addImportPath("qrc:/qt/qml");
-    QQmlComponent component(&engine);
-    component.setData(scene, QUrl());
-    item.reset(qobject_cast<QQuickItem*>(component.create()));
-    if (!item) return false;
+    if (!QuickScene::make(scene, {560, 900})) return false;
     QMetaObject::invokeMethod(item.get(), "report", Q_ARG(QVariant, 0));
-    item->setParentItem(window.contentItem());
-    window.resize(560, 900);
-    window.show();
     (void)window.grabWindow();
     return true;
   }
@@ -117,12 +102,4 @@ BENCHMARK(BM_PlanFrameAfterPrefixKey)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  qputenv("QT_QUICK_BACKEND", "software");
-  QGuiApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return vessik::bench::runQuickBenchmarks(argc, argv); }

@@ -1,0 +1,65 @@
+#pragma once
+// Frame benchmarks of QML scenes in the software renderer, offscreen: a scene made from QML text
+// in a window of its own, the first frame of a scene made afresh each round, and the main.
+
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QVariantMap>
+#include <memory>
+
+namespace vessik::bench {
+
+struct QuickScene {
+  QQmlEngine engine;
+  std::unique_ptr<QQuickItem> item;
+  QQuickWindow window;
+
+  /// Makes the scene from qml with these initial properties and shows it at size; false when it
+  /// does not load. Nothing is drawn yet.
+  bool make(const char* qml, QSize size, const QVariantMap& initial = {}) {
+    engine.addImportPath("qrc:/qt/qml");
+    QQmlComponent component(&engine);
+    component.setData(qml, QUrl());
+    item.reset(qobject_cast<QQuickItem*>(component.createWithInitialProperties(initial)));
+    if (!item) return false;
+    item->setParentItem(window.contentItem());
+    window.resize(size);
+    window.show();
+    return true;
+  }
+};
+
+/// Times the first frame of a scene that make() gives afresh each round (null: it did not load).
+template <class Make>
+void firstFrames(benchmark::State& state, Make make) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto scene = make();
+    if (!scene) {
+      state.SkipWithError("the scene did not load");
+      return;
+    }
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(scene->window.grabWindow());
+    state.PauseTiming();
+    scene.reset();
+    state.ResumeTiming();
+  }
+}
+
+inline int runQuickBenchmarks(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  qputenv("QT_QUICK_BACKEND", "software");
+  QGuiApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
+
+}  // namespace vessik::bench
