@@ -62,9 +62,22 @@ CopyTarget CopyTarget::forFolder(const fs::path& folder,
 }
 
 CopyTarget CopyTarget::thisComputer() {
-  const QString movies = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
-  return CopyTarget{"This computer", fs::path(movies.toStdString()) / "Vessik", std::nullopt,
-                    std::nullopt, ""};
+  // Qt parses user-dirs.dirs on every ask, and the run's words ask many times a frame. Like the
+  // desktop's own libraries, the folder is read once per home and configuration folder.
+  struct Cached {
+    QByteArray home, config;
+    bool testMode = false;
+    fs::path folder;
+  };
+  thread_local std::optional<Cached> cached;
+  const QByteArray home = qgetenv("HOME");
+  const QByteArray config = qgetenv("XDG_CONFIG_HOME");
+  const bool testMode = QStandardPaths::isTestModeEnabled();
+  if (!cached || cached->home != home || cached->config != config || cached->testMode != testMode) {
+    const QString movies = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+    cached = Cached{home, config, testMode, fs::path(movies.toStdString()) / "Vessik"};
+  }
+  return CopyTarget{"This computer", cached->folder, std::nullopt, std::nullopt, ""};
 }
 
 CopyTarget savedCopyTarget(const SavedCopy& saved, const std::vector<MountedVolume>& volumes,

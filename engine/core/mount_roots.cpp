@@ -22,10 +22,12 @@ std::string normalText(const fs::path& path) {
 
 std::string userName() {
   if (const char* user = std::getenv("USER"); user && *user) return user;
-  if (const passwd* entry = ::getpwuid(::geteuid()); entry && entry->pw_name) {
-    return entry->pw_name;
-  }
-  return {};
+  // The account database is read once: our user does not change while we run.
+  static const std::string account = [] {
+    const passwd* entry = ::getpwuid(::geteuid());
+    return entry && entry->pw_name ? std::string(entry->pw_name) : std::string();
+  }();
+  return account;
 }
 
 // mountinfo writes space, tab, newline and backslash as a backslash and three octal digits.
