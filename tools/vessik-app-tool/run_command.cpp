@@ -788,6 +788,11 @@ std::optional<json::Value> fieldValue(const RunState& s, const std::string& name
 }
 
 /// A word or field of the model by name; "name:ARG" calls an invokable word with the argument.
+// A watch naming nothing the model has: a usage error, reported as the tool's error line.
+struct UnknownWatch : std::invalid_argument {
+  using std::invalid_argument::invalid_argument;
+};
+
 json::Value watchValue(const RunModel& model, const std::string& watch) {
   const auto colon = watch.find(':');
   const std::string name = watch.substr(0, colon);
@@ -838,7 +843,7 @@ json::Value watchValue(const RunModel& model, const std::string& watch) {
     }
     if (ok) return fromQVariant(result);
   }
-  throw std::invalid_argument("nothing to watch named " + watch);
+  throw UnknownWatch("nothing to watch named " + watch);
 }
 
 class Runner {
@@ -1306,6 +1311,6 @@ int runRun(const std::vector<std::string>& args, QCoreApplication& app) {
     json::Value out = json::Value::object();
     out["error"] = error.what();
     std::printf("%s\n", json::writeLine(out).c_str());
-    return 1;
+    return dynamic_cast<const UnknownWatch*>(&error) ? 2 : 1;
   }
 }

@@ -295,7 +295,7 @@ class RunToolTest : public QObject, RunToolFixture {
     write("plan.jsonl", planReplay(1));
     const Result unknown =
         run(volumes() + QStringList{"--replay-plan", path("plan.jsonl"), "--watch", "nothing"});
-    QCOMPARE(unknown.code, 1);
+    QCOMPARE(unknown.code, 2);
     QVERIFY(unknown.lastLine()["error"].toString().contains("nothing"));
     const Result badAction = run(
         volumes() + QStringList{"--replay-plan", path("plan.jsonl"), "--at", "1:checkin:Nowhere"});
