@@ -1,6 +1,8 @@
 // Where the copies go: copy targets, the choices for a copy, the saved copies, the drive question
 // and the answers to the date questions.
 #include <QStandardPaths>
+#include <algorithm>
+#include <optional>
 
 #include "Vessik/devices/volume_watcher.hpp"
 #include "Vessik/foundation/run_store.hpp"
@@ -169,9 +171,12 @@ std::vector<CopyTarget> RunModel::copyChoices() const {
     for (const MountedVolume& drive : services_.volumes->drives())
       choices.push_back(driveTarget(drive));
   choices.push_back(CopyTarget::thisComputer());
+  std::vector<std::string> ids;
+  for (const CopyTarget& choice : choices) ids.push_back(choice.id());
   auto add = [&](const CopyTarget& target) {
-    for (const CopyTarget& choice : choices)
-      if (choice.id() == target.id()) return;
+    std::string id = target.id();
+    if (std::find(ids.begin(), ids.end(), id) != ids.end()) return;
+    ids.push_back(std::move(id));
     choices.push_back(target);
   };
   for (const CopyTarget& picked : state_.pickedFolders) add(picked);

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
+#include <utility>
 
 #include "engine/core/atomic_file.hpp"
 
@@ -71,14 +73,19 @@ MountRoots::MountRoots(std::vector<fs::path> roots, fs::path mountInfo)
 }
 
 MountRoots MountRoots::system() {
+  // Asked on every read of the run's words: made again only when the user's name changes.
+  thread_local std::optional<std::pair<std::string, MountRoots>> cached;
+  std::string user = userName();
+  if (cached && cached->first == user) return cached->second;
   std::vector<fs::path> roots;
-  if (std::string user = userName(); !user.empty() && user.find('/') == std::string::npos) {
+  if (!user.empty() && user.find('/') == std::string::npos) {
     roots.push_back(fs::path("/media") / user);
     roots.push_back(fs::path("/run/media") / user);
   }
   roots.emplace_back("/media");
   roots.emplace_back("/mnt");
-  return MountRoots(std::move(roots), "/proc/self/mountinfo");
+  cached.emplace(std::move(user), MountRoots(std::move(roots), "/proc/self/mountinfo"));
+  return cached->second;
 }
 
 std::optional<fs::path> MountRoots::rootHolding(const fs::path& path) const {
