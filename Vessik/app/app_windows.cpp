@@ -15,7 +15,9 @@
 #include "Vessik/app/vessik_app.hpp"
 #include "Vessik/foundation/run_store.hpp"
 #include "Vessik/foundation/store_folder.hpp"
+#include "Vessik/library/qml/thumbnail_provider.hpp"
 #include "Vessik/library/sorted_library.hpp"
+#include "Vessik/library/thumbnails.hpp"
 #include "Vessik/run/notes_worker.hpp"
 #include "Vessik/run/run_model.hpp"
 #include "Vessik/runwindow/notch_panel.hpp"
@@ -60,6 +62,7 @@ AppWindows::AppWindows(VessikApp& app, QObject* parent)
   context->setContextProperty("commands", commands_.get());
   context->setContextProperty("windows", this);
   context->setContextProperty("sortedLibrary", &SortedLibrary::shared());
+  engine_->addImageProvider(ThumbnailProvider::name, new ThumbnailProvider(Thumbnails::shared()));
   context->setContextProperty("sharedTidier", &Tidier::shared());
   // Until the front desk takes it over, the shell brings the Tidy window forward.
   Tidier::shared().show = [this] { open("tidy"); };

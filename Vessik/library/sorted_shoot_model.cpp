@@ -289,4 +289,11 @@ void SortedShootModel::showInFinder() {
   }
 }
 
+QStringList SortedShootModel::collectionNames() const {
+  QStringList names;
+  for (const auto& collection : shoot_.collections)
+    names.append(QString::fromStdString(collection.name));
+  return names;
+}
+
 }  // namespace vessik::app

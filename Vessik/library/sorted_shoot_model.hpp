@@ -28,6 +28,7 @@ class SortedShootModel : public QObject {
   Q_PROPERTY(int checkedCount READ checkedCount NOTIFY checkedChanged)
   Q_PROPERTY(bool makingClip READ makingClip NOTIFY makingClipChanged)
   Q_PROPERTY(int shareRequest READ shareRequest NOTIFY shareRequestChanged)
+  Q_PROPERTY(QStringList collectionNames READ collectionNames NOTIFY shootChanged)
 
  public:
   /// Reads the collections file and the catalog of the first present root; with none present,
@@ -120,6 +121,8 @@ class SortedShootModel : public QObject {
   void setQueryText(const QString& text) { setQuery(text.toStdString()); }
   QString titleText() const { return QString::fromStdString(title()); }
   int checkedCount() const { return static_cast<int>(checked_.size()); }
+  /// The collections' names in display order.
+  QStringList collectionNames() const;
 
  signals:
   void shootChanged();

@@ -51,6 +51,7 @@ Q_IMPORT_QML_PLUGIN(Vessik_RunWindowPlugin)
 Q_IMPORT_QML_PLUGIN(Vessik_RunFakePlugin)
 Q_IMPORT_QML_PLUGIN(Vessik_TidyPlugin)
 Q_IMPORT_QML_PLUGIN(Vessik_OnboardingPlugin)
+Q_IMPORT_QML_PLUGIN(Vessik_LibraryPlugin)
 
 namespace vessik::app::snapshot {
 namespace {

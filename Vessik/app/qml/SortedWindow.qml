@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Window
 import Vessik.App
 import Vessik.Look
+import Vessik.Library
 
 Window {
     objectName: "sorted"
