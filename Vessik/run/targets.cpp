@@ -35,10 +35,25 @@ CopyTarget driveTarget(const MountedVolume& drive) {
   return CopyTarget{drive.name, drive.url, drive.uuid, drive.name, ""};
 }
 
+// True when lexically_normal would give the path back unchanged (save a trailing "/"): no empty,
+// "." or ".." part. Most places are, and normalising costs a list of parts each time.
+bool plainlyNormal(const std::string& path) {
+  if (path.empty()) return false;
+  std::size_t start = path.front() == '/' ? 1 : 0;
+  while (start < path.size()) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    const std::string_view part(path.data() + start, end - start);
+    if ((part.empty() && end != path.size()) || part == "." || part == "..") return false;
+    start = end + 1;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string CopyTarget::id() const {
-  std::string path = url.lexically_normal().string();
+  std::string path = plainlyNormal(url.native()) ? url.native() : url.lexically_normal().string();
   if (path.size() > 1 && path.back() == '/') path.pop_back();
   return path;
 }

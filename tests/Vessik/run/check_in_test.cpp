@@ -470,6 +470,13 @@ class CheckInTest : public QObject {
     int picked = 0;
     for (const CopyTarget& choice : model->copyChoices()) picked += choice.id() == "/picked";
     QCOMPARE(picked, 1);
+    // A place's id is its normal form without a trailing "/", however it was written.
+    for (const char* url : {"/a/b", "/a/b/", "/a//b", "/a/./b", "/a/c/../b", "//a/b", "/", "a/b/",
+                            "/a/b/.", "/a/b/.."}) {
+      std::string expected = fs::path(url).lexically_normal().string();
+      if (expected.size() > 1 && expected.back() == '/') expected.pop_back();
+      QCOMPARE(CopyTarget({"x", url}).id(), expected);
+    }
     fakes->desktop->chosenFolder.reset();
     model->chooseFolder(2);  // cancelled
     QCOMPARE(model->state().targets.size(), 1u);
