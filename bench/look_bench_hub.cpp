@@ -1,5 +1,6 @@
 // The sort's board: one frame at 1080 × 340 with 12 destinations and 36 planes in the air, on
-// the CPU raster engine, with the app's fonts (the aim is at most 4 ms a frame).
+// the CPU raster engine, with the app's fonts (the aim is at most 4 ms a frame): a frame of the
+// animation, frames while counts grow, and a first frame, which draws the dashed lanes.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
@@ -54,6 +55,33 @@ void BM_HubFrame1080x340(benchmark::State& state) {
   state.counters["planes"] = static_cast<double>(planes);
 }
 BENCHMARK(BM_HubFrame1080x340)->Unit(benchmark::kMillisecond);
+
+// Frames while a sort runs: one destination's count grows by one each frame.
+void BM_HubFrameCountsGrow(benchmark::State& state) {
+  HubScene scene = busyBoard();
+  QImage image(1080, 340, QImage::Format_ARGB32_Premultiplied);
+  for (auto _ : state) {
+    scene.destinations[1].count += 1;
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    scene.draw(painter, QSizeF(1080, 340), 100, true, Appearance::dark);
+  }
+}
+BENCHMARK(BM_HubFrameCountsGrow)->Unit(benchmark::kMillisecond);
+
+// A first frame: the lanes drawn afresh (three sizes in turn, more than the kept pictures).
+void BM_HubFrameFreshLanes(benchmark::State& state) {
+  const HubScene scene = busyBoard();
+  QImage image(1082, 340, QImage::Format_ARGB32_Premultiplied);
+  int turn = 0;
+  for (auto _ : state) {
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    scene.draw(painter, QSizeF(1080 + turn, 340), 100, true, Appearance::dark);
+    turn = (turn + 1) % 3;
+  }
+}
+BENCHMARK(BM_HubFrameFreshLanes)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,10 +1,13 @@
 #include "hub_scene.hpp"
 
 #include <QFontMetricsF>
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
+#include <deque>
+#include <mutex>
 #include <numbers>
 
 #include "continuous_corners.hpp"
@@ -190,6 +193,87 @@ std::vector<HubLabelPlace> HubScene::labelPlaces(
   return places;
 }
 
+double HubScene::laneWidth(const HubDestination& destination) const {
+  // In sixteenths of a point: a count that grows by one redraws its lane only when that shows.
+  return std::round((1.4 + 2.6 * weight(destination)) * 16) / 16;
+}
+
+void HubScene::strokeLanes(QPainter& painter, QSizeF size, Appearance appearance) const {
+  const QPointF c(size.width() / 2, size.height() / 2);
+  QColor faded = colour("ink", appearance);
+  faded.setAlphaF(0.35f);
+  for (const HubDestination& d : destinations) {
+    const QPointF p = position(size, d.slot);
+    QPainterPath lane(c);
+    lane.quadTo(laneControl(c, p), p);
+    const double width = laneWidth(d);
+    QPen pen(faded, width, Qt::CustomDashLine, Qt::RoundCap, Qt::MiterJoin);
+    pen.setMiterLimit(10);
+    // Qt measures dashes in pen widths.
+    pen.setDashPattern({2 / width, 6 / width});
+    pen.setDashOffset(0);
+    painter.strokePath(lane, pen);
+  }
+}
+
+namespace {
+
+// The dashed lanes cost most of a frame and change only with the board's size, scale, look and
+// destinations, not as planes fly: they are drawn once into a picture that later frames copy.
+struct LaneLayer {
+  QSizeF size;
+  double scale = 0;
+  Appearance appearance = Appearance::light;
+  std::vector<std::pair<int, double>> lanes;  // slot and width
+  QImage image;
+
+  bool sameAs(const LaneLayer& other) const {
+    return size == other.size && scale == other.scale && appearance == other.appearance &&
+           lanes == other.lanes;
+  }
+};
+
+std::mutex laneLayersMutex;
+// The canvas's board and a share card painted on a worker may be drawn at the same time.
+std::deque<LaneLayer> laneLayers;
+constexpr std::size_t laneLayersKept = 2;
+
+}  // namespace
+
+void HubScene::drawLanes(QPainter& painter, QSizeF size, Appearance appearance) const {
+  // Copied only where the copy lands on whole pixels at the picture's own scale.
+  const QTransform device = painter.deviceTransform();
+  const double scale = device.m11();
+  const bool copyable = device.type() <= QTransform::TxScale && scale > 0 && scale <= 4 &&
+                        device.m22() == scale && device.dx() == std::round(device.dx()) &&
+                        device.dy() == std::round(device.dy()) && size.width() > 0 &&
+                        size.height() > 0 && size.width() * size.height() <= 4096.0 * 4096.0;
+  if (!copyable) {
+    strokeLanes(painter, size, appearance);
+    return;
+  }
+  LaneLayer wanted{size, scale, appearance, {}, {}};
+  for (const HubDestination& d : destinations) wanted.lanes.emplace_back(d.slot, laneWidth(d));
+  std::lock_guard lock(laneLayersMutex);
+  auto layer = std::find_if(laneLayers.begin(), laneLayers.end(),
+                            [&](const LaneLayer& kept) { return kept.sameAs(wanted); });
+  if (layer == laneLayers.end()) {
+    wanted.image = QImage(static_cast<int>(std::ceil(size.width() * scale)),
+                          static_cast<int>(std::ceil(size.height() * scale)),
+                          QImage::Format_ARGB32_Premultiplied);
+    wanted.image.setDevicePixelRatio(scale);
+    wanted.image.fill(Qt::transparent);
+    QPainter layerPainter(&wanted.image);
+    layerPainter.setRenderHint(QPainter::Antialiasing);
+    strokeLanes(layerPainter, size, appearance);
+    layerPainter.end();
+    if (laneLayers.size() == laneLayersKept) laneLayers.pop_back();
+    laneLayers.push_front(std::move(wanted));
+    layer = laneLayers.begin();
+  }
+  painter.drawImage(QPointF(0, 0), layer->image);
+}
+
 void HubScene::draw(QPainter& painter, QSizeF size, double now, bool animate,
                     Appearance appearance) const {
   painter.save();
@@ -199,20 +283,7 @@ void HubScene::draw(QPainter& painter, QSizeF size, double now, bool animate,
   const QPointF c(size.width() / 2, size.height() / 2);
 
   // 1. Lanes.
-  for (const HubDestination& d : destinations) {
-    const QPointF p = position(size, d.slot);
-    QPainterPath lane(c);
-    lane.quadTo(laneControl(c, p), p);
-    QColor faded = ink;
-    faded.setAlphaF(0.35f);
-    const double width = 1.4 + 2.6 * weight(d);
-    QPen pen(faded, width, Qt::CustomDashLine, Qt::RoundCap, Qt::MiterJoin);
-    pen.setMiterLimit(10);
-    // Qt measures dashes in pen widths.
-    pen.setDashPattern({2 / width, 6 / width});
-    pen.setDashOffset(0);
-    painter.strokePath(lane, pen);
-  }
+  drawLanes(painter, size, appearance);
 
   // 2. Planes.
   if (animate) {

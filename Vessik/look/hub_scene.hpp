@@ -80,6 +80,11 @@ struct HubScene {
   static std::vector<std::string> splitLabel(
       const std::string& label, double room,
       const std::function<double(const std::string&)>& width);
+
+ private:
+  double laneWidth(const HubDestination& destination) const;
+  void drawLanes(QPainter& painter, QSizeF size, Appearance appearance) const;
+  void strokeLanes(QPainter& painter, QSizeF size, Appearance appearance) const;
 };
 
 /// The plane's outline, nose along +x; made once.
