@@ -28,6 +28,18 @@ Column {
     readonly property var namesLine: run && run.namesLine ? run.namesLine : []
     readonly property var example: run && run.planExample ? run.planExample : ({})
     readonly property bool popoverOpen: changing !== null && changing !== undefined
+    // The row the run opens for changes (WHERE at a check-in with no saved copy; the camera's
+    // naming after another camera is chosen); the user's own opening and closing stay here.
+    readonly property var runOpenRow: run ? run.openPlanRow : undefined
+    onRunOpenRowChanged: followRunOpenRow()
+    Component.onCompleted: followRunOpenRow()
+    function followRunOpenRow() {
+        const row = runOpenRow === "camera" ? "names" : runOpenRow
+        if (row === "to" || row === "filed" || row === "names")
+            changing = row
+        else if (runOpenRow === null || runOpenRow === undefined)
+            changing = null
+    }
 
     width: parent ? parent.width : 420
     spacing: 12

@@ -263,6 +263,21 @@ Item {
             column.changing = null
         }
 
+        function test_theRunOpensARowsPanel() {
+            const run = makeRun({ openPlanRow: "to" })
+            const column = plan(run)
+            const where = named(column, "whereRow")
+            compare(column.changing, "to")
+            tryVerify(() => where.popup.opened)
+            const cases = [["filed", "filed"], ["camera", "names"], [undefined, null],
+                           ["names", "names"], [null, null]]
+            for (const [row, open] of cases) {
+                run.openPlanRow = row
+                compare(column.changing, open, String(row))
+            }
+            tryVerify(() => !where.popup.visible)
+        }
+
         function test_theNamesPanel() {
             const run = makeRun({ camera: { "preset": { "id": "gopro", "make": "GoPro",
                                                         "prefix": "GOPR_" },
