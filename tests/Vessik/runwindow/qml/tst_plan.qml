@@ -317,6 +317,47 @@ Item {
             column.changing = null
         }
 
+        function test_tabReachesTheRowsAndTheReplyField() {
+            const clock = { "kind": "clock", "question": "Clock?", "why": "", "items": [],
+                            "options": [] }
+            const column = plan(makeRun({ openQuestions: [clock] }))
+            const reached = []
+            column.forceActiveFocus()
+            for (let i = 0; i < 12; ++i) {
+                keyClick(Qt.Key_Tab)
+                const item = column.Window.activeFocusItem
+                if (item)
+                    reached.push(item.Accessible.name || item.objectName)
+            }
+            // The reply field first, then each row's Change, round again.
+            compare(reached.slice(0, 4), ["Reply", "Change where", "Change filed", "Change names"])
+            compare(reached[4], "Reply")
+        }
+
+        function test_bigListsKeepTheirLimits() {
+            const items = []
+            for (let i = 0; i < 10000; ++i)
+                items.push("/media/CARD/DCIM/100CANON/IMG_" + i + ".JPG")
+            const places = []
+            for (let i = 0; i < 500; ++i)
+                places.push({ "found": "Place " + i, "name": i % 2 ? "" : "Place " + i,
+                              "count": 500 - i })
+            const crowded = { "kind": "undated", "question": "", "why": "", "items": items,
+                              "options": [{ "label": "", "action": "carry" }] }
+            const run = makeRun({ layout: "place", foundPlaces: places, openQuestions: [crowded],
+                                  targets: [target("", "/")], whereLine: ["", "/"] })
+            const column = plan(run)
+            const card = named(column, "questionCard").item.children[0]
+            compare(named(card, "items").children.length - 1, 6)  // six lines and the repeater
+            column.changing = "filed"
+            const row = named(column, "filedRow")
+            tryVerify(() => row.popup.opened)
+            verify(withName(row.popup.contentItem, "Name for Place 7").length > 0)
+            compare(withName(row.popup.contentItem, "Name for Place 8").length, 0)
+            verify(withName(row.popup.contentItem, "and 492 more places").length > 0)
+            column.changing = null
+        }
+
         function test_aPlaceRowCommits() {
             const place = createTemporaryObject(placeComponent, root,
                                                 { found: "Lyon", count: 12, name: "Lyon" })
