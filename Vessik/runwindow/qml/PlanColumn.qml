@@ -32,7 +32,6 @@ Column {
     // naming after another camera is chosen); the user's own opening and closing stay here.
     readonly property var runOpenRow: run ? run.openPlanRow : undefined
     onRunOpenRowChanged: followRunOpenRow()
-    Component.onCompleted: followRunOpenRow()
     function followRunOpenRow() {
         const row = runOpenRow === "camera" ? "names" : runOpenRow
         if (row === "to" || row === "filed" || row === "names")
@@ -58,8 +57,9 @@ Column {
         arrival.target = 1
         if (!column.question)
             return
-        cardLoader.active = false
-        cardLoader.active = true
+        // Made anew: a new kind of question starts with an empty draft.
+        remakingCard = true
+        remakingCard = false
     }
 
     // Header.
@@ -89,11 +89,38 @@ Column {
         }
     }
 
+    // Below the card the column slides from where it stood to where it now stands whenever the
+    // card comes, goes or changes its height, on the same ease as the card.
+    EasedNumber {
+        id: slide
+        motion: "hoverEase"
+        target: 0
+    }
+    readonly property real shift: ReduceMotion.on ? 0 : slide.value
+    readonly property real cardExtent: cardLoader.visible ? cardLoader.height + spacing : 0
+    property real shownExtent: 0
+    property bool laidOut: false
+    property bool remakingCard: false
+    onCardExtentChanged: {
+        const offset = slide.value + shownExtent - cardExtent
+        shownExtent = cardExtent
+        if (!laidOut)
+            return
+        slide.target = offset
+        slide.from = offset
+        slide.target = 0
+    }
+    Component.onCompleted: {
+        followRunOpenRow()
+        shownExtent = cardExtent
+        Qt.callLater(() => column.laidOut = true)
+    }
+
     // The question card, made anew for each kind of question.
     Loader {
         id: cardLoader
         objectName: "questionCard"
-        active: !column.recap && column.question !== null
+        active: !column.recap && column.question !== null && !column.remakingCard
         visible: active
         width: column.width
         opacity: ReduceMotion.on ? 1 : arrival.value
@@ -129,17 +156,20 @@ Column {
     SkeletonRow {
         visible: !column.recap && !column.hasReport
         width: column.width
+        transform: Translate { y: column.shift }
         key: "WHERE"
     }
     SkeletonRow {
         visible: !column.recap && !column.hasReport
         width: column.width
+        transform: Translate { y: column.shift }
         key: "FILED"
     }
 
     // The checks made.
     Column {
         objectName: "checks"
+        transform: Translate { y: column.shift }
         visible: !column.recap && column.hasReport && column.checks.length > 0
         width: column.width
         spacing: 6
@@ -197,6 +227,7 @@ Column {
     // Where, how and under which names.
     Column {
         objectName: "rows"
+        transform: Translate { y: column.shift }
         visible: !column.recap && column.hasReport
         width: column.width
         spacing: 0
@@ -242,6 +273,7 @@ Column {
     // The footer: the places still being read, else the go line.
     Column {
         objectName: "placeReading"
+        transform: Translate { y: column.shift }
         visible: !column.recap && column.hasReport && column.run.waitingForPlaces
                  && column.run.phonePlaces !== null && column.run.phonePlaces !== undefined
         width: column.width
@@ -275,6 +307,7 @@ Column {
     }
     GoLine {
         objectName: "goLine"
+        transform: Translate { y: column.shift }
         visible: !column.recap && column.hasReport && !column.run.waitingForPlaces
                  && column.runStage === 2 && column.openQuestions.length === 0
         width: column.width

@@ -152,6 +152,32 @@ Item {
             verify(named(column, "rows").visible)
         }
 
+        function test_theRowsSlideWhenTheCardComesAndGoes() {
+            const clock = { "kind": "clock", "question": "Clock?", "why": "", "items": [],
+                            "options": [] }
+            const run = makeRun({})
+            const column = plan(run)
+            const rows = named(column, "rows")
+            tryVerify(() => column.laidOut)
+            run.openQuestions = [clock]
+            const extent = named(column, "questionCard").height + column.spacing
+            verify(extent > column.spacing)
+            // The rows stand where they were, then ease down to their place.
+            compare(rows.transform[0].y, -extent)
+            Clock.setNow(0.1)
+            verify(rows.transform[0].y > -extent && rows.transform[0].y < 0)
+            Clock.setNow(0.3)
+            compare(rows.transform[0].y, 0)
+            run.openQuestions = []
+            verify(!named(column, "questionCard").visible)
+            compare(rows.transform[0].y, extent)
+            Clock.setNow(0.6)
+            compare(rows.transform[0].y, 0)
+            ReduceMotion.on = true
+            run.openQuestions = [clock]
+            compare(rows.transform[0].y, 0)
+        }
+
         function test_aNewKindOfQuestionEmptiesTheDraft() {
             const a = { "kind": "clock", "question": "A", "why": "", "items": [], "options": [] }
             const run = makeRun({ openQuestions: [a] })
