@@ -19,6 +19,12 @@ Column {
     readonly property var showAll: HandBackRules.showAllFlags(allFlags, count)
     spacing: 6
 
+    // A flag that arrives once the list shows fades in; rows already seen stay as they are when
+    // the rows are made again.
+    property bool laidOut: false
+    property var seenPaths: ({})
+    Component.onCompleted: Qt.callLater(() => list.laidOut = true)
+
     Text {
         objectName: "worthHeading"
         text: HandBackRules.flagsHeading(list.reviewing, list.count)
@@ -28,10 +34,27 @@ Column {
     Repeater {
         model: list.allFlags ? list.flags : list.flags.slice(0, 3)
         FlagRow {
+            id: flagRow
             required property var modelData
+            objectName: "flagRow"
             width: list.width
             flag: modelData
+            opacity: ReduceMotion.on ? 1 : appear.value
             onReveal: list.reveal(modelData.path)
+            EasedNumber {
+                id: appear
+                motion: "hoverEase"
+                target: 1
+            }
+            Component.onCompleted: {
+                const path = String(modelData.path)
+                if (list.laidOut && !list.seenPaths[path]) {
+                    appear.target = 0
+                    appear.from = 0
+                    appear.target = 1
+                }
+                list.seenPaths[path] = true
+            }
         }
     }
     Row {

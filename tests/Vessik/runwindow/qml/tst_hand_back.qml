@@ -160,6 +160,28 @@ Item {
                                      "call: revealFile(\"/media/me/Blue/C0004.MP4\")"])
         }
 
+        function test_aNewFlagFadesIn() {
+            const flag = n => ({ path: "/media/me/Blue/C000" + n + ".MP4", reason: "blurry",
+                                 detail: "sharpness 9" })
+            const made = column({ summary: clear, reviewing: true, reviewFlags: [flag(1)] })
+            const rowOf = n => {
+                for (let i = find(made, "Show C000" + n + ".MP4 in the file manager"); i;
+                     i = i.parent)
+                    if (i.objectName === "flagRow")
+                        return i
+                return null
+            }
+            compare(rowOf(1).opacity, 1)
+            made.run.reviewFlags = [flag(1), flag(2)]
+            wait(0)
+            compare(rowOf(1).opacity, 1)
+            compare(rowOf(2).opacity, 0)
+            Clock.advance(0.1)
+            verify(rowOf(2).opacity > 0 && rowOf(2).opacity < 1)
+            Clock.advance(0.2)
+            compare(rowOf(2).opacity, 1)
+        }
+
         function test_landedFoldersShowFiveThenAll() {
             const folders = []
             for (let i = 1; i <= 6; ++i)
