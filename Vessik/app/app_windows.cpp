@@ -62,7 +62,7 @@ AppWindows::AppWindows(VessikApp& app, QObject* parent)
   context->setContextProperty("commands", commands_.get());
   context->setContextProperty("windows", this);
   context->setContextProperty("sortedLibrary", &SortedLibrary::shared());
-  engine_->addImageProvider(ThumbnailProvider::name, new ThumbnailProvider(Thumbnails::shared()));
+  addThumbnailProviders(*engine_, Thumbnails::shared());
   context->setContextProperty("sharedTidier", &Tidier::shared());
   // Until the front desk takes it over, the shell brings the Tidy window forward.
   Tidier::shared().show = [this] { open("tidy"); };

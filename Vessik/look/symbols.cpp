@@ -670,6 +670,41 @@ const QHash<QString, Drawer>& table() {
            d.fill(circle({12 + 10 * std::cos(angle), 12 + 10 * std::sin(angle)}, 0.9));
          }
        }},
+      {"square.grid.2x2",
+       [](Pen& d) {
+         for (double x : {3.5, 13.5})
+           for (double y : {3.5, 13.5}) d.line(rounded({x, y, 7, 7}, 1.5));
+       }},
+      {"mappin.and.ellipse",
+       [](Pen& d) {
+         QPainterPath pin;
+         pin.moveTo(12, 17);
+         pin.cubicTo(8, 12.5, 7, 10.5, 7, 8);
+         pin.arcTo(QRectF(7, 3, 10, 10), 180, -180);
+         pin.cubicTo(17, 10.5, 16, 12.5, 12, 17);
+         d.line(pin);
+         d.fill(circle({12, 8}, 1.6));
+         QPainterPath ground;
+         ground.addEllipse(QRectF(3.5, 16, 17, 5.5));
+         d.line(ground);
+       }},
+      {"folder.badge.questionmark",
+       [](Pen& d) {
+         d.line(poly(
+             {{13, 18.5}, {2.5, 18.5}, {2.5, 5.5}, {9, 5.5}, {11, 7.5}, {21.5, 7.5}, {21.5, 11}}));
+         d.line(poly({{2.5, 10}, {14, 10}}));
+         QPainterPath mark;
+         mark.moveTo(16, 14);
+         mark.arcTo(QRectF(16, 11.5, 5, 5), 180, -250);
+         mark.lineTo(18.5, 18);
+         d.line(mark);
+         d.fill(circle({18.5, 20.8}, 0.9));
+       }},
+      {"magnifyingglass",
+       [](Pen& d) {
+         d.line(circle({10.5, 10.5}, 6.5));
+         d.line(poly({{15.2, 15.2}, {20.5, 20.5}}));
+       }},
   };
   return drawers;
 }

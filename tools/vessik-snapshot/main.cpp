@@ -30,6 +30,8 @@
 #include "Vessik/tidy/tidy_frame.hpp"
 #include "engine/core/json.hpp"
 #include "engine/core/process_end.hpp"
+#include "library_fixture.hpp"
+#include "library_screen.hpp"
 #include "look/fonts.hpp"
 #include "look/meet_card.hpp"
 #include "look/palette.hpp"
@@ -42,6 +44,7 @@
 #include "scene_table.hpp"
 #include "snapshot_modes.hpp"
 #include "sound_mode.hpp"
+#include "thumbnail_provider.hpp"
 #include "tidy_scene.hpp"
 
 Q_IMPORT_QML_PLUGIN(Vessik_LookPlugin)
@@ -575,6 +578,29 @@ int run(const Options& o) {
     if (!tidier) return fail(error);
   }
   engine.rootContext()->setContextProperty("sceneTidier", tidier.get());
+  // The library scenes show the real library over the fixture's seams.
+  static const QStringList libraryScenes = {"sorted-window", "sidebar",   "overview", "away-page",
+                                            "cover",         "kind-tile", "hit-row"};
+  std::unique_ptr<LibraryFixture> library;
+  if (libraryScenes.contains(scene->name)) {
+    QVariant given = fixture.value("library");
+    if (scene->name == "cover") {
+      const QVariant thumb = fixture.value("thumb");
+      given =
+          QVariantMap{{"thumbs", thumb.isNull() ? QVariantMap() : QVariantMap{{"/cover", thumb}}}};
+    }
+    library = libraryFromFixture(given, error);
+    if (!library) return fail(error);
+    warmThumbnails(*library, given);
+    addThumbnailProviders(engine, *library->thumbnails);
+    engine.rootContext()->setContextProperty(
+        "sceneThumb", scene->name == "cover" && !fixture.value("thumb").isNull()
+                          ? LibraryScreen::thumbnailSource(std::filesystem::path("/cover"),
+                                                           fixture.value("away").toBool())
+                          : QString());
+  }
+  engine.rootContext()->setContextProperty("sceneLibrary",
+                                           library ? library->library.get() : nullptr);
   QQmlComponent component(&engine, QUrl("qrc:/vessik-snapshot/scenes/" + scene->qmlFile));
   if (component.isError()) return fail(component.errorString().trimmed());
   std::unique_ptr<OnboardingFixture> onboarding;
@@ -588,6 +614,13 @@ int run(const Options& o) {
   auto* item = qobject_cast<QQuickItem*>(object);
   if (!item) return fail("scene " + scene->name + " did not load: " + component.errorString());
 
+  if (library) {
+    for (LibraryScreen* screen : object->findChildren<LibraryScreen*>()) {
+      screen->recorder = [object](const QString& line) {
+        object->setProperty("calls", object->property("calls").toList() << line);
+      };
+    }
+  }
   QObject* fake = object->property("run").value<QObject*>();
   if (scene->name == "pill") {
     // The pill reads the state the run model computes: from the run's keys, or given whole.

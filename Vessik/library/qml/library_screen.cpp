@@ -1,5 +1,7 @@
 #include "library_screen.hpp"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLocale>
 #include <QUrl>
 
@@ -11,6 +13,13 @@ namespace vessik::app {
 namespace {
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
+
+// A string as JSON writes it.
+QString quoted(const QString& text) {
+  const QString array =
+      QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact));
+  return array.mid(1, array.size() - 2);
+}
 
 std::string trimmed(const std::string& text) {
   const auto first = text.find_first_not_of(" \t");
@@ -197,23 +206,29 @@ void LibraryScreen::update() {
 }
 
 void LibraryScreen::showAll() {
+  if (recorder) recorder(QStringLiteral("set: place = \"all\""));
   if (library_) library_->showAll();
 }
 
 void LibraryScreen::open(const QString& path, const QVariant& query) {
-  if (!library_) return;
   std::optional<std::string> text;
   if (query.isValid() && !query.isNull()) text = query.toString().toStdString();
-  library_->open(path.toStdString(), text);
+  if (recorder)
+    recorder("call: open(" + quoted(path) + (text ? ", " + quoted(q(*text)) : QString()) + ")");
+  if (library_) library_->open(path.toStdString(), text);
 }
 
 void LibraryScreen::setQuery(const QString& query) {
+  if (recorder) recorder("call: setQuery(" + quoted(query) + ")");
   if (library_) library_->setQuery(query.toStdString());
 }
 
 void LibraryScreen::forgetShown() {
   if (!library_ || !library_->folder()) return;
-  if (const auto sort = library_->recent(*library_->folder())) library_->forget(*sort);
+  const auto sort = library_->recent(*library_->folder());
+  if (!sort) return;
+  if (recorder) recorder("call: forget(" + quoted(q(sort->id())) + ")");
+  library_->forget(*sort);
 }
 
 void LibraryScreen::refresh() {

@@ -11,6 +11,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 namespace vessik::app {
@@ -72,6 +73,10 @@ class LibraryScreen : public QObject {
   /// Forgets the sort whose away page is on show.
   Q_INVOKABLE void forgetShown();
   Q_INVOKABLE void refresh();
+
+  /// When set, hears each operation on the library as a line: `call: open("/media/al/A",
+  /// "Lisbon")`, `call: forget("/media/al/A")`, `set: place = "all"`, `call: setQuery("")`.
+  std::function<void(const QString&)> recorder;
 
  signals:
   void libraryChanged();

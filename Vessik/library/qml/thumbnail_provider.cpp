@@ -1,6 +1,7 @@
 #include "thumbnail_provider.hpp"
 
 #include <QPointer>
+#include <QQmlEngine>
 #include <QQuickTextureFactory>
 
 #include "Vessik/library/thumbnails.hpp"
@@ -23,7 +24,34 @@ class ThumbnailResponse : public QQuickImageResponse {
   QImage image_;
 };
 
+// The source's parts: grey or not, and the file.
+std::pair<bool, std::filesystem::path> parsed(const QString& id) {
+  const qsizetype slash = id.indexOf('/');
+  const bool grey = id.left(slash) == QLatin1String("grey");
+  const QByteArray path = QByteArray::fromBase64(
+      id.mid(slash + 1).toLatin1(), QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+  return {grey, std::filesystem::path(path.toStdString())};
+}
+
 }  // namespace
+
+void addThumbnailProviders(QQmlEngine& engine, Thumbnails& thumbnails) {
+  engine.addImageProvider(ThumbnailProvider::name, new ThumbnailProvider(thumbnails));
+  engine.addImageProvider(ThumbnailCacheProvider::name, new ThumbnailCacheProvider(thumbnails));
+}
+
+QImage ThumbnailCacheProvider::requestImage(const QString& id, QSize* size, const QSize&) {
+  const auto [grey, file] = parsed(id);
+  QImage image = file.empty() ? QImage() : thumbnails_.cached(file);
+  if (image.isNull()) {
+    image = QImage(1, 1, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+  } else if (grey) {
+    image = ThumbnailProvider::greyed(image);
+  }
+  if (size) *size = image.size();
+  return image;
+}
 
 QImage ThumbnailProvider::greyed(const QImage& image) {
   if (image.isNull()) return image;
@@ -40,18 +68,17 @@ QImage ThumbnailProvider::greyed(const QImage& image) {
 
 QQuickImageResponse* ThumbnailProvider::requestImageResponse(const QString& id, const QSize&) {
   auto* response = new ThumbnailResponse;
-  const qsizetype slash = id.indexOf('/');
-  const bool grey = id.left(slash) == QLatin1String("grey");
-  const QByteArray path = QByteArray::fromBase64(
-      id.mid(slash + 1).toLatin1(), QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+  auto [grey, file] = parsed(id);
   QPointer<ThumbnailResponse> guard(response);
   Thumbnails* thumbnails = &thumbnails_;
   QMetaObject::invokeMethod(
       thumbnails,
-      [thumbnails, guard, grey, file = std::filesystem::path(path.toStdString())] {
+      [thumbnails, guard, grey = grey, file = std::move(file)] {
         if (!guard) return;
         if (file.empty()) {
-          guard->finish({});
+          QImage none(1, 1, QImage::Format_ARGB32);
+          none.fill(Qt::transparent);
+          guard->finish(none);
           return;
         }
         thumbnails->image(file, [guard, grey](std::optional<QImage> image) {

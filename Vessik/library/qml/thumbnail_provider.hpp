@@ -6,7 +6,11 @@
 
 #include <QImage>
 #include <QQuickAsyncImageProvider>
+#include <QQuickImageProvider>
 #include <QString>
+#include <filesystem>
+
+class QQmlEngine;
 
 namespace vessik::app {
 
@@ -26,5 +30,23 @@ class ThumbnailProvider : public QQuickAsyncImageProvider {
  private:
   Thumbnails& thumbnails_;
 };
+
+/// The same sources under "image://vessik-thumbnail-cache/": the picture Thumbnails keeps now,
+/// answered at once on the GUI thread for a view's first draw (images loaded synchronously); a
+/// 1 x 1 clear image when none is kept, so the view asks the asynchronous provider.
+class ThumbnailCacheProvider : public QQuickImageProvider {
+ public:
+  static constexpr const char* name = "vessik-thumbnail-cache";
+
+  explicit ThumbnailCacheProvider(Thumbnails& thumbnails)
+      : QQuickImageProvider(QQuickImageProvider::Image), thumbnails_(thumbnails) {}
+  QImage requestImage(const QString& id, QSize* size, const QSize& requestedSize) override;
+
+ private:
+  Thumbnails& thumbnails_;
+};
+
+/// Adds both providers to engine; thumbnails must outlive it.
+void addThumbnailProviders(QQmlEngine& engine, Thumbnails& thumbnails);
 
 }  // namespace vessik::app

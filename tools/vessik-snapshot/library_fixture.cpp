@@ -1,0 +1,145 @@
+#include "library_fixture.hpp"
+
+#include <QColor>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPainter>
+
+#include "Vessik/sortwords/recent_sorts.hpp"
+#include "engine/core/json.hpp"
+#include "engine/core/json_fields.hpp"
+
+namespace vessik::app::snapshot {
+namespace fs = std::filesystem;
+namespace {
+
+class QuietDesktop : public Desktop {
+ public:
+  void notify(const std::string&, const std::string&) override {}
+  void reveal(const std::vector<fs::path>&) override {}
+  void open(const fs::path&) override {}
+  std::optional<std::string> eject(const fs::path&) override { return std::nullopt; }
+  bool appActive() const override { return true; }
+};
+
+std::string jsonText(const QVariant& value) {
+  return QJsonDocument::fromVariant(value).toJson(QJsonDocument::Compact).toStdString();
+}
+
+std::optional<QColor> colourOf(const QVariantMap& thumbs, const fs::path& file) {
+  const auto it = thumbs.find(QString::fromStdString(file.string()));
+  if (it == thumbs.end()) return std::nullopt;
+  const QColor colour(it->toString());
+  if (!colour.isValid()) return std::nullopt;
+  return colour;
+}
+
+}  // namespace
+
+std::unique_ptr<LibraryFixture> libraryFromFixture(const QVariant& given, QString& error) {
+  auto fixture = std::make_unique<LibraryFixture>();
+  const QVariantMap map = given.toMap();
+  if (!given.isNull() && given.typeId() != QMetaType::QVariantMap) {
+    error = "key library: an object is wanted";
+    return nullptr;
+  }
+  std::vector<RecentSort> sorts;
+  if (map.contains("sorts")) {
+    auto read = sortsFromText(jsonText(map.value("sorts")));
+    if (!read) {
+      error = "key library.sorts: not sorts as sorts.json holds them";
+      return nullptr;
+    }
+    sorts = std::move(*read);
+  }
+  for (const QVariant& path : map.value("present").toList())
+    fixture->present.insert(path.toString().toStdString());
+  const QVariantMap collections = map.value("collections").toMap();
+  for (auto it = collections.begin(); it != collections.end(); ++it) {
+    try {
+      fixture->collections[it.key().toStdString()] =
+          json::decode<ShootCollections>(json::parse(jsonText(it.value())));
+    } catch (const std::exception& failure) {
+      error = "key library.collections." + it.key() + ": " + failure.what();
+      return nullptr;
+    }
+  }
+
+  FolderSorter::Services sorterServices;
+  sorterServices.storeFolder = fixture->store.filePath("store").toStdString();
+  sorterServices.userDataFolder = fixture->store.filePath("data").toStdString();
+  sorterServices.keepAwake = [](bool, const std::string&) {};
+  sorterServices.desktop = std::make_shared<QuietDesktop>();
+  sorterServices.isInternal = [](const fs::path&) { return std::optional<bool>(false); };
+  sorterServices.onCard = [](const fs::path&) { return false; };
+  fixture->sorter = std::make_unique<FolderSorter>(std::move(sorterServices));
+  fixture->sorter->setSorts(sorts);
+
+  LibraryServices services;
+  LibraryFixture* raw = fixture.get();
+  services.isPresent = [raw](const fs::path& root) { return raw->present.count(root) > 0; };
+  services.loadCollections = [raw](const fs::path& root, const std::optional<fs::path>&) {
+    std::map<std::string, ShootCollections> out;
+    if (const auto it = raw->collections.find(root); it != raw->collections.end())
+      out[it->second.folder] = it->second;
+    return out;
+  };
+  services.readCatalog = [](const fs::path&, const std::optional<fs::path>&) {
+    return std::vector<FileNote>{};
+  };
+  services.saveCollections = [](const ShootCollections&, const fs::path&,
+                                const std::optional<fs::path>&) {};
+  services.desktop = std::make_shared<QuietDesktop>();
+  services.editor = [] { return std::optional<fs::path>(); };
+  services.launch = [](const Command&) { return false; };
+  services.exportsFolder = fixture->store.filePath("exports").toStdString();
+  fixture->library = std::make_unique<SortedLibrary>(fixture->sorter.get(), std::move(services));
+
+  const QVariant place = map.value("place", "all");
+  if (place.typeId() == QMetaType::QString && place.toString() == "all") {
+    fixture->library->showAll();
+  } else {
+    const QVariant path = place.toMap().value("folder").toMap().value("_0");
+    if (path.typeId() != QMetaType::QString) {
+      error = "key library.place: \"all\" or {\"folder\": {\"_0\": path}} is wanted";
+      return nullptr;
+    }
+    fixture->library->showFolder(path.toString().toStdString());
+  }
+  fixture->library->setQuery(map.value("query").toString().toStdString());
+
+  // Each named file stands for a cached thumbnail of its colour; any other has none.
+  Thumbnails::Services thumbServices;
+  thumbServices.scale = [] { return 1.0; };
+  thumbServices.cacheHome = fixture->store.filePath("cache").toStdString();
+  const QVariantMap thumbs = map.value("thumbs").toMap();
+  thumbServices.generate = [thumbs](const fs::path& file, QSize size) -> std::optional<QImage> {
+    const auto colour = colourOf(thumbs, file);
+    if (!colour) return std::nullopt;
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(*colour);
+    // A lighter band, so a crop or a grey shows in the picture.
+    QPainter painter(&image);
+    painter.fillRect(QRect(0, size.height() * 2 / 3, size.width(), size.height() / 3),
+                     colour->lighter(140));
+    return image;
+  };
+  fixture->thumbnails = std::make_unique<Thumbnails>(std::move(thumbServices));
+  return fixture;
+}
+
+void warmThumbnails(LibraryFixture& fixture, const QVariant& given) {
+  const QVariantMap thumbs = given.toMap().value("thumbs").toMap();
+  int waiting = 0;
+  for (auto it = thumbs.begin(); it != thumbs.end(); ++it) {
+    ++waiting;
+    fixture.thumbnails->image(it.key().toStdString(),
+                              [&waiting](std::optional<QImage>) { --waiting; });
+  }
+  while (waiting > 0) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+}  // namespace vessik::app::snapshot
