@@ -41,7 +41,8 @@ const fs::path& bigJpeg() {
     gradient.setColorAt(1, QColor(220, 180, 90));
     painter.fillRect(image.rect(), gradient);
     for (int i = 0; i < 400; ++i)
-      painter.fillRect((i * 97) % 6000, (i * 61) % 4000, 120, 80, QColor::fromHsv(i % 360, 160, 200));
+      painter.fillRect((i * 97) % 6000, (i * 61) % 4000, 120, 80,
+                       QColor::fromHsv(i % 360, 160, 200));
     painter.end();
     image.save(QString::fromStdString(at.string()), "JPEG", 90);
     return at;
@@ -86,9 +87,9 @@ void BM_OverviewFirstFrame(benchmark::State& state) {
                              "TRP", FootageCollection::Source::files,
                              std::vector<std::string>{"t.jpg"});
     shelves[root] = ShootCollections{"", std::move(collections), Date{1.77e9}};
-    sorts.push_back(RecentSort{SortedShootRef{{root}, {"Bench"}, "", std::nullopt,
-                                              "Sort " + std::to_string(i)},
-                               11, 6, Date{1.77e9}});
+    sorts.push_back(
+        RecentSort{SortedShootRef{{root}, {"Bench"}, "", std::nullopt, "Sort " + std::to_string(i)},
+                   11, 6, Date{1.77e9}});
   }
   FolderSorter::Services sorterServices;
   sorterServices.storeFolder = work->filePath("store").toStdString();

@@ -9,6 +9,7 @@ Item {
     property var calls: []
     width: 999
     height: 600
+    implicitHeight: 600
 
     LibraryScreen {
         id: libraryScreen

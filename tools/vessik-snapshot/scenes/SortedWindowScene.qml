@@ -7,8 +7,8 @@ Item {
     property var fixture
     property var calls: []
     readonly property bool fillsSize: true
-    width: 1240
-    height: 800
+    implicitWidth: 1240
+    implicitHeight: 800
 
     SortedLibraryView {
         anchors.fill: parent
