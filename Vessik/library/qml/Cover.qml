@@ -1,5 +1,6 @@
 import QtQuick
 import Vessik.Look
+import Vessik.Library
 
 // The square picture tile of a sorted folder or a trip, its name on the picture and a line of
 // text under it; dimmed to greys when its drive is away. A click anywhere runs `action`.
@@ -10,6 +11,7 @@ Item {
     property bool away: false
     property string meta
     property var action
+    property color backdrop: Colors.canvas  // what lies behind the tile's rounded corners
     readonly property bool hovering: pointer.hovered
     readonly property bool pictured: picture.shown
 
@@ -31,7 +33,6 @@ Item {
         radius: 10
         color: Colors.surfaceRaised
         clip: true
-        layer.enabled: true
 
         Symbol {
             visible: !cover.pictured
@@ -55,6 +56,11 @@ Item {
                 GradientStop { position: 0.55; color: "transparent" }
                 GradientStop { position: 1.0; color: Qt.rgba(0, 0, 0, 0.6) }
             }
+        }
+        CornerMask {
+            anchors.fill: parent
+            radius: 10
+            color: cover.backdrop
         }
         Column {
             anchors.left: parent.left

@@ -1,5 +1,6 @@
 import QtQuick
 import Vessik.Look
+import Vessik.Library
 
 // One collection the search found: its picture, title and detail line, and "Open". A click
 // anywhere on the row opens it, as the button does.
@@ -40,10 +41,14 @@ Item {
         radius: 6
         color: Colors.surfaceRaised
         clip: true
-        layer.enabled: true
         Thumbnail {
             anchors.fill: parent
             source: row.thumb
+        }
+        CornerMask {
+            anchors.fill: parent
+            radius: 6
+            color: Colors.canvas
         }
     }
     Column {
