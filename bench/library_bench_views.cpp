@@ -52,9 +52,11 @@ const fs::path& bigJpeg() {
 
 void BM_ThumbnailOf24MegapixelJpeg(benchmark::State& state) {
   const fs::path& file = bigJpeg();
+  // The media library is loaded on first use: once, before the timed decodes.
+  benchmark::DoNotOptimize(Thumbnails::fromMedia(file, {336, 210}));
   for (auto _ : state) benchmark::DoNotOptimize(Thumbnails::fromMedia(file, {336, 210}));
 }
-BENCHMARK(BM_ThumbnailOf24MegapixelJpeg)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ThumbnailOf24MegapixelJpeg)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_KeptThumbnailLookUp(benchmark::State& state) {
   Thumbnails::Services services;
