@@ -11,15 +11,10 @@
 #include <string_view>
 #include <vector>
 
+#include "Vessik/onboarding/access_state.hpp"
 #include "engine/devices/mounted_volume.hpp"
 
 namespace vessik::app {
-
-/// The state of one permission.
-enum class AccessState { unknown, allowed, denied, onFirstCard };
-
-std::string_view rawValue(AccessState state);
-std::optional<AccessState> accessNamed(std::string_view name);
 
 /// The settings pages the flow can open (matched as whole texts).
 inline constexpr std::string_view filesAndFoldersPane =
