@@ -21,10 +21,12 @@
 #include "Vessik/run/notes_worker.hpp"
 #include "Vessik/run/run_model.hpp"
 #include "Vessik/runwindow/notch_panel.hpp"
+#include "Vessik/settings/settings_model.hpp"
 #include "Vessik/sorting/folder_sorter.hpp"
 #include "Vessik/tidy/tidier.hpp"
 #include "engine/core/log.hpp"
 #include "look/symbols.hpp"
+#include "qml/desk_bell.hpp"
 
 namespace vessik::app {
 namespace {
@@ -57,7 +59,13 @@ AppWindows::AppWindows(VessikApp& app, QObject* parent)
     : QObject(parent), app_(app), engine_(std::make_unique<QQmlEngine>()) {
   commands_ = std::make_unique<AppCommands>(app_, [this](const QString& id) { open(id); });
   engine_->addImportPath("qrc:/qt/qml");
+  settings::SettingsServices services;
+  services.ring = [](bool stamp, int strikes) { DeskBell::shared().ring(stamp, strikes); };
+  services.inspector = app_.run().services().inspector;
+  settings_ = std::make_unique<settings::SettingsModel>(app_.store(), app_.history(),
+                                                        app_.volumes(), app_.brain(), services);
   QQmlContext* context = engine_->rootContext();
+  context->setContextProperty("settingsModel", settings_.get());
   context->setContextProperty("app", &app_);
   context->setContextProperty("commands", commands_.get());
   context->setContextProperty("windows", this);

@@ -21,6 +21,9 @@ namespace vessik::app {
 
 class AppCommands;
 class VessikApp;
+namespace settings {
+class SettingsModel;
+}
 
 class AppWindows : public QObject {
   Q_OBJECT
@@ -43,6 +46,7 @@ class AppWindows : public QObject {
   int raises(const QString& id) const;
 
   AppCommands& commands() const { return *commands_; }
+  settings::SettingsModel& settings() const { return *settings_; }
   QQmlEngine& engine() const { return *engine_; }
   /// Whether the tray icon is shown (the desktop has a tray).
   bool hasTray() const { return tray_ != nullptr; }
@@ -67,6 +71,7 @@ class AppWindows : public QObject {
   VessikApp& app_;
   std::unique_ptr<QQmlEngine> engine_;
   std::unique_ptr<AppCommands> commands_;
+  std::unique_ptr<settings::SettingsModel> settings_;
   QPointer<QQuickWindow> main_;
   std::map<QString, QPointer<QQuickWindow>> windows_;
   std::map<QString, int> raises_;

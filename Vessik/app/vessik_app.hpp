@@ -81,6 +81,8 @@ class VessikApp : public QObject {
   RunStore& history() const { return *history_; }
   CardShelf& shelf() const { return *shelf_; }
   PhoneWatcher& phones() const { return *phones_; }
+  /// The one model set-up of the process, shared by onboarding and the settings window.
+  BrainSetup& brain() const { return *brain_; }
 
   /// "onboarding" until set-up is done, then "run" while the run is not idle, else "desk".
   QString screen() const;

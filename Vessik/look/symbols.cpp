@@ -106,6 +106,14 @@ const QHash<QString, Drawer>& table() {
        [](Pen& d) {
          d.line(poly({{4, 12.5}, {9.5, 18}, {20, 6}}));
        }},
+      {"power",
+       [](Pen& d) {
+         QPainterPath ring;
+         ring.arcMoveTo(QRectF(3.5, 3.5, 17, 17), 120);
+         ring.arcTo(QRectF(3.5, 3.5, 17, 17), 120, 300);  // open at the top
+         d.line(ring);
+         d.line(poly({{12, 2.5}, {12, 11.5}}));
+       }},
       {"circle",
        [](Pen& d) {
          d.line(circle({12, 12}, 9.5));

@@ -22,6 +22,7 @@
 #include "onboarding_command.hpp"
 #include "phones_command.hpp"
 #include "run_command.hpp"
+#include "settings_command.hpp"
 #include "sort_command.hpp"
 #include "text_command.hpp"
 #include "thumb_command.hpp"
@@ -71,6 +72,7 @@ int usage() {
   std::fprintf(stderr, "%s", sortUsage);
   std::fprintf(stderr, "%s", libraryUsage);
   std::fprintf(stderr, "%s", onboardingUsage);
+  std::fprintf(stderr, "%s", settingsUsage);
   std::fprintf(stderr,
                "       vessik-app-tool hub-scene JSON  (the hub scene's keys: destinations,\n"
                "         flights, seen, total, landed, folder, width, height)\n");
@@ -243,6 +245,10 @@ int runCommand(QCoreApplication& app, int argc, char** argv) {
   }
   if (command == "onboarding") {
     const int status = runOnboarding(args, app);
+    return status == 2 ? usage() : status;
+  }
+  if (command == "settings") {
+    const int status = runSettings(args, app);
     return status == 2 ? usage() : status;
   }
   if (command == "brain") {

@@ -42,6 +42,7 @@
 #include "qml/trace_bridge.hpp"
 #include "run_fixture.hpp"
 #include "scene_table.hpp"
+#include "settings_fixture.hpp"
 #include "snapshot_modes.hpp"
 #include "sound_mode.hpp"
 #include "thumbnail_provider.hpp"
@@ -55,6 +56,7 @@ Q_IMPORT_QML_PLUGIN(Vessik_RunFakePlugin)
 Q_IMPORT_QML_PLUGIN(Vessik_TidyPlugin)
 Q_IMPORT_QML_PLUGIN(Vessik_OnboardingPlugin)
 Q_IMPORT_QML_PLUGIN(Vessik_LibraryPlugin)
+Q_IMPORT_QML_PLUGIN(Vessik_SettingsPlugin)
 
 namespace vessik::app::snapshot {
 namespace {
@@ -609,6 +611,12 @@ int run(const Options& o) {
     onboarding = makeOnboardingFixture(fixture, error);
     if (!onboarding) return fail(error);
     initial.insert("model", QVariant::fromValue<QObject*>(onboarding->model.get()));
+  }
+  std::unique_ptr<SettingsFixture> settingsWorld;
+  if (scene->name == "settings") {
+    settingsWorld = makeSettingsFixture(fixture, error);
+    if (!settingsWorld) return fail(error);
+    initial.insert("model", QVariant::fromValue<QObject*>(settingsWorld->model.get()));
   }
   QObject* object = component.createWithInitialProperties(initial);
   auto* item = qobject_cast<QQuickItem*>(object);

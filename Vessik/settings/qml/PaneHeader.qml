@@ -1,0 +1,25 @@
+import QtQuick
+import Vessik.Look
+
+// The first element of every settings pane: a serif title over a wrapping subtitle.
+Column {
+    id: header
+    property string title
+    property string subtitle
+
+    spacing: 6
+    Text {
+        text: header.title
+        font: Type.serifTitle
+        color: Colors.ink
+        Accessible.role: Accessible.Heading
+        Accessible.name: text
+    }
+    Text {
+        width: header.width
+        text: header.subtitle
+        font: Type.small
+        color: Colors.inkDim
+        wrapMode: Text.WordWrap
+    }
+}

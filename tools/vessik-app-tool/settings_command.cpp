@@ -1,0 +1,380 @@
+#include "settings_command.hpp"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <cstdio>
+#include <map>
+#include <mutex>
+#include <set>
+
+#include "Vessik/devices/volume_watcher.hpp"
+#include "Vessik/foundation/run_store.hpp"
+#include "Vessik/foundation/setup_store.hpp"
+#include "Vessik/foundation/store_folder.hpp"
+#include "Vessik/onboarding/brain_setup.hpp"
+#include "Vessik/settings/login_item.hpp"
+#include "Vessik/settings/settings_model.hpp"
+#include "Vessik/settingswords/camera_lines.hpp"
+#include "engine/core/atomic_file.hpp"
+
+using namespace vessik;
+using namespace vessik::app;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* thisComputer = "This computer";
+
+std::vector<std::string> splitList(const std::string& text, char by) {
+  std::vector<std::string> out;
+  std::string part;
+  for (char c : text) {
+    if (c == by) {
+      if (!part.empty()) out.push_back(part);
+      part.clear();
+    } else {
+      part += c;
+    }
+  }
+  if (!part.empty()) out.push_back(part);
+  return out;
+}
+
+std::int64_t bytesArg(const std::string& text) {
+  std::size_t used = 0;
+  const long long value = std::stoll(text, &used);
+  if (used != text.size() || value < 0) throw std::invalid_argument("not a byte count: " + text);
+  return value;
+}
+
+struct Drive {
+  std::string label;
+  fs::path dir;
+  std::string uuid;
+};
+
+struct Options {
+  fs::path store = storeFolder();
+  std::vector<Drive> drives;
+  std::optional<std::vector<fs::path>> roots;
+  std::map<std::string, std::int64_t> free, total;
+  std::set<std::string> internal;
+  std::vector<std::vector<std::string>> sameDisk;
+  std::optional<fs::path> autostart;
+  std::vector<std::string> ops;
+};
+
+/// The drives as a mount table of the tool's own, and the disk answers the options give; any
+/// other path is this computer's.
+class ToolDisks : public VolumeInspector {
+ public:
+  ToolDisks(const Options& o, const fs::path& folder) : o_(o) {
+    sources_.mountInfo = folder / "mountinfo";
+    sources_.sysfs = folder / "sys";
+    sources_.udevFixture = std::map<std::string, DeviceProperties>();
+    std::vector<fs::path> roots = o.roots.value_or(std::vector<fs::path>{});
+    std::string table;
+    int n = 0;
+    for (const Drive& d : o.drives) {
+      ++n;
+      if (!o.roots && std::find(roots.begin(), roots.end(), d.dir.parent_path()) == roots.end())
+        roots.push_back(d.dir.parent_path());
+      const std::string device = "vessiktool" + std::to_string(n);
+      table += std::to_string(40 + n) + " 1 8:" + std::to_string(n * 16) + " / " + d.dir.string() +
+               " rw - ext4 /dev/" + device + " rw\n";
+      (*sources_.udevFixture)[device] = {{"ID_FS_LABEL", d.label}, {"ID_FS_UUID", d.uuid}};
+    }
+    sources_.roots = roots;
+    sources_.capacityFixture = [this](const fs::path& point) {
+      return std::optional<Capacity>(
+          Capacity{freeBytes(point).value_or(0), totalBytes(point).value_or(0)});
+    };
+    writeFileAtomically(sources_.mountInfo, table);
+  }
+  const DeviceSources& sources() const { return sources_; }
+
+  bool isMounted(const fs::path& folder) const override {
+    std::error_code error;
+    return fs::is_directory(folder, error);
+  }
+  std::optional<std::string> deviceID(const fs::path& path) const override {
+    std::string label = labelOf(path);
+    for (const auto& group : o_.sameDisk)
+      if (std::find(group.begin(), group.end(), label) != group.end()) label = group.front();
+    return "disk:" + label;
+  }
+  std::optional<std::int64_t> freeBytes(const fs::path& path) const override {
+    auto found = o_.free.find(labelOf(path));
+    if (found != o_.free.end()) return found->second;
+    return space(path, false);
+  }
+  bool isInternal(const fs::path& path) const override {
+    const std::string label = labelOf(path);
+    return label == thisComputer || o_.internal.count(label);
+  }
+  std::optional<std::int64_t> totalBytes(const fs::path& path) const override {
+    auto found = o_.total.find(labelOf(path));
+    if (found != o_.total.end()) return found->second;
+    return space(path, true);
+  }
+
+ private:
+  static std::optional<std::int64_t> space(fs::path path, bool total) {
+    std::error_code error;
+    while (!path.empty() && !fs::exists(path, error) && path != path.parent_path())
+      path = path.parent_path();
+    const auto info = fs::space(path.empty() ? fs::path("/") : path, error);
+    if (error) return std::nullopt;
+    return static_cast<std::int64_t>(total ? info.capacity : info.available);
+  }
+  std::string labelOf(const fs::path& path) const {
+    const fs::path normal = fs::absolute(path).lexically_normal();
+    const Drive* best = nullptr;
+    for (const Drive& d : o_.drives) {
+      const auto rel = normal.lexically_relative(d.dir);
+      if (rel.empty() || *rel.begin() == "..") continue;
+      if (!best || d.dir.string().size() > best->dir.string().size()) best = &d;
+    }
+    return best ? best->label : thisComputer;
+  }
+
+  const Options& o_;
+  DeviceSources sources_;
+};
+
+Options parse(const std::vector<std::string>& args) {
+  Options o;
+  std::size_t i = 0;
+  for (; i < args.size(); ++i) {
+    const std::string& flag = args[i];
+    if (flag.rfind("--", 0) != 0) break;
+    auto value = [&]() -> std::string {
+      if (i + 1 >= args.size()) throw std::invalid_argument(flag + " needs a value");
+      return args[++i];
+    };
+    auto labelBytes = [&](std::map<std::string, std::int64_t>& into) {
+      const std::string text = value();
+      const auto eq = text.rfind('=');
+      if (eq == std::string::npos || eq == 0) throw std::invalid_argument("expected LABEL=BYTES");
+      into[text.substr(0, eq)] = bytesArg(text.substr(eq + 1));
+    };
+    if (flag == "--store") {
+      o.store = fs::absolute(value());
+    } else if (flag == "--drive") {
+      const std::string text = value();
+      const auto eq = text.find('=');
+      if (eq == std::string::npos || eq == 0 || eq + 1 == text.size())
+        throw std::invalid_argument("expected LABEL=DIR[@UUID]: " + text);
+      Drive d{text.substr(0, eq), {}, "U-" + text.substr(0, eq)};
+      std::string rest = text.substr(eq + 1);
+      const auto at = rest.rfind('@');
+      if (at != std::string::npos && at > 0 && at + 1 < rest.size()) {
+        d.uuid = rest.substr(at + 1);
+        rest = rest.substr(0, at);
+      }
+      d.dir = fs::absolute(rest).lexically_normal();
+      o.drives.push_back(d);
+    } else if (flag == "--roots") {
+      std::vector<fs::path> roots;
+      for (const std::string& r : splitList(value(), ',')) roots.push_back(fs::absolute(r));
+      o.roots = roots;
+    } else if (flag == "--free") {
+      labelBytes(o.free);
+    } else if (flag == "--total") {
+      labelBytes(o.total);
+    } else if (flag == "--internal") {
+      o.internal.insert(value());
+    } else if (flag == "--same-disk") {
+      o.sameDisk.push_back(splitList(value(), ','));
+    } else if (flag == "--autostart") {
+      o.autostart = fs::absolute(value());
+    } else {
+      throw std::invalid_argument("unknown option " + flag);
+    }
+  }
+  o.ops.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
+  if (o.ops.empty()) throw std::invalid_argument("no op");
+  return o;
+}
+
+void print(const QJsonObject& object) {
+  std::printf("%s\n", QJsonDocument(object).toJson(QJsonDocument::Compact).constData());
+  std::fflush(stdout);
+}
+
+QJsonObject copiesJson(settings::SettingsModel& model, bool wantsSecond) {
+  const QVariantMap copies = model.copies(wantsSecond);
+  QJsonArray menu;
+  for (const QVariant& drive : copies.value("drives").toList()) menu.append(drive.toString());
+  menu.append(copies.value("computer").toString());
+  menu.append("Choose a folder…");
+  QJsonArray rows;
+  for (const QVariant& r : copies.value("rows").toList()) {
+    QVariantMap row = r.toMap();
+    QJsonObject out{{"number", row.value("number").toInt()},
+                    {"name", row.value("name").toString()},
+                    {"detail", row.value("detail").toString()},
+                    {"fullness", QJsonValue::Null},
+                    {"menu", menu}};
+    if (row.value("fullness").isValid() && !row.value("fullness").isNull())
+      out["fullness"] = QJsonObject::fromVariantMap(row.value("fullness").toMap());
+    rows.append(out);
+  }
+  const QVariant warning = copies.value("warning");
+  return {{"count", copies.value("count").toInt()},
+          {"rows", rows},
+          {"warning", warning.isValid() && !warning.isNull() ? QJsonValue(warning.toString())
+                                                             : QJsonValue::Null}};
+}
+
+}  // namespace
+
+int runSettings(const std::vector<std::string>& args, QCoreApplication&) {
+  Options o;
+  try {
+    o = parse(args);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "vessik-app-tool settings: %s\n", e.what());
+    return 2;
+  }
+  QTemporaryDir folder;
+  ToolDisks disks(o, folder.path().toStdString());
+  auto store = SetupStore::load(o.store / "setup.json");
+  auto history = RunStore::load(o.store / "runs.json");
+  VolumeWatcher volumes(disks.sources(), false);
+  BrainSetup brain;
+  brain.hold(BrainSetup::State{}, std::nullopt);
+
+  bool rang = false;
+  settings::SettingsModel* shown = nullptr;
+  settings::SettingsServices s;
+  const settings::LoginItem item(
+      o.autostart.value_or(settings::LoginItem::defaultFolder()),
+      fs::absolute(QCoreApplication::applicationFilePath().toStdString()));
+  s.loginStatus = [&item] { return item.status(); };
+  s.setLogin = [&item](bool on) { on ? item.registerItem() : item.unregisterItem(); };
+  // Records a ring the way the bell sounds: never while "bellOff" holds.
+  s.ring = [&rang, &shown](bool, int) { rang = shown && !shown->bellOff(); };
+  s.inspector = std::shared_ptr<const VolumeInspector>(&disks, [](auto*) {});
+  s.roots = [&disks] { return disks.sources().mountRoots().roots(); };
+  s.volumeAccess = [](const std::vector<MountedVolume>&) { return AccessState::unknown; };
+  settings::SettingsModel model(*store, *history, volumes, brain, s);
+  shown = &model;
+
+  bool wantsSecond = false;
+  for (std::size_t i = 0; i < o.ops.size(); ++i) {
+    const std::string& op = o.ops[i];
+    auto next = [&]() -> std::optional<std::string> {
+      if (i + 1 >= o.ops.size()) return std::nullopt;
+      return o.ops[++i];
+    };
+    auto fail = [&](const std::string& reason) {
+      print({{"error", QString::fromStdString(reason)}});
+      return 1;
+    };
+    if (op == "sidebar") {
+      print({{"name", model.name()},
+             {"runs", model.runsLine()},
+             {"carried",
+              model.carried().isEmpty() ? QJsonValue::Null : QJsonValue(model.carried())}});
+    } else if (op == "copies") {
+      print(copiesJson(model, wantsSecond));
+    } else if (op == "copies-count") {
+      const auto n = next();
+      if (!n || (*n != "1" && *n != "2")) return fail("copies-count takes 1 or 2");
+      wantsSecond = *n == "2";
+      model.setCopyCount(std::stoi(*n));
+      print(copiesJson(model, wantsSecond));
+    } else if (op == "pick") {
+      const auto index = next();
+      const auto place = next();
+      if (!index || !place || index->empty() ||
+          index->find_first_not_of("0123456789") != std::string::npos)
+        return fail("pick takes a row index and a place");
+      const int row = std::stoi(*index);
+      if (place->rfind("drive:", 0) == 0) {
+        const std::string uuid = place->substr(6);
+        const auto drives = volumes.drives();
+        int found = -1;
+        for (std::size_t d = 0; d < drives.size(); ++d)
+          if (drives[d].uuid == uuid) found = static_cast<int>(d);
+        if (found < 0) return fail("no drive with UUID " + uuid);
+        model.pickDrive(row, found);
+      } else if (*place == "computer") {
+        model.pickComputer(row);
+      } else if (place->rfind("folder:", 0) == 0) {
+        model.pickFolder(row, QUrl::fromLocalFile(QString::fromStdString(
+                                  fs::absolute(place->substr(7)).lexically_normal().string())));
+      } else {
+        return fail("a place is drive:UUID, computer or folder:PATH");
+      }
+      print(copiesJson(model, wantsSecond));
+    } else if (op == "cameras") {
+      QJsonArray rows;
+      for (const QVariant& r : model.cameras()) {
+        const QVariantMap c = r.toMap();
+        rows.append(
+            QJsonObject{{"key", c.value("key").toString()},
+                        {"camera", c.value("name").toString() + " · " + c.value("make").toString()},
+                        {"prefix", c.value("prefix").toString()},
+                        {"folders", c.value("folders").toString()},
+                        {"mode", c.value("mode").toString()},
+                        {"autopilot", c.value("available").toBool()},
+                        {"tooltip", c.value("tooltip").toString()}});
+      }
+      print({{"cameras", rows}});
+    } else if (op == "camera") {
+      const auto key = next(), field = next(), value = next();
+      if (!key || !field || !value) return fail("camera takes KEY FIELD VALUE");
+      const QString k = QString::fromStdString(*key), v = QString::fromStdString(*value);
+      if (!history->camera(*key)) return fail("no camera with key " + *key);
+      QJsonObject out;
+      if (*field == "name") {
+        model.renameCamera(k, v);
+        out = {{"shown", QString::fromStdString(history->savedName(*key))},
+               {"stored", QString::fromStdString(history->camera(*key)->name)}};
+      } else if (*field == "prefix") {
+        model.setCameraPrefix(k, v);
+        const std::string stored = history->camera(*key)->prefix;
+        out = {{"shown", QString::fromStdString(settings::prefixFieldText(stored))},
+               {"stored", QString::fromStdString(stored)}};
+      } else if (*field == "layout") {
+        const QStringList labels = model.layoutLabels();
+        if (!labels.contains(v))
+          return fail("a layout is one of: " + labels.join(", ").toStdString());
+        model.setCameraLayout(k, static_cast<int>(labels.indexOf(v)));
+        out = {{"shown", QString::fromStdString(std::string(
+                             settings::patternLabel(history->camera(*key)->folderPattern)))},
+               {"stored", QString::fromStdString(history->camera(*key)->folderPattern)}};
+      } else if (*field == "mode") {
+        if (v != "askFirst" && v != "autopilot") return fail("a mode is askFirst or autopilot");
+        model.setCameraMode(k, v);
+        const RunMode mode = history->camera(*key)->mode;
+        out = {{"shown", QString::fromStdString(std::string(settings::modeLabel(mode)))},
+               {"stored", mode == RunMode::autopilot ? "autopilot" : "askFirst"}};
+      } else {
+        return fail("a camera field is name, prefix, layout or mode");
+      }
+      print(out);
+    } else if (op == "login") {
+      const auto v = next();
+      if (!v || (*v != "on" && *v != "off")) return fail("login takes on or off");
+      const QVariantMap result = model.flipLogin(*v == "on");
+      print({{"on", result.value("status").toString() == "enabled"},
+             {"text", model.loginText(result.value("status").toString(),
+                                      result.value("failed").toBool())}});
+    } else if (op == "sounds") {
+      const auto v = next();
+      if (!v || (*v != "on" && *v != "off")) return fail("sounds takes on or off");
+      rang = false;
+      model.flipSounds(*v == "on");
+      print({{"bellOff", model.bellOff()}, {"rang", rang}});
+    } else {
+      return fail("unknown op " + op);
+    }
+  }
+  return 0;
+}
