@@ -49,10 +49,11 @@ AccessState accessOf(const QString& name) {
 
 void fillDefaults(SettingsServices& s, VolumeWatcher& volumes) {
   if (!s.loginStatus || !s.setLogin) {
-    auto item = std::make_shared<LoginItem>(LoginItem::defaultFolder(), ownProgram());
-    if (!s.loginStatus) s.loginStatus = [item] { return item->status(); };
+    // Made at each use: the program's own path is known only once the application exists.
+    auto item = [] { return LoginItem(LoginItem::defaultFolder(), ownProgram()); };
+    if (!s.loginStatus) s.loginStatus = [item] { return item().status(); };
     if (!s.setLogin)
-      s.setLogin = [item](bool on) { on ? item->registerItem() : item->unregisterItem(); };
+      s.setLogin = [item](bool on) { on ? item().registerItem() : item().unregisterItem(); };
   }
   if (!s.bellOff) s.bellOff = [] { return vessikDefaults()->value("bellOff", false).toBool(); };
   if (!s.setBellOff) s.setBellOff = [](bool off) { vessikDefaults()->setValue("bellOff", off); };

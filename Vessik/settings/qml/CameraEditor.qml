@@ -27,6 +27,14 @@ Rectangle {
             spacing: 6
             TextField {
                 objectName: "nameField"
+                color: Colors.ink
+                placeholderTextColor: Colors.inkDim
+                background: Rectangle {
+                    radius: 6
+                    color: Colors.surface
+                    border.color: Colors.lineStrong
+                    border.width: 1
+                }
                 Layout.fillWidth: true
                 placeholderText: "Camera name"
                 text: editor.camera.nameText
@@ -34,6 +42,14 @@ Rectangle {
             }
             TextField {
                 objectName: "prefixField"
+                color: Colors.ink
+                placeholderTextColor: Colors.inkDim
+                background: Rectangle {
+                    radius: 6
+                    color: Colors.surface
+                    border.color: Colors.lineStrong
+                    border.width: 1
+                }
                 Layout.preferredWidth: 70
                 placeholderText: "Prefix"
                 font: Type.font("JetBrainsMono-Regular", 12)

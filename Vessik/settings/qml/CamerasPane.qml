@@ -129,6 +129,7 @@ Column {
                     }
                     Loader {
                         width: parent.width
+                        height: item ? item.implicitHeight : 0
                         active: record.open
                         visible: active
                         sourceComponent: CameraEditor {
