@@ -66,6 +66,8 @@ class Tidier : public QObject {
   Q_PROPERTY(QVariantMap checkInView READ checkInView NOTIFY stateChanged)
   Q_PROPERTY(QVariantMap planView READ planView NOTIFY stateChanged)
   Q_PROPERTY(QVariantMap carryView READ carryView NOTIFY stateChanged)
+  Q_PROPERTY(QVariantMap handBackView READ handBackView NOTIFY stateChanged)
+  Q_PROPERTY(QVariantMap refineView READ refineView NOTIFY stateChanged)
 
  public:
   using Stage = TidyStage;
@@ -257,6 +259,36 @@ class Tidier : public QObject {
   /// Times the preview was worked out.
   int previewCounts() const { return previewCounts_; }
 
+  /// The hand-back screen's words: caption, headline, undone (bool), confirmation {ok, text},
+  /// rows [{tone, title, detail, count}], showUndo, undoTitle, split {caption, rows [{folder,
+  /// name, detail}], button}, receiptName. Empty without a summary and a plan.
+  QVariantMap handBackView() const;
+  /// The folders still worth splitting after the tidy on screen; worked out once per scan and
+  /// plan.
+  const std::vector<SplittableFolder>& splitSuggestions() const;
+  /// Times the suggestions were worked out.
+  int suggestionCounts() const { return suggestionCounts_; }
+  /// The receipt of the tidy on screen at the clock's now; empty without a summary and a plan.
+  std::string receiptText() const;
+  /// Writes the receipt to path as UTF-8, atomically; an empty path (a cancelled dialog) writes
+  /// nothing. A failure is logged and otherwise silent. True when written.
+  Q_INVOKABLE bool saveReceipt(const QString& path);
+  /// Shows the tidied folder in the file manager.
+  Q_INVOKABLE void revealTidied();
+  /// Starts a refine of the tidied folder, on folder ("" is the top) or, when null, on none.
+  Q_INVOKABLE void refineTidied(const QVariant& folder);
+
+  /// The refine sheet's words: state, rootName, readingFraction (-1: unknown), rows (worked out
+  /// once per refine scan) [{folder, name, hint, files, indent}], picked, choices [{split, title,
+  /// subtitle, available, picked}], headline, insideLine, now/after cards, landings [{name,
+  /// count, names}], stayLine, collectionsNote, doneLine, problem, buttons {applied, splitTitle,
+  /// splitEnabled, undoEnabled}, working. Empty without a refine.
+  QVariantMap refineView() const;
+  /// Times the sheet's folder rows were worked out.
+  int refineRowCounts() const { return refineRowCounts_; }
+  /// Shows the picked folder of the refine in the file manager; nothing without one.
+  Q_INVOKABLE void revealRefined();
+
  signals:
   /// After every real change of a field (and every assignment of refining).
   void fieldChanged(vessik::app::Tidier::Field field);
@@ -356,6 +388,14 @@ class Tidier : public QObject {
   mutable QVariantMap preview_;
   mutable std::vector<TidyLanding> landings_;
   mutable int previewCounts_ = 0;
+  mutable std::pair<std::shared_ptr<const TidyScan>, std::shared_ptr<const TidyPlan>>
+      suggestionsOf_;
+  mutable std::vector<SplittableFolder> suggestions_;
+  mutable bool suggestionsMade_ = false;
+  mutable int suggestionCounts_ = 0;
+  mutable std::shared_ptr<const TidyScan> refineRowsOf_;
+  mutable QVariantList refineRows_;
+  mutable int refineRowCounts_ = 0;
   mutable std::optional<std::filesystem::path> locationOf_;
   mutable QString location_;
   std::shared_ptr<GuiRelay> relay_;

@@ -8,6 +8,7 @@
 #include <QEventLoop>
 #include <QMetaObject>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <condition_variable>
 #include <cstdio>
 #include <map>
@@ -53,7 +54,16 @@ class ToolDesktop : public Desktop {
     out["body"] = note.body;
     print(line("notification", out));
   }
-  void reveal(const std::vector<std::filesystem::path>&) override {}
+  void reveal(const std::vector<std::filesystem::path>& items) override {
+    json::Value uris = json::Value::array();
+    for (const std::filesystem::path& item : items)
+      uris.push_back(QUrl::fromLocalFile(QString::fromStdString(item.string()))
+                         .toString(QUrl::FullyEncoded)
+                         .toStdString());
+    json::Value out = json::Value::object();
+    out["uris"] = uris;
+    print(line("reveal", out));
+  }
   void open(const std::filesystem::path&) override {}
   std::optional<std::string> eject(const std::filesystem::path&) override { return std::nullopt; }
   bool appActive() const override { return active; }
@@ -228,6 +238,13 @@ json::Value watched(const Tidier& tidier, const std::string& name) {
     }
     return list;
   }
+  if (name == "splitSuggestions") {
+    json::Value list = json::Value::array();
+    for (const SplittableFolder& folder : tidier.splitSuggestions())
+      list.push_back(json::Value::array({folder.folder, folder.files, folder.days}));
+    return list;
+  }
+  if (name == "receipt") return tidier.receiptText();
   if (name == "suggestedRefineFolder") return optionalText(tidier.suggestedRefineFolder());
   if (name == "refineCollections") {
     json::Value list = json::Value::array();
@@ -510,6 +527,13 @@ int runTidy(const std::vector<std::string>& args, QCoreApplication& app) {
         tidier.applyRefining();
       } else if (text == "refine-undo") {
         tidier.undoRefining();
+      } else if (verb == "receipt") {
+        // The save dialog answers rest; empty: cancelled.
+        tidier.saveReceipt(QString::fromStdString(rest));
+      } else if (text == "show") {
+        tidier.revealTidied();
+      } else if (text == "refine-show") {
+        tidier.revealRefined();
       } else if (text == "refine-close") {
         tidier.setRefining(std::nullopt);
       } else if (verb == "release") {

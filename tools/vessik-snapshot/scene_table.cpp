@@ -24,6 +24,7 @@ std::vector<Scene> makeScenes() {
         {"peekCheckIn", K::boolean},
         {"showAllFolders", K::boolean},
         {"reduceMotion", K::boolean}}},
+      {"refine-sheet", "RefineSheetScene.qml", {{"tidier", K::any}}},
       {"flow-row",
        "FlowRowScene.qml",
        {{"spacing", K::number}, {"width", K::number, true}, {"items", K::list}}},

@@ -260,8 +260,8 @@ Item {
         }
     }
 
+    // Open exactly while the tidier refines; closing it ends the refine (its work runs on).
     RefineSheet {
-        anchors.fill: parent
         visible: view.tidier.refining !== undefined && view.tidier.refining !== null
         tidier: view.tidier
         onDismissed: view.tidier.refining = null

@@ -54,12 +54,15 @@ class FakeDesktop : public Desktop {
   std::optional<std::filesystem::path> answer;
   std::vector<Notification> posted;
   std::vector<FolderQuestion> asked;
+  std::vector<std::vector<std::filesystem::path>> revealed;
 
   void notify(const std::string& title, const std::string& body) override {
     post({"", title, body, false});
   }
   void post(const Notification& note) override { posted.push_back(note); }
-  void reveal(const std::vector<std::filesystem::path>&) override {}
+  void reveal(const std::vector<std::filesystem::path>& items) override {
+    revealed.push_back(items);
+  }
   void open(const std::filesystem::path&) override {}
   std::optional<std::string> eject(const std::filesystem::path&) override { return std::nullopt; }
   bool appActive() const override { return active; }

@@ -320,10 +320,156 @@ class TidySceneTest : public QObject {
 
   void theRefineSheetShowsOnlyWhileRefining() {
     const QString stage = "\"stage\":\"handBack\",\"source\":\"/x/Trip\"";
-    QVERIFY(!render("{\"tidier\":{" + stage + "}}").contains("a11y: Cancel"));
+    QVERIFY(!render("{\"tidier\":{" + stage + "}}").contains("popup: Cancel"));
     const QStringList lines =
         render("{\"tidier\":{" + stage + ",\"refining\":{\"root\":\"/x/Trip\"}}}");
-    QVERIFY2(lines.contains("a11y: Cancel"), qPrintable(lines.join('\n')));
+    QVERIFY2(lines.contains("popup: Cancel"), qPrintable(lines.join('\n')));
+  }
+
+  void theHandBackInBothAppearances_data() {
+    QTest::addColumn<QString>("tidier");
+    QTest::addColumn<QStringList>("presses");
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<QStringList>("absent");
+    QTest::addColumn<QStringList>("calls");
+    // 300 files of one day, moved into "2024/May": worth splitting.
+    QStringList files, moves;
+    for (int i = 0; i < 300; ++i) {
+      files << QString("{\"rel\":\"in/f%1.jpg\",\"date\":\"2024-05-03T10:00:00Z\"}").arg(i);
+      moves << QString("{\"from\":\"in/f%1.jpg\",\"to\":\"2024/May/f%1.jpg\"}").arg(i);
+    }
+    const QString head =
+        "\"stage\":\"handBack\",\"source\":\"/x/Trip\",\"mode\":\"inPlace\","
+        "\"now\":\"2024-05-03T10:00:00Z\",\"plan\":{\"target\":\"/x/Trip\","
+        "\"foldersAfter\":1,\"moves\":[" +
+        moves.join(',') + "]},\"scan\":{\"files\":[" + files.join(',') + "]}";
+    QTest::newRow("in place: receipt, Undo, a suggestion and its Refine")
+        << "{" + head +
+               ",\"summary\":{\"mode\":\"inPlace\",\"placed\":300,\"runId\":\"r\","
+               "\"removedFolders\":[\"in\"]}}"
+        << QStringList{"Refine", "Undo", "Show in the file manager", "Tidy another folder…"}
+        << QStringList{"300 files are in 1 folders.",
+                       "Every move logged. All 300 files are accounted for.",
+                       "Moved, 300",
+                       "Empty folders removed, Undo puts them back, 1",
+                       "COULD SPLIT FURTHER",
+                       "May, 300 files over 1 days",
+                       "Refine another folder…",
+                       "Save the receipt…"}
+        << QStringList{"Numbered"}
+        << QStringList{"call: refineTidied(\"2024/May\")", "call: undo()", "call: revealTidied()",
+                       "call: startOver()", "call: chooseFolder()"};
+    QTest::newRow("failures: the warning, one reason; a copy has no Undo")
+        << "{" + head +
+               ",\"summary\":{\"placed\":298,\"failed\":{\"in/f1.jpg\":\"No room left\","
+               "\"in/f2.jpg\":\"No room left\"}}}"
+        << QStringList{"Refine another folder…"}
+        << QStringList{"2 files couldn't be placed. They're where they were.",
+                       "Couldn't be placed, No room left, 2", "Copied and checked, 298"}
+        << QStringList{"Undo"} << QStringList{"call: refineTidied(null)"};
+    QTest::newRow("undone: the sentences, no table, no suggestions")
+        << "{" + head + ",\"summary\":{\"mode\":\"inPlace\",\"placed\":300},\"undoneCount\":300}"
+        << QStringList{}
+        << QStringList{"300 files are back where they were.",
+                       "The folders Vessik made are gone, and the ones it emptied are back.",
+                       "Save the receipt…"}
+        << QStringList{"Moved, 300", "Undo", "COULD SPLIT FURTHER"} << QStringList{};
+  }
+  void theHandBackInBothAppearances() {
+    QFETCH(QString, tidier);
+    QFETCH(QStringList, presses);
+    QFETCH(QStringList, shown);
+    QFETCH(QStringList, absent);
+    QFETCH(QStringList, calls);
+    QStringList extra;
+    for (const QString& press : presses) extra << "--press" << press;
+    for (const char* appearance : {"light", "dark"}) {
+      const QStringList lines = render("{\"tidier\":" + tidier + "}", extra, appearance);
+      for (const QString& text : shown)
+        QVERIFY2(lines.contains("a11y: " + text), qPrintable(text + "\n" + lines.join('\n')));
+      for (const QString& text : absent)
+        QVERIFY2(!lines.contains("a11y: " + text), qPrintable(text + " is shown"));
+      QVERIFY2(lines.filter("a11y: TIDIED · ").size() == 1, qPrintable(lines.join('\n')));
+      QStringList logged;
+      for (const QString& line : lines)
+        if (line.startsWith("call: ") || line.startsWith("set: ")) logged << line;
+      QCOMPARE(logged, calls);
+    }
+  }
+
+  void theRefineSheetsStates_data() {
+    QTest::addColumn<QString>("refining");
+    QTest::addColumn<QStringList>("actions");
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<QStringList>("absent");
+    QTest::addColumn<QStringList>("calls");
+    const QString scan =
+        "\"scan\":{\"files\":[{\"rel\":\"top.jpg\"},{\"rel\":\"2024/May/a.jpg\"},"
+        "{\"rel\":\"2024/May/b.jpg\"},{\"rel\":\"2024/May/c.jpg\"}]}";
+    const QString plan =
+        "\"folder\":\"2024/May\",\"split\":\"day\",\"plan\":{\"moves\":["
+        "{\"from\":\"2024/May/a.jpg\",\"to\":\"2024/May/03/a.jpg\"},"
+        "{\"from\":\"2024/May/b.jpg\",\"to\":\"2024/May/04/b.jpg\"}]}";
+    const QString root = "\"root\":\"/x/Trip\",";
+    QTest::newRow("reading: Nothing to split, Cancel ends it")
+        << "{" + root + "\"working\":true,\"reading\":{\"done\":3,\"total\":10}}"
+        << QStringList{"--key", "Return", "--press", "Cancel"}
+        << QStringList{"Nothing to split", "Cancel"} << QStringList{"Pick a folder on the left."}
+        << QStringList{"set: refining = null"};
+    QTest::newRow("choosing without a plan: rows, the pick line; a row picks its folder")
+        << "{" + root + scan + "}" << QStringList{"--press", "May, 3"}
+        << QStringList{"(top), 1", "May, 3", "Pick a folder on the left."}
+        << QStringList{"Split by"} << QStringList{"call: chooseRefineFolder(\"2024/May\")"};
+    QTest::newRow("choosing with a plan: Return splits, Escape cancels")
+        << "{" + root + scan + "," + plan + "}"
+        << QStringList{"--key", "Return", "--press", "Photos and videos", "--key", "Escape"}
+        << QStringList{"Split May into 2 folders, one for each day.", "Now, 1 folder, 3 files",
+                       "After, 2 folders, 2 files, 1 stay at the top",
+                       "Sort's collections, Sort this folder first", "Split 2 files into 2 folders"}
+        << QStringList{"Done"}
+        << QStringList{"call: applyRefining()", "call: chooseRefineSplit(\"type\")",
+                       "set: refining = null"};
+    QTest::newRow("applying: only Cancel")
+        << "{" + root + scan + "," + plan + ",\"working\":true}"
+        << QStringList{"--key",   "Return", "--press", "Split 2 files into 2 folders",
+                       "--press", "Day"}
+        << QStringList{"Cancel"} << QStringList{} << QStringList{};
+    QTest::newRow("applied: the done line; Show, Undo and Done")
+        << "{" + root + scan + "," + plan + ",\"done\":{\"placed\":2},\"before\":3}"
+        << QStringList{"--press", "Show in the file manager", "--press", "Undo", "--press", "Done"}
+        << QStringList{"Split. 2 files moved into 2 folders.", "Now, 1 folder, 3 files"}
+        << QStringList{"Cancel"}
+        << QStringList{"call: revealRefined()", "call: undoRefining()", "set: refining = null"};
+    QTest::newRow("a problem is shown; the sheet stays usable")
+        << "{" + root + scan + ",\"problem\":\"The folder isn't there. Is the drive plugged in?\"}"
+        << QStringList{} << QStringList{"The folder isn't there. Is the drive plugged in?"}
+        << QStringList{} << QStringList{};
+  }
+  void theRefineSheetsStates() {
+    QFETCH(QString, refining);
+    QFETCH(QStringList, actions);
+    QFETCH(QStringList, shown);
+    QFETCH(QStringList, absent);
+    QFETCH(QStringList, calls);
+    for (const char* appearance : {"light", "dark"}) {
+      const ToolRun run =
+          tool(QStringList{"--scene", "refine-sheet", "--fixture",
+                           "{\"tidier\":{\"refining\":" + refining + "}}", "--size", "980x600",
+                           "--appearance", appearance, "--out", dir.path() + "/refine.png",
+                           "--accessible", "--texts", "--calls"} +
+               actions);
+      QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+      QStringList seen;
+      for (const QString& line : run.lines) seen << line.mid(line.indexOf(": ") + 2);
+      for (const QString& text : shown)
+        QVERIFY2(seen.contains(text), qPrintable(text + "\n" + run.lines.join('\n')));
+      for (const QString& text : absent)
+        QVERIFY2(!seen.contains(text), qPrintable(text + " is shown"));
+      QStringList logged;
+      for (const QString& line : run.lines)
+        if (line.startsWith("call: ") || line.startsWith("set: ")) logged << line;
+      QCOMPARE(logged, calls);
+    }
   }
 
   void tabReachesEveryButton() {

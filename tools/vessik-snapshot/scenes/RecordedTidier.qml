@@ -37,6 +37,8 @@ QtObject {
     readonly property var checkInView: sceneTidier.checkInView
     readonly property var planView: sceneTidier.planView
     readonly property var carryView: sceneTidier.carryView
+    readonly property var handBackView: sceneTidier.handBackView
+    readonly property var refineView: sceneTidier.refineView
 
     // The fields the views may write.
     property var refining: sceneTidier.refining
@@ -95,4 +97,8 @@ QtObject {
     function chooseRefineSplit(split) { call("chooseRefineSplit", [split]) }
     function applyRefining() { call("applyRefining", []) }
     function undoRefining() { call("undoRefining", []) }
+    function saveReceipt(path) { call("saveReceipt", [path]) }
+    function revealTidied() { call("revealTidied", []) }
+    function refineTidied(folder) { call("refineTidied", [folder]) }
+    function revealRefined() { call("revealRefined", []) }
 }
