@@ -158,4 +158,40 @@ bool LocalRecogniser::textAvailable() const {
   return library && library->textAvailable();
 }
 
+namespace {
+
+const MediaLibrary& shareLibrary() {
+  const MediaLibrary* library = mediaLibrary();
+  if (!library) throw ShareVideo::Failed{"the media library is unavailable"};
+  return *library;
+}
+
+void rethrow(const ShareVideoOutcome& outcome) {
+  switch (outcome.kind) {
+    case ShareVideoOutcome::Kind::done:
+      return;
+    case ShareVideoOutcome::Kind::failed:
+      throw ShareVideo::Failed{outcome.what};
+    case ShareVideoOutcome::Kind::cancelled:
+      throw ShareVideo::Cancelled{};
+  }
+}
+
+}  // namespace
+
+void ShareVideo::writeFrames(const fs::path& file, double width, double height, double seconds,
+                             const FrameSource& frame, const std::atomic<bool>* cancel,
+                             std::string_view encoder) {
+  rethrow(shareLibrary().writeShareFrames(file, width, height, seconds, frame, cancel, encoder));
+}
+
+void ShareVideo::writeSound(const ShareSound& sound, const fs::path& file) {
+  rethrow(shareLibrary().writeShareSound(sound, file));
+}
+
+void ShareVideo::combine(const fs::path& movie, const fs::path& sound, const fs::path& output,
+                         double seconds, const std::atomic<bool>* cancel) {
+  rethrow(shareLibrary().combineShare(movie, sound, output, seconds, cancel));
+}
+
 }  // namespace vessik::media

@@ -4,11 +4,12 @@
 // called. A process that only copies (a run, a mirror, a fill) never maps those libraries: they
 // are some 230 shared libraries, a fifth of a second to load warm and tens of MiB resident.
 //
-// The functions of clip_reader.hpp, clip_tags.hpp, image_decode.hpp, image_measures.hpp and
-// local_recogniser.hpp are defined twice under their own names: in the library by their .cpp
-// files, and in the engine by media_library.cpp, which calls the library's through MediaLibrary.
-// The library keeps its symbols hidden, so the two never meet. It borrows the engine's log, text
-// checks and exiv2 reader through MediaHost, so a test's log sink sees its lines too.
+// The functions of clip_reader.hpp, clip_tags.hpp, image_decode.hpp, image_measures.hpp,
+// local_recogniser.hpp and share_video.hpp are defined twice under their own names: in the library
+// by their .cpp files, and in the engine by media_library.cpp, which calls the library's through
+// MediaLibrary. The library keeps its symbols hidden, so the two never meet. It borrows the
+// engine's log, text checks and exiv2 reader through MediaHost, so a test's log sink sees its lines
+// too.
 
 #include <filesystem>
 #include <map>
@@ -21,6 +22,7 @@
 #include "engine/media/image_measures.hpp"
 #include "engine/media/image_metadata.hpp"
 #include "engine/media/recogniser.hpp"
+#include "engine/media/share_video.hpp"
 
 namespace vessik::media {
 
@@ -30,6 +32,13 @@ struct MediaHost {
   bool (*isValidUtf8)(std::string_view text);
   std::string (*asciiLower)(std::string_view text);
   std::optional<ImageMetadata> (*readImageMetadata)(const std::filesystem::path& file);
+};
+
+/// How a share video step ended, as it crosses into the engine (which throws it again).
+struct ShareVideoOutcome {
+  enum class Kind { done, failed, cancelled };
+  Kind kind = Kind::done;
+  std::string what;  // ShareVideo::Failed's, when failed
 };
 
 /// What the library offers: the public functions by their own names, and the two classes as
@@ -53,10 +62,19 @@ struct MediaLibrary {
   float (*sameShotDistance)();
   bool (*facesAvailable)(const std::filesystem::path& cascadeFolder);
   bool (*textAvailable)();
+  ShareVideoOutcome (*writeShareFrames)(const std::filesystem::path& file, double width,
+                                        double height, double seconds,
+                                        const ShareVideo::FrameSource& frame,
+                                        const std::atomic<bool>* cancel, std::string_view encoder);
+  ShareVideoOutcome (*writeShareSound)(const ShareSound& sound, const std::filesystem::path& file);
+  ShareVideoOutcome (*combineShare)(const std::filesystem::path& movie,
+                                    const std::filesystem::path& sound,
+                                    const std::filesystem::path& output, double seconds,
+                                    const std::atomic<bool>* cancel);
 };
 
 /// Raised whenever MediaHost or MediaLibrary changes: a library of another build is refused.
-inline constexpr int mediaLibraryVersion = 1;
+inline constexpr int mediaLibraryVersion = 2;
 
 /// The name of the library's entry point, a C function taking the host and returning its table.
 inline constexpr const char* mediaLibraryEntry = "vessik_media_library";

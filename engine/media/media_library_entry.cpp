@@ -28,6 +28,21 @@ std::optional<ImageMetadata> readImageMetadata(const fs::path& file) {
 
 namespace {
 
+// The steps' exceptions never cross into the engine: they come back as an outcome.
+template <typename Step>
+ShareVideoOutcome outcome(Step&& step) {
+  try {
+    step();
+    return {};
+  } catch (const ShareVideo::Failed& failed) {
+    return {ShareVideoOutcome::Kind::failed, failed.what};
+  } catch (const ShareVideo::Cancelled&) {
+    return {ShareVideoOutcome::Kind::cancelled, {}};
+  } catch (const std::exception& error) {
+    return {ShareVideoOutcome::Kind::failed, error.what()};
+  }
+}
+
 MediaLibrary table() {
   MediaLibrary out;
   out.version = mediaLibraryVersion;
@@ -57,6 +72,19 @@ MediaLibrary table() {
     return LocalRecogniser(folder).facesAvailable();
   };
   out.textAvailable = [] { return LocalRecogniser().textAvailable(); };
+  out.writeShareFrames = [](const fs::path& file, double width, double height, double seconds,
+                            const ShareVideo::FrameSource& frame, const std::atomic<bool>* cancel,
+                            std::string_view encoder) {
+    return outcome(
+        [&] { ShareVideo::writeFrames(file, width, height, seconds, frame, cancel, encoder); });
+  };
+  out.writeShareSound = [](const ShareSound& sound, const fs::path& file) {
+    return outcome([&] { ShareVideo::writeSound(sound, file); });
+  };
+  out.combineShare = [](const fs::path& movie, const fs::path& sound, const fs::path& output,
+                        double seconds, const std::atomic<bool>* cancel) {
+    return outcome([&] { ShareVideo::combine(movie, sound, output, seconds, cancel); });
+  };
   return out;
 }
 

@@ -23,6 +23,7 @@
 #include "phones_command.hpp"
 #include "run_command.hpp"
 #include "settings_command.hpp"
+#include "share_command.hpp"
 #include "sort_command.hpp"
 #include "text_command.hpp"
 #include "thumb_command.hpp"
@@ -77,6 +78,7 @@ int usage() {
                "       vessik-app-tool hub-scene JSON  (the hub scene's keys: destinations,\n"
                "         flights, seen, total, landed, folder, width, height)\n");
   std::fprintf(stderr, "%s", thumbUsage);
+  std::fprintf(stderr, "%s", shareUsage);
   return 2;
 }
 
@@ -273,6 +275,10 @@ int runCommand(QCoreApplication& app, int argc, char** argv) {
   }
   if (command == "thumb") {
     const int status = runThumbCommand(args, app);
+    return status == 2 ? usage() : status;
+  }
+  if (command == "share") {
+    const int status = runShareCommand(args);
     return status == 2 ? usage() : status;
   }
   if (command == "place") {

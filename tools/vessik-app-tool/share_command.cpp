@@ -1,0 +1,144 @@
+#include "share_command.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include "Vessik/look/desk_sound.hpp"
+#include "engine/core/json.hpp"
+#include "engine/media/share_video.hpp"
+
+namespace vessik::app {
+
+namespace {
+
+using media::ShareFrame;
+using media::ShareVideo;
+
+void print(const json::Value& value) {
+  std::printf("%s\n", json::writeLine(value).c_str());
+  std::fflush(stdout);
+}
+
+int answer(const std::optional<std::string>& error) {
+  json::Value out = json::Value::object();
+  if (error) {
+    out["error"] = *error;
+  } else {
+    out["ok"] = true;
+  }
+  print(out);
+  return error ? 1 : 0;
+}
+
+std::optional<double> number(const std::string& text) {
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  if (end == text.c_str() || *end != '\0') return std::nullopt;
+  return value;
+}
+
+// "--name value" pairs after the positional arguments; nullopt for a flag without its value.
+std::optional<std::map<std::string, std::string>> options(const std::vector<std::string>& args,
+                                                          std::size_t from,
+                                                          std::vector<std::string>& positional) {
+  std::map<std::string, std::string> out;
+  for (std::size_t i = from; i < args.size(); ++i) {
+    if (args[i].rfind("--", 0) != 0) {
+      positional.push_back(args[i]);
+      continue;
+    }
+    if (i + 1 >= args.size()) return std::nullopt;
+    out[args[i]] = args[i + 1];
+    ++i;
+  }
+  return out;
+}
+
+// A diagonal gradient that slides with time: something an eye can check in a player.
+ShareVideo::FrameSource testFrames(std::optional<std::int64_t> failFrame) {
+  return [failFrame](std::int64_t index, double seconds) -> ShareFrame {
+    if (failFrame && index == *failFrame) return {};
+    constexpr int width = 270;
+    constexpr int height = 480;
+    auto pixels =
+        std::make_shared<std::vector<std::uint32_t>>(static_cast<std::size_t>(width) * height);
+    const int shift = static_cast<int>(seconds * 120);
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        const auto v = static_cast<std::uint32_t>((x + y + shift) & 0xff);
+        (*pixels)[static_cast<std::size_t>(y) * width + x] = 0xff000000u | v << 16 | (255 - v);
+      }
+    }
+    return {width, height, width * 4, reinterpret_cast<const std::uint8_t*>(pixels->data()),
+            pixels};
+  };
+}
+
+template <typename Step>
+int run(Step&& step) {
+  try {
+    step();
+    return answer(std::nullopt);
+  } catch (const ShareVideo::Failed& failed) {
+    return answer(failed.what);
+  } catch (const ShareVideo::Cancelled&) {
+    return answer(std::string("cancelled"));
+  }
+}
+
+}  // namespace
+
+int runShareCommand(const std::vector<std::string>& args) {
+  if (args.empty()) return 2;
+  std::vector<std::string> positional;
+  const auto flags = options(args, 1, positional);
+  if (!flags) return 2;
+  auto flag = [&](const char* name) -> std::optional<std::string> {
+    const auto found = flags->find(name);
+    if (found == flags->end()) return std::nullopt;
+    return found->second;
+  };
+  auto numberFlag = [&](const char* name) -> std::optional<double> {
+    const auto text = flag(name);
+    return text ? number(*text) : std::nullopt;
+  };
+
+  if (args[0] == "frames") {
+    const auto out = flag("--out");
+    const auto size = flag("--size");
+    const auto duration = numberFlag("--duration");
+    if (!out || !size || !duration || !positional.empty()) return 2;
+    const auto x = size->find('x');
+    if (x == std::string::npos) return 2;
+    const auto width = number(size->substr(0, x));
+    const auto height = number(size->substr(x + 1));
+    if (!width || !height) return 2;
+    std::optional<std::int64_t> failFrame;
+    if (const auto fail = numberFlag("--fail-frame")) failFrame = static_cast<std::int64_t>(*fail);
+    return run(
+        [&] { ShareVideo::writeFrames(*out, *width, *height, *duration, testFrames(failFrame)); });
+  }
+  if (args[0] == "sound") {
+    const auto strikes = numberFlag("--strikes");
+    const auto start = numberFlag("--start");
+    const auto length = numberFlag("--length");
+    const auto out = flag("--out");
+    if (!strikes || !start || !length || !out || !positional.empty()) return 2;
+    const auto track = stampTrack(static_cast<int>(*strikes), *start, *length);
+    if (!track) return answer(std::string("no stamp track"));
+    media::ShareSound sound{track->sampleRate, 1, track->samples};
+    return run([&] { ShareVideo::writeSound(sound, *out); });
+  }
+  if (args[0] == "combine") {
+    const auto duration = numberFlag("--duration");
+    if (positional.size() != 3 || !duration) return 2;
+    return run(
+        [&] { ShareVideo::combine(positional[0], positional[1], positional[2], *duration); });
+  }
+  return 2;
+}
+
+}  // namespace vessik::app
