@@ -14,6 +14,7 @@
 #include "Vessik/library/editor_entry.hpp"
 #include "Vessik/run/run_services.hpp"
 #include "Vessik/sortwords/hub_layout.hpp"
+#include "Vessik/sortwords/hub_share_data.hpp"
 #include "engine/collections/shoot_collections.hpp"
 #include "engine/devices/device_sources.hpp"
 #include "engine/notes/file_note.hpp"
@@ -21,15 +22,6 @@
 namespace vessik::app {
 
 class Clock;
-
-/// What a sort's share card shows.
-struct HubShareData {
-  std::string folder;  // the title
-  int total = 0;       // files
-  int collections = 0;
-  std::vector<HubDestination> destinations;
-  bool operator==(const HubShareData&) const = default;
-};
 
 /// The sort's share video and picture; not made on this system yet.
 class SortSharing {

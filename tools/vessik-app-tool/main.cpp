@@ -2,6 +2,7 @@
 // line is one JSON value. A developer aid, not a user feature.
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include "engine/core/json.hpp"
 #include "engine/core/process_end.hpp"
 #include "library_command.hpp"
+#include "look/fonts.hpp"
 #include "mirror_command.hpp"
 #include "onboarding_command.hpp"
 #include "phones_command.hpp"
@@ -277,10 +279,6 @@ int runCommand(QCoreApplication& app, int argc, char** argv) {
     const int status = runThumbCommand(args, app);
     return status == 2 ? usage() : status;
   }
-  if (command == "share") {
-    const int status = runShareCommand(args);
-    return status == 2 ? usage() : status;
-  }
   if (command == "place") {
     const int status = runPlaceCommand(args);
     return status == 2 ? usage() : status;
@@ -296,6 +294,14 @@ int main(int argc, char** argv) {
   // Text is measured with the app's fonts, which needs a GUI application.
   if (argc >= 2 && std::string(argv[1]) == "hub-scene") {
     const int status = runHubScene(argc, argv);
+    return leaveProcess(status == 2 ? usage() : status);
+  }
+  // The share cards are painted with the app's fonts.
+  if (argc >= 2 && std::string(argv[1]) == "share") {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
+    registerFonts(VESSIK_BUILD_RESOURCES, [](const QString&) {});
+    const int status = runShareCommand(std::vector<std::string>(argv + 2, argv + argc));
     return leaveProcess(status == 2 ? usage() : status);
   }
   QCoreApplication app(argc, argv);

@@ -2,11 +2,15 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
 
 #include "Vessik/look/desk_sound.hpp"
+#include "Vessik/look/hub_share_card.hpp"
+#include "Vessik/look/hub_share_script.hpp"
+#include "Vessik/look/share_carry.hpp"
 #include "engine/core/json.hpp"
 #include "engine/media/share_video.hpp"
 
@@ -40,13 +44,14 @@ std::optional<double> number(const std::string& text) {
   return value;
 }
 
-// "--name value" pairs after the positional arguments; nullopt for a flag without its value.
+// "--name value" pairs among the positional words ("--script", a flag without a value, is one
+// of them); nullopt for a flag without its value.
 std::optional<std::map<std::string, std::string>> options(const std::vector<std::string>& args,
                                                           std::size_t from,
                                                           std::vector<std::string>& positional) {
   std::map<std::string, std::string> out;
   for (std::size_t i = from; i < args.size(); ++i) {
-    if (args[i].rfind("--", 0) != 0) {
+    if (args[i].rfind("--", 0) != 0 || args[i] == "--script") {
       positional.push_back(args[i]);
       continue;
     }
@@ -89,6 +94,69 @@ int run(Step&& step) {
   }
 }
 
+json::Value carryJson(double t, long long count) {
+  const ShareRunCarry scene = ShareRunCarry::at(t, count);
+  const ShareTicketSlot slot = ShareTicketSlot::at(t);
+  json::Value out = json::Value::object();
+  out["e"] = scene.e;
+  out["count"] = scene.count;
+  json::Value tiles = json::Value::array();
+  for (const ShareCarryTile& tile : scene.tiles) {
+    tiles.push_back({{"opacity", tile.opacity},
+                     {"x", tile.x},
+                     {"y", tile.y},
+                     {"scale", tile.scale},
+                     {"angle", tile.angle}});
+  }
+  out["tiles"] = tiles;
+  out["carryOpacity"] = slot.carryOpacity;
+  out["ticketOffset"] = slot.ticketOffset;
+  out["ticketOpacity"] = slot.ticketOpacity;
+  out["stamp"] = slot.stamp;
+  out["saluting"] = slot.saluting;
+  return out;
+}
+
+json::Value scriptJson(const HubShareScript& script) {
+  json::Value planes = json::Value::object();
+  for (const auto& [id, k] : script.planes) planes[id] = k;
+  json::Value flights = json::Value::array();
+  for (const auto& [destination, start] : script.flights) {
+    flights.push_back({{"destination", destination}, {"start", start}});
+  }
+  json::Value out = json::Value::object();
+  out["planes"] = planes;
+  out["flights"] = flights;
+  return out;
+}
+
+json::Value sceneJson(const HubScene& scene) {
+  json::Value destinations = json::Value::array();
+  for (const HubDestination& d : scene.destinations) destinations.push_back(toJson(d));
+  json::Value flights = json::Value::array();
+  for (const auto& [destination, start] : scene.flights) {
+    flights.push_back({{"destination", destination}, {"start", start}});
+  }
+  json::Value out = json::Value::object();
+  out["destinations"] = destinations;
+  out["flights"] = flights;
+  out["seen"] = scene.seen;
+  out["total"] = scene.total;
+  out["landed"] = scene.landed;
+  out["folder"] = scene.folder;
+  return out;
+}
+
+std::optional<json::Value> parsed(const std::optional<std::string>& text) {
+  if (!text) return std::nullopt;
+  try {
+    json::Value value = json::parse(*text);
+    if (value.is_object()) return value;
+  } catch (const std::exception&) {
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 int runShareCommand(const std::vector<std::string>& args) {
@@ -106,6 +174,47 @@ int runShareCommand(const std::vector<std::string>& args) {
     return text ? number(*text) : std::nullopt;
   };
 
+  if (args[0] == "carry") {
+    const auto data = parsed(flag("--data"));
+    const auto t = numberFlag("--at");
+    if (!data || !t || !positional.empty()) return 2;
+    print(carryJson(*t, data->value("count", 0LL)));
+    return 0;
+  }
+  if (args[0] == "sort") {
+    const auto data = parsed(flag("--data"));
+    const bool script = positional.size() == 1 && positional[0] == "--script";
+    const auto scene = numberFlag("--scene");
+    if (!data || (script && scene) || (!script && !positional.empty())) return 2;
+    try {
+      const HubShareData share = hubShareDataFromJson(*data);
+      if (script || scene) {
+        const HubShareScript made(share);
+        print(script ? scriptJson(made) : sceneJson(made.scene(*scene)));
+        return 0;
+      }
+      const auto still = writeHubSharePNG(share, shareCachesFolder());
+      print(json::Value{{"still", still ? json::Value(still->string()) : json::Value()}});
+    } catch (const std::exception& error) {
+      return answer(std::string(error.what()));
+    }
+    return 0;
+  }
+  if (args[0] == "sort-clip") {
+    const auto data = parsed(flag("--data"));
+    if (!data || !positional.empty()) return 2;
+    std::promise<std::optional<std::filesystem::path>> ended;
+    try {
+      media::ShareClipJob job(
+          hubShareClipOrder(hubShareDataFromJson(*data), shareCachesFolder()),
+          [&](std::optional<std::filesystem::path> clip) { ended.set_value(std::move(clip)); });
+      const auto clip = ended.get_future().get();
+      print(json::Value{{"clip", clip ? json::Value(clip->string()) : json::Value()}});
+    } catch (const std::exception& error) {
+      return answer(std::string(error.what()));
+    }
+    return 0;
+  }
   if (args[0] == "frames") {
     const auto out = flag("--out");
     const auto size = flag("--size");
