@@ -114,11 +114,13 @@ class Output {
     if (context_->pb->error < 0) check(context_->pb->error);
   }
 
-  void finish() {
-    if (av_write_trailer(context_) < 0) fail(step_);
+  // The trailer's failure is named by `step`, or by the output's own step when none is given.
+  void finish(const std::string& step = {}) {
+    const std::string& word = step.empty() ? step_ : step;
+    if (av_write_trailer(context_) < 0) fail(word);
     avio_flush(context_->pb);
     const int error = context_->pb->error;
-    if (avio_closep(&context_->pb) < 0 || error < 0) fail(step_);
+    if (avio_closep(&context_->pb) < 0 || error < 0) fail(word);
   }
 
  private:
@@ -244,7 +246,7 @@ void ShareVideo::writeFrames(const std::filesystem::path& file, double width, do
   }
   checkCancel(cancel);
   encode(codec.get(), nullptr, stream, output, packet.get());
-  output.finish();
+  output.finish("finish");
 }
 
 void ShareVideo::writeSound(const ShareSound& sound, const std::filesystem::path& file) {
