@@ -8,9 +8,11 @@
 #include "Vessik/foundation/setup_store.hpp"
 #include "Vessik/foundation/sleep_assertion.hpp"
 #include "Vessik/run/run_model.hpp"
+#include "Vessik/run/ticket_share_data.hpp"
 #include "Vessik/run/verdict_line.hpp"
 #include "Vessik/runwords/desk_lines.hpp"
 #include "Vessik/runwords/run_facts.hpp"
+#include "Vessik/runwords/run_nouns.hpp"
 
 namespace vessik::app {
 
@@ -99,8 +101,16 @@ void RunModel::finishRunNow(const RunSummary& summary, bool wasCatchUp) {
 }
 
 std::optional<TicketShareData> RunModel::ticketShareData() const {
-  // Share pictures come with sharing; until then a run has no ticket to share.
-  return std::nullopt;
+  TicketFacts facts;
+  facts.stage = state_.stage;
+  facts.summary = state_.summary;
+  facts.runs = services_.store ? static_cast<int>(services_.store->history().runs.size()) : 0;
+  facts.camera = cameraProfile().name;
+  facts.mediaNouns = mediaNouns(state_);
+  if (services_.setup) facts.look = services_.setup->look();
+  facts.phoneName = state_.phoneName;
+  facts.now = clock_.now();
+  return ticketShareDataOf(facts);
 }
 
 void RunModel::prepareShareVideo(const TicketShareData& data) {

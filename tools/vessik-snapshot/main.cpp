@@ -43,6 +43,7 @@
 #include "run_fixture.hpp"
 #include "scene_table.hpp"
 #include "settings_fixture.hpp"
+#include "share_scenes.hpp"
 #include "snapshot_modes.hpp"
 #include "sound_mode.hpp"
 #include "thumbnail_provider.hpp"
@@ -542,6 +543,11 @@ int run(const Options& o) {
   registerFonts(o.resources, [](const QString& line) {
     std::fprintf(stderr, "%s\n", line.toUtf8().constData());
   });
+  if (auto share = renderShareScene(scene->name, fixture, o.out, o.texts)) {
+    if (!share->ok) return fail(share->error);
+    for (const QString& line : share->lines) print(line);
+    return 0;
+  }
   if (scene->name == "meet-card") {
     // The saved picture itself: painted, not a view; the appearance plays no part.
     VessikSetup setup;

@@ -150,6 +150,8 @@ std::vector<Scene> makeScenes() {
         {"trace", K::boolean},
         {"probe", K::string},
         {"editing", K::string}}},
+      {"ticket-card", "", {{"data", K::object}, {"format", K::string}, {"time", K::number, true}}},
+      {"ticket-paper", "", {{"data", K::object}, {"stamp", K::number}}},
       {"glow",
        "Glow.qml",
        {{"worker", K::string},
