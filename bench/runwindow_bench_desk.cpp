@@ -10,6 +10,7 @@
 
 Q_IMPORT_QML_PLUGIN(Vessik_LookPlugin)
 Q_IMPORT_QML_PLUGIN(Vessik_RunWindowPlugin)
+Q_IMPORT_QML_PLUGIN(Vessik_SharingPlugin)
 Q_IMPORT_QML_PLUGIN(Vessik_RunFakePlugin)
 
 namespace {

@@ -15,6 +15,9 @@
 #include "Vessik/run/notes_worker.hpp"
 #include "Vessik/run/run_model.hpp"
 #include "Vessik/runwindow/notch_panel.hpp"
+#include "Vessik/sharing/qml/share_picker_coordinator.hpp"
+#include "Vessik/sharing/share_services.hpp"
+#include "Vessik/sharing/ticket_share_card.hpp"
 #include "Vessik/sorting/folder_sorter.hpp"
 #include "Vessik/tidy/tidier.hpp"
 #include "look/fonts.hpp"
@@ -43,7 +46,11 @@ StartupParts StartupParts::system(QStringList arguments, QString resources) {
   parts.makePhoneWatcher = [] { return std::make_unique<PhoneWatcher>(); };
   parts.makeRunModel = [](VolumeWatcher& volumes, PhoneWatcher& phones, RunStore& store,
                           SetupStore& setup, CardShelf& shelf) {
-    return std::make_unique<RunModel>(volumes, phones, store, setup, shelf);
+    RunModel::Services services = RunModel::Services::ofThisComputer(volumes, store, setup, shelf);
+    services.phones = &phones;
+    services.sharing = ticketSharing();
+    SharePickerCoordinator::useServices(ShareServices::ofThisComputer(services.desktop));
+    return std::make_unique<RunModel>(std::move(services));
   };
   return parts;
 }

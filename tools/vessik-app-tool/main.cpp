@@ -34,8 +34,9 @@
 using namespace vessik;
 using namespace vessik::app;
 
-int runShell(int argc, char** argv);     // shell.cpp
-int runHubScene(int argc, char** argv);  // hub_scene_command.cpp
+int runShell(int argc, char** argv);         // shell.cpp
+int runHubScene(int argc, char** argv);      // hub_scene_command.cpp
+int runShareTicketCommand(int argc, char** argv);  // share_ticket_command.cpp
 
 namespace vessik::app {
 int runNotesCommand(const std::vector<std::string>& args, QCoreApplication& app);
@@ -81,6 +82,9 @@ int usage() {
                "         flights, seen, total, landed, folder, width, height)\n");
   std::fprintf(stderr, "%s", thumbUsage);
   std::fprintf(stderr, "%s", shareUsage);
+  std::fprintf(stderr,
+               "       vessik-app-tool share ticket --run JSON | save FILE (--to PATH|--cancel) |\n"
+               "         menu FILE... [--saves JSON]\n");
   return 2;
 }
 
@@ -292,6 +296,12 @@ int main(int argc, char** argv) {
   // The shell needs a full application (windows, the tray) before anything else is made.
   if (argc >= 2 && std::string(argv[1]) == "shell") return leaveProcess(runShell(argc, argv));
   // Text is measured with the app's fonts, which needs a GUI application.
+  if (argc >= 3 && std::string(argv[1]) == "share" &&
+      (std::string(argv[2]) == "ticket" || std::string(argv[2]) == "save" ||
+       std::string(argv[2]) == "menu")) {
+    const int status = runShareTicketCommand(argc, argv);
+    return leaveProcess(status == 2 ? usage() : status);
+  }
   if (argc >= 2 && std::string(argv[1]) == "hub-scene") {
     const int status = runHubScene(argc, argv);
     return leaveProcess(status == 2 ? usage() : status);

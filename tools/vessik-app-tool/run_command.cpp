@@ -46,6 +46,7 @@
 #include "Vessik/run/run_model.hpp"
 #include "Vessik/run/run_services.hpp"
 #include "Vessik/run/run_values.hpp"
+#include "Vessik/sharing/ticket_share_card.hpp"
 #include "engine/backup/camera/archive_scan.hpp"
 #include "engine/backup/records/engine_error.hpp"
 #include "engine/backup/records/engine_event.hpp"
@@ -1137,7 +1138,7 @@ int Runner::exec() {
   services.assistant = std::make_shared<AgentDesk>(*setup_);
   services.notes = NotesDescriber::ofThisComputer();
   services.review = ReviewChecks::ofThisComputer();
-  services.sharing = Sharing::ofThisComputer();
+  services.sharing = ticketSharing();
   const DeviceSources& sources = fixture_->sources();
   after_ = std::make_unique<AfterRun>(
       o_.after, clock(),
@@ -1287,6 +1288,7 @@ int Runner::exec() {
   }
   out["blockedError"] = problemValue(s.blockedError);
   if (s.summary) out["summary"] = toJson(*s.summary);
+  out["ticketImages"] = *moreFieldValue(s, "ticketImages");
   print("end", out);
   model_.reset();
   status_ = 0;

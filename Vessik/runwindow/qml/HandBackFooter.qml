@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Vessik.Look
 import Vessik.RunWindow
+import Vessik.Sharing
 
 // The Hand back column's footer after the run: the primary action (and the next step once the
 // card is let go), the Share and More menus, at most one suggestion, and the credit line under
@@ -60,8 +61,7 @@ Item {
         if (action === "renameCamera")
             run.renameCamera(String(run.cameraNameSuggestion))
         else if (action === "shareTicket")
-            // No share sheet here yet: the pictures are shown in the file manager.
-            run.revealFiles(run.ticketImages)
+            ticketPicker.request += 1
         else if (action === "shareVideo")
             run.revealFile(String(run.shareRunVideo))
         else
@@ -221,6 +221,17 @@ Item {
         font: Type.caption
         color: Colors.inkDim
         textFormat: Text.PlainText
+    }
+
+    // The ticket pictures' share menu, opening under the buttons.
+    SharePicker {
+        id: ticketPicker
+        objectName: "ticketSharePicker"
+        x: 0
+        y: group.y
+        width: group.width
+        height: group.height
+        items: footer.run ? footer.run.ticketImages : []
     }
 
     // Return is the default button's, never a text field's (the bubble's field asks).

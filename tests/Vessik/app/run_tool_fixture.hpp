@@ -9,7 +9,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <memory>
 
 class RunToolFixture {
@@ -57,6 +56,7 @@ class RunToolFixture {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("XDG_CONFIG_HOME", path("config"));
     env.insert("XDG_DATA_HOME", path("data"));
+    env.insert("XDG_CACHE_HOME", path("cache"));
     process.setProcessEnvironment(env);
     process.start(VESSIK_APP_TOOL, QStringList{"run", "--store", path("store")} + args);
     process.waitForFinished(60000);

@@ -19,6 +19,7 @@
 
 Q_IMPORT_QML_PLUGIN(Vessik_LookPlugin)
 Q_IMPORT_QML_PLUGIN(Vessik_RunWindowPlugin)
+Q_IMPORT_QML_PLUGIN(Vessik_SharingPlugin)
 
 using namespace vessik;
 using namespace vessik::app;

@@ -11,6 +11,7 @@
 
 Q_IMPORT_QML_PLUGIN(Vessik_LookPlugin)
 Q_IMPORT_QML_PLUGIN(Vessik_RunWindowPlugin)
+Q_IMPORT_QML_PLUGIN(Vessik_SharingPlugin)
 Q_IMPORT_QML_PLUGIN(Vessik_RunFakePlugin)
 
 // Views are tested at a held clock: each test moves the time itself. The trace is the tests'
