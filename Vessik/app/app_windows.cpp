@@ -13,8 +13,13 @@
 #include "Vessik/app/app_commands.hpp"
 #include "Vessik/app/tray_menu.hpp"
 #include "Vessik/app/vessik_app.hpp"
+#include "Vessik/deskwords/screen_words.hpp"
+#include "Vessik/devices/phone_watcher.hpp"
+#include "Vessik/devices/volume_watcher.hpp"
 #include "Vessik/foundation/run_store.hpp"
 #include "Vessik/foundation/store_folder.hpp"
+#include "Vessik/frontdesk/desk_screen.hpp"
+#include "Vessik/frontdesk/front_desk_model.hpp"
 #include "Vessik/library/qml/thumbnail_provider.hpp"
 #include "Vessik/library/sorted_library.hpp"
 #include "Vessik/library/thumbnails.hpp"
@@ -72,20 +77,106 @@ AppWindows::AppWindows(VessikApp& app, QObject* parent)
   context->setContextProperty("sortedLibrary", &SortedLibrary::shared());
   addThumbnailProviders(*engine_, Thumbnails::shared());
   context->setContextProperty("sharedTidier", &Tidier::shared());
-  // Until the front desk takes it over, the shell brings the Tidy window forward.
+  // Until the desk's screen first appears, the shell brings the Tidy window forward.
   Tidier::shared().show = [this] { open("tidy"); };
   context->setContextProperty("folderSorter", &FolderSorter::shared());
-  // Until the front desk shows saved sorts itself: a saved sort opens in the "Sorted" window.
+  // Until the desk's screen first appears, a saved sort opens in the "Sorted" window.
   FolderSorter::shared().open = [this](const SortedShootRef& ref) {
     SortedLibrary::shared().open(ref.key());
     open("sorted");
   };
-  // Until the front desk presents it, the main window shows the sort sheet once a plan is ready.
+  // The main window shows the sort sheet once a plan is ready, whichever screen it shows.
   FolderSorter::shared().landed = [this] { emit sortSheetWanted(); };
+  makeDeskScreen();
+  context->setContextProperty("deskScreen", deskScreen_.get());
   makeTray();
 }
 
+void AppWindows::makeDeskScreen() {
+  DeskScreen::Links links;
+  RunModel& run = app_.run();
+  PhoneWatcher& phones = app_.phones();
+  links.runIdle = [&run] { return run.state().stage == Stage::idle; };
+  links.checkInCard = [&run](const MountedVolume& card, bool autopilot) {
+    run.checkIn(card, autopilot);
+  };
+  links.checkInPhone = [&run](const std::string& name) { run.checkInPhone(name); };
+  links.phone = [&run, &phones]() -> std::optional<PhoneGuest> {
+    const std::shared_ptr<PhoneDevice>& phone = phones.phone();
+    const PhoneWatcher::State& state = phones.state();
+    const std::optional<std::string> waiting =
+        state.kind == PhoneWatcher::State::Case::waitingForTrust
+            ? std::optional<std::string>(state.name)
+            : std::nullopt;
+    std::optional<DeskDone> done;
+    if (const auto& note = run.state().phoneDone)
+      done = DeskDone{note->verdict, note->at, note->copies};
+    return phoneGuestFor(phone ? phone->name() : std::nullopt, waiting, done);
+  };
+  // The sorter works with the run's assistant, as the run does.
+  const auto agent = [&run] {
+    const std::shared_ptr<Assistant>& assistant = run.services().assistant;
+    return assistant ? assistant->agent() : agent::VessikAgent();
+  };
+  links.sorterWorking = [] { return FolderSorter::shared().state().busy(); };
+  links.sorterKeepsOn = [] {
+    const SortState& state = FolderSorter::shared().state();
+    return state.busy() || state.kind == SortState::Kind::planning;
+  };
+  links.sorterToIdle = [] { FolderSorter::shared().setState(SortState::idle()); };
+  links.chooseAndSort = [agent] { FolderSorter::shared().chooseAndSort(agent()); };
+  links.sort = [agent](const std::filesystem::path& folder) {
+    FolderSorter::shared().sort(folder, agent());
+  };
+  links.installSorter = [this](std::function<void(const std::string&)> open,
+                               std::function<void()> landed, std::function<void()> pick) {
+    FolderSorter& sorter = FolderSorter::shared();
+    // With no screen, a saved sort opens in the "Sorted" window as the shell does it.
+    sorter.open = [this, open = std::move(open)](const SortedShootRef& ref) {
+      if (open) return open(ref.key());
+      SortedLibrary::shared().open(ref.key());
+      this->open("sorted");
+    };
+    // The desk's landed runs before the window's own, which the desk never replaces.
+    sorter.landed = [this, landed = std::move(landed)] {
+      if (landed) landed();
+      emit sortSheetWanted();
+    };
+    sorter.pick = std::move(pick);
+  };
+  links.installTidier = [this](std::function<void()> show) {
+    // With no screen, the shell brings the Tidy window forward itself.
+    Tidier::shared().show = show ? show : std::function<void()>([this] { open("tidy"); });
+  };
+  links.tidierShow = [] {
+    if (Tidier::shared().show) Tidier::shared().show();
+  };
+  links.tidyCheckIn = [](const std::filesystem::path& folder) { Tidier::shared().checkIn(folder); };
+  links.startRefining = [](const std::filesystem::path& folder) {
+    Tidier::shared().startRefining(folder, std::nullopt);
+  };
+  links.libraryOpen = [](const std::string& path) { SortedLibrary::shared().open(path); };
+  links.libraryShowAll = [] { SortedLibrary::shared().showAll(); };
+  links.openWindow = [this](const QString& id) { open(id); };
+  links.displayName = [this](const std::filesystem::path& folder) {
+    for (const MountedVolume& volume : app_.volumes().volumes())
+      if (volume.url == folder && !volume.name.empty()) return volume.name;
+    std::string s = folder.string();
+    while (s.size() > 1 && s.back() == '/') s.pop_back();
+    const std::filesystem::path trimmed(s);
+    return trimmed.has_filename() ? trimmed.filename().string() : s;
+  };
+  deskScreen_ = std::make_unique<DeskScreen>(app_.desk(), std::move(links));
+  DeskScreen* screen = deskScreen_.get();
+  // The iPhone follows the watcher's state and the run's last phone backup.
+  connect(&phones, &PhoneWatcher::stateChanged, screen, &DeskScreen::syncPhone);
+  connect(&run, &RunModel::fieldChanged, screen, [screen](RunModel::Field field) {
+    if (field == RunModel::Field::phoneDone) screen->syncPhone();
+  });
+}
+
 AppWindows::~AppWindows() {
+  deskScreen_.reset();
   Tidier::shared().show = nullptr;
   FolderSorter::shared().open = nullptr;
   FolderSorter::shared().landed = nullptr;

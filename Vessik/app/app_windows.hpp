@@ -20,6 +20,7 @@ class QMenu;
 namespace vessik::app {
 
 class AppCommands;
+class DeskScreen;
 class VessikApp;
 namespace settings {
 class SettingsModel;
@@ -47,6 +48,8 @@ class AppWindows : public QObject {
 
   AppCommands& commands() const { return *commands_; }
   settings::SettingsModel& settings() const { return *settings_; }
+  /// The front desk screen's actions over the app's models.
+  DeskScreen& deskScreen() const { return *deskScreen_; }
   QQmlEngine& engine() const { return *engine_; }
   /// Whether the tray icon is shown (the desktop has a tray).
   bool hasTray() const { return tray_ != nullptr; }
@@ -67,11 +70,13 @@ class AppWindows : public QObject {
   void makeTray();
   /// Rebuilds the tray's menu and tooltip when their items changed.
   void refreshTray();
+  void makeDeskScreen();
 
   VessikApp& app_;
   std::unique_ptr<QQmlEngine> engine_;
   std::unique_ptr<AppCommands> commands_;
   std::unique_ptr<settings::SettingsModel> settings_;
+  std::unique_ptr<DeskScreen> deskScreen_;
   QPointer<QQuickWindow> main_;
   std::map<QString, QPointer<QQuickWindow>> windows_;
   std::map<QString, int> raises_;

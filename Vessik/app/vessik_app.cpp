@@ -177,22 +177,6 @@ void VessikApp::replaySetup() {
   store_->setOnboarded(false);
 }
 
-void VessikApp::checkIn(const QString& path) {
-  for (const MountedVolume& card : volumes_->cards()) {
-    if (card.url == std::filesystem::path(path.toStdString())) {
-      run_->checkIn(card);
-      return;
-    }
-  }
-}
-
-void VessikApp::showDesk() {
-  desk_->onCheckIn = [this](const MountedVolume& card, bool autopilot) {
-    if (run_->state().stage == Stage::idle) run_->checkIn(card, autopilot);
-  };
-  desk_->start();
-}
-
 std::optional<MountedVolume> VessikApp::volumeHolding(const std::filesystem::path& folder) const {
   // The deepest mount point that holds the folder.
   std::optional<MountedVolume> best;

@@ -89,10 +89,6 @@ class VessikApp : public QObject {
 
   /// A new onboarding model on the same store and brain; the user is no longer onboarded.
   Q_INVOKABLE void replaySetup();
-  /// Checks in the plugged card mounted at path; does nothing for a path that is no card.
-  Q_INVOKABLE void checkIn(const QString& path);
-  /// The desk is shown: its cards go to the run only while the run is idle, and the desk starts.
-  Q_INVOKABLE void showDesk();
 
   // The three providers; each reads the run history afresh on every call.
   std::set<std::string> copyVolumeUUIDs() const;

@@ -68,6 +68,13 @@ bool someoneWaiting(const std::vector<DeskGuest>& guests, const std::optional<Ph
   return phone && !phone->done && !phone->needsTrust;
 }
 
+std::optional<PhoneGuest> phoneGuestFor(const std::optional<std::string>& name,
+                                        const std::optional<std::string>& waitingForTrust,
+                                        const std::optional<DeskDone>& done) {
+  if (!name || name->empty()) return std::nullopt;
+  return PhoneGuest{*name, waitingForTrust == name, done};
+}
+
 FolderTask recommendedTask(int files, int loose, int overlapping) {
   const bool tidyFirst =
       overlapping >= 1 || (loose >= 20 && static_cast<long long>(loose) * 10 >= files);
@@ -79,17 +86,17 @@ std::optional<FolderTask> highlightedTask(int files, int loose, int overlapping,
   return recommendedTask(files, loose, overlapping);
 }
 
-std::string tidyStatusLine(TidyStage stage, const std::string& sourceName, long long done,
+std::string tidyStatusLine(DeskTidyStage stage, const std::string& sourceName, long long done,
                            long long total) {
   switch (stage) {
-    case TidyStage::checkIn:
+    case DeskTidyStage::checkIn:
       return "Looking inside " + sourceName;
-    case TidyStage::plan:
+    case DeskTidyStage::plan:
       return sourceName + " is ready to tidy · See the plan";
-    case TidyStage::carry:
+    case DeskTidyStage::carry:
       return "Tidying " + sourceName + " · " + groupedInteger(done) + " of " +
              groupedInteger(total);
-    case TidyStage::other:
+    case DeskTidyStage::other:
       break;
   }
   return sourceName;

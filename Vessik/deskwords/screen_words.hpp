@@ -18,6 +18,12 @@ namespace vessik::app {
 /// A card waits (not done, not on autopilot), else a trusted phone not yet backed up.
 bool someoneWaiting(const std::vector<DeskGuest>& guests, const std::optional<PhoneGuest>& phone);
 
+/// The phone the desk shows: none without a named phone; it needs trust exactly when the watcher
+/// waits for the trust of a phone of this name.
+std::optional<PhoneGuest> phoneGuestFor(const std::optional<std::string>& name,
+                                        const std::optional<std::string>& waitingForTrust,
+                                        const std::optional<DeskDone>& done);
+
 enum class FolderTask { tidy, sort };
 /// Tidy when month folders overlap or a tenth or more of the files (at least 20) lie loose.
 FolderTask recommendedTask(int files, int loose, int overlapping);
@@ -25,9 +31,9 @@ FolderTask recommendedTask(int files, int loose, int overlapping);
 std::optional<FolderTask> highlightedTask(int files, int loose, int overlapping, bool waiting);
 
 /// The tidier's stages as the status line tells them.
-enum class TidyStage { checkIn, plan, carry, other };
+enum class DeskTidyStage { checkIn, plan, carry, other };
 /// "Looking inside X", "X is ready to tidy · See the plan", "Tidying X · 3 of 10", or X.
-std::string tidyStatusLine(TidyStage stage, const std::string& sourceName, long long done,
+std::string tidyStatusLine(DeskTidyStage stage, const std::string& sourceName, long long done,
                            long long total);
 
 /// One row of the recent list: a sort ("s" + its first root) or a tidy ("t" + its target).

@@ -1,5 +1,6 @@
 #include "Vessik/frontdesk/front_desk_model.hpp"
 
+#include <QJsonDocument>
 #include <QVariantMap>
 #include <algorithm>
 
@@ -11,9 +12,11 @@
 #include "Vessik/foundation/demo_trace.hpp"
 #include "Vessik/foundation/gui_thread.hpp"
 #include "Vessik/foundation/run_store.hpp"
+#include "Vessik/foundation/setup_store.hpp"
 #include "Vessik/foundation/sleep_assertion.hpp"
 #include "Vessik/frontdesk/guest_list.hpp"
 #include "Vessik/mirror/mirror_model.hpp"
+#include "Vessik/run/notes_worker.hpp"
 #include "Vessik/run/run_model.hpp"
 #include "engine/backup/records/run_control.hpp"
 #include "engine/core/log.hpp"
@@ -43,6 +46,7 @@ FrontDeskModel::Services FrontDeskModel::Services::ofThisComputer(VolumeWatcher&
   services.trace = &DemoTrace::shared();
   services.jobs = EngineJobs::ofThisComputer();
   services.desktop = Desktop::ofThisComputer();
+  services.notes = &NotesWorker::shared();
   return services;
 }
 
@@ -61,8 +65,15 @@ FrontDeskModel::FrontDeskModel(Services services, QObject* parent)
       guestList_(new GuestList(this)) {
   assertGuiThread();
   if (!services_.background) services_.background = threadPool();
-  if (services_.store)
+  if (services_.store) {
     connect(services_.store, &RunStore::historyChanged, this, &FrontDeskModel::copiesChanged);
+    connect(services_.store, &RunStore::historyChanged, this, &FrontDeskModel::runsChanged);
+  }
+  if (services_.setup)
+    connect(services_.setup, &SetupStore::setupChanged, this, &FrontDeskModel::lookChanged);
+  if (services_.notes)
+    connect(services_.notes, &NotesWorker::statusChanged, this,
+            &FrontDeskModel::notesStatusChanged);
   if (services_.volumes)
     connect(services_.volumes, &VolumeWatcher::volumesChanged, this,
             &FrontDeskModel::copiesChanged);
@@ -667,6 +678,37 @@ QVariantList FrontDeskModel::spareDrivesValue() const {
                             {"replaces", replaces}});
   }
   return list;
+}
+
+int FrontDeskModel::mirrorCandidates() const {
+  int candidates = services_.volumes ? static_cast<int>(services_.volumes->drives().size()) : 0;
+  if (services_.store && !services_.store->history().copies.empty()) ++candidates;
+  return candidates;
+}
+
+QVariant FrontDeskModel::fillTargetValue() const {
+  return outOfStep_ ? QVariant(QString::fromStdString(outOfStep_->to.label)) : QVariant();
+}
+
+QVariantList FrontDeskModel::runsValue() const {
+  QVariantList runs;
+  if (!services_.store) return runs;
+  for (const RunRecord& record : services_.store->history().runs)
+    runs.append(QJsonDocument::fromJson(QByteArray::fromStdString(json::writeLine(toJson(record))))
+                    .toVariant());
+  return runs;
+}
+
+QVariant FrontDeskModel::notesStatusValue() const {
+  return services_.notes ? services_.notes->statusLineValue() : QVariant();
+}
+
+QVariantMap FrontDeskModel::lookValue() const {
+  if (!services_.setup) return {};
+  return QJsonDocument::fromJson(
+             QByteArray::fromStdString(json::writeLine(toJson(services_.setup->setup().look))))
+      .toVariant()
+      .toMap();
 }
 
 }  // namespace vessik::app

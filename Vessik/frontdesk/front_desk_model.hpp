@@ -40,6 +40,7 @@ namespace vessik::app {
 class CardShelf;
 class DemoTrace;
 class GuestList;
+class NotesWorker;
 class RunStore;
 class SetupStore;
 class SleepAssertion;
@@ -68,6 +69,11 @@ class FrontDeskModel : public QObject {
   Q_PROPERTY(QVariantList copyRows READ copyRowsValue NOTIFY copiesChanged)
   Q_PROPERTY(QVariantList spareDrives READ spareDrivesValue NOTIFY copiesChanged)
   Q_PROPERTY(QVariant drivesSentence READ drivesSentenceValue NOTIFY copiesChanged)
+  Q_PROPERTY(int mirrorCandidates READ mirrorCandidates NOTIFY copiesChanged)
+  Q_PROPERTY(QVariant fillTarget READ fillTargetValue NOTIFY outOfStepChanged)
+  Q_PROPERTY(QVariantList runs READ runsValue NOTIFY runsChanged)
+  Q_PROPERTY(QVariant notesStatus READ notesStatusValue NOTIFY notesStatusChanged)
+  Q_PROPERTY(QVariantMap look READ lookValue NOTIFY lookChanged)
 
  public:
   using Guest = DeskGuest;
@@ -95,6 +101,8 @@ class FrontDeskModel : public QObject {
     Background background;
     /// "This computer" as a copy; CopyTarget::thisComputer() when null.
     std::function<CopyTarget()> thisComputer;
+    /// The library-notes queue whose line the copies show; none when null.
+    NotesWorker* notes = nullptr;
 
     /// The desk's own engine over this computer's disks (its journal folder named, not made),
     /// the shared trace and the session's desktop.
@@ -211,6 +219,15 @@ class FrontDeskModel : public QObject {
   QVariantList copyRowsValue() const;
   QVariantList spareDrivesValue() const;
   QVariant drivesSentenceValue() const;
+  /// The drives plugged in, and one more when a copy is saved: two or more offer the mirror.
+  int mirrorCandidates() const;
+  /// The label of the copy a fill catches up, while two copies are out of step.
+  QVariant fillTargetValue() const;
+  /// The saved runs in the history file's form, oldest first.
+  QVariantList runsValue() const;
+  QVariant notesStatusValue() const;
+  /// The mascot's look as its parts ({hat, face, hair, outfit}).
+  QVariantMap lookValue() const;
 
  signals:
   void asleepChanged();
@@ -229,6 +246,9 @@ class FrontDeskModel : public QObject {
   void fillResultChanged();
   void mirrorChanged();
   void copiesChanged();
+  void runsChanged();
+  void notesStatusChanged();
+  void lookChanged();
 
  private:
   /// What a new mirror works with: this computer's, over the desk's watcher, history and setup.

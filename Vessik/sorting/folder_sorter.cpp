@@ -1,5 +1,7 @@
 #include "Vessik/sorting/folder_sorter.hpp"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QStandardPaths>
 #include <QUuid>
 #include <cmath>
@@ -595,6 +597,12 @@ void FolderSorter::answer(const QString& period) {
     answerSplit(Collections::Period::year);
   else
     answerSplit(std::nullopt);
+}
+
+QVariantList FolderSorter::sortsValue() const {
+  return QJsonDocument::fromJson(QByteArray::fromStdString(sortsText(sorts_)))
+      .array()
+      .toVariantList();
 }
 
 }  // namespace vessik::app

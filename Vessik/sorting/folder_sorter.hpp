@@ -64,6 +64,7 @@ class FolderSorter : public QObject {
   Q_PROPERTY(bool stopping READ stopping NOTIFY stoppingChanged)
   Q_PROPERTY(QString statusLine READ statusLineText NOTIFY statusLineChanged)
   Q_PROPERTY(int sortCount READ sortCount NOTIFY sortsChanged)
+  Q_PROPERTY(QVariantList sorts READ sortsValue NOTIFY sortsChanged)
   Q_PROPERTY(QObject* hub READ hubObject CONSTANT)
 
  public:
@@ -182,6 +183,8 @@ class FolderSorter : public QObject {
   QString problemText() const { return QString::fromStdString(problem_.value_or("")); }
   QString statusLineText() const { return QString::fromStdString(statusLine().value_or("")); }
   int sortCount() const { return static_cast<int>(sorts_.size()); }
+  /// The recent sorts as "sorts.json" holds them.
+  QVariantList sortsValue() const;
   QObject* hubObject() { return hub_.get(); }
   Q_INVOKABLE void pickFolder() {
     if (pick) pick();

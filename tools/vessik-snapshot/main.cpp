@@ -59,6 +59,8 @@ Q_IMPORT_QML_PLUGIN(Vessik_TidyPlugin)
 Q_IMPORT_QML_PLUGIN(Vessik_OnboardingPlugin)
 Q_IMPORT_QML_PLUGIN(Vessik_LibraryPlugin)
 Q_IMPORT_QML_PLUGIN(Vessik_SettingsPlugin)
+Q_IMPORT_QML_PLUGIN(Vessik_FrontDeskPlugin)
+Q_IMPORT_QML_PLUGIN(Vessik_DeskFakePlugin)
 
 namespace vessik::app::snapshot {
 namespace {
@@ -636,6 +638,9 @@ int run(const Options& o) {
       };
     }
   }
+  // A scene that reads a fixture object itself reports what it could not take.
+  if (const QString problem = object->property("fixtureError").toString(); !problem.isEmpty())
+    return fail(problem);
   QObject* fake = object->property("run").value<QObject*>();
   if (scene->name == "pill") {
     // The pill reads the state the run model computes: from the run's keys, or given whole.

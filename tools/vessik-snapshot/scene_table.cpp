@@ -15,6 +15,21 @@ namespace {
 
 using K = KeyType;
 
+// The front desk's keys: the fake desk and run, the folder tools, the screen's flags.
+std::vector<SceneKey> frontDeskKeys(bool panel) {
+  std::vector<SceneKey> keys = {{"desk", K::object},
+                                {"run", K::run},
+                                {"sorter", K::object},
+                                {"tidier", K::object},
+                                {"looked", K::object},
+                                {"looking", K::boolean},
+                                {"dropTargeted", K::boolean},
+                                {"showHistory", K::boolean},
+                                {"trace", K::any}};
+  if (panel) keys.push_back({"width", K::number});
+  return keys;
+}
+
 std::vector<Scene> makeScenes() {
   return {
       {"kit", "Kit.qml", {}},
@@ -316,6 +331,22 @@ std::vector<Scene> makeScenes() {
         {"name", K::string},
         {"draft", K::string},
         {"width", K::number}}},
+      {"front-desk", "FrontDeskScene.qml", frontDeskKeys(false)},
+      {"guest-panel", "GuestPanelScene.qml", frontDeskKeys(true)},
+      {"folder-panel", "FolderPanelScene.qml", frontDeskKeys(true)},
+      {"guest-tile",
+       "GuestTileScene.qml",
+       {{"guest", K::object}, {"primary", K::boolean}, {"width", K::number}}},
+      {"phone-tile",
+       "PhoneTileScene.qml",
+       {{"phone", K::object}, {"primary", K::boolean}, {"width", K::number}}},
+      {"copy-row", "CopyRowScene.qml", {{"row", K::object}, {"width", K::number}}},
+      {"spare-drive-row", "SpareDriveRowScene.qml", {{"drive", K::object}, {"width", K::number}}},
+      {"recent-row",
+       "RecentRowScene.qml",
+       {{"sort", K::object}, {"tidy", K::object}, {"width", K::number}}},
+      {"last-run-strip", "LastRunStripScene.qml", {{"record", K::object}, {"width", K::number}}},
+      {"history", "HistoryScene.qml", {{"runs", K::list}, {"width", K::number}}},
   };
 }
 

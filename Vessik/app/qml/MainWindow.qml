@@ -5,6 +5,7 @@ import Vessik.Look
 import Vessik.RunWindow
 import Vessik.Onboarding
 import Vessik.Sorting
+import Vessik.FrontDesk
 
 // The main window: onboarding until set-up is done, then the run window while a run is under way,
 // else the front desk; the kit's page colour edge to edge, the trace's strip along the bottom.
@@ -77,14 +78,19 @@ ApplicationWindow {
     Component {
         id: deskView
         FrontDeskView {
+            objectName: "deskView"
             desk: app.desk
+            run: app.run
+            screen: deskScreen
             sorter: folderSorter
-            onSortLineClicked: sortPopup.open()
+            tidier: sharedTidier
+            onShowFolderSortChanged: showFolderSort ? sortPopup.open() : sortPopup.close()
         }
     }
 
-    // The sort sheet, until the front desk presents it: it comes up when a sort starts and when
-    // its plan is ready; closing it leaves the sort working.
+    // The sort sheet: it comes up when a sort starts, when its plan is ready and when the desk
+    // asks for it (its folder panel, its sort line); closing it leaves a sort under way working
+    // and lets a finished one go back to idle.
     Connections {
         target: folderSorter
         function onStateChanged() {
@@ -106,6 +112,7 @@ ApplicationWindow {
         closePolicy: Popup.NoAutoClose
         width: Math.min(sortSheet.implicitWidth, window.width)
         height: Math.min(sortSheet.implicitHeight, window.height)
+        onClosed: deskScreen.closeFolderSort()
         contentItem: FolderSortSheet {
             id: sortSheet
             sorter: folderSorter

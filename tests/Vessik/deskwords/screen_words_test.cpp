@@ -71,12 +71,12 @@ TEST(ScreenWords, TheRecommendation) {
 
 TEST(ScreenWords, TidyStatusAndRecentRows) {
   English english;
-  EXPECT_EQ(tidyStatusLine(TidyStage::checkIn, "Desktop", 0, 0), "Looking inside Desktop");
-  EXPECT_EQ(tidyStatusLine(TidyStage::plan, "Desktop", 0, 0),
+  EXPECT_EQ(tidyStatusLine(DeskTidyStage::checkIn, "Desktop", 0, 0), "Looking inside Desktop");
+  EXPECT_EQ(tidyStatusLine(DeskTidyStage::plan, "Desktop", 0, 0),
             "Desktop is ready to tidy · See the plan");
-  EXPECT_EQ(tidyStatusLine(TidyStage::carry, "Desktop", 1200, 5000),
+  EXPECT_EQ(tidyStatusLine(DeskTidyStage::carry, "Desktop", 1200, 5000),
             "Tidying Desktop · 1,200 of 5,000");
-  EXPECT_EQ(tidyStatusLine(TidyStage::other, "", 0, 0), "");
+  EXPECT_EQ(tidyStatusLine(DeskTidyStage::other, "", 0, 0), "");
 
   // Four sorts and two tidies (one undone): newest first; a sort without roots is "s".
   const std::vector<RecentSortFacts> sorts = {
@@ -186,4 +186,20 @@ TEST(ScreenWords, FolderDrop) {
   };
   for (const Case& c : cases) EXPECT_EQ(acceptFolderDrop(c.items, isFolder, take), c.accepted);
   EXPECT_EQ(dropped, (std::vector<fs::path>{"/a", "/refused"}));
+}
+
+TEST(ScreenWords, ThePhoneTheDeskShows) {
+  struct Case {
+    std::optional<std::string> name, waitingFor;
+    std::optional<PhoneGuest> phone;
+  };
+  const Case cases[] = {
+      {std::nullopt, std::nullopt, std::nullopt},
+      {"", std::nullopt, std::nullopt},  // a phone without a name is no phone
+      {"Ana", std::nullopt, PhoneGuest{"Ana", false, done}},
+      {"Ana", "Ana", PhoneGuest{"Ana", true, done}},
+      {"Ana", "Ben", PhoneGuest{"Ana", false, done}},  // another phone waits for trust
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(phoneGuestFor(c.name, c.waitingFor, done), c.phone) << c.name.value_or("none");
 }

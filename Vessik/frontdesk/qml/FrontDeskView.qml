@@ -1,0 +1,283 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Vessik.Look
+import Vessik.Mirror
+import Vessik.FrontDesk
+
+// The front desk: the header with History and Settings, the desk figure, the desk's two lines,
+// the guest panel and the folder panel. Each time it is shown it hands the desk its check-in,
+// starts the desk, reads the iPhone and installs the folder tools' handlers (screen.appear).
+// It keeps only its own flags; the models and the screen's actions do the rest.
+Item {
+    id: view
+    objectName: "frontDesk"
+    property var desk
+    property var run
+    property var screen
+    property var sorter: null
+    property var tidier: null
+    property bool drawsScrollContent: false
+
+    // The screen's own flags; they start over whenever the screen is made anew.
+    property bool showHistory: false
+    property bool showMirror: false
+    // The folder sort sheet is wanted up; the window that holds the screen presents the sheet and
+    // calls closeFolderSort when it goes.
+    property bool showFolderSort: false
+    property bool dropTargeted: false
+    property var looked: null
+    property bool looking: false
+
+    readonly property bool someoneWaiting: DeskScreenRules.someoneWaiting(desk.guests, desk.phone)
+    readonly property string sorterState: sorter && sorter.stateName ? sorter.stateName : "idle"
+    readonly property bool sorterWorking: sorterState === "finding" || sorterState === "looking"
+                                          || sorterState === "naming"
+    readonly property var look: desk.look && desk.look.hat !== undefined ? Mascot.look(desk.look)
+                                                                         : Mascot.firstRunLook
+
+    Component.onCompleted: if (screen) screen.appear()
+
+    Connections {
+        target: view.screen
+        ignoreUnknownSignals: true
+        function onFolderSortShown(shown) { view.showFolderSort = shown }
+        function onLookReady(look) {
+            view.looked = look
+            view.looking = false
+        }
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: Colors.canvas
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        // Header: the title stays centred while the buttons fit their 200 pt.
+        Item {
+            objectName: "header"
+            Layout.fillWidth: true
+            Layout.preferredHeight: 56
+            RowLayout {
+                anchors.fill: parent
+                anchors.leftMargin: 20
+                anchors.rightMargin: 20
+                Item { Layout.preferredWidth: 200 }
+                Item { Layout.fillWidth: true }
+                Text {
+                    text: "FRONT DESK"
+                    font: Type.font("JetBrainsMono-SemiBold", 10, 1.9)
+                    color: Colors.inkDim
+                    Accessible.role: Accessible.Heading
+                    Accessible.name: "Front desk"
+                }
+                Item { Layout.fillWidth: true }
+                Item {
+                    Layout.preferredWidth: 200
+                    Layout.fillHeight: true
+                    Row {
+                        anchors.right: parent.right
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 12
+                        QuietButton {
+                            id: historyButton
+                            objectName: "historyButton"
+                            text: "History"
+                            onClicked: view.showHistory = !view.showHistory
+                        }
+                        QuietButton {
+                            objectName: "settingsButton"
+                            text: "Settings"
+                            onClicked: view.screen.openSettings()
+                        }
+                    }
+                }
+            }
+            Rectangle {
+                anchors.bottom: parent.bottom
+                width: parent.width
+                height: 1
+                color: Colors.hairline
+            }
+        }
+
+        // The figure and the right column, centred, at most 1120 wide.
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Item {
+                id: mainArea
+                anchors.fill: parent
+                anchors.leftMargin: 40
+                anchors.rightMargin: 40
+                anchors.bottomMargin: 40
+                RowLayout {
+                    id: mainRow
+                    width: Math.min(mainArea.width, 1120)
+                    height: mainArea.height
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    spacing: 72
+                    DeskVessikStage {
+                        objectName: "deskStage"
+                        Layout.alignment: Qt.AlignVCenter
+                        look: view.look
+                        asleep: !!view.desk.asleep
+                        jumpTrigger: view.desk.jumpTrigger || 0
+                        showDesk: true
+                        arrivals: view.desk.arrivalsLabel
+                        dinging: !!view.desk.dinging
+                        bellTrigger: view.desk.bellTrigger || 0
+                        bellAction: function () { view.desk.ringBell() }
+                    }
+                    Item {
+                        id: rightColumn
+                        objectName: "rightColumn"
+                        Layout.preferredWidth: 560
+                        Layout.maximumWidth: 560
+                        Layout.fillHeight: true
+                        // A plain stack when an enclosing view draws the scroll content.
+                        Flickable {
+                            id: scroller
+                            objectName: view.drawsScrollContent ? "deskColumn" : "deskScroll"
+                            anchors.fill: parent
+                            clip: true
+                            interactive: !view.drawsScrollContent
+                            contentWidth: width
+                            contentHeight: Math.max(height - topMargin - bottomMargin,
+                                                    columnContent.implicitHeight)
+                            topMargin: 20
+                            bottomMargin: 20
+                            boundsBehavior: Flickable.StopAtBounds
+                            Accessible.role: view.drawsScrollContent ? Accessible.Grouping
+                                                                     : Accessible.Pane
+                            Accessible.name: view.drawsScrollContent ? "" : "Front desk"
+                            ScrollBar.vertical: ScrollBar {
+                                policy: view.drawsScrollContent ? ScrollBar.AlwaysOff
+                                                                : ScrollBar.AsNeeded
+                            }
+                            // Made while the screen has a desk, so nothing reads a desk that
+                            // is gone.
+                            Loader {
+                                id: columnContent
+                                active: !!view.desk
+                                width: scroller.width
+                                // Centred while it fits, from the top once it scrolls.
+                                y: Math.max(0, (scroller.height - 40 - implicitHeight) / 2)
+                                sourceComponent: Column {
+                                    spacing: 20
+                                    Column {
+                                        width: parent.width
+                                        spacing: 8
+                                        Text {
+                                            objectName: "deskLine"
+                                            width: parent.width
+                                            text: view.desk.line ? view.desk.line : " "
+                                            font: Type.bigTitle
+                                            color: Colors.ink
+                                            wrapMode: Text.Wrap
+                                        }
+                                        Text {
+                                            objectName: "deskSub"
+                                            visible: !!view.desk.sub
+                                            width: parent.width
+                                            text: view.desk.sub || ""
+                                            font: Type.small
+                                            color: Colors.inkDim
+                                            wrapMode: Text.Wrap
+                                        }
+                                    }
+                                    DeskPanel {
+                                        objectName: "guestPanel"
+                                        width: parent.width
+                                        name: "Guests"
+                                        highlighted: view.someoneWaiting
+                                        GuestPanel {
+                                            width: parent.width
+                                            desk: view.desk
+                                            screen: view.screen
+                                            showMirror: function () { view.showMirror = true }
+                                        }
+                                    }
+                                    DeskPanel {
+                                        objectName: "folderPanel"
+                                        width: parent.width
+                                        name: "Sort or tidy a folder"
+                                        highlighted: !view.someoneWaiting && !view.sorterWorking
+                                        FolderPanel {
+                                            width: parent.width
+                                            deskView: view
+                                        }
+                                    }
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    // The history popover under its button; Escape or a click outside closes it.
+    Popup {
+        id: history
+        objectName: "historyPopup"
+        parent: historyButton
+        y: historyButton.height + 6
+        x: historyButton.width - width
+        width: 360
+        padding: 16
+        onClosed: view.showHistory = false
+        background: RoundedBox {
+            radius: 10
+            color: Colors.surfaceRaised
+            borderColor: Colors.hairline
+            borderWidth: 1
+        }
+        contentItem: HistoryList {
+            runs: view.desk.runs || []
+        }
+    }
+
+    // The mirror sheet over the window; hiding it leaves the model working, and the desk keeps
+    // or drops it by its stage.
+    Popup {
+        id: mirrorPopup
+        objectName: "mirrorPopup"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        padding: 0
+        width: 780
+        height: 640
+        onClosed: {
+            view.showMirror = false
+            view.desk.mirrorClosed()
+        }
+        contentItem: Loader {
+            active: mirrorPopup.opened && !!view.desk.mirror
+            focus: true
+            sourceComponent: MirrorSheet {
+                model: view.desk.mirror
+                focus: true
+                close: function () { view.showMirror = false }
+            }
+        }
+    }
+    // The popups follow the flags; a popup closed by Escape or a click outside clears its flag.
+    onShowHistoryChanged: showHistory ? history.open() : history.close()
+    onShowMirrorChanged: {
+        if (desk.mirror)
+            desk.mirror.shown = showMirror
+        showMirror ? mirrorPopup.open() : mirrorPopup.close()
+    }
+
+    function closeFolderSort() {
+        showFolderSort = false
+        if (screen)
+            screen.closeFolderSort()
+    }
+}

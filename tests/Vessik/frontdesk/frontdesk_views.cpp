@@ -1,0 +1,184 @@
+// The fake desk and screen against the models' names, the rules' QML forms over real folders,
+// and the desk's snapshot scenes through vessik-snapshot.
+
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QMetaMethod>
+#include <QProcess>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include "Vessik/frontdesk/desk_screen.hpp"
+#include "Vessik/frontdesk/front_desk_model.hpp"
+#include "desk_screen_rules.hpp"
+
+Q_IMPORT_QML_PLUGIN(Vessik_LookPlugin)
+Q_IMPORT_QML_PLUGIN(Vessik_MirrorPlugin)
+Q_IMPORT_QML_PLUGIN(Vessik_FrontDeskPlugin)
+Q_IMPORT_QML_PLUGIN(Vessik_DeskFakePlugin)
+
+using vessik::app::DeskScreenRulesSingleton;
+
+namespace {
+
+// The names a fake offers that the model lacks (properties and functions), and how many it has.
+QStringList missingNames(QObject* fake, const QMetaObject& model, const QStringList& own,
+                         int& checked) {
+  const QMetaObject* meta = fake->metaObject();
+  QStringList missing;
+  for (int i = QObject::staticMetaObject.propertyCount(); i < meta->propertyCount(); ++i) {
+    const QString name = QString::fromLatin1(meta->property(i).name());
+    if (own.contains(name)) continue;
+    ++checked;
+    if (model.indexOfProperty(meta->property(i).name()) < 0) missing << name;
+  }
+  for (int i = QObject::staticMetaObject.methodCount(); i < meta->methodCount(); ++i) {
+    const QMetaMethod method = meta->method(i);
+    const QString name = QString::fromLatin1(method.name());
+    if (own.contains(name) || method.access() == QMetaMethod::Private) continue;
+    if (method.methodType() == QMetaMethod::Signal && name.endsWith("Changed")) continue;
+    ++checked;
+    bool found = false;
+    for (int j = 0; j < model.methodCount(); ++j)
+      found = found || QString::fromLatin1(model.method(j).name()) == name;
+    if (!found) missing << name + "()";
+  }
+  return missing;
+}
+
+struct ToolRun {
+  int exitCode = -1;
+  QString err;
+};
+
+ToolRun scene(const QString& name, const QString& fixture, const QString& appearance,
+              const QString& out) {
+  QProcess process;
+  process.start(VESSIK_SNAPSHOT_TOOL,
+                {"--scene", name, "--fixture", fixture, "--appearance", appearance, "--out", out});
+  process.waitForFinished(120000);
+  return {process.exitCode(), QString::fromUtf8(process.readAllStandardError())};
+}
+
+}  // namespace
+
+class FrontDeskViewsTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void everyNameOfTheFakesIsTheModels() {
+    QQuickItem keepsQuick;
+    QQmlEngine engine;
+    engine.addImportPath("qrc:/qt/qml");
+    struct Case {
+      const char* type;
+      const QMetaObject* model;
+    };
+    for (const Case& c : {Case{"FakeDeskModel", &vessik::app::FrontDeskModel::staticMetaObject},
+                          Case{"FakeDeskScreen", &vessik::app::DeskScreen::staticMetaObject}}) {
+      QQmlComponent component(&engine);
+      component.setData(QByteArray("import Vessik.DeskFake\n") + c.type + " {}", QUrl());
+      std::unique_ptr<QObject> fake(component.create());
+      QVERIFY2(fake, qPrintable(component.errorString()));
+      int checked = 0;
+      const QStringList missing = missingNames(fake.get(), *c.model, {"calls", "call"}, checked);
+      QVERIFY(checked > 10);
+      QVERIFY2(missing.isEmpty(), qPrintable(QString(c.type) + ": " + missing.join(", ")));
+    }
+  }
+
+  void aDropTakesOnlyALocalFolderAndTheFirstItemDecides() {
+    QTemporaryDir dir;
+    QDir(dir.path()).mkdir("Trip");
+    QFile file(dir.filePath("a.jpg"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QUrl folder = QUrl::fromLocalFile(dir.filePath("Trip"));
+    const QUrl photo = QUrl::fromLocalFile(dir.filePath("a.jpg"));
+    const QUrl remote("https://example.org/Trip");
+    DeskScreenRulesSingleton rules;
+    struct Case {
+      QVariantList urls;
+      QString folder;
+    };
+    const Case cases[] = {
+        {{}, ""},
+        {{folder}, dir.filePath("Trip")},
+        {{folder, photo}, dir.filePath("Trip")},
+        {{photo, folder}, ""},  // a file first refuses the drop
+        {{remote}, ""},
+        {{QUrl::fromLocalFile(dir.filePath("gone"))}, ""},
+        {{folder.toString()}, dir.filePath("Trip")},  // as text from the uri list
+    };
+    for (const Case& c : cases) QCOMPARE(rules.droppedFolder(c.urls), c.folder);
+  }
+
+  void recentRowsAskTheFileSystemWhetherTheirFolderIsHere() {
+    QTemporaryDir dir;
+    QDir(dir.path()).mkdir("second");
+    DeskScreenRulesSingleton rules;
+    const QVariantList sorts = {QVariantMap{
+        {"ref", QVariantMap{{"roots", QVariantList{"file://" + dir.filePath("gone"),
+                                                   "file://" + dir.filePath("second")}}}},
+        {"items", 1204},
+        {"collections", 7},
+        {"date", "2026-03-04T10:00:00Z"}}};
+    const QVariantList rootless = {QVariantMap{{"ref", QVariantMap{{"roots", QVariantList{}}}},
+                                               {"date", "2026-03-01T10:00:00Z"}}};
+    const QVariantList tidies = {QVariantMap{{"target", dir.filePath("moved")},
+                                             {"files", 3},
+                                             {"folders", 1},
+                                             {"date", "2026-03-05T10:00:00Z"},
+                                             {"undone", false}}};
+    const QVariantList rows = rules.recentRows(sorts + rootless, tidies);
+    QCOMPARE(rows.size(), 3);
+    const QVariantMap tidy = rows[0].toMap(), sort = rows[1].toMap(), bare = rows[2].toMap();
+    QCOMPARE(tidy.value("title").toString(), QString("moved"));
+    QVERIFY(!tidy.value("reachable").toBool());
+    QCOMPARE(sort.value("title").toString(), QString("gone"));
+    QVERIFY(sort.value("reachable").toBool());  // the second root is here
+    QCOMPARE(bare.value("id").toString(), QString("s"));
+    QVERIFY(!bare.value("reachable").toBool());
+  }
+
+  void theDesksScenesRender() {
+    QTemporaryDir dir;
+    const QString full = QFINDTESTDATA("fixtures/front-desk.json");
+    QVERIFY(!full.isEmpty());
+    const QStringList scenes = {"front-desk", "guest-panel", "folder-panel"};
+    for (const QString& name : scenes)
+      for (const QString& appearance : {"light", "dark"}) {
+        const ToolRun run =
+            scene(name, full, appearance, dir.filePath(name + "-" + appearance + ".png"));
+        QVERIFY2(run.exitCode == 0, qPrintable(name + ": " + run.err));
+      }
+    const QString pieces = QFINDTESTDATA("fixtures/pieces.json");
+    QFile file(pieces);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QVariantMap each = QJsonDocument::fromJson(file.readAll()).toVariant().toMap();
+    for (auto it = each.begin(); it != each.end(); ++it) {
+      const QString path = dir.filePath(it.key() + ".json");
+      QFile out(path);
+      QVERIFY(out.open(QIODevice::WriteOnly));
+      out.write(QJsonDocument::fromVariant(it.value()).toJson());
+      out.close();
+      const ToolRun run = scene(it.key(), path, "light", dir.filePath(it.key() + ".png"));
+      QVERIFY2(run.exitCode == 0, qPrintable(it.key() + ": " + run.err));
+    }
+    // A desk field the model does not have is the fixture's fault.
+    const ToolRun wrong =
+        scene("front-desk", R"({"desk": {"lines": "x"}})", "light", dir.filePath("wrong.png"));
+    QCOMPARE(wrong.exitCode, 2);
+    QVERIFY(wrong.err.contains("lines"));
+  }
+};
+
+QTEST_MAIN(FrontDeskViewsTest)
+#include "frontdesk_views.moc"

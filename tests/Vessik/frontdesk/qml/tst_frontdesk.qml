@@ -1,0 +1,437 @@
+import QtQuick
+import QtTest
+import Vessik.Look
+import Vessik.FrontDesk
+import Vessik.Mirror
+import Vessik.RunFake
+import Vessik.DeskFake
+
+// The front desk screen over the fake desk, screen and run: the lobby and tiles, the panels'
+// highlight, the copies, the folder panel, the history and what the views call.
+Item {
+    id: root
+    width: 1280
+    height: 800
+
+    Component { id: deskComponent; FakeDeskModel {} }
+    Component { id: screenComponent; FakeDeskScreen {} }
+    Component { id: runComponent; FakeRunModel {} }
+    Component {
+        id: toolComponent
+        QtObject {
+            property string stateName: "idle"
+            property var statusLine: null
+            property var sorts: []
+            property string stage: "idle"
+            property bool isBusy: false
+            property string sourceName: ""
+            property var carrying: null
+            property var recents: []
+        }
+    }
+    Component { id: viewComponent; FrontDeskView { width: 1280; height: 800 } }
+    Component { id: historyComponent; HistoryList { width: 328 } }
+    Component { id: mirrorComponent; FakeMirrorModel {} }
+
+    readonly property var cardDone: ({ verdict: "clearCard", at: 1700000000, copies: 2 })
+
+    function card(name, fields) {
+        const g = { path: "/media/me/" + name, name: name, title: name, make: "Sony",
+                    counting: false, newCount: 3, alreadySafe: 0, autopilot: false, isNew: false }
+        for (const key in (fields || {}))
+            g[key] = fields[key]
+        return g
+    }
+    function run(jobId, fields) {
+        const r = { jobId: jobId, date: "2026-03-04T10:15:00Z", camera: "Blue cam", media: 212,
+                    copied: 212, alreadyPresent: 0, bytes: 10,
+                    verdict: { clearCard: { copies: 2 } }, copies: ["A", "B"] }
+        for (const key in (fields || {}))
+            r[key] = fields[key]
+        return r
+    }
+
+    TestCase {
+        name: "FrontDesk"
+        when: windowShown
+
+        property var current: null
+
+        function init() {
+            Clock.setNow(0)
+            ReduceMotion.on = false
+            Trace.isOn = false
+        }
+        // The view goes before the fakes it reads.
+        function cleanup() {
+            if (current) {
+                current.destroy()
+                current = null
+                wait(0)
+            }
+        }
+        function makeDesk(fields) {
+            const desk = createTemporaryObject(deskComponent, root, {})
+            for (const key in (fields || {}))
+                desk[key] = key === "guests" ? DeskScreenRules.orderedGuests(fields[key])
+                                             : fields[key]
+            return desk
+        }
+        function show(deskFields, more) {
+            const tools = createTemporaryObject(toolComponent, root, {})
+            const properties = { desk: makeDesk(deskFields),
+                                 run: createTemporaryObject(runComponent, root, {}),
+                                 screen: createTemporaryObject(screenComponent, root, {}),
+                                 sorter: tools, tidier: tools }
+            for (const key in (more || {}))
+                properties[key] = more[key]
+            const view = viewComponent.createObject(root, properties)
+            cleanup()
+            current = view
+            waitForRendering(view)
+            return view
+        }
+        function named(item, name) {
+            if (item.objectName === name)
+                return item
+            for (let i = 0; i < item.children.length; ++i) {
+                const found = named(item.children[i], name)
+                if (found)
+                    return found
+            }
+            return null
+        }
+        function all(item, name, list) {
+            list = list || []
+            if (item.objectName === name && item.visible)
+                list.push(item)
+            for (let i = 0; i < item.children.length; ++i)
+                all(item.children[i], name, list)
+            return list
+        }
+        function shown(item, name) {
+            const found = named(item, name)
+            return found !== null && found.visible
+        }
+
+        function test_showingTheScreenAppearsOnce() {
+            const view = show({})
+            compare(view.screen.calls, ["call: appear()"])
+        }
+
+        function test_theLobby_data() {
+            return [
+                { tag: "empty", guests: [], phone: undefined, lobby: true, dividers: 0 },
+                { tag: "a phone alone", guests: [], phone: { name: "Ana", needsTrust: false },
+                  lobby: false, dividers: 0 },
+                { tag: "a phone and two cards", guests: [card("A"), card("B")],
+                  phone: { name: "Ana", needsTrust: false }, lobby: false, dividers: 2 },
+                { tag: "two cards", guests: [card("A"), card("B")], phone: undefined,
+                  lobby: false, dividers: 1 },
+            ]
+        }
+        function test_theLobby(data) {
+            const view = show({ guests: data.guests, phone: data.phone })
+            compare(shown(view, "lobby"), data.lobby)
+            compare(shown(view, "phoneTile"), data.phone !== undefined)
+            compare(all(view, "divider").length, data.dividers)
+            if (data.phone !== undefined) {
+                // The phone is primary only while no card is.
+                const button = named(view, "backUpPhone")
+                compare(button.buttonStyle, data.guests.length === 0 ? "primary" : "ghost")
+            }
+        }
+
+        function test_aCardTile_data() {
+            return [
+                { tag: "maybe-name", guest: card("A", { maybeName: "Blue cam", isNew: true }),
+                  badge: "IS THIS BLUE CAM?", status: "guestCount", text: "3 new clips",
+                  action: "backUpCard" },
+                { tag: "new camera", guest: card("A", { isNew: true }), badge: "NEW CAMERA",
+                  status: "guestCount", text: "3 new clips", action: "backUpCard" },
+                { tag: "counting", guest: card("A", { counting: true }), badge: "",
+                  status: "guestCounting", text: "Counting.", action: "backUpCard" },
+                { tag: "nothing new", guest: card("A", { newCount: 0, alreadySafe: 40 }),
+                  badge: "", status: "guestCount", text: "Nothing new · 40 already safe",
+                  action: "backUpCard" },
+                { tag: "not counted", guest: card("A", { alreadySafe: undefined }), badge: "",
+                  status: "guestCount", text: "Sony", action: "backUpCard" },
+                { tag: "autopilot", guest: card("A", { autopilot: true }), badge: "",
+                  status: "guestCount", text: "3 new clips", action: "autopilotStarting" },
+                { tag: "done", guest: card("A", { done: root.cardDone, isNew: true,
+                                                  autopilot: true, counting: true }),
+                  badge: "", status: "guestDone", text: "", action: "ejectCard" },
+            ]
+        }
+        function test_aCardTile(data) {
+            const view = show({ guests: [data.guest] })
+            const badge = named(view, "guestBadge")
+            compare(badge.visible ? badge.text : "", data.badge)
+            verify(shown(view, data.status), data.status)
+            if (data.text !== "")
+                compare(named(view, data.status).text, data.text)
+            for (const action of ["backUpCard", "autopilotStarting", "ejectCard"])
+                compare(shown(view, action), action === data.action, action)
+            compare(shown(view, "guestStamp"), data.guest.done !== undefined)
+            if (data.action === "backUpCard")
+                compare(named(view, "backUpCard").enabled, !data.guest.counting)
+        }
+
+        function test_aPhoneTile_data() {
+            return [
+                { tag: "needs trust", phone: { name: "Ana", needsTrust: true, done: null },
+                  status: "iPhone · unlock it and tap Trust", button: "" },
+                { tag: "to back up", phone: { name: "Ana", needsTrust: false, done: null },
+                  status: "iPhone · read-only", button: "Back up iPhone…", style: "primary" },
+                { tag: "backed up", phone: { name: "Ana", needsTrust: false, done: root.cardDone },
+                  button: "Back up again…", style: "ghost" },
+            ]
+        }
+        function test_aPhoneTile(data) {
+            const view = show({ phone: data.phone })
+            const status = named(view, "phoneStatus")
+            if (data.status)
+                compare(status.text, data.status)
+            verify(Qt.colorEqual(status.color, data.phone.needsTrust ? Colors.warnAmber
+                                                                     : Colors.inkDim))
+            const button = named(view, "backUpPhone")
+            compare(button.visible, data.button !== "")
+            if (data.button !== "") {
+                compare(button.text, data.button)
+                compare(button.buttonStyle, data.style)
+                mouseClick(button)
+                compare(view.screen.calls[1], "call: checkInPhone(\"Ana\")")
+            }
+        }
+
+        function test_aTilesButtonsCallTheDesk() {
+            const view = show({ guests: [card("A"), card("B", { done: root.cardDone })] })
+            mouseClick(all(view, "backUpCard")[0])
+            mouseClick(all(view, "ejectCard")[0])
+            compare(view.desk.calls, ["call: handOff(\"/media/me/A\")",
+                                      "call: eject(\"/media/me/B\")"])
+        }
+
+        function test_thePanelThatIsHighlighted_data() {
+            return [
+                { tag: "a card waits", guests: [card("A")], sorter: "idle", highlighted: "guest" },
+                { tag: "its backup is done", guests: [card("A", { done: root.cardDone })],
+                  sorter: "idle", highlighted: "folder" },
+                { tag: "a sort is looking", guests: [], sorter: "looking", highlighted: "" },
+                { tag: "a sort is planning", guests: [], sorter: "planning",
+                  highlighted: "folder" },
+                { tag: "a phone needs trust", guests: [], sorter: "idle",
+                  phone: { name: "Ana", needsTrust: true }, highlighted: "folder" },
+                { tag: "a trusted phone", guests: [], sorter: "idle",
+                  phone: { name: "Ana", needsTrust: false }, highlighted: "guest" },
+            ]
+        }
+        function test_thePanelThatIsHighlighted(data) {
+            const view = show({ guests: data.guests, phone: data.phone })
+            view.sorter.stateName = data.sorter
+            compare(named(view, "guestPanel").highlighted, data.highlighted === "guest")
+            compare(named(view, "folderPanel").highlighted, data.highlighted === "folder")
+        }
+
+        function test_theCopies_data() {
+            const saved = [{ id: "1", label: "Copy 1", name: "Travel", free: "812 GB",
+                             pluggedIn: true }]
+            const spare = [{ path: "/m/S", name: "S", free: null, canAdd: true, replaces: [] }]
+            return [
+                { tag: "no copy, no drive", drivesSentence:
+                      "No drives plugged in. You'll pick a copy on your first backup.",
+                  copyRows: [], spareDrives: [], candidates: 0,
+                  note: "No drives plugged in. You'll pick a copy on your first backup.",
+                  mirror: false },
+                { tag: "a copy and a spare", copyRows: saved, spareDrives: spare, candidates: 2,
+                  note: "Pick a drive to hold your copies.", mirror: true },
+                { tag: "a copy alone", copyRows: saved, spareDrives: [], candidates: 1,
+                  note: "", mirror: false },
+            ]
+        }
+        function test_theCopies(data) {
+            const view = show({ copyRows: data.copyRows, spareDrives: data.spareDrives,
+                                drivesSentence: data.drivesSentence,
+                                mirrorCandidates: data.candidates })
+            const note = named(view, "drivesNote")
+            compare(note.visible ? note.text : "", data.note)
+            compare(shown(view, "mirrorTwoDrives"), data.mirror)
+            compare(all(view, "copyName").length, data.copyRows.length)
+            compare(shown(view, "addAsCopy"), data.spareDrives.length > 0)
+        }
+
+        function test_theMirrorEntryFollowsTheMirrorsStage() {
+            const mirror = createTemporaryObject(mirrorComponent, root,
+                                                 { fixture: { stage: "pick" } })
+            const view = show({ mirrorCandidates: 2, mirror: mirror })
+            verify(shown(view, "mirrorTwoDrives"))
+            verify(!shown(view, "mirrorStatus"))
+            mirror.fixture = { stage: "comparing" }
+            verify(!shown(view, "mirrorTwoDrives"))
+            verify(shown(view, "mirrorStatus"))
+            mouseClick(named(view, "mirrorStatus"))
+            verify(view.showMirror)
+            verify(mirror.shown)  // the mirror knows the user looks at it
+            view.showMirror = false
+            verify(!mirror.shown)
+            compare(view.desk.calls, ["call: mirrorClosed()"])
+        }
+
+        function test_aFillAndItsResult() {
+            const view = show({ outOfStepTitle: "Copy 3 files to Travel",
+                                outOfStepSentence: "Travel lacks 3 files.",
+                                fillTarget: "Travel", fillResult: "Travel is caught up." })
+            verify(shown(view, "fillButton"))
+            verify(shown(view, "outOfStep"))
+            verify(shown(view, "fillResult"))
+            mouseClick(named(view, "fillButton"))
+            compare(view.desk.calls, ["call: fillMissing()"])
+            view.desk.filling = [0, 0]
+            verify(!shown(view, "fillButton"))
+            verify(!shown(view, "fillResult"))  // never while a fill runs
+            compare(named(view, "fillProgressText").text, "Copying to Travel: 0 of 0 checked")
+        }
+
+        function test_aSpareDrivesButtonsInOrder() {
+            const drive = { path: "/m/S", name: "S", free: "1.9 TB", canAdd: true,
+                            replaces: [{ index: 0, name: "Travel" }, { index: 1, name: "Home" }] }
+            const view = show({ spareDrives: [drive] })
+            const buttons = all(view, "useInstead")
+            compare(buttons.map(b => b.text), ["Use instead of Travel", "Use instead of Home"])
+            compare(named(view, "driveDetail").text, "1.9 TB free · not a copy yet")
+            mouseClick(buttons[1])
+            mouseClick(named(view, "addAsCopy"))
+            compare(view.desk.calls, ["call: replaceCopy(1, \"/m/S\")", "call: addCopy(\"/m/S\")"])
+        }
+
+        function test_theLookCardsRecommendation_data() {
+            return [
+                { tag: "20 of 200 loose", files: 200, loose: 20, overlapping: 0, tidy: true },
+                { tag: "19 loose", files: 200, loose: 19, overlapping: 0, tidy: false },
+                { tag: "25 of 300 loose", files: 300, loose: 25, overlapping: 0, tidy: false },
+                { tag: "one overlap", files: 300, loose: 0, overlapping: 1, tidy: true },
+                { tag: "a card waits", files: 200, loose: 20, overlapping: 0, tidy: true,
+                  waiting: true },
+            ]
+        }
+        function test_theLookCardsRecommendation(data) {
+            const look = DeskScreenRules.lookValue({ url: "/home/me/Desktop", files: data.files,
+                                                     folders: 2, loose: data.loose,
+                                                     overlapping: data.overlapping })
+            const view = show({ guests: data.waiting ? [card("A")] : [] }, { looked: look })
+            verify(shown(view, "lookCard"))
+            verify(!shown(view, "dropZone"))
+            const tidy = named(view, "tidyChoice"), sort = named(view, "sortChoice")
+            compare(tidy.highlighted, !data.waiting && data.tidy)
+            compare(sort.highlighted, !data.waiting && !data.tidy)
+            // The hint shows whenever tidying is what the folder's content calls for.
+            compare(named(tidy, "choiceHint").visible, data.tidy)
+            compare(named(sort, "choiceButton").text, "Sort Desktop…")
+            mouseClick(named(sort, "choiceButton"))
+            compare(view.screen.calls[1], "call: sortLooked(\"/home/me/Desktop\")")
+            compare(view.looked, null)
+            verify(shown(view, "dropZone"))
+            compare(named(view, "chooseFolder").buttonStyle, data.waiting ? "ghost" : "primary")
+        }
+
+        function test_lookingShowsTheSpinnerAndTheLookArrives() {
+            const view = show({})
+            view.looking = true
+            verify(shown(view, "lookingSpinner"))
+            verify(!shown(view, "chooseFolder"))
+            view.screen.lookReady({ url: "/x/Y", name: "Y", files: 1, folders: 0, loose: 1,
+                                    overlapping: 0, summary: null })
+            compare(view.looking, false)
+            verify(shown(view, "lookCard"))
+            compare(named(view, "lookName").text, "Y")
+        }
+
+        function test_dropsAreRefusedWhenTheScrollContentIsDrawnElsewhere() {
+            for (const draws of [false, true]) {
+                const view = show({}, { drawsScrollContent: draws })
+                compare(named(view, "dropArea").enabled, !draws)
+                verify(shown(view, "chooseFolder"))
+                compare(named(view, draws ? "deskColumn" : "deskScroll").Accessible.name,
+                        draws ? "" : "Front desk")
+            }
+        }
+
+        function test_theRecentList_data() {
+            const sort = (i) => ({ ref: { roots: ["/nowhere/s" + i], labels: [], folder: "" },
+                                   items: 10, collections: 1,
+                                   date: "2026-03-0" + i + "T10:00:00Z" })
+            const tidy = (i, undone) => ({ source: "D", target: "/nowhere/t" + i, inPlace: false,
+                                           files: 3, folders: 1, undone: undone,
+                                           date: "2026-03-0" + i + "T11:00:00Z" })
+            return [
+                { tag: "four sorts and two tidies", sorts: [sort(1), sort(2), sort(3), sort(4)],
+                  tidies: [tidy(5, false), tidy(6, false)], button: "See all 4 sorted",
+                  rows: ["recent:t/nowhere/t6", "recent:t/nowhere/t5", "recent:s/nowhere/s4"] },
+                { tag: "three sorts", sorts: [sort(1), sort(2), sort(3)], tidies: [],
+                  button: "See all sorted",
+                  rows: ["recent:s/nowhere/s3", "recent:s/nowhere/s2", "recent:s/nowhere/s1"] },
+                { tag: "only tidies, one undone", sorts: [], tidies: [tidy(1, false), tidy(2, true)],
+                  button: "", rows: ["recent:t/nowhere/t1"] },
+            ]
+        }
+        function test_theRecentList(data) {
+            const view = show({})
+            view.sorter.sorts = data.sorts
+            view.tidier.recents = data.tidies
+            const button = named(view, "seeAllSorted")
+            compare(button.visible ? button.text : "", data.button)
+            const rows = named(view, "recentList").children[2]
+            const ids = []
+            for (let i = 0; i < rows.parent.children.length; ++i) {
+                const child = rows.parent.children[i]
+                if (child.objectName.startsWith("recent:"))
+                    ids.push(child.objectName)
+            }
+            compare(ids, data.rows)
+            // None of these folders is here.
+            compare(all(view, "recentGone").length, data.rows.length)
+        }
+
+        function test_theHistory() {
+            const list = createTemporaryObject(historyComponent, root, { runs: [] })
+            verify(shown(list, "noRuns"))
+            const runs = []
+            for (let i = 1; i <= 15; ++i)
+                runs.push(run("j" + i, { media: i }))
+            list.runs = runs
+            verify(!shown(list, "noRuns"))
+            const strips = all(list, "stripDetail")
+            compare(strips.length, 12)
+            compare(strips[0].text, "Mar 4, 2026 · Blue cam · 15 clips · 2 copies")
+            compare(strips[11].text, "Mar 4, 2026 · Blue cam · 4 clips · 2 copies")
+        }
+
+        function test_theLastRunStripsStamp_data() {
+            return [
+                { tag: "card, partial", record: run("j", { verdict: { partial: { verified: 1, required: 2 } },
+                                                           verifiedCopies: 1 }),
+                  detail: "Mar 4, 2026 · Blue cam · 212 clips · 1 of 2 copies", stamp: "partial" },
+                { tag: "iPhone, partial", record: run("j", { verdict: { partial: { verified: 1, required: 2 } },
+                                                             cameraID: "iphone:ab" }),
+                  stamp: "partialPhone" },
+                { tag: "no colon", record: run("j", { cameraID: "iphone" }), stamp: "clearCard" },
+            ]
+        }
+        function test_theLastRunStripsStamp(data) {
+            const view = show({ runs: [data.record] })
+            const stamp = named(view, "stripStamp")
+            compare(stamp.verdict, data.stamp)
+            if (data.detail)
+                compare(named(view, "stripDetail").text, data.detail)
+        }
+
+        function test_closingTheSortSheetTellsTheScreen() {
+            const view = show({})
+            view.screen.folderSortShown(true)
+            verify(view.showFolderSort)
+            view.closeFolderSort()
+            verify(!view.showFolderSort)
+            compare(view.screen.calls[1], "call: closeFolderSort()")
+        }
+    }
+}

@@ -1,0 +1,3 @@
+import QtQuick
+
+DeskPieceScene { piece: "history" }
