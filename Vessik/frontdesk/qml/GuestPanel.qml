@@ -76,6 +76,15 @@ Column {
         visible: !lobbyShown
         readonly property bool lobbyShown: panel.guestCount === 0 && !panel.hasPhone
         width: panel.width
+        // A card changing place settles into its new place.
+        move: Transition {
+            NumberAnimation {
+                property: "y"
+                duration: Motions.settle
+                easing.type: Easing.BezierSpline
+                easing.bezierCurve: Motions.settleCurve
+            }
+        }
         PhoneGuestTile {
             objectName: "phoneTile"
             visible: panel.hasPhone
