@@ -111,7 +111,7 @@ Column {
             id: tidyRow
             spacing: 6
             Symbol {
-                name: "folder"
+                name: "folder.badge.gearshape"
                 size: 13
                 color: Colors.ink
             }
