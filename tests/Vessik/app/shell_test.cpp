@@ -31,6 +31,7 @@
 #include "Vessik/onboarding/onboarding_model.hpp"
 #include "Vessik/run/run_model.hpp"
 #include "Vessik/runwindow/notch_panel.hpp"
+#include "Vessik/sorting/folder_sorter.hpp"
 #include "Vessik/tidy/tidier.hpp"
 #include "engine/core/atomic_file.hpp"
 #include "qml/clock.hpp"
@@ -511,6 +512,39 @@ class ShellTest : public QObject {
     QVERIFY(rail);
     windows.commands().trigger("replaySetup");
     QCOMPARE(shown(), QString("onboardingView"));
+  }
+
+  void theDeskBringsUpTheWindowsSortSheetAndHearsItClose() {
+    VessikApp app(parts());
+    AppWindows windows(app);
+    QQuickWindow* main = windows.showMain();
+    QVERIFY(main);
+    app.onboarding().finish();
+    auto* view = main->findChild<QQuickItem*>("deskView");
+    auto* popup = main->findChild<QObject*>("sortPopup");
+    QVERIFY(view && popup);
+    const auto up = [&] { return popup->property("visible").toBool(); };
+    QVERIFY(!up());
+    // The folder panel's sort line raises the desk's flag; the window's one sheet comes up.
+    view->setProperty("showFolderSort", true);
+    QVERIFY(up());
+    // Closing the sheet tells the desk's screen, which lowers the flag.
+    QVERIFY(QMetaObject::invokeMethod(popup, "close"));
+    QVERIFY(!up());
+    QVERIFY(!view->property("showFolderSort").toBool());
+    // A plan made ready reaches both the desk's handler and the window's own.
+    QSignalSpy wanted(&windows, &AppWindows::sortSheetWanted);
+    QVERIFY(FolderSorter::shared().landed);
+    FolderSorter::shared().landed();
+    QCOMPARE(wanted.count(), 1);
+    QVERIFY(up());
+    QVERIFY(view->property("showFolderSort").toBool());
+    QVERIFY(QMetaObject::invokeMethod(popup, "close"));
+    // With the run window shown in place of the desk, the sheet still comes up.
+    app.run().setStage(Stage::plan);
+    FolderSorter::shared().landed();
+    QCOMPARE(wanted.count(), 2);
+    QVERIFY(up());
   }
 
   void runViewAsksWhereToSaveTheWorthALookList() {
