@@ -71,30 +71,52 @@ QImage Thumbnails::cached(const fs::path& file) {
   return it->second.image;
 }
 
-void Thumbnails::image(const fs::path& file, std::function<void(std::optional<QImage>)> done) {
+int Thumbnails::image(const fs::path& file, std::function<void(std::optional<QImage>)> done) {
   if (QImage kept = cached(file); !kept.isNull()) {
     done(kept);
-    return;
+    return 0;
   }
   const QSize size = pixelSize();
+  const int request = nextRequest_++;
+  ++requested_;
+  auto cancelled = std::make_shared<std::atomic<bool>>(false);
+  pending_[request] = cancelled;
   auto relay = relay_;
   runCounted(
       relay_, services_.background,
-      [relay, this, file, size, generate = services_.generate, cacheHome = services_.cacheHome,
+      [relay, this, request, cancelled, dropped = dropped_, file, size,
+       generate = services_.generate, cacheHome = services_.cacheHome,
        done = std::move(done)]() mutable {
+        // A tile that went or moved to another file before this began costs no decoding.
+        if (*cancelled) {
+          ++*dropped;
+          return;
+        }
         std::optional<QImage> picture = fromDesktopCache(cacheHome, file);
         const bool made = !picture;
         if (!picture) picture = generate(file, size);
         if (picture) *picture = fitted(std::move(*picture), size);
         // The relay drops this once the object is gone, so `this` is alive when it runs.
-        relay->post([this, file, made, picture = std::move(picture), done = std::move(done)] {
+        relay->post([this, request, cancelled, file, made, picture = std::move(picture),
+                     done = std::move(done)] {
+          pending_.erase(request);
           if (made) ++generated_;
           // A failure is not kept: the next request tries again.
-          if (picture && !picture->isNull()) keep(file, *picture);
-          done(picture && !picture->isNull() ? picture : std::nullopt);
+          const bool good = picture && !picture->isNull();
+          if (good) keep(file, *picture);
+          // A late answer still fills the cache, but never reaches a tile that has gone.
+          if (!*cancelled) done(good ? picture : std::nullopt);
         });
       },
       "thumbnails");
+  return request;
+}
+
+void Thumbnails::cancel(int request) {
+  const auto it = pending_.find(request);
+  if (it == pending_.end()) return;
+  *it->second = true;
+  pending_.erase(it);
 }
 
 void Thumbnails::keep(const fs::path& file, const QImage& image) {

@@ -8,6 +8,7 @@
 
 #include <QImage>
 #include <QObject>
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <list>
@@ -50,8 +51,11 @@ class Thumbnails : public QObject {
   /// The picture kept for file, or a null image: for a view's first draw.
   QImage cached(const std::filesystem::path& file);
   /// Calls done on the GUI thread with the picture of file, or none. A kept picture answers at
-  /// once, before this returns.
-  void image(const std::filesystem::path& file, std::function<void(std::optional<QImage>)> done);
+  /// once, before this returns (and 0 comes back); otherwise the request's number, for cancel.
+  int image(const std::filesystem::path& file, std::function<void(std::optional<QImage>)> done);
+  /// Drops a pending request: it is not decoded unless its decoding has begun, and done is never
+  /// called. An answered or unknown number is ignored.
+  void cancel(int request);
 
   /// The picture the desktop's thumbnail cache holds for file, when it is current (its URI and
   /// modification time match); none otherwise. Any thread.
@@ -62,6 +66,9 @@ class Thumbnails : public QObject {
 
   /// Pictures made by the generator so far (the desktop cache's do not count).
   int generated() const { return generated_; }
+  /// Requests made so far, and those cancelled before their decoding began.
+  int requested() const { return requested_; }
+  int dropped() const { return *dropped_; }
   /// The pixel size pictures are fitted in now.
   QSize pixelSize() const;
 
@@ -78,6 +85,10 @@ class Thumbnails : public QObject {
   std::map<std::filesystem::path, Entry> cache_;
   std::int64_t bytes_ = 0;
   int generated_ = 0;
+  int requested_ = 0;
+  std::shared_ptr<std::atomic<int>> dropped_ = std::make_shared<std::atomic<int>>(0);
+  int nextRequest_ = 1;
+  std::map<int, std::shared_ptr<std::atomic<bool>>> pending_;  // by number: cancelled
 };
 
 }  // namespace vessik::app

@@ -1,5 +1,6 @@
 // Thumbnails: kept pictures answer at once, failures are asked again, the desktop's cache is
-// used only while current, and the media layer's pictures fit the tile's size.
+// used only while current, cancelled requests cost no decoding and reach nobody, and the media
+// layer's pictures fit the tile's size.
 
 #include "Vessik/library/thumbnails.hpp"
 
@@ -121,6 +122,34 @@ class ThumbnailsTest : public QObject {
     QCOMPARE(picture->pixelColor(0, 0), QColor(Qt::blue));
     QCOMPARE(picture->size(), QSize(168, 105));
     QVERIFY(asked_.empty());
+  }
+
+  void aCancelledRequestIsNotDecodedAndALateAnswerReachesNobody() {
+    TestFolders folders;
+    const fs::path a = folders.path("a.jpg"), b = folders.path("b.jpg");
+    writeFileAtomically(a, "x");
+    writeFileAtomically(b, "x");
+    Thumbnails thumbnails(services(folders.path("cache")));
+    int answers = 0;
+    // Gone before its decoding began: never decoded, never answered.
+    thumbnails.cancel(thumbnails.image(a, [&](std::optional<QImage>) { ++answers; }));
+    settle();
+    QVERIFY(asked_.empty());
+    QCOMPARE(thumbnails.dropped(), 1);
+    QVERIFY(thumbnails.cached(a).isNull());
+
+    // Gone while decoding: the picture is kept for the next tile, the gone one hears nothing.
+    const int late = thumbnails.image(b, [&](std::optional<QImage>) { ++answers; });
+    QVERIFY(late > 0);
+    queue_.front()();
+    queue_.pop_front();
+    thumbnails.cancel(late);
+    settle();
+    QCOMPARE(answers, 0);
+    QCOMPARE(asked_, (std::vector<fs::path>{b}));
+    QVERIFY(!thumbnails.cached(b).isNull());
+    thumbnails.cancel(late);  // answered: ignored
+    QCOMPARE(thumbnails.requested(), 2);
   }
 
   void theMediaLayersPicturesAtTheScreensScale() {
