@@ -1,8 +1,11 @@
 #include "Vessik/library/sorted_shoot_model.hpp"
 
 #include <QStandardPaths>
+#include <cmath>
 
 #include "Vessik/foundation/clock.hpp"
+#include "Vessik/library/tile_subtitle.hpp"
+#include "Vessik/runwords/text_helpers.hpp"
 #include "Vessik/sortwords/hub_layout.hpp"
 #include "engine/core/atomic_file.hpp"
 #include "engine/core/log.hpp"
@@ -294,6 +297,71 @@ QStringList SortedShootModel::collectionNames() const {
   for (const auto& collection : shoot_.collections)
     names.append(QString::fromStdString(collection.name));
   return names;
+}
+
+QString SortedShootModel::hoveredPath() const {
+  return hovered_ ? QString::fromStdString(*hovered_) : QString();
+}
+
+void SortedShootModel::setHoveredPath(const QString& path) {
+  setHovered(path.isEmpty() ? std::nullopt : std::optional(path.toStdString()));
+}
+
+bool SortedShootModel::isChecked(const QString& path) const {
+  return checked_.contains(path.toStdString());
+}
+
+QString SortedShootModel::filePath(const QString& path) const {
+  const auto file = fileOf(path.toStdString());
+  return file ? QString::fromStdString(file->string()) : QString();
+}
+
+QStringList SortedShootModel::checkedFiles() const {
+  QStringList out;
+  for (const fs::path& file : checkedURLs()) out.push_back(QString::fromStdString(file.string()));
+  return out;
+}
+
+QString SortedShootModel::subtitleOf(const QString& path) const {
+  const auto it = notes_.find(path.toStdString());
+  return QString::fromStdString(tileSubtitle(it == notes_.end() ? nullptr : &it->second));
+}
+
+QString SortedShootModel::lengthOf(const QString& path) const {
+  const auto it = notes_.find(path.toStdString());
+  // A length that is not finite has no clock form: no badge rather than a made-up one.
+  if (it == notes_.end() || !it->second.seconds || !std::isfinite(*it->second.seconds)) return {};
+  return QString::fromStdString(clockText(*it->second.seconds));
+}
+
+QVariantMap SortedShootModel::alsoIn(const QString& path, const QString& rowID) const {
+  std::vector<std::string> shortNames, fullNames;
+  for (const FootageCollection& other : otherCollections(path.toStdString(), rowID.toStdString())) {
+    shortNames.push_back(nameParts(other).first);
+    fullNames.push_back(other.name);
+  }
+  return {{"short", QString::fromStdString(listPhrase(shortNames))},
+          {"full", QString::fromStdString(listPhrase(fullNames))}};
+}
+
+void SortedShootModel::previewPath(const QString& path) { setPreview(fileOf(path.toStdString())); }
+
+void SortedShootModel::revealChecked() {
+  const std::vector<fs::path> files = checkedURLs();
+  if (!files.empty()) services_.desktop->reveal(files);
+}
+
+QVariantList SortedShootModel::visibleRows() const {
+  QVariantList rows;
+  for (const FootageCollection& collection : visibleCollections()) {
+    QStringList paths;
+    for (const std::string& path : visiblePaths(collection))
+      paths.push_back(QString::fromStdString(path));
+    rows.push_back(QVariantMap{{"id", QString::fromStdString(collection.id)},
+                               {"name", QString::fromStdString(collection.name)},
+                               {"paths", paths}});
+  }
+  return rows;
 }
 
 }  // namespace vessik::app

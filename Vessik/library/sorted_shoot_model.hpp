@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -29,6 +30,10 @@ class SortedShootModel : public QObject {
   Q_PROPERTY(bool makingClip READ makingClip NOTIFY makingClipChanged)
   Q_PROPERTY(int shareRequest READ shareRequest NOTIFY shareRequestChanged)
   Q_PROPERTY(QStringList collectionNames READ collectionNames NOTIFY shootChanged)
+  Q_PROPERTY(bool hasRoot READ hasRoot CONSTANT)
+  Q_PROPERTY(QString hoveredPath READ hoveredPath WRITE setHoveredPath NOTIFY hoveredChanged)
+  Q_PROPERTY(QString checkedSummaryText READ checkedSummaryText NOTIFY checkedChanged)
+  Q_PROPERTY(QString checkedDetailText READ checkedDetailText NOTIFY checkedChanged)
 
  public:
   /// Reads the collections file and the catalog of the first present root; with none present,
@@ -71,10 +76,10 @@ class SortedShootModel : public QObject {
   void click(const std::string& path, bool extend);
   /// Checks or unchecks a row's visible files.
   void toggle(const FootageCollection& collection);
-  void checkAllVisible();
-  void clearChecked();
+  Q_INVOKABLE void checkAllVisible();
+  Q_INVOKABLE void clearChecked();
   /// Opens the file under the pointer (else the last clicked) in the preview, or closes it.
-  void togglePreview();
+  Q_INVOKABLE void togglePreview();
   /// The checked files, visible ones first; empty without a root.
   std::vector<std::filesystem::path> checkedURLs() const;
   std::pair<std::string, std::optional<std::string>> nameParts(
@@ -123,6 +128,33 @@ class SortedShootModel : public QObject {
   int checkedCount() const { return static_cast<int>(checked_.size()); }
   /// The collections' names in display order.
   QStringList collectionNames() const;
+
+  // For QML: the tiles and the tray. Paths are relative to the folder's root.
+  bool hasRoot() const { return root_.has_value(); }
+  QString hoveredPath() const;
+  /// Sets hovered; "" clears it.
+  void setHoveredPath(const QString& path);
+  QString checkedSummaryText() const { return QString::fromStdString(checkedSummary()); }
+  QString checkedDetailText() const { return QString::fromStdString(checkedDetail()); }
+  Q_INVOKABLE bool isChecked(const QString& path) const;
+  /// The file on disk; "" without a root or when the path would leave it.
+  Q_INVOKABLE QString filePath(const QString& path) const;
+  /// checkedURLs as files on disk.
+  Q_INVOKABLE QStringList checkedFiles() const;
+  /// The line under a tile's name.
+  Q_INVOKABLE QString subtitleOf(const QString& path) const;
+  /// The clip's length as a clock; "" for a file without a finite length.
+  Q_INVOKABLE QString lengthOf(const QString& path) const;
+  /// The other collections holding path (not rowID's): {"short": their short names as a phrase,
+  /// "full": their full names as a phrase}; both "" when there are none.
+  Q_INVOKABLE QVariantMap alsoIn(const QString& path, const QString& rowID) const;
+  Q_INVOKABLE void clickPath(const QString& path, bool shift) { click(path.toStdString(), shift); }
+  /// Shows path in the preview (none without a root).
+  Q_INVOKABLE void previewPath(const QString& path);
+  /// Reveals the checked files in the file manager; nothing when none.
+  Q_INVOKABLE void revealChecked();
+  /// The visible collections as rows: {"id", "name", "paths": their visible paths}.
+  Q_INVOKABLE QVariantList visibleRows() const;
 
  signals:
   void shootChanged();

@@ -28,6 +28,7 @@
 #include "Vessik/runwords/desk_stage.hpp"
 #include "Vessik/runwords/plan_column.hpp"
 #include "Vessik/tidy/tidy_frame.hpp"
+#include "clip_mouse_mode.hpp"
 #include "engine/core/json.hpp"
 #include "engine/core/process_end.hpp"
 #include "library_fixture.hpp"
@@ -104,6 +105,8 @@ struct Options {
   bool hold = false;  // after the inputs, the kit's clock stays where it was
   bool accessibleValues = false;
   std::optional<QString> swipe;
+  std::optional<QString> mouse;  // pointer steps after the first frame (and the inputs)
+  std::optional<int> trayFan;
   std::optional<QString> notchState;
   std::optional<QString> notchPlace;
   std::optional<QString> menu;
@@ -193,6 +196,17 @@ bool parseOptions(const QStringList& args, Options& o, QString& error) {
       o.state = true;
     } else if (a == "--accessible-values") {
       o.accessibleValues = true;
+    } else if (a == "--mouse") {
+      if (!value(v)) return false;
+      o.mouse = v;
+    } else if (a == "--tray-fan") {
+      if (!value(v)) return false;
+      bool ok = false;
+      o.trayFan = v.toInt(&ok);
+      if (!ok || *o.trayFan < 0) {
+        error = "--tray-fan takes a count";
+        return false;
+      }
     } else if (a == "--swipe") {
       if (!value(v)) return false;
       o.swipe = v;
@@ -505,6 +519,7 @@ int run(const Options& o) {
   if (o.tidyColumnWidths) return printTidyColumnWidths(o);
   if (o.columnWidths) return printColumnWidths(o);
   if (o.swipe) return printSwipes(*o.swipe);
+  if (o.trayFan) return printTrayFan(*o.trayFan);
   if (o.notchState) return printNotchState(*o.notchState);
   if (o.notchPlace) return printNotchPlace(*o.notchPlace);
   if (o.menu) return printMenu(*o.menu);
@@ -692,11 +707,12 @@ int run(const Options& o) {
   // What the scene logs starts after the first frame.
   if (object->metaObject()->indexOfMethod("startRecording()") >= 0)
     QMetaObject::invokeMethod(object, "startRecording");
-  if (!o.actions.empty()) {
+  if (!o.actions.empty() || o.mouse) {
     window.requestActivate();
     (void)window.grabWindow();  // the first frame
     for (const auto& action : o.actions)
       if (!act(window, item, action, error)) return fail(error);
+    if (o.mouse && !playMouse(window, item, *o.mouse, error)) return fail(error);
     // What the actions set moving has settled.
     if (!o.hold) clock->setNow(o.time + 2);
     QCoreApplication::processEvents();
@@ -710,6 +726,9 @@ int run(const Options& o) {
     const QColor c = image.rect().contains(p) ? QColor(image.pixel(p)) : QColor(0, 0, 0);
     print(QString("%1,%2 %3").arg(p.x()).arg(p.y()).arg(c.name(QColor::HexRgb).toUpper()));
   }
+  // What a bare layer reported.
+  if (object->metaObject()->indexOfProperty("events") >= 0)
+    for (const QVariant& line : object->property("events").toList()) print(line.toString());
   if (o.accessible) {
     QStringList lines;
     collectAccessible(item, lines);

@@ -33,6 +33,9 @@ std::vector<SceneKey> frontDeskKeys(bool panel) {
 std::vector<Scene> makeScenes() {
   return {
       {"kit", "Kit.qml", {}},
+      {"clip-mouse",
+       "ClipMouseScene.qml",
+       {{"urls", K::list}, {"width", K::number}, {"height", K::number}}},
       {"tidy",
        "Tidy.qml",
        {{"tidier", K::any},

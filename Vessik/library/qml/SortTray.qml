@@ -1,0 +1,143 @@
+import QtQuick
+import QtQuick.Controls
+import Vessik.Library
+import Vessik.Look
+import Vessik.RunWindow
+
+// The tray of checked files: a fanned stack of the first three that drags every checked file
+// out, the count, what is checked, a hint, "Show in the file manager" and "Clear" (Escape).
+// It keeps no state: everything is read from the model on each change.
+Item {
+    id: tray
+    property var model
+    readonly property bool drawsScrollContent: DeskEnvironment.drawsScrollContent
+    // checkedCount's signal fires on every change of the checked set.
+    readonly property var files: model && model.checkedCount >= 0 ? model.checkedFiles() : []
+    readonly property int count: model ? model.checkedCount : 0
+    readonly property var fan: TrayFanRules.thumbs(count)
+    readonly property string hint: "Drag into Premiere, Final Cut or CapCut"
+
+    implicitWidth: row.fixedWidth + 16 + 24
+    implicitHeight: row.implicitHeight + 20
+
+    SoftShadow {
+        x: -margin; y: -margin
+        width: tray.width + 2 * margin; height: tray.height + 2 * margin
+        cornerRadius: 12
+        blur: 20
+        offsetY: 18
+        shadowOpacity: 0.35
+    }
+    RoundedBox {
+        anchors.fill: parent
+        radius: 12
+        color: Colors.surface
+        borderWidth: 1
+        borderColor: Colors.lineStrong
+    }
+
+    Shortcut {
+        sequence: StandardKey.Cancel
+        enabled: tray.visible && tray.count > 0
+        onActivated: tray.model.clearChecked()
+    }
+
+    Row {
+        id: row
+        x: 12
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 16
+
+        Item {
+            id: stack
+            width: 84
+            height: 54
+            anchors.verticalCenter: parent.verticalCenter
+            Accessible.role: Accessible.Graphic
+            Accessible.name: "Drag the checked files"
+            HoverHandler { id: stackHover }
+            ToolTip.visible: stackHover.hovered
+            ToolTip.text: tray.hint
+            ToolTip.delay: 700
+
+            Repeater {
+                // By position, made once: a thumb whose file changes keeps its picture until the
+                // new one comes.
+                model: 3
+                TrayThumb {
+                    required property int index
+                    readonly property var place: index < tray.fan.length ? tray.fan[index] : null
+                    visible: place !== null
+                    x: place ? place.dx : 0
+                    y: place ? place.dy : 0
+                    rotation: place ? place.angle : 0
+                    file: place && index < tray.files.length ? tray.files[index] : ""
+                }
+            }
+            Rectangle {
+                x: 62
+                y: -8
+                width: countText.implicitWidth + 16
+                height: countText.implicitHeight + 4
+                radius: height / 2
+                color: Colors.brass
+                Text {
+                    id: countText
+                    anchors.centerIn: parent
+                    text: tray.count
+                    font: Type.font("system", 13, 0, Font.DemiBold)
+                    color: Colors.onBrass
+                }
+            }
+            Loader {
+                anchors.fill: parent
+                active: !tray.drawsScrollContent
+                sourceComponent: ClipMouse {
+                    accessibleName: "Drag the checked files"
+                    urls: function() { return tray.model ? tray.model.checkedFiles() : [] }
+                }
+            }
+        }
+        Column {
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 2
+            Text {
+                text: tray.model ? tray.model.checkedSummaryText : ""
+                font: Type.font("system", 15, 0, Font.DemiBold)
+                color: Colors.ink
+            }
+            Text {
+                text: tray.model ? tray.model.checkedDetailText : ""
+                font: Type.font("system", 12)
+                color: Colors.inkDim
+            }
+        }
+        Item {
+            width: Math.max(16, tray.width - 24 - row.fixedWidth)
+            height: 1
+        }
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            text: tray.hint
+            font: Type.font("system", 12)
+            color: Colors.inkDim
+        }
+        GhostButton {
+            anchors.verticalCenter: parent.verticalCenter
+            text: "Show in the file manager"
+            onClicked: tray.model.revealChecked()
+        }
+        GhostButton {
+            anchors.verticalCenter: parent.verticalCenter
+            text: "Clear"
+            onClicked: tray.model.clearChecked()
+        }
+        // Everything but the flexible space.
+        readonly property real fixedWidth: {
+            let total = 0
+            for (let i = 0; i < children.length; ++i)
+                if (i !== 2) total += children[i].width
+            return total + spacing * (children.length - 1)
+        }
+    }
+}
