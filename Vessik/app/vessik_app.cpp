@@ -21,6 +21,7 @@
 #include "Vessik/sorting/folder_sorter.hpp"
 #include "Vessik/tidy/tidier.hpp"
 #include "look/fonts.hpp"
+#include "look/meet_card.hpp"
 #include "qml/desk_bell.hpp"
 
 namespace vessik::app {
@@ -50,6 +51,7 @@ StartupParts StartupParts::system(QStringList arguments, QString resources) {
     services.phones = &phones;
     services.sharing = ticketSharing();
     SharePickerCoordinator::useServices(ShareServices::ofThisComputer(services.desktop));
+    services.meetCard = meetCardPng;
     return std::make_unique<RunModel>(std::move(services));
   };
   return parts;

@@ -1,5 +1,6 @@
 #include "look/meet_card.hpp"
 
+#include <QBuffer>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextLayout>
@@ -151,8 +152,14 @@ QImage renderMeetCard(const VessikSetup& setup, const MeetCardPalette& palette, 
   return image;
 }
 
-QString meetCardFileName(const VessikSetup& setup) {
-  return "Meet-" + QString::fromStdString(setup.displayName()).replace('/', '-') + ".png";
+QByteArray meetCardPng(const VessikSetup& setup) {
+  const QImage image = renderMeetCard(setup, darkMeetCardPalette(), 2);
+  if (image.isNull()) return {};
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  if (!image.save(&buffer, "PNG")) return {};
+  return png;
 }
 
 }  // namespace vessik::app

@@ -2,10 +2,12 @@
 // The meet card: a 540 × 960 portrait of the mascot with its name, painted with QPainter only.
 // Always in the colours it is given (the dark ones), never the app's appearance.
 
+#include <QByteArray>
 #include <QColor>
 #include <QImage>
 
 #include "Vessik/foundation/vessik_setup.hpp"
+#include "Vessik/run/meet_card_save.hpp"
 
 class QPainter;
 
@@ -31,7 +33,7 @@ void paintMeetCard(QPainter& painter, const VessikSetup& setup, const MeetCardPa
 /// The card at scale × its size (2: 1080 × 1920), opaque.
 QImage renderMeetCard(const VessikSetup& setup, const MeetCardPalette& palette, double scale = 2);
 
-/// "Meet-<display name>.png" with every "/" of the name made "-".
-QString meetCardFileName(const VessikSetup& setup);
+/// The card in the dark colours at × 2, encoded as PNG; empty when no picture could be made.
+QByteArray meetCardPng(const VessikSetup& setup);
 
 }  // namespace vessik::app

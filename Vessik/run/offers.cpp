@@ -1,6 +1,9 @@
 // After a run: the folders the run filed into on the first copy, showing them in the file
 // manager, the camera's new name, and the answers to the one-time offers.
+#include <QFileInfo>
+
 #include "Vessik/foundation/run_store.hpp"
+#include "Vessik/foundation/setup_store.hpp"
 #include "Vessik/run/run_model.hpp"
 #include "Vessik/runwords/run_facts.hpp"
 
@@ -101,9 +104,17 @@ void RunModel::stopSecondCopyNudge() {
 
 void RunModel::saveMeetCard() {
   set(Field::shareVessikOffered, &RunState::shareVessikOffered, false);
-  // The meet card cannot be drawn yet, so nothing is saved and no toast shows.
-  const std::optional<std::filesystem::path> saved;
-  if (saved) showToast("Saved " + saved->filename().string() + ".");
+  if (!services_.setup) return;
+  const MeetCardAsk ask = meetCard_.ask(services_.setup->setup());
+  emit meetCardSaveAsked(ask.suggestedName, ask.folder);
 }
+
+bool RunModel::saveMeetCardTo(const QString& path) {
+  const std::optional<QString> saved = meetCard_.saveTo(path);
+  if (saved) showToast("Saved " + QFileInfo(*saved).fileName().toStdString() + ".");
+  return saved.has_value();
+}
+
+void RunModel::cancelMeetCardSave() { meetCard_.cancel(); }
 
 }  // namespace vessik::app

@@ -57,7 +57,8 @@ RunModel::RunModel(Services services, QObject* parent)
       clock_(services_.clock ? *services_.clock : Clock::system()),
       pump_(std::make_unique<EngineEventPump>()),
       background_(services_.background ? services_.background : threadPool()),
-      relay_(std::make_shared<GuiRelay>(this)) {
+      relay_(std::make_shared<GuiRelay>(this)),
+      meetCard_(services_.meetCard, services_.picturesFolder) {
   assertGuiThread();
   background_ = [relay = relay_, where = std::move(background_)](std::function<void()> work) {
     runCounted(relay, where, std::move(work));

@@ -25,6 +25,7 @@
 #include "Vessik/foundation/sleep_assertion.hpp"
 #include "Vessik/run/background.hpp"
 #include "Vessik/run/engine_jobs.hpp"
+#include "Vessik/run/meet_card_save.hpp"
 #include "Vessik/run/run_services.hpp"
 #include "Vessik/runwords/notch_state.hpp"
 #include "Vessik/runwords/notes_state.hpp"
@@ -191,6 +192,10 @@ class RunModel : public QObject {
     /// Where the assistant and the review work; the thread pool when null.
     Background background;
     NotesWorker* notesWorker = nullptr;  // NotesWorker::shared() when null
+    /// Paints the meet card as PNG; without it no card can be saved.
+    MeetCardPainter meetCard;
+    /// Where the meet card's save dialog starts: the user's Pictures folder when unset.
+    std::optional<QString> picturesFolder;
 
     /// This computer's services over the app's stores: the engine's jobs, the disk inspector,
     /// the session's desktop, an AgentDesk over setup, the local describer and checks, no
@@ -519,7 +524,12 @@ class RunModel : public QObject {
   /// Selects the run's last 200 files in that folder of copy 1, else opens the folder.
   void revealFolder(const std::string& folder);
   Q_INVOKABLE void stopSecondCopyNudge();
+  /// Withdraws the offer and asks the window's save dialog for a path (meetCardSaveAsked).
   Q_INVOKABLE void saveMeetCard();
+  /// The dialog's answer: writes the card there atomically and shows "Saved <name>."; on failure
+  /// one log line and no toast.
+  Q_INVOKABLE bool saveMeetCardTo(const QString& path);
+  Q_INVOKABLE void cancelMeetCardSave();
 
   // --- Words (bodies in words.cpp): read-only, announced by wordsChanged ---
   Q_PROPERTY(QString planSummary READ planSummaryText NOTIFY wordsChanged)
@@ -827,6 +837,8 @@ class RunModel : public QObject {
   void fieldChanged(vessik::app::RunModel::Field field);
   /// The window shows its save dialog: plain text, starting in folder, with the suggested name.
   void reviewListSaveAsked(const QString& suggestedName, const QString& folder);
+  /// The window shows its save dialog: PNG only, starting in folder ("": its own), with the name.
+  void meetCardSaveAsked(const QString& suggestedName, const QString& folder);
   void stageChanged();
   void planningChanged();
   void tipsHiddenChanged();
@@ -965,6 +977,7 @@ class RunModel : public QObject {
   std::shared_ptr<std::stop_source> cameraNameTask_;
   std::shared_ptr<ReviewTask> reviewTask_;
   std::optional<std::string> pendingReviewList_;
+  MeetCardSave meetCard_;
 };
 
 /// The copy target of a saved copy, on its mounted volume or where that would be mounted: under

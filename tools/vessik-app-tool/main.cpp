@@ -34,9 +34,10 @@
 using namespace vessik;
 using namespace vessik::app;
 
-int runShell(int argc, char** argv);         // shell.cpp
-int runHubScene(int argc, char** argv);      // hub_scene_command.cpp
+int runShell(int argc, char** argv);                // shell.cpp
+int runHubScene(int argc, char** argv);             // hub_scene_command.cpp
 int runShareTicketCommand(int argc, char** argv);  // share_ticket_command.cpp
+int runMeetCard(int argc, char** argv);             // meet_card_command.cpp
 
 namespace vessik::app {
 int runNotesCommand(const std::vector<std::string>& args, QCoreApplication& app);
@@ -79,7 +80,9 @@ int usage() {
   std::fprintf(stderr, "%s", settingsUsage);
   std::fprintf(stderr,
                "       vessik-app-tool hub-scene JSON  (the hub scene's keys: destinations,\n"
-               "         flights, seen, total, landed, folder, width, height)\n");
+               "         flights, seen, total, landed, folder, width, height)\n"
+               "       vessik-app-tool meet-card --setup JSON [--pictures DIR]\n"
+               "                                 (--save-to PATH | --cancel)\n");
   std::fprintf(stderr, "%s", thumbUsage);
   std::fprintf(stderr, "%s", shareUsage);
   std::fprintf(stderr,
@@ -312,6 +315,11 @@ int main(int argc, char** argv) {
     QGuiApplication application(argc, argv);
     registerFonts(VESSIK_BUILD_RESOURCES, [](const QString&) {});
     const int status = runShareCommand(std::vector<std::string>(argv + 2, argv + argc));
+    return leaveProcess(status == 2 ? usage() : status);
+  }
+  // The card is painted with the app's fonts.
+  if (argc >= 2 && std::string(argv[1]) == "meet-card") {
+    const int status = runMeetCard(argc, argv);
     return leaveProcess(status == 2 ? usage() : status);
   }
   QCoreApplication app(argc, argv);

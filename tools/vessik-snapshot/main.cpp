@@ -3,6 +3,7 @@
 
 #include <QAccessible>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QJsonArray>
@@ -372,11 +373,19 @@ bool shownOnScreen(QQuickItem* item) {
   return true;
 }
 
-QQuickItem* findNamed(QQuickItem* item, const QString& name) {
+bool accessibleIgnored(QQuickItem* item) {
+  for (QObject* child : item->children())
+    if (QByteArray(child->metaObject()->className()) == "QQuickAccessibleAttached")
+      return child->property("ignored").toBool();
+  return false;
+}
+
+// skipIgnored: only an accessibility element will do (a field's caption text is not the field).
+QQuickItem* findNamed(QQuickItem* item, const QString& name, bool skipIgnored = false) {
   if (!item->isVisible() || item->opacity() <= 0) return nullptr;
-  if (accessibleName(item) == name) return item;
+  if (accessibleName(item) == name && !(skipIgnored && accessibleIgnored(item))) return item;
   for (QQuickItem* child : item->childItems())
-    if (QQuickItem* found = findNamed(child, name)) return found;
+    if (QQuickItem* found = findNamed(child, name, skipIgnored)) return found;
   return nullptr;
 }
 
@@ -392,11 +401,12 @@ std::vector<QQuickItem*> openPopups(QQuickWindow& window) {
 }
 
 // The first visible element of this name: in the popups, topmost first, then in the scene.
-QQuickItem* elementNamed(QQuickWindow& window, QQuickItem* scene, const QString& name) {
+QQuickItem* elementNamed(QQuickWindow& window, QQuickItem* scene, const QString& name,
+                         bool skipIgnored = false) {
   std::vector<QQuickItem*> popups = openPopups(window);
   for (auto it = popups.rbegin(); it != popups.rend(); ++it)
-    if (QQuickItem* found = findNamed(*it, name)) return found;
-  return findNamed(scene, name);
+    if (QQuickItem* found = findNamed(*it, name, skipIgnored)) return found;
+  return findNamed(scene, name, skipIgnored);
 }
 
 bool act(QQuickWindow& window, QQuickItem* scene, const std::pair<QString, QString>& action,
@@ -412,7 +422,7 @@ bool act(QQuickWindow& window, QQuickItem* scene, const std::pair<QString, QStri
       QTest::sendKeyEvent(QTest::Release, &window, key, QString(c), Qt::NoModifier);
     }
   } else {
-    QQuickItem* item = elementNamed(window, scene, text);
+    QQuickItem* item = elementNamed(window, scene, text, kind == "focus");
     if (!item || !shownOnScreen(item)) {
       error = "no element named " + text;
       return false;
@@ -578,8 +588,12 @@ int run(const Options& o) {
         return fail(QString("key setup: ") + failure.what());
       }
     }
-    const QImage card = renderMeetCard(setup, darkMeetCardPalette());
-    if (!card.save(o.out, "PNG")) return fail("cannot write " + o.out);
+    // The very bytes a save writes.
+    const QByteArray png = meetCardPng(setup);
+    const QImage card = QImage::fromData(png, "PNG");
+    QFile file(o.out);
+    if (card.isNull() || !file.open(QIODevice::WriteOnly) || file.write(png) != png.size())
+      return fail("cannot write " + o.out);
     print(QString("size %1x%2").arg(card.width()).arg(card.height()));
     print("file " + meetCardFileName(setup));
     return 0;

@@ -3,11 +3,18 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <cstdio>
 
 #include "engine/core/json.hpp"
+#include "step_words.hpp"
 
 namespace vessik::app::snapshot {
 namespace {
+
+// What the flow asks to open is printed, never opened.
+void printOpened(const QString& address) {
+  std::printf("opened: %s\n", address.toUtf8().constData());
+}
 
 json::Value toJsonValue(const QVariant& value) {
   const QByteArray text =
@@ -79,7 +86,8 @@ std::unique_ptr<OnboardingFixture> makeOnboardingFixture(const QVariantMap& fixt
   services.requestNotifications = [](std::function<void(AccessState)> done) {
     done(AccessState::denied);
   };
-  services.openSettings = [](const QString&) {};
+  services.openSettings = printOpened;
+  StepWords::opener() = printOpened;
   f->model = std::make_unique<OnboardingModel>(*f->store, *f->brain, services);
   f->model->show(shown);
   return f;

@@ -13,8 +13,8 @@
 namespace vessik::app::snapshot {
 
 // The real flow under the onboarding scene: a store in a folder of its own holding the fixture's
-// setup, a model set-up held at the fixture's state, a manual clock, silent bell and opener, and
-// notification looks that answer the fixture's state.
+// setup, a model set-up held at the fixture's state, a manual clock, a silent bell, openers that
+// print "opened: <address>", and notification looks that answer the fixture's state.
 struct OnboardingFixture {
   QTemporaryDir dir;
   ManualClock clock;

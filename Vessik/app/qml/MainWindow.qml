@@ -73,6 +73,9 @@ ApplicationWindow {
             ReviewListSaveDialog {
                 run: app.run
             }
+            MeetCardSaveDialog {
+                run: app.run
+            }
         }
     }
     Component {

@@ -13,6 +13,8 @@ Item {
     property int popTrigger: 0
     property bool saluting: false
     property bool showDesk: false
+    // How much of the desk, its bell and the ding shows while it comes or goes (1: all of it).
+    property real deskOpacity: 1
     property var nameplate: undefined
     property var arrivals: undefined
     property bool dinging: false
@@ -70,7 +72,8 @@ Item {
 
     Item {
         id: desk
-        visible: stage.showDesk
+        visible: stage.showDesk && stage.deskOpacity > 0
+        opacity: stage.deskOpacity
         x: 20
         y: stage.height - 40 - 150
         width: 360
@@ -135,7 +138,8 @@ Item {
 
     Item {
         id: bell
-        visible: stage.showDesk
+        visible: stage.showDesk && stage.deskOpacity > 0
+        opacity: stage.deskOpacity
         x: stage.width - 52 - 64
         y: stage.height - 190 - 56
         width: 64
@@ -170,14 +174,15 @@ Item {
 
     Text {
         id: ding
-        visible: stage.showDesk
+        visible: stage.showDesk && stage.deskOpacity > 0
         x: stage.width - 2 - width
         y: stage.height - 246 - height
         text: "ding"
         font: Type.serifItalic
         color: Colors.brassInk
         Accessible.ignored: true
-        opacity: stage.reduceMotion ? (stage.dinging ? 1 : 0) : dingMotion.values.opacity
+        opacity: stage.deskOpacity
+                 * (stage.reduceMotion ? (stage.dinging ? 1 : 0) : dingMotion.values.opacity)
         transform: Translate { y: stage.reduceMotion ? 0 : dingMotion.values.y }
 
         MotionPlayer {

@@ -13,6 +13,12 @@ Item {
     width: 400
     height: 560
 
+    // The desk leaves for the suit-up step and comes back after it with a short fade.
+    EasedNumber {
+        id: deskEase
+        target: stage.suiting ? 0 : 1
+        motion: ReduceMotion.on ? "instant" : "hoverEase"
+    }
     DeskVessikStage {
         id: desk
         anchors.fill: parent
@@ -22,7 +28,8 @@ Item {
         tipTrigger: stage.model.tipTrigger
         popTrigger: stage.model.popTrigger
         saluting: false
-        showDesk: !stage.suiting
+        showDesk: true
+        deskOpacity: deskEase.value
         nameplate: stage.model.step === "meet" ? stage.model.displayName : undefined
         arrivals: undefined
         dinging: stage.model.dinging

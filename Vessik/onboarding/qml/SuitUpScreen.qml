@@ -187,6 +187,8 @@ Column {
                     text: "Name"
                     font: Type.small
                     color: Colors.inkDim
+                    // The field itself is announced by this name.
+                    Accessible.ignored: true
                 }
                 Item {
                     width: parent.width

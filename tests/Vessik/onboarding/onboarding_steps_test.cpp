@@ -105,10 +105,16 @@ class OnboardingStepsTest : public QObject {
 
   void theBrainStepShowsTheSetUpAndStoresTheRules() {
     const Shot missing =
-        step(R"({"step":"brain","brain":{"state":{"ollamaMissing":{"installed":false}}}})");
+        step(R"({"step":"brain","brain":{"state":{"ollamaMissing":{"installed":false}}}})",
+             {"--press", "Get Ollama"});
     QVERIFY2(missing.has("a11y: About 2 GB · runs in Ollama, a free app"), qPrintable(missing.out));
     QVERIFY(missing.has("a11y: Get Ollama"));
+    QVERIFY(missing.has("opened: https://ollama.com/download"));
     QVERIFY(missing.has("a11y: Your own API key"));
+    const Shot installed =
+        step(R"({"step":"brain","brain":{"state":{"ollamaMissing":{"installed":true}}}})");
+    QVERIFY(installed.has("a11y: Open Ollama"));
+    QVERIFY(!installed.has("a11y: Get Ollama"));
     const Shot down =
         step(R"({"step":"brain","brain":{"state":{"downloading":{"completed":0,"total":0}}}})",
              {"--press", "Use simple rules for now"});
@@ -185,6 +191,37 @@ class OnboardingStepsTest : public QObject {
     QCOMPARE(look["face"].toString(), face);
     QCOMPARE(look["outfit"].toString(), outfit);
     QCOMPARE(shot.state["step"].toString(), QString("suitUp"));  // no key reached the frame
+  }
+
+  void typingInTheNameField_data() {
+    QTest::addColumn<QStringList>("input");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("landsOn");
+    QTest::newRow("each keystroke is stored") << QStringList{"--type", "Jo"} << "Jo"
+                                              << "suitUp";
+    QTest::newRow("arrows move the caret, not the look")
+        << QStringList{"--type", "Pip", "--key", "Left", "--key", "Left",
+                       "--type", "x",   "--key", "Up",   "--key", "Right"}
+        << "Pxip"
+        << "suitUp";
+    QTest::newRow("return meets the new name")
+        << QStringList{"--type", "Al", "--key", "Return"} << "Al"
+        << "meet";
+  }
+  void typingInTheNameField() {
+    QFETCH(QStringList, input);
+    QFETCH(QString, name);
+    QFETCH(QString, landsOn);
+    const Shot shot =
+        step(R"({"step":"suitUp","setup":{"name":""}})", QStringList{"--focus", "Name"} + input);
+    QVERIFY2(shot.state.contains("step"), qPrintable(shot.out));
+    QCOMPARE(shot.setup()["name"].toString(), name);
+    QCOMPARE(shot.state["step"].toString(), landsOn);
+    QCOMPARE(shot.state["focusedRow"].toString(), QString("hat"));
+    const QJsonObject look = shot.setup()["look"].toObject();
+    QCOMPARE(look["hat"].toString(), QString("bellhop"));
+    QCOMPARE(look["outfit"].toString(), QString("forest"));
+    if (landsOn == "meet") QVERIFY(shot.has("a11y: Meet " + name + "."));
   }
 
   void theNameFieldAndTheVoice() {

@@ -137,6 +137,21 @@ class OnboardingViewsTest : public QObject {
     QCOMPARE(at, settled);
     QVERIFY(moving != settled);
   }
+
+  void theDeskFadesOutForTheSuitUpStep() {
+    // Right after the change (the kit's clock held) the desk is still there, leaving; settled it
+    // is gone; with reduce motion it is gone at once.
+    const QStringList toSuitUp{"--press", "Continue"};
+    const QString cameras = R"({"step":"cameras"})";
+    const Shot leaving = snapshot(cameras, toSuitUp + QStringList{"--hold"});
+    QCOMPARE(leaving.state["step"].toString(), QString("suitUp"));
+    QVERIFY2(leaving.has("a11y: FRONT DESK"), qPrintable(leaving.out));
+    const Shot gone = snapshot(cameras, toSuitUp);
+    QVERIFY(!gone.out.contains("a11y: FRONT DESK"));
+    const Shot reduced = snapshot(cameras, toSuitUp + QStringList{"--reduce-motion", "--hold"});
+    QVERIFY(!reduced.out.contains("a11y: FRONT DESK"));
+    QCOMPARE(reduced.image(), snapshot(cameras, toSuitUp + QStringList{"--reduce-motion"}).image());
+  }
 };
 
 }  // namespace vessik::app::test
