@@ -67,7 +67,7 @@ void BM_NameKeystroke(benchmark::State& state) {
   QString name;
   std::int64_t keys = 0, writes = 0;
   for (auto _ : state) {
-    name = name.size() >= 16 ? QString() : name + QChar('a' + name.size());
+    name = name.size() >= 16 ? QString() : name + QChar(static_cast<char16_t>(u'a' + name.size()));
     const ino_t before = inode();
     flow.model->setName(name);
     state.PauseTiming();
