@@ -30,8 +30,8 @@ TidyServices services(const QTemporaryDir& store) {
   TidyServices s;
   s.sleep = std::make_shared<SleepAssertion>(QDBusConnection(QStringLiteral("no-bus")));
   s.storeFolder = store.path().toStdString();
-  s.mounts = std::make_shared<MountRoots>(std::vector<std::filesystem::path>{},
-                                          "/proc/self/mountinfo");
+  s.mounts =
+      std::make_shared<MountRoots>(std::vector<std::filesystem::path>{}, "/proc/self/mountinfo");
   return s;
 }
 
@@ -67,8 +67,8 @@ void handBack() {
   plan->foldersAfter = 2'000;
   for (const TidyFile& file : scan->files) {
     const auto slash = file.rel.find('/');
-    plan->moves.push_back(TidyMove{file.rel, "2024/Folder " + file.rel.substr(6, slash - 6) +
-                                                 file.rel.substr(slash)});
+    plan->moves.push_back(TidyMove{
+        file.rel, "2024/Folder " + file.rel.substr(6, slash - 6) + file.rel.substr(slash)});
   }
   TidySummary summary;
   summary.mode = TidyMode::inPlace;

@@ -34,10 +34,10 @@
 using namespace vessik;
 using namespace vessik::app;
 
-int runShell(int argc, char** argv);                // shell.cpp
-int runHubScene(int argc, char** argv);             // hub_scene_command.cpp
+int runShell(int argc, char** argv);               // shell.cpp
+int runHubScene(int argc, char** argv);            // hub_scene_command.cpp
 int runShareTicketCommand(int argc, char** argv);  // share_ticket_command.cpp
-int runMeetCard(int argc, char** argv);             // meet_card_command.cpp
+int runMeetCard(int argc, char** argv);            // meet_card_command.cpp
 
 namespace vessik::app {
 int runNotesCommand(const std::vector<std::string>& args, QCoreApplication& app);
@@ -321,6 +321,14 @@ int main(int argc, char** argv) {
   if (argc >= 2 && std::string(argv[1]) == "meet-card") {
     const int status = runMeetCard(argc, argv);
     return leaveProcess(status == 2 ? usage() : status);
+  }
+  // A run's end paints the claim ticket's pictures, which needs a GUI application and the app's
+  // fonts; no window is shown.
+  if (argc >= 2 && std::string(argv[1]) == "run") {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    registerFonts(VESSIK_BUILD_RESOURCES, [](const QString&) {});
+    return leaveProcess(runCommand(app, argc, argv));
   }
   QCoreApplication app(argc, argv);
   // The application is still here while the work is stopped and waited for.
