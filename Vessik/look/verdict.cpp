@@ -1,8 +1,5 @@
 #include "verdict.hpp"
 
-#include <array>
-#include <utility>
-
 namespace vessik::app {
 
 bool Verdict::operator==(const Verdict& other) const {
@@ -14,21 +11,7 @@ std::string copiesText(int copies) {
   return copies == 1 ? "1 COPY" : std::to_string(copies) + " COPIES";
 }
 
-std::string Verdict::word() const {
-  switch (kind) {
-    case Kind::clearCard:
-      return "CLEAR TO FORMAT";
-    case Kind::clearPhone:
-      return "BACKED UP";
-    case Kind::partial:
-    case Kind::partialPhone:
-      return "1 OF 2 COPIES";
-    case Kind::notSafe:
-    case Kind::notSafePhone:
-      return "NOT SAFE YET";
-  }
-  return {};
-}
+std::string Verdict::word() const { return std::string(verdictWord(kind)); }
 
 std::string Verdict::subLine() const {
   switch (kind) {
@@ -73,24 +56,6 @@ Verdict::Tone Verdict::tone() const {
       return Tone::failure;
   }
   return Tone::failure;
-}
-
-bool verdictKindNamed(std::string_view name, Verdict::Kind& kind) {
-  static constexpr std::array<std::pair<std::string_view, Verdict::Kind>, 6> names = {{
-      {"clearCard", Verdict::Kind::clearCard},
-      {"clearPhone", Verdict::Kind::clearPhone},
-      {"partial", Verdict::Kind::partial},
-      {"notSafe", Verdict::Kind::notSafe},
-      {"partialPhone", Verdict::Kind::partialPhone},
-      {"notSafePhone", Verdict::Kind::notSafePhone},
-  }};
-  for (const auto& [n, k] : names) {
-    if (n == name) {
-      kind = k;
-      return true;
-    }
-  }
-  return false;
 }
 
 std::string_view paperInk(Verdict::Tone tone) {

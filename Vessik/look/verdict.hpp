@@ -5,10 +5,12 @@
 #include <string>
 #include <string_view>
 
+#include "Vessik/runwords/verdict_kind.hpp"
+
 namespace vessik::app {
 
 struct Verdict {
-  enum class Kind { clearCard, clearPhone, partial, notSafe, partialPhone, notSafePhone };
+  using Kind = VerdictKind;
   enum class Tone { good, caution, failure };
   Kind kind = Kind::clearCard;
   int copies = 0;  // clearCard and clearPhone only
@@ -25,8 +27,6 @@ struct Verdict {
 
 // "1 COPY", else the count and " COPIES" (also for 0).
 std::string copiesText(int copies);
-// The case from its name ("clearCard" …); false for any other text.
-bool verdictKindNamed(std::string_view name, Verdict::Kind& kind);
 // The paper ink of a tone: #1A7747, #A94F0E, #C23030.
 std::string_view paperInk(Verdict::Tone tone);
 

@@ -104,27 +104,9 @@ bool StampVerdict::operator==(const StampVerdict& other) const {
   return isClear() ? copies == other.copies : true;
 }
 
-std::string StampVerdict::stampText() const {
-  switch (kind) {
-    case Kind::clearCard:
-      return "CLEAR TO FORMAT";
-    case Kind::clearPhone:
-      return "BACKED UP";
-    case Kind::partial:
-    case Kind::partialPhone:
-      return "1 OF 2 COPIES";
-    case Kind::notSafe:
-    case Kind::notSafePhone:
-      return "NOT SAFE YET";
-  }
-  return {};
-}
+std::string StampVerdict::stampText() const { return std::string(verdictWord(kind)); }
 
-std::string_view StampVerdict::caseName() const {
-  static constexpr std::string_view names[] = {"clearCard", "clearPhone",   "partial",
-                                               "notSafe",   "partialPhone", "notSafePhone"};
-  return names[static_cast<int>(kind)];
-}
+std::string_view StampVerdict::caseName() const { return verdictCaseName(kind); }
 
 bool NotchState::Kind::operator==(const Kind& other) const {
   if (which != other.which) return false;

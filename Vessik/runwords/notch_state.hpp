@@ -8,12 +8,13 @@
 
 #include "Vessik/runwords/plan_questions.hpp"
 #include "Vessik/runwords/run_state.hpp"
+#include "Vessik/runwords/verdict_kind.hpp"
 
 namespace vessik::app {
 
 /// The verdict a finished run's stamp shows, card or phone wording.
 struct StampVerdict {
-  enum class Kind { clearCard, clearPhone, partial, notSafe, partialPhone, notSafePhone };
+  using Kind = VerdictKind;
   Kind kind = Kind::notSafe;
   int copies = 0;  // clearCard and clearPhone only
 
