@@ -35,43 +35,15 @@
 #include "engine/core/process_end.hpp"
 #include "engine/devices/media_capture_dates.hpp"
 #include "engine/tidy/folder_look.hpp"
+#include "tool_args.hpp"
+#include "virtual_clock.hpp"
 
 using namespace vessik;
 using namespace vessik::app;
+using namespace vessik::app::tool;
 namespace fs = std::filesystem;
 
 namespace {
-
-struct VolumeArg {
-  std::string label;
-  fs::path dir;
-  std::string uuid;
-};
-
-VolumeArg volumeArg(const std::string& text) {
-  const auto eq = text.find('=');
-  if (eq == std::string::npos || eq == 0 || eq + 1 == text.size())
-    throw std::invalid_argument("expected LABEL=DIR[@UUID]: " + text);
-  VolumeArg out{text.substr(0, eq), {}, ""};
-  std::string rest = text.substr(eq + 1);
-  const auto at = rest.rfind('@');
-  if (at != std::string::npos && at > 0 && at + 1 < rest.size()) {
-    out.uuid = rest.substr(at + 1);
-    rest = rest.substr(0, at);
-  } else {
-    out.uuid = "U-" + out.label;
-  }
-  out.dir = fs::absolute(rest).lexically_normal();
-  return out;
-}
-
-double secondsArg(const std::string& text) {
-  std::size_t used = 0;
-  const double value = std::stod(text, &used);
-  if (used != text.size() || !std::isfinite(value) || value < 0)
-    throw std::invalid_argument("not a number of seconds: " + text);
-  return value;
-}
 
 struct Options {
   std::vector<VolumeArg> cards, drives;
@@ -123,48 +95,6 @@ Options parseOptions(const std::vector<std::string>& args) {
   }
   return o;
 }
-
-/// Time that stands still while the event loop works, then jumps to the next due action.
-class VirtualClock : public Clock {
- public:
-  Date now() const override { return now_; }
-  Ticket schedule(double seconds, std::function<void()> action) override {
-    const Ticket ticket = next_++;
-    actions_[ticket] = {Date{now_.secondsSince1970 + std::max(0.0, seconds)}, std::move(action)};
-    return ticket;
-  }
-  void cancel(Ticket ticket) override { actions_.erase(ticket); }
-  std::optional<double> nextDue() const {
-    std::optional<double> best;
-    for (const auto& [ticket, pending] : actions_)
-      if (!best || pending.due.secondsSince1970 < *best) best = pending.due.secondsSince1970;
-    return best;
-  }
-  /// Runs the earliest due action; false when none is left.
-  bool runNext() {
-    auto best = actions_.end();
-    for (auto it = actions_.begin(); it != actions_.end(); ++it)
-      if (best == actions_.end() ||
-          it->second.due.secondsSince1970 < best->second.due.secondsSince1970)
-        best = it;
-    if (best == actions_.end()) return false;
-    now_ = best->second.due;
-    auto action = std::move(best->second.action);
-    actions_.erase(best);
-    action();
-    return true;
-  }
-  void set(double seconds) { now_ = Date{seconds}; }
-
- private:
-  struct Pending {
-    Date due;
-    std::function<void()> action;
-  };
-  Date now_ = Clock::system().now();
-  Ticket next_ = 1;
-  std::map<Ticket, Pending> actions_;
-};
 
 /// The fixture's volumes as a mount table and udev answers under a folder, and the engine's disk
 /// answers: a path inside a fixture volume is on a disk of that volume's own, any other path on
@@ -241,7 +171,7 @@ class Fixture : public VolumeInspector {
       if (!e.mounted) continue;
       const std::string device = "vessikdesk" + std::to_string(e.device);
       table += std::to_string(40 + e.device) + " 1 8:" + std::to_string(e.device * 16) + " / " +
-               escaped(e.arg.dir.string()) + " rw - vfat /dev/" + device + " rw\n";
+               mountEscaped(e.arg.dir.string()) + " rw - vfat /dev/" + device + " rw\n";
       udev[device] = {{"ID_FS_LABEL", e.arg.label}, {"ID_FS_UUID", e.arg.uuid}};
     }
     writeFileAtomically(sources.mountInfo, table);
@@ -250,19 +180,6 @@ class Fixture : public VolumeInspector {
 
  private:
   // The mount table escapes blanks, tabs, newlines and backslashes in octal.
-  static std::string escaped(const std::string& path) {
-    std::string out;
-    for (char c : path) {
-      if (c == ' ' || c == '\t' || c == '\n' || c == '\\') {
-        char code[5];
-        std::snprintf(code, sizeof code, "\\%03o", static_cast<unsigned char>(c));
-        out += code;
-      } else {
-        out += c;
-      }
-    }
-    return out;
-  }
   struct Entry {
     VolumeArg arg;
     bool mounted = false;
@@ -539,13 +456,13 @@ int DeskRunner::exec() {
       filled = true;
       break;
     }
-    const std::optional<double> due = clock_.nextDue();
+    const std::optional<Date> due = clock_.nextDue();
     if (!due) break;
-    if (o_.forSeconds && *due - start_ > *o_.forSeconds) break;
-    clock_.runNext();
+    if (o_.forSeconds && due->secondsSince1970 - start_ > *o_.forSeconds) break;
+    clock_.runNext(*due);
   }
   (void)filled;
-  if (o_.forSeconds) clock_.set(start_ + std::max(*o_.forSeconds, t()));
+  if (o_.forSeconds) clock_.set(Date{start_ + std::max(*o_.forSeconds, t())});
 
   json::Value end = json::Value::object();
   json::Value guests = json::Value::array();

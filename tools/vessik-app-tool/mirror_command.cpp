@@ -33,6 +33,7 @@
 // Qt's emit keyword would clash with the engine's parameters of that name.
 #undef emit
 #include "engine/vessik_engine.hpp"
+#include "tool_args.hpp"
 
 using namespace vessik;
 using namespace vessik::app;
@@ -40,27 +41,6 @@ using namespace vessik::app::tool;
 namespace fs = std::filesystem;
 
 namespace {
-
-struct DriveArg {
-  std::string label;
-  fs::path dir;
-  std::string uuid;
-};
-
-DriveArg driveArg(const std::string& text) {
-  const auto eq = text.find('=');
-  if (eq == std::string::npos || eq == 0 || eq + 1 == text.size())
-    throw std::invalid_argument("expected LABEL=DIR[@UUID]: " + text);
-  DriveArg out{text.substr(0, eq), {}, "U-" + text.substr(0, eq)};
-  std::string rest = text.substr(eq + 1);
-  const auto at = rest.rfind('@');
-  if (at != std::string::npos && at > 0 && at + 1 < rest.size()) {
-    out.uuid = rest.substr(at + 1);
-    rest = rest.substr(0, at);
-  }
-  out.dir = fs::absolute(rest).lexically_normal();
-  return out;
-}
 
 /// LABEL=VALUE split at the first "=".
 std::pair<std::string, std::string> labelled(const std::string& text) {
@@ -75,7 +55,7 @@ struct Action {
 };
 
 struct Options {
-  std::vector<DriveArg> drives;
+  std::vector<VolumeArg> drives;
   std::optional<fs::path> store;
   std::map<std::string, std::optional<std::int64_t>> free, total;  // none: cannot be read
   std::optional<std::pair<std::string, std::string>> carrier;      // label, job name
@@ -99,7 +79,7 @@ Options parse(const std::vector<std::string>& args) {
       return std::stoll(text);
     };
     if (flag == "--drive") {
-      o.drives.push_back(driveArg(value()));
+      o.drives.push_back(volumeArg(value()));
     } else if (flag == "--store") {
       o.store = fs::absolute(value());
     } else if (flag == "--free") {
@@ -156,11 +136,11 @@ class FixtureDrives : public VolumeInspector {
     std::vector<fs::path> roots;
     std::string table;
     int device = 0;
-    for (const DriveArg& d : options.drives) {
+    for (const VolumeArg& d : options.drives) {
       ++device;
       const std::string name = "vessikfix" + std::to_string(device);
       table += std::to_string(40 + device) + " 1 8:" + std::to_string(device * 16) + " / " +
-               escaped(d.dir.string()) + " rw - ext4 /dev/" + name + " rw\n";
+               mountEscaped(d.dir.string()) + " rw - ext4 /dev/" + name + " rw\n";
       (*sources_.udevFixture)[name] = {{"ID_FS_LABEL", d.label}, {"ID_FS_UUID", d.uuid}};
       if (std::find(roots.begin(), roots.end(), d.dir.parent_path()) == roots.end())
         roots.push_back(d.dir.parent_path());
@@ -177,10 +157,10 @@ class FixtureDrives : public VolumeInspector {
   const DeviceSources& sources() const { return sources_; }
 
   /// The drive folder holding path, or none.
-  const DriveArg* holding(const fs::path& path) const {
+  const VolumeArg* holding(const fs::path& path) const {
     const fs::path normal = fs::absolute(path).lexically_normal();
-    const DriveArg* best = nullptr;
-    for (const DriveArg& d : options_.drives) {
+    const VolumeArg* best = nullptr;
+    for (const VolumeArg& d : options_.drives) {
       const auto rel = normal.lexically_relative(d.dir);
       if (rel.empty() || *rel.begin() == "..") continue;
       if (!best || d.dir.string().size() > best->dir.string().size()) best = &d;
@@ -193,7 +173,7 @@ class FixtureDrives : public VolumeInspector {
     return fs::is_directory(folder, error);
   }
   std::optional<std::string> deviceID(const fs::path& path) const override {
-    const DriveArg* d = holding(path);
+    const VolumeArg* d = holding(path);
     return "disk:" + (d ? d->label : std::string("this-computer"));
   }
   std::optional<std::int64_t> freeBytes(const fs::path& path) const override {
@@ -209,7 +189,7 @@ class FixtureDrives : public VolumeInspector {
   std::optional<std::int64_t> answer(
       const std::map<std::string, std::optional<std::int64_t>>& overrides, const fs::path& path,
       Pick pick) const {
-    if (const DriveArg* d = holding(path)) {
+    if (const VolumeArg* d = holding(path)) {
       auto it = overrides.find(d->label);
       if (it != overrides.end()) return it->second;
     }
@@ -220,20 +200,6 @@ class FixtureDrives : public VolumeInspector {
     const auto space = fs::space(existing.empty() ? fs::path("/") : existing, error);
     if (error) return std::nullopt;
     return static_cast<std::int64_t>(pick(space));
-  }
-  static std::string escaped(const std::string& path) {
-    std::string out;
-    for (char c : path) {
-      if (c == ' ')
-        out += "\\040";
-      else if (c == '\t')
-        out += "\\011";
-      else if (c == '\\')
-        out += "\\134";
-      else
-        out += c;
-    }
-    return out;
   }
 
   const Options& options_;
@@ -630,12 +596,12 @@ int Runner::exec() {
   trace_ = std::make_unique<DemoTrace>(false, clock());
   trace_->setOn(o_.trace);
   driveUse_ = std::make_unique<DriveUse>([this](const fs::path& path) {
-    const DriveArg* d = fixture_->holding(path);
+    const VolumeArg* d = fixture_->holding(path);
     return d ? d->dir.string() : std::string("/");
   });
   if (o_.carrier) {
     const auto it = std::find_if(o_.drives.begin(), o_.drives.end(),
-                                 [&](const DriveArg& d) { return d.label == o_.carrier->first; });
+                                 [&](const VolumeArg& d) { return d.label == o_.carrier->first; });
     if (it == o_.drives.end())
       throw std::invalid_argument("--carrier names no drive: " + o_.carrier->first);
     driveUse_->mark(o_.carrier->second, {it->dir});

@@ -17,33 +17,8 @@ namespace {
 
 template <class Read>
 std::vector<MirrorReplayLine> readLines(const fs::path& file, Read read) {
-  std::ifstream in(file);
-  if (!in) throw std::runtime_error("cannot read " + file.string());
-  std::vector<MirrorReplayLine> lines;
-  std::string text;
-  int number = 0;
-  while (std::getline(in, text)) {
-    ++number;
-    if (text.find_first_not_of(" \t\r") == std::string::npos) continue;
-    try {
-      json::Value value = json::parse(text);
-      MirrorReplayLine line;
-      if (value.is_object() && value.contains("t")) {
-        line.at = value["t"].get<double>();
-        value.erase("t");
-      }
-      if (value.is_object() && value.contains("streamError"))
-        line.error = replayStreamError(value["streamError"]);
-      else
-        line.value = read(value);
-      lines.push_back(std::move(line));
-    } catch (const std::exception& error) {
-      throw std::runtime_error(file.string() + ":" + std::to_string(number) + ": " + error.what());
-    }
-  }
-  std::stable_sort(lines.begin(), lines.end(),
-                   [](const auto& a, const auto& b) { return a.at < b.at; });
-  return lines;
+  return readTimedLines<MirrorReplayLine>(
+      file, [&](json::Value& value, MirrorReplayLine& line) { line.value = read(value); });
 }
 
 MirrorProgress progressFromJson(const json::Value& value) {

@@ -61,6 +61,7 @@
 #include "run_after.hpp"
 #include "run_carry.hpp"
 #include "run_replay.hpp"
+#include "tool_args.hpp"
 #include "virtual_clock.hpp"
 
 using namespace vessik;
@@ -69,62 +70,6 @@ using namespace vessik::app::tool;
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr const char* thisComputer = "This computer";
-
-std::vector<std::string> splitList(const std::string& text, char by) {
-  std::vector<std::string> out;
-  std::string part;
-  for (char c : text) {
-    if (c == by) {
-      if (!part.empty()) out.push_back(part);
-      part.clear();
-    } else {
-      part += c;
-    }
-  }
-  if (!part.empty()) out.push_back(part);
-  return out;
-}
-
-double secondsArg(const std::string& text) {
-  std::size_t used = 0;
-  const double value = std::stod(text, &used);
-  if (used != text.size() || value < 0) throw std::invalid_argument("not a time: " + text);
-  return value;
-}
-
-std::int64_t bytesArg(const std::string& text) {
-  std::size_t used = 0;
-  const long long value = std::stoll(text, &used);
-  if (used != text.size() || value < 0) throw std::invalid_argument("not a byte count: " + text);
-  return value;
-}
-
-/// LABEL=DIR[@UUID]; the UUID is "U-" + LABEL when not given.
-struct VolumeArg {
-  std::string label;
-  fs::path dir;
-  std::string uuid;
-};
-
-VolumeArg volumeArg(const std::string& text) {
-  const auto eq = text.find('=');
-  if (eq == std::string::npos || eq == 0 || eq + 1 == text.size())
-    throw std::invalid_argument("expected LABEL=DIR[@UUID]: " + text);
-  VolumeArg out;
-  out.label = text.substr(0, eq);
-  std::string rest = text.substr(eq + 1);
-  const auto at = rest.rfind('@');
-  if (at != std::string::npos && at > 0 && at + 1 < rest.size()) {
-    out.uuid = rest.substr(at + 1);
-    rest = rest.substr(0, at);
-  } else {
-    out.uuid = "U-" + out.label;
-  }
-  out.dir = fs::absolute(rest).lexically_normal();
-  return out;
-}
 
 struct Options {
   std::optional<fs::path> card;
@@ -344,7 +289,7 @@ class FixtureVolumes : public VolumeInspector {
       if (!v.mounted) continue;
       const std::string device = "vessikfix" + std::to_string(v.device);
       table += std::to_string(40 + v.device) + " 1 8:" + std::to_string(v.device * 16) + " / " +
-               escaped(v.dir.string()) + " rw - vfat /dev/" + device + " rw\n";
+               mountEscaped(v.dir.string()) + " rw - vfat /dev/" + device + " rw\n";
       udev[device] = {{"ID_FS_LABEL", v.label}, {"ID_FS_UUID", v.uuid}};
     }
     writeFileAtomically(sources_.mountInfo, table);
@@ -368,10 +313,7 @@ class FixtureVolumes : public VolumeInspector {
   std::optional<std::int64_t> freeBytes(const fs::path& path) const override {
     auto it = options_.free.find(labelOf(path));
     if (it != options_.free.end()) return it->second;
-    std::error_code error;
-    const auto space = fs::space(existingAncestor(path), error);
-    if (error) return std::nullopt;
-    return static_cast<std::int64_t>(space.available);
+    return spaceOf(path, false);
   }
   bool isInternal(const fs::path& path) const override {
     const std::string label = labelOf(path);
@@ -380,33 +322,10 @@ class FixtureVolumes : public VolumeInspector {
   std::optional<std::int64_t> totalBytes(const fs::path& path) const override {
     auto it = options_.total.find(labelOf(path));
     if (it != options_.total.end()) return it->second;
-    std::error_code error;
-    const auto space = fs::space(existingAncestor(path), error);
-    if (error) return std::nullopt;
-    return static_cast<std::int64_t>(space.capacity);
+    return spaceOf(path, true);
   }
 
  private:
-  static std::string escaped(const std::string& path) {
-    std::string out;
-    for (char c : path) {
-      if (c == ' ')
-        out += "\\040";
-      else if (c == '\t')
-        out += "\\011";
-      else if (c == '\\')
-        out += "\\134";
-      else
-        out += c;
-    }
-    return out;
-  }
-  static fs::path existingAncestor(fs::path path) {
-    std::error_code error;
-    while (!path.empty() && !fs::exists(path, error) && path != path.parent_path())
-      path = path.parent_path();
-    return path.empty() ? fs::path("/") : path;
-  }
   const Volume* holding(const fs::path& path) const {
     const fs::path normal = fs::absolute(path).lexically_normal();
     const Volume* best = nullptr;

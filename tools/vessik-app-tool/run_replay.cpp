@@ -44,34 +44,8 @@ std::exception_ptr replayStreamError(const json::Value& value) {
 }
 
 std::vector<ReplayLine> readReplay(const fs::path& file) {
-  std::ifstream in(file);
-  if (!in) throw std::runtime_error("cannot read " + file.string());
-  std::vector<ReplayLine> lines;
-  std::string text;
-  int number = 0;
-  while (std::getline(in, text)) {
-    ++number;
-    if (text.find_first_not_of(" \t\r") == std::string::npos) continue;
-    try {
-      json::Value value = json::parse(text);
-      ReplayLine line;
-      if (value.is_object() && value.contains("t")) {
-        line.at = value["t"].get<double>();
-        value.erase("t");
-      }
-      if (value.is_object() && value.contains("streamError"))
-        line.error = replayStreamError(value["streamError"]);
-      else
-        line.event = engineEventFromJson(value);
-      lines.push_back(std::move(line));
-    } catch (const std::exception& error) {
-      throw std::runtime_error(file.string() + ":" + std::to_string(number) + ": " + error.what());
-    }
-  }
-  // Lines come in time order; lines of one time in the file's order.
-  std::stable_sort(lines.begin(), lines.end(),
-                   [](const ReplayLine& a, const ReplayLine& b) { return a.at < b.at; });
-  return lines;
+  return readTimedLines<ReplayLine>(
+      file, [](json::Value& value, ReplayLine& line) { line.event = engineEventFromJson(value); });
 }
 
 /// One job's replay: hands over every line that has fallen due in one go, then waits on the

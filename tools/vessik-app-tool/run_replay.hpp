@@ -2,10 +2,15 @@
 // Engine jobs read from files for `vessik-app-tool run`: plans, runs and fills replayed as the
 // engine's events on the tool's clock, an archive scan and a copy comparison answered as given.
 
+#include <algorithm>
 #include <exception>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "Vessik/foundation/clock.hpp"
@@ -36,6 +41,42 @@ std::exception_ptr replayStreamError(const json::Value& value);
 /// std::runtime_error naming the file and line when the file cannot be read or a line is not an
 /// event.
 std::vector<ReplayLine> readReplay(const std::filesystem::path& file);
+
+/// Reads a replay file line by line: blank lines skipped, each other line a JSON object with its
+/// time "t" (taken out; 0 when absent) and either a "streamError" (handed on as error) or a value
+/// for take. Lines come back in time order, lines of one time in the file's order. A line that
+/// does not read throws with the file and line number.
+template <class Line>
+std::vector<Line> readTimedLines(const std::filesystem::path& file,
+                                 const std::function<void(json::Value&, Line&)>& take) {
+  std::ifstream in(file);
+  if (!in) throw std::runtime_error("cannot read " + file.string());
+  std::vector<Line> lines;
+  std::string text;
+  int number = 0;
+  while (std::getline(in, text)) {
+    ++number;
+    if (text.find_first_not_of(" \t\r") == std::string::npos) continue;
+    try {
+      json::Value value = json::parse(text);
+      Line line;
+      if (value.is_object() && value.contains("t")) {
+        line.at = value["t"].get<double>();
+        value.erase("t");
+      }
+      if (value.is_object() && value.contains("streamError"))
+        line.error = replayStreamError(value["streamError"]);
+      else
+        take(value, line);
+      lines.push_back(std::move(line));
+    } catch (const std::exception& error) {
+      throw std::runtime_error(file.string() + ":" + std::to_string(number) + ": " + error.what());
+    }
+  }
+  std::stable_sort(lines.begin(), lines.end(),
+                   [](const Line& a, const Line& b) { return a.at < b.at; });
+  return lines;
+}
 
 /// What the replay files hold; a job without its file ends as the replay says.
 struct Replays {

@@ -19,46 +19,18 @@
 #include "Vessik/settings/settings_model.hpp"
 #include "Vessik/settingswords/camera_lines.hpp"
 #include "engine/core/atomic_file.hpp"
+#include "tool_args.hpp"
 
 using namespace vessik;
 using namespace vessik::app;
+using namespace vessik::app::tool;
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* thisComputer = "This computer";
-
-std::vector<std::string> splitList(const std::string& text, char by) {
-  std::vector<std::string> out;
-  std::string part;
-  for (char c : text) {
-    if (c == by) {
-      if (!part.empty()) out.push_back(part);
-      part.clear();
-    } else {
-      part += c;
-    }
-  }
-  if (!part.empty()) out.push_back(part);
-  return out;
-}
-
-std::int64_t bytesArg(const std::string& text) {
-  std::size_t used = 0;
-  const long long value = std::stoll(text, &used);
-  if (used != text.size() || value < 0) throw std::invalid_argument("not a byte count: " + text);
-  return value;
-}
-
-struct Drive {
-  std::string label;
-  fs::path dir;
-  std::string uuid;
-};
-
 struct Options {
   fs::path store = storeFolder();
-  std::vector<Drive> drives;
+  std::vector<VolumeArg> drives;
   std::optional<std::vector<fs::path>> roots;
   std::map<std::string, std::int64_t> free, total;
   std::set<std::string> internal;
@@ -78,13 +50,13 @@ class ToolDisks : public VolumeInspector {
     std::vector<fs::path> roots = o.roots.value_or(std::vector<fs::path>{});
     std::string table;
     int n = 0;
-    for (const Drive& d : o.drives) {
+    for (const VolumeArg& d : o.drives) {
       ++n;
       if (!o.roots && std::find(roots.begin(), roots.end(), d.dir.parent_path()) == roots.end())
         roots.push_back(d.dir.parent_path());
       const std::string device = "vessiktool" + std::to_string(n);
-      table += std::to_string(40 + n) + " 1 8:" + std::to_string(n * 16) + " / " + d.dir.string() +
-               " rw - ext4 /dev/" + device + " rw\n";
+      table += std::to_string(40 + n) + " 1 8:" + std::to_string(n * 16) + " / " +
+               mountEscaped(d.dir.string()) + " rw - ext4 /dev/" + device + " rw\n";
       (*sources_.udevFixture)[device] = {{"ID_FS_LABEL", d.label}, {"ID_FS_UUID", d.uuid}};
     }
     sources_.roots = roots;
@@ -109,7 +81,7 @@ class ToolDisks : public VolumeInspector {
   std::optional<std::int64_t> freeBytes(const fs::path& path) const override {
     auto found = o_.free.find(labelOf(path));
     if (found != o_.free.end()) return found->second;
-    return space(path, false);
+    return spaceOf(path, false);
   }
   bool isInternal(const fs::path& path) const override {
     const std::string label = labelOf(path);
@@ -118,22 +90,14 @@ class ToolDisks : public VolumeInspector {
   std::optional<std::int64_t> totalBytes(const fs::path& path) const override {
     auto found = o_.total.find(labelOf(path));
     if (found != o_.total.end()) return found->second;
-    return space(path, true);
+    return spaceOf(path, true);
   }
 
  private:
-  static std::optional<std::int64_t> space(fs::path path, bool total) {
-    std::error_code error;
-    while (!path.empty() && !fs::exists(path, error) && path != path.parent_path())
-      path = path.parent_path();
-    const auto info = fs::space(path.empty() ? fs::path("/") : path, error);
-    if (error) return std::nullopt;
-    return static_cast<std::int64_t>(total ? info.capacity : info.available);
-  }
   std::string labelOf(const fs::path& path) const {
     const fs::path normal = fs::absolute(path).lexically_normal();
-    const Drive* best = nullptr;
-    for (const Drive& d : o_.drives) {
+    const VolumeArg* best = nullptr;
+    for (const VolumeArg& d : o_.drives) {
       const auto rel = normal.lexically_relative(d.dir);
       if (rel.empty() || *rel.begin() == "..") continue;
       if (!best || d.dir.string().size() > best->dir.string().size()) best = &d;
@@ -164,19 +128,7 @@ Options parse(const std::vector<std::string>& args) {
     if (flag == "--store") {
       o.store = fs::absolute(value());
     } else if (flag == "--drive") {
-      const std::string text = value();
-      const auto eq = text.find('=');
-      if (eq == std::string::npos || eq == 0 || eq + 1 == text.size())
-        throw std::invalid_argument("expected LABEL=DIR[@UUID]: " + text);
-      Drive d{text.substr(0, eq), {}, "U-" + text.substr(0, eq)};
-      std::string rest = text.substr(eq + 1);
-      const auto at = rest.rfind('@');
-      if (at != std::string::npos && at > 0 && at + 1 < rest.size()) {
-        d.uuid = rest.substr(at + 1);
-        rest = rest.substr(0, at);
-      }
-      d.dir = fs::absolute(rest).lexically_normal();
-      o.drives.push_back(d);
+      o.drives.push_back(volumeArg(value()));
     } else if (flag == "--roots") {
       std::vector<fs::path> roots;
       for (const std::string& r : splitList(value(), ',')) roots.push_back(fs::absolute(r));
