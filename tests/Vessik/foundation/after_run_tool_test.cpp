@@ -1,12 +1,12 @@
 // vessik-app-tool run after the run: a fixture card carried by the real engine, then the
 // worth-a-look list saved through the save dialog's answer, the file-manager lines and the
 // library notes written on the copy by the tool's queue.
-#include <QProcess>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 
 #include "app_test.hpp"
+#include "app_tool_run.hpp"
 #include "engine/core/json.hpp"
 
 using namespace vessik;
@@ -100,15 +100,8 @@ class AfterRunToolTest : public QObject {
   }
 
   Output tool(const QStringList& args) {
-    QProcess tool;
-    tool.start(VESSIK_APP_TOOL, args);
-    Output out;
-    if (!tool.waitForFinished(60000)) return out;
-    out.code = tool.exitCode();
-    out.crashed = tool.exitStatus() == QProcess::CrashExit;
-    for (const QByteArray& line : tool.readAllStandardOutput().split('\n'))
-      if (!line.trimmed().isEmpty()) out.lines.push_back(json::parse(line.toStdString()));
-    return out;
+    ToolRun run = runAppTool(args);
+    return {run.status, run.crashed, std::move(run.lines)};
   }
 
  private slots:

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "app_test.hpp"
+#include "app_tool_run.hpp"
 #include "engine/core/json.hpp"
 
 using namespace vessik;
@@ -13,13 +14,7 @@ class NotesToolTest : public QObject {
   Q_OBJECT
 
   static std::vector<json::Value> run(const QStringList& args) {
-    QProcess tool;
-    tool.start(VESSIK_APP_TOOL, QStringList{"notes"} + args);
-    std::vector<json::Value> lines;
-    if (!tool.waitForFinished(60000)) return lines;
-    for (const auto& line : tool.readAllStandardOutput().split('\n'))
-      if (!line.isEmpty()) lines.push_back(json::parse(line.toStdString()));
-    return lines;
+    return runAppTool(QStringList{"notes"} + args).lines;
   }
 
   static void photos(const std::filesystem::path& folder, int count) {

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "app_test.hpp"
+#include "app_tool_run.hpp"
 #include "engine/core/json.hpp"
 
 using namespace vessik;
@@ -25,13 +26,7 @@ class RunToolTest : public QObject {
   inline static const QString room = "1000000000000000";
 
   static Output run(const QStringList& args) {
-    QProcess tool;
-    tool.start(VESSIK_APP_TOOL, QStringList{"run"} + args);
-    Output out;
-    if (!tool.waitForFinished(60000)) return out;
-    for (const QByteArray& line : tool.readAllStandardOutput().split('\n'))
-      if (!line.trimmed().isEmpty()) out.lines.push_back(json::parse(line.toStdString()));
-    return out;
+    return {app::test::runAppTool(QStringList{"run"} + args).lines};
   }
 
  private slots:

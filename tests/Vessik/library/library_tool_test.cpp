@@ -1,10 +1,10 @@
 // vessik-app-tool library: the library over a store's sorts and fixture mounts, and one folder's
 // model, one JSON line per op.
 #include <QImage>
-#include <QProcess>
 
 #include "Vessik/sortwords/recent_sorts.hpp"
 #include "app_test.hpp"
+#include "app_tool_run.hpp"
 #include "engine/collections/shoot_collections.hpp"
 #include "engine/core/json.hpp"
 #include "engine/notes/catalog.hpp"
@@ -16,29 +16,6 @@ namespace fs = std::filesystem;
 
 class LibraryToolTest : public QObject {
   Q_OBJECT
-
-  struct Result {
-    int status = -1;
-    std::vector<json::Value> lines;
-  };
-
-  static Result run(const QStringList& args) {
-    QProcess tool;
-    tool.start(VESSIK_APP_TOOL, args);
-    Result result;
-    if (!tool.waitForFinished(60000)) return result;
-    result.status = tool.exitCode();
-    for (const auto& line : tool.readAllStandardOutput().split('\n'))
-      if (!line.isEmpty()) result.lines.push_back(json::parse(line.toStdString()));
-    return result;
-  }
-
-  static std::vector<json::Value> with(const Result& result, const char* key) {
-    std::vector<json::Value> out;
-    for (const auto& line : result.lines)
-      if (line.contains(key)) out.push_back(line[key]);
-    return out;
-  }
 
   static QString q(const fs::path& path) { return QString::fromStdString(path.string()); }
 
@@ -92,84 +69,85 @@ class LibraryToolTest : public QObject {
     const fs::path out = folders.path("out.xml");
 
     const QString lisbonKey = q(drive / "Lisbon");
-    auto result = run({"library",
-                       "--store",
-                       q(folders.path("store")),
-                       "--now",
-                       "2025-12-01T00:00:00Z",
-                       "--roots",
-                       q(media),
-                       "--mountinfo",
-                       q(folders.path("mountinfo")),
-                       "--apps",
-                       q(apps),
-                       "away",
-                       "kinds",
-                       "trips",
-                       "query: DRONE",
-                       "hits",
-                       "open:" + lisbonKey + "?lisbon",
-                       "reads",
-                       "in:" + lisbonKey,
-                       "visible",
-                       "click:Lisbon/c.mp4",
-                       "click:Lisbon/p.jpg+shift",
-                       "checked-urls",
-                       "texts",
-                       "hover:../../outside.jpg",
-                       "preview",
-                       "export:xmeml=" + q(out),
-                       "export:fcpxml=cancel",
-                       "open-editor",
-                       "reveal",
-                       "rename:drone=Drones",
-                       "kinds",
-                       "cover:" + lisbonKey,
-                       "clock-text:3599.5",
-                       "forget:" + lisbonKey,
-                       "sorts"});
+    auto result = runAppTool({"library",
+                              "--store",
+                              q(folders.path("store")),
+                              "--now",
+                              "2025-12-01T00:00:00Z",
+                              "--roots",
+                              q(media),
+                              "--mountinfo",
+                              q(folders.path("mountinfo")),
+                              "--apps",
+                              q(apps),
+                              "away",
+                              "kinds",
+                              "trips",
+                              "query: DRONE",
+                              "hits",
+                              "open:" + lisbonKey + "?lisbon",
+                              "reads",
+                              "in:" + lisbonKey,
+                              "visible",
+                              "click:Lisbon/c.mp4",
+                              "click:Lisbon/p.jpg+shift",
+                              "checked-urls",
+                              "texts",
+                              "hover:../../outside.jpg",
+                              "preview",
+                              "export:xmeml=" + q(out),
+                              "export:fcpxml=cancel",
+                              "open-editor",
+                              "reveal",
+                              "rename:drone=Drones",
+                              "kinds",
+                              "cover:" + lisbonKey,
+                              "clock-text:3599.5",
+                              "forget:" + lisbonKey,
+                              "sorts"});
     QCOMPARE(result.status, 0);
-    QVERIFY(with(result, "away")[0] == json::parse("[\"" + (media / "Gone/Faro").string() + "\"]"));
-    const auto kinds = with(result, "kinds");
+    QVERIFY(linesWith(result, "away")[0] ==
+            json::parse("[\"" + (media / "Gone/Faro").string() + "\"]"));
+    const auto kinds = linesWith(result, "kinds");
     QVERIFY(kinds[0][0]["name"] == "Drone");
     QVERIFY(kinds[0][0]["items"] == 3);
     QVERIFY(kinds[0][0]["folders"] == json::parse("[\"Lisbon\",\"Porto\"]"));
-    QCOMPARE(with(result, "trips")[0].size(), std::size_t(1));
-    QCOMPARE(with(result, "hits")[0].size(), std::size_t(2));
-    QVERIFY(with(result, "models")[0] == 1);
-    QVERIFY(with(result, "reads")[0]["catalog"] == 1);
+    QCOMPARE(linesWith(result, "trips")[0].size(), std::size_t(1));
+    QCOMPARE(linesWith(result, "hits")[0].size(), std::size_t(2));
+    QVERIFY(linesWith(result, "models")[0] == 1);
+    QVERIFY(linesWith(result, "reads")[0]["catalog"] == 1);
 
     // The search from open: only the trip's files (its name holds "Lisbon").
-    QVERIFY(with(result, "order")[0] == json::parse("[\"Lisbon/c.mp4\",\"Lisbon/p.jpg\"]"));
-    QCOMPARE(with(result, "checkedURLs")[0].size(), std::size_t(2));
-    const json::Value texts = with(result, "headline")[0];
+    QVERIFY(linesWith(result, "order")[0] == json::parse("[\"Lisbon/c.mp4\",\"Lisbon/p.jpg\"]"));
+    QCOMPARE(linesWith(result, "checkedURLs")[0].size(), std::size_t(2));
+    const json::Value texts = linesWith(result, "headline")[0];
     QVERIFY(texts == "MAR 5 · POCKET · 4 ITEMS");
-    QVERIFY(with(result, "awayLine")[0] == "They're still in Lisbon on Drive.");
-    QVERIFY(with(result, "rows")[1][0]["summary"] == "1 clip · 1:03, 1 photo");
-    QVERIFY(with(result, "checkedDetail")[0] == "1:03 of footage · from 1 row");
-    QVERIFY(with(result, "preview")[0].is_null());  // outside the folder: never joined
+    QVERIFY(linesWith(result, "awayLine")[0] == "They're still in Lisbon on Drive.");
+    QVERIFY(linesWith(result, "rows")[1][0]["summary"] == "1 clip · 1:03, 1 photo");
+    QVERIFY(linesWith(result, "checkedDetail")[0] == "1:03 of footage · from 1 row");
+    QVERIFY(linesWith(result, "preview")[0].is_null());  // outside the folder: never joined
 
-    const auto dialogs = with(result, "dialog");
+    const auto dialogs = linesWith(result, "dialog");
     QCOMPARE(dialogs.size(), std::size_t(2));
     QVERIFY(dialogs[0]["name"] == "Lisbon, sorted.xml");
-    QVERIFY(with(result, "exported")[0] == true);
-    QVERIFY(with(result, "exported")[1] == false);
+    QVERIFY(linesWith(result, "exported")[0] == true);
+    QVERIFY(linesWith(result, "exported")[1] == false);
     QVERIFY(fileText(out).find("<xmeml") != std::string::npos);
-    const auto launch = with(result, "launch");
+    const auto launch = linesWith(result, "launch");
     QCOMPARE(launch.size(), std::size_t(1));
     QVERIFY(launch[0]["program"] == "cutter");
     QVERIFY(launch[0]["args"][0] == "--import");
-    const auto reveals = with(result, "reveal");
+    const auto reveals = linesWith(result, "reveal");
     QCOMPARE(reveals.size(), std::size_t(2));  // the export, then the folder
     QVERIFY(reveals[1][0] == (drive / "Lisbon").string());
     QVERIFY(kinds[1][0]["name"] == "Drones" || kinds[1][1]["name"] == "Drones");
-    QVERIFY(with(result, "cover")[0] == (drive / "Lisbon/Lisbon/c.mp4").string());
-    QVERIFY(with(result, "clockText")[0] == "1:00:00");
-    QVERIFY(with(result, "place").back() == "all");
-    QCOMPARE(with(result, "sorts").back().size(), std::size_t(2));
+    QVERIFY(linesWith(result, "cover")[0] == (drive / "Lisbon/Lisbon/c.mp4").string());
+    QVERIFY(linesWith(result, "clockText")[0] == "1:00:00");
+    QVERIFY(linesWith(result, "place").back() == "all");
+    QCOMPARE(linesWith(result, "sorts").back().size(), std::size_t(2));
 
-    QCOMPARE(run({"library", "title"}).status, 1);
-    QCOMPARE(run({"library", "--now", "yesterday", "sorts"}).status, 2);
+    QCOMPARE(runAppTool({"library", "title"}).status, 1);
+    QCOMPARE(runAppTool({"library", "--now", "yesterday", "sorts"}).status, 2);
   }
 
   void thumbnailsOfFilesAndWhereAWindowGoes() {
@@ -179,7 +157,8 @@ class LibraryToolTest : public QObject {
     image.fill(Qt::green);
     QVERIFY(image.save(q(wide)));
     writeFileAtomically(folders.path("empty.jpg"), "");
-    auto result = run({"thumb", q(wide), q(wide), q(folders.path("empty.jpg")), "--scale", "1"});
+    auto result =
+        runAppTool({"thumb", q(wide), q(wide), q(folders.path("empty.jpg")), "--scale", "1"});
     QCOMPARE(result.status, 0);
     QCOMPARE(result.lines.size(), std::size_t(4));
     QVERIFY(result.lines[0]["width"] == 168 && result.lines[0]["height"] == 56);
@@ -188,17 +167,18 @@ class LibraryToolTest : public QObject {
     QVERIFY(result.lines[2].is_null());
     QVERIFY(result.lines[3]["generated"] == 2);
 
-    result = run({"place",
-                  "{\"frame\":{\"x\":0,\"y\":0,\"width\":1240,\"height\":800},\"screen\":0,"
-                  "\"others\":[{\"frame\":{\"x\":2000,\"y\":0,\"width\":1200,\"height\":800},"
-                  "\"screen\":1,\"visible\":true}],\"screens\":[{\"x\":0,\"y\":0,\"width\":1920,"
-                  "\"height\":1080},{\"x\":1920,\"y\":0,\"width\":2560,\"height\":1440}],"
-                  "\"primary\":0}"});
+    result =
+        runAppTool({"place",
+                    "{\"frame\":{\"x\":0,\"y\":0,\"width\":1240,\"height\":800},\"screen\":0,"
+                    "\"others\":[{\"frame\":{\"x\":2000,\"y\":0,\"width\":1200,\"height\":800},"
+                    "\"screen\":1,\"visible\":true}],\"screens\":[{\"x\":0,\"y\":0,\"width\":1920,"
+                    "\"height\":1080},{\"x\":1920,\"y\":0,\"width\":2560,\"height\":1440}],"
+                    "\"primary\":0}"});
     QCOMPARE(result.status, 0);
     QVERIFY(result.lines[0]["screen"] == 1);
     QVERIFY(result.lines[0]["x"] == 1920 + 1280 - 620.0);
     QVERIFY(result.lines[0]["y"] == 720 - 400.0);
-    QCOMPARE(run({"place", "{}"}).status, 1);
+    QCOMPARE(runAppTool({"place", "{}"}).status, 1);
   }
 };
 

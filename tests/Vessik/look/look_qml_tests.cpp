@@ -4,11 +4,8 @@
 #include <QQmlEngine>
 #include <QtQuickTest>
 
-#include "Vessik/foundation/demo_trace.hpp"
 #include "Vessik/runwords/run_state.hpp"
-#include "look/fonts.hpp"
-#include "qml/clock.hpp"
-#include "qml/trace_bridge.hpp"
+#include "tests/Vessik/quick_test_setup.hpp"
 
 Q_IMPORT_QML_PLUGIN(Vessik_LookPlugin)
 Q_IMPORT_QML_PLUGIN(Vessik_RunFakePlugin)
@@ -18,12 +15,7 @@ Q_IMPORT_QML_PLUGIN(Vessik_RunFakePlugin)
 class LookSetup : public QObject {
   Q_OBJECT
  public slots:
-  void applicationAvailable() {
-    vessik::app::registerFonts(VESSIK_FONTS_DIR "/..", [](const QString&) {});
-    vessik::app::ClockSingleton::instance()->setNow(0);
-    trace_ = std::make_unique<vessik::app::DemoTrace>(false);
-    vessik::app::TraceBridge::instance()->follow(*trace_);
-  }
+  void applicationAvailable() { trace_ = vessik::app::test::prepareQuickTests(std::nullopt); }
   void qmlEngineAvailable(QQmlEngine* engine) {
     engine->addImportPath("qrc:/qt/qml");
     // Tile states as the run controller hands them over.

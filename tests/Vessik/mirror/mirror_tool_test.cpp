@@ -1,10 +1,10 @@
 // vessik-app-tool mirror: a replayed comparison and mirror on virtual time, giving way to a card
 // run and stopped, and the words of a real comparison by name.
-#include <QProcess>
 #include <QTemporaryDir>
 #include <fstream>
 
 #include "app_test.hpp"
+#include "app_tool_run.hpp"
 #include "engine/core/json.hpp"
 
 using namespace vessik;
@@ -12,13 +12,7 @@ using namespace vessik;
 namespace {
 
 std::vector<json::Value> runTool(const QStringList& args) {
-  QProcess tool;
-  tool.start(VESSIK_APP_TOOL, QStringList{"mirror"} + args);
-  std::vector<json::Value> lines;
-  if (!tool.waitForFinished(60'000)) return lines;
-  for (const QByteArray& line : tool.readAllStandardOutput().split('\n'))
-    if (!line.trimmed().isEmpty()) lines.push_back(json::parse(line.toStdString()));
-  return lines;
+  return app::test::runAppTool(QStringList{"mirror"} + args).lines;
 }
 
 /// The first line holding key (and value, when given), or null.

@@ -1,9 +1,9 @@
 // `vessik-app-tool brain` against the fake local server, on virtual time.
 
-#include <QProcess>
 #include <QTest>
 
 #include "app_test.hpp"
+#include "app_tool_run.hpp"
 #include "engine/core/json.hpp"
 #include "tests/assistant/fake_model_server.hpp"
 
@@ -14,21 +14,7 @@ namespace vessik::app::test {
 
 namespace {
 
-struct Result {
-  int status = -1;
-  std::vector<json::Value> lines;
-};
-
-Result runTool(const QStringList& args) {
-  QProcess tool;
-  tool.start(VESSIK_APP_TOOL, QStringList{"brain"} + args);
-  Result result;
-  if (!tool.waitForFinished(60'000)) return result;
-  result.status = tool.exitCode();
-  for (const auto& line : tool.readAllStandardOutput().split('\n'))
-    if (!line.isEmpty()) result.lines.push_back(json::parse(line.toStdString()));
-  return result;
-}
+ToolRun runTool(const QStringList& args) { return runAppTool(QStringList{"brain"} + args); }
 
 }  // namespace
 

@@ -3,29 +3,17 @@
 #include <QQmlEngine>
 #include <QtQuickTest>
 
-#include "Vessik/foundation/demo_trace.hpp"
-#include "look/fonts.hpp"
-#include "qml/appearance.hpp"
-#include "qml/clock.hpp"
-#include "qml/trace_bridge.hpp"
+#include "tests/Vessik/quick_test_setup.hpp"
 
 Q_IMPORT_QML_PLUGIN(Vessik_LookPlugin)
 Q_IMPORT_QML_PLUGIN(Vessik_RunWindowPlugin)
 Q_IMPORT_QML_PLUGIN(Vessik_SharingPlugin)
 Q_IMPORT_QML_PLUGIN(Vessik_RunFakePlugin)
 
-// Views are tested at a held clock: each test moves the time itself. The trace is the tests'
-// own, so turning it on never touches the saved switch.
 class RunWindowSetup : public QObject {
   Q_OBJECT
  public slots:
-  void applicationAvailable() {
-    vessik::app::registerFonts(VESSIK_FONTS_DIR "/..", [](const QString&) {});
-    vessik::app::ClockSingleton::instance()->setNow(0);
-    vessik::app::ReduceMotionSingleton::instance()->setOn(false);
-    trace_ = std::make_unique<vessik::app::DemoTrace>(false);
-    vessik::app::TraceBridge::instance()->follow(*trace_);
-  }
+  void applicationAvailable() { trace_ = vessik::app::test::prepareQuickTests(false); }
   void qmlEngineAvailable(QQmlEngine* engine) { engine->addImportPath("qrc:/qt/qml"); }
 
  private:

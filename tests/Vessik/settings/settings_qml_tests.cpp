@@ -13,7 +13,6 @@
 #include <fstream>
 
 #include "Vessik/devices/volume_watcher.hpp"
-#include "Vessik/foundation/demo_trace.hpp"
 #include "Vessik/foundation/run_store.hpp"
 #include "Vessik/foundation/setup_store.hpp"
 #include "Vessik/onboarding/brain_setup.hpp"
@@ -22,10 +21,7 @@
 #include "engine/core/atomic_file.hpp"
 #include "engine/core/json.hpp"
 #include "engine/core/log.hpp"
-#include "look/fonts.hpp"
-#include "qml/appearance.hpp"
-#include "qml/clock.hpp"
-#include "qml/trace_bridge.hpp"
+#include "tests/Vessik/quick_test_setup.hpp"
 #include "tools/vessik-snapshot/fixture_disks.hpp"
 
 Q_IMPORT_QML_PLUGIN(Vessik_LookPlugin)
@@ -201,13 +197,7 @@ class SettingsFixture : public QObject {
 class SettingsSetup : public QObject {
   Q_OBJECT
  public slots:
-  void applicationAvailable() {
-    registerFonts(VESSIK_FONTS_DIR "/..", [](const QString&) {});
-    ClockSingleton::instance()->setNow(0);
-    ReduceMotionSingleton::instance()->setOn(true);
-    trace_ = std::make_unique<DemoTrace>(false);
-    TraceBridge::instance()->follow(*trace_);
-  }
+  void applicationAvailable() { trace_ = prepareQuickTests(true); }
   void qmlEngineAvailable(QQmlEngine* engine) {
     engine->addImportPath("qrc:/qt/qml");
     engine->rootContext()->setContextProperty("fixture", &fixture_);

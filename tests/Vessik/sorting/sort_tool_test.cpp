@@ -1,8 +1,8 @@
 // vessik-app-tool sorts, hub and sort: one JSON line per op or change.
-#include <QProcess>
 #include <fstream>
 
 #include "app_test.hpp"
+#include "app_tool_run.hpp"
 #include "engine/core/json.hpp"
 
 using namespace vessik;
@@ -11,30 +11,6 @@ namespace fs = std::filesystem;
 
 class SortToolTest : public QObject {
   Q_OBJECT
-
-  struct Result {
-    int status = -1;
-    std::vector<json::Value> lines;
-  };
-
-  static Result run(const QStringList& args) {
-    QProcess tool;
-    tool.start(VESSIK_APP_TOOL, args);
-    Result result;
-    if (!tool.waitForFinished(60000)) return result;
-    result.status = tool.exitCode();
-    for (const auto& line : tool.readAllStandardOutput().split('\n'))
-      if (!line.isEmpty()) result.lines.push_back(json::parse(line.toStdString()));
-    return result;
-  }
-
-  /// The lines that carry key, in order.
-  static std::vector<json::Value> with(const Result& result, const char* key) {
-    std::vector<json::Value> out;
-    for (const auto& line : result.lines)
-      if (line.contains(key)) out.push_back(line[key]);
-    return out;
-  }
 
   static QString q(const fs::path& path) { return QString::fromStdString(path.string()); }
 
@@ -46,22 +22,22 @@ class SortToolTest : public QObject {
         "{\"collections\":2,\"date\":\"2025-03-04T10:20:30Z\",\"items\":5,"
         "\"ref\":{\"folder\":\"\",\"labels\":[\"Backup\"],\"roots\":[\"file:///media/me/Trip\"]}}";
     auto result =
-        run({"sorts", "--store", store, "remember:" + recent, "list", "forget:/nowhere",
-             "forget:/media/me/Trip", "--internal", "no", "notes-folder:/media/me/Trip",
-             "ref:{\"folder\":\"\",\"labels\":[],\"roots\":[\"file:///media/me/Trip/\"]}",
-             "status:{\"state\":{\"looking\":{\"done\":3,\"total\":9}},\"folder\":\"Trip\"}",
-             "volume-line:{\"name\":\" Untitled \",\"capacityBytes\":null}"});
+        runAppTool({"sorts", "--store", store, "remember:" + recent, "list", "forget:/nowhere",
+                    "forget:/media/me/Trip", "--internal", "no", "notes-folder:/media/me/Trip",
+                    "ref:{\"folder\":\"\",\"labels\":[],\"roots\":[\"file:///media/me/Trip/\"]}",
+                    "status:{\"state\":{\"looking\":{\"done\":3,\"total\":9}},\"folder\":\"Trip\"}",
+                    "volume-line:{\"name\":\" Untitled \",\"capacityBytes\":null}"});
     QCOMPARE(result.status, 0);
-    const auto sorts = with(result, "sorts");
+    const auto sorts = linesWith(result, "sorts");
     QCOMPARE(sorts.size(), std::size_t(4));  // remember, list, and two forgets
     QVERIFY(sorts[1][0]["items"] == 5);
     QCOMPARE(sorts[2].size(), std::size_t(1));
     QVERIFY(sorts[3].empty());
-    QVERIFY(with(result, "notesFolder")[0].is_null());
-    QVERIFY(with(result, "displayName")[0] == "Trip");
-    QVERIFY(with(result, "statusLine")[0] == "Sorting Trip \u00B7 3 of 9");
-    QVERIFY(with(result, "volumeLine")[0] == "Untitled");
-    QCOMPARE(run({"sorts", "remember:{}"}).status, 1);
+    QVERIFY(linesWith(result, "notesFolder")[0].is_null());
+    QVERIFY(linesWith(result, "displayName")[0] == "Trip");
+    QVERIFY(linesWith(result, "statusLine")[0] == "Sorting Trip \u00B7 3 of 9");
+    QVERIFY(linesWith(result, "volumeLine")[0] == "Untitled");
+    QCOMPARE(runAppTool({"sorts", "remember:{}"}).status, 1);
   }
 
   void hubPrintsTheBoardAfterEachOp() {
@@ -76,8 +52,8 @@ class SortToolTest : public QObject {
         "\"path\":\"a.jpg\","
         "\"size\":10,\"taken\":\"2025-03-03T10:00:00Z\",\"labels\":[],\"text\":[],\"faces\":0,"
         "\"flags\":[]}";
-    auto result = run({"hub", "--now", "2025-03-10T10:00:00Z", "begin", note, "wait:0.1",
-                       "reduce-motion:true", "land:" + q(plan)});
+    auto result = runAppTool({"hub", "--now", "2025-03-10T10:00:00Z", "begin", note, "wait:0.1",
+                              "reduce-motion:true", "land:" + q(plan)});
     QCOMPARE(result.status, 0);
     QCOMPARE(result.lines.size(), std::size_t(5));
     QVERIFY(result.lines[1]["seen"] == 1);
@@ -91,11 +67,11 @@ class SortToolTest : public QObject {
 
   void hubSceneTellsWhatAFrameWrites() {
     auto result =
-        run({"hub-scene",
-             R"({"folder":"Summer holidays 2025","landed":true,"width":400,"destinations":[)"
-             R"({"id":"trip-1","name":"Lisbon, Portugal","count":40,"slot":2},)"
-             R"({"id":"more","code":"+3","count":10,"slot":1},)"
-             R"({"id":"k","name":"Drone footage from above","count":5,"slot":3}]})"});
+        runAppTool({"hub-scene",
+                    R"({"folder":"Summer holidays 2025","landed":true,"width":400,"destinations":[)"
+                    R"({"id":"trip-1","name":"Lisbon, Portugal","count":40,"slot":2},)"
+                    R"({"id":"more","code":"+3","count":10,"slot":1},)"
+                    R"({"id":"k","name":"Drone footage from above","count":5,"slot":3}]})"});
     QCOMPARE(result.status, 0);
     QCOMPARE(result.lines.size(), std::size_t(1));
     const json::Value& out = result.lines[0];
@@ -107,7 +83,7 @@ class SortToolTest : public QObject {
     // Too wide for the room left of its disc: two lines.
     QVERIFY(d[2]["anchor"] == "trailing");
     QCOMPARE(d[2]["lines"].size(), std::size_t(2));
-    QCOMPARE(run({"hub-scene", "[1]"}).status, 2);
+    QCOMPARE(runAppTool({"hub-scene", "[1]"}).status, 2);
   }
 
   void sortRunsTheRealSorterAndSaves() {
@@ -124,26 +100,26 @@ class SortToolTest : public QObject {
             << "\n";
     }
     notes.close();
-    auto result = run({"sort", q(root), "--store", q(folders.path("store")), "--internal", "no",
-                       "--notes", q(folders.path("notes.jsonl")), "--describe-seconds", "2",
-                       "--now", "2025-12-01T10:00:00Z", "--do", "save"});
+    auto result = runAppTool({"sort", q(root), "--store", q(folders.path("store")), "--internal",
+                              "no", "--notes", q(folders.path("notes.jsonl")), "--describe-seconds",
+                              "2", "--now", "2025-12-01T10:00:00Z", "--do", "save"});
     QCOMPARE(result.status, 0);
-    const auto states = with(result, "state");
+    const auto states = linesWith(result, "state");
     QVERIFY(states.front() == "finding");
     QVERIFY(std::find(states.begin(), states.end(), "planning") != states.end());
     QVERIFY(states.back() == "idle");
-    QCOMPARE(with(result, "landed").size(), std::size_t(1));
+    QCOMPARE(linesWith(result, "landed").size(), std::size_t(1));
     // Twelve looks of two virtual seconds: long enough to say so, with the app not in front.
-    const auto notified = with(result, "notification");
+    const auto notified = linesWith(result, "notification");
     QCOMPARE(notified.size(), std::size_t(1));
     QVERIFY(notified[0]["title"] == "Lisbon trip is ready to sort");
-    const auto awake = with(result, "keepAwake");
+    const auto awake = linesWith(result, "keepAwake");
     QVERIFY(awake.front() == "Vessik is sorting a folder");
     QVERIFY(awake.back() == false);
-    const auto sorts = with(result, "sorts");
+    const auto sorts = linesWith(result, "sorts");
     QCOMPARE(sorts.size(), std::size_t(1));
     QVERIFY(sorts[0][0]["items"] == 12);
-    QCOMPARE(with(result, "open").size(), std::size_t(1));
+    QCOMPARE(linesWith(result, "open").size(), std::size_t(1));
     QVERIFY(fs::exists(root / "Vessik Notes" / "collections.json"));
   }
 
@@ -152,15 +128,15 @@ class SortToolTest : public QObject {
     const fs::path root = folders.path("Stop");
     fs::create_directories(root);
     for (int i = 0; i < 3; ++i) std::ofstream(root / ("p" + std::to_string(i) + ".jpg")) << "x";
-    auto result = run({"sort", q(root), "--store", q(folders.path("store")), "--internal", "no",
-                       "--describe-seconds", "0", "--stop-at", "finding"});
+    auto result = runAppTool({"sort", q(root), "--store", q(folders.path("store")), "--internal",
+                              "no", "--describe-seconds", "0", "--stop-at", "finding"});
     QCOMPARE(result.status, 0);
-    const auto states = with(result, "state");
+    const auto states = linesWith(result, "state");
     QCOMPARE(json::writeLine(states.back()),
              std::string("{\"stopped\":{\"looked\":0,\"total\":3}}"));
-    QVERIFY(with(result, "statusLine").back() ==
+    QVERIFY(linesWith(result, "statusLine").back() ==
             "Stopped before Vessik looked inside Stop. Nothing was saved.");
-    QCOMPARE(run({"sort"}).status, 2);
+    QCOMPARE(runAppTool({"sort"}).status, 2);
   }
 };
 
