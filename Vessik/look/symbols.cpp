@@ -53,6 +53,12 @@ QPainterPath poly(std::initializer_list<QPointF> points) {
   return path;
 }
 
+QPainterPath closedPoly(std::initializer_list<QPointF> points) {
+  QPainterPath path = poly(points);
+  path.closeSubpath();
+  return path;
+}
+
 QPainterPath circle(QPointF c, double r) {
   QPainterPath path;
   path.addEllipse(c, r, r);
@@ -98,6 +104,22 @@ QPainterPath gear(QPointF c, double r, int teeth) {
 
 QPainterPath rounded(QRectF r, double radius) { return continuousRoundedRect(r, radius); }
 
+/// A seal of 12 points around (12, 12): tips at outer, notches at inner.
+QPainterPath seal(double inner, double outer) {
+  QPainterPath path;
+  const int points = 24;
+  for (int i = 0; i <= points; ++i) {
+    const double angle = 2 * M_PI * i / points;
+    const double r = i % 2 ? inner : outer;
+    const QPointF at(12 + r * std::cos(angle), 12 + r * std::sin(angle));
+    if (i == 0)
+      path.moveTo(at);
+    else
+      path.lineTo(at);
+  }
+  return path;
+}
+
 using Drawer = std::function<void(Pen&)>;
 
 const QHash<QString, Drawer>& table() {
@@ -135,14 +157,8 @@ const QHash<QString, Drawer>& table() {
        }},
       {"folder.badge.gearshape",
        [](Pen& d) {
-         QPainterPath path;
-         path.moveTo(12, 18.5);
-         path.lineTo(2.5, 18.5);
-         path.lineTo(2.5, 5.5);
-         path.lineTo(9, 5.5);
-         path.lineTo(11, 7.5);
-         path.lineTo(21.5, 7.5);
-         path.lineTo(21.5, 12);
+         QPainterPath path = poly(
+             {{12, 18.5}, {2.5, 18.5}, {2.5, 5.5}, {9, 5.5}, {11, 7.5}, {21.5, 7.5}, {21.5, 12}});
          d.line(path);
          d.line(poly({{2.5, 10}, {21.5, 10}}));
          // The gear: a ring with six teeth.
@@ -190,9 +206,7 @@ const QHash<QString, Drawer>& table() {
        }},
       {"lock.fill",
        [](Pen& d) {
-         QPainterPath shackle;
-         shackle.moveTo(7.5, 11);
-         shackle.lineTo(7.5, 7.5);
+         QPainterPath shackle = poly({{7.5, 11}, {7.5, 7.5}});
          shackle.cubicTo(7.5, 1.5, 16.5, 1.5, 16.5, 7.5);
          shackle.lineTo(16.5, 11);
          d.line(shackle);
@@ -200,9 +214,7 @@ const QHash<QString, Drawer>& table() {
        }},
       {"checkmark.shield",
        [](Pen& d) {
-         QPainterPath shield;
-         shield.moveTo(12, 2.5);
-         shield.lineTo(20, 5.5);
+         QPainterPath shield = poly({{12, 2.5}, {20, 5.5}});
          shield.cubicTo(20, 14, 17, 19, 12, 21.5);
          shield.cubicTo(7, 19, 4, 14, 4, 5.5);
          shield.closeSubpath();
@@ -229,9 +241,7 @@ const QHash<QString, Drawer>& table() {
        }},
       {"sdcard",
        [](Pen& d) {
-         QPainterPath card;
-         card.moveTo(9, 2.5);
-         card.lineTo(17, 2.5);
+         QPainterPath card = poly({{9, 2.5}, {17, 2.5}});
          card.cubicTo(18.4, 2.5, 19, 3.1, 19, 4.5);
          card.lineTo(19, 19.5);
          card.cubicTo(19, 20.9, 18.4, 21.5, 17, 21.5);
@@ -244,17 +254,13 @@ const QHash<QString, Drawer>& table() {
        }},
       {"lock.shield",
        [](Pen& d) {
-         QPainterPath shield;
-         shield.moveTo(12, 2.5);
-         shield.lineTo(20, 5.5);
+         QPainterPath shield = poly({{12, 2.5}, {20, 5.5}});
          shield.cubicTo(20, 14, 17, 19, 12, 21.5);
          shield.cubicTo(7, 19, 4, 14, 4, 5.5);
          shield.closeSubpath();
          d.line(shield);
          d.fill(rounded({9, 11, 6, 5}, 1));
-         QPainterPath shackle;
-         shackle.moveTo(10, 11);
-         shackle.lineTo(10, 9.5);
+         QPainterPath shackle = poly({{10, 11}, {10, 9.5}});
          shackle.cubicTo(10, 7, 14, 7, 14, 9.5);
          shackle.lineTo(14, 11);
          QPen thin(d.color, d.stroke * 0.6, Qt::SolidLine, Qt::RoundCap);
@@ -287,14 +293,8 @@ const QHash<QString, Drawer>& table() {
        }},
       {"folder",
        [](Pen& d) {
-         QPainterPath path;
-         path.moveTo(2.5, 18.5);
-         path.lineTo(2.5, 5.5);
-         path.lineTo(9, 5.5);
-         path.lineTo(11, 7.5);
-         path.lineTo(21.5, 7.5);
-         path.lineTo(21.5, 18.5);
-         path.closeSubpath();
+         QPainterPath path =
+             closedPoly({{2.5, 18.5}, {2.5, 5.5}, {9, 5.5}, {11, 7.5}, {21.5, 7.5}, {21.5, 18.5}});
          d.line(path);
          d.line(poly({{2.5, 10}, {21.5, 10}}));
        }},
@@ -411,16 +411,14 @@ const QHash<QString, Drawer>& table() {
        }},
       {"camera",
        [](Pen& d) {
-         QPainterPath body;
-         body.moveTo(2.5, 8);
-         body.lineTo(7, 8);
-         body.lineTo(8.5, 5.5);
-         body.lineTo(15.5, 5.5);
-         body.lineTo(17, 8);
-         body.lineTo(21.5, 8);
-         body.lineTo(21.5, 19);
-         body.lineTo(2.5, 19);
-         body.closeSubpath();
+         QPainterPath body = closedPoly({{2.5, 8},
+                                         {7, 8},
+                                         {8.5, 5.5},
+                                         {15.5, 5.5},
+                                         {17, 8},
+                                         {21.5, 8},
+                                         {21.5, 19},
+                                         {2.5, 19}});
          d.line(body);
          d.line(circle({12, 13}, 3.5));
        }},
@@ -452,10 +450,7 @@ const QHash<QString, Drawer>& table() {
        }},
       {"bell",
        [](Pen& d) {
-         QPainterPath dome;
-         dome.moveTo(4.5, 17);
-         dome.lineTo(6, 15);
-         dome.lineTo(6, 10.5);
+         QPainterPath dome = poly({{4.5, 17}, {6, 15}, {6, 10.5}});
          dome.cubicTo(6, 6.5, 8.5, 4, 12, 4);
          dome.cubicTo(15.5, 4, 18, 6.5, 18, 10.5);
          dome.lineTo(18, 15);
@@ -517,10 +512,7 @@ const QHash<QString, Drawer>& table() {
        }},
       {"ticket",
        [](Pen& d) {
-         QPainterPath path;
-         path.moveTo(3, 6);
-         path.lineTo(21, 6);
-         path.lineTo(21, 10);
+         QPainterPath path = poly({{3, 6}, {21, 6}, {21, 10}});
          path.arcTo(19, 10, 4, 4, 90, 180);
          path.lineTo(21, 18);
          path.lineTo(3, 18);
@@ -596,34 +588,12 @@ const QHash<QString, Drawer>& table() {
        }},
       {"checkmark.seal",
        [](Pen& d) {
-         QPainterPath seal;
-         const int points = 24;
-         for (int i = 0; i <= points; ++i) {
-           const double angle = 2 * M_PI * i / points;
-           const double r = i % 2 ? 8.8 : 10.3;
-           const QPointF at(12 + r * std::cos(angle), 12 + r * std::sin(angle));
-           if (i == 0)
-             seal.moveTo(at);
-           else
-             seal.lineTo(at);
-         }
-         d.line(seal);
+         d.line(seal(8.8, 10.3));
          d.line(poly({{8, 12.5}, {11, 15.5}, {16.5, 9}}));
        }},
       {"checkmark.seal.fill",
        [](Pen& d) {
-         QPainterPath seal;
-         const int points = 24;
-         for (int i = 0; i <= points; ++i) {
-           const double angle = 2 * M_PI * i / points;
-           const double r = i % 2 ? 9.4 : 11;
-           const QPointF at(12 + r * std::cos(angle), 12 + r * std::sin(angle));
-           if (i == 0)
-             seal.moveTo(at);
-           else
-             seal.lineTo(at);
-         }
-         d.fill(seal);
+         d.fill(seal(9.4, 11));
          d.cut(poly({{8, 12.5}, {11, 15.5}, {16.5, 9}}), 2.4);
        }},
       {"xmark.octagon.fill",

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Vessik/runwords/desk_stage.hpp"
 #include "Vessik/runwords/plan_lines.hpp"
 #include "Vessik/runwords/plan_questions.hpp"
 #include "Vessik/runwords/plan_recap.hpp"
@@ -11,29 +12,8 @@
 
 namespace vessik::app {
 
-namespace {
-
-int stepOf(Stage stage) {
-  switch (stage) {
-    case Stage::idle:
-    case Stage::checkIn:
-      return 0;
-    case Stage::plan:
-    case Stage::blocked:
-      return 1;
-    case Stage::carry:
-    case Stage::recount:
-      return 2;
-    case Stage::done:
-      return 3;
-  }
-  return 0;
-}
-
-}  // namespace
-
 ColumnPhase columnPhase(const RunState& state, int step) {
-  const int current = stepOf(state.stage);
+  const int current = deskStep(state.stage);
   if (step < current) return ColumnPhase::done;
   if (step == current) return ColumnPhase::live;
   return ColumnPhase::idle;
