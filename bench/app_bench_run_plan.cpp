@@ -106,35 +106,16 @@ void fillCard() {
 }
 
 /// The engine's own jobs, counting the plans the model starts.
-class CountingJobs : public EngineJobs {
+class CountingJobs : public ForwardingJobs {
  public:
-  explicit CountingJobs(std::shared_ptr<EngineJobs> inner) : inner_(std::move(inner)) {}
+  using ForwardingJobs::ForwardingJobs;
 
   EngineEventStream plan(const RunRequest& request, std::shared_ptr<PumpWaker> wake) override {
     ++plans;
-    return inner_->plan(request, std::move(wake));
-  }
-  EngineEventStream run(const RunRequest& request, std::shared_ptr<RunControl> control,
-                        std::shared_ptr<PumpWaker> wake) override {
-    return inner_->run(request, std::move(control), std::move(wake));
-  }
-  EngineEventStream fill(const Destination& from, const Destination& to,
-                         const CameraProfile& profile, const std::string& jobId,
-                         std::int64_t chunkSize, std::shared_ptr<RunControl> control,
-                         std::shared_ptr<PumpWaker> wake) override {
-    return inner_->fill(from, to, profile, jobId, chunkSize, std::move(control), std::move(wake));
-  }
-  std::optional<ArchiveScan> scanArchive(const Destination& destination) override {
-    return inner_->scanArchive(destination);
-  }
-  std::optional<ParityReport> parity(const Destination& a, const Destination& b) override {
-    return inner_->parity(a, b);
+    return ForwardingJobs::plan(request, std::move(wake));
   }
 
   int plans = 0;  // GUI thread only
-
- private:
-  std::shared_ptr<EngineJobs> inner_;
 };
 
 /// How late a 5 ms timer on the GUI thread comes, at worst since the last reset.

@@ -33,6 +33,37 @@ MirrorSummary EngineJobs::mirror(const MirrorPlan&, const std::string&, std::int
   throw std::logic_error("these engine jobs do not mirror drives");
 }
 
+EngineEventStream ForwardingJobs::plan(const RunRequest& request, std::shared_ptr<PumpWaker> wake) {
+  return inner_->plan(request, std::move(wake));
+}
+EngineEventStream ForwardingJobs::run(const RunRequest& request,
+                                      std::shared_ptr<RunControl> control,
+                                      std::shared_ptr<PumpWaker> wake) {
+  return inner_->run(request, std::move(control), std::move(wake));
+}
+EngineEventStream ForwardingJobs::fill(const Destination& from, const Destination& to,
+                                       const CameraProfile& profile, const std::string& jobId,
+                                       std::int64_t chunkSize, std::shared_ptr<RunControl> control,
+                                       std::shared_ptr<PumpWaker> wake) {
+  return inner_->fill(from, to, profile, jobId, chunkSize, std::move(control), std::move(wake));
+}
+std::optional<ArchiveScan> ForwardingJobs::scanArchive(const Destination& destination) {
+  return inner_->scanArchive(destination);
+}
+std::optional<ParityReport> ForwardingJobs::parity(const Destination& a, const Destination& b) {
+  return inner_->parity(a, b);
+}
+MirrorPlan ForwardingJobs::compare(const Destination& a, const Destination& b, bool thorough,
+                                   RunControl& control,
+                                   const std::function<void(const MirrorProgress&)>& progress) {
+  return inner_->compare(a, b, thorough, control, progress);
+}
+MirrorSummary ForwardingJobs::mirror(const MirrorPlan& plan, const std::string& jobId,
+                                     std::int64_t chunkSize, RunControl& control,
+                                     const std::function<void(const EngineEvent&)>& events) {
+  return inner_->mirror(plan, jobId, chunkSize, control, events);
+}
+
 namespace {
 
 class RealEngineJobs : public EngineJobs {

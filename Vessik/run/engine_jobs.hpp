@@ -78,6 +78,33 @@ class EngineJobs {
   static std::shared_ptr<EngineJobs> ofThisComputer();
 };
 
+/// Hands every job to other jobs; wrappers that watch or steer some jobs override only those.
+class ForwardingJobs : public EngineJobs {
+ public:
+  explicit ForwardingJobs(std::shared_ptr<EngineJobs> inner) : inner_(std::move(inner)) {}
+
+  EngineEventStream plan(const RunRequest& request, std::shared_ptr<PumpWaker> wake) override;
+  EngineEventStream run(const RunRequest& request, std::shared_ptr<RunControl> control,
+                        std::shared_ptr<PumpWaker> wake) override;
+  EngineEventStream fill(const Destination& from, const Destination& to,
+                         const CameraProfile& profile, const std::string& jobId,
+                         std::int64_t chunkSize, std::shared_ptr<RunControl> control,
+                         std::shared_ptr<PumpWaker> wake) override;
+  std::optional<ArchiveScan> scanArchive(const Destination& destination) override;
+  std::optional<ParityReport> parity(const Destination& a, const Destination& b) override;
+  MirrorPlan compare(const Destination& a, const Destination& b, bool thorough, RunControl& control,
+                     const std::function<void(const MirrorProgress&)>& progress) override;
+  MirrorSummary mirror(const MirrorPlan& plan, const std::string& jobId, std::int64_t chunkSize,
+                       RunControl& control,
+                       const std::function<void(const EngineEvent&)>& events) override;
+
+ protected:
+  EngineJobs& inner() { return *inner_; }
+
+ private:
+  std::shared_ptr<EngineJobs> inner_;
+};
+
 /// Runs job on a new owned thread (named name, stopped through stop when the program leaves) with
 /// the producer of a new stream: every event job emits goes into the stream, then the stream
 /// ends, with the error when job throws.

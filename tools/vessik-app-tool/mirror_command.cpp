@@ -207,48 +207,23 @@ class FixtureDrives : public VolumeInspector {
 };
 
 /// Stops a mirror from the engine's thread once the asked number of files is placed.
-class StoppingJobs : public EngineJobs {
+class StoppingJobs : public ForwardingJobs {
  public:
-  explicit StoppingJobs(std::shared_ptr<EngineJobs> inner) : inner_(std::move(inner)) {}
+  using ForwardingJobs::ForwardingJobs;
   std::atomic<int> stopAfter = 0;  // 0: never; used by the next mirror only
 
-  EngineEventStream plan(const RunRequest& r, std::shared_ptr<PumpWaker> w) override {
-    return inner_->plan(r, std::move(w));
-  }
-  EngineEventStream run(const RunRequest& r, std::shared_ptr<RunControl> c,
-                        std::shared_ptr<PumpWaker> w) override {
-    return inner_->run(r, std::move(c), std::move(w));
-  }
-  EngineEventStream fill(const Destination& f, const Destination& t, const CameraProfile& p,
-                         const std::string& j, std::int64_t s, std::shared_ptr<RunControl> c,
-                         std::shared_ptr<PumpWaker> w) override {
-    return inner_->fill(f, t, p, j, s, std::move(c), std::move(w));
-  }
-  std::optional<ArchiveScan> scanArchive(const Destination& d) override {
-    return inner_->scanArchive(d);
-  }
-  std::optional<ParityReport> parity(const Destination& a, const Destination& b) override {
-    return inner_->parity(a, b);
-  }
-  MirrorPlan compare(const Destination& a, const Destination& b, bool thorough, RunControl& control,
-                     const std::function<void(const MirrorProgress&)>& progress) override {
-    return inner_->compare(a, b, thorough, control, progress);
-  }
   MirrorSummary mirror(const MirrorPlan& plan, const std::string& jobId, std::int64_t chunkSize,
                        RunControl& control,
                        const std::function<void(const EngineEvent&)>& events) override {
     const int limit = stopAfter.exchange(0);
     int placed = 0;
-    return inner_->mirror(plan, jobId, chunkSize, control, [&](const EngineEvent& event) {
+    return inner().mirror(plan, jobId, chunkSize, control, [&](const EngineEvent& event) {
       if (events) events(event);
       if (limit > 0 && event.kind() == EngineEvent::Kind::file &&
           event.get<EngineEvent::Kind::file>().check == CopyCheck::ok && ++placed == limit)
         control.stop();
     });
   }
-
- private:
-  std::shared_ptr<EngineJobs> inner_;
 };
 
 /// The model's words, scripted: the given words, or a failure with the given text.

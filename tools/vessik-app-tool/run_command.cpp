@@ -352,36 +352,30 @@ class FixtureVolumes : public VolumeInspector {
 // --- Engine jobs ---
 
 /// Tells of every job started, then hands it to the real jobs.
-class ReportingJobs : public EngineJobs {
+class ReportingJobs : public ForwardingJobs {
  public:
   ReportingJobs(std::shared_ptr<EngineJobs> inner, std::function<void(const char*)> started)
-      : inner_(std::move(inner)), started_(std::move(started)) {}
+      : ForwardingJobs(std::move(inner)), started_(std::move(started)) {}
 
   EngineEventStream plan(const RunRequest& request, std::shared_ptr<PumpWaker> wake) override {
     started_("plan");
-    return inner_->plan(request, std::move(wake));
+    return ForwardingJobs::plan(request, std::move(wake));
   }
   EngineEventStream run(const RunRequest& request, std::shared_ptr<RunControl> control,
                         std::shared_ptr<PumpWaker> wake) override {
     started_("run");
-    return inner_->run(request, std::move(control), std::move(wake));
+    return ForwardingJobs::run(request, std::move(control), std::move(wake));
   }
   EngineEventStream fill(const Destination& from, const Destination& to,
                          const CameraProfile& profile, const std::string& jobId,
                          std::int64_t chunkSize, std::shared_ptr<RunControl> control,
                          std::shared_ptr<PumpWaker> wake) override {
     started_("fill");
-    return inner_->fill(from, to, profile, jobId, chunkSize, std::move(control), std::move(wake));
-  }
-  std::optional<ArchiveScan> scanArchive(const Destination& destination) override {
-    return inner_->scanArchive(destination);
-  }
-  std::optional<ParityReport> parity(const Destination& a, const Destination& b) override {
-    return inner_->parity(a, b);
+    return ForwardingJobs::fill(from, to, profile, jobId, chunkSize, std::move(control),
+                                std::move(wake));
   }
 
  private:
-  std::shared_ptr<EngineJobs> inner_;
   std::function<void(const char*)> started_;
 };
 

@@ -67,37 +67,15 @@ class WordsBrain : public agent::AgentBrain {
 
 /// The real engine's jobs, stopping a mirror from the engine's thread once `stopAfter` files
 /// are placed.
-class StoppingJobs : public EngineJobs {
+class StoppingJobs : public ForwardingJobs {
  public:
   StoppingJobs(std::shared_ptr<EngineJobs> inner, int stopAfter)
-      : inner_(std::move(inner)), stopAfter_(stopAfter) {}
-  EngineEventStream plan(const RunRequest& r, std::shared_ptr<PumpWaker> w) override {
-    return inner_->plan(r, std::move(w));
-  }
-  EngineEventStream run(const RunRequest& r, std::shared_ptr<RunControl> c,
-                        std::shared_ptr<PumpWaker> w) override {
-    return inner_->run(r, std::move(c), std::move(w));
-  }
-  EngineEventStream fill(const Destination& f, const Destination& t, const CameraProfile& p,
-                         const std::string& j, std::int64_t s, std::shared_ptr<RunControl> c,
-                         std::shared_ptr<PumpWaker> w) override {
-    return inner_->fill(f, t, p, j, s, std::move(c), std::move(w));
-  }
-  std::optional<ArchiveScan> scanArchive(const Destination& d) override {
-    return inner_->scanArchive(d);
-  }
-  std::optional<ParityReport> parity(const Destination& a, const Destination& b) override {
-    return inner_->parity(a, b);
-  }
-  MirrorPlan compare(const Destination& a, const Destination& b, bool thorough, RunControl& control,
-                     const std::function<void(const MirrorProgress&)>& progress) override {
-    return inner_->compare(a, b, thorough, control, progress);
-  }
+      : ForwardingJobs(std::move(inner)), stopAfter_(stopAfter) {}
   MirrorSummary mirror(const MirrorPlan& plan, const std::string& jobId, std::int64_t chunkSize,
                        RunControl& control,
                        const std::function<void(const EngineEvent&)>& events) override {
     int placed = 0;
-    return inner_->mirror(plan, jobId, chunkSize, control, [&](const EngineEvent& event) {
+    return inner().mirror(plan, jobId, chunkSize, control, [&](const EngineEvent& event) {
       events(event);
       if (event.kind() == EngineEvent::Kind::file &&
           event.get<EngineEvent::Kind::file>().check == CopyCheck::ok && ++placed == stopAfter_)
@@ -106,7 +84,6 @@ class StoppingJobs : public EngineJobs {
   }
 
  private:
-  std::shared_ptr<EngineJobs> inner_;
   int stopAfter_;
 };
 
