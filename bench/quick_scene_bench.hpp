@@ -52,6 +52,31 @@ void firstFrames(benchmark::State& state, Make make) {
   }
 }
 
+/// The first frames of Scene (a QuickScene with a make() of its own), made afresh each round.
+template <class Scene>
+void firstFramesOf(benchmark::State& state) {
+  firstFrames(state, [] {
+    auto scene = std::make_unique<Scene>();
+    return scene->make() ? std::move(scene) : nullptr;
+  });
+}
+
+/// Times the frame after step(scene, n) changes Scene, once drawn, for n = 1, 2, ...
+template <class Scene, class Step>
+void framesAfter(benchmark::State& state, Step step) {
+  Scene scene;
+  if (!scene.make()) {
+    state.SkipWithError("the scene did not load");
+    return;
+  }
+  (void)scene.window.grabWindow();
+  int n = 0;
+  for (auto _ : state) {
+    step(scene, ++n);
+    benchmark::DoNotOptimize(scene.window.grabWindow());
+  }
+}
+
 inline int runQuickBenchmarks(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   qputenv("QT_QUICK_BACKEND", "software");

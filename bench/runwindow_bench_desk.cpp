@@ -76,27 +76,15 @@ BENCHMARK(BM_DeskMake)->Unit(benchmark::kMillisecond);
 // The first frame of a view just made.
 void BM_DeskFirstFrame(benchmark::State& state) {
   vessik::app::ClockSingleton::instance()->setNow(0);
-  vessik::bench::firstFrames(state, [] {
-    auto desk = std::make_unique<Desk>();
-    return desk->make() ? std::move(desk) : nullptr;
-  });
+  vessik::bench::firstFramesOf<Desk>(state);
 }
 BENCHMARK(BM_DeskFirstFrame)->Unit(benchmark::kMillisecond);
 
 void BM_DeskFrameAfterProgress(benchmark::State& state) {
   vessik::app::ClockSingleton::instance()->setNow(0);
-  Desk desk;
-  if (!desk.make()) {
-    state.SkipWithError("the desk did not load");
-    return;
-  }
-  (void)desk.window.grabWindow();
-  int done = 0;
-  for (auto _ : state) {
-    done = (done + 1) % 400;
-    QMetaObject::invokeMethod(desk.item.get(), "progress", Q_ARG(QVariant, done));
-    benchmark::DoNotOptimize(desk.window.grabWindow());
-  }
+  vessik::bench::framesAfter<Desk>(state, [](Desk& desk, int n) {
+    QMetaObject::invokeMethod(desk.item.get(), "progress", Q_ARG(QVariant, n % 400));
+  });
 }
 BENCHMARK(BM_DeskFrameAfterProgress)->Unit(benchmark::kMillisecond);
 

@@ -65,25 +65,14 @@ struct Desk : vessik::bench::QuickScene {
 
 void BM_HandBackFirstFrame(benchmark::State& state) {
   vessik::app::ClockSingleton::instance()->setNow(100);
-  vessik::bench::firstFrames(state, [] {
-    auto desk = std::make_unique<Desk>();
-    return desk->make() ? std::move(desk) : nullptr;
-  });
+  vessik::bench::firstFramesOf<Desk>(state);
 }
 BENCHMARK(BM_HandBackFirstFrame)->Unit(benchmark::kMillisecond);
 
 void BM_HandBackFrameAfterOneMoreFlag(benchmark::State& state) {
   vessik::app::ClockSingleton::instance()->setNow(100);
-  Desk desk;
-  if (!desk.make()) {
-    state.SkipWithError("the desk did not load");
-    return;
-  }
-  (void)desk.window.grabWindow();
-  for (auto _ : state) {
-    QMetaObject::invokeMethod(desk.item.get(), "oneMoreFlag");
-    benchmark::DoNotOptimize(desk.window.grabWindow());
-  }
+  vessik::bench::framesAfter<Desk>(
+      state, [](Desk& desk, int) { QMetaObject::invokeMethod(desk.item.get(), "oneMoreFlag"); });
 }
 BENCHMARK(BM_HandBackFrameAfterOneMoreFlag)->Unit(benchmark::kMillisecond);
 

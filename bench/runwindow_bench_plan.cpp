@@ -68,16 +68,9 @@ struct Plan : vessik::bench::QuickScene {
 
 void BM_PlanFrameAfterReport(benchmark::State& state) {
   vessik::app::ClockSingleton::instance()->setNow(0);
-  Plan plan;
-  if (!plan.make()) {
-    state.SkipWithError("the plan did not load");
-    return;
-  }
-  int n = 0;
-  for (auto _ : state) {
-    QMetaObject::invokeMethod(plan.item.get(), "report", Q_ARG(QVariant, ++n));
-    benchmark::DoNotOptimize(plan.window.grabWindow());
-  }
+  vessik::bench::framesAfter<Plan>(state, [](Plan& plan, int n) {
+    QMetaObject::invokeMethod(plan.item.get(), "report", Q_ARG(QVariant, n));
+  });
 }
 BENCHMARK(BM_PlanFrameAfterReport)->Unit(benchmark::kMillisecond);
 
