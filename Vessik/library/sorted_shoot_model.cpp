@@ -1,15 +1,22 @@
 #include "Vessik/library/sorted_shoot_model.hpp"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QStandardPaths>
+#include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "Vessik/foundation/clock.hpp"
 #include "Vessik/library/tile_subtitle.hpp"
 #include "Vessik/runwords/text_helpers.hpp"
+#include "Vessik/sortwords/folder_view_words.hpp"
 #include "Vessik/sortwords/hub_layout.hpp"
+#include "Vessik/sortwords/sheet_words.hpp"
 #include "engine/core/atomic_file.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/safe_path.hpp"
+#include "engine/devices/media_capture_dates.hpp"
 
 namespace vessik::app {
 
@@ -23,6 +30,13 @@ const char* const xmemlMessage =
 const char* const fcpxmlMessage =
     "For Final Cut Pro or DaVinci Resolve: each collection becomes a keyword collection. The "
     "footage stays where it is.";
+
+QString quotedText(const std::string& text) {
+  // A JSON string: quotes, backslashes and line feeds escaped.
+  const QByteArray json =
+      QJsonDocument(QJsonArray{QString::fromStdString(text)}).toJson(QJsonDocument::Compact);
+  return QString::fromUtf8(json.mid(1, json.size() - 2));
+}
 
 std::optional<fs::path> desktopFolder() {
   const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
@@ -58,24 +72,31 @@ void SortedShootModel::setShoot(ShootCollections shoot) {
   if (shoot == shoot_) return;
   shoot_ = std::move(shoot);
   index_ = ShootIndex(shoot_, notes_);
+  rows_.reset();
   emit shootChanged();
+  emit rowsChanged();
 }
 
 void SortedShootModel::setChecked(std::set<std::string> checked) {
   if (checked == checked_) return;
   checked_ = std::move(checked);
+  trace(QString("set: checked = %1 files").arg(checked_.size()));
   emit checkedChanged();
 }
 
 void SortedShootModel::setQuery(std::string query) {
   if (query == query_) return;
   query_ = std::move(query);
+  rows_.reset();
+  trace("set: query = " + quotedText(query_));
   emit queryChanged();
+  emit rowsChanged();
 }
 
 void SortedShootModel::setExpanded(std::set<std::string> expanded) {
   if (expanded == expanded_) return;
   expanded_ = std::move(expanded);
+  trace(QString("set: expanded = %1").arg(expandedIds().join(", ")));
   emit expandedChanged();
 }
 
@@ -88,6 +109,7 @@ void SortedShootModel::setHovered(std::optional<std::string> hovered) {
 void SortedShootModel::setPreview(std::optional<fs::path> preview) {
   if (preview == preview_) return;
   preview_ = std::move(preview);
+  trace("set: preview = " + (preview_ ? quotedText(preview_->string()) : QString("none")));
   emit previewChanged();
 }
 
@@ -108,10 +130,12 @@ std::vector<std::string> SortedShootModel::visiblePaths(const FootageCollection&
 }
 
 std::vector<FootageCollection> SortedShootModel::visibleCollections() const {
+  ++counts_.visibleCollections;
   return app::visibleCollections(shoot_, notes_, searchNeedle(query_));
 }
 
 std::vector<std::string> SortedShootModel::visibleOrder() const {
+  ++counts_.visibleOrder;
   return app::visibleOrder(shoot_, index_, notes_, searchNeedle(query_));
 }
 
@@ -124,6 +148,7 @@ std::vector<FootageCollection> SortedShootModel::otherCollections(const std::str
 }
 
 void SortedShootModel::click(const std::string& path, bool extend) {
+  trace("call: click(" + quotedText(path) + (extend ? ", shift)" : ")"));
   // Only a range needs the order (a folder may hold tens of thousands of files).
   const std::vector<std::string> order =
       extend && lastClicked_ ? visibleOrder() : std::vector<std::string>();
@@ -132,18 +157,24 @@ void SortedShootModel::click(const std::string& path, bool extend) {
 }
 
 void SortedShootModel::toggle(const FootageCollection& collection) {
+  trace("call: toggle(" + QString::fromStdString(collection.id) + ")");
   setChecked(toggled(checked_, visiblePaths(collection)));
 }
 
 void SortedShootModel::checkAllVisible() {
+  trace("call: checkAllVisible()");
   std::set<std::string> checked = checked_;
   for (std::string& path : visibleOrder()) checked.insert(std::move(path));
   setChecked(std::move(checked));
 }
 
-void SortedShootModel::clearChecked() { setChecked({}); }
+void SortedShootModel::clearChecked() {
+  trace("call: clearChecked()");
+  setChecked({});
+}
 
 void SortedShootModel::togglePreview() {
+  trace("call: togglePreview()");
   const std::optional<std::string> path = hovered_ ? hovered_ : lastClicked_;
   if (!path) return;
   if (preview_) {
@@ -183,6 +214,7 @@ void SortedShootModel::rename(const FootageCollection& collection, const std::st
 }
 
 void SortedShootModel::renameCollection(const std::string& id, const std::string& name) {
+  trace("call: renameCollection(" + QString::fromStdString(id) + ", " + quotedText(name) + ")");
   if (id == FootageCollection::otherID) return;
   ShootCollections next = shoot_;
   if (!next.rename(id, name)) return;
@@ -198,6 +230,7 @@ void SortedShootModel::renameCollection(const std::string& id, const std::string
 }
 
 void SortedShootModel::makeShareClip() {
+  trace("call: makeShareClip()");
   if (makingClip_) return;
   makingClip_ = true;
   emit makingClipChanged();
@@ -242,6 +275,7 @@ std::string SortedShootModel::exportText(bool xmeml) const {
 }
 
 void SortedShootModel::exportProject(bool xmeml) {
+  trace(QString("call: export(%1)").arg(xmeml ? "true" : "false"));
   pendingExport_ = xmeml;
   const auto folder = desktopFolder();
   emit exportAsked(QString::fromStdString(exportFileName(title(), xmeml)),
@@ -265,6 +299,7 @@ bool SortedShootModel::answerExport(const QString& path) {
 }
 
 void SortedShootModel::openInFinalCut() {
+  trace("call: openInFinalCut()");
   const std::optional<fs::path> editor = finalCutURL();
   if (!editor) return;
   const fs::path file = services_.exportsFolder / exportFileName(title(), false);
@@ -284,6 +319,7 @@ void SortedShootModel::openInFinalCut() {
 }
 
 void SortedShootModel::showInFinder() {
+  trace("call: showInFinder()");
   if (!root_) return;
   if (ref_.folder.empty()) {
     services_.desktop->reveal({*root_});
@@ -362,6 +398,147 @@ QVariantList SortedShootModel::visibleRows() const {
                                {"paths", paths}});
   }
   return rows;
+}
+
+// ---- The folder view --------------------------------------------------------------------------
+
+const SortedShootModel::Rows& SortedShootModel::viewRows() const {
+  if (rows_) return *rows_;
+  // One pass over the collections per change of them or of the search, however many rows and
+  // lines read it.
+  ++counts_.visibleCollections;
+  ++counts_.visibleOrder;
+  const std::string needle = searchNeedle(query_);
+  Rows out;
+  std::unordered_set<std::string> distinct;
+  for (const FootageCollection& collection : shoot_.collections) {
+    std::vector<std::string> paths = app::visiblePaths(shoot_, index_, collection, notes_, needle);
+    if (paths.empty()) continue;
+    QStringList shown;
+    shown.reserve(static_cast<qsizetype>(paths.size()));
+    for (const std::string& path : paths) shown.push_back(QString::fromStdString(path));
+    distinct.insert(std::make_move_iterator(paths.begin()), std::make_move_iterator(paths.end()));
+    const auto [namePart, datePart] = app::nameParts(collection);
+    const std::string line =
+        rowCountLine(datePart, rowSummary(shoot_, index_, collection, notes_, needle));
+    out.rows.push_back(
+        QVariantMap{{"id", QString::fromStdString(collection.id)},
+                    {"name", QString::fromStdString(collection.name)},
+                    {"namePart", QString::fromStdString(namePart)},
+                    {"countLine", QString::fromStdString(line)},
+                    {"source", QString::fromStdString(sourceLabel(collection.source))},
+                    {"other", collection.id == FootageCollection::otherID},
+                    {"paths", shown},
+                    {"total", static_cast<int>(collection.paths.size())}});
+  }
+  out.matchCount = static_cast<int>(distinct.size());
+  rows_ = std::move(out);
+  return *rows_;
+}
+
+QVariantList SortedShootModel::rows() const { return viewRows().rows; }
+
+int SortedShootModel::matchCount() const { return viewRows().matchCount; }
+
+QStringList SortedShootModel::expandedIds() const {
+  QStringList out;
+  for (const std::string& id : expanded_) out.push_back(QString::fromStdString(id));
+  return out;
+}
+
+QString SortedShootModel::previewFile() const {
+  return preview_ ? QString::fromStdString(preview_->string()) : QString();
+}
+
+void SortedShootModel::setPreviewFile(const QString& file) {
+  setPreview(file.isEmpty() ? std::nullopt : std::optional<fs::path>(file.toStdString()));
+}
+
+QString SortedShootModel::shareClipFile() const {
+  return shareClip_ ? QString::fromStdString(shareClip_->string()) : QString();
+}
+
+QString SortedShootModel::shareStillFile() const {
+  return shareStill_ ? QString::fromStdString(shareStill_->string()) : QString();
+}
+
+QString SortedShootModel::unpluggedLineText() const {
+  return QString::fromStdString(app::unpluggedLine(ref_.labels));
+}
+
+const FootageCollection* SortedShootModel::collectionOf(const QString& id) const {
+  const std::string key = id.toStdString();
+  for (const FootageCollection& collection : shoot_.collections)
+    if (collection.id == key) return &collection;
+  return nullptr;
+}
+
+bool SortedShootModel::rowAllChecked(const QString& id) const {
+  for (const QVariant& row : viewRows().rows) {
+    const QVariantMap map = row.toMap();
+    if (map.value("id").toString() != id) continue;
+    const QStringList paths = map.value("paths").toStringList();
+    if (paths.isEmpty()) return false;
+    for (const QString& path : paths)
+      if (!checked_.contains(path.toStdString())) return false;
+    return true;
+  }
+  return false;
+}
+
+void SortedShootModel::toggleRow(const QString& id) {
+  if (const FootageCollection* collection = collectionOf(id)) toggle(*collection);
+}
+
+void SortedShootModel::toggleExpanded(const QString& id) {
+  std::set<std::string> next = expanded_;
+  const std::string key = id.toStdString();
+  if (!next.erase(key)) next.insert(key);
+  setExpanded(std::move(next));
+}
+
+bool SortedShootModel::renameRow(const QString& id, const QString& typed) {
+  const FootageCollection* found = collectionOf(id);
+  if (!found || found->id == FootageCollection::otherID) return false;
+  const FootageCollection collection = *found;
+  const auto name = committedName(typed.toStdString(), app::nameParts(collection).first);
+  if (!name) return false;
+  rename(collection, *name);
+  return true;
+}
+
+void SortedShootModel::requestShare() {
+  ++shareRequest_;
+  trace(QString("set: shareRequest = %1").arg(shareRequest_));
+  emit shareRequestChanged();
+}
+
+QStringList SortedShootModel::previewFiles() const {
+  QStringList out;
+  if (!root_) return out;
+  for (const std::string& path : visibleOrder())
+    if (auto file = fileOf(path)) out.push_back(QString::fromStdString(file->string()));
+  return out;
+}
+
+void SortedShootModel::stepPreview(int step) {
+  if (!preview_) return;
+  const QStringList files = previewFiles();
+  const qsizetype at = files.indexOf(previewFile());
+  if (at < 0) return;
+  const qsizetype next = std::clamp<qsizetype>(at + step, 0, files.size() - 1);
+  setPreviewFile(files[next]);
+}
+
+bool SortedShootModel::isClipFile(const QString& file) const {
+  return !file.isEmpty() && MediaCaptureDates::isClip(file.toStdString());
+}
+
+void SortedShootModel::checkDrive() {
+  if (!root_ || services_.isPresent(*root_)) return;
+  root_.reset();
+  setPreview(std::nullopt);
+  emit rootChanged();
 }
 
 }  // namespace vessik::app

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QVariantMap>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -30,10 +31,20 @@ class SortedShootModel : public QObject {
   Q_PROPERTY(bool makingClip READ makingClip NOTIFY makingClipChanged)
   Q_PROPERTY(int shareRequest READ shareRequest NOTIFY shareRequestChanged)
   Q_PROPERTY(QStringList collectionNames READ collectionNames NOTIFY shootChanged)
-  Q_PROPERTY(bool hasRoot READ hasRoot CONSTANT)
+  Q_PROPERTY(bool hasRoot READ hasRoot NOTIFY rootChanged)
   Q_PROPERTY(QString hoveredPath READ hoveredPath WRITE setHoveredPath NOTIFY hoveredChanged)
   Q_PROPERTY(QString checkedSummaryText READ checkedSummaryText NOTIFY checkedChanged)
   Q_PROPERTY(QString checkedDetailText READ checkedDetailText NOTIFY checkedChanged)
+  // The folder view's reads.
+  Q_PROPERTY(QVariantList rows READ rows NOTIFY rowsChanged)
+  Q_PROPERTY(int matchCount READ matchCount NOTIFY rowsChanged)
+  Q_PROPERTY(QStringList expandedIds READ expandedIds NOTIFY expandedChanged)
+  Q_PROPERTY(QString previewFile READ previewFile WRITE setPreviewFile NOTIFY previewChanged)
+  Q_PROPERTY(QString shareClipFile READ shareClipFile NOTIFY shareClipChanged)
+  Q_PROPERTY(QString shareStillFile READ shareStillFile NOTIFY shareStillChanged)
+  Q_PROPERTY(QString summaryLine READ summaryLineText NOTIFY shootChanged)
+  Q_PROPERTY(QString stillThereLine READ stillThereLineText CONSTANT)
+  Q_PROPERTY(QString unpluggedLine READ unpluggedLineText CONSTANT)
 
  public:
   /// Reads the collections file and the catalog of the first present root; with none present,
@@ -104,22 +115,22 @@ class SortedShootModel : public QObject {
   /// Renames by id ("other" never) and saves the collections to every present root.
   void renameCollection(const std::string& id, const std::string& name);
   /// Makes the share video and picture, one at a time.
-  void makeShareClip();
+  Q_INVOKABLE void makeShareClip();
   /// The editor's desktop entry, or none.
   std::optional<std::filesystem::path> finalCutURL() const { return services_.editor(); }
   std::vector<EditorExport::Clip> exportClips() const;
   std::string exportText(bool xmeml) const;
   /// Asks the window's save dialog for a place (exportAsked); answerExport writes there.
-  void exportProject(bool xmeml);
+  Q_INVOKABLE void exportProject(bool xmeml);
   /// The save dialog's answer: writes the project atomically, then reveals it; a failure is
   /// logged. False when nothing was asked or the write failed.
   Q_INVOKABLE bool answerExport(const QString& path);
   Q_INVOKABLE void cancelExport() { pendingExport_.reset(); }
   /// Writes the FCPXML into the exports folder and opens it with the editor; nothing without one
   /// or when its entry gives nothing to run.
-  void openInFinalCut();
+  Q_INVOKABLE void openInFinalCut();
   /// Reveals the sorted folder in the file manager; nothing without a root.
-  void showInFinder();
+  Q_INVOKABLE void showInFinder();
 
   // For QML.
   QString queryText() const { return QString::fromStdString(query_); }
@@ -156,6 +167,53 @@ class SortedShootModel : public QObject {
   /// The visible collections as rows: {"id", "name", "paths": their visible paths}.
   Q_INVOKABLE QVariantList visibleRows() const;
 
+  // For QML: the folder view and its rows, by collection id.
+  /// The visible collections, worked out once per change of the collections or the search:
+  /// {"id", "name", "namePart", "countLine", "source", "other": the catch-all, "paths": the
+  /// visible paths, "total": the collection's own count}.
+  QVariantList rows() const;
+  /// The distinct files that pass the search.
+  int matchCount() const;
+  QStringList expandedIds() const;
+  QString previewFile() const;
+  /// Sets preview to a file on disk; "" closes it.
+  void setPreviewFile(const QString& file);
+  QString shareClipFile() const;
+  QString shareStillFile() const;
+  QString summaryLineText() const { return QString::fromStdString(headline()); }
+  QString stillThereLineText() const { return QString::fromStdString(awayLine()); }
+  QString unpluggedLineText() const;
+  /// Whether every visible file of the row is checked (false for a row with none).
+  Q_INVOKABLE bool rowAllChecked(const QString& id) const;
+  /// Checks or unchecks the row's visible files.
+  Q_INVOKABLE void toggleRow(const QString& id);
+  /// Opens or closes the row in expanded.
+  Q_INVOKABLE void toggleExpanded(const QString& id);
+  /// Renames the row with what its field holds when that names it anew (blanks trimmed, not
+  /// empty, not the name part it shows); false, saving nothing, otherwise.
+  Q_INVOKABLE bool renameRow(const QString& id, const QString& typed);
+  /// Asks the share menu to open once more.
+  Q_INVOKABLE void requestShare();
+  /// The editor's desktop entry is there.
+  Q_INVOKABLE bool hasFinalCut() const { return finalCutURL().has_value(); }
+  /// The preview's items: the visible files on disk in screen order; none without a root.
+  Q_INVOKABLE QStringList previewFiles() const;
+  /// Moves the preview by step along previewFiles (kept at the ends); nothing while closed.
+  Q_INVOKABLE void stepPreview(int step);
+  /// Whether a file on disk is a clip (by its name), for the preview.
+  Q_INVOKABLE bool isClipFile(const QString& file) const;
+  /// Looks again whether the folder's drive is there: root is cleared when it went.
+  Q_INVOKABLE void checkDrive();
+
+  /// Each operation and write the views make, as "call: name(args)" or "set: field = value".
+  void setTrace(std::function<void(const QString&)> trace) { trace_ = std::move(trace); }
+  /// How often the visible collections and order were worked out (a keystroke's cost).
+  struct Counts {
+    int visibleCollections = 0;
+    int visibleOrder = 0;
+  };
+  const Counts& counts() const { return counts_; }
+
  signals:
   void shootChanged();
   void checkedChanged();
@@ -168,6 +226,8 @@ class SortedShootModel : public QObject {
   void shareStillChanged();
   void makingClipChanged();
   void shareRequestChanged();
+  void rowsChanged();
+  void rootChanged();
   /// The save dialog should ask where to write the project: its name, folder and message.
   void exportAsked(const QString& name, const QString& folder, const QString& title);
 
@@ -192,6 +252,18 @@ class SortedShootModel : public QObject {
   bool makingClip_ = false;
   int shareRequest_ = 0;
   std::optional<bool> pendingExport_;  // xmeml, while the save dialog is asked
+  std::function<void(const QString&)> trace_;
+  mutable Counts counts_;
+  struct Rows {
+    QVariantList rows;
+    int matchCount = 0;
+  };
+  mutable std::optional<Rows> rows_;  // dropped when the collections or the search change
+  const Rows& viewRows() const;
+  const FootageCollection* collectionOf(const QString& id) const;
+  void trace(const QString& line) const {
+    if (trace_) trace_(line);
+  }
 };
 
 }  // namespace vessik::app

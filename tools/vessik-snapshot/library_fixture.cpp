@@ -11,6 +11,7 @@
 #include "Vessik/sortwords/recent_sorts.hpp"
 #include "engine/core/json.hpp"
 #include "engine/core/json_fields.hpp"
+#include "engine/notes/file_note.hpp"
 
 namespace vessik::app::snapshot {
 namespace fs = std::filesystem;
@@ -68,6 +69,23 @@ std::unique_ptr<LibraryFixture> libraryFromFixture(const QVariant& given, QStrin
     }
   }
 
+  const QVariantMap notes = map.value("notes").toMap();
+  for (auto it = notes.begin(); it != notes.end(); ++it) {
+    if (it.value().typeId() != QMetaType::QVariantList) {
+      error = "key library.notes." + it.key() + ": a list of notes is wanted";
+      return nullptr;
+    }
+    std::vector<FileNote>& list = fixture->notes[it.key().toStdString()];
+    for (const QVariant& note : it.value().toList()) {
+      try {
+        list.push_back(fileNoteFromJson(json::parse(jsonText(note))));
+      } catch (const std::exception& failure) {
+        error = "key library.notes." + it.key() + ": " + failure.what();
+        return nullptr;
+      }
+    }
+  }
+
   FolderSorter::Services sorterServices;
   sorterServices.storeFolder = fixture->store.filePath("store").toStdString();
   sorterServices.userDataFolder = fixture->store.filePath("data").toStdString();
@@ -87,13 +105,14 @@ std::unique_ptr<LibraryFixture> libraryFromFixture(const QVariant& given, QStrin
       out[it->second.folder] = it->second;
     return out;
   };
-  services.readCatalog = [](const fs::path&, const std::optional<fs::path>&) {
-    return std::vector<FileNote>{};
+  services.readCatalog = [raw](const fs::path& root, const std::optional<fs::path>&) {
+    const auto it = raw->notes.find(root);
+    return it == raw->notes.end() ? std::vector<FileNote>{} : it->second;
   };
   services.saveCollections = [](const ShootCollections&, const fs::path&,
                                 const std::optional<fs::path>&) {};
   services.desktop = std::make_shared<QuietDesktop>();
-  services.editor = [] { return std::optional<fs::path>(); };
+  services.editor = [raw] { return raw->editor; };
   services.launch = [](const Command&) { return false; };
   services.exportsFolder = fixture->store.filePath("exports").toStdString();
   fixture->library = std::make_unique<SortedLibrary>(fixture->sorter.get(), std::move(services));
@@ -129,6 +148,41 @@ std::unique_ptr<LibraryFixture> libraryFromFixture(const QVariant& given, QStrin
   };
   fixture->thumbnails = std::make_unique<Thumbnails>(std::move(thumbServices));
   return fixture;
+}
+
+SortedShootModel* folderFromFixture(LibraryFixture& fixture, const QString& open,
+                                    const QVariant& model,
+                                    std::function<void(const QString&)> trace, QString& error) {
+  const auto sort = fixture.library->recent(open.toStdString());
+  if (!sort) {
+    error = "key open: no sort has the key " + open;
+    return nullptr;
+  }
+  SortedShootModel& folder = fixture.library->model(*sort);
+  if (!model.isNull() && model.typeId() != QMetaType::QVariantMap) {
+    error = "key model: an object is wanted";
+    return nullptr;
+  }
+  const QVariantMap map = model.toMap();
+  auto strings = [&](const char* key) {
+    std::set<std::string> out;
+    for (const QVariant& value : map.value(key).toList())
+      out.insert(value.toString().toStdString());
+    return out;
+  };
+  folder.setChecked(strings("checked"));
+  folder.setExpanded(strings("expanded"));
+  folder.setQuery(map.value("query").toString().toStdString());
+  if (map.contains("lastClicked")) {
+    // A click sets the last clicked file; a second one puts the check back as it was.
+    const std::string path = map.value("lastClicked").toString().toStdString();
+    folder.click(path, false);
+    folder.click(path, false);
+  }
+  folder.setHoveredPath(map.value("hovered").toString());
+  if (map.contains("preview")) folder.previewPath(map.value("preview").toString());
+  folder.setTrace(std::move(trace));
+  return &folder;
 }
 
 void warmThumbnails(LibraryFixture& fixture, const QVariant& given) {

@@ -8,14 +8,18 @@
 #include <QVariant>
 #include <QVariantMap>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
+#include <vector>
 
 #include "Vessik/library/sorted_library.hpp"
 #include "Vessik/library/thumbnails.hpp"
 #include "Vessik/sorting/folder_sorter.hpp"
 #include "engine/collections/shoot_collections.hpp"
+#include "engine/notes/file_note.hpp"
 
 namespace vessik::app::snapshot {
 
@@ -23,6 +27,9 @@ struct LibraryFixture {
   QTemporaryDir store;  // the sorter's folders: forgetting a sort writes here
   std::set<std::filesystem::path> present;
   std::map<std::filesystem::path, ShootCollections> collections;
+  std::map<std::filesystem::path, std::vector<FileNote>> notes;
+  /// The editor's desktop entry the folder models find, or none.
+  std::optional<std::filesystem::path> editor;
   std::unique_ptr<FolderSorter> sorter;
   std::unique_ptr<SortedLibrary> library;
   std::unique_ptr<Thumbnails> thumbnails;
@@ -30,9 +37,16 @@ struct LibraryFixture {
   QStringList calls;
 };
 
-/// From the fixture's "library": {sorts, present, collections, thumbs, place, query}; none,
-/// with error set, when it is bad.
+/// From the fixture's "library": {sorts, present, collections, notes (by root, a catalog's
+/// notes), thumbs, place, query}; none, with error set, when it is bad.
 std::unique_ptr<LibraryFixture> libraryFromFixture(const QVariant& fixture, QString& error);
+
+/// The model of the sort whose key is open, its state set from model: {checked, expanded (ids),
+/// query, hovered, lastClicked, preview (a path in the folder)}; none, with error set, when there
+/// is no such sort or a key is bad. Its operations go to trace.
+SortedShootModel* folderFromFixture(LibraryFixture& fixture, const QString& open,
+                                    const QVariant& model,
+                                    std::function<void(const QString&)> trace, QString& error);
 
 /// Asks for every thumbnail the fixture names so they are kept before the first frame.
 void warmThumbnails(LibraryFixture& fixture, const QVariant& given);

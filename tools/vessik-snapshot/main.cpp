@@ -619,8 +619,9 @@ int run(const Options& o) {
   }
   engine.rootContext()->setContextProperty("sceneTidier", tidier.get());
   // The library scenes show the real library over the fixture's seams.
-  static const QStringList libraryScenes = {"sorted-window", "sidebar",   "overview", "away-page",
-                                            "cover",         "kind-tile", "hit-row"};
+  static const QStringList libraryScenes = {"sorted-window", "sidebar",        "overview",
+                                            "away-page",     "cover",          "kind-tile",
+                                            "hit-row",       "collection-row", "sorted-folder"};
   std::unique_ptr<LibraryFixture> library;
   if (libraryScenes.contains(scene->name)) {
     QVariant given = fixture.value("library");
@@ -641,6 +642,20 @@ int run(const Options& o) {
   }
   engine.rootContext()->setContextProperty("sceneLibrary",
                                            library ? library->library.get() : nullptr);
+  // The folder scenes show one sort's model, its state from the fixture; its calls go to the
+  // scene once it is made.
+  SortedShootModel* folder = nullptr;
+  QStringList folderCalls;
+  if (scene->name == "collection-row" || scene->name == "sorted-folder") {
+    if (!fixture.value("editor").isNull())
+      library->editor = fixture.value("editor").toString().toStdString();
+    folder = folderFromFixture(
+        *library, fixture.value("open").toString(), fixture.value("model"),
+        [&folderCalls](const QString& line) { folderCalls << line; }, error);
+    if (!folder) return fail(error);
+    folderCalls.clear();
+  }
+  engine.rootContext()->setContextProperty("sceneFolder", folder);
   QQmlComponent component(&engine, QUrl("qrc:/vessik-snapshot/scenes/" + scene->qmlFile));
   if (component.isError()) return fail(component.errorString().trimmed());
   std::unique_ptr<OnboardingFixture> onboarding;
@@ -660,6 +675,11 @@ int run(const Options& o) {
   auto* item = qobject_cast<QQuickItem*>(object);
   if (!item) return fail("scene " + scene->name + " did not load: " + component.errorString());
 
+  if (folder) {
+    folder->setTrace([object](const QString& line) {
+      object->setProperty("calls", object->property("calls").toList() << line);
+    });
+  }
   if (library) {
     for (LibraryScreen* screen : object->findChildren<LibraryScreen*>()) {
       screen->recorder = [object](const QString& line) {

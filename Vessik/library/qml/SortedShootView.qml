@@ -1,74 +1,515 @@
 import QtQuick
+import QtQuick.Controls
+import QtQuick.Dialogs
 import Vessik.Library
 import Vessik.Look
 import Vessik.RunWindow
+import Vessik.Sharing
 
-// One sorted folder: for now its title, each visible collection's name over its tiles, and the
-// tray of checked files while anything is checked.
+// One sorted folder: a header with its title, summary and the reassurance that nothing moved,
+// the search field and the share, export and editor controls; below it a row per visible
+// collection (or the notice that the drive is away); the tray of checked files while anything is
+// checked; and the preview window. Keys: Space previews, Escape clears the checks, Ctrl+A checks
+// every file that passes the search, Ctrl+F searches. The view keeps only its focus; everything
+// else is read from and written to the folder's model.
 Item {
     id: view
     property var model
-    property bool searching: false
+    readonly property bool searching: searchField.activeFocus
     readonly property bool drawsScrollContent: DeskEnvironment.drawsScrollContent
-    // Read again when the collections or the search change.
-    readonly property var rows: model ? (model.collectionNames, model.query, model.visibleRows())
-                                      : []
 
-    ScrollOrPlain {
+    readonly property bool ready: model !== null && model !== undefined
+    readonly property string windowTitle: ready ? FolderViewWords.windowTitle(model.title) : ""
+    readonly property int checkedCount: ready ? model.checkedCount : 0
+    readonly property bool anyChecked: checkedCount > 0
+    readonly property bool hasRoot: ready && model.hasRoot
+    readonly property string query: ready ? model.query : ""
+    readonly property var rows: ready ? model.rows : []
+    readonly property string resultsLine:
+        ready ? FolderViewWords.resultsLine(model.query, model.matchCount) : ""
+    readonly property var share:
+        FolderViewWords.shareButton(ready && model.shareClipFile !== "", ready && model.makingClip)
+    readonly property bool hasFinalCut: ready && model.hasFinalCut()
+    // 0 without checks, 1 with: the tray and the band below the list follow it together.
+    property real trayShown: anyChecked ? 1 : 0
+    Behavior on trayShown {
+        enabled: !ReduceMotion.on
+        NumberAnimation {
+            duration: Motions.settle
+            easing.type: Easing.BezierSpline
+            easing.bezierCurve: Motions.settleCurve
+        }
+    }
+    readonly property real band: 20 + 90 * trayShown
+    readonly property alias searchField: searchField
+    readonly property alias list: list
+
+    focus: true
+    activeFocusOnTab: true
+    Component.onCompleted: forceActiveFocus()
+    onVisibleChanged: if (visible) forceActiveFocus()
+
+    Binding {
+        target: view.Window.window
+        property: "title"
+        value: view.windowTitle
+        when: view.visible && view.ready && view.Window.window !== null
+        restoreMode: Binding.RestoreBindingOrValue
+    }
+    // The drive may go while the folder is open.
+    Connections {
+        target: view.Window.window
+        ignoreUnknownSignals: true
+        function onActiveChanged() { if (view.ready && view.Window.window.active) view.model.checkDrive() }
+    }
+
+    // Keys a focused text field leaves alone come here.
+    Keys.onPressed: (event) => {
+        if (!view.ready)
+            return
+        const command = (event.modifiers & Qt.ControlModifier) !== 0
+        if (event.key === Qt.Key_Space && !command) {
+            view.model.togglePreview()
+            event.accepted = true
+        } else if (event.key === Qt.Key_Escape && view.model.checkedCount > 0) {
+            view.model.clearChecked()
+            event.accepted = true
+        } else if (event.key === Qt.Key_A && command) {
+            view.model.checkAllVisible()
+            event.accepted = true
+        } else {
+            event.accepted = false
+        }
+    }
+    Shortcut {
+        sequence: "Ctrl+F"
+        enabled: view.visible && !view.drawsScrollContent
+        onActivated: searchField.forceActiveFocus()
+    }
+
+    Rectangle {
         anchors.fill: parent
-        plain: view.drawsScrollContent
+        color: Colors.canvas
+    }
+
+    // ---- The header ----------------------------------------------------------------------------
+    Item {
+        id: header
+        objectName: "header"
+        width: view.width
+        // One row when it all fits at the title's natural width, else two.
+        readonly property real oneRowWidth: titleBlock.naturalWidth + 20 + 16 + 20 + searchBox.width
+                                            + 20 + controls.oneRowWidth
+        readonly property bool oneRow: oneRowWidth <= width - 40
+        height: 28 + (oneRow ? Math.max(titleBlock.height, controls.height, searchBox.height)
+                             : titleBlock.height + 16 + Math.max(controls.height, searchBox.height))
+                + 16
+
         Column {
-            x: 28
-            y: 20
-            width: parent.width - 56
-            spacing: 8
+            id: titleBlock
+            objectName: "titleBlock"
+            readonly property real naturalWidth: Math.max(summary.implicitWidth,
+                                                          titleLine.implicitWidth,
+                                                          stillRow.implicitWidth)
+            x: 20
+            y: header.oneRow ? 28 + header.height - 16 - 28 - height : 28
+            width: header.oneRow ? naturalWidth : Math.min(naturalWidth, header.width - 40)
+            spacing: 6
             Text {
+                id: summary
                 width: parent.width
-                text: view.model ? view.model.title : ""
-                font: Type.font("system", 22, 0, Font.DemiBold)
-                color: Colors.ink
+                text: view.ready ? view.model.summaryLine : ""
+                font: Type.font("JetBrainsMono-SemiBold", 10, 1.4)
+                color: Colors.inkDim
                 elide: Text.ElideRight
             }
-            Repeater {
-                model: view.rows
-                Column {
-                    id: row
-                    required property var modelData
-                    width: parent.width
-                    spacing: 10
-                    topPadding: 12
-                    Text {
-                        width: parent.width
-                        text: row.modelData.name
-                        font: Type.font("system", 15, 0, Font.DemiBold)
-                        color: Colors.ink
-                        elide: Text.ElideRight
+            Text {
+                id: titleLine
+                objectName: "titleLine"
+                width: parent.width
+                text: view.windowTitle
+                font: Type.font("system", 34, 0, Font.DemiBold)
+                color: Colors.ink
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
+            }
+            Row {
+                id: stillRow
+                spacing: 8
+                Symbol {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 14
+                    height: 14
+                    name: "checkmark"
+                    size: 12
+                    weight: Font.DemiBold
+                    color: Colors.okGreen
+                    Accessible.ignored: true
+                }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "Your files haven't moved. " + (view.ready ? view.model.stillThereLine : "")
+                    font: Type.font("system", 13)
+                    color: Colors.inkDim
+                }
+                TextLink {
+                    objectName: "showInFolder"
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "Show in the file manager"
+                    onActivated: if (view.ready) view.model.showInFinder()
+                }
+            }
+        }
+
+        // The search field.
+        Rectangle {
+            id: searchBox
+            objectName: "searchBox"
+            x: header.oneRow ? controls.x - 20 - width : 20
+            y: header.oneRow ? header.height - 16 - height
+                             : controls.y + (controls.height - height) / 2
+            width: 280
+            height: 38
+            radius: 8
+            color: Colors.canvas
+            border.width: 1
+            border.color: view.searching ? Colors.brass : Colors.lineStrong
+            Symbol {
+                id: glass
+                x: 12
+                anchors.verticalCenter: parent.verticalCenter
+                width: 16
+                height: 16
+                name: "magnifyingglass"
+                size: 13
+                color: Colors.inkDim
+                Accessible.ignored: true
+            }
+            TextField {
+                id: searchField
+                objectName: "searchField"
+                visible: !view.drawsScrollContent
+                x: glass.x + glass.width + 8
+                anchors.verticalCenter: parent.verticalCenter
+                width: searchBox.width - x - 12 - (clear.visible ? clear.width + 8 : 0)
+                background: null
+                padding: 0
+                placeholderText: "Find clips: cafe, sky, a file name"
+                placeholderTextColor: Colors.inkDim
+                color: Colors.ink
+                font: Type.font("system", 15)
+                text: view.query
+                onTextEdited: if (view.ready) view.model.query = text
+                // Return ends the search's focus; the view takes the keys again.
+                onAccepted: view.forceActiveFocus()
+                Accessible.name: "Find clips"
+            }
+            Text {
+                objectName: "searchText"
+                visible: view.drawsScrollContent
+                x: searchField.x
+                anchors.verticalCenter: parent.verticalCenter
+                width: searchField.width
+                text: view.query !== "" ? view.query : "Find clips: cafe, sky, a file name"
+                color: view.query !== "" ? Colors.ink : Colors.inkDim
+                font: Type.font("system", 15)
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                textFormat: Text.PlainText
+            }
+            Symbol {
+                id: clear
+                objectName: "clearSearch"
+                visible: view.query !== ""
+                anchors.right: parent.right
+                anchors.rightMargin: 12
+                anchors.verticalCenter: parent.verticalCenter
+                width: 16
+                height: 16
+                name: "xmark.circle.fill"
+                size: 13
+                color: Colors.inkDim
+                activeFocusOnTab: visible
+                Accessible.role: Accessible.Button
+                Accessible.name: "Clear search"
+                Accessible.onPressAction: view.model.query = ""
+                Keys.onSpacePressed: view.model.query = ""
+                TapHandler { onTapped: view.model.query = "" }
+            }
+        }
+
+        // Share, export and the editor.
+        Row {
+            id: controls
+            objectName: "controls"
+            readonly property real oneRowWidth: shareButton.implicitWidth + 20
+                                                + exportButton.implicitWidth
+                                                + (finalCutButton.visible
+                                                   ? 20 + finalCutButton.implicitWidth : 0)
+            spacing: header.oneRow ? 20 : 12
+            x: header.width - 20 - width
+            y: header.oneRow ? header.height - 16 - height : titleBlock.y + titleBlock.height + 16
+            GhostButton {
+                id: shareButton
+                objectName: "shareButton"
+                anchors.verticalCenter: parent.verticalCenter
+                text: view.share.label
+                enabled: view.share.enabled
+                leftPadding: 18 + 22
+                ToolTip.visible: hovered
+                ToolTip.text: view.share.help
+                ToolTip.delay: 700
+                Symbol {
+                    x: 18
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 16
+                    height: 16
+                    name: "film"
+                    size: 13
+                    color: Colors.ink
+                    opacity: shareButton.enabled ? 1 : 0.5
+                    Accessible.ignored: true
+                }
+                onClicked: {
+                    if (!view.ready)
+                        return
+                    if (view.model.shareClipFile === "")
+                        view.model.makeShareClip()
+                    else
+                        view.model.requestShare()
+                }
+                // The share menu, once the clip exists. It comes a turn of the event loop after
+                // the clip, when the model's request for the new clip is in, and counts requests
+                // from there: the menu opens on the next press, never by itself.
+                Loader {
+                    id: pickerLoader
+                    objectName: "sharePickerLoader"
+                    readonly property bool clipMade: view.ready && view.model.shareClipFile !== ""
+                    property bool due: false
+                    property int base: 0
+                    function arm() {
+                        base = view.ready ? view.model.shareRequest : 0
+                        due = clipMade
                     }
-                    Flow {
-                        width: parent.width
-                        spacing: 14
-                        Repeater {
-                            model: row.modelData.paths
-                            ClipTile {
-                                required property string modelData
-                                model: view.model
-                                path: modelData
-                                rowID: row.modelData.id
-                            }
+                    onClipMadeChanged: if (clipMade) Qt.callLater(arm); else due = false
+                    Component.onCompleted: arm()
+                    anchors.fill: parent
+                    active: due
+                    sourceComponent: SharePicker {
+                        objectName: "sharePicker"
+                        request: view.model.shareRequest - pickerLoader.base
+                        items: [view.model.shareClipFile]
+                        saves: {
+                            const list = [{ "title": "Save Video…", "symbol": "film",
+                                            "file": view.model.shareClipFile, "folder": "movies" }]
+                            if (view.model.shareStillFile !== "")
+                                list.push({ "title": "Save Picture…", "symbol": "photo",
+                                            "file": view.model.shareStillFile,
+                                            "folder": "pictures" })
+                            return list
                         }
                     }
                 }
             }
-            // Room for the tray over the last row.
-            Item { width: 1; height: view.model && view.model.checkedCount > 0 ? 110 : 20 }
+            StyledButton {
+                id: exportButton
+                objectName: "exportButton"
+                anchors.verticalCenter: parent.verticalCenter
+                buttonStyle: "ghost"
+                leftPadding: 16
+                rightPadding: 16
+                font: Type.font("system", 15)
+                text: FolderViewWords.exportLabel(view.checkedCount)
+                ToolTip.visible: hovered && !exportMenu.visible
+                ToolTip.text: "A file your editor imports, with a bin or keyword collection for each row. Nothing is copied."
+                ToolTip.delay: 700
+                onClicked: exportMenu.open()
+                Menu {
+                    id: exportMenu
+                    objectName: "exportMenu"
+                    y: exportButton.height
+                    MenuItem {
+                        objectName: "exportFcpxml"
+                        text: "Save for Final Cut or Resolve (.fcpxml)…"
+                        onTriggered: view.model.exportProject(false)
+                    }
+                    MenuItem {
+                        objectName: "exportXmeml"
+                        text: "Save for Premiere or Resolve (.xml)…"
+                        onTriggered: view.model.exportProject(true)
+                    }
+                }
+            }
+            PrimaryButton {
+                id: finalCutButton
+                objectName: "finalCutButton"
+                anchors.verticalCenter: parent.verticalCenter
+                visible: view.hasFinalCut
+                text: FolderViewWords.finalCutLabel(view.checkedCount)
+                ToolTip.visible: hovered
+                ToolTip.text: "Each row becomes a keyword collection in Final Cut. The footage is linked where it is."
+                ToolTip.delay: 700
+                onClicked: view.model.openInFinalCut()
+            }
         }
     }
+    Rectangle {
+        id: rule
+        y: header.height
+        width: parent.width
+        height: 1
+        color: Colors.hairline
+    }
+
+    // ---- The body ------------------------------------------------------------------------------
+    Item {
+        id: body
+        y: rule.y + 1
+        width: parent.width
+        height: parent.height - y
+
+        // The drive is away.
+        Column {
+            objectName: "unplugged"
+            visible: view.ready && !view.hasRoot
+            anchors.centerIn: parent
+            width: Math.min(parent.width - 40, implicitWidth)
+            spacing: 8
+            Text {
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: Math.min(implicitWidth, body.width - 40)
+                text: view.ready ? view.model.unpluggedLine : ""
+                font: Type.font("system", 15, 0, Font.DemiBold)
+                color: Colors.ink
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+            }
+            Text {
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: Math.min(implicitWidth, body.width - 40)
+                text: "Plug it in and open the shoot again. Its collections are saved on the drive."
+                font: Type.font("system", 13)
+                color: Colors.inkDim
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+            }
+        }
+
+        // Rows are built as they scroll into view.
+        ListView {
+            id: list
+            objectName: "rows"
+            visible: view.hasRoot && !view.drawsScrollContent
+            anchors.fill: parent
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            model: visible ? view.rows : []
+            header: ResultsLine { width: list.width }
+            delegate: RowAndRule {
+                width: list.width
+                visibleTop: list.contentY - y
+                visibleBottom: list.contentY - y + list.height
+            }
+            footer: Item { width: list.width; height: view.band }
+            ScrollBar.vertical: ScrollBar {}
+        }
+        // Laid out whole and cut at the bottom when drawn plain.
+        ScrollOrPlain {
+            objectName: "plainRows"
+            visible: view.hasRoot && view.drawsScrollContent
+            anchors.fill: parent
+            plain: true
+            Column {
+                width: parent.width
+                ResultsLine { width: parent.width }
+                Repeater {
+                    model: view.hasRoot && view.drawsScrollContent ? view.rows : []
+                    RowAndRule { width: parent.width }
+                }
+                Item { width: 1; height: view.band }
+            }
+        }
+    }
+
     SortTray {
+        id: tray
+        objectName: "tray"
         anchors.horizontalCenter: parent.horizontalCenter
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: 16
+        y: parent.height - 16 - height + (1 - view.trayShown) * (height + 16)
         width: Math.min(parent.width - 32, Math.max(implicitWidth, 720))
         model: view.model
-        visible: view.model !== null && view.model !== undefined && view.model.checkedCount > 0
+        opacity: view.trayShown
+        visible: view.trayShown > 0
+    }
+
+    FilePreview {
+        model: view.model
+    }
+
+    FileDialog {
+        id: exportDialog
+        fileMode: FileDialog.SaveFile
+        onAccepted: view.model.answerExport(decodeURIComponent(selectedFile.toString().replace(/^file:\/\//, "")))
+        onRejected: view.model.cancelExport()
+    }
+    Connections {
+        target: view.ready ? view.model : null
+        function onExportAsked(name, folder, title) {
+            exportDialog.title = title
+            if (folder !== "")
+                exportDialog.currentFolder = "file://" + folder
+            exportDialog.selectedFile = (folder !== "" ? "file://" + folder + "/" : "")
+                                        + encodeURIComponent(name)
+            exportDialog.open()
+        }
+    }
+
+    component ResultsLine: Item {
+        visible: view.query !== ""
+        height: visible ? line.implicitHeight + 12 : 0
+        Text {
+            id: line
+            objectName: "resultsLine"
+            x: 20
+            y: 12
+            width: parent.width - 40
+            text: view.resultsLine
+            font: Type.font("system", 13)
+            color: Colors.inkDim
+            elide: Text.ElideRight
+            maximumLineCount: 1
+            textFormat: Text.PlainText
+        }
+    }
+
+    component RowAndRule: Column {
+        id: rowAndRule
+        required property var modelData
+        property alias visibleTop: collectionRow.visibleTop
+        property alias visibleBottom: collectionRow.visibleBottom
+        CollectionRow {
+            id: collectionRow
+            objectName: "row:" + (rowAndRule.modelData.id || "")
+            width: parent.width
+            height: implicitHeight
+            model: view.model
+            row: rowAndRule.modelData
+        }
+        Rectangle { width: parent.width; height: 1; color: Colors.hairline }
+    }
+
+    component TextLink: Text {
+        id: link
+        signal activated()
+        font: Type.font("system", 13)
+        color: Colors.brassInk
+        activeFocusOnTab: true
+        Accessible.role: Accessible.Button
+        Accessible.name: text
+        Accessible.onPressAction: activated()
+        Keys.onSpacePressed: (event) => { activated(); event.accepted = true }
+        TapHandler { onTapped: link.activated() }
     }
 }

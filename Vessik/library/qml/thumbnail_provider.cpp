@@ -38,6 +38,21 @@ std::pair<bool, std::filesystem::path> parsed(const QString& id) {
 void addThumbnailProviders(QQmlEngine& engine, Thumbnails& thumbnails) {
   engine.addImageProvider(ThumbnailProvider::name, new ThumbnailProvider(thumbnails));
   engine.addImageProvider(ThumbnailCacheProvider::name, new ThumbnailCacheProvider(thumbnails));
+  engine.addImageProvider(PreviewPictureProvider::name, new PreviewPictureProvider);
+}
+
+QImage PreviewPictureProvider::requestImage(const QString& id, QSize* size,
+                                            const QSize& requestedSize) {
+  const QByteArray path = QByteArray::fromBase64(
+      id.toLatin1(), QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+  const QSize fit =
+      requestedSize.isValid() && !requestedSize.isEmpty() ? requestedSize : QSize(1600, 1000);
+  QImage image;
+  if (!path.isEmpty()) {
+    if (auto picture = Thumbnails::fromMedia(path.toStdString(), fit)) image = std::move(*picture);
+  }
+  if (size) *size = image.size();
+  return image;
 }
 
 QImage ThumbnailCacheProvider::requestImage(const QString& id, QSize* size, const QSize&) {

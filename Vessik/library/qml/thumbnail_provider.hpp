@@ -46,7 +46,19 @@ class ThumbnailCacheProvider : public QQuickImageProvider {
   Thumbnails& thumbnails_;
 };
 
-/// Adds both providers to engine; thumbnails must outlive it.
+/// The preview's picture under "image://vessik-preview/<id>" (the file's path in base64url): a
+/// photo, or a clip's first frame, decoded as the thumbnails are and fitted in the size asked
+/// (1600 x 1000 when none); an empty image when it cannot be decoded. Images that use it load
+/// asynchronously, on the engine's own loader thread.
+class PreviewPictureProvider : public QQuickImageProvider {
+ public:
+  static constexpr const char* name = "vessik-preview";
+
+  PreviewPictureProvider() : QQuickImageProvider(QQuickImageProvider::Image) {}
+  QImage requestImage(const QString& id, QSize* size, const QSize& requestedSize) override;
+};
+
+/// Adds the three providers to engine; thumbnails must outlive it.
 void addThumbnailProviders(QQmlEngine& engine, Thumbnails& thumbnails);
 
 }  // namespace vessik::app

@@ -1,0 +1,143 @@
+// The sorted folder's snapshot scenes through vessik-snapshot: a collection row and the whole
+// view render in both appearances over a small fixture, and keys, typing and presses reach the
+// folder's model as its operations.
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// One present sort of three collections; a.jpg is labelled sky, b.mov is a clip.
+const char* library =
+    "{\n"
+    " \"sorts\": [{\"collections\": 3, \"date\": \"2026-03-04T10:00:00Z\", \"items\": 15,\n"
+    "   \"ref\": {\"folder\": \"\", \"labels\": [\"A\"], \"roots\": [\"file:///media/al/A\"], "
+    "\"title\": \"Summer\"}}],\n"
+    " \"present\": [\"/media/al/A\"],\n"
+    " \"collections\": {\"/media/al/A\": {\"folder\": \"\", \"made\": \"2026-03-04T10:00:00Z\", "
+    "\"collections\": [\n"
+    "   {\"id\": \"trip-1\", \"name\": \"Lisbon, Mar 3 to Mar 9\", \"code\": \"LIS\", "
+    "\"source\": \"guess\", \"paths\": [\"l01.jpg\", \"l02.jpg\", \"l03.jpg\", \"l04.jpg\", "
+    "\"l05.jpg\", \"l06.jpg\", \"l07.jpg\", \"l08.jpg\", \"l09.jpg\", \"l10.jpg\", \"l11.jpg\", "
+    "\"l12.jpg\", \"l13.jpg\"]},\n"
+    "   {\"id\": \"beach\", \"name\": \"Beach\", \"code\": \"BEA\", \"source\": \"user\", "
+    "\"paths\": [\"a.jpg\", \"b.mov\"]},\n"
+    "   {\"id\": \"other\", \"name\": \"Other\", \"code\": \"OTH\", \"source\": \"files\", "
+    "\"paths\": [\"c.jpg\"]}]}},\n"
+    " \"notes\": {\"/media/al/A\": [\n"
+    "   {\"path\": \"a.jpg\", \"name\": \"a.jpg\", \"kind\": \"photo\", \"size\": 10, "
+    "\"modified\": \"2026-03-04T10:00:00Z\", \"labels\": [{\"name\": \"sky\", \"confidence\": "
+    "0.9}]},\n"
+    "   {\"path\": \"b.mov\", \"name\": \"b.mov\", \"kind\": \"clip\", \"size\": 10, "
+    "\"modified\": \"2026-03-04T10:00:00Z\", \"seconds\": 75}]},\n"
+    " \"thumbs\": {\"/media/al/A/a.jpg\": \"#3a7bd5\", \"/media/al/A/l01.jpg\": \"#d5a23a\"}}";
+
+struct Run {
+  int exitCode = -1;
+  QString out;
+  QString err;
+};
+
+Run snapshot(const QString& scene, const QString& fixture, const QString& appearance,
+             const QStringList& more = {}) {
+  static QTemporaryDir dir;
+  const QString path = dir.filePath(scene + ".json");
+  QFile file(path);
+  file.open(QIODevice::WriteOnly);
+  file.write(fixture.toUtf8());
+  file.close();
+  QProcess process;
+  process.start(VESSIK_SNAPSHOT_TOOL,
+                QStringList{"--scene", scene, "--fixture", path, "--appearance", appearance,
+                            "--out", dir.filePath(scene + ".png")} +
+                    more);
+  process.waitForFinished(60000);
+  return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+          QString::fromUtf8(process.readAllStandardError())};
+}
+
+QString folder(const QString& more) {
+  return "{\"library\": " + QString(library) + ", \"open\": \"/media/al/A\"" + more + "}";
+}
+
+}  // namespace
+
+class FolderScenesTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void bothScenesRenderInBothAppearances() {
+    const struct {
+      const char* scene;
+      QString fixture;
+      QStringList shows;
+    } rows[] = {
+        {"collection-row",
+         folder(", \"id\": \"trip-1\", \"width\": 900"),
+         {"text: Mar 3 to Mar 9 · 13 photos", "text: Vessik's guess", "a11y: Show all 13"}},
+        {"collection-row",
+         folder(", \"id\": \"beach\", \"drawsScrollContent\": true, "
+                "\"model\": {\"checked\": [\"a.jpg\", \"b.mov\"]}"),
+         {"text: Beach", "text: 1 clip · 1:15, 1 photo", "a11y: Clear these"}},
+        {"sorted-folder",
+         folder(", \"editor\": \"/usr/share/applications/e.desktop\""),
+         {"text: Summer, sorted", "text: Your files haven't moved. They're still in Summer on A.",
+          "a11y: Open in Final Cut", "a11y: Make a share clip"}},
+        {"sorted-folder",
+         folder(", \"drawsScrollContent\": true, \"model\": {\"query\": \"sky\", "
+                "\"checked\": [\"c.jpg\"]}"),
+         {"text: 1 file matches \"sky\". Matches come from what Vessik saw in them and their "
+          "names.",
+          "a11y: Export 1…", "a11y: Clear search"}},
+    };
+    for (const auto& row : rows) {
+      for (const char* appearance : {"dark", "light"}) {
+        const Run run = snapshot(row.scene, row.fixture, appearance,
+                                 {"--size", "1200x800", "--accessible", "--texts"});
+        QVERIFY2(run.exitCode == 0, qPrintable(QString(row.scene) + ": " + run.err));
+        for (const QString& shows : row.shows)
+          QVERIFY2(run.out.contains(shows), qPrintable(shows + " in\n" + run.out));
+      }
+    }
+  }
+
+  void keysAndPressesReachTheModel() {
+    const struct {
+      QString fixture;
+      QStringList actions;
+      QStringList calls;
+    } rows[] = {
+        {folder(""),
+         {"--key", "Ctrl+F", "--type", "sky"},
+         {"set: query = \"s\"", "set: query = \"sk\"", "set: query = \"sky\""}},
+        {folder(""),
+         {"--key", "Ctrl+A", "--key", "Escape"},
+         {"call: checkAllVisible()", "set: checked = 16 files", "call: clearChecked()",
+          "set: checked = 0 files"}},
+        {folder(", \"model\": {\"lastClicked\": \"a.jpg\"}"),
+         {"--key", "Space"},
+         {"call: togglePreview()", "set: preview = \"/media/al/A/a.jpg\""}},
+        {folder(""),
+         {"--press", "Select all 2"},
+         {"call: toggle(beach)", "set: checked = 2 files"}},
+        {folder(""), {"--press", "Show all 13"}, {"set: expanded = trip-1"}},
+        {folder(""),
+         {"--press", "Export…", "--press", "Save for Premiere or Resolve (.xml)…"},
+         {"call: export(true)"}},
+    };
+    for (const auto& row : rows) {
+      const Run run = snapshot("sorted-folder", row.fixture, "dark",
+                               QStringList{"--size", "1200x800", "--calls"} + row.actions);
+      QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+      QStringList calls;
+      for (const QString& line : run.out.split('\n'))
+        if (line.startsWith("call: ") || line.startsWith("set: ")) calls << line;
+      QCOMPARE(calls, row.calls);
+    }
+  }
+};
+
+QTEST_GUILESS_MAIN(FolderScenesTest)
+#include "folder_scenes_snapshot_test.moc"
