@@ -78,7 +78,13 @@ std::unique_ptr<LibraryFixture> libraryFromFixture(const QVariant& given, QStrin
     std::vector<FileNote>& list = fixture->notes[it.key().toStdString()];
     for (const QVariant& note : it.value().toList()) {
       try {
-        list.push_back(fileNoteFromJson(json::parse(jsonText(note))));
+        // Keys left out take an empty note's values; the name follows the path.
+        json::Value value = toJson(FileNote("", FileNote::Kind::photo, 0, Date{0}));
+        const json::Value given = json::parse(jsonText(note));
+        for (auto field = given.begin(); field != given.end(); ++field) value[field.key()] = *field;
+        if (!given.contains("name") && given.contains("path"))
+          value["name"] = fs::path(given["path"].get<std::string>()).filename().string();
+        list.push_back(fileNoteFromJson(value));
       } catch (const std::exception& failure) {
         error = "key library.notes." + it.key() + ": " + failure.what();
         return nullptr;

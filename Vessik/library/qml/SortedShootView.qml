@@ -258,6 +258,7 @@ Item {
                 text: view.share.label
                 enabled: view.share.enabled
                 leftPadding: 18 + 22
+                rightPadding: 18
                 ToolTip.visible: hovered
                 ToolTip.text: view.share.help
                 ToolTip.delay: 700

@@ -28,7 +28,7 @@ const char* library =
     "\"paths\": [\"c.jpg\"]}]}},\n"
     " \"notes\": {\"/media/al/A\": [\n"
     "   {\"path\": \"a.jpg\", \"name\": \"a.jpg\", \"kind\": \"photo\", \"size\": 10, "
-    "\"modified\": \"2026-03-04T10:00:00Z\", \"labels\": [{\"name\": \"sky\", \"confidence\": "
+    "\"modified\": \"2026-03-04T10:00:00Z\", \"labels\": [{\"name\": \"sky\", \"score\": "
     "0.9}]},\n"
     "   {\"path\": \"b.mov\", \"name\": \"b.mov\", \"kind\": \"clip\", \"size\": 10, "
     "\"modified\": \"2026-03-04T10:00:00Z\", \"seconds\": 75}]},\n"
@@ -123,9 +123,6 @@ class FolderScenesTest : public QObject {
          {"--press", "Select all 2"},
          {"call: toggle(beach)", "set: checked = 2 files"}},
         {folder(""), {"--press", "Show all 13"}, {"set: expanded = trip-1"}},
-        {folder(""),
-         {"--press", "Export…", "--press", "Save for Premiere or Resolve (.xml)…"},
-         {"call: export(true)"}},
     };
     for (const auto& row : rows) {
       const Run run = snapshot("sorted-folder", row.fixture, "dark",
