@@ -4,7 +4,6 @@
 // for a second on its worker.
 #include <QtQml/qqmlextensionplugin.h>
 #include <benchmark/benchmark.h>
-#include <sys/stat.h>
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -56,26 +55,22 @@ void BM_MeetCardPng(benchmark::State& state) {
 }
 BENCHMARK(BM_MeetCardPng)->Unit(benchmark::kMillisecond);
 
-// Each keystroke stores the whole setup once: the file is replaced (a new inode) per key.
+// A keystroke's cost on the GUI thread: the setup is stored and its write handed to the store's
+// writer thread. Keys that arrive while a write runs are written together, so a fast typist makes
+// fewer writes than keys; every value is on disk once the store is flushed.
 void BM_NameKeystroke(benchmark::State& state) {
   Flow flow;
-  const std::string file = flow.dir.filePath("setup.json").toStdString();
-  auto inode = [&] {
-    struct stat s {};
-    return ::stat(file.c_str(), &s) == 0 ? s.st_ino : ino_t{0};
-  };
   QString name;
-  std::int64_t keys = 0, writes = 0;
+  std::int64_t keys = 0;
+  const int before = flow.store->writes();
   for (auto _ : state) {
     name = name.size() >= 16 ? QString() : name + QChar(static_cast<char16_t>(u'a' + name.size()));
-    const ino_t before = inode();
     flow.model->setName(name);
-    state.PauseTiming();
-    if (inode() != before) ++writes;
     ++keys;
-    state.ResumeTiming();
   }
-  state.counters["writes_per_key"] = static_cast<double>(writes) / static_cast<double>(keys);
+  flow.store->flush();
+  state.counters["writes_per_key"] =
+      static_cast<double>(flow.store->writes() - before) / static_cast<double>(keys);
 }
 BENCHMARK(BM_NameKeystroke)->Unit(benchmark::kMillisecond);
 

@@ -1,9 +1,9 @@
 #include "Vessik/foundation/setup_store.hpp"
 
-#include <exception>
+#include <memory>
 
 #include "Vessik/foundation/gui_thread.hpp"
-#include "engine/core/log.hpp"
+#include "engine/core/json.hpp"
 
 namespace vessik::app {
 
@@ -22,23 +22,29 @@ std::unique_ptr<SetupStore> SetupStore::load(const std::filesystem::path& url, Q
 }
 
 SetupStore::SetupStore(StoreFile file, VessikSetup setup, QObject* parent)
-    : QObject(parent), file_(std::move(file)), setup_(std::move(setup)) {}
+    : QObject(parent), url_(file.path()), setup_(std::move(setup)) {
+  // The file (and whether it must be moved aside first) belongs to the writer's thread from now.
+  auto shared = std::make_shared<StoreFile>(std::move(file));
+  writer_ = std::make_unique<StoreWriter>(
+      [shared](const std::string& bytes) { shared->write(bytes); }, "setup");
+}
 
-void SetupStore::setSetup(const VessikSetup& setup) {
+SetupStore::~SetupStore() = default;
+
+void SetupStore::setSetup(const VessikSetup& setup, Save when) {
   assertGuiThread();
   if (setup == setup_) return;
   setup_ = setup;
   emit setupChanged();
-  save();
+  writer_->post(json::writePretty(toJson(setup_)));
+  if (when == Save::now) writer_->flush();
 }
 
-void SetupStore::save() {
-  try {
-    file_.write(json::writePretty(toJson(setup_)));
-    ++writes_;
-  } catch (const std::exception& error) {
-    logf("could not save setup: {}", error.what());
-  }
+void SetupStore::flush() { writer_->flush(); }
+
+int SetupStore::writes() const {
+  writer_->flush();
+  return writer_->writes();
 }
 
 QString SetupStore::tone() const { return QString::fromUtf8(rawValue(setup_.tone)); }

@@ -1,6 +1,7 @@
 #pragma once
 // The user's choices for the whole process: loaded once from "setup.json", saved on every real
-// change (pretty, atomic). GUI thread only.
+// change (pretty, atomic). GUI thread only. A change made while typing is saved off the GUI
+// thread; the store waits for that save before it goes, and leaving the program waits for it.
 
 #include <QObject>
 #include <QString>
@@ -9,6 +10,7 @@
 #include <memory>
 
 #include "Vessik/foundation/store_file.hpp"
+#include "Vessik/foundation/store_writer.hpp"
 #include "Vessik/foundation/vessik_setup.hpp"
 
 namespace vessik::app {
@@ -30,13 +32,22 @@ class SetupStore : public QObject {
   static std::unique_ptr<SetupStore> load(const std::filesystem::path& url,
                                           QObject* parent = nullptr);
 
+  ~SetupStore() override;
+
+  /// now: the file is written (or the failure logged) before setSetup returns. soon: for a value
+  /// that changes with each keystroke; the write runs off the GUI thread, and values that arrive
+  /// meanwhile are written as one, the newest.
+  enum class Save { now, soon };
+
   const VessikSetup& setup() const { return setup_; }
   /// Stores the value; when it differs from the current one, tells observers and saves.
-  void setSetup(const VessikSetup& setup);
+  void setSetup(const VessikSetup& setup, Save when = Save::now);
+  /// Returns once every stored value is written or its failure logged.
+  void flush();
 
-  const std::filesystem::path& url() const { return file_.path(); }
-  /// Files written successfully by this store (for tools and tests).
-  int writes() const { return writes_; }
+  const std::filesystem::path& url() const { return url_; }
+  /// Files written successfully by this store (for tools and tests), once pending saves are done.
+  int writes() const;
 
   bool onboarded() const { return setup_.onboarded; }
   QString name() const { return QString::fromStdString(setup_.name); }
@@ -60,11 +71,10 @@ class SetupStore : public QObject {
 
  private:
   SetupStore(StoreFile file, VessikSetup setup, QObject* parent);
-  void save();
 
-  StoreFile file_;
+  std::filesystem::path url_;
   VessikSetup setup_;
-  int writes_ = 0;
+  std::unique_ptr<StoreWriter> writer_;
 };
 
 }  // namespace vessik::app

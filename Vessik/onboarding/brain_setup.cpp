@@ -149,7 +149,10 @@ void BrainSetup::hold(const State& state, std::optional<std::string> model) {
 }
 
 void BrainSetup::check() {
-  if (!held_) checkThen({});
+  if (held_)
+    heldCalls_.push_back("check()");
+  else
+    checkThen({});
 }
 
 void BrainSetup::checkThen(std::function<void()> done) {
@@ -185,7 +188,10 @@ void BrainSetup::checkThen(std::function<void()> done) {
 }
 
 void BrainSetup::openOllama() {
-  if (held_) return;
+  if (held_) {
+    heldCalls_.push_back("openOllama()");
+    return;
+  }
   auto find = services_.findServerApp;
   auto launch = services_.launch;
   runCounted(relay_, services_.background, [find, launch] {
@@ -207,9 +213,11 @@ void BrainSetup::recheck(int left) {
 }
 
 void BrainSetup::startDownload() {
-  if (pulling_ || held_) return;
+  if (held_) heldCalls_.push_back("startDownload()");
+  if (pulling_) return;
   setState(State::downloading(0, 0));
   setPulling(true);
+  if (held_) return;
   failures_ = 0;
   attempt();
 }

@@ -95,9 +95,12 @@ class BrainSetup : public QObject {
   /// again after 2, 4, 8, 16, then every 30 seconds.
   Q_INVOKABLE void startDownload();
 
-  /// For tools and tests: takes this state and model name and keeps them; check, openOllama and
-  /// startDownload do nothing from then on.
+  /// For tools and tests: takes this state and model name and keeps them. From then on check,
+  /// openOllama and startDownload send nothing and are only recorded in heldCalls, except that
+  /// startDownload still takes the state a download starts with.
   void hold(const State& state, std::optional<std::string> model);
+  /// The calls made while held, in order: "check()", "openOllama()", "startDownload()".
+  const std::vector<std::string>& heldCalls() const { return heldCalls_; }
 
   /// Transfers whose answers have not all arrived yet.
   int pendingWork() const { return relay_->pending(); }
@@ -123,6 +126,7 @@ class BrainSetup : public QObject {
   std::optional<std::string> ollamaModel_;
   bool pulling_ = false;
   bool held_ = false;
+  std::vector<std::string> heldCalls_;
   int failures_ = 0;
   std::vector<int> tickets_;
 };

@@ -108,7 +108,10 @@ void OnboardingModel::setName(const QString& text) {
   const std::vector<std::string_view> clusters = graphemeClusters(utf8);
   std::string kept;
   for (std::size_t i = 0; i < clusters.size() && i < maxNameCharacters; ++i) kept += clusters[i];
-  write([&](VessikSetup& s) { s.name = kept; });
+  // Typed one key at a time: the file is written off the GUI thread.
+  VessikSetup setup = store_.setup();
+  setup.name = kept;
+  store_.setSetup(setup, SetupStore::Save::soon);
   // A field showing the uncut text must learn that it was cut even when the store did not
   // change.
   if (kept != utf8) emit setupChanged();

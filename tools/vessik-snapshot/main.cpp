@@ -211,6 +211,8 @@ bool parseOptions(const QStringList& args, Options& o, QString& error) {
     } else if (a == "--swipe") {
       if (!value(v)) return false;
       o.swipe = v;
+    } else if (a == "--app-active") {
+      o.actions.emplace_back("app-active", QString());
     } else if (a == "--key" || a == "--type" || a == "--focus" || a == "--press") {
       if (!value(v)) return false;
       if (a == "--key" && QKeySequence(v).isEmpty()) {
@@ -414,6 +416,9 @@ bool act(QQuickWindow& window, QQuickItem* scene, const std::pair<QString, QStri
   const auto& [kind, text] = action;
   if (kind == "key") {
     QTest::keySequence(&window, QKeySequence(text));
+  } else if (kind == "app-active") {
+    // What the desktop says when the app comes back to the front; the window stays active.
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
   } else if (kind == "type") {
     // Letters, digits and the space have key codes equal to their upper-case characters.
     for (const QChar c : text) {
@@ -787,6 +792,10 @@ int run(const Options& o) {
   if (o.state && onboarding) {
     print("state: " +
           QString::fromStdString(json::writeLine(onboardingFields(*onboarding->model))));
+  }
+  if (o.calls && onboarding) {
+    for (const std::string& call : onboarding->brain->heldCalls())
+      print("call: brain." + QString::fromStdString(call));
   }
   if (o.calls) {
     // The run's fake, else the scene itself or its first stand-in that records calls.

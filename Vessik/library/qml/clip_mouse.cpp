@@ -12,6 +12,7 @@
 #include "Vessik/library/thumbnails.hpp"
 #include "Vessik/look/symbols.hpp"
 #include "clip_mouse_accessible.hpp"
+#include "own_drop_filter.hpp"
 
 namespace vessik::app {
 
@@ -28,30 +29,6 @@ ClipMouseMachine::Limits platformLimits() {
   }
   return limits;
 }
-
-// Keeps drags that start on a ClipMouse out of every window of this app: dragged files are for
-// other programs, never moved or copied inside this one.
-class OwnDropFilter : public QObject {
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    switch (event->type()) {
-      case QEvent::DragEnter:
-      case QEvent::DragMove:
-      case QEvent::Drop: {
-        auto* drop = static_cast<QDropEvent*>(event);
-        if (qobject_cast<ClipMouse*>(drop->source())) {
-          drop->setDropAction(Qt::IgnoreAction);
-          drop->ignore();
-          return true;
-        }
-        break;
-      }
-      default:
-        break;
-    }
-    return QObject::eventFilter(watched, event);
-  }
-};
 
 }  // namespace
 

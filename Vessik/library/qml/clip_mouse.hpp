@@ -42,7 +42,7 @@ class ClipMouse : public QQuickItem {
   /// The stand-in picture of a file without one: its type's theme icon, else a document symbol.
   static QImage iconFor(const std::filesystem::path& file);
 
-  /// Installs, once, the filter that keeps this app's windows from taking a drag of ours.
+  /// Installs, once, an OwnDropFilter on the application.
   static void refuseOwnDrops();
 
  signals:

@@ -193,6 +193,30 @@ class OnboardingStepsTest : public QObject {
     QCOMPARE(shot.state["step"].toString(), QString("suitUp"));  // no key reached the frame
   }
 
+  // The set-up is held at a state and records what the card asks of it.
+  void theBrainCardAsksTheSetUp() {
+    const QString ready = R"({"step":"brain","brain":{"state":"ollamaReady","ollamaModel":"m"}})";
+    const Shot download = step(R"({"step":"brain","brain":{"state":"needsDownload"}})",
+                               {"--press", "Download", "--calls", "--texts"});
+    QVERIFY2(download.has("call: brain.startDownload()"), qPrintable(download.out));
+    QVERIFY(download.has("a11y: Starting download · keeps going while you finish setup"));
+    QVERIFY(!download.has("a11y: Download"));
+    QCOMPARE(download.state["step"].toString(), QString("brain"));
+
+    // Checked when shown and as its window becomes active, then each time the app comes back to
+    // the front.
+    QCOMPARE(step(ready, {"--calls"}).lines.count("call: brain.check()"), 2);
+    const Shot activated = step(ready, {"--app-active", "--app-active", "--calls"});
+    QCOMPARE(activated.lines.count("call: brain.check()"), 4);
+
+    // The API-key card has no control: a click on it and keys after it reach nothing.
+    const Shot apiKey = step(ready, {"--press", "Your own API key", "--key", "Space", "--calls"});
+    QCOMPARE(apiKey.state["step"].toString(), QString("brain"));
+    QCOMPARE(apiKey.lines.filter("call: brain."),
+             (QStringList{"call: brain.check()", "call: brain.check()"}));
+    QCOMPARE(apiKey.setup(), step(ready).setup());
+  }
+
   void typingInTheNameField_data() {
     QTest::addColumn<QStringList>("input");
     QTest::addColumn<QString>("name");

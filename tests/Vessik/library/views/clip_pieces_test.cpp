@@ -5,7 +5,9 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <QAccessible>
+#include <QDropEvent>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -16,6 +18,7 @@
 
 #include "Vessik/library/drag_starter.hpp"
 #include "Vessik/library/qml/clip_mouse.hpp"
+#include "Vessik/library/qml/own_drop_filter.hpp"
 #include "Vessik/library/qml/tile_picture.hpp"
 #include "Vessik/library/sorted_shoot_model.hpp"
 #include "Vessik/library/thumbnails.hpp"
@@ -106,6 +109,29 @@ class ClipPiecesTest : public QObject {
     s.launch = [](const Command&) { return true; };
     return std::make_unique<SortedShootModel>(
         SortedShootRef{{root}, {"Card"}, "", std::nullopt, "Trip"}, std::move(s));
+  }
+
+  /// A sorted folder of the given collections, without notes.
+  std::unique_ptr<SortedShootModel> folderOf(std::vector<FootageCollection> collections) {
+    const fs::path root = folders_->path("Big");
+    fs::create_directories(root);
+    ShootCollections::save(ShootCollections{"", std::move(collections), Date{1.74e9}}, root);
+    LibraryServices s;
+    s.isPresent = [](const fs::path&) { return true; };
+    s.loadCollections = [](const fs::path& r, const std::optional<fs::path>& notes) {
+      return ShootCollections::load(r, notes);
+    };
+    s.readCatalog = [](const fs::path&, const std::optional<fs::path>&) {
+      return std::vector<FileNote>{};
+    };
+    s.saveCollections = [](const ShootCollections&, const fs::path&,
+                           const std::optional<fs::path>&) {};
+    s.desktop = desktop_;
+    s.exportsFolder = folders_->path("exports");
+    s.editor = [] { return std::optional<fs::path>(); };
+    s.launch = [](const Command&) { return true; };
+    return std::make_unique<SortedShootModel>(
+        SortedShootRef{{root}, {"Big"}, "", std::nullopt, "Big"}, std::move(s));
   }
 
   /// Shows qml (importing the kit, the run window and the library) in a window of its own.
@@ -377,6 +403,123 @@ Column {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!shown.root->findChild<ClipMouse*>());
     setDrawsScrollContent(false);
+  }
+
+  // No real drag runs offscreen, so the filter is told the drag's source directly; a drag from
+  // anything else must still reach the drop area, or the refusal would prove nothing.
+  void ourDropAreasRefuseADragFromTheMouseLayer() {
+    const Shown shown = show(R"(
+Item {
+    width: 400; height: 300
+    property int entered: 0
+    property int dropped: 0
+    ClipMouse { objectName: "layer"; width: 10; height: 10 }
+    DropArea {
+        anchors.fill: parent
+        onEntered: parent.entered++
+        onDropped: (drop) => { parent.dropped++; drop.accept() }
+    }
+})",
+                             {});
+    QObject* layer = shown.find<QObject>("layer");
+    QVERIFY(layer);
+    QObject other;
+    QObject* source = nullptr;
+    OwnDropFilter filter([&source](const QDropEvent&) { return source; });
+    QCoreApplication::instance()->installEventFilter(&filter);
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile("/media/card/a b#%.jpg")});
+    struct Case {
+      QObject* source;
+      int entered;
+      int dropped;
+    };
+    for (const Case& c : {Case{&other, 1, 1}, Case{layer, 0, 0}}) {
+      source = c.source;
+      shown.root->setProperty("entered", 0);
+      shown.root->setProperty("dropped", 0);
+      const QPoint at(200, 150);
+      QDragEnterEvent enter(at, Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton,
+                            Qt::NoModifier);
+      QCoreApplication::sendEvent(shown.window.get(), &enter);
+      QDragMoveEvent move(at + QPoint(5, 5), Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton,
+                          Qt::NoModifier);
+      QCoreApplication::sendEvent(shown.window.get(), &move);
+      QDropEvent drop(at + QPoint(5, 5), Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton,
+                      Qt::NoModifier);
+      QCoreApplication::sendEvent(shown.window.get(), &drop);
+      QCOMPARE(shown.root->property("entered").toInt(), c.entered);
+      QCOMPARE(shown.root->property("dropped").toInt(), c.dropped);
+      QCOMPARE(drop.isAccepted(), c.dropped > 0);
+    }
+    QCoreApplication::instance()->removeEventFilter(&filter);
+  }
+
+  void aBrokenFileKeepsThePlaceholderAndIsAskedAgainByTheNextTile() {
+    auto model = folderOf({collectionOf("trip-1", "Lisbon", {"broken.jpg"})});
+    const QByteArray tile = "ClipTile { path: \"broken.jpg\"; rowID: \"trip-1\" }";
+    const QVariantMap properties{{"model", QVariant::fromValue<QObject*>(model.get())}};
+    {
+      const Shown first = show(tile, properties);
+      settle();
+      QVERIFY(!first.root->findChild<TilePicture*>()->hasPicture());
+      // No notes: no length badge, no line under the name.
+      QCOMPARE(first.root->property("subtitle").toString(), QString());
+      QCOMPARE(first.root->property("lengthText").toString(), QString());
+    }
+    const Shown second = show(tile, properties);
+    settle();
+    QVERIFY(!second.root->findChild<TilePicture*>()->hasPicture());
+    QCOMPARE(asked_.size(), 2u);  // nothing was kept of the failure
+    QCOMPARE(asked_[1].filename(), fs::path("broken.jpg"));
+  }
+
+  void tenThousandCheckedFilesAreAllCarriedAndFourPictured() {
+    std::vector<std::string> paths;
+    for (int i = 0; i < 10'000; ++i)
+      paths.push_back(QString("f%1.jpg").arg(i, 5, 10, QChar('0')).toStdString());
+    auto model = folderOf({collectionOf("trip-1", "Lisbon", paths)});
+    model->setChecked(std::set<std::string>(paths.begin(), paths.end()));
+    const Shown shown = show("SortTray { width: 900 }",
+                             {{"model", QVariant::fromValue<QObject*>(model.get())}}, {900, 120});
+    settle();
+    auto* stack = shown.root->findChild<ClipMouse*>();
+    QVERIFY(stack);
+    const QPoint at = centreOf(stack);
+    QTest::mousePress(shown.window.get(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseMove(shown.window.get(), at + QPoint(5, 5));
+    QTest::mouseRelease(shown.window.get(), Qt::LeftButton, Qt::NoModifier, at + QPoint(5, 5));
+    QCOMPARE(starter_.payloads.size(), 1u);
+    const DragPayload& payload = starter_.payloads.front();
+    QCOMPARE(payload.urls.size(), 10'000);
+    QCOMPARE(payload.urls.front().fileName(), QString("f00000.jpg"));
+    QCOMPARE(payload.urls.back().fileName(), QString("f09999.jpg"));
+    QCOMPARE(payload.picture.size(), QSize(132, 87));  // four pictures, 4 points apart
+  }
+
+  void aFileInTwoHundredOtherCollectionsKeepsItsBadgeOnThePicture() {
+    std::vector<FootageCollection> collections{collectionOf("own", "Own", {"a.jpg"})};
+    for (int i = 0; i < 200; ++i)
+      collections.push_back(
+          collectionOf("c" + std::to_string(i), "Place " + std::to_string(i), {"a.jpg"}));
+    auto model = folderOf(std::move(collections));
+    const Shown shown = show("ClipTile { path: \"a.jpg\"; rowID: \"own\" }",
+                             {{"model", QVariant::fromValue<QObject*>(model.get())}});
+    const QString phrase = shown.root->property("alsoIn").toMap()["short"].toString();
+    QVERIFY(phrase.contains("Place 0") && phrase.contains("Place 199"));
+    QVERIFY(!phrase.contains("Own"));
+    QQuickItem* badge = nullptr;
+    for (auto* item : shown.root->findChildren<QQuickItem*>())
+      if (QByteArray(item->metaObject()->className()).startsWith("TileBadge") && item->isVisible())
+        badge = item;
+    QVERIFY(badge);
+    const QRectF picture(0, 0, 168, 105);
+    const QRectF drawn = badge->mapRectToItem(badge->parentItem(), badge->boundingRect());
+    QVERIFY2(picture.contains(drawn), qPrintable(QString("badge %1,%2 %3x%4")
+                                                     .arg(drawn.x())
+                                                     .arg(drawn.y())
+                                                     .arg(drawn.width())
+                                                     .arg(drawn.height())));
   }
 
   void theLayerSpeaksWithPressAndQuickLook() {

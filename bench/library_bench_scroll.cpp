@@ -1,0 +1,169 @@
+// A sorted folder of 2,000 clips scrolled from top to bottom, a frame at a time, in the software
+// renderer offscreen (run it under `taskset -c 0,1` for two cores). Each frame moves the grid by
+// 80 points, about a fast fling's pace. Counters: the slowest and the 95th-percentile frame,
+// tiles made, thumbnail requests, pictures decoded, requests dropped before decoding, decodes on
+// the GUI thread, and the peak resident memory against the thumbnail cache's limit.
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+#include <QQmlContext>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <atomic>
+#include <fstream>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "Vessik/app/qml_plugins.hpp"
+#include "Vessik/library/qml/tile_picture.hpp"
+#include "Vessik/library/sorted_shoot_model.hpp"
+#include "Vessik/library/thumbnails.hpp"
+#include "engine/collections/shoot_collections.hpp"
+#include "quick_scene_bench.hpp"
+
+using namespace vessik;
+using namespace vessik::app;
+namespace fs = std::filesystem;
+
+namespace {
+
+class QuietDesktop : public Desktop {
+ public:
+  void notify(const std::string&, const std::string&) override {}
+  void reveal(const std::vector<fs::path>&) override {}
+  void open(const fs::path&) override {}
+  std::optional<std::string> eject(const fs::path&) override { return std::nullopt; }
+  bool appActive() const override { return true; }
+};
+
+double peakResidentMegabytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+  return 0;
+}
+
+void BM_ScrollTwoThousandClips(benchmark::State& state) {
+  QTemporaryDir work;
+  const fs::path root = work.filePath("Card").toStdString();
+  fs::create_directories(root);
+  QStringList paths;
+  std::vector<std::string> files;
+  for (int i = 0; i < 2000; ++i) {
+    files.push_back(QString("clip%1.mp4").arg(i, 4, 10, QChar('0')).toStdString());
+    paths << QString::fromStdString(files.back());
+  }
+  ShootCollections shoot{"",
+                         {FootageCollection("trip-1", "Lisbon, Mar 12–16", "LIS",
+                                            FootageCollection::Source::files, files)},
+                         Date{1.74e9}};
+  LibraryServices services;
+  services.isPresent = [](const fs::path&) { return true; };
+  services.loadCollections = [&shoot](const fs::path&, const std::optional<fs::path>&) {
+    return std::map<std::string, ShootCollections>{{"", shoot}};
+  };
+  services.readCatalog = [&files](const fs::path&, const std::optional<fs::path>&) {
+    std::vector<FileNote> notes;
+    for (const std::string& file : files) {
+      FileNote note(file, FileNote::Kind::clip, 10, Date{1.74e9});
+      note.seconds = 42;
+      notes.push_back(note);
+    }
+    return notes;
+  };
+  services.desktop = std::make_shared<QuietDesktop>();
+  services.exportsFolder = work.filePath("exports").toStdString();
+  SortedShootModel model(SortedShootRef{{root}, {"Card"}, "", std::nullopt, "Lisbon"},
+                         std::move(services));
+
+  // A decode that costs about what one frame of a clip does, on the thumbnails' own threads.
+  const std::thread::id gui = std::this_thread::get_id();
+  std::atomic<int> onGui = 0;
+  std::mutex decodedMutex;
+  std::multiset<fs::path> decoded;
+  Thumbnails::Services thumbServices;
+  thumbServices.scale = [] { return 2.0; };
+  thumbServices.cacheHome = work.filePath("cache").toStdString();
+  thumbServices.generate = [&](const fs::path& file, QSize size) -> std::optional<QImage> {
+    if (std::this_thread::get_id() == gui) ++onGui;
+    QImage frame(1920, 1080, QImage::Format_RGB32);
+    QPainter painter(&frame);
+    QLinearGradient gradient(0, 0, 1920, 1080);
+    gradient.setColorAt(
+        0, QColor::fromHsv(static_cast<int>(file.string().size() * 37) % 360, 140, 200));
+    gradient.setColorAt(1, QColor(30, 40, 60));
+    painter.fillRect(frame.rect(), gradient);
+    painter.end();
+    {
+      std::lock_guard lock(decodedMutex);
+      decoded.insert(file);
+    }
+    return frame.scaled(size, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+  };
+  Thumbnails thumbnails(std::move(thumbServices));
+  TilePicture::setThumbnails(&thumbnails);
+
+  bench::QuickScene scene;
+  scene.engine.rootContext()->setContextProperty("benchShoot", &model);
+  scene.engine.rootContext()->setContextProperty("benchPaths", paths);
+  if (!scene.make(R"(
+import QtQuick
+import Vessik.Library
+GridView {
+    property int made: 0
+    width: 1100; height: 760
+    cellWidth: 184; cellHeight: 160
+    model: benchPaths
+    delegate: ClipTile {
+        model: benchShoot; path: modelData; rowID: "trip-1"
+        Component.onCompleted: GridView.view.made++
+    }
+})",
+                  {1100, 760})) {
+    state.SkipWithError("the grid did not load");
+    return;
+  }
+  auto* grid = scene.item.get();
+  (void)scene.window.grabWindow();
+  std::vector<double> frames;
+  for (auto _ : state) {
+    grid->setProperty("contentY", 0);
+    QCoreApplication::processEvents();
+    const double bottom =
+        grid->property("contentHeight").toDouble() - grid->property("height").toDouble();
+    for (double y = 0; y <= bottom; y += 80) {
+      QElapsedTimer frame;
+      frame.start();
+      grid->setProperty("contentY", y);
+      QCoreApplication::processEvents();  // answers that came in meanwhile
+      benchmark::DoNotOptimize(scene.window.grabWindow());
+      frames.push_back(static_cast<double>(frame.nsecsElapsed()) / 1e6);
+    }
+  }
+  // Every request answered or dropped before the counts are read.
+  while (thumbnails.generated() + thumbnails.dropped() < thumbnails.requested())
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  std::sort(frames.begin(), frames.end());
+  int decodedTwice = 0;
+  for (auto it = decoded.begin(); it != decoded.end(); it = decoded.upper_bound(*it))
+    decodedTwice += decoded.count(*it) > 1 ? 1 : 0;
+  state.counters["frames"] = static_cast<double>(frames.size());
+  state.counters["frame_max_ms"] = frames.empty() ? 0 : frames.back();
+  state.counters["frame_p95_ms"] = frames.empty() ? 0 : frames[frames.size() * 95 / 100];
+  state.counters["tiles_made"] = grid->property("made").toDouble();
+  state.counters["requests"] = thumbnails.requested();
+  state.counters["decoded"] = thumbnails.generated();
+  state.counters["dropped"] = thumbnails.dropped();
+  state.counters["decoded_twice"] = decodedTwice;
+  state.counters["gui_decodes"] = onGui.load();
+  state.counters["peak_rss_mb"] = peakResidentMegabytes();
+  state.counters["cache_limit_mb"] = 256;
+  TilePicture::setThumbnails(nullptr);
+}
+BENCHMARK(BM_ScrollTwoThousandClips)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+int main(int argc, char** argv) { return bench::runQuickBenchmarks(argc, argv); }
