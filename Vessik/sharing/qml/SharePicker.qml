@@ -34,12 +34,18 @@ Item {
         }
     }
 
-    Component.onCompleted: coordinator.begin(request)
+    // Values given where the picker is placed reach it before it has begun; they open nothing.
+    property bool begun: false
+    Component.onCompleted: {
+        coordinator.begin(request)
+        coordinator.update(request, saves)
+        begun = true
+    }
     onRequestChanged: changed()
     onSavesChanged: changed()
 
     function changed() {
-        if (coordinator.update(request, saves))
+        if (begun && coordinator.update(request, saves))
             Qt.callLater(picker.openMenu)
     }
     function openMenu() {

@@ -117,6 +117,44 @@ class PickerTest : public QObject {
     QCOMPARE(picker->property("coordinator").value<QObject*>()->property("shown").toInt(), 5);
   }
 
+  // A picker placed with a request or saves already set opens nothing until its request changes.
+  void placingOpensNothing_data() {
+    QTest::addColumn<QString>("setting");
+    QTest::newRow("first request") << "request: 0";
+    QTest::newRow("later request") << "request: 3";
+    QTest::newRow("request and saves")
+        << "request: 3; saves: [{ title: 'Save Video…', symbol: 'film', file: '/tmp/a.mp4', "
+           "folder: 'movies' }]";
+  }
+  void placingOpensNothing() {
+    QFETCH(QString, setting);
+    SharePickerCoordinator::useServices(std::make_shared<FakeShareServices>());
+    QQmlEngine engine;
+    engine.addImportPath("qrc:/qt/qml");
+    QQmlComponent component(&engine);
+    component.setData(QString(R"(
+        import QtQuick
+        import Vessik.Sharing
+        Window {
+            width: 300; height: 300; visible: true
+            property alias picker: picker
+            SharePicker { id: picker; items: ["/tmp/a.png"]; %1 }
+        })")
+                          .arg(setting)
+                          .toUtf8(),
+                      QUrl("qrc:/picker_placed.qml"));
+    std::unique_ptr<QObject> window(component.create());
+    QVERIFY2(window, qPrintable(component.errorString()));
+    QObject* picker = window->property("picker").value<QObject*>();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(picker->property("openings").toInt(), 0);
+    picker->setProperty("request", picker->property("request").toInt() + 1);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(picker->property("openings").toInt(), 1);
+  }
+
   void theSavesComeAboveTheServices_data() {
     QTest::addColumn<bool>("portal");
     QTest::addColumn<int>("files");
