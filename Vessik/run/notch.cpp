@@ -5,7 +5,8 @@
 
 namespace vessik::app {
 
-NotchFacts RunModel::notchFacts() const {
+const NotchFacts& RunModel::notchFacts() const {
+  if (notchFacts_ && notchFacts_->revision == revision_) return notchFacts_->facts;
   NotchFacts facts;
   const Stage stage = state_.stage;
   // Only the stages that show these words pay for them.
@@ -15,7 +16,8 @@ NotchFacts RunModel::notchFacts() const {
       facts.currentQuestion = question->kind;
   }
   if (notchReadsDeskTitle(stage)) facts.deskTitle = deskTitle();
-  return facts;
+  notchFacts_ = NotchFactsMade{revision_, std::move(facts)};
+  return notchFacts_->facts;
 }
 
 std::optional<NotchState> RunModel::notchState() const {

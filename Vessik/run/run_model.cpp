@@ -5,9 +5,11 @@
 #include <QTextBoundaryFinder>
 
 #include "Vessik/devices/phone_watcher.hpp"
+#include "Vessik/devices/volume_watcher.hpp"
 #include "Vessik/foundation/card_shelf.hpp"
 #include "Vessik/foundation/demo_trace.hpp"
 #include "Vessik/foundation/gui_thread.hpp"
+#include "Vessik/foundation/run_store.hpp"
 #include "Vessik/foundation/setup_store.hpp"
 #include "Vessik/run/agent_desk.hpp"
 #include "Vessik/run/notes_worker.hpp"
@@ -65,11 +67,19 @@ RunModel::RunModel(Services services, QObject* parent)
   };
   state_.tipsHidden = QSettings().value(tipsHiddenKey, false).toBool();
   if (services_.shelf) {
+    connect(services_.shelf, &CardShelf::doneChanged, this, &RunModel::touch);
+    connect(services_.shelf, &CardShelf::newCountsChanged, this, &RunModel::touch);
     connect(services_.shelf, &CardShelf::doneChanged, this, &RunModel::shelfChanged);
     connect(services_.shelf, &CardShelf::newCountsChanged, this, &RunModel::shelfChanged);
   }
-  if (services_.setup)
+  if (services_.setup) {
+    connect(services_.setup, &SetupStore::setupChanged, this, &RunModel::touch);
     connect(services_.setup, &SetupStore::setupChanged, this, &RunModel::handBackChanged);
+  }
+  // Before the watcher's own callback, so the model's answer to a change reads the new drives.
+  if (services_.volumes)
+    connect(services_.volumes, &VolumeWatcher::volumesChanged, this, &RunModel::touch);
+  if (services_.store) connect(services_.store, &RunStore::historyChanged, this, &RunModel::touch);
   if (services_.phones) {
     QPointer<RunModel> self(this);
     services_.phones->onChange = [self] {
@@ -94,6 +104,7 @@ QString RunModel::progressLineText() const {
 }
 
 void RunModel::notify(Field field) {
+  touch();
   emit fieldChanged(field);
   notifyHandBack(field);
   switch (field) {

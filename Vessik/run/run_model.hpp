@@ -950,7 +950,19 @@ class RunModel : public QObject {
   std::optional<EngineEventPump::Id> planStream_;
   bool planSawError_ = false;
   bool wordsQueued_ = false;
-  NotchFacts notchFacts() const;
+  // Counts the changes of what the run's words read: every field told, the volumes, the
+  // history, the shelf and the set-up. Words worked out from the model's services are kept
+  // under the count they were made at.
+  std::uint64_t revision_ = 0;
+  void touch() { ++revision_; }
+  struct NotchFactsMade {
+    std::uint64_t revision = 0;
+    NotchFacts facts;
+  };
+  mutable std::optional<NotchFactsMade> notchFacts_;
+  /// The words the notch reads, made again only after a change (the pill, the tray and the
+  /// panel read them many times a change).
+  const NotchFacts& notchFacts() const;
   /// Emits notchChanged when the notch state or the visible one differs from the last told.
   void checkNotch();
   std::optional<NotchState> toldNotch_;

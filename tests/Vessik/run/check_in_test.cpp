@@ -527,6 +527,35 @@ class CheckInTest : public QObject {
     QVERIFY(!model->driveQuestion());
   }
 
+  void theNotchSeesEachChangeOfWhatItReadsAtItsNextRead() {
+    // The notch keeps the words it worked out until something they read changes.
+    RunHistory history;
+    history.copies = {{"Copy A", "UA", "Alpha", ""}};
+    history.gear.push_back({"UC", "Pilot", "P_", "{yyyy}", RunMode::askFirst, {}, {}, {}, {}});
+    makeModel(history);
+    const MountedVolume card = mount("CARD", "UC", true);
+    cameras[card.url.string()] = cameraOf(CameraPreset::gopro(), "HERO9");
+    model->checkIn(card);
+    fakes->clock.advance(0.35);
+    QCOMPARE(model->state().stage, Stage::plan);
+    PlanReport report;
+    report.media = 3;
+    report.wouldCopy = 3;
+    model->set(RunModel::Field::report, &RunState::report, std::optional<PlanReport>{report});
+    const auto title = [this] { return model->notchState().value().title; };
+    QCOMPARE(title(), std::string("Hey, it's Pilot"));
+    // The drives: one named like copy A's missing drive asks to use it.
+    mount("Alpha", "UN", false);
+    QCOMPARE(title(), std::string("Pilot needs you"));
+    // The history: that drive declined, the question goes.
+    history.declinedDrives = {"UN"};
+    store->setHistory(history);
+    QCOMPARE(title(), std::string("Hey, it's Pilot"));
+    // The run's own state.
+    model->setCameraName("Zed");
+    QCOMPARE(title(), std::string("Hey, it's Zed"));
+  }
+
   void clockAnswers() {
     makeModel();
     model->checkIn(mount("CARD", "U1", true));
