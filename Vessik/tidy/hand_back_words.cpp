@@ -156,7 +156,7 @@ std::string receiptFileName(const std::string& sourceName) {
 std::vector<SplittableFolder> splitSuggestions(const TidyScan* scan, const TidyPlan& plan,
                                                std::string_view timeZone) {
   if (!scan) return {};
-  return splittableFolders(Tidy::afterPlan(*scan, plan), timeZone);
+  return splittableFolders(Tidy::folderGroupsAfterPlan(*scan, plan), timeZone);
 }
 
 SplitBlock splitBlock(const std::vector<SplittableFolder>& suggestions) {

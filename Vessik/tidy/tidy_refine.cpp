@@ -20,8 +20,13 @@ std::string cleanPath(const std::filesystem::path& path) {
 }  // namespace
 
 std::vector<SplittableFolder> splittableFolders(const TidyScan& scan, std::string_view timeZone) {
+  return splittableFolders(Tidy::folderGroups(scan), timeZone);
+}
+
+std::vector<SplittableFolder> splittableFolders(const std::vector<Tidy::FolderGroup>& groups,
+                                                std::string_view timeZone) {
   std::vector<SplittableFolder> worth;
-  for (const auto& [folder, files] : Tidy::folderGroups(scan)) {
+  for (const auto& [folder, files] : groups) {
     const Tidy::FolderDays days = Tidy::days(files, timeZone);
     if (days.worthSplitting) worth.push_back({folder, days.files, days.days});
   }

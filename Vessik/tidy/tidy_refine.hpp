@@ -12,6 +12,7 @@
 #include "Vessik/tidy/tidy_state.hpp"
 #include "engine/collections/shoot_collections.hpp"
 #include "engine/tidy/refine.hpp"
+#include "engine/tidy/scan_views.hpp"
 
 namespace vessik::app {
 
@@ -26,6 +27,9 @@ struct SplittableFolder {
 /// The scan's folders worth splitting (days counted in timeZone; empty: the current zone), most
 /// files first, equal counts in folder order.
 std::vector<SplittableFolder> splittableFolders(const TidyScan& scan, std::string_view timeZone);
+/// The same over a scan's folder groups, as the engine's folderGroups gives them.
+std::vector<SplittableFolder> splittableFolders(const std::vector<Tidy::FolderGroup>& groups,
+                                                std::string_view timeZone);
 /// The first folder worth splitting, else the folder with most files (the first of equals), else
 /// none. worth is splittableFolders of the same scan.
 std::optional<std::string> suggestedRefineFolder(const TidyScan& scan,

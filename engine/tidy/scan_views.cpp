@@ -1,6 +1,12 @@
 #include "engine/tidy/scan_views.hpp"
 
-#include <set>
+#include <unicode/timezone.h>
+#include <unicode/unistr.h>
+
+#include <cmath>
+#include <map>
+#include <memory>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -45,17 +51,50 @@ TidyScan remapped(const TidyScan& scan, const std::map<std::string, std::string>
   return out;
 }
 
-std::vector<std::pair<std::string, std::vector<TidyFile>>> folderGroups(const TidyScan& scan) {
-  std::vector<std::pair<std::string, std::vector<TidyFile>>> groups;
-  std::unordered_map<std::string, std::size_t> index;
+namespace {
+
+std::string_view folderOf(std::string_view rel) {
+  const auto slash = rel.rfind('/');
+  return slash == std::string_view::npos ? std::string_view{} : rel.substr(0, slash);
+}
+
+/// Groups files by the folder where(file) gives (a view that outlives the call; none leaves the
+/// file out), folders ascending.
+template <class Where>
+std::vector<FolderGroup> groupedBy(const TidyScan& scan, Where where) {
+  std::vector<FolderGroup> groups;
+  std::unordered_map<std::string_view, std::size_t> index;
   for (const auto& file : scan.files) {
-    std::string folder(file.folder());
-    auto [it, added] = index.try_emplace(folder, groups.size());
-    if (added) groups.emplace_back(folder, std::vector<TidyFile>{});
-    groups[it->second].second.push_back(file);
+    const std::optional<std::string_view> folder = where(file);
+    if (!folder) continue;
+    auto [it, added] = index.try_emplace(*folder, groups.size());
+    if (added) groups.push_back(FolderGroup{std::string(*folder), {}});
+    groups[it->second].files.push_back(&file);
   }
-  sortPlain(groups, [](const auto& g) -> const std::string& { return g.first; });
+  sortPlain(groups, [](const FolderGroup& g) -> const std::string& { return g.folder; });
   return groups;
+}
+
+}  // namespace
+
+std::vector<FolderGroup> folderGroups(const TidyScan& scan) {
+  return groupedBy(
+      scan, [](const TidyFile& file) -> std::optional<std::string_view> { return file.folder(); });
+}
+
+std::vector<FolderGroup> folderGroupsAfterPlan(const TidyScan& scan, const TidyPlan& plan) {
+  // The same choices afterPlan makes, over views into the plan instead of copies.
+  std::unordered_map<std::string_view, std::string_view> moves;
+  moves.reserve(plan.moves.size());
+  for (const auto& move : plan.moves) moves.try_emplace(move.from, move.to);
+  std::unordered_set<std::string_view> there;
+  if (plan.mode == TidyMode::inPlace)
+    there.insert(plan.alreadyThere.begin(), plan.alreadyThere.end());
+  return groupedBy(scan, [&](const TidyFile& file) -> std::optional<std::string_view> {
+    if (auto it = moves.find(file.rel); it != moves.end()) return folderOf(it->second);
+    if (there.count(file.rel)) return file.folder();
+    return std::nullopt;
+  });
 }
 
 std::string dayKey(Date date, std::string_view timeZone) {
@@ -64,14 +103,53 @@ std::string dayKey(Date date, std::string_view timeZone) {
 
 namespace {
 
-template <class Files, class Keep>
-FolderDays countDays(const Files& files, std::string_view timeZone, Keep keep) {
+/// The zone as the date formatter makes it: empty is the process's zone, unknown is GMT. Made
+/// once per thread and zone.
+const icu::TimeZone& zoneNamed(std::string_view timeZone) {
+  thread_local std::map<std::string, std::unique_ptr<icu::TimeZone>, std::less<>> zones;
+  auto it = zones.find(timeZone);
+  if (it == zones.end()) {
+    std::unique_ptr<icu::TimeZone> zone(
+        timeZone.empty()
+            ? icu::TimeZone::createDefault()
+            : icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(
+                  icu::StringPiece(timeZone.data(), static_cast<std::int32_t>(timeZone.size())))));
+    it = zones.emplace(std::string(timeZone), std::move(zone)).first;
+  }
+  return *it->second;
+}
+
+std::int64_t dayNumberIn(const icu::TimeZone& zone, Date date) {
+  // Whole seconds, as the date formatter reads a date.
+  const double ms = std::floor(date.secondsSince1970) * 1000.0;
+  std::int32_t raw = 0;
+  std::int32_t dst = 0;
+  UErrorCode status = U_ZERO_ERROR;
+  zone.getOffset(ms, false, raw, dst, status);
+  if (U_FAILURE(status)) raw = dst = 0;
+  return static_cast<std::int64_t>(std::floor((ms + raw + dst) / 86'400'000.0));
+}
+
+}  // namespace
+
+std::int64_t dayNumber(Date date, std::string_view timeZone) {
+  return dayNumberIn(zoneNamed(timeZone), date);
+}
+
+namespace {
+
+/// The days of the files fileOf gives for each element (null: not counted).
+template <class Files, class FileOf>
+FolderDays countDays(const Files& files, std::string_view timeZone, FileOf fileOf) {
   FolderDays out;
-  std::set<std::string> seen;
-  for (const auto& file : files) {
-    if (!keep(file)) continue;
+  const icu::TimeZone& zone = zoneNamed(timeZone);
+  // Day numbers, not formatted day keys: the same count, without formatting every file's date.
+  std::unordered_set<std::int64_t> seen;
+  for (const auto& element : files) {
+    const TidyFile* file = fileOf(element);
+    if (!file) continue;
     ++out.files;
-    if (file.date) seen.insert(dayKey(*file.date, timeZone));
+    if (file->date) seen.insert(dayNumberIn(zone, *file->date));
   }
   out.days = static_cast<int>(seen.size());
   out.worthSplitting = out.files > 299 || (out.files >= 60 && out.days >= 3);
@@ -82,11 +160,11 @@ FolderDays countDays(const Files& files, std::string_view timeZone, Keep keep) {
 
 FolderDays days(const TidyScan& scan, std::string_view folder, std::string_view timeZone) {
   return countDays(scan.files, timeZone,
-                   [&](const TidyFile& file) { return file.folder() == folder; });
+                   [&](const TidyFile& file) { return file.folder() == folder ? &file : nullptr; });
 }
 
-FolderDays days(const std::vector<TidyFile>& files, std::string_view timeZone) {
-  return countDays(files, timeZone, [](const TidyFile&) { return true; });
+FolderDays days(const std::vector<const TidyFile*>& files, std::string_view timeZone) {
+  return countDays(files, timeZone, [](const TidyFile* file) { return file; });
 }
 
 }  // namespace vessik::Tidy
