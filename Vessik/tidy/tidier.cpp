@@ -47,6 +47,10 @@ Tidier::Tidier(TidyServices services, QObject* parent)
       return last.empty() ? folder.string() : last;
     };
   if (!services_.writable) services_.writable = [](const std::filesystem::path&) { return true; };
+  if (!services_.volumeFacts)
+    services_.volumeFacts = [](const std::filesystem::path&) {
+      return TidyServices::VolumeFacts{};
+    };
   state_.recents = loadRecents(recentsFile_);
 }
 
@@ -177,8 +181,10 @@ void Tidier::saveRecents() { vessik::app::saveRecents(recentsFile_, state_.recen
 
 bool Tidier::canReorganizeInPlace() const {
   if (!state_.source) return false;
-  return vessik::app::canReorganizeInPlace(state_, services_.writable(*state_.source),
-                                           Tidy::isCameraCard(*state_.source, *services_.mounts));
+  const bool cameraCard = services_.cameraCard
+                              ? services_.cameraCard(*state_.source)
+                              : Tidy::isCameraCard(*state_.source, *services_.mounts);
+  return vessik::app::canReorganizeInPlace(state_, services_.writable(*state_.source), cameraCard);
 }
 
 TidyOptions Tidier::options() const {

@@ -45,6 +45,9 @@ struct TidyServices {
   std::function<VolumeFacts(const std::filesystem::path&)> volumeFacts;
   /// Whether the folder can be written to (asked on the GUI thread).
   std::function<bool(const std::filesystem::path&)> writable;
+  /// Whether the folder lies on a camera card (asked on the GUI thread); the engine's rule over
+  /// mounts when unset.
+  std::function<bool(const std::filesystem::path&)> cameraCard;
   /// Called on a job's own thread before its engine call, with the job's kind ("scan", "plan",
   /// "carry", "undo", "refine-scan", "refine-apply", "refine-undo") and number (the plan's
   /// generation, else the job's count). A fake may block here to hold the job; nothing by

@@ -73,6 +73,7 @@ int usage() {
   std::fprintf(stderr, "%s", phonesUsage);
   std::fprintf(stderr, "%s", mirrorUsage);
   std::fprintf(stderr, "%s", tidyUsage);
+  std::fprintf(stderr, "%s", tidyStateUsage);
   std::fprintf(stderr, "%s", brainUsage);
   std::fprintf(stderr, "%s", sortUsage);
   std::fprintf(stderr, "%s", libraryUsage);
@@ -252,6 +253,10 @@ int runCommand(QCoreApplication& app, int argc, char** argv) {
   }
   if (command == "tidy") {
     const int status = runTidy(args, app);
+    return status == 2 ? usage() : status;
+  }
+  if (command == "tidy-state") {
+    const int status = runTidyState(args);
     return status == 2 ? usage() : status;
   }
   if (command == "onboarding") {

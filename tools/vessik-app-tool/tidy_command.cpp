@@ -6,6 +6,8 @@
 #include "tidy_command.hpp"
 
 #include <QEventLoop>
+#include <QFile>
+#include <QJsonDocument>
 #include <QMetaObject>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -23,6 +25,7 @@
 #include "Vessik/tidy/tidier.hpp"
 #include "engine/core/json.hpp"
 #include "engine/core/process_end.hpp"
+#include "tools/vessik-snapshot/tidy_scene.hpp"
 
 namespace vessik::app {
 namespace {
@@ -558,6 +561,41 @@ int runTidy(const std::vector<std::string>& args, QCoreApplication& app) {
   print(line("end", end));
   leaving = status;
   return status;
+}
+
+int runTidyState(const std::vector<std::string>& args) {
+  if (args.empty()) return 2;
+  QByteArray text = QByteArray::fromStdString(args[0]);
+  if (!text.trimmed().startsWith('{')) {
+    QFile file(QString::fromStdString(args[0]));
+    if (!file.open(QIODevice::ReadOnly)) {
+      print(line("error", "cannot read the fixture " + args[0]));
+      return 1;
+    }
+    text = file.readAll();
+  }
+  QJsonParseError parseError;
+  const QJsonDocument document = QJsonDocument::fromJson(text, &parseError);
+  if (!document.isObject()) {
+    print(line("error",
+               "the fixture is not a JSON object: " + parseError.errorString().toStdString()));
+    return 1;
+  }
+  QString error;
+  std::unique_ptr<Tidier> tidier = snapshot::tidierFromFixture(document.toVariant(), error);
+  if (!tidier) {
+    print(line("error", error.toStdString()));
+    return 1;
+  }
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    try {
+      print(line(args[i].c_str(), watched(*tidier, args[i])));
+    } catch (const std::exception& caught) {
+      print(line("error", caught.what()));
+      return 1;
+    }
+  }
+  return 0;
 }
 
 }  // namespace vessik::app

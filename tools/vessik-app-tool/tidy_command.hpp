@@ -17,7 +17,14 @@ inline constexpr const char* tidyUsage =
     "              refine-apply | refine-undo | refine-close\n"
     "         kinds: scan | plan | carry | undo | refine-scan | refine-apply | refine-undo\n";
 
+inline constexpr const char* tidyStateUsage =
+    "       vessik-app-tool tidy-state FIXTURE NAME...\n"
+    "         FIXTURE: the Tidier's fields as JSON text or a file; one {NAME: value} line each\n";
+
 namespace vessik::app {
+/// 0 when every name was printed; 1 on a bad fixture or name (an {"error"} line); 2 without a
+/// fixture.
+int runTidyState(const std::vector<std::string>& args);
 /// 0 when every action ran; 1 on a bad action (an {"error"} line); 2 for a usage error.
 int runTidy(const std::vector<std::string>& args, QCoreApplication& app);
 }  // namespace vessik::app

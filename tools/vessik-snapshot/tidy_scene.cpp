@@ -4,6 +4,8 @@
 
 #include <QDBusConnection>
 #include <QJsonDocument>
+#include <algorithm>
+#include <map>
 
 #include "Vessik/foundation/clock.hpp"
 #include "engine/core/json.hpp"
@@ -28,6 +30,49 @@ std::filesystem::path pathOf(const json::Value& value) {
   if (text.starts_with("file://")) text = text.substr(7);
   return text;
 }
+
+/// The path without "." or ".." steps and without a trailing "/", as text.
+std::string cleanText(const std::filesystem::path& path) {
+  std::string text = path.lexically_normal().string();
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  return text;
+}
+
+/// Whether path is folder or lies under it (both clean).
+bool within(const std::string& path, const std::string& folder) {
+  return path == folder ||
+         (path.starts_with(folder) && (folder == "/" || path[folder.size()] == '/'));
+}
+
+/// Free bytes from the fixture's {path: bytes}, for that path and the paths under it (the longest
+/// listed path wins); everything else unknown.
+class FixtureVolumes : public VolumeInspector {
+ public:
+  explicit FixtureVolumes(std::map<std::string, std::int64_t> free) : free_(std::move(free)) {}
+  bool isMounted(const std::filesystem::path&) const override { return true; }
+  std::optional<std::string> deviceID(const std::filesystem::path&) const override {
+    return std::nullopt;
+  }
+  std::optional<std::int64_t> freeBytes(const std::filesystem::path& path) const override {
+    std::optional<std::int64_t> found;
+    std::size_t longest = 0;
+    const std::string text = cleanText(path);
+    for (const auto& [root, bytes] : free_) {
+      if (within(text, root) && (!found || root.size() > longest)) {
+        found = bytes;
+        longest = root.size();
+      }
+    }
+    return found;
+  }
+  bool isInternal(const std::filesystem::path&) const override { return false; }
+  std::optional<std::int64_t> totalBytes(const std::filesystem::path&) const override {
+    return std::nullopt;
+  }
+
+ private:
+  std::map<std::string, std::int64_t> free_;
+};
 
 /// given laid over defaults, member by member: a record's missing fields keep their empty values.
 json::Value over(json::Value defaults, const json::Value& given) {
@@ -112,6 +157,25 @@ std::unique_ptr<Tidier> tidierFromFixture(const QVariant& fixture, QString& erro
   services.writable = [writable = f.value("writable", true)](const std::filesystem::path&) {
     return writable;
   };
+  try {
+    std::map<std::string, std::int64_t> free;
+    if (present(f, "free"))
+      for (auto it = f["free"].begin(); it != f["free"].end(); ++it)
+        free[cleanText(pathOf(json::Value(it.key())))] = it.value().get<std::int64_t>();
+    services.volumes = std::make_shared<FixtureVolumes>(std::move(free));
+    // A folder is on a camera card when it is one of "cameraCards" or lies under one.
+    std::vector<std::string> cards;
+    if (present(f, "cameraCards"))
+      for (const json::Value& card : f["cameraCards"]) cards.push_back(cleanText(pathOf(card)));
+    services.cameraCard = [cards](const std::filesystem::path& folder) {
+      const std::string text = cleanText(folder);
+      return std::any_of(cards.begin(), cards.end(),
+                         [&](const std::string& card) { return within(text, card); });
+    };
+  } catch (const std::exception& caught) {
+    error = QString("tidier: ") + caught.what();
+    return nullptr;
+  }
   // The scene's clock stands at the fixture's "now"; it lasts as long as the tool.
   static ManualClock clock;
   services.clock = &clock;

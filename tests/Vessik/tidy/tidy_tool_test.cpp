@@ -45,9 +45,9 @@ class TidyToolTest : public QObject {
     }
   }
 
-  Output run(const QStringList& args) {
+  Output run(const QStringList& args, const QString& command = "tidy") {
     QProcess process;
-    process.start(VESSIK_APP_TOOL, QStringList{"tidy"} + args);
+    process.start(VESSIK_APP_TOOL, QStringList{command} + args);
     process.waitForFinished(60'000);
     Output out;
     out.code = process.exitCode();
@@ -90,6 +90,43 @@ class TidyToolTest : public QObject {
     QCOMPARE(out.end()["stage"].toString(), QString("idle"));
     QCOMPARE(out.end()["problem"].toString(), QString("Stopped."));
     QVERIFY(out.with("notification").isEmpty());
+  }
+
+  // tidy-state: a Tidier from a fixture answers by name; the fixture says which folders are
+  // camera cards and how much room a volume has.
+  void aFixtureAnswersByName() {
+    const QString handedBack = R"({"stage":"handBack","source":"/data/Card","mode":"inPlace",
+        "scan":{"files":[{"rel":"a.jpg","size":5,"date":"2024-05-03T10:00:00Z"}]},
+        "plan":{"mode":"inPlace","moves":[{"from":"a.jpg","to":"2024/a.jpg"}]},
+        "summary":{"mode":"inPlace","placed":1},"now":"2024-05-04T10:00:00Z",
+        "cameraCards":["file:///data/Card/"],"free":{"/data":1000}})";
+    Output out =
+        run({handedBack, "canReorganizeInPlace", "splitSuggestions", "receipt", "stageLine"},
+            "tidy-state");
+    QCOMPARE(out.code, 0);
+    QCOMPARE(out.lines.size(), 4);
+    QCOMPARE(out.lines[0]["canReorganizeInPlace"].toBool(), false);
+    QCOMPARE(out.lines[1]["splitSuggestions"].toArray().size(), 0);
+    QVERIFY(out.lines[2]["receipt"].toString().startsWith(
+        "Vessik tidied /data/Card\nInto /data/Card\n"));
+    QVERIFY(out.lines[2]["receipt"].toString().contains("2024/a.jpg"));
+    QCOMPARE(out.lines[3]["stageLine"].toString(), QString("Every file is accounted for."));
+
+    // Off the card the folder can be tidied in place; a fixture in a file reads the same.
+    QFile file(path("fixture.json"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(R"({"source":"/data/Other","cameraCards":["/data/Card"]})");
+    file.close();
+    out = run({path("fixture.json"), "canReorganizeInPlace"}, "tidy-state");
+    QCOMPARE(out.lines.value(0)["canReorganizeInPlace"].toBool(), true);
+
+    // A name it does not know, a fixture that is not JSON: an error line, status 1.
+    out = run({"{}", "dance"}, "tidy-state");
+    QCOMPARE(out.code, 1);
+    QCOMPARE(out.lines.value(0)["error"].toString(), QString("no watch dance"));
+    out = run({"{not json", "stage"}, "tidy-state");
+    QCOMPARE(out.code, 1);
+    QVERIFY(out.lines.value(0).contains("error"));
   }
 
   void aBadActionSaysSo() {
