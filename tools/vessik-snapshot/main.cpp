@@ -618,7 +618,7 @@ int run(const Options& o) {
   engine.addImportPath("qrc:/qt/qml");
   // The tidy scene shows a Tidier loaded from its fixture.
   std::unique_ptr<Tidier> tidier;
-  if (scene->name == "tidy" || scene->name == "refine-sheet") {
+  if (scene->name == "tidy" || scene->name == "tidy-column" || scene->name == "refine-sheet") {
     tidier = tidierFromFixture(fixture.value("tidier"), error);
     if (!tidier) return fail(error);
   }

@@ -93,6 +93,7 @@ Column {
     Row {
         spacing: 8
         StyledButton {
+            objectName: "pause"
             buttonStyle: "ghost"
             small: true
             text: screen.tidier.paused ? "Resume" : "Pause"
@@ -100,6 +101,7 @@ Column {
             onClicked: screen.tidier.paused ? screen.tidier.resume() : screen.tidier.pause()
         }
         StyledButton {
+            objectName: "stop"
             buttonStyle: "ghost"
             small: true
             text: "Stop"

@@ -397,6 +397,59 @@ class TidySceneTest : public QObject {
     }
   }
 
+  // The tidy-column scene draws one column's content as the window does, nothing of the others.
+  void eachColumnAloneInBothAppearances_data() {
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QStringList>("presses");
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<QStringList>("absent");
+    QTest::addColumn<QStringList>("calls");
+    const QString handBack =
+        "\"stage\":\"handBack\",\"source\":\"/x/Trip\",\"mode\":\"inPlace\","
+        "\"now\":\"2024-05-03T10:00:00Z\",\"scan\":" +
+        scan({file(1, "Canon")}) +
+        ",\"plan\":{\"target\":\"/x/Trip\",\"foldersAfter\":1,\"moves\":[{\"from\":"
+        "\"f1.jpg\",\"to\":\"2024/f1.jpg\"}]},\"summary\":{\"mode\":\"inPlace\","
+        "\"placed\":1,\"runId\":\"r\"}";
+    QTest::newRow("column 4: the hand back")
+        << "{\"column\":4,\"width\":360,\"height\":700,\"tidier\":{" + handBack + "}}"
+        << QStringList{"Undo"}
+        << QStringList{"Every move logged. All 1 files are accounted for.", "Moved, 1"}
+        << QStringList{"Trip", "Open"} << QStringList{"call: undo()"};
+    QTest::newRow("column 1: the folded check-in, Open opens it")
+        << "{\"column\":1,\"tidier\":{" + handBack + "}}" << QStringList{"Open"}
+        << QStringList{"Trip", "CAMERAS", "Canon, 1", "Fold"} << QStringList{"Moved, 1", "Open"}
+        << QStringList{"set: peekCheckIn = true"};
+    QTest::newRow("column 3 while checking in: its caption")
+        << "{\"column\":3,\"tidier\":{\"stage\":\"checkIn\",\"source\":\"/x/Trip\"}}"
+        << QStringList{} << QStringList{"The new folders, before anything is written."}
+        << QStringList{"Opens when I've looked.", "Stop"} << QStringList{};
+  }
+  void eachColumnAloneInBothAppearances() {
+    QFETCH(QString, fixture);
+    QFETCH(QStringList, presses);
+    QFETCH(QStringList, shown);
+    QFETCH(QStringList, absent);
+    QFETCH(QStringList, calls);
+    QStringList arguments{"--scene",      "tidy-column", "--fixture",
+                          fixture,        "--out",       dir.path() + "/column.png",
+                          "--accessible", "--calls"};
+    for (const QString& press : presses) arguments << "--press" << press;
+    for (const char* appearance : {"light", "dark"}) {
+      const ToolRun run = tool(arguments + QStringList{"--appearance", appearance});
+      QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+      for (const QString& text : shown)
+        QVERIFY2(run.lines.contains("a11y: " + text),
+                 qPrintable(text + "\n" + run.lines.join('\n')));
+      for (const QString& text : absent)
+        QVERIFY2(!run.lines.contains("a11y: " + text), qPrintable(text + " is shown"));
+      QStringList logged;
+      for (const QString& line : run.lines)
+        if (line.startsWith("call: ") || line.startsWith("set: ")) logged << line;
+      QCOMPARE(logged, calls);
+    }
+  }
+
   void theRefineSheetsStates_data() {
     QTest::addColumn<QString>("refining");
     QTest::addColumn<QStringList>("actions");

@@ -106,6 +106,44 @@ class TidyViewTest : public QObject {
     bench.tidier->restore(stageOf(TidyStage::plan));
     QCOMPARE(shown.columnWidth(1), before);
   }
+
+  // A real copy of a few small files through the screens: the plan's go button starts it, the
+  // carry screen pauses and resumes it while it runs, and the hand back follows with no Undo.
+  void aRealCopyThroughTheScreens() {
+    Bench bench;
+    const fs::path shoot = bench.photos("Shoot", {{"a.jpg", 0}, {"b.jpg", 1}, {"c.jpg", 1}});
+    bench.gate->kinds = {"carry"};
+    Shown shown(*bench.tidier, true);
+    bench.tidier->checkIn(shoot);
+    QVERIFY(bench.settle());
+    QCOMPARE(bench.state().stage, TidyStage::plan);
+    QQuickItem* go = Shown::named(shown.view, "go");
+    QVERIFY(go && go->isEnabled());
+    QCOMPARE(go->property("text").toString(), QString("Copy 3 files"));
+    QVERIFY(QMetaObject::invokeMethod(go, "clicked"));
+
+    QVERIFY(bench.held("carry", 1));
+    QQuickItem* pause = Shown::named(shown.view, "pause");
+    QVERIFY(pause && pause->isVisible());
+    QVERIFY(QMetaObject::invokeMethod(pause, "clicked"));
+    QVERIFY(bench.state().paused);
+    QCOMPARE(pause->property("text").toString(), QString("Resume"));
+    QVERIFY(QMetaObject::invokeMethod(pause, "clicked"));
+    QVERIFY(!bench.state().paused);
+    bench.gate->release("carry");
+    QVERIFY(bench.settle());
+
+    QCOMPARE(bench.state().stage, TidyStage::handBack);
+    QQuickItem* handBack = Shown::named(shown.view, "HandBack");
+    QVERIFY(handBack && handBack->isVisible());
+    QQuickItem* undo = Shown::named(handBack, "undo");
+    QVERIFY(!undo || !undo->isVisible());
+    int copies = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(bench.folders.path("Shoot tidied")))
+      if (entry.is_regular_file() && entry.path().extension() == ".jpg") ++copies;
+    QCOMPARE(copies, 3);
+    QVERIFY(fs::exists(shoot / "a.jpg"));
+  }
 };
 
 QTEST_MAIN(TidyViewTest)
