@@ -54,6 +54,10 @@ class Tidier : public QObject {
   Q_PROPERTY(QVariant undated READ undatedValue WRITE setUndatedValue NOTIFY undatedChanged)
   Q_PROPERTY(QString target READ targetText WRITE setTargetText NOTIFY targetChanged)
   Q_PROPERTY(int planGeneration READ planGeneration NOTIFY planGenerationChanged)
+  // Whether there is a scan, plan or summary: what views test instead of reading the whole value.
+  Q_PROPERTY(bool hasScan READ hasScan NOTIFY scanChanged)
+  Q_PROPERTY(bool hasPlan READ hasPlan NOTIFY planChanged)
+  Q_PROPERTY(bool hasSummary READ hasSummary NOTIFY summaryChanged)
   Q_PROPERTY(bool isBusy READ isBusy NOTIFY stateChanged)
   Q_PROPERTY(QString sourceName READ sourceNameText NOTIFY sourceChanged)
   Q_PROPERTY(bool needsUndatedAnswer READ needsUndatedAnswer NOTIFY stateChanged)
@@ -207,6 +211,9 @@ class Tidier : public QObject {
   QString stageText() const { return toString(state_.stage); }
   QString sourceText() const;
   QVariant scanValue() const;
+  bool hasScan() const { return static_cast<bool>(state_.scan); }
+  bool hasPlan() const { return static_cast<bool>(state_.plan); }
+  bool hasSummary() const { return state_.summary.has_value(); }
   QVariant readingValue() const;
   QVariant planValue() const;
   bool planning() const { return state_.planning; }

@@ -54,7 +54,7 @@ Column {
     }
 
     QuestionCard {
-        visible: screen.asking && !!screen.tidier.scan
+        visible: screen.asking && screen.tidier.hasScan
         width: parent.width
         height: visible ? implicitHeight : 0
         tidier: screen.tidier

@@ -9,7 +9,7 @@ Column {
     property bool showAllFolders: false
     signal flipShowAll()
     readonly property var words: tidier.planView.preview || ({})
-    readonly property var folders: (tidier.plan, tidier.previewFolders(showAllFolders))
+    readonly property var folders: (tidier.hasPlan, tidier.previewFolders(showAllFolders))
     objectName: "Preview"
     spacing: 12
 

@@ -152,7 +152,7 @@ Item {
         const s = view.stage;
         if (column === 0) {
             if (s === "checkIn" || view.peekCheckIn) return checkInDetail;
-            return view.tidier.scan ? checkInSummary : null;
+            return view.tidier.hasScan ? checkInSummary : null;
         }
         if (column === 1) {
             if (s === "checkIn") return captionOpens;
@@ -160,10 +160,10 @@ Item {
         }
         if (column === 2) {
             if (s === "checkIn") return captionPreview;
-            if (s === "plan") return view.tidier.plan ? preview : planning;
+            if (s === "plan") return view.tidier.hasPlan ? preview : planning;
             return s === "carry" ? carryScreen : handBackTally;
         }
-        if (s === "handBack" && view.tidier.summary && view.tidier.plan) return handBack;
+        if (s === "handBack" && view.tidier.hasSummary && view.tidier.hasPlan) return handBack;
         return captionReceipt;
     }
 

@@ -14,6 +14,9 @@ QtObject {
     readonly property var scan: sceneTidier.scan
     readonly property var reading: sceneTidier.reading
     readonly property var plan: sceneTidier.plan
+    readonly property bool hasScan: sceneTidier.hasScan
+    readonly property bool hasPlan: sceneTidier.hasPlan
+    readonly property bool hasSummary: sceneTidier.hasSummary
     readonly property bool planning: sceneTidier.planning
     readonly property var carrying: sceneTidier.carrying
     readonly property var started: sceneTidier.started
