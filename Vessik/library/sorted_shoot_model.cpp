@@ -13,6 +13,7 @@
 #include "Vessik/sortwords/folder_view_words.hpp"
 #include "Vessik/sortwords/hub_layout.hpp"
 #include "Vessik/sortwords/sheet_words.hpp"
+#include "engine/collections/plain_order.hpp"
 #include "engine/core/atomic_file.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/safe_path.hpp"
@@ -63,7 +64,19 @@ SortedShootModel::SortedShootModel(SortedShootRef ref, LibraryServices services,
   auto saved = services_.loadCollections(*root_, ref_.notes);
   if (const auto it = saved.find(ref_.folder); it != saved.end()) shoot_ = std::move(it->second);
   notes_ = shootNotes(shoot_, services_.readCatalog(*root_, ref_.notes));
+  indexShoot();
+}
+
+void SortedShootModel::indexShoot() {
   index_ = ShootIndex(shoot_, notes_);
+  holders_.clear();
+  for (std::size_t at = 0; at < shoot_.collections.size(); ++at) {
+    for (const std::string& path : shoot_.collections[at].paths) {
+      std::vector<std::size_t>& holding = holders_[Collections::plainKey(path)];
+      // A collection listing a path twice holds it once.
+      if (holding.empty() || holding.back() != at) holding.push_back(at);
+    }
+  }
 }
 
 // ---- Setters ----------------------------------------------------------------------------------
@@ -71,8 +84,9 @@ SortedShootModel::SortedShootModel(SortedShootRef ref, LibraryServices services,
 void SortedShootModel::setShoot(ShootCollections shoot) {
   if (shoot == shoot_) return;
   shoot_ = std::move(shoot);
-  index_ = ShootIndex(shoot_, notes_);
+  indexShoot();
   rows_.reset();
+  order_.reset();
   emit shootChanged();
   emit rowsChanged();
 }
@@ -88,6 +102,7 @@ void SortedShootModel::setQuery(std::string query) {
   if (query == query_) return;
   query_ = std::move(query);
   rows_.reset();
+  order_.reset();
   trace("set: query = " + quotedText(query_));
   emit queryChanged();
   emit rowsChanged();
@@ -96,6 +111,7 @@ void SortedShootModel::setQuery(std::string query) {
 void SortedShootModel::setExpanded(std::set<std::string> expanded) {
   if (expanded == expanded_) return;
   expanded_ = std::move(expanded);
+  order_.reset();
   trace(QString("set: expanded = %1").arg(expandedIds().join(", ")));
   emit expandedChanged();
 }
@@ -134,16 +150,21 @@ std::vector<FootageCollection> SortedShootModel::visibleCollections() const {
   return app::visibleCollections(shoot_, notes_, searchNeedle(query_));
 }
 
-std::vector<std::string> SortedShootModel::visibleOrder() const {
+const std::vector<std::string>& SortedShootModel::visibleOrder() const {
+  // The tray reads it on every check: a folder may hold tens of thousands of files.
+  if (order_) return *order_;
   ++counts_.visibleOrder;
-  return app::visibleOrder(shoot_, index_, notes_, searchNeedle(query_));
+  order_ = app::visibleOrder(shoot_, index_, notes_, searchNeedle(query_));
+  return *order_;
 }
 
 std::vector<FootageCollection> SortedShootModel::otherCollections(const std::string& path,
                                                                   const std::string& id) const {
   std::vector<FootageCollection> out;
-  for (const FootageCollection& c : shoot_.collectionsContaining(path))
-    if (c.id != id) out.push_back(c);
+  const auto it = holders_.find(Collections::plainKey(path));
+  if (it == holders_.end()) return out;
+  for (const std::size_t at : it->second)
+    if (shoot_.collections[at].id != id) out.push_back(shoot_.collections[at]);
   return out;
 }
 
@@ -164,7 +185,7 @@ void SortedShootModel::toggle(const FootageCollection& collection) {
 void SortedShootModel::checkAllVisible() {
   trace("call: checkAllVisible()");
   std::set<std::string> checked = checked_;
-  for (std::string& path : visibleOrder()) checked.insert(std::move(path));
+  checked.insert(visibleOrder().begin(), visibleOrder().end());
   setChecked(std::move(checked));
 }
 

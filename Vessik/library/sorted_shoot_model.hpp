@@ -14,6 +14,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Vessik/library/library_services.hpp"
@@ -78,7 +79,8 @@ class SortedShootModel : public QObject {
   bool matches(const std::string& path, const FootageCollection& collection) const;
   std::vector<std::string> visiblePaths(const FootageCollection& collection) const;
   std::vector<FootageCollection> visibleCollections() const;
-  std::vector<std::string> visibleOrder() const;
+  /// Worked out once per change of the collections, the search or the open rows.
+  const std::vector<std::string>& visibleOrder() const;
   int visibleCount() const { return static_cast<int>(visibleOrder().size()); }
   /// The collections holding path, but the one with id.
   std::vector<FootageCollection> otherCollections(const std::string& path,
@@ -240,6 +242,8 @@ class SortedShootModel : public QObject {
   ShootCollections shoot_;
   ShootNotes notes_;
   ShootIndex index_;  // of shoot_ and notes_: made again whenever shoot_ changes
+  // A path's plain key to the positions of the collections holding it, made with index_.
+  std::unordered_map<std::string, std::vector<std::size_t>> holders_;
   std::optional<std::filesystem::path> root_;
   std::set<std::string> checked_;
   std::string query_;
@@ -259,6 +263,9 @@ class SortedShootModel : public QObject {
     int matchCount = 0;
   };
   mutable std::optional<Rows> rows_;  // dropped when the collections or the search change
+  // Dropped when the collections, the search or the open rows change.
+  mutable std::optional<std::vector<std::string>> order_;
+  void indexShoot();
   const Rows& viewRows() const;
   const FootageCollection* collectionOf(const QString& id) const;
   void trace(const QString& line) const {

@@ -171,6 +171,50 @@ class SortedLibraryTest : public QObject {
     QVERIFY(!library.cover(sorter->sorts()[0]));
   }
 
+  void theBadgesAndTheOrderFollowTheNextChangeOfTheCollections() {
+    // The decomposed and composed spellings of a name are one file.
+    const fs::path root = sorted("A", {collectionOf("a", "Beach", {"1.jpg", "cafe\xcc\x81.jpg"}),
+                                       collectionOf("b", "Dogs", {"1.jpg", "1.jpg"}),
+                                       collectionOf("c", "Sea", {"caf\xc3\xa9.jpg"})});
+    SortedShootModel model(recentOf({root}).ref, services());
+    auto alsoIn = [&](const char* path, const char* row) {
+      return model.alsoIn(path, row)["short"].toString();
+    };
+    auto order = [&] {
+      const std::vector<std::string>& paths = model.visibleOrder();
+      return std::set<std::string>(paths.begin(), paths.end());
+    };
+    QCOMPARE(alsoIn("1.jpg", "a"), QString("Dogs"));
+    QCOMPARE(alsoIn("1.jpg", "c"), QString("Beach and Dogs"));
+    QCOMPARE(alsoIn("caf\xc3\xa9.jpg", "c"), QString("Beach"));
+    QCOMPARE(alsoIn("2.jpg", "a"), QString());
+    QVERIFY(!order().contains("2.jpg"));
+
+    ShootCollections next = model.shoot();
+    next.collections[1].paths = {"2.jpg"};
+    next.collections.push_back(collectionOf("d", "Dunes", {"2.jpg"}));
+    model.setShoot(next);
+    QCOMPARE(alsoIn("1.jpg", "a"), QString());
+    QCOMPARE(alsoIn("2.jpg", "a"), QString("Dogs and Dunes"));
+    QVERIFY(order().contains("2.jpg"));
+    model.renameCollection("b", "Cats");
+    QCOMPARE(alsoIn("2.jpg", "d"), QString("Cats"));
+
+    // The search and the open rows are seen too; the order is worked out once in between.
+    model.setQuery("2.jpg");
+    QCOMPARE(order(), (std::set<std::string>{"2.jpg"}));
+    const int worked = model.counts().visibleOrder;
+    model.click("2.jpg", false);
+    model.checkAllVisible();
+    (void)model.checkedURLs();
+    QCOMPARE(model.counts().visibleOrder, worked);
+    model.setExpanded({"b"});
+    (void)model.visibleOrder();
+    QCOMPARE(model.counts().visibleOrder, worked + 1);
+    model.setQuery("");
+    QVERIFY(order().contains("1.jpg"));
+  }
+
   void renamesAreSavedToEveryPresentRootAndNeverToOther() {
     const std::vector<FootageCollection> collections = {
         collectionOf("trip-2025-03-03", "Lisbon, Mar 3 to Mar 9", {"1.jpg"}),

@@ -583,6 +583,79 @@ Item {
     QVERIFY(!open.find("rows")->isVisible());
   }
 
+  void badInputsLeaveTheViewWholeAndEveryLineInItsLimit() {
+    const std::string emoji =
+        "Beach \xf0\x9f\x8f\x96\xef\xb8\x8f \xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9\xe2\x80"
+        "\x8d\xf0\x9f\x91\xa7";
+    const std::string rightToLeft =
+        "\xd7\x97\xd7\x95\xd7\xa3 \xd7\x94\xd7\x99\xd7\x9d "
+        "\xd8\xa7\xd9\x84\xd8\xa8\xd8\xad\xd8\xb1";
+    struct Case {
+      const char* name;
+      std::function<void(SortedShootModel&)> apply;
+      int rows;  // the rows the model gives afterwards
+    };
+    const Case cases[] = {
+        {"a 10,000-character query",
+         [](SortedShootModel& m) { m.setQueryText(QString(10'000, 'l')); }, 0},
+        {"a query with a line feed", [](SortedShootModel& m) { m.setQueryText("l1\nl2"); }, 0},
+        {"a line feed after a match", [](SortedShootModel& m) { m.setQueryText("sky\n"); }, 0},
+        {"500 collections, each holding a file of the beach",
+         [](SortedShootModel& m) {
+           ShootCollections next = m.shoot();
+           for (int i = 0; i < 500; ++i)
+             next.collections.emplace_back(
+                 "extra-" + std::to_string(i), "Extra " + std::to_string(i), "EXT",
+                 FootageCollection::Source::user, std::vector<std::string>{"a.jpg"});
+           m.setShoot(std::move(next));
+         },
+         503},
+        {"emoji and right-to-left names",
+         [&](SortedShootModel& m) {
+           m.renameRow("trip-1", QString::fromStdString(emoji + " " + rightToLeft));
+           m.renameRow("beach", QString::fromStdString(rightToLeft));
+         },
+         3},
+        {"a 300-character rename",
+         [](SortedShootModel& m) { m.renameRow("trip-1", QString(300, 'w')); }, 3},
+    };
+    for (const bool plain : {false, true}) {
+      for (const Case& c : cases) {
+        const QString what = QString("%1, %2").arg(c.name, plain ? "drawn plain" : "scrolling");
+        setDrawsScrollContent(plain);
+        auto model = folder();
+        const Shown shown = show(model.get(), {900, 700});
+        c.apply(*model);
+        settle();
+        QVERIFY2(model->rows().size() == c.rows, qPrintable(what));
+        // Every one-line text keeps to one line; the header's and rows' texts stay in the window.
+        int oneLiners = 0;
+        bool resultsShown = false;
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* at) {
+          if (!at->isVisible()) return;
+          if (at->property("maximumLineCount").toInt() == 1) {
+            ++oneLiners;
+            QVERIFY2(at->property("lineCount").toInt() <= 1,
+                     qPrintable(what + ": " + at->objectName() + " " +
+                                at->property("text").toString().left(40)));
+          }
+          static const QStringList kept = {"titleLine", "resultsLine", "searchText", "nameText",
+                                           "countLine"};
+          if (at->objectName() == "resultsLine") resultsShown = true;
+          if (kept.contains(at->objectName()))
+            QVERIFY2(at->mapToScene(QPointF(at->width(), 0)).x() <= 900.5,
+                     qPrintable(what + ": " + at->objectName() + " leaves the window"));
+          for (QQuickItem* child : at->childItems()) walk(child);
+        };
+        walk(shown.root);
+        QVERIFY2(oneLiners > 0, qPrintable(what));
+        QVERIFY2(resultsShown == !model->queryText().isEmpty(), qPrintable(what));
+      }
+    }
+    // Nothing typed was cut: the long name is saved whole.
+    QCOMPARE(saved_.back().collections[0].name, std::string(300, 'w') + ", Mar 12–16");
+  }
+
   void eachRowPieceIsAnElementOfItsOwn() {
     auto model = folder();
     model->setQuery("sky");
