@@ -13,11 +13,14 @@ void boxBlur(QImage& image, int r, bool horizontal) {
   const int w = image.width(), h = image.height();
   const int lines = horizontal ? h : w;
   const int length = horizontal ? w : h;
+  // The pixels once: scanLine() on an image that may be shared checks it at every call.
+  uchar* const bits = image.bits();
+  const qsizetype stride = image.bytesPerLine();
   std::vector<int> source(static_cast<std::size_t>(length));
   for (int line = 0; line < lines; ++line) {
     auto at = [&](int i) -> QRgb& {
-      return horizontal ? reinterpret_cast<QRgb*>(image.scanLine(line))[i]
-                        : reinterpret_cast<QRgb*>(image.scanLine(i))[line];
+      return horizontal ? reinterpret_cast<QRgb*>(bits + line * stride)[i]
+                        : reinterpret_cast<QRgb*>(bits + i * stride)[line];
     };
     for (int i = 0; i < length; ++i) source[static_cast<std::size_t>(i)] = qAlpha(at(i));
     int sum = 0;

@@ -1,6 +1,9 @@
 #include "kit_items.hpp"
 
 #include <QPainter>
+#include <QQuickWindow>
+#include <QSGImageNode>
+#include <QSGRectangleNode>
 #include <cmath>
 
 #include "look/continuous_corners.hpp"
@@ -109,8 +112,8 @@ void SymbolItem::paint(QPainter* painter) {
   drawSymbol(*painter, name_, boundingRect(), size_, static_cast<QFont::Weight>(weight_), color_);
 }
 
-RoundedBox::RoundedBox(QQuickItem* parent) : QQuickPaintedItem(parent) {
-  setAntialiasing(true);
+RoundedBox::RoundedBox(QQuickItem* parent) : QQuickItem(parent) {
+  setFlag(ItemHasContents);
   connect(this, &RoundedBox::changed, this, [this] { update(); });
 }
 void RoundedBox::setColor(const QColor& c) {
@@ -133,22 +136,55 @@ void RoundedBox::setDashOff(double v) {
   if (assign(dashOff_, v)) emit changed();
 }
 
-void RoundedBox::paint(QPainter* painter) {
-  painter->setRenderHint(QPainter::Antialiasing);
-  const QRectF rect = boundingRect();
-  if (color_.alpha() > 0) painter->fillPath(continuousRoundedRect(rect, radius_), color_);
-  if (borderWidth_ > 0 && borderColor_.alpha() > 0) {
-    // Inner border: the stroke sits inside the shape.
-    const double half = borderWidth_ / 2;
-    const QRectF inner = rect.adjusted(half, half, -half, -half);
-    QPen pen(borderColor_, borderWidth_, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
-    pen.setMiterLimit(10);
-    if (dashOn_ > 0 && dashOff_ > 0) {
-      // QPen counts dash lengths in pen widths.
-      pen.setDashPattern({dashOn_ / borderWidth_, dashOff_ / borderWidth_});
-    }
-    painter->strokePath(continuousRoundedRect(inner, std::max(0.0, radius_ - half)), pen);
+RoundedBoxLook RoundedBox::look() const {
+  return {color_, radius_, borderColor_, borderWidth_, dashOn_, dashOff_};
+}
+
+void RoundedBox::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
+  QQuickItem::geometryChange(newGeometry, oldGeometry);
+  if (newGeometry.size() != oldGeometry.size()) update();
+}
+
+void RoundedBox::itemChange(ItemChange change, const ItemChangeData& data) {
+  if (change == ItemDevicePixelRatioHasChanged) update();
+  QQuickItem::itemChange(change, data);
+}
+
+QSGNode* RoundedBox::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
+  QQuickWindow* const win = window();
+  // Sizes as a painted item takes them: whole points, the picture at the window's pixel ratio.
+  if (!win || std::lround(width()) <= 0 || std::lround(height()) <= 0) {
+    delete old;
+    drawn_.reset();
+    return nullptr;
   }
+  const Drawn now{size(), win->effectiveDevicePixelRatio(), look(), smooth()};
+  if (old && drawn_ == now) return old;
+  delete old;
+  drawn_ = now;
+  auto* root = new QSGNode;
+  for (RoundedBoxPiece& piece : roundedBoxPieces(now.size, now.pixelRatio, now.look)) {
+    const QRectF target(piece.target.x() / now.pixelRatio, piece.target.y() / now.pixelRatio,
+                        piece.target.width() / now.pixelRatio,
+                        piece.target.height() / now.pixelRatio);
+    // The middle of a large box is one pixel repeated: a plain rectangle when it is opaque.
+    if (piece.image.size() == QSize(1, 1) && qAlpha(piece.image.pixel(0, 0)) == 255) {
+      QSGRectangleNode* fill = win->createRectangleNode();
+      fill->setRect(target);
+      fill->setColor(QColor::fromRgb(piece.image.pixel(0, 0)));
+      root->appendChildNode(fill);
+      continue;
+    }
+    const bool repeated = piece.image.size() != piece.target.size();
+    QSGImageNode* image = win->createImageNode();
+    image->setTexture(win->createTextureFromImage(piece.image));
+    image->setOwnsTexture(true);
+    image->setRect(target);
+    // A repeated line is the same pixel all along: nearest keeps it exact.
+    image->setFiltering(repeated || !now.smooth ? QSGTexture::Nearest : QSGTexture::Linear);
+    root->appendChildNode(image);
+  }
+  return root;
 }
 
 SoftShadow::SoftShadow(QQuickItem* parent) : QQuickPaintedItem(parent) {

@@ -5,6 +5,9 @@
 #include <QColor>
 #include <QQuickItem>
 #include <QQuickPaintedItem>
+#include <optional>
+
+#include "look/rounded_box_pieces.hpp"
 
 namespace vessik::app {
 
@@ -69,8 +72,9 @@ class SymbolItem : public QQuickPaintedItem {
 };
 
 // A filled rounded rectangle with continuous corners and an optional inner border, solid or
-// dashed `dashOn` on, `dashOff` off (lengths in points).
-class RoundedBox : public QQuickPaintedItem {
+// dashed `dashOn` on, `dashOff` off (lengths in points). Drawn as the small pieces of
+// roundedBoxPieces, so a large box costs no picture of its own size.
+class RoundedBox : public QQuickItem {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY changed)
@@ -93,18 +97,33 @@ class RoundedBox : public QQuickPaintedItem {
   void setDashOn(double v);
   double dashOff() const { return dashOff_; }
   void setDashOff(double v);
-  void paint(QPainter* painter) override;
 
  signals:
   void changed();
 
+ protected:
+  QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
+  void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+  void itemChange(ItemChange change, const ItemChangeData& data) override;
+
  private:
+  RoundedBoxLook look() const;
+
   QColor color_ = Qt::transparent;
   double radius_ = 0;
   QColor borderColor_ = Qt::transparent;
   double borderWidth_ = 0;
   double dashOn_ = 0;
   double dashOff_ = 0;
+  // What the current node shows; the node is made again only when this changes.
+  struct Drawn {
+    QSizeF size;
+    double pixelRatio = 0;
+    RoundedBoxLook look;
+    bool smooth = true;
+    bool operator==(const Drawn&) const = default;
+  };
+  std::optional<Drawn> drawn_;
 };
 
 // The soft shadow of a rounded rectangle: black at `shadowOpacity`, blurred by `blur`, moved

@@ -13,6 +13,7 @@
 #include "look/fonts.hpp"
 #include "look/motions.hpp"
 #include "look/palette.hpp"
+#include "look/rounded_box_pieces.hpp"
 #include "look/symbols.hpp"
 #include "look/type_styles.hpp"
 #include "look_tests.hpp"
@@ -356,6 +357,53 @@ class KitTests : public QObject {
     QVERIFY(!drawSymbol(painter, "no.such.symbol", image.rect(), 24, QFont::Bold, Qt::black));
     painter.end();
     QCOMPARE(image.pixel(20, 20), qRgba(0, 0, 0, 0));
+  }
+
+  void roundedBoxPiecesMakeTheWholeBox_data() {
+    QTest::addColumn<QSizeF>("size");
+    QTest::addColumn<double>("ratio");
+    QTest::addColumn<double>("border");
+    QTest::addColumn<QColor>("fill");
+    QTest::addColumn<int>("pieces");
+    const QColor surface(250, 248, 243), glass(30, 40, 50, 90);
+    QTest::newRow("column") << QSizeF(300, 700) << 1.0 << 1.0 << surface << 9;
+    QTest::newRow("half points") << QSizeF(301.5, 640.5) << 1.0 << 1.0 << surface << 9;
+    QTest::newRow("twice the pixels") << QSizeF(250.5, 120) << 2.0 << 1.5 << surface << 9;
+    QTest::newRow("see-through, thick border") << QSizeF(300, 150) << 1.0 << 3.0 << glass << 9;
+    QTest::newRow("wide strip") << QSizeF(1200, 40) << 1.0 << 1.0 << surface << 3;
+    QTest::newRow("small: whole") << QSizeF(28, 28) << 1.0 << 1.0 << surface << 1;
+    QTest::newRow("a stamp: whole") << QSizeF(280, 100) << 1.0 << 1.0 << surface << 1;
+    QTest::newRow("odd ratio: whole") << QSizeF(300, 200) << 1.25 << 1.0 << surface << 1;
+  }
+  // Put together, the pieces are the very pixels of the box painted whole.
+  void roundedBoxPiecesMakeTheWholeBox() {
+    QFETCH(QSizeF, size);
+    QFETCH(double, ratio);
+    QFETCH(double, border);
+    QFETCH(QColor, fill);
+    QFETCH(int, pieces);
+    const RoundedBoxLook look{fill, 16, QColor(200, 160, 60, 120), border, 0, 0};
+    const QImage whole = roundedBoxImage(size, ratio, look);
+    const std::vector<RoundedBoxPiece> made = roundedBoxPieces(size, ratio, look);
+    QCOMPARE(static_cast<int>(made.size()), pieces);
+    QImage joined(whole.size(), QImage::Format_ARGB32_Premultiplied);
+    joined.fill(Qt::transparent);
+    for (const RoundedBoxPiece& piece : made) {
+      const bool repeatsColumn = piece.image.width() == 1 && piece.target.width() > 1;
+      const bool repeatsRow = piece.image.height() == 1 && piece.target.height() > 1;
+      QVERIFY(piece.image.width() == piece.target.width() || repeatsColumn);
+      QVERIFY(piece.image.height() == piece.target.height() || repeatsRow);
+      for (int y = 0; y < piece.target.height(); ++y)
+        for (int x = 0; x < piece.target.width(); ++x)
+          joined.setPixel(piece.target.x() + x, piece.target.y() + y,
+                          piece.image.pixel(repeatsColumn ? 0 : x, repeatsRow ? 0 : y));
+    }
+    QCOMPARE(joined, whole);
+    // A dashed border depends on the whole length: one piece.
+    RoundedBoxLook dashed = look;
+    dashed.dashOn = 4;
+    dashed.dashOff = 3;
+    QCOMPARE(roundedBoxPieces(size, ratio, dashed).size(), std::size_t(1));
   }
 
   // Every scene renders in both appearances.
