@@ -17,6 +17,7 @@
 #include "Vessik/runwindow/notch_panel.hpp"
 #include "Vessik/sharing/qml/share_picker_coordinator.hpp"
 #include "Vessik/sharing/share_services.hpp"
+#include "Vessik/sharing/sort_sharing.hpp"
 #include "Vessik/sharing/ticket_share_card.hpp"
 #include "Vessik/sorting/folder_sorter.hpp"
 #include "Vessik/tidy/tidier.hpp"
@@ -50,6 +51,7 @@ StartupParts StartupParts::system(QStringList arguments, QString resources) {
     RunModel::Services services = RunModel::Services::ofThisComputer(volumes, store, setup, shelf);
     services.phones = &phones;
     services.sharing = ticketSharing();
+    SortSharing::install(sortSharing());
     SharePickerCoordinator::useServices(ShareServices::ofThisComputer(services.desktop));
     services.meetCard = meetCardPng;
     return std::make_unique<RunModel>(std::move(services));

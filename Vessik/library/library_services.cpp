@@ -34,10 +34,27 @@ class NoSortSharing : public SortSharing {
   std::atomic<bool> told_{false};
 };
 
+std::shared_ptr<SortSharing>& installedSortSharing() {
+  static std::shared_ptr<SortSharing> writers;
+  return writers;
+}
+
 }  // namespace
 
+std::unique_ptr<ShareVideoJob> SortSharing::startVideo(const HubShareData& data,
+                                                       Sharing::VideoDone done) {
+  auto video = writeVideo(data);
+  if (done) done(std::move(video));
+  return nullptr;
+}
+
 std::shared_ptr<SortSharing> SortSharing::ofThisComputer() {
+  if (installedSortSharing()) return installedSortSharing();
   return std::make_shared<NoSortSharing>();
+}
+
+void SortSharing::install(std::shared_ptr<SortSharing> writers) {
+  installedSortSharing() = std::move(writers);
 }
 
 LibraryServices LibraryServices::ofThisComputer(LibraryServices given) {

@@ -23,15 +23,25 @@ namespace vessik::app {
 
 class Clock;
 
-/// The sort's share video and picture; not made on this system yet.
+/// The sort's share video and picture. The app installs the real writers (Vessik/sharing).
 class SortSharing {
  public:
   virtual ~SortSharing() = default;
-  /// Each gives the file written, or none (a log line says why).
+  /// Each gives the file written, or none (a log line says why). writeVideo returns once the
+  /// clip is made.
   virtual std::optional<std::filesystem::path> writeVideo(const HubShareData& data) = 0;
   virtual std::optional<std::filesystem::path> writePNG(const HubShareData& data) = 0;
-  /// Answers none, with one "Vessik: " log line the first time.
+  /// Starts the clip and returns at once: done gets writeVideo's answer once, on any thread, and
+  /// never once the job has been dropped (dropping it stops the clip and leaves no file). Here:
+  /// writeVideo's answer at once, and no job.
+  virtual std::unique_ptr<ShareVideoJob> startVideo(const HubShareData& data,
+                                                    Sharing::VideoDone done);
+  /// The writers the app installed, else ones that answer none, with one "Vessik: " log line
+  /// the first time.
   static std::shared_ptr<SortSharing> ofThisComputer();
+  /// Installs the app's writers for every later ofThisComputer(); call it on the GUI thread
+  /// before the sorted library is first used.
+  static void install(std::shared_ptr<SortSharing> writers);
 };
 
 struct LibraryServices {

@@ -11,6 +11,7 @@
 #include "engine/core/atomic_file.hpp"
 #include "engine/core/log.hpp"
 #include "look/desk_sound.hpp"
+#include "look/drawn_texts.hpp"
 #include "look/fonts.hpp"
 #include "look/palette.hpp"
 #include "look/product.hpp"

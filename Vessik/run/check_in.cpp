@@ -209,6 +209,7 @@ void RunModel::resetRunCounters() {
   set(Field::ticketImages, &RunState::ticketImages, std::vector<std::filesystem::path>{});
   set(Field::shareRunVideo, &RunState::shareRunVideo, std::optional<std::filesystem::path>{});
   set(Field::shareRunToken, &RunState::shareRunToken, state_.shareRunToken + 1);
+  shareVideoJob_.reset();  // its clip would be dropped
 }
 
 void RunModel::scanFirstCopy() {

@@ -116,11 +116,24 @@ std::optional<TicketShareData> RunModel::ticketShareData() const {
 void RunModel::prepareShareVideo(const TicketShareData& data) {
   const int token = state_.shareRunToken + 1;
   set(Field::shareRunToken, &RunState::shareRunToken, token);
+  // An older run's video is of no use any more: it stops and leaves no file.
+  shareVideoJob_.reset();
+  shareVideoWaitsFor_ = token;
   later(4.0, [this, token, data] {
+    if (shareVideoWaitsFor_ == token) shareVideoWaitsFor_.reset();
     if (state_.shareRunToken != token || !services_.sharing) return;
-    std::optional<std::filesystem::path> video = services_.sharing->writeVideo(data);
-    if (state_.shareRunToken == token)
-      set(Field::shareRunVideo, &RunState::shareRunVideo, std::move(video));
+    // The job is made and painted off the GUI thread; its end comes back through the relay,
+    // which drops it once the model is gone.
+    auto job = std::make_shared<ShareVideoJob*>(nullptr);
+    shareVideoJob_ = services_.sharing->startVideo(
+        data, [this, relay = relay_, token, job](std::optional<std::filesystem::path> video) {
+          relay->post([this, token, job, video = std::move(video)]() mutable {
+            if (shareVideoJob_.get() == *job) shareVideoJob_.reset();
+            if (state_.shareRunToken == token)
+              set(Field::shareRunVideo, &RunState::shareRunVideo, std::move(video));
+          });
+        });
+    *job = shareVideoJob_.get();
   });
 }
 

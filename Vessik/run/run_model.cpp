@@ -91,6 +91,7 @@ RunModel::RunModel(Services services, QObject* parent)
 RunModel::~RunModel() {
   // What the assistant or the review still say is dropped.
   relay_->detach();
+  shareVideoJob_.reset();
   for (auto& [task, stop] : adviceTasks_) stop->request_stop();
   if (answerTask_) answerTask_->request_stop();
   if (cameraNameTask_) cameraNameTask_->request_stop();

@@ -408,6 +408,12 @@ class RunModel : public QObject {
   /// Work off the GUI thread (reading the archive, the eject, the copies' comparison, the phone,
   /// the assistant, the review) started and not yet answered on the GUI thread.
   int pendingWork() const { return relay_->pending(); }
+  /// The run's share video is being made away from the GUI thread.
+  bool makingShareVideo() const { return shareVideoJob_ != nullptr; }
+  /// The run's share video is waiting for its start on the clock, or being made.
+  bool shareVideoPending() const {
+    return shareVideoWaitsFor_ == state_.shareRunToken || makingShareVideo();
+  }
 
   // --- Desk words ---
   std::string deskTitle() const;
@@ -990,6 +996,9 @@ class RunModel : public QObject {
   std::shared_ptr<ReviewTask> reviewTask_;
   std::optional<std::string> pendingReviewList_;
   MeetCardSave meetCard_;
+  // The run's share video: its start is waiting on the clock, or its job is running.
+  std::optional<int> shareVideoWaitsFor_;  // the token whose start waits
+  std::unique_ptr<ShareVideoJob> shareVideoJob_;
 };
 
 /// The copy target of a saved copy, on its mounted volume or where that would be mounted: under

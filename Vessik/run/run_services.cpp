@@ -264,9 +264,10 @@ class NoSharing : public Sharing {
     tell();
     return std::nullopt;
   }
-  std::optional<std::filesystem::path> writeVideo(const TicketShareData&) override {
+  std::unique_ptr<ShareVideoJob> startVideo(const TicketShareData&, VideoDone done) override {
     tell();
-    return std::nullopt;
+    if (done) done(std::nullopt);
+    return nullptr;
   }
 
  private:

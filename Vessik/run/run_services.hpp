@@ -164,6 +164,13 @@ struct TicketShareData {
 
 enum class TicketFormat { story, square };
 
+/// A share video being made away from the GUI thread. Dropping it stops the work, waits for it
+/// and leaves none of its files.
+class ShareVideoJob {
+ public:
+  virtual ~ShareVideoJob() = default;
+};
+
 /// The share pictures and the short share video of a finished run.
 class Sharing {
  public:
@@ -171,8 +178,12 @@ class Sharing {
   /// Writes the ticket in that format as a PNG file; its path, or none when it was not written.
   virtual std::optional<std::filesystem::path> writeTicket(const TicketShareData& data,
                                                            TicketFormat format) = 0;
-  /// Writes the run's short share video; its path, or none (a log line says why).
-  virtual std::optional<std::filesystem::path> writeVideo(const TicketShareData& data) = 0;
+  /// The video's path, or none (a log line says why).
+  using VideoDone = std::function<void(std::optional<std::filesystem::path> video)>;
+  /// Starts the run's short share video and returns at once. done runs once, on any thread, when
+  /// the video ends, and never once the job has been dropped.
+  virtual std::unique_ptr<ShareVideoJob> startVideo(const TicketShareData& data,
+                                                    VideoDone done) = 0;
 
   /// Share pictures and video are not made on this system yet: every write answers none, with
   /// one "Vessik: " log line the first time.

@@ -12,8 +12,8 @@
 #include <cmath>
 #include <memory>
 
-#include "drawn_texts.hpp"
 #include "look/continuous_corners.hpp"
+#include "look/drawn_texts.hpp"
 #include "look/fonts.hpp"
 #include "look/palette.hpp"
 #include "look/soft_shadow.hpp"

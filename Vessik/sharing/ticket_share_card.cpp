@@ -12,13 +12,15 @@
 #include <atomic>
 #include <cmath>
 
-#include "drawn_texts.hpp"
 #include "engine/core/log.hpp"
 #include "look/bell_icon.hpp"
+#include "look/drawn_texts.hpp"
 #include "look/figure_painter.hpp"
 #include "look/fonts.hpp"
 #include "look/palette.hpp"
 #include "look/product.hpp"
+#include "run_share_clip.hpp"
+#include "share_clip_video_job.hpp"
 #include "ticket_paper.hpp"
 
 namespace vessik::app {
@@ -229,30 +231,27 @@ namespace {
 
 class TicketSharing : public Sharing {
  public:
-  TicketSharing(std::filesystem::path folder, ShareVideoWriter video)
-      : folder_(std::move(folder)), video_(std::move(video)) {}
+  explicit TicketSharing(std::filesystem::path folder) : folder_(std::move(folder)) {}
 
   std::optional<std::filesystem::path> writeTicket(const TicketShareData& data,
                                                    TicketFormat format) override {
-    return TicketShareCard::writePNG(data, format,
-                                     folder_.empty() ? TicketShareCard::ticketsFolder() : folder_);
+    return TicketShareCard::writePNG(data, format, folder());
   }
-  std::optional<std::filesystem::path> writeVideo(const TicketShareData& data) override {
-    if (video_) return video_(data);
-    if (!told_.exchange(true)) logLine("share videos are not made on this system yet");
-    return std::nullopt;
+  std::unique_ptr<ShareVideoJob> startVideo(const TicketShareData& data, VideoDone done) override {
+    return std::make_unique<ShareClipVideoJob>(runShareClipOrder(data, folder()), std::move(done));
   }
 
  private:
+  std::filesystem::path folder() const {
+    return folder_.empty() ? TicketShareCard::ticketsFolder() : folder_;
+  }
   std::filesystem::path folder_;
-  ShareVideoWriter video_;
-  std::atomic<bool> told_{false};
 };
 
 }  // namespace
 
-std::shared_ptr<Sharing> ticketSharing(std::filesystem::path folder, ShareVideoWriter writeVideo) {
-  return std::make_shared<TicketSharing>(std::move(folder), std::move(writeVideo));
+std::shared_ptr<Sharing> ticketSharing(std::filesystem::path folder) {
+  return std::make_shared<TicketSharing>(std::move(folder));
 }
 
 }  // namespace vessik::app

@@ -60,13 +60,8 @@ struct TicketShareCard {
       const std::filesystem::path& folder = ticketsFolder());
 };
 
-/// The run's video writer: the clip's path, or none.
-using ShareVideoWriter =
-    std::function<std::optional<std::filesystem::path>(const TicketShareData& data)>;
-
 /// Sharing whose pictures are TicketShareCard::writePNG's into `folder` (empty: ticketsFolder(),
-/// read at each write) and whose video is `writeVideo`'s (empty: none, with one log line).
-std::shared_ptr<Sharing> ticketSharing(std::filesystem::path folder = {},
-                                       ShareVideoWriter writeVideo = {});
+/// read at each write) and whose video is the run's share clip there, made by a job of its own.
+std::shared_ptr<Sharing> ticketSharing(std::filesystem::path folder = {});
 
 }  // namespace vessik::app

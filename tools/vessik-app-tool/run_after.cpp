@@ -106,8 +106,9 @@ bool parseAfterRunOption(const std::string& flag, const std::function<std::strin
   }
   if (flag == "--until") {
     const std::string what = next();
-    if (what != "notes") throw std::invalid_argument("--until takes notes, not " + what);
-    into.untilNotes = true;
+    if (what != "notes" && what != "share")
+      throw std::invalid_argument("--until takes notes or share, not " + what);
+    (what == "notes" ? into.untilNotes : into.untilShare) = true;
     return true;
   }
   return false;
@@ -262,7 +263,9 @@ void AfterRun::runWaiting() {
 int AfterRun::pendingWork() const { return std::max(worker_->pendingWork() - waits_->parked(), 0); }
 
 bool AfterRun::holdsEnd() const {
-  if (!options_.untilNotes || !model_) return false;
+  if (!model_) return false;
+  if (options_.untilShare && model_->shareVideoPending()) return true;
+  if (!options_.untilNotes) return false;
   const NotesState::Kind kind = model_->notesState().kind;
   return kind == NotesState::Kind::queued || kind == NotesState::Kind::working;
 }

@@ -28,6 +28,7 @@ struct AfterRunOptions {
   std::optional<std::vector<ReviewFlag>> reviewFlags;  // what the checks answer for the copies
   std::optional<double> describeSeconds;               // the stand-in describer's time a file
   bool untilNotes = false;                             // the end waits for the notes job
+  bool untilShare = false;                             // the end waits for the share video
 };
 
 /// Takes flag, reading its value through next, when it is one of the options above; false for
@@ -69,7 +70,8 @@ class AfterRun {
   /// Notes jobs at work off the GUI thread, or with answers not yet run, less the stand-in
   /// describer's waits on the clock (time moving is what ends those).
   int pendingWork() const;
-  /// With --until notes, the run's notes job is queued or working.
+  /// With --until notes, the run's notes job is queued or working; with --until share, the
+  /// run's share video is waiting or being made.
   bool holdsEnd() const;
 
  private:

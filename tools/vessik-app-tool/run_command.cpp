@@ -1150,7 +1150,7 @@ int Runner::exec() {
     // Work off the GUI thread that the clock does not drive: time waits for every answer of it.
     // The fixture's phone is always announced, and the layer answers each session it is asked.
     auto working = [this] {
-      return model_->pendingWork() > 0 || after_->pendingWork() > 0 ||
+      return model_->pendingWork() > 0 || after_->pendingWork() > 0 || model_->makingShareVideo() ||
              (phones_ && (!phones_->phone() || phones_->awaitingLayer()));
     };
     for (;;) {
@@ -1202,6 +1202,7 @@ int Runner::exec() {
   out["blockedError"] = problemValue(s.blockedError);
   if (s.summary) out["summary"] = toJson(*s.summary);
   out["ticketImages"] = *moreFieldValue(s, "ticketImages");
+  out["shareRunVideo"] = *moreFieldValue(s, "shareRunVideo");
   print("end", out);
   model_.reset();
   status_ = 0;

@@ -17,7 +17,7 @@ inline constexpr const char* runUsage =
     "            [--replay-run FILE] [--replay-fill FILE] [--replay-parity JSON]\n"
     "            [--corrupt-write REL:COPY[:ATTEMPT]]... [--pull-drive REL:COPY]...\n"
     "            [--quit-in REL] [--hold-hash]\n"
-    "            [--review-flags JSON] [--describe-seconds S] [--until notes]\n"
+    "            [--review-flags JSON] [--describe-seconds S] [--until notes|share]\n"
     "         actions: set:NAME=JSON | checkin:LABEL | plug:LABEL=DIR[@UUID] | unplug:LABEL |\n"
     "              choose:N | reply:TEXT | rename-place:FOUND=NAME |\n"
     "              pause | resume | stop | eject | try-again | carry-again | plan-again |\n"

@@ -11,6 +11,9 @@
 #include "Vessik/look/hub_share_card.hpp"
 #include "Vessik/look/hub_share_script.hpp"
 #include "Vessik/look/share_carry.hpp"
+#include "Vessik/sharing/run_share_clip.hpp"
+#include "Vessik/sharing/ticket_share_card.hpp"
+#include "Vessik/sharing/ticket_share_json.hpp"
 #include "engine/core/json.hpp"
 #include "engine/media/share_video.hpp"
 
@@ -207,6 +210,21 @@ int runShareCommand(const std::vector<std::string>& args) {
     try {
       media::ShareClipJob job(
           hubShareClipOrder(hubShareDataFromJson(*data), shareCachesFolder()),
+          [&](std::optional<std::filesystem::path> clip) { ended.set_value(std::move(clip)); });
+      const auto clip = ended.get_future().get();
+      print(json::Value{{"clip", clip ? json::Value(clip->string()) : json::Value()}});
+    } catch (const std::exception& error) {
+      return answer(std::string(error.what()));
+    }
+    return 0;
+  }
+  if (args[0] == "run-clip") {
+    const auto data = parsed(flag("--data"));
+    if (!data || !positional.empty()) return 2;
+    std::promise<std::optional<std::filesystem::path>> ended;
+    try {
+      media::ShareClipJob job(
+          runShareClipOrder(ticketShareDataFromJson(*data), TicketShareCard::ticketsFolder()),
           [&](std::optional<std::filesystem::path> clip) { ended.set_value(std::move(clip)); });
       const auto clip = ended.get_future().get();
       print(json::Value{{"clip", clip ? json::Value(clip->string()) : json::Value()}});

@@ -8,6 +8,7 @@ inline constexpr const char* shareUsage =
     "       vessik-app-tool share carry --data JSON --at T\n"
     "       vessik-app-tool share sort --data JSON [--script | --scene X]\n"
     "       vessik-app-tool share sort-clip --data JSON\n"
+    "       vessik-app-tool share run-clip --data JSON\n"
     "       vessik-app-tool share frames --out F --size WxH --duration D [--fail-frame N]\n"
     "       vessik-app-tool share sound --strikes N --start S --length L --out F\n"
     "       vessik-app-tool share combine MOV CAF OUT --duration D\n";

@@ -178,6 +178,8 @@ std::vector<Scene> makeScenes() {
         {"editing", K::string}}},
       {"ticket-card", "", {{"data", K::object}, {"format", K::string}, {"time", K::number, true}}},
       {"ticket-paper", "", {{"data", K::object}, {"stamp", K::number}}},
+      {"share-carry", "", {{"data", K::object}, {"t", K::number}}},
+      {"sort-card", "", {{"data", K::object}, {"t", K::number}}},
       {"glow",
        "Glow.qml",
        {{"worker", K::string},

@@ -1,6 +1,8 @@
 #pragma once
 // The share pictures' scenes, drawn as the written pictures are (×2, dark, whatever the
-// appearance): "ticket-card" {data, format, time} and "ticket-paper" {data, stamp}.
+// appearance): "ticket-card" {data, format, time} (with a time, the run clip's frame at that
+// moment), "ticket-paper" {data, stamp}, "share-carry" {data, t} (the run clip's carry scene,
+// 380 × 430) and "sort-card" {data, t} (the sort's card at t of its clip).
 
 #include <QString>
 #include <QStringList>

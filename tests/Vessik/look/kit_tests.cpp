@@ -409,9 +409,9 @@ class KitTests : public QObject {
   // Every scene renders in both appearances.
   void everySceneRenders() {
     QTemporaryDir dir;
-    for (const char* scene :
-         {"kit", "swatch", "buttons", "badge", "segmented", "flow", "escalation", "icloud", "tile",
-          "slot", "shelf-card", "card", "phone", "stamp", "ticket", "train", "bubble"}) {
+    for (const char* scene : {"kit", "swatch", "buttons", "badge", "segmented", "flow",
+                              "escalation", "icloud", "tile", "slot", "shelf-card", "card", "phone",
+                              "stamp", "ticket", "train", "bubble", "share-carry", "sort-card"}) {
       for (const char* appearance : {"light", "dark"}) {
         const QString out = dir.filePath(QString("%1-%2.png").arg(scene, appearance));
         const ToolRun run =

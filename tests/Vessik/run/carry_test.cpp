@@ -8,6 +8,7 @@
 #include <future>
 #include <latch>
 #include <mutex>
+#include <thread>
 
 #include "Vessik/devices/drive_use.hpp"
 #include "Vessik/foundation/card_shelf.hpp"
@@ -126,6 +127,39 @@ class FakeBell : public Bell {
   std::vector<std::pair<bool, int>> rings;
 };
 
+// The run's share video: records what is started; a test ends a video from its own thread, as
+// the real job does, and sees which were dropped unfinished.
+class VideoSharing : public Sharing {
+ public:
+  struct Job : ShareVideoJob {
+    Job(VideoSharing& owner, VideoDone done) : owner(owner), done(std::move(done)) {}
+    ~Job() override {
+      if (done) ++owner.dropped;
+      std::erase(owner.running, this);
+    }
+    VideoSharing& owner;
+    VideoDone done;
+  };
+  std::optional<std::filesystem::path> writeTicket(const TicketShareData&, TicketFormat) override {
+    return std::nullopt;
+  }
+  std::unique_ptr<ShareVideoJob> startVideo(const TicketShareData& data, VideoDone done) override {
+    started.push_back(data);
+    auto job = std::make_unique<Job>(*this, std::move(done));
+    running.push_back(job.get());
+    return job;
+  }
+  /// Ends the newest running video with path on a thread of its own.
+  void finish(const std::filesystem::path& path) {
+    Job* job = running.back();
+    running.pop_back();
+    std::thread([done = std::exchange(job->done, nullptr), path] { done(path); }).join();
+  }
+  std::vector<TicketShareData> started;
+  std::vector<Job*> running;
+  int dropped = 0;
+};
+
 FileEvent fileEvent(int copy, std::string path, CopyCheck check,
                     std::optional<std::string> dest = std::nullopt) {
   FileEvent file;
@@ -158,6 +192,7 @@ class CarryTest : public QObject {
   std::shared_ptr<FakeJobs> jobs;
   std::shared_ptr<FakeDesktop> desktop;
   std::shared_ptr<FakeBell> bell;
+  std::shared_ptr<VideoSharing> sharing;
   std::unique_ptr<ManualClock> clock;
   std::unique_ptr<RunStore> store;
   std::unique_ptr<CardShelf> shelf;
@@ -172,6 +207,7 @@ class CarryTest : public QObject {
     jobs = std::make_shared<FakeJobs>();
     desktop = std::make_shared<FakeDesktop>();
     bell = std::make_shared<FakeBell>();
+    sharing = std::make_shared<VideoSharing>();
     clock = std::make_unique<ManualClock>();
     store = RunStore::load(folders->path("runs.json"));
     shelf = std::make_unique<CardShelf>(*clock);
@@ -186,6 +222,7 @@ class CarryTest : public QObject {
     services.trace = trace.get();
     services.desktop = desktop;
     services.bell = bell;
+    services.sharing = sharing;
     services.sleep = awake.get();
     services.driveUse = drives.get();
     model = std::make_unique<RunModel>(services);
@@ -504,6 +541,48 @@ class CarryTest : public QObject {
     QCOMPARE(desktop->notes[0].title, std::string("Clear To Format"));
     QVERIFY(desktop->notes[0].sound);
     QVERIFY(drives->carrying().empty());
+  }
+
+  void theShareVideoStartsFourSecondsAfterAClearEndAndKeepsOnlyTheCurrentRuns() {
+    makeCarrying();
+    endRun(summaryOf(RunVerdict::clearCard(1)));
+    QVERIFY(model->shareVideoPending());
+    clock->advance(3.85);  // the run ended 1.1 s after copyDone, 0.1 s before endRun returned
+    QVERIFY(sharing->started.empty());
+    clock->advance(0.1);
+    QCOMPARE(sharing->started.size(), 1u);
+    QCOMPARE(sharing->started[0].count, 3);
+    QVERIFY(model->makingShareVideo());
+    // The end comes from the job's thread and is taken on the GUI thread.
+    sharing->finish("/cache/Vessik-run-0001.mp4");
+    QVERIFY(!model->state().shareRunVideo);
+    QVERIFY(waitUntil([&] { return !model->shareVideoPending(); }));
+    QCOMPARE(model->state().shareRunVideo,
+             std::optional<std::filesystem::path>("/cache/Vessik-run-0001.mp4"));
+
+    // A new check-in drops the clip being made and anything it would have given.
+    makeCarrying();
+    endRun(summaryOf(RunVerdict::clearCard(1)));
+    clock->advance(4);
+    QCOMPARE(sharing->running.size(), 1u);
+    model->resetRun();
+    QCOMPARE(sharing->dropped, 1);
+    QVERIFY(!model->shareVideoPending());
+
+    // A model that goes while its clip is made stops it; one that was reset before the start
+    // starts none.
+    makeCarrying();
+    endRun(summaryOf(RunVerdict::clearCard(1)));
+    model->resetRun();
+    clock->advance(5);
+    QVERIFY(sharing->started.empty());
+    makeCarrying();
+    endRun(summaryOf(RunVerdict::clearCard(1)));
+    clock->advance(4);
+    QCOMPARE(sharing->running.size(), 1u);
+    auto& owner = *sharing;
+    model.reset();
+    QCOMPARE(owner.dropped, 1);
   }
 
   void endOfOtherRuns() {

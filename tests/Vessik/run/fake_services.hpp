@@ -262,13 +262,36 @@ class FakeSharing : public Sharing {
     return std::filesystem::path(format == TicketFormat::story ? "/tmp/story.png"
                                                                : "/tmp/square.png");
   }
-  std::optional<std::filesystem::path> writeVideo(const TicketShareData& data) override {
+  /// A video started and not yet finished; dropping it counts as stopped.
+  struct Video : ShareVideoJob {
+    Video(FakeSharing& owner, VideoDone done) : owner(owner), done(std::move(done)) {}
+    ~Video() override {
+      if (done) ++owner.videosStopped;
+      std::erase(owner.running, this);
+    }
+    FakeSharing& owner;
+    VideoDone done;
+  };
+  std::unique_ptr<ShareVideoJob> startVideo(const TicketShareData& data, VideoDone done) override {
     videos.push_back(data);
-    if (!writes) return std::nullopt;
-    return std::filesystem::path("/tmp/run.mp4");
+    auto video = std::make_unique<Video>(*this, std::move(done));
+    running.push_back(video.get());
+    return video;
+  }
+  /// Ends the oldest video still running with path, as its job's thread would; false when none
+  /// runs.
+  bool finishVideo(std::optional<std::filesystem::path> path = "/tmp/run.mp4") {
+    if (running.empty()) return false;
+    Video* video = running.front();
+    running.erase(running.begin());
+    auto done = std::exchange(video->done, nullptr);
+    done(writes ? std::move(path) : std::nullopt);
+    return true;
   }
   std::vector<std::pair<TicketShareData, TicketFormat>> tickets;
   std::vector<TicketShareData> videos;
+  std::vector<Video*> running;
+  int videosStopped = 0;
   bool writes = true;
 };
 

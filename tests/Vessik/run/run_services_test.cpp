@@ -98,7 +98,9 @@ class RunServicesTest : public QObject {
     TicketShareData data;
     QVERIFY(!sharing->writeTicket(data, TicketFormat::story));
     QVERIFY(!sharing->writeTicket(data, TicketFormat::square));
-    QVERIFY(!sharing->writeVideo(data));
+    std::optional<std::optional<std::filesystem::path>> video;
+    QVERIFY(!sharing->startVideo(data, [&](auto made) { video = made; }));
+    QVERIFY(video && !*video);
     QCOMPARE(log.lines.size(), 1u);
   }
 };

@@ -10,8 +10,8 @@
 #include <fstream>
 #include <limits>
 
+#include "Vessik/look/drawn_texts.hpp"
 #include "Vessik/run/ticket_share_data.hpp"
-#include "Vessik/sharing/drawn_texts.hpp"
 #include "Vessik/sharing/ticket_paper.hpp"
 #include "Vessik/sharing/ticket_share_card.hpp"
 #include "app_test.hpp"

@@ -26,11 +26,13 @@ Item {
             compare(card.implicitHeight, data.height)
         }
 
-        function test_cardUpperCasesModelAndDetails() {
+        function test_cardHandsItsLinesToThePainter() {
             const card = createTemporaryObject(cardComponent, root, {
                 name: "summer", model: "extreme pro", details: "64 gb · 812 files" })
-            compare(findChild(card, "model").text, "EXTREME PRO")
-            compare(findChild(card, "details").text, "64 GB · 812 FILES")
+            const face = findChild(card, "face")
+            compare([face.name, face.model, face.details],
+                    ["summer", "extreme pro", "64 gb · 812 files"])
+            compare(face.scale, 1)
             compare(card.Accessible.name, "SD card labeled summer")
             compare(createTemporaryObject(cardComponent, root, {}).Accessible.name,
                     "SD card labeled ")
@@ -51,18 +53,9 @@ Item {
             compare(phone.Accessible.name, data.label)
             compare(phone.implicitWidth, 120)
             compare(phone.implicitHeight, 236)
-            for (const other of ["trust", "grid", "locked", "done"])
-                compare(findChild(phone, other).visible, other === data.screen)
-        }
-
-        function test_photoGridRepeatsColours() {
-            const phone = createTemporaryObject(phoneComponent, root, { screen: "grid" })
-            const grid = findChild(phone, "grid")
-            const tiles = Array.from(grid.children).filter(c => c.color !== undefined)
-            compare(tiles.length, 12)
-            for (let i = 0; i < 4; ++i)
-                compare(tiles[i + 8].color, tiles[i].color)
-            compare(tiles[4].color, Colors.photoTilesB[0])
+            const face = findChild(phone, "face")
+            compare(face.screen, data.screen)
+            compare(face.dark, Appearance.dark)
         }
     }
 }

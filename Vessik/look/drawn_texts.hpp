@@ -1,6 +1,7 @@
 #pragma once
-// A test seam: the share painters report every text they draw, in drawing order, to the
-// recorder alive on the painting thread. Painting without a recorder costs one pointer check.
+// A test seam: the kit's and the share pictures' painters report every text they draw, in drawing
+// order, to the recorder alive on the painting thread. Painting without a recorder costs one
+// pointer check.
 
 #include <QString>
 #include <QStringList>
