@@ -90,6 +90,7 @@ void drawLines(QPainter& p, const Lines& lines, double y, const QColor& colour) 
   p.setPen(colour);
   p.setFont(lines.font);
   for (const QString& line : lines.lines) {
+    if (p.opacity() > 0) DrawnTexts::report(line);
     p.drawText(QRectF(side, y, hubShareCardWidth - 2 * side, lines.lineHeight),
                Qt::AlignHCenter | Qt::AlignTop, line);
     y += lines.lineHeight;
@@ -99,6 +100,7 @@ void drawLines(QPainter& p, const Lines& lines, double y, const QColor& colour) 
 void drawLine(QPainter& p, const QString& text, const QFont& font, double y, const QColor& colour) {
   p.setPen(colour);
   p.setFont(font);
+  if (p.opacity() > 0) DrawnTexts::report(text);
   p.drawText(QRectF(side, y, hubShareCardWidth - 2 * side, QFontMetricsF(font).height()),
              Qt::AlignHCenter | Qt::AlignTop, text);
 }

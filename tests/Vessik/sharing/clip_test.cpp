@@ -22,6 +22,7 @@ extern "C" {
 #include "Vessik/sharing/ticket_share_card.hpp"
 #include "app_test.hpp"
 #include "look/fonts.hpp"
+#include "look/hub_share_card.hpp"
 
 using namespace vessik;
 using namespace vessik::app;
@@ -169,6 +170,26 @@ class ClipTest : public QObject {
     QVERIFY2(log.lines[0].starts_with("could not make the Share run video: ") &&
                  log.lines[0].size() > std::string("could not make the Share run video: ").size(),
              log.lines[0].c_str());
+  }
+
+  void theSortCardShowsOneSceneAtATime_data() {
+    QTest::addColumn<double>("t");
+    QTest::addColumn<QStringList>("texts");
+    QTest::newRow("1.0 s") << 1.0 << QStringList{"1 item in my Trip."};
+    QTest::newRow("6.85 s") << 6.85
+                            << QStringList{"1 collection and context created",
+                                           "Files safe and ready for AI editing.", "@VESSIKAPP"};
+  }
+  void theSortCardShowsOneSceneAtATime() {
+    QFETCH(double, t);
+    QFETCH(QStringList, texts);
+    HubShareData data;
+    data.folder = "Trip";
+    data.total = 1;
+    data.collections = 1;
+    DrawnTexts drawn;
+    renderHubShareCard(HubShareScript(data), t, 1);
+    QCOMPARE(drawn.texts(), texts);
   }
 
   void theSortsClipAndStillGoToTheSortsFolder() {
