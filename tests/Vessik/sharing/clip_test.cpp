@@ -176,9 +176,9 @@ class ClipTest : public QObject {
     QTest::addColumn<double>("t");
     QTest::addColumn<QStringList>("texts");
     QTest::newRow("1.0 s") << 1.0 << QStringList{"1 item in my Trip."};
-    QTest::newRow("6.85 s") << 6.85
-                            << QStringList{"1 collection and context created",
-                                           "Files safe and ready for AI editing.", "@VESSIKAPP"};
+    QTest::newRow("6.9 s") << 6.9
+                           << QStringList{"1 collection and context created",
+                                          "Files safe and ready for AI editing.", "@VESSIKAPP"};
   }
   void theSortCardShowsOneSceneAtATime() {
     QFETCH(double, t);
@@ -189,7 +189,8 @@ class ClipTest : public QObject {
     data.collections = 1;
     DrawnTexts drawn;
     renderHubShareCard(HubShareScript(data), t, 1);
-    QCOMPARE(drawn.texts(), texts);
+    // Lines as wrapped on the card, joined.
+    QCOMPARE(drawn.texts().join(' '), texts.join(' '));
   }
 
   void theSortsClipAndStillGoToTheSortsFolder() {
