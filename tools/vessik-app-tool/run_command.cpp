@@ -379,6 +379,23 @@ class ReportingJobs : public ForwardingJobs {
   std::function<void(const char*)> started_;
 };
 
+/// The claim ticket's pictures, without the share clip: a clip takes tens of seconds to encode,
+/// so only a run asked to wait for it (--until share) makes one.
+class TicketsOnly : public Sharing {
+ public:
+  explicit TicketsOnly(std::shared_ptr<Sharing> inner) : inner_(std::move(inner)) {}
+  std::optional<fs::path> writeTicket(const TicketShareData& data, TicketFormat format) override {
+    return inner_->writeTicket(data, format);
+  }
+  std::unique_ptr<ShareVideoJob> startVideo(const TicketShareData&, VideoDone done) override {
+    if (done) done(std::nullopt);
+    return nullptr;
+  }
+
+ private:
+  std::shared_ptr<Sharing> inner_;
+};
+
 /// The desktop of a tool without a screen: notifications are printed, file-manager calls do
 /// nothing, an eject answers as told, and the app is in front only with --active.
 class ToolDesktop : public Desktop {
@@ -1051,7 +1068,8 @@ int Runner::exec() {
   services.assistant = std::make_shared<AgentDesk>(*setup_);
   services.notes = NotesDescriber::ofThisComputer();
   services.review = ReviewChecks::ofThisComputer();
-  services.sharing = ticketSharing();
+  services.sharing =
+      o_.after.untilShare ? ticketSharing() : std::make_shared<TicketsOnly>(ticketSharing());
   const DeviceSources& sources = fixture_->sources();
   after_ = std::make_unique<AfterRun>(
       o_.after, clock(),
