@@ -18,15 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class QuietDesktop : public Desktop {
- public:
-  void notify(const std::string&, const std::string&) override {}
-  void reveal(const std::vector<fs::path>&) override {}
-  void open(const fs::path&) override {}
-  std::optional<std::string> eject(const fs::path&) override { return std::nullopt; }
-  bool appActive() const override { return true; }
-};
-
 struct Folder {
   ShootCollections shoot;
   std::vector<FileNote> notes;
@@ -69,7 +60,7 @@ std::unique_ptr<SortedShootModel> modelOf(const Folder& folder) {
   };
   s.saveCollections = [](const ShootCollections&, const fs::path&, const std::optional<fs::path>&) {
   };
-  s.desktop = std::make_shared<QuietDesktop>();
+  s.desktop = Desktop::quiet();
   s.editor = [] { return std::optional<fs::path>(); };
   return std::make_unique<SortedShootModel>(
       SortedShootRef{{"/media/bench/A"}, {"A"}, "", std::nullopt, "Bench"}, std::move(s));

@@ -28,15 +28,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class QuietDesktop : public Desktop {
- public:
-  void notify(const std::string&, const std::string&) override {}
-  void reveal(const std::vector<fs::path>&) override {}
-  void open(const fs::path&) override {}
-  std::optional<std::string> eject(const fs::path&) override { return std::nullopt; }
-  bool appActive() const override { return true; }
-};
-
 double peakResidentMegabytes() {
   std::ifstream status("/proc/self/status");
   std::string line;
@@ -73,7 +64,7 @@ void BM_ScrollTwoThousandClips(benchmark::State& state) {
     }
     return notes;
   };
-  services.desktop = std::make_shared<QuietDesktop>();
+  services.desktop = Desktop::quiet();
   services.exportsFolder = work.filePath("exports").toStdString();
   SortedShootModel model(SortedShootRef{{root}, {"Card"}, "", std::nullopt, "Lisbon"},
                          std::move(services));

@@ -22,15 +22,6 @@ namespace {
 
 QTemporaryDir* work = nullptr;
 
-class QuietDesktop : public Desktop {
- public:
-  void notify(const std::string&, const std::string&) override {}
-  void reveal(const std::vector<fs::path>&) override {}
-  void open(const fs::path&) override {}
-  std::optional<std::string> eject(const fs::path&) override { return std::nullopt; }
-  bool appActive() const override { return true; }
-};
-
 const fs::path& bigJpeg() {
   static const fs::path file = [] {
     const fs::path at = fs::path(work->path().toStdString()) / "big.jpg";
@@ -97,7 +88,7 @@ void BM_OverviewFirstFrame(benchmark::State& state) {
   sorterServices.storeFolder = work->filePath("store").toStdString();
   sorterServices.userDataFolder = work->filePath("data").toStdString();
   sorterServices.keepAwake = [](bool, const std::string&) {};
-  sorterServices.desktop = std::make_shared<QuietDesktop>();
+  sorterServices.desktop = Desktop::quiet();
   FolderSorter sorter(std::move(sorterServices));
   sorter.setSorts(sorts);
   LibraryServices services;
@@ -108,7 +99,7 @@ void BM_OverviewFirstFrame(benchmark::State& state) {
   services.readCatalog = [](const fs::path&, const std::optional<fs::path>&) {
     return std::vector<FileNote>{};
   };
-  services.desktop = std::make_shared<QuietDesktop>();
+  services.desktop = Desktop::quiet();
   SortedLibrary library(&sorter, std::move(services));
   Thumbnails::Services thumbServices;
   thumbServices.scale = [] { return 1.0; };

@@ -281,6 +281,18 @@ class NoSharing : public Sharing {
 
 std::shared_ptr<Desktop> Desktop::ofThisComputer() { return std::make_shared<SessionDesktop>(); }
 
+std::shared_ptr<Desktop> Desktop::quiet() {
+  class Quiet : public Desktop {
+   public:
+    void notify(const std::string&, const std::string&) override {}
+    void reveal(const std::vector<std::filesystem::path>&) override {}
+    void open(const std::filesystem::path&) override {}
+    std::optional<std::string> eject(const std::filesystem::path&) override { return std::nullopt; }
+    bool appActive() const override { return true; }
+  };
+  return std::make_shared<Quiet>();
+}
+
 std::shared_ptr<NotesDescriber> NotesDescriber::ofThisComputer() {
   return std::make_shared<LocalNotesDescriber>();
 }

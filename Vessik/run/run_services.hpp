@@ -74,6 +74,9 @@ class Desktop {
 
   /// The session's notification service and file manager, UDisks2 for ejecting (all on D-Bus).
   static std::shared_ptr<Desktop> ofThisComputer();
+  /// A desktop that shows and opens nothing, ejects every drive and always has the focus: for
+  /// screens drawn or timed without a session.
+  static std::shared_ptr<Desktop> quiet();
 };
 
 /// The assistant with the brain the user chose (the run model's AgentDesk).

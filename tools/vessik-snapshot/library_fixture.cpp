@@ -17,15 +17,6 @@ namespace vessik::app::snapshot {
 namespace fs = std::filesystem;
 namespace {
 
-class QuietDesktop : public Desktop {
- public:
-  void notify(const std::string&, const std::string&) override {}
-  void reveal(const std::vector<fs::path>&) override {}
-  void open(const fs::path&) override {}
-  std::optional<std::string> eject(const fs::path&) override { return std::nullopt; }
-  bool appActive() const override { return true; }
-};
-
 std::string jsonText(const QVariant& value) {
   return QJsonDocument::fromVariant(value).toJson(QJsonDocument::Compact).toStdString();
 }
@@ -96,7 +87,7 @@ std::unique_ptr<LibraryFixture> libraryFromFixture(const QVariant& given, QStrin
   sorterServices.storeFolder = fixture->store.filePath("store").toStdString();
   sorterServices.userDataFolder = fixture->store.filePath("data").toStdString();
   sorterServices.keepAwake = [](bool, const std::string&) {};
-  sorterServices.desktop = std::make_shared<QuietDesktop>();
+  sorterServices.desktop = Desktop::quiet();
   sorterServices.isInternal = [](const fs::path&) { return std::optional<bool>(false); };
   sorterServices.onCard = [](const fs::path&) { return false; };
   fixture->sorter = std::make_unique<FolderSorter>(std::move(sorterServices));
@@ -117,7 +108,7 @@ std::unique_ptr<LibraryFixture> libraryFromFixture(const QVariant& given, QStrin
   };
   services.saveCollections = [](const ShootCollections&, const fs::path&,
                                 const std::optional<fs::path>&) {};
-  services.desktop = std::make_shared<QuietDesktop>();
+  services.desktop = Desktop::quiet();
   services.editor = [raw] { return raw->editor; };
   services.launch = [](const Command&) { return false; };
   services.exportsFolder = fixture->store.filePath("exports").toStdString();

@@ -25,15 +25,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class QuietDesktop : public Desktop {
- public:
-  void notify(const std::string&, const std::string&) override {}
-  void reveal(const std::vector<fs::path>&) override {}
-  void open(const fs::path&) override {}
-  std::optional<std::string> eject(const fs::path&) override { return std::nullopt; }
-  bool appActive() const override { return true; }
-};
-
 FootageCollection collectionOf(std::string id, std::string name, std::vector<std::string> paths) {
   return FootageCollection(std::move(id), std::move(name), "ABC", FootageCollection::Source::files,
                            std::move(paths));
@@ -68,7 +59,7 @@ class LibraryViewsTest : public QObject {
     s.storeFolder = folders_->path("store");
     s.userDataFolder = folders_->path("data");
     s.keepAwake = [](bool, const std::string&) {};
-    s.desktop = std::make_shared<QuietDesktop>();
+    s.desktop = Desktop::quiet();
     sorter_ = std::make_unique<FolderSorter>(std::move(s));
     sorter_->setSorts(sorts);
     LibraryServices services;
@@ -83,7 +74,7 @@ class LibraryViewsTest : public QObject {
     };
     services.saveCollections = [](const ShootCollections&, const fs::path&,
                                   const std::optional<fs::path>&) {};
-    services.desktop = std::make_shared<QuietDesktop>();
+    services.desktop = Desktop::quiet();
     services.exportsFolder = folders_->path("exports");
     services.editor = [] { return std::optional<fs::path>(); };
     services.launch = [](const Command&) { return false; };

@@ -34,15 +34,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class QuietDesktop : public Desktop {
- public:
-  void notify(const std::string&, const std::string&) override {}
-  void reveal(const std::vector<fs::path>&) override {}
-  void open(const fs::path&) override {}
-  std::optional<std::string> eject(const fs::path&) override { return std::nullopt; }
-  bool appActive() const override { return true; }
-};
-
 // Makes the share files when asked, or fails.
 class FakeSharing : public SortSharing {
  public:
@@ -114,7 +105,7 @@ class FolderViewTest : public QObject {
     };
     s.saveCollections = [this](const ShootCollections& shoot, const fs::path&,
                                const std::optional<fs::path>&) { saved_.push_back(shoot); };
-    s.desktop = std::make_shared<QuietDesktop>();
+    s.desktop = Desktop::quiet();
     s.sharing = sharing_;
     s.exportsFolder = folders_->path("exports");
     const fs::path entry = folders_->path("editor.desktop");
