@@ -15,6 +15,7 @@
 
 #include "Vessik/frontdesk/guest_list.hpp"
 #include "qml/clock.hpp"
+#include "quick_scene_bench.hpp"
 
 Q_IMPORT_QML_PLUGIN(Vessik_LookPlugin)
 Q_IMPORT_QML_PLUGIN(Vessik_MirrorPlugin)
@@ -112,19 +113,7 @@ struct Desk {
 
 void BM_FrontDeskFirstFrame(benchmark::State& state) {
   vessik::app::ClockSingleton::instance()->setNow(0);
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto desk = std::make_unique<Desk>();
-    if (!desk->make()) {
-      state.SkipWithError("the desk did not load");
-      return;
-    }
-    state.ResumeTiming();
-    benchmark::DoNotOptimize(desk->window.grabWindow());
-    state.PauseTiming();
-    desk.reset();
-    state.ResumeTiming();
-  }
+  vessik::bench::firstFramesOf<Desk>(state);
 }
 BENCHMARK(BM_FrontDeskFirstFrame)->Unit(benchmark::kMillisecond);
 
@@ -148,12 +137,4 @@ BENCHMARK(BM_FrontDeskFrameAfterACount)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  qputenv("QT_QUICK_BACKEND", "software");
-  QGuiApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return vessik::bench::runQuickBenchmarks(argc, argv); }

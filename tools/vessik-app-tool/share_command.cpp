@@ -203,28 +203,15 @@ int runShareCommand(const std::vector<std::string>& args) {
     }
     return 0;
   }
-  if (args[0] == "sort-clip") {
+  if (args[0] == "sort-clip" || args[0] == "run-clip") {
     const auto data = parsed(flag("--data"));
     if (!data || !positional.empty()) return 2;
     std::promise<std::optional<std::filesystem::path>> ended;
     try {
       media::ShareClipJob job(
-          hubShareClipOrder(hubShareDataFromJson(*data), shareCachesFolder()),
-          [&](std::optional<std::filesystem::path> clip) { ended.set_value(std::move(clip)); });
-      const auto clip = ended.get_future().get();
-      print(json::Value{{"clip", clip ? json::Value(clip->string()) : json::Value()}});
-    } catch (const std::exception& error) {
-      return answer(std::string(error.what()));
-    }
-    return 0;
-  }
-  if (args[0] == "run-clip") {
-    const auto data = parsed(flag("--data"));
-    if (!data || !positional.empty()) return 2;
-    std::promise<std::optional<std::filesystem::path>> ended;
-    try {
-      media::ShareClipJob job(
-          runShareClipOrder(ticketShareDataFromJson(*data), TicketShareCard::ticketsFolder()),
+          args[0] == "sort-clip"
+              ? hubShareClipOrder(hubShareDataFromJson(*data), shareCachesFolder())
+              : runShareClipOrder(ticketShareDataFromJson(*data), TicketShareCard::ticketsFolder()),
           [&](std::optional<std::filesystem::path> clip) { ended.set_value(std::move(clip)); });
       const auto clip = ended.get_future().get();
       print(json::Value{{"clip", clip ? json::Value(clip->string()) : json::Value()}});
