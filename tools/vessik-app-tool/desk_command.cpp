@@ -30,11 +30,11 @@
 #include "Vessik/foundation/setup_store.hpp"
 #include "Vessik/frontdesk/front_desk_model.hpp"
 #include "engine/backup/sources/volume_inspector.hpp"
-#include "engine/core/atomic_file.hpp"
 #include "engine/core/json.hpp"
 #include "engine/core/process_end.hpp"
 #include "engine/devices/media_capture_dates.hpp"
 #include "engine/tidy/folder_look.hpp"
+#include "fixture_disks.hpp"
 #include "tool_args.hpp"
 #include "virtual_clock.hpp"
 
@@ -164,22 +164,14 @@ class Fixture : public VolumeInspector {
 
   /// Writes the mount table of the plugged volumes; the caller holds the lock.
   void rewrite() {
-    std::string table;
-    auto& udev = *sources.udevFixture;
-    udev.clear();
-    for (const Entry& e : volumes_) {
-      if (!e.mounted) continue;
-      const std::string device = "vessikdesk" + std::to_string(e.device);
-      table += std::to_string(40 + e.device) + " 1 8:" + std::to_string(e.device * 16) + " / " +
-               mountEscaped(e.arg.dir.string()) + " rw - vfat /dev/" + device + " rw\n";
-      udev[device] = {{"ID_FS_LABEL", e.arg.label}, {"ID_FS_UUID", e.arg.uuid}};
-    }
-    writeFileAtomically(sources.mountInfo, table);
+    FixtureMounts mounts;
+    for (const Entry& e : volumes_)
+      if (e.mounted) mounts.add("vessikdesk", e.device, e.arg.label, e.arg.dir, e.arg.uuid, "vfat");
+    mounts.writeTo(sources);
   }
   DeviceSources sources;
 
  private:
-  // The mount table escapes blanks, tabs, newlines and backslashes in octal.
   struct Entry {
     VolumeArg arg;
     bool mounted = false;
@@ -187,15 +179,8 @@ class Fixture : public VolumeInspector {
   };
   /// The volume whose folder holds path, the deepest one.
   const Entry* holding(const fs::path& path) const {
-    const fs::path normal = fs::absolute(path).lexically_normal();
-    const Entry* best = nullptr;
-    for (const Entry& e : volumes_) {
-      const auto [end, rest] =
-          std::mismatch(e.arg.dir.begin(), e.arg.dir.end(), normal.begin(), normal.end());
-      if (end != e.arg.dir.end()) continue;
-      if (!best || e.arg.dir.string().size() > best->arg.dir.string().size()) best = &e;
-    }
-    return best;
+    return deepestHolding(volumes_, path,
+                          [](const Entry& e) -> const fs::path& { return e.arg.dir; });
   }
   static fs::path existing(fs::path path) {
     std::error_code error;

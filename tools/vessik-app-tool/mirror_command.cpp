@@ -25,7 +25,6 @@
 #include "engine/backup/records/run_control.hpp"
 #include "engine/backup/sources/no_embedded_dates.hpp"
 #include "engine/backup/sources/volume_inspector.hpp"
-#include "engine/core/atomic_file.hpp"
 #include "engine/core/json.hpp"
 #include "engine/core/process_end.hpp"
 #include "mirror_replay.hpp"
@@ -33,6 +32,7 @@
 // Qt's emit keyword would clash with the engine's parameters of that name.
 #undef emit
 #include "engine/vessik_engine.hpp"
+#include "fixture_disks.hpp"
 #include "tool_args.hpp"
 
 using namespace vessik;
@@ -134,14 +134,10 @@ class FixtureDrives : public VolumeInspector {
     sources_.sysfs = folder / "sys";
     sources_.udevFixture = std::map<std::string, DeviceProperties>();
     std::vector<fs::path> roots;
-    std::string table;
+    FixtureMounts mounts;
     int device = 0;
     for (const VolumeArg& d : options.drives) {
-      ++device;
-      const std::string name = "vessikfix" + std::to_string(device);
-      table += std::to_string(40 + device) + " 1 8:" + std::to_string(device * 16) + " / " +
-               mountEscaped(d.dir.string()) + " rw - ext4 /dev/" + name + " rw\n";
-      (*sources_.udevFixture)[name] = {{"ID_FS_LABEL", d.label}, {"ID_FS_UUID", d.uuid}};
+      mounts.add("vessikfix", ++device, d.label, d.dir, d.uuid, "ext4");
       if (std::find(roots.begin(), roots.end(), d.dir.parent_path()) == roots.end())
         roots.push_back(d.dir.parent_path());
     }
@@ -152,20 +148,14 @@ class FixtureDrives : public VolumeInspector {
       capacity.totalBytes = totalBytes(point).value_or(0);
       return capacity;
     };
-    writeFileAtomically(sources_.mountInfo, table);
+    mounts.writeTo(sources_);
   }
   const DeviceSources& sources() const { return sources_; }
 
   /// The drive folder holding path, or none.
   const VolumeArg* holding(const fs::path& path) const {
-    const fs::path normal = fs::absolute(path).lexically_normal();
-    const VolumeArg* best = nullptr;
-    for (const VolumeArg& d : options_.drives) {
-      const auto rel = normal.lexically_relative(d.dir);
-      if (rel.empty() || *rel.begin() == "..") continue;
-      if (!best || d.dir.string().size() > best->dir.string().size()) best = &d;
-    }
-    return best;
+    return deepestHolding(options_.drives, path,
+                          [](const VolumeArg& d) -> const fs::path& { return d.dir; });
   }
 
   bool isMounted(const fs::path& folder) const override {

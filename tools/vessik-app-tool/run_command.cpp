@@ -51,12 +51,12 @@
 #include "engine/backup/records/engine_error.hpp"
 #include "engine/backup/records/engine_event.hpp"
 #include "engine/backup/records/plan_report.hpp"
-#include "engine/core/atomic_file.hpp"
 #include "engine/core/json.hpp"
 #include "engine/core/process_end.hpp"
 #include "engine/core/text.hpp"
 #include "engine/devices/media_capture_dates.hpp"
 #include "engine/devices/phone_layer.hpp"
+#include "fixture_disks.hpp"
 #include "hash_hold.hpp"
 #include "run_after.hpp"
 #include "run_carry.hpp"
@@ -81,9 +81,7 @@ struct Options {
   std::optional<std::vector<fs::path>> roots;
   bool autopilot = false;
   bool trace = false;
-  std::map<std::string, std::int64_t> free, total;
-  std::set<std::string> internal;
-  std::vector<std::vector<std::string>> sameDisk;
+  DiskAnswers disks;
   std::optional<fs::path> replayPlan;
   std::optional<std::string> replayArchive;
   std::vector<std::pair<double, std::string>> actions;
@@ -114,12 +112,7 @@ Options parseOptions(const std::vector<std::string>& args) {
       if (i + 1 >= args.size()) throw std::invalid_argument(flag + " needs a value");
       return args[++i];
     };
-    auto labelBytes = [&](std::map<std::string, std::int64_t>& into) {
-      const std::string text = value();
-      const auto eq = text.rfind('=');
-      if (eq == std::string::npos || eq == 0) throw std::invalid_argument("expected LABEL=BYTES");
-      into[text.substr(0, eq)] = bytesArg(text.substr(eq + 1));
-    };
+    if (o.disks.read(flag, value)) continue;
     if (flag == "--card") {
       o.card = fs::absolute(value()).lexically_normal();
     } else if (flag == "--phone-fixture") {
@@ -142,14 +135,6 @@ Options parseOptions(const std::vector<std::string>& args) {
       o.autopilot = true;
     } else if (flag == "--trace") {
       o.trace = true;
-    } else if (flag == "--free") {
-      labelBytes(o.free);
-    } else if (flag == "--total") {
-      labelBytes(o.total);
-    } else if (flag == "--internal") {
-      o.internal.insert(value());
-    } else if (flag == "--same-disk") {
-      o.sameDisk.push_back(splitList(value(), ','));
     } else if (flag == "--replay-plan") {
       o.replayPlan = value();
     } else if (flag == "--replay-archive") {
@@ -282,17 +267,10 @@ class FixtureVolumes : public VolumeInspector {
   }
   void rewrite() {
     std::lock_guard lock(mutex_);
-    std::string table;
-    auto& udev = *sources_.udevFixture;
-    udev.clear();
-    for (const Volume& v : volumes_) {
-      if (!v.mounted) continue;
-      const std::string device = "vessikfix" + std::to_string(v.device);
-      table += std::to_string(40 + v.device) + " 1 8:" + std::to_string(v.device * 16) + " / " +
-               mountEscaped(v.dir.string()) + " rw - vfat /dev/" + device + " rw\n";
-      udev[device] = {{"ID_FS_LABEL", v.label}, {"ID_FS_UUID", v.uuid}};
-    }
-    writeFileAtomically(sources_.mountInfo, table);
+    FixtureMounts mounts;
+    for (const Volume& v : volumes_)
+      if (v.mounted) mounts.add("vessikfix", v.device, v.label, v.dir, v.uuid, "vfat");
+    mounts.writeTo(sources_);
   }
   const DeviceSources& sources() const { return sources_; }
   DeviceSources& sources() { return sources_; }
@@ -305,36 +283,21 @@ class FixtureVolumes : public VolumeInspector {
     return v ? v->mounted : true;
   }
   std::optional<std::string> deviceID(const fs::path& path) const override {
-    std::string label = labelOf(path);
-    for (const auto& group : options_.sameDisk)
-      if (std::find(group.begin(), group.end(), label) != group.end()) label = group.front();
-    return "disk:" + label;
+    return options_.disks.deviceID(labelOf(path));
   }
   std::optional<std::int64_t> freeBytes(const fs::path& path) const override {
-    auto it = options_.free.find(labelOf(path));
-    if (it != options_.free.end()) return it->second;
-    return spaceOf(path, false);
+    return options_.disks.freeBytes(labelOf(path), path);
   }
   bool isInternal(const fs::path& path) const override {
-    const std::string label = labelOf(path);
-    return label == thisComputer || options_.internal.count(label);
+    return options_.disks.isInternal(labelOf(path));
   }
   std::optional<std::int64_t> totalBytes(const fs::path& path) const override {
-    auto it = options_.total.find(labelOf(path));
-    if (it != options_.total.end()) return it->second;
-    return spaceOf(path, true);
+    return options_.disks.totalBytes(labelOf(path), path);
   }
 
  private:
   const Volume* holding(const fs::path& path) const {
-    const fs::path normal = fs::absolute(path).lexically_normal();
-    const Volume* best = nullptr;
-    for (const Volume& v : volumes_) {
-      auto rel = normal.lexically_relative(v.dir);
-      if (rel.empty() || *rel.begin() == "..") continue;
-      if (!best || v.dir.string().size() > best->dir.string().size()) best = &v;
-    }
-    return best;
+    return deepestHolding(volumes_, path, [](const Volume& v) -> const fs::path& { return v.dir; });
   }
   std::string labelOf(const fs::path& path) const {
     std::lock_guard lock(mutex_);

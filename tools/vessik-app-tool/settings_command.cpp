@@ -18,7 +18,7 @@
 #include "Vessik/settings/login_item.hpp"
 #include "Vessik/settings/settings_model.hpp"
 #include "Vessik/settingswords/camera_lines.hpp"
-#include "engine/core/atomic_file.hpp"
+#include "fixture_disks.hpp"
 #include "tool_args.hpp"
 
 using namespace vessik;
@@ -32,9 +32,7 @@ struct Options {
   fs::path store = storeFolder();
   std::vector<VolumeArg> drives;
   std::optional<std::vector<fs::path>> roots;
-  std::map<std::string, std::int64_t> free, total;
-  std::set<std::string> internal;
-  std::vector<std::vector<std::string>> sameDisk;
+  DiskAnswers disks;
   std::optional<fs::path> autostart;
   std::vector<std::string> ops;
 };
@@ -48,23 +46,19 @@ class ToolDisks : public VolumeInspector {
     sources_.sysfs = folder / "sys";
     sources_.udevFixture = std::map<std::string, DeviceProperties>();
     std::vector<fs::path> roots = o.roots.value_or(std::vector<fs::path>{});
-    std::string table;
+    FixtureMounts mounts;
     int n = 0;
     for (const VolumeArg& d : o.drives) {
-      ++n;
       if (!o.roots && std::find(roots.begin(), roots.end(), d.dir.parent_path()) == roots.end())
         roots.push_back(d.dir.parent_path());
-      const std::string device = "vessiktool" + std::to_string(n);
-      table += std::to_string(40 + n) + " 1 8:" + std::to_string(n * 16) + " / " +
-               mountEscaped(d.dir.string()) + " rw - ext4 /dev/" + device + " rw\n";
-      (*sources_.udevFixture)[device] = {{"ID_FS_LABEL", d.label}, {"ID_FS_UUID", d.uuid}};
+      mounts.add("vessiktool", ++n, d.label, d.dir, d.uuid, "ext4");
     }
     sources_.roots = roots;
     sources_.capacityFixture = [this](const fs::path& point) {
       return std::optional<Capacity>(
           Capacity{freeBytes(point).value_or(0), totalBytes(point).value_or(0)});
     };
-    writeFileAtomically(sources_.mountInfo, table);
+    mounts.writeTo(sources_);
   }
   const DeviceSources& sources() const { return sources_; }
 
@@ -73,36 +67,23 @@ class ToolDisks : public VolumeInspector {
     return fs::is_directory(folder, error);
   }
   std::optional<std::string> deviceID(const fs::path& path) const override {
-    std::string label = labelOf(path);
-    for (const auto& group : o_.sameDisk)
-      if (std::find(group.begin(), group.end(), label) != group.end()) label = group.front();
-    return "disk:" + label;
+    return o_.disks.deviceID(labelOf(path));
   }
   std::optional<std::int64_t> freeBytes(const fs::path& path) const override {
-    auto found = o_.free.find(labelOf(path));
-    if (found != o_.free.end()) return found->second;
-    return spaceOf(path, false);
+    return o_.disks.freeBytes(labelOf(path), path);
   }
   bool isInternal(const fs::path& path) const override {
-    const std::string label = labelOf(path);
-    return label == thisComputer || o_.internal.count(label);
+    return o_.disks.isInternal(labelOf(path));
   }
   std::optional<std::int64_t> totalBytes(const fs::path& path) const override {
-    auto found = o_.total.find(labelOf(path));
-    if (found != o_.total.end()) return found->second;
-    return spaceOf(path, true);
+    return o_.disks.totalBytes(labelOf(path), path);
   }
 
  private:
   std::string labelOf(const fs::path& path) const {
-    const fs::path normal = fs::absolute(path).lexically_normal();
-    const VolumeArg* best = nullptr;
-    for (const VolumeArg& d : o_.drives) {
-      const auto rel = normal.lexically_relative(d.dir);
-      if (rel.empty() || *rel.begin() == "..") continue;
-      if (!best || d.dir.string().size() > best->dir.string().size()) best = &d;
-    }
-    return best ? best->label : thisComputer;
+    const VolumeArg* d = deepestHolding(
+        o_.drives, path, [](const VolumeArg& v) -> const fs::path& { return v.dir; });
+    return d ? d->label : thisComputer;
   }
 
   const Options& o_;
@@ -119,12 +100,7 @@ Options parse(const std::vector<std::string>& args) {
       if (i + 1 >= args.size()) throw std::invalid_argument(flag + " needs a value");
       return args[++i];
     };
-    auto labelBytes = [&](std::map<std::string, std::int64_t>& into) {
-      const std::string text = value();
-      const auto eq = text.rfind('=');
-      if (eq == std::string::npos || eq == 0) throw std::invalid_argument("expected LABEL=BYTES");
-      into[text.substr(0, eq)] = bytesArg(text.substr(eq + 1));
-    };
+    if (o.disks.read(flag, value)) continue;
     if (flag == "--store") {
       o.store = fs::absolute(value());
     } else if (flag == "--drive") {
@@ -133,14 +109,6 @@ Options parse(const std::vector<std::string>& args) {
       std::vector<fs::path> roots;
       for (const std::string& r : splitList(value(), ',')) roots.push_back(fs::absolute(r));
       o.roots = roots;
-    } else if (flag == "--free") {
-      labelBytes(o.free);
-    } else if (flag == "--total") {
-      labelBytes(o.total);
-    } else if (flag == "--internal") {
-      o.internal.insert(value());
-    } else if (flag == "--same-disk") {
-      o.sameDisk.push_back(splitList(value(), ','));
     } else if (flag == "--autostart") {
       o.autostart = fs::absolute(value());
     } else {

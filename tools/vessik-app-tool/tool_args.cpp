@@ -60,6 +60,8 @@ std::string mountEscaped(const std::string& path) {
       out += "\\040";
     else if (c == '\t')
       out += "\\011";
+    else if (c == '\n')
+      out += "\\012";
     else if (c == '\\')
       out += "\\134";
     else

@@ -27,7 +27,7 @@ struct VolumeArg {
 };
 VolumeArg volumeArg(const std::string& text);
 
-/// A path as a mount table writes it: space, tab and backslash as octal escapes.
+/// A path as a mount table writes it: space, tab, line feed and backslash as octal escapes.
 std::string mountEscaped(const std::string& path);
 /// Free (or, with total, all) bytes of the file system holding path, asked of its nearest
 /// existing folder; none when the file system does not answer.
