@@ -34,7 +34,7 @@
 #include "engine/core/process_end.hpp"
 #include "engine/devices/media_capture_dates.hpp"
 #include "engine/tidy/folder_look.hpp"
-#include "fixture_disks.hpp"
+#include "fixture_mounts.hpp"
 #include "tool_args.hpp"
 #include "virtual_clock.hpp"
 

@@ -32,7 +32,7 @@
 // Qt's emit keyword would clash with the engine's parameters of that name.
 #undef emit
 #include "engine/vessik_engine.hpp"
-#include "fixture_disks.hpp"
+#include "fixture_mounts.hpp"
 #include "tool_args.hpp"
 
 using namespace vessik;

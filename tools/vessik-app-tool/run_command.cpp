@@ -56,7 +56,7 @@
 #include "engine/core/text.hpp"
 #include "engine/devices/media_capture_dates.hpp"
 #include "engine/devices/phone_layer.hpp"
-#include "fixture_disks.hpp"
+#include "fixture_mounts.hpp"
 #include "hash_hold.hpp"
 #include "run_after.hpp"
 #include "run_carry.hpp"

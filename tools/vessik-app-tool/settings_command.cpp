@@ -18,7 +18,7 @@
 #include "Vessik/settings/login_item.hpp"
 #include "Vessik/settings/settings_model.hpp"
 #include "Vessik/settingswords/camera_lines.hpp"
-#include "fixture_disks.hpp"
+#include "fixture_mounts.hpp"
 #include "tool_args.hpp"
 
 using namespace vessik;

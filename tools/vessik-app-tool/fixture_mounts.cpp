@@ -1,4 +1,4 @@
-#include "fixture_disks.hpp"
+#include "fixture_mounts.hpp"
 
 #include <algorithm>
 #include <stdexcept>
