@@ -21,6 +21,7 @@
 #include "Vessik/onboarding/onboarding_fields.hpp"
 #include "Vessik/onboarding/onboarding_model.hpp"
 #include "engine/core/json.hpp"
+#include "private_bus.hpp"
 
 using namespace vessik;
 using namespace vessik::app;
@@ -44,40 +45,6 @@ void print(const json::Value& value) {
   std::printf("%s\n", json::writeLine(value).c_str());
   std::fflush(stdout);
 }
-
-/// A dbus-daemon of the tool's own, naming no service folders, so nothing of the machine starts.
-class PrivateBus {
- public:
-  ~PrivateBus() {
-    if (daemon_.state() == QProcess::NotRunning) return;
-    daemon_.terminate();
-    daemon_.waitForFinished(5000);
-  }
-  std::optional<QString> start() {
-    if (QStandardPaths::findExecutable("dbus-daemon").isEmpty() || !dir_.isValid()) return {};
-    QFile config(dir_.filePath("bus.conf"));
-    if (!config.open(QIODevice::WriteOnly)) return {};
-    config.write(
-        "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-        " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-        "<busconfig><type>session</type><listen>unix:dir=" +
-        dir_.path().toUtf8() +
-        "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
-        "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
-        "<allow own=\"*\"/></policy></busconfig>\n");
-    config.close();
-    daemon_.start("dbus-daemon",
-                  {"--config-file=" + config.fileName(), "--nofork", "--print-address=1"});
-    if (!daemon_.waitForStarted()) return {};
-    while (!daemon_.canReadLine())
-      if (!daemon_.waitForReadyRead(10'000)) return {};
-    return QString::fromUtf8(daemon_.readLine()).trimmed();
-  }
-
- private:
-  QTemporaryDir dir_;
-  QProcess daemon_;
-};
 
 struct Op {
   std::string name;
@@ -346,18 +313,18 @@ int runOnboarding(const std::vector<std::string>& args, QCoreApplication& app) {
     }
   }
   if (ops.empty()) return 2;
-  PrivateBus bus;
+  tool::PrivateBus bus;
   ToolNotificationServer server;
   if (notify) {
-    const auto address = bus.start();
-    if (!address) {
+    const QString address = bus.start();
+    if (address.isEmpty()) {
       std::fprintf(stderr, "vessik-app-tool: no private dbus-daemon here\n");
       return 1;
     }
     // The app's session bus is this one from its first use on.
-    qputenv("DBUS_SESSION_BUS_ADDRESS", address->toUtf8());
+    qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
     if (*notify == "present") {
-      QDBusConnection own = QDBusConnection::connectToBus(*address, "notification server");
+      QDBusConnection own = QDBusConnection::connectToBus(address, "notification server");
       if (!own.registerService("org.freedesktop.Notifications") ||
           !own.registerObject("/org/freedesktop/Notifications", &server,
                               QDBusConnection::ExportAllSlots))
