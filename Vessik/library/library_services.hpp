@@ -28,7 +28,8 @@ class SortSharing {
  public:
   virtual ~SortSharing() = default;
   /// Each gives the file written, or none (a log line says why). writeVideo returns once the
-  /// clip is made.
+  /// clip is made. Both may be called on any thread (the folder model writes the picture on the
+  /// clip's thread).
   virtual std::optional<std::filesystem::path> writeVideo(const HubShareData& data) = 0;
   virtual std::optional<std::filesystem::path> writePNG(const HubShareData& data) = 0;
   /// Starts the clip and returns at once: done gets writeVideo's answer once, on any thread, and

@@ -9,6 +9,7 @@
 
 #include "Vessik/foundation/clock.hpp"
 #include "Vessik/library/tile_subtitle.hpp"
+#include "Vessik/run/background.hpp"
 #include "Vessik/runwords/text_helpers.hpp"
 #include "Vessik/sortwords/folder_view_words.hpp"
 #include "Vessik/sortwords/hub_layout.hpp"
@@ -51,7 +52,8 @@ std::optional<fs::path> desktopFolder() {
 SortedShootModel::SortedShootModel(SortedShootRef ref, LibraryServices services, QObject* parent)
     : QObject(parent),
       ref_(std::move(ref)),
-      services_(LibraryServices::ofThisComputer(std::move(services))) {
+      services_(LibraryServices::ofThisComputer(std::move(services))),
+      relay_(std::make_shared<GuiRelay>(this)) {
   shoot_.folder = ref_.folder;
   shoot_.made = services_.clock->now();
   for (const fs::path& root : ref_.roots) {
@@ -65,6 +67,12 @@ SortedShootModel::SortedShootModel(SortedShootRef ref, LibraryServices services,
   if (const auto it = saved.find(ref_.folder); it != saved.end()) shoot_ = std::move(it->second);
   notes_ = shootNotes(shoot_, services_.readCatalog(*root_, ref_.notes));
   indexShoot();
+}
+
+SortedShootModel::~SortedShootModel() {
+  // Nothing comes back once the model goes; the clip stops, and is waited for, leaving no file.
+  relay_->detach();
+  shareJob_.reset();
 }
 
 void SortedShootModel::indexShoot() {
@@ -260,20 +268,33 @@ void SortedShootModel::makeShareClip() {
   data.total = static_cast<int>(shoot_.allPaths().size());
   data.collections = static_cast<int>(shoot_.collections.size());
   data.destinations = hubLayout({}, shoot_.collections);
-  const auto clip = services_.sharing->writeVideo(data);
+  // The clip is painted and encoded on the job's threads, and the picture is written there
+  // after it (even when the clip failed), so the window keeps drawing; both come back together.
+  shareJob_ =
+      services_.sharing->startVideo(data, [this, sharing = services_.sharing, relay = relay_,
+                                           data](std::optional<std::filesystem::path> clip) {
+        auto still = sharing->writePNG(data);
+        // The relay drops the answer once the model has gone.
+        relay->post([this, clip = std::move(clip), still = std::move(still)]() mutable {
+          shareClipMade(std::move(clip), std::move(still));
+        });
+      });
+}
+
+void SortedShootModel::shareClipMade(std::optional<fs::path> clip, std::optional<fs::path> still) {
+  // The job has called its last: waiting for its threads to end is short.
+  shareJob_.reset();
   if (clip != shareClip_) {
-    shareClip_ = clip;
+    shareClip_ = std::move(clip);
     emit shareClipChanged();
   }
-  // The picture is made even when the video could not be.
-  const auto still = services_.sharing->writePNG(data);
   if (still != shareStill_) {
-    shareStill_ = still;
+    shareStill_ = std::move(still);
     emit shareStillChanged();
   }
   makingClip_ = false;
   emit makingClipChanged();
-  if (shareClip_ && clip) {
+  if (shareClip_) {
     ++shareRequest_;
     emit shareRequestChanged();
   }

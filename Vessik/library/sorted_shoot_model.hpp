@@ -11,6 +11,7 @@
 #include <QVariantMap>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -23,6 +24,8 @@
 #include "engine/collections/editor_export.hpp"
 
 namespace vessik::app {
+
+class GuiRelay;
 
 class SortedShootModel : public QObject {
   Q_OBJECT
@@ -51,6 +54,8 @@ class SortedShootModel : public QObject {
   /// Reads the collections file and the catalog of the first present root; with none present,
   /// the model has no root, no collections and no notes. Writes nothing.
   SortedShootModel(SortedShootRef ref, LibraryServices services, QObject* parent = nullptr);
+  /// Stops a share clip being made and waits for it: it leaves no file.
+  ~SortedShootModel() override;
 
   const SortedShootRef& ref() const { return ref_; }
   const ShootCollections& shoot() const { return shoot_; }
@@ -116,7 +121,8 @@ class SortedShootModel : public QObject {
   void rename(const FootageCollection& collection, const std::string& namePart);
   /// Renames by id ("other" never) and saves the collections to every present root.
   void renameCollection(const std::string& id, const std::string& name);
-  /// Makes the share video and picture, one at a time.
+  /// Starts the share video and picture, one at a time, and returns at once: both are made off
+  /// the GUI thread and come back through the event loop, where makingClip ends.
   Q_INVOKABLE void makeShareClip();
   /// The editor's desktop entry, or none.
   std::optional<std::filesystem::path> finalCutURL() const { return services_.editor(); }
@@ -236,6 +242,8 @@ class SortedShootModel : public QObject {
  private:
   std::optional<std::filesystem::path> fileOf(const std::string& path) const;
   void setLastClicked(std::optional<std::string> path);
+  void shareClipMade(std::optional<std::filesystem::path> clip,
+                     std::optional<std::filesystem::path> still);
 
   SortedShootRef ref_;
   LibraryServices services_;
@@ -254,6 +262,8 @@ class SortedShootModel : public QObject {
   std::optional<std::filesystem::path> shareClip_;
   std::optional<std::filesystem::path> shareStill_;
   bool makingClip_ = false;
+  std::shared_ptr<GuiRelay> relay_;
+  std::unique_ptr<ShareVideoJob> shareJob_;  // the share video being made
   int shareRequest_ = 0;
   std::optional<bool> pendingExport_;  // xmeml, while the save dialog is asked
   std::function<void(const QString&)> trace_;

@@ -1,5 +1,7 @@
 #include "library_command.hpp"
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QObject>
 #include <cstdio>
 #include <cstdlib>
@@ -356,6 +358,8 @@ int runLibraryCommand(const std::vector<std::string>& args) {
       } else if (op == "share") {
         SortedShootModel& m = needModel();
         m.makeShareClip();
+        // The clip and the picture come back through the event loop.
+        while (m.makingClip()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         out["shareClip"] = pathOrNull(m.shareClip());
         out["shareStill"] = pathOrNull(m.shareStill());
         out["shareRequest"] = m.shareRequest();

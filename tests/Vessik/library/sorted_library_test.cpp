@@ -298,8 +298,8 @@ class SortedLibraryTest : public QObject {
     model.showInFinder();
     QCOMPARE(desktop_->revealed.back(), std::vector<fs::path>{root});
     model.makeShareClip();  // not made here: no request
+    QVERIFY(waitUntil([&] { return !model.makingClip(); }));
     QCOMPARE(model.shareRequest(), 0);
-    QVERIFY(!model.makingClip());
   }
 
   void theLibraryOpensCachesAndFollowsVolumes() {

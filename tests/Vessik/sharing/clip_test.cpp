@@ -1,5 +1,5 @@
 // The run's share clip: what its carry scene draws, and the clip the run's sharing makes, read
-// back with libavformat.
+// back with libavformat; the sort's card, clip and still, and the folder model that asks for them.
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -13,7 +13,9 @@ extern "C" {
 #include <QTest>
 #include <fstream>
 #include <future>
+#include <thread>
 
+#include "Vessik/library/sorted_shoot_model.hpp"
 #include "Vessik/look/drawn_texts.hpp"
 #include "Vessik/sharing/run_carry_painter.hpp"
 #include "Vessik/sharing/run_share_clip.hpp"
@@ -89,6 +91,51 @@ std::optional<fs::path> videoOf(const TicketShareData& data, const fs::path& fol
   auto job = ticketSharing(folder)->startVideo(
       data, [&](std::optional<fs::path> video) { ended.set_value(std::move(video)); });
   return ended.get_future().get();
+}
+
+// The sort's share as a folder model asks for it: records what is started; a test ends a clip
+// from a thread of its own, as the real job does, and sees which were dropped unfinished.
+class JobSharing : public SortSharing {
+ public:
+  struct Job : ShareVideoJob {
+    Job(JobSharing& owner, Sharing::VideoDone done) : owner(owner), done(std::move(done)) {}
+    ~Job() override {
+      if (done) ++owner.dropped;
+    }
+    JobSharing& owner;
+    Sharing::VideoDone done;
+  };
+  std::optional<fs::path> writeVideo(const HubShareData&) override { return std::nullopt; }
+  std::optional<fs::path> writePNG(const HubShareData&) override {
+    stillThread = std::this_thread::get_id();
+    return still;
+  }
+  std::unique_ptr<ShareVideoJob> startVideo(const HubShareData& data,
+                                            Sharing::VideoDone done) override {
+    started.push_back(data);
+    auto job = std::make_unique<Job>(*this, std::move(done));
+    running = job.get();
+    return job;
+  }
+  /// Ends the running clip with clip on a thread of its own.
+  void finish(std::optional<fs::path> clip) {
+    std::thread([done = std::exchange(running->done, nullptr), clip] { done(clip); }).join();
+  }
+  std::optional<fs::path> still = fs::path("/caches/sort.png");
+  std::vector<HubShareData> started;
+  Job* running = nullptr;
+  int dropped = 0;
+  std::thread::id stillThread;
+};
+
+/// A folder model of "Lisbon" on no present drive, sharing through sharing.
+std::unique_ptr<SortedShootModel> folderModel(std::shared_ptr<SortSharing> sharing) {
+  LibraryServices services;
+  services.isPresent = [](const fs::path&) { return false; };
+  services.sharing = std::move(sharing);
+  return std::make_unique<SortedShootModel>(
+      SortedShootRef{{"/media/drive/Lisbon"}, {"Drive"}, "", std::nullopt, "Lisbon"},
+      std::move(services));
 }
 
 }  // namespace
@@ -218,6 +265,55 @@ class ClipTest : public QObject {
     const QImage still(
         QString::fromStdString((sorts / "Vessik-sorted-Lisbon- day 1-2.png").string()));
     QCOMPARE(still.size(), QSize(1080, 1920));
+  }
+
+  void theFolderModelsShareComesBackThroughTheEventLoop_data() {
+    QTest::addColumn<bool>("made");
+    QTest::newRow("clip made") << true;
+    QTest::newRow("clip failed: the picture still comes, no share request") << false;
+  }
+  void theFolderModelsShareComesBackThroughTheEventLoop() {
+    QFETCH(bool, made);
+    const auto sharing = std::make_shared<JobSharing>();
+    const auto model = folderModel(sharing);
+    model->makeShareClip();
+    model->makeShareClip();  // one clip at a time: the second returns at once
+    QCOMPARE(sharing->started.size(), 1u);
+    QCOMPARE(sharing->started[0].folder, std::string("Lisbon"));
+    QVERIFY(model->makingClip());
+
+    const std::optional<fs::path> clip =
+        made ? std::optional(fs::path("/caches/sort.mp4")) : std::nullopt;
+    sharing->finish(clip);
+    // The picture was written on the clip's thread; the answer waits for the GUI thread.
+    QVERIFY(sharing->stillThread != std::this_thread::get_id());
+    QVERIFY(model->makingClip());
+    QVERIFY(!model->shareStill());
+    QVERIFY(test::waitUntil([&] { return !model->makingClip(); }));
+    QCOMPARE(model->shareClip(), clip);
+    QCOMPARE(model->shareStill(), sharing->still);
+    QCOMPARE(model->shareRequest(), made ? 1 : 0);
+    QCOMPARE(sharing->dropped, 0);
+  }
+
+  void theFolderModelsEndStopsItsClipAndLeavesNoFile() {
+    // A clip in the middle of its frames: the model's end drops it, waits for it, and nothing
+    // comes back.
+    const auto jobs = std::make_shared<JobSharing>();
+    auto model = folderModel(jobs);
+    model->makeShareClip();
+    model.reset();
+    QCOMPARE(jobs->dropped, 1);
+
+    QTemporaryDir dir;
+    const fs::path caches = dir.path().toStdString();
+    const fs::path sorts = caches / "Vessik" / "Sorts";
+    model = folderModel(sortSharing(caches));
+    model->makeShareClip();
+    QVERIFY(test::waitUntil([&] { return fs::exists(sorts / "Vessik-sorted-Lisbon-frames.mov"); }));
+    model.reset();
+    QCOMPARE(namesIn(sorts), std::vector<std::string>{});
+    QCoreApplication::processEvents();
   }
 
   void aCachesFolderThatIsAFileGivesNeitherWithALogLineEach() {

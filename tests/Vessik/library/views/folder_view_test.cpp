@@ -505,6 +505,7 @@ Item {
     // A failed render: back to the first state, no picker.
     sharing_->works = false;
     click(shown.window.get(), share);
+    settle();
     QCOMPARE(text(share), QString("Make a share clip"));
     QVERIFY(share->isEnabled());
     QVERIFY(!shown.find("sharePicker"));
