@@ -127,6 +127,7 @@ void SortedShootModel::setExpanded(std::set<std::string> expanded) {
 void SortedShootModel::setHovered(std::optional<std::string> hovered) {
   if (hovered == hovered_) return;
   hovered_ = std::move(hovered);
+  trace("set: hovered = " + (hovered_ ? quotedText(*hovered_) : QString("none")));
   emit hoveredChanged();
 }
 
@@ -135,6 +136,24 @@ void SortedShootModel::setPreview(std::optional<fs::path> preview) {
   preview_ = std::move(preview);
   trace("set: preview = " + (preview_ ? quotedText(preview_->string()) : QString("none")));
   emit previewChanged();
+}
+
+void SortedShootModel::setShareClip(std::optional<fs::path> clip) {
+  if (clip == shareClip_) return;
+  shareClip_ = std::move(clip);
+  emit shareClipChanged();
+}
+
+void SortedShootModel::setShareStill(std::optional<fs::path> still) {
+  if (still == shareStill_) return;
+  shareStill_ = std::move(still);
+  emit shareStillChanged();
+}
+
+void SortedShootModel::setMakingClip(bool making) {
+  if (making == makingClip_) return;
+  makingClip_ = making;
+  emit makingClipChanged();
 }
 
 void SortedShootModel::setLastClicked(std::optional<std::string> path) {

@@ -79,6 +79,10 @@ class SortedShootModel : public QObject {
   void setExpanded(std::set<std::string> expanded);
   void setHovered(std::optional<std::string> hovered);
   void setPreview(std::optional<std::filesystem::path> preview);
+  // For tools that draw the folder in a given state; sharing sets these itself.
+  void setShareClip(std::optional<std::filesystem::path> clip);
+  void setShareStill(std::optional<std::filesystem::path> still);
+  void setMakingClip(bool making);
 
   std::string title() const { return shootTitle(ref_); }
   bool matches(const std::string& path, const FootageCollection& collection) const;

@@ -167,6 +167,18 @@ SortedShootModel* folderFromFixture(LibraryFixture& fixture, const QString& open
       out.insert(value.toString().toStdString());
     return out;
   };
+  for (const char* key : {"checked", "expanded"}) {
+    if (map.contains(key) && map.value(key).typeId() != QMetaType::QVariantList) {
+      error = QString("key model.") + key + ": a list is wanted";
+      return nullptr;
+    }
+  }
+  // A share file is a path as it is; null or left out is none.
+  auto file = [&](const char* key) -> std::optional<fs::path> {
+    const QVariant value = map.value(key);
+    if (value.typeId() != QMetaType::QString) return std::nullopt;
+    return fs::path(value.toString().toStdString());
+  };
   folder.setChecked(strings("checked"));
   folder.setExpanded(strings("expanded"));
   folder.setQuery(map.value("query").toString().toStdString());
@@ -178,6 +190,9 @@ SortedShootModel* folderFromFixture(LibraryFixture& fixture, const QString& open
   }
   folder.setHoveredPath(map.value("hovered").toString());
   if (map.contains("preview")) folder.previewPath(map.value("preview").toString());
+  folder.setShareClip(file("shareClip"));
+  folder.setShareStill(file("shareStill"));
+  folder.setMakingClip(map.value("makingClip").toBool());
   folder.setTrace(std::move(trace));
   return &folder;
 }

@@ -41,9 +41,10 @@ struct LibraryFixture {
 /// notes), thumbs, place, query}; none, with error set, when it is bad.
 std::unique_ptr<LibraryFixture> libraryFromFixture(const QVariant& fixture, QString& error);
 
-/// The model of the sort whose key is open, its state set from model: {checked, expanded (ids),
-/// query, hovered, lastClicked, preview (a path in the folder)}; none, with error set, when there
-/// is no such sort or a key is bad. Its operations go to trace.
+/// The model of the sort whose key (its first root) is open, its state set from model: {checked,
+/// expanded (ids), query, hovered, lastClicked, preview (a path in the folder), shareClip and
+/// shareStill (files as they are), makingClip}; none, with error set, when there is no such sort
+/// or a key is bad. Its operations go to trace.
 SortedShootModel* folderFromFixture(LibraryFixture& fixture, const QString& open,
                                     const QVariant& model,
                                     std::function<void(const QString&)> trace, QString& error);

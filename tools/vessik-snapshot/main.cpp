@@ -50,6 +50,7 @@
 #include "sound_mode.hpp"
 #include "thumbnail_provider.hpp"
 #include "tidy_scene.hpp"
+#include "tile_picture.hpp"
 
 Q_IMPORT_QML_PLUGIN(Vessik_LookPlugin)
 Q_IMPORT_QML_PLUGIN(Vessik_MirrorPlugin)
@@ -624,9 +625,10 @@ int run(const Options& o) {
   }
   engine.rootContext()->setContextProperty("sceneTidier", tidier.get());
   // The library scenes show the real library over the fixture's seams.
-  static const QStringList libraryScenes = {"sorted-window", "sidebar",        "overview",
-                                            "away-page",     "cover",          "kind-tile",
-                                            "hit-row",       "collection-row", "sorted-folder"};
+  static const QStringList libraryScenes = {
+      "sorted-window", "sidebar",        "overview",      "away-page", "cover", "kind-tile",
+      "hit-row",       "collection-row", "sorted-folder", "clip-tile", "tray"};
+  static const QStringList folderScenes = {"collection-row", "sorted-folder", "clip-tile", "tray"};
   std::unique_ptr<LibraryFixture> library;
   if (libraryScenes.contains(scene->name)) {
     QVariant given = fixture.value("library");
@@ -639,6 +641,8 @@ int run(const Options& o) {
     if (!library) return fail(error);
     warmThumbnails(*library, given);
     addThumbnailProviders(engine, *library->thumbnails);
+    // Tiles draw the fixture's pictures too.
+    TilePicture::setThumbnails(library->thumbnails.get());
     engine.rootContext()->setContextProperty(
         "sceneThumb", scene->name == "cover" && !fixture.value("thumb").isNull()
                           ? LibraryScreen::thumbnailSource(std::filesystem::path("/cover"),
@@ -651,7 +655,7 @@ int run(const Options& o) {
   // scene once it is made.
   SortedShootModel* folder = nullptr;
   QStringList folderCalls;
-  if (scene->name == "collection-row" || scene->name == "sorted-folder") {
+  if (folderScenes.contains(scene->name)) {
     if (!fixture.value("editor").isNull())
       library->editor = fixture.value("editor").toString().toStdString();
     folder = folderFromFixture(
@@ -746,8 +750,17 @@ int run(const Options& o) {
   // What the scene logs starts after the first frame.
   if (object->metaObject()->indexOfMethod("startRecording()") >= 0)
     QMetaObject::invokeMethod(object, "startRecording");
+  // A scene with "active": false draws its window while another one has the focus.
+  QQuickWindow elsewhere;
+  const bool inactive = fixture.contains("active") && !fixture.value("active").toBool();
+  if (inactive) {
+    elsewhere.resize(10, 10);
+    elsewhere.show();
+    elsewhere.requestActivate();
+    QCoreApplication::processEvents();
+  }
   if (!o.actions.empty() || o.mouse) {
-    window.requestActivate();
+    if (!inactive) window.requestActivate();
     (void)window.grabWindow();  // the first frame
     for (const auto& action : o.actions)
       if (!act(window, item, action, error)) return fail(error);

@@ -1,6 +1,6 @@
-// The sorted folder's snapshot scenes through vessik-snapshot: a collection row and the whole
-// view render in both appearances over a small fixture, and keys, typing and presses reach the
-// folder's model as its operations.
+// The sorted folder's snapshot scenes through vessik-snapshot: a collection row, the whole view, a
+// tile and the tray render in both appearances over a small fixture, and keys, typing, presses
+// and the pointer reach the folder's model as its operations.
 
 #include <QFile>
 #include <QProcess>
@@ -100,6 +100,85 @@ class FolderScenesTest : public QObject {
         for (const QString& shows : row.shows)
           QVERIFY2(run.out.contains(shows), qPrintable(shows + " in\n" + run.out));
       }
+    }
+  }
+
+  void tileAndTrayRenderInBothAppearances() {
+    const struct {
+      const char* scene;
+      QString fixture;
+      QStringList shows;
+    } rows[] = {
+        // Under the pointer with another file checked: the picture, its box, name and labels.
+        {"clip-tile",
+         folder(", \"model\": {\"checked\": [\"b.mov\"]}, \"path\": \"a.jpg\", "
+                "\"rowID\": \"beach\", \"hovering\": true"),
+         {"text: a.jpg", "text: ~ sky", "size 184x"}},
+        {"clip-tile",
+         folder(", \"model\": {\"checked\": [\"b.mov\"]}, \"path\": \"b.mov\", "
+                "\"rowID\": \"beach\", \"active\": false, \"drawsScrollContent\": true"),
+         {"text: b.mov", "text: 1:15"}},
+        {"tray",
+         folder(", \"model\": {\"checked\": [\"a.jpg\", \"b.mov\", \"l01.jpg\"], "
+                "\"query\": \"sky\", \"shareClip\": \"/tmp/s.mp4\", \"makingClip\": true}"),
+         {"text: 3", "text: Show in the file manager", "text: Clear"}},
+    };
+    for (const auto& row : rows) {
+      for (const char* appearance : {"dark", "light"}) {
+        const Run run = snapshot(row.scene, row.fixture, appearance, {"--texts"});
+        QVERIFY2(run.exitCode == 0, qPrintable(QString(row.scene) + ": " + run.err));
+        for (const QString& shows : row.shows)
+          QVERIFY2(run.out.contains(shows), qPrintable(shows + " in\n" + run.out));
+      }
+    }
+  }
+
+  void theTileAndTrayReachTheModel() {
+    const QString tile = folder(", \"path\": \"a.jpg\", \"rowID\": \"beach\"");
+    const QString tray = folder(", \"model\": {\"checked\": [\"a.jpg\", \"b.mov\"]}");
+    const struct {
+      const char* scene;
+      QString fixture;
+      QStringList actions;
+      QStringList calls;
+    } rows[] = {
+        {"clip-tile",
+         tile,
+         {"--mouse", "enter move:60,50 down:60,50:shift up:60,50 leave"},
+         {"set: hovered = \"a.jpg\"", "call: click(\"a.jpg\", shift)", "set: checked = 1 files",
+          "set: hovered = none"}},
+        // Drawn plain, the tile takes no clicks.
+        {"clip-tile",
+         folder(", \"path\": \"a.jpg\", \"rowID\": \"beach\", \"drawsScrollContent\": true"),
+         {"--mouse", "enter move:60,50 down:60,50 up:60,50"},
+         {}},
+        {"tray", tray, {"--key", "Escape"}, {"call: clearChecked()", "set: checked = 0 files"}},
+        {"tray", tray, {"--press", "Clear"}, {"call: clearChecked()", "set: checked = 0 files"}},
+    };
+    for (const auto& row : rows) {
+      const Run run =
+          snapshot(row.scene, row.fixture, "dark", QStringList{"--calls"} + row.actions);
+      QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+      QStringList calls;
+      for (const QString& line : run.out.split('\n'))
+        if (line.startsWith("call: ") || line.startsWith("set: ")) calls << line;
+      QCOMPARE(calls, row.calls);
+    }
+  }
+
+  void aFolderSceneRefusesWhatItCannotOpen() {
+    const struct {
+      QString fixture;
+      const char* error;
+    } rows[] = {
+        {"{\"library\": " + QString(library) + ", \"open\": \"/media/al/Z\"}",
+         "key open: no sort has the key /media/al/Z"},
+        {folder(", \"model\": {\"checked\": \"a.jpg\"}"), "key model.checked: a list is wanted"},
+    };
+    for (const auto& row : rows) {
+      const Run run = snapshot("tray", row.fixture, "light");
+      QCOMPARE(run.exitCode, 2);
+      QVERIFY2(run.err.contains(row.error), qPrintable(run.err));
     }
   }
 
