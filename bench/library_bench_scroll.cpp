@@ -2,7 +2,8 @@
 // renderer offscreen (run it under `taskset -c 0,1` for two cores). Each frame moves the grid by
 // 80 points, about a fast fling's pace. Counters: the slowest and the 95th-percentile frame,
 // tiles made, thumbnail requests, pictures decoded, requests dropped before decoding, decodes on
-// the GUI thread, and the peak resident memory against the thumbnail cache's limit.
+// the GUI thread, the resident memory after the first frame and at its peak, and what the
+// thumbnail cache keeps at the end against its limit.
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
@@ -28,13 +29,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-double peakResidentMegabytes() {
+double statusMegabytes(const char* field) {
   std::ifstream status("/proc/self/status");
   std::string line;
+  const std::string key = std::string(field) + ":";
   while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    if (line.rfind(key, 0) == 0) return std::stod(line.substr(key.size())) / 1024.0;
   return 0;
 }
+double peakResidentMegabytes() { return statusMegabytes("VmHWM"); }
+double residentMegabytes() { return statusMegabytes("VmRSS"); }
 
 void BM_ScrollTwoThousandClips(benchmark::State& state) {
   QTemporaryDir work;
@@ -118,6 +122,7 @@ GridView {
   }
   auto* grid = scene.item.get();
   (void)scene.window.grabWindow();
+  const double startMegabytes = residentMegabytes();
   std::vector<double> frames;
   for (auto _ : state) {
     grid->setProperty("contentY", 0);
@@ -129,6 +134,8 @@ GridView {
       frame.start();
       grid->setProperty("contentY", y);
       QCoreApplication::processEvents();  // answers that came in meanwhile
+      // Tiles scrolled away go as the event loop would let them go between frames.
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
       benchmark::DoNotOptimize(scene.window.grabWindow());
       frames.push_back(static_cast<double>(frame.nsecsElapsed()) / 1e6);
     }
@@ -149,7 +156,9 @@ GridView {
   state.counters["dropped"] = thumbnails.dropped();
   state.counters["decoded_twice"] = decodedTwice;
   state.counters["gui_decodes"] = onGui.load();
+  state.counters["start_rss_mb"] = startMegabytes;
   state.counters["peak_rss_mb"] = peakResidentMegabytes();
+  state.counters["cache_mb"] = static_cast<double>(thumbnails.keptBytes()) / (1024.0 * 1024.0);
   state.counters["cache_limit_mb"] = 256;
   TilePicture::setThumbnails(nullptr);
 }

@@ -1,12 +1,19 @@
 #include "Vessik/library/thumbnails.hpp"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <QCryptographicHash>
 #include <QGuiApplication>
 #include <QScreen>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <deque>
+#include <mutex>
 
 #include "engine/core/file_url.hpp"
+#include "engine/core/owned_threads.hpp"
 #include "engine/devices/media_capture_dates.hpp"
 #include "engine/media/clip_reader.hpp"
 #include "engine/media/image_decode.hpp"
@@ -29,6 +36,64 @@ QImage fitted(QImage image, QSize size) {
   return image;
 }
 
+}  // namespace
+
+// Work run first in, first out on at most a given number of owned threads; a thread ends when
+// nothing waits, so none idles. Threads keep the queue alive; leaving the program stops them
+// between pieces of work.
+class Thumbnails::DecodeQueue {
+ public:
+  DecodeQueue(std::string name, int threads)
+      : name_(std::move(name)), threads_(std::max(1, threads)) {}
+
+  static void add(const std::shared_ptr<DecodeQueue>& queue, std::function<void()> work) {
+    {
+      std::lock_guard lock(queue->mutex_);
+      queue->waiting_.push_back(std::move(work));
+      if (queue->running_ >= queue->threads_) return;
+      ++queue->running_;
+    }
+    OwnedThreads::start(queue->name_, [queue] { queue->drain(); });
+  }
+
+  /// Drops the work still waiting and waits for the work running to end.
+  void close() {
+    std::deque<std::function<void()>> dropped;
+    std::unique_lock lock(mutex_);
+    dropped.swap(waiting_);
+    idle_.wait(lock, [this] { return running_ == 0; });
+  }
+
+ private:
+  void drain() {
+    // Behind the GUI thread: a scroll's frames come before pictures of tiles.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
+    for (;;) {
+      std::function<void()> work;
+      {
+        std::lock_guard lock(mutex_);
+        if (waiting_.empty() || OwnedThreads::stopAsked()) {
+          --running_;
+          idle_.notify_all();
+          return;
+        }
+        work = std::move(waiting_.front());
+        waiting_.pop_front();
+      }
+      work();
+    }
+  }
+
+  const std::string name_;
+  const int threads_;
+  std::mutex mutex_;
+  std::condition_variable idle_;
+  std::deque<std::function<void()>> waiting_;
+  int running_ = 0;
+};
+
+namespace {
+
 QImage toQImage(const media::Image& image) {
   QImage out(image.bgr.data(), image.width, image.height, image.width * 3, QImage::Format_BGR888);
   return out.copy();  // the media image's bytes go with it
@@ -45,7 +110,12 @@ Thumbnails::Thumbnails() : Thumbnails(Services()) {}
 
 Thumbnails::Thumbnails(Services services, QObject* parent)
     : QObject(parent), services_(std::move(services)), relay_(std::make_shared<GuiRelay>(this)) {
-  if (!services_.background) services_.background = threadPool("thumbnails");
+  if (!services_.background) {
+    queue_ = std::make_shared<DecodeQueue>("thumbnails", services_.threads);
+    services_.background = [queue = queue_](std::function<void()> work) {
+      DecodeQueue::add(queue, std::move(work));
+    };
+  }
   if (!services_.scale)
     services_.scale = [] {
       const auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
@@ -56,7 +126,11 @@ Thumbnails::Thumbnails(Services services, QObject* parent)
   if (services_.cacheHome.empty()) services_.cacheHome = defaultCacheHome();
 }
 
-Thumbnails::~Thumbnails() { relay_->detach(); }
+Thumbnails::~Thumbnails() {
+  relay_->detach();
+  // Nothing of its own decodes once it has gone: what waits is dropped, what runs is waited for.
+  if (queue_) queue_->close();
+}
 
 QSize Thumbnails::pixelSize() const {
   const double scale = services_.scale();

@@ -26,7 +26,11 @@ class Thumbnails : public QObject {
  public:
   /// What it works with; tests give fakes.
   struct Services {
-    Background background;  // owned threads when empty
+    /// Where decoding runs; when empty, a queue drained first in, first out by at most
+    /// `threads` owned threads of lower priority than the GUI's, so a fast scroll neither
+    /// decodes dozens of frames at once nor takes the GUI thread's time.
+    Background background;
+    int threads = 2;
     /// The screen's device pixel ratio; 2 when there is no screen. The app's when null.
     std::function<double()> scale;
     /// Makes a picture of file fitted in size pixels, off the GUI thread; none when it cannot.
@@ -69,13 +73,17 @@ class Thumbnails : public QObject {
   /// Requests made so far, and those cancelled before their decoding began.
   int requested() const { return requested_; }
   int dropped() const { return *dropped_; }
+  /// The bytes of pictures kept now.
+  std::int64_t keptBytes() const { return bytes_; }
   /// The pixel size pictures are fitted in now.
   QSize pixelSize() const;
 
  private:
+  class DecodeQueue;
   void keep(const std::filesystem::path& file, const QImage& image);
 
   Services services_;
+  std::shared_ptr<DecodeQueue> queue_;  // its own threads, unless the services give others
   std::shared_ptr<GuiRelay> relay_;
   std::list<std::filesystem::path> order_;  // most recently used first
   struct Entry {

@@ -1,13 +1,17 @@
 // Thumbnails: kept pictures answer at once, failures are asked again, the desktop's cache is
 // used only while current, cancelled requests cost no decoding and reach nobody, and the media
-// layer's pictures fit the tile's size.
+// layer's pictures fit the tile's size; its own threads decode two at a time and are waited for
+// when it goes.
 
 #include "Vessik/library/thumbnails.hpp"
 
 #include <QCryptographicHash>
 #include <QTest>
 #include <chrono>
+#include <condition_variable>
 #include <deque>
+#include <mutex>
+#include <thread>
 
 #include "app_test.hpp"
 #include "engine/core/file_url.hpp"
@@ -150,6 +154,50 @@ class ThumbnailsTest : public QObject {
     QVERIFY(!thumbnails.cached(b).isNull());
     thumbnails.cancel(late);  // answered: ignored
     QCOMPARE(thumbnails.requested(), 2);
+  }
+
+  void itsOwnThreadsDecodeTwoAtOnceAndAreWaitedForWhenItGoes() {
+    TestFolders folders;
+    std::mutex mutex;
+    std::condition_variable changed;
+    int inside = 0, most = 0, done = 0;
+    bool open = false;
+    Thumbnails::Services s;
+    s.scale = [] { return 1.0; };
+    s.cacheHome = folders.path("cache");
+    s.generate = [&](const fs::path&, QSize size) -> std::optional<QImage> {
+      std::unique_lock lock(mutex);
+      most = std::max(most, ++inside);
+      changed.notify_all();
+      changed.wait(lock, [&] { return open; });
+      --inside;
+      ++done;
+      QImage image(size, QImage::Format_RGB32);
+      image.fill(Qt::red);
+      return image;
+    };
+    auto thumbnails = std::make_unique<Thumbnails>(std::move(s));
+    int answers = 0;
+    for (int i = 0; i < 6; ++i)
+      thumbnails->image(folders.path("f" + std::to_string(i) + ".jpg"),
+                        [&](std::optional<QImage>) { ++answers; });
+    {
+      std::unique_lock lock(mutex);
+      changed.wait(lock, [&] { return inside == 2; });
+    }
+    // Two decode while four wait; going, it lets what runs finish and drops what still waits.
+    std::thread opener([&] {
+      std::lock_guard lock(mutex);
+      open = true;
+      changed.notify_all();
+    });
+    thumbnails.reset();
+    opener.join();
+    std::lock_guard lock(mutex);
+    QCOMPARE(most, 2);
+    QCOMPARE(inside, 0);
+    QVERIFY(done >= 2);
+    QCOMPARE(answers, 0);
   }
 
   void theMediaLayersPicturesAtTheScreensScale() {
