@@ -4,6 +4,7 @@
 //   share_clip make run|sort CACHES makes the clip as the app does, its job on its own threads,
 //                                   while the GUI thread beats every 16 ms; prints the seconds
 //                                   and the latest beat's lateness in milliseconds
+//   share_clip idle SECONDS         the beat alone for as long: the machine's own lateness
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QTimer>
@@ -59,12 +60,14 @@ media::ShareClipOrder orderOf(const std::string& which, const std::filesystem::p
 int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
   registerFonts(VESSIK_BENCH_RESOURCES "/Fonts");
-  if (argc != 4 || (std::string(argv[2]) != "run" && std::string(argv[2]) != "sort")) {
-    std::fprintf(stderr, "usage: share_clip paint|make run|sort PATH\n");
+  const bool idle = argc == 3 && std::string(argv[1]) == "idle";
+  if (!idle && (argc != 4 || (std::string(argv[2]) != "run" && std::string(argv[2]) != "sort"))) {
+    std::fprintf(stderr,
+                 "usage: share_clip paint|make run|sort PATH, or share_clip idle SECONDS\n");
     return 2;
   }
   const std::string mode = argv[1];
-  const std::string which = argv[2];
+  const std::string which = idle ? std::string() : argv[2];
   if (mode == "paint") {
     const media::ShareClipOrder order = orderOf(which, "/nonexistent");
     std::ofstream raw(argv[3], std::ios::binary);
@@ -82,7 +85,7 @@ int main(int argc, char** argv) {
     std::printf("%.2f\n", painting);
     return raw ? 0 : 1;
   }
-  if (mode != "make") return 2;
+  if (mode != "make" && !idle) return 2;
   double worst = 0;
   QElapsedTimer beat;
   QTimer heart;
@@ -93,6 +96,14 @@ int main(int argc, char** argv) {
   });
   QElapsedTimer clock;
   clock.start();
+  if (idle) {
+    QTimer::singleShot(static_cast<int>(std::stod(argv[2]) * 1000), &app, &QCoreApplication::quit);
+    beat.start();
+    heart.start(16);
+    app.exec();
+    std::printf("%.1f\n", worst);
+    return 0;
+  }
   std::optional<std::filesystem::path> made;
   media::ShareClipJob job(orderOf(which, argv[3]), [&](std::optional<std::filesystem::path> clip) {
     made = std::move(clip);

@@ -4,7 +4,8 @@
 # painting its frames alone plus the `ffmpeg` command encoding the same frames saved raw with the
 # same settings (libx264 defaults, yuv420p, BT.709 limited range, 30 frames a second, QuickTime).
 # Aims: the run clip (6 s) in at most 12 s, the sort clip (8.5 s) in at most 17 s, within 1.3 × of
-# the floor; peak memory within 100 MB of the command's.
+# the floor; peak memory within 100 MB of the command's; the beat at most 20 ms late. Last, the
+# beat alone for 9 s: what the machine itself adds to the lateness.
 # Usage: bench/share_clip.sh BUILD_DIR
 set -euo pipefail
 build=${1:?usage: share_clip.sh BUILD_DIR}
@@ -33,3 +34,4 @@ for which in run sort; do
   printf 'peak %d MB (ffmpeg %d MB), GUI beat at most %s ms late\n' \
     "$(($(peak "$work/make.time") / 1024))" "$(($(peak "$work/ffmpeg.time") / 1024))" "$late"
 done
+printf 'the beat alone: at most %s ms late\n' "$("${cores[@]}" "$build/bench/share_clip" idle 9)"

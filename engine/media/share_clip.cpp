@@ -1,5 +1,11 @@
 #include "engine/media/share_clip.hpp"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
 #include "engine/core/log.hpp"
 
 namespace fs = std::filesystem;
@@ -73,6 +79,13 @@ ShareFrame ShareClipJob::take(std::int64_t) {
 }
 
 void ShareClipJob::run() {
+  // Background work: this thread and the ones it starts (the painter, the encoder's) give way to
+  // the window's thread, which must keep drawing while the clip is made. Linux keeps the nice
+  // value per thread, and new threads take their maker's.
+  const auto self = static_cast<id_t>(gettid());
+  errno = 0;
+  const int nice = getpriority(PRIO_PROCESS, self);
+  if (errno == 0) setpriority(PRIO_PROCESS, self, std::min(nice + 10, 19));
   const ShareClipFiles& files = order_.files;
   std::error_code ignored;
   fs::create_directories(files.clip.parent_path(), ignored);

@@ -1,6 +1,8 @@
 #include "engine/media/share_clip.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <future>
 #include <mutex>
@@ -75,8 +77,10 @@ TEST(ShareClipJob, MakesTheClipAndKeepsOnlyIt) {
   test::writeFile(dir / "Tickets/Vessik-run-0007.mp4", "old");
   Ended ended;
   std::int64_t painted = 0;
+  int paintersNice = 0;
   ShareClipOrder o = order(dir.path());
   o.frame = [&](std::int64_t i, double t) {
+    if (i == 0) paintersNice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
     EXPECT_EQ(i, painted);
     EXPECT_DOUBLE_EQ(t, i / 30.0);
     ++painted;
@@ -90,6 +94,9 @@ TEST(ShareClipJob, MakesTheClipAndKeepsOnlyIt) {
   EXPECT_GT(fs::file_size(*clip), 1000U);
   job.cancel();  // after the end: nothing left to stop
   EXPECT_EQ(painted, 30);
+  // The clip's threads give way to the caller's.
+  const int callersNice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+  if (callersNice < 19) EXPECT_GT(paintersNice, callersNice);
 }
 
 TEST(ShareClipJob, AFailureIsALogLineAndLeavesNoIntermediates) {
