@@ -53,7 +53,8 @@ SortedShootModel::SortedShootModel(SortedShootRef ref, LibraryServices services,
     : QObject(parent),
       ref_(std::move(ref)),
       services_(LibraryServices::ofThisComputer(std::move(services))),
-      relay_(std::make_shared<GuiRelay>(this)) {
+      relay_(std::make_shared<GuiRelay>(this)),
+      rows_(new ShootRowList(this)) {
   shoot_.folder = ref_.folder;
   shoot_.made = services_.clock->now();
   for (const fs::path& root : ref_.roots) {
@@ -93,10 +94,10 @@ void SortedShootModel::setShoot(ShootCollections shoot) {
   if (shoot == shoot_) return;
   shoot_ = std::move(shoot);
   indexShoot();
-  rows_.reset();
   order_.reset();
+  strips_.reset();
+  rowsMayChange();
   emit shootChanged();
-  emit rowsChanged();
 }
 
 void SortedShootModel::setChecked(std::set<std::string> checked) {
@@ -109,11 +110,10 @@ void SortedShootModel::setChecked(std::set<std::string> checked) {
 void SortedShootModel::setQuery(std::string query) {
   if (query == query_) return;
   query_ = std::move(query);
-  rows_.reset();
   order_.reset();
   trace("set: query = " + quotedText(query_));
+  rowsMayChange();
   emit queryChanged();
-  emit rowsChanged();
 }
 
 void SortedShootModel::setExpanded(std::set<std::string> expanded) {
@@ -463,43 +463,65 @@ QVariantList SortedShootModel::visibleRows() const {
 
 // ---- The folder view --------------------------------------------------------------------------
 
-const SortedShootModel::Rows& SortedShootModel::viewRows() const {
-  if (rows_) return *rows_;
+void SortedShootModel::refreshRows() const {
+  if (!rowsStale_) return;
+  rowsStale_ = false;
   // One pass over the collections per change of them or of the search, however many rows and
   // lines read it.
   ++counts_.visibleCollections;
   ++counts_.visibleOrder;
   const std::string needle = searchNeedle(query_);
-  Rows out;
-  std::unordered_set<std::string> distinct;
-  for (const FootageCollection& collection : shoot_.collections) {
+  if (!strips_) {
+    strips_.emplace();
+    for (const FootageCollection& collection : shoot_.collections) {
+      std::vector<std::string> strip = app::visiblePaths(shoot_, index_, collection, notes_, "");
+      strip.resize(std::min(strip.size(), collapsedRowFiles));
+      strips_->push_back(std::move(strip));
+    }
+  }
+  std::vector<ShootRow> rows;
+  std::unordered_set<std::string_view> distinct;
+  for (std::size_t at = 0; at < shoot_.collections.size(); ++at) {
+    const FootageCollection& collection = shoot_.collections[at];
     std::vector<std::string> paths = app::visiblePaths(shoot_, index_, collection, notes_, needle);
     if (paths.empty()) continue;
-    QStringList shown;
-    shown.reserve(static_cast<qsizetype>(paths.size()));
-    for (const std::string& path : paths) shown.push_back(QString::fromStdString(path));
-    distinct.insert(std::make_move_iterator(paths.begin()), std::make_move_iterator(paths.end()));
-    const auto [namePart, datePart] = app::nameParts(collection);
-    const std::string line =
-        rowCountLine(datePart, rowSummary(shoot_, index_, collection, notes_, needle));
-    out.rows.push_back(
-        QVariantMap{{"id", QString::fromStdString(collection.id)},
-                    {"name", QString::fromStdString(collection.name)},
-                    {"namePart", QString::fromStdString(namePart)},
-                    {"countLine", QString::fromStdString(line)},
-                    {"source", QString::fromStdString(sourceLabel(collection.source))},
-                    {"other", collection.id == FootageCollection::otherID},
-                    {"paths", shown},
-                    {"total", static_cast<int>(collection.paths.size())}});
+    auto [namePart, datePart] = app::nameParts(collection);
+    ShootRow row;
+    row.id = collection.id;
+    row.name = collection.name;
+    row.countLine = rowCountLine(datePart, rowSummary(shoot_, index_, collection, notes_, needle));
+    row.namePart = std::move(namePart);
+    row.source = sourceLabel(collection.source);
+    row.other = collection.id == FootageCollection::otherID;
+    row.total = static_cast<int>(collection.paths.size());
+    row.paths = std::move(paths);
+    row.strip = (*strips_)[at];
+    rows.push_back(std::move(row));
   }
-  out.matchCount = static_cast<int>(distinct.size());
-  rows_ = std::move(out);
-  return *rows_;
+  for (const ShootRow& row : rows) distinct.insert(row.paths.begin(), row.paths.end());
+  matchCount_ = static_cast<int>(distinct.size());
+  rows_->sync(std::move(rows));
 }
 
-QVariantList SortedShootModel::rows() const { return viewRows().rows; }
+void SortedShootModel::rowsMayChange() {
+  rowsStale_ = true;
+  if (!rowsRead_) return;
+  const int before = matchCount_;
+  refreshRows();
+  if (matchCount_ != before) emit matchCountChanged();
+}
 
-int SortedShootModel::matchCount() const { return viewRows().matchCount; }
+ShootRowList* SortedShootModel::rows() const {
+  rowsRead_ = true;
+  refreshRows();
+  return rows_;
+}
+
+int SortedShootModel::matchCount() const {
+  rowsRead_ = true;
+  refreshRows();
+  return matchCount_;
+}
 
 QStringList SortedShootModel::expandedIds() const {
   QStringList out;
@@ -535,16 +557,10 @@ const FootageCollection* SortedShootModel::collectionOf(const QString& id) const
 }
 
 bool SortedShootModel::rowAllChecked(const QString& id) const {
-  for (const QVariant& row : viewRows().rows) {
-    const QVariantMap map = row.toMap();
-    if (map.value("id").toString() != id) continue;
-    const QStringList paths = map.value("paths").toStringList();
-    if (paths.isEmpty()) return false;
-    for (const QString& path : paths)
-      if (!checked_.contains(path.toStdString())) return false;
-    return true;
-  }
-  return false;
+  const std::vector<std::string>* paths = rows()->pathsOf(id.toStdString());
+  if (!paths || paths->empty()) return false;
+  return std::all_of(paths->begin(), paths->end(),
+                     [&](const std::string& path) { return checked_.contains(path); });
 }
 
 void SortedShootModel::toggleRow(const QString& id) {

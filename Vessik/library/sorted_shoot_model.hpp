@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "Vessik/library/library_services.hpp"
+#include "Vessik/library/shoot_row_list.hpp"
 #include "Vessik/sortwords/shoot_view.hpp"
 #include "Vessik/sortwords/sorted_shoot_ref.hpp"
 #include "engine/collections/editor_export.hpp"
@@ -40,8 +41,8 @@ class SortedShootModel : public QObject {
   Q_PROPERTY(QString checkedSummaryText READ checkedSummaryText NOTIFY checkedChanged)
   Q_PROPERTY(QString checkedDetailText READ checkedDetailText NOTIFY checkedChanged)
   // The folder view's reads.
-  Q_PROPERTY(QVariantList rows READ rows NOTIFY rowsChanged)
-  Q_PROPERTY(int matchCount READ matchCount NOTIFY rowsChanged)
+  Q_PROPERTY(vessik::app::ShootRowList* rows READ rows CONSTANT)
+  Q_PROPERTY(int matchCount READ matchCount NOTIFY matchCountChanged)
   Q_PROPERTY(QStringList expandedIds READ expandedIds NOTIFY expandedChanged)
   Q_PROPERTY(QString previewFile READ previewFile WRITE setPreviewFile NOTIFY previewChanged)
   Q_PROPERTY(QString shareClipFile READ shareClipFile NOTIFY shareClipChanged)
@@ -180,10 +181,9 @@ class SortedShootModel : public QObject {
   Q_INVOKABLE QVariantList visibleRows() const;
 
   // For QML: the folder view and its rows, by collection id.
-  /// The visible collections, worked out once per change of the collections or the search:
-  /// {"id", "name", "namePart", "countLine", "source", "other": the catch-all, "paths": the
-  /// visible paths, "total": the collection's own count}.
-  QVariantList rows() const;
+  /// The visible collections as the view's rows, worked out once per change of the collections
+  /// or the search and changed in place. Worked out when first read, then on each change.
+  ShootRowList* rows() const;
   /// The distinct files that pass the search.
   int matchCount() const;
   QStringList expandedIds() const;
@@ -238,7 +238,7 @@ class SortedShootModel : public QObject {
   void shareStillChanged();
   void makingClipChanged();
   void shareRequestChanged();
-  void rowsChanged();
+  void matchCountChanged();
   void rootChanged();
   /// The save dialog should ask where to write the project: its name, folder and message.
   void exportAsked(const QString& name, const QString& folder, const QString& title);
@@ -272,15 +272,18 @@ class SortedShootModel : public QObject {
   std::optional<bool> pendingExport_;  // xmeml, while the save dialog is asked
   std::function<void(const QString&)> trace_;
   mutable Counts counts_;
-  struct Rows {
-    QVariantList rows;
-    int matchCount = 0;
-  };
-  mutable std::optional<Rows> rows_;  // dropped when the collections or the search change
+  ShootRowList* rows_;
+  mutable int matchCount_ = 0;
+  mutable bool rowsStale_ = true;  // the collections or the search changed since rows_ was made
+  mutable bool rowsRead_ = false;  // once the view reads the rows, each change updates them
+  // Each collection's strip (its first visible files without a search), by position; made again
+  // when the collections change, not on each keystroke.
+  mutable std::optional<std::vector<std::vector<std::string>>> strips_;
   // Dropped when the collections, the search or the open rows change.
   mutable std::optional<std::vector<std::string>> order_;
   void indexShoot();
-  const Rows& viewRows() const;
+  void refreshRows() const;
+  void rowsMayChange();
   const FootageCollection* collectionOf(const QString& id) const;
   void trace(const QString& line) const {
     if (trace_) trace_(line);

@@ -12,7 +12,9 @@ import Vessik.RunWindow
 Item {
     id: collectionRow
     property var model
-    // One of model.rows: {id, name, namePart, countLine, source, other, paths, total}.
+    // A row of model.rows, by its roles: rowID, name, namePart, countLine, source, other, total,
+    // fileCount, and the file lists files (every visible file) and strip (the first files the
+    // row shows collapsed, the same while searching).
     property var row: ({})
     // The part of the row the window shows, in the row's coordinates: the grid builds only the
     // tiles there. A row laid out whole passes an unbounded range.
@@ -20,18 +22,18 @@ Item {
     property real visibleBottom: Infinity
     readonly property bool drawsScrollContent: DeskEnvironment.drawsScrollContent
 
-    readonly property string rowID: row.id || ""
-    readonly property var all: row.paths || []
+    readonly property string rowID: row.rowID || ""
+    readonly property int fileCount: row.fileCount || 0
     readonly property bool searching: !!model && model.query !== ""
     readonly property bool expanded: searching
                                      || (!!model && model.expandedIds.indexOf(rowID) >= 0)
-    readonly property int shownCount: FolderViewWords.shownFileCount(all.length, expanded)
-    readonly property bool hasShowAll: FolderViewWords.rowHasShowAll(all.length, searching)
+    readonly property int shownCount: FolderViewWords.shownFileCount(fileCount, expanded)
+    readonly property bool hasShowAll: FolderViewWords.rowHasShowAll(fileCount, searching)
     // checkedCount's signal fires on every change of the checked set.
     readonly property bool allChecked: !!model && model.checkedCount >= 0
                                        && model.rowAllChecked(rowID)
-    readonly property string selectTitle: FolderViewWords.rowSelectTitle(all.length, allChecked)
-    readonly property string showAllTitle: FolderViewWords.rowShowAllTitle(all.length, expanded)
+    readonly property string selectTitle: FolderViewWords.rowSelectTitle(fileCount, allChecked)
+    readonly property string showAllTitle: FolderViewWords.rowShowAllTitle(fileCount, expanded)
     readonly property string namePart: row.namePart || ""
     readonly property alias nameField: nameField
 
@@ -146,18 +148,18 @@ Item {
                 x: 4
                 y: 4
                 spacing: 12
+                // Kept while searching, so the strip is there again when the search ends.
                 Repeater {
-                    model: collectionRow.expanded ? [] : collectionRow.all.slice(0, collectionRow.shownCount)
+                    model: collectionRow.row.strip || null
                     ClipTile {
-                        required property string modelData
+                        required path
                         model: collectionRow.model
-                        path: modelData
                         rowID: collectionRow.rowID
                     }
                 }
                 Item {
                     objectName: "showAllTile"
-                    visible: collectionRow.shownCount < collectionRow.all.length
+                    visible: collectionRow.shownCount < collectionRow.fileCount
                     width: 118
                     height: 105
                     Accessible.role: Accessible.Button
@@ -176,7 +178,7 @@ Item {
                     Text {
                         id: label
                         anchors.centerIn: parent
-                        text: "Show all " + collectionRow.all.length
+                        text: "Show all " + collectionRow.fileCount
                         font: Type.font("system", 12)
                         color: Colors.inkDim
                         Accessible.ignored: true
@@ -214,11 +216,10 @@ Item {
                 cellWidth: 168 + 12
                 cellHeight: collectionRow.tileHeight + 16
                 cacheBuffer: 0
-                model: collectionRow.expanded ? collectionRow.all : []
+                model: collectionRow.expanded ? collectionRow.row.files || null : null
                 delegate: ClipTile {
-                    required property string modelData
+                    required path
                     model: collectionRow.model
-                    path: modelData
                     rowID: collectionRow.rowID
                 }
             }

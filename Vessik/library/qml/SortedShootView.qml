@@ -24,7 +24,7 @@ Item {
     readonly property bool anyChecked: checkedCount > 0
     readonly property bool hasRoot: ready && model.hasRoot
     readonly property string query: ready ? model.query : ""
-    readonly property var rows: ready ? model.rows : []
+    readonly property var rows: ready ? model.rows : null
     readonly property string resultsLine:
         ready ? FolderViewWords.resultsLine(model.query, model.matchCount) : ""
     readonly property var share:
@@ -406,7 +406,7 @@ Item {
             anchors.fill: parent
             clip: true
             boundsBehavior: Flickable.StopAtBounds
-            model: visible ? view.rows : []
+            model: visible ? view.rows : null
             header: ResultsLine { width: list.width }
             delegate: RowAndRule {
                 width: list.width
@@ -426,7 +426,7 @@ Item {
                 width: parent.width
                 ResultsLine { width: parent.width }
                 Repeater {
-                    model: view.hasRoot && view.drawsScrollContent ? view.rows : []
+                    model: view.hasRoot && view.drawsScrollContent ? view.rows : null
                     RowAndRule { width: parent.width }
                 }
                 Item { width: 1; height: view.band }
@@ -485,18 +485,19 @@ Item {
         }
     }
 
+    // A row of the folder's row list; the item stays while its collection stays visible.
     component RowAndRule: Column {
         id: rowAndRule
-        required property var modelData
+        required property var model
         property alias visibleTop: collectionRow.visibleTop
         property alias visibleBottom: collectionRow.visibleBottom
         CollectionRow {
             id: collectionRow
-            objectName: "row:" + (rowAndRule.modelData.id || "")
+            objectName: "row:" + collectionRow.rowID
             width: parent.width
             height: implicitHeight
             model: view.model
-            row: rowAndRule.modelData
+            row: rowAndRule.model
         }
         Rectangle { width: parent.width; height: 1; color: Colors.hairline }
     }

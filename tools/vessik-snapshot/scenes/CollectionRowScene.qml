@@ -9,8 +9,10 @@ Item {
     property var fixture
     property var calls: []
     readonly property var folder: sceneFolder
-    readonly property var shown: folder ? folder.rows.find(r => r.id === scene.fixture.id) || null
-                                        : null
+    readonly property var shown: {
+        const row = folder ? folder.rows.rowOf(scene.fixture.id) : ({})
+        return row.rowID !== undefined ? row : null
+    }
     readonly property string fixtureError: shown === null ? "key id: no visible collection has this id"
                                                           : ""
     width: fixture.width !== undefined ? fixture.width : 1000

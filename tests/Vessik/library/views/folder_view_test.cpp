@@ -290,6 +290,62 @@ Item {
     QVERIFY(model->expanded().empty());
   }
 
+  void aSearchKeepsTheItemsOfTheRowsAndTilesThatStay() {
+    auto model = folder();
+    model->setExpanded({"trip-1"});
+    const Shown shown = show(model.get());
+    // The tiles a row shows, by path.
+    auto tiles = [](QQuickItem* row) {
+      QMap<QString, QQuickItem*> out;
+      std::function<void(QQuickItem*)> walk = [&](QQuickItem* at) {
+        if (!at->isVisible()) return;
+        if (at->metaObject()->indexOfProperty("rowID") >= 0 &&
+            at->metaObject()->indexOfProperty("path") >= 0) {
+          out.insert(at->property("path").toString(), at);
+          return;
+        }
+        for (QQuickItem* child : at->childItems()) walk(child);
+      };
+      walk(row);
+      return out;
+    };
+    QQuickItem* lisbon = shown.row("trip-1");
+    const auto all = tiles(lisbon);
+    QCOMPARE(all.size(), 13);
+    ShootRowList* rows = model->rows();
+    QSignalSpy changed(rows, &ShootRowList::dataChanged);
+    QSignalSpy removed(rows, &ShootRowList::rowsRemoved);
+    QSignalSpy reset(rows, &ShootRowList::modelReset);
+
+    // Narrower: the row and the tiles of the files that pass stay the same items; rows without a
+    // match go; the row that stays changes its count line and file count only.
+    model->setQuery("l1");
+    settle();
+    QCOMPARE(removed.size(), 1);  // beach and other: one run
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(changed[0][2].value<QList<int>>(),
+             (QList<int>{ShootRowList::countLineRole, ShootRowList::fileCountRole}));
+    QCOMPARE(reset.size(), 0);
+    // Checking a file changes no row.
+    model->click("l10.jpg", false);
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(shown.row("trip-1"), lisbon);
+    QVERIFY(!shown.row("beach"));
+    const auto narrow = tiles(lisbon);
+    QCOMPARE(narrow.keys(), (QStringList{"l10.jpg", "l11.jpg", "l12.jpg", "l13.jpg"}));
+    for (const QString& path : narrow.keys()) QCOMPARE(narrow[path], all[path]);
+
+    // Wider again: still the same row and tiles; the beach's row comes back.
+    model->setQuery("");
+    settle();
+    QCOMPARE(shown.row("trip-1"), lisbon);
+    QVERIFY(shown.row("beach"));
+    const auto wide = tiles(lisbon);
+    QCOMPARE(wide.size(), 13);
+    for (const QString& path : narrow.keys()) QCOMPARE(wide[path], all[path]);
+    QCOMPARE(reset.size(), 0);
+  }
+
   void selectAllCountsTheVisibleFilesAndClearsOnlyThose() {
     auto model = folder();
     model->setChecked({"l02.jpg"});
@@ -383,7 +439,7 @@ Item {
       settle();
       QCOMPARE(text(shown.find("resultsLine")), c.line);
       QStringList rows;
-      for (const QVariant& row : model->rows()) rows << row.toMap().value("id").toString();
+      for (const std::string& id : model->rows()->ids()) rows << QString::fromStdString(id);
       QCOMPARE(rows, c.rows);
       for (const char* id : {"trip-1", "beach", "other"})
         QCOMPARE(shown.row(id) != nullptr, c.rows.contains(id));
@@ -619,7 +675,7 @@ Item {
         const Shown shown = show(model.get(), {900, 700});
         c.apply(*model);
         settle();
-        QVERIFY2(model->rows().size() == c.rows, qPrintable(what));
+        QVERIFY2(model->rows()->rowCount() == c.rows, qPrintable(what));
         // Every one-line text keeps to one line; the header's and rows' texts stay in the window.
         int oneLiners = 0;
         bool resultsShown = false;
