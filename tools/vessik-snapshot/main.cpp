@@ -357,7 +357,8 @@ void collectAccessible(QQuickItem* item, QStringList& lines) {
   for (QQuickItem* child : item->childItems()) collectAccessible(child, lines);
 }
 
-// The accessible name an item gives itself, else a plain text's own text.
+// The accessible name an item gives itself, else a plain text's own text (a menu item's label is
+// a kind of text too, so a press finds the entries of an open menu by their words).
 QString accessibleName(QQuickItem* item) {
   for (QObject* child : item->children()) {
     if (QByteArray(child->metaObject()->className()) == "QQuickAccessibleAttached") {
@@ -365,8 +366,7 @@ QString accessibleName(QQuickItem* item) {
       if (!name.isEmpty()) return name;
     }
   }
-  if (QByteArray(item->metaObject()->className()).startsWith("QQuickText"))
-    return item->property("text").toString();
+  if (item->inherits("QQuickText")) return item->property("text").toString();
   return {};
 }
 

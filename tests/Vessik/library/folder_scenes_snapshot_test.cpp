@@ -202,14 +202,25 @@ class FolderScenesTest : public QObject {
          {"--press", "Select all 2"},
          {"call: toggle(beach)", "set: checked = 2 files"}},
         {folder(""), {"--press", "Show all 13"}, {"set: expanded = trip-1"}},
+        // The Export menu's entries, pressed once it is open.
+        {folder(""),
+         {"--press", "Export…", "--press", "Save for Final Cut or Resolve (.fcpxml)…"},
+         {"call: export(false)"}},
+        {folder(", \"model\": {\"checked\": [\"a.jpg\"]}"),
+         {"--press", "Export 1…", "--press", "Save for Premiere or Resolve (.xml)…"},
+         {"call: export(true)"}},
     };
     for (const auto& row : rows) {
       const Run run = snapshot("sorted-folder", row.fixture, "dark",
                                QStringList{"--size", "1200x800", "--calls"} + row.actions);
       QVERIFY2(run.exitCode == 0, qPrintable(run.err));
       QStringList calls;
+      // Where the pointer rests after a press (a tile under a closed menu) is not what these rows
+      // are about.
       for (const QString& line : run.out.split('\n'))
-        if (line.startsWith("call: ") || line.startsWith("set: ")) calls << line;
+        if ((line.startsWith("call: ") || line.startsWith("set: ")) &&
+            !line.startsWith("set: hovered"))
+          calls << line;
       QCOMPARE(calls, row.calls);
     }
   }
