@@ -3,8 +3,6 @@
 #include <QBuffer>
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QTextLayout>
-#include <QTextOption>
 #include <algorithm>
 #include <cmath>
 
@@ -12,6 +10,7 @@
 #include "engine/core/log.hpp"
 #include "look/desk_sound.hpp"
 #include "look/drawn_texts.hpp"
+#include "look/fitted_lines.hpp"
 #include "look/fonts.hpp"
 #include "look/palette.hpp"
 #include "look/product.hpp"
@@ -45,48 +44,15 @@ QFont monoFont(double pixelSize, double tracking) {
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
-struct Lines {
-  std::vector<QString> lines;
-  QFont font;
-  double lineHeight = 0;
-  double height() const { return lineHeight * static_cast<double>(lines.size()); }
-};
-
 // The text in lines of at most width at the largest size from full down to half where no word
-// is cut (at most maxLines when given); at half, words may break anywhere and extra lines end
-// in an ellipsis.
-Lines fit(const QString& text, double full, QFont::Weight weight, double width,
-          std::size_t maxLines = 0) {
-  for (double size = full;; size -= 1) {
-    const bool last = size <= full / 2;
-    const QFont font = systemFont(last ? full / 2 : size, weight);
-    QTextLayout layout(text, font);
-    QTextOption option(Qt::AlignHCenter);
-    option.setWrapMode(last ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::WordWrap);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    Lines out{{}, font, QFontMetricsF(font).lineSpacing()};
-    bool overflow = false;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-      line.setLineWidth(width);
-      if (line.naturalTextWidth() > width + 0.5) overflow = true;
-      out.lines.push_back(text.mid(line.textStart(), line.textLength()).trimmed());
-    }
-    layout.endLayout();
-    const bool tooMany = maxLines > 0 && out.lines.size() > maxLines;
-    if (!last && !overflow && !tooMany) return out;
-    if (last) {
-      if (tooMany) {
-        out.lines.resize(maxLines);
-        out.lines.back() =
-            QFontMetricsF(font).elidedText(out.lines.back() + "…", Qt::ElideRight, width);
-      }
-      return out;
-    }
-  }
+// is cut (at most maxLines when given); at half, words may break anywhere.
+FittedLines fit(const QString& text, double full, QFont::Weight weight, double width,
+                std::size_t maxLines = 0) {
+  return fitLines(text, width, full, full / 2, maxLines,
+                  [weight](double size) { return systemFont(size, weight); });
 }
 
-void drawLines(QPainter& p, const Lines& lines, double y, const QColor& colour) {
+void drawLines(QPainter& p, const FittedLines& lines, double y, const QColor& colour) {
   p.setPen(colour);
   p.setFont(lines.font);
   for (const QString& line : lines.lines) {
@@ -118,14 +84,14 @@ void paintHubShareCard(QPainter& p, const HubShareScript& script, double t) {
   p.fillRect(QRectF(0, 0, hubShareCardWidth, hubShareCardHeight), dark("canvas"));
 
   if (timing.opening > 0) {
-    const Lines opening = fit(qs(hubShareOpening(script.data)), 48, QFont::DemiBold, width);
+    const FittedLines opening = fit(qs(hubShareOpening(script.data)), 48, QFont::DemiBold, width);
     p.setOpacity(timing.opening);
     drawLines(p, opening, (hubShareCardHeight - opening.height()) / 2, ink);
   }
 
   if (timing.board > 0) {
     const QFont kicker = monoFont(12, 2.28);
-    const Lines folder = fit(qs(script.data.folder), 40, QFont::DemiBold, width, 1);
+    const FittedLines folder = fit(qs(script.data.folder), 40, QFont::DemiBold, width, 1);
     const QFont lead = systemFont(17, QFont::Normal);
     const double headingHeight =
         QFontMetricsF(kicker).height() + 6 + folder.height() + 6 + QFontMetricsF(lead).height();
@@ -148,7 +114,7 @@ void paintHubShareCard(QPainter& p, const HubShareScript& script, double t) {
   }
 
   if (timing.closing > 0) {
-    const Lines sentence = fit(qs(hubShareClosing(script.data)), 48, QFont::DemiBold, width);
+    const FittedLines sentence = fit(qs(hubShareClosing(script.data)), 48, QFont::DemiBold, width);
     const QFont lead = systemFont(17, QFont::Normal);
     const QFont handle = monoFont(16, 3.04);
     const double handleHeight = QFontMetricsF(handle).height();

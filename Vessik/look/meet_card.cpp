@@ -3,13 +3,12 @@
 #include <QBuffer>
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QTextLayout>
-#include <QTextOption>
 #include <algorithm>
 #include <cmath>
 
 #include "look/continuous_corners.hpp"
 #include "look/figure_painter.hpp"
+#include "look/fitted_lines.hpp"
 #include "look/fonts.hpp"
 #include "look/palette.hpp"
 #include "look/product.hpp"
@@ -31,43 +30,13 @@ QFont fontOf(const char* postScriptName, double pixelSize, double tracking = 0) 
   return font;
 }
 
-struct Lines {
-  std::vector<QString> lines;
-  QFont font;
-  double lineHeight = 0;
-  double height() const { return lineHeight * static_cast<double>(lines.size()); }
-};
-
-// The text broken into lines of at most width, at the largest size from full down to 60 % that
-// takes at most two lines with no word cut; at 60 % words may break anywhere and a third line
-// is dropped with an ellipsis.
-Lines fitTitle(const QString& text, double width) {
+// The title in lines of at most width, at the largest size from full down to 60 % that takes at
+// most two lines with no word cut; at 60 % words may break anywhere and a third line is dropped
+// with an ellipsis.
+FittedLines fitTitle(const QString& text, double width) {
   constexpr double full = 52;
-  for (double size = full;; size -= 1) {
-    const bool last = size <= full * 0.6;
-    const QFont font = fontOf("InstrumentSerif-Regular", last ? full * 0.6 : size);
-    QTextLayout layout(text, font);
-    QTextOption option(Qt::AlignHCenter);
-    option.setWrapMode(last ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::WordWrap);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    Lines out{{}, font, QFontMetricsF(font).lineSpacing()};
-    bool overflow = false;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-      line.setLineWidth(width);
-      if (line.naturalTextWidth() > width + 0.5) overflow = true;
-      out.lines.push_back(text.mid(line.textStart(), line.textLength()).trimmed());
-    }
-    layout.endLayout();
-    if (!last && !overflow && out.lines.size() <= 2) return out;
-    if (last) {
-      if (out.lines.size() > 2) {
-        out.lines.resize(2);
-        out.lines[1] = QFontMetricsF(font).elidedText(out.lines[1] + "…", Qt::ElideRight, width);
-      }
-      return out;
-    }
-  }
+  return fitLines(text, width, full, full * 0.6, 2,
+                  [](double size) { return fontOf("InstrumentSerif-Regular", size); });
 }
 
 }  // namespace
@@ -86,7 +55,7 @@ void paintMeetCard(QPainter& p, const VessikSetup& setup, const MeetCardPalette&
   const double width = meetCardWidth - 2 * padSide;
   const QString name = QString::fromStdString(setup.displayName());
 
-  const Lines title = fitTitle("Meet " + name + ".", width);
+  const FittedLines title = fitTitle("Meet " + name + ".", width);
   QFont leadFont;  // the system font
   leadFont.setPixelSize(17);
   const double leadHeight = QFontMetricsF(leadFont).lineSpacing();

@@ -1,7 +1,10 @@
 #include <unicode/locid.h>
 
+#include <QFontMetricsF>
 #include <QTest>
+#include <cmath>
 
+#include "look/fitted_lines.hpp"
 #include "look/hub_share_script.hpp"
 #include "look_tests.hpp"
 
@@ -120,6 +123,45 @@ class ShareTests : public QObject {
     QVERIFY((base + "-frames.mov").size() <= 255);
     QVERIFY(base.size() > 200);
     QCOMPARE((base.size() - std::string("Vessik-sorted-").size()) % 2, 0u);
+  }
+
+  void cardTextShrinksToFitThenBreaksAnywhere() {
+    const auto fontAt = [](double size) {
+      QFont font;
+      font.setPixelSize(static_cast<int>(std::lround(size)));
+      return font;
+    };
+    const QString sentence = "Sorted by what's in it, on this computer.";
+    struct Case {
+      const char* name;
+      QString text;
+      double width;
+      std::size_t maxLines;
+      bool atFull;
+      bool atFloor;
+      std::size_t lines;  // 0: any number
+      bool ellipsis;
+    };
+    const std::vector<Case> cases = {
+        {"fits at once", "Hi", 400, 2, true, false, 1, false},
+        {"shrinks into two lines", sentence, 300, 2, false, false, 0, false},
+        {"too many lines at the floor", sentence + " " + sentence + " " + sentence, 200, 2, false,
+         true, 2, true},
+        {"a word wider than the line", QString(60, 'w'), 200, 0, false, true, 0, false},
+    };
+    for (const Case& c : cases) {
+      const FittedLines fitted = fitLines(c.text, c.width, 52, 26, c.maxLines, fontAt);
+      const QFontMetricsF metrics(fitted.font);
+      QVERIFY2(!fitted.lines.empty(), c.name);
+      QVERIFY2((fitted.font.pixelSize() == 52) == c.atFull, c.name);
+      QVERIFY2((fitted.font.pixelSize() == 26) == c.atFloor, c.name);
+      if (c.maxLines > 0) QVERIFY2(fitted.lines.size() <= c.maxLines, c.name);
+      if (c.lines > 0) QCOMPARE(fitted.lines.size(), c.lines);
+      for (const QString& line : fitted.lines)
+        QVERIFY2(metrics.horizontalAdvance(line) <= c.width + 0.5, c.name);
+      QCOMPARE(fitted.lines.back().endsWith("…"), c.ellipsis);
+      QCOMPARE(fitted.height(), fitted.lineHeight * static_cast<double>(fitted.lines.size()));
+    }
   }
 };
 
