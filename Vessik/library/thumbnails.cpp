@@ -5,6 +5,7 @@
 
 #include <QCryptographicHash>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QScreen>
 #include <chrono>
 #include <condition_variable>
@@ -102,7 +103,10 @@ QImage toQImage(const media::Image& image) {
 }  // namespace
 
 Thumbnails& Thumbnails::shared() {
-  static Thumbnails* thumbnails = new Thumbnails;
+  // The application owns it, so it goes before main returns: what waits is dropped and what runs
+  // is waited for, and no decoding of its own meets the libraries the process's exit tears down.
+  static QPointer<Thumbnails> thumbnails;
+  if (!thumbnails) thumbnails = new Thumbnails(Services(), QCoreApplication::instance());
   return *thumbnails;
 }
 

@@ -45,7 +45,8 @@ class Thumbnails : public QObject {
   static constexpr int pointWidth = 168;
   static constexpr int pointHeight = 105;
 
-  /// The app's one instance, made on first use.
+  /// The app's one instance, made on first use and owned by the application, which ends it when
+  /// it goes; made anew when asked for again after that.
   static Thumbnails& shared();
 
   Thumbnails();

@@ -1,26 +1,47 @@
 #include "thumbnail_provider.hpp"
 
-#include <QPointer>
 #include <QQmlEngine>
 #include <QQuickTextureFactory>
+#include <memory>
+#include <mutex>
 
 #include "Vessik/library/thumbnails.hpp"
 
 namespace vessik::app {
 namespace {
 
+// The response lives on the engine's loader thread, which may delete it (a cancelled load) while
+// the GUI thread answers it, so a QPointer can't guard it: the answer goes through this slot,
+// which the response clears as it goes, both under the slot's lock.
+class ThumbnailResponse;
+struct ResponseSlot {
+  std::mutex mutex;
+  ThumbnailResponse* response = nullptr;
+};
+
 class ThumbnailResponse : public QQuickImageResponse {
  public:
+  ThumbnailResponse() : slot_(std::make_shared<ResponseSlot>()) { slot_->response = this; }
+  ~ThumbnailResponse() override {
+    std::lock_guard lock(slot_->mutex);
+    slot_->response = nullptr;
+  }
   QQuickTextureFactory* textureFactory() const override {
     return QQuickTextureFactory::textureFactoryForImage(image_);
   }
-  // The engine keeps the response until finished: called once, on the GUI thread.
-  void finish(QImage image) {
-    image_ = std::move(image);
-    emit finished();
+  const std::shared_ptr<ResponseSlot>& slot() const { return slot_; }
+
+  // Any thread; the loader hears of it by a queued signal, so the picture is written before.
+  // A response already gone is left alone.
+  static void finish(const std::shared_ptr<ResponseSlot>& slot, QImage image) {
+    std::lock_guard lock(slot->mutex);
+    if (!slot->response) return;
+    slot->response->image_ = std::move(image);
+    emit slot->response->finished();
   }
 
  private:
+  std::shared_ptr<ResponseSlot> slot_;
   QImage image_;
 };
 
@@ -82,26 +103,24 @@ QImage ThumbnailProvider::greyed(const QImage& image) {
 }
 
 QQuickImageResponse* ThumbnailProvider::requestImageResponse(const QString& id, const QSize&) {
+  // Called on the engine's loader thread; Thumbnails is asked on the GUI thread.
   auto* response = new ThumbnailResponse;
   auto [grey, file] = parsed(id);
-  QPointer<ThumbnailResponse> guard(response);
   Thumbnails* thumbnails = &thumbnails_;
   QMetaObject::invokeMethod(
       thumbnails,
-      [thumbnails, guard, grey = grey, file = std::move(file)] {
-        if (!guard) return;
+      [thumbnails, slot = response->slot(), grey = grey, file = std::move(file)] {
         if (file.empty()) {
           QImage none(1, 1, QImage::Format_ARGB32);
           none.fill(Qt::transparent);
-          guard->finish(none);
+          ThumbnailResponse::finish(slot, none);
           return;
         }
-        thumbnails->image(file, [guard, grey](std::optional<QImage> image) {
-          if (!guard) return;
+        thumbnails->image(file, [slot, grey](std::optional<QImage> image) {
           if (!image)
-            guard->finish({});
+            ThumbnailResponse::finish(slot, {});
           else
-            guard->finish(grey ? greyed(*image) : *image);
+            ThumbnailResponse::finish(slot, grey ? greyed(*image) : *image);
         });
       },
       Qt::QueuedConnection);
