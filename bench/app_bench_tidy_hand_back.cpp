@@ -4,8 +4,8 @@
 //    time, and how many times 100 reads of the hand back's words work them out again (aim: 0;
 //    first time under 100 ms).
 // 2. The receipt of that tidy built and written to a file (report the time).
-// 3. The refine sheet's words over a scan of 5,000 folders: the folder rows the first time, and
-//    100 reads after (aim: rows worked out once).
+// 3. The refine sheet over a scan of 5,000 folders: its folder rows made and the first 20
+//    worked out, then 100 reads of its words (aim: rows made once).
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -67,8 +67,10 @@ void handBack() {
   plan->foldersAfter = 2'000;
   for (const TidyFile& file : scan->files) {
     const auto slash = file.rel.find('/');
-    plan->moves.push_back(TidyMove{
-        file.rel, "2024/Folder " + file.rel.substr(6, slash - 6) + file.rel.substr(slash)});
+    TidyMove move;
+    move.from = file.rel;
+    move.to = "2024/Folder " + file.rel.substr(6, slash - 6) + file.rel.substr(slash);
+    plan->moves.push_back(std::move(move));
   }
   TidySummary summary;
   summary.mode = TidyMode::inPlace;
@@ -103,15 +105,17 @@ void sheetRows() {
   TidyRefining refining;
   refining.root = "/nowhere/Photos";
   refining.scan = Shared<TidyScan>(madeScan(100'000, 5'000, "2024/Folder "));
-  tidier.setRefining(refining);
   auto start = Steady::now();
-  const int rows = static_cast<int>(tidier.refineView()["rows"].toList().size());
+  tidier.setRefining(refining);
+  const int rows = tidier.refineRows()->count();
+  // What the sheet's list reads first: the rows that fit in view.
+  for (int row = 0; row < 20; ++row) (void)tidier.refineRows()->row(row);
   const double first = msSince(start);
   start = Steady::now();
   for (int redraw = 0; redraw < 100; ++redraw) (void)tidier.refineView();
   std::printf(
-      "refine sheet over 5,000 folders: %d rows in %.1f ms; 100 reads in %.1f ms, rows worked "
-      "out %d times (aim: 1)\n",
+      "refine sheet over 5,000 folders: %d rows, the first 20 worked out, in %.1f ms; 100 reads "
+      "of its words in %.1f ms, rows made %d times (aim: 1)\n",
       rows, first, msSince(start), tidier.refineRowCounts());
 }
 

@@ -4,12 +4,13 @@
 //     50 ms, once per plan);
 //   - TidyView at 1240 × 800: a frame after a reading report on the check-in's reading card, the
 //     first frame after a plan of 20,000 moves lands, a frame after a carry report (aim: 16 ms);
-//   - the refine sheet's first frame over a scan of 5,000 folders (aim: 16 ms).
-// A report is stored by restoring the whole state, which tells the view of every field: more
-// than one report does, so those frames are an upper bound.
+//   - the refine sheet's first frame over a scan of 100,000 files in 5,000 folders, in the order
+//     a scan lists them (aim: 16 ms).
+// A report is stored as the Tidier's jobs store one: only the fields it changes are announced.
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <QDBusConnection>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <memory>
 #include <string>
@@ -41,13 +42,17 @@ TidyServices services(const QTemporaryDir& store) {
   return s;
 }
 
-/// files in folders folders under prefix, from 8 cameras, over 40 days.
-std::shared_ptr<const TidyScan> madeScan(int files, int folders, const std::string& prefix) {
+/// files in folders folders under prefix, from 8 cameras, over 40 days; the folders' files
+/// interleaved, or one folder after another as a scan lists them (files a multiple of folders).
+std::shared_ptr<const TidyScan> madeScan(int files, int folders, const std::string& prefix,
+                                         bool inScanOrder = false) {
   auto scan = std::make_shared<TidyScan>();
   scan->root = "/nowhere/Photos";
   scan->folders = folders;
   scan->files.reserve(files);
-  for (int i = 0; i < files; ++i) {
+  for (int n = 0; n < files; ++n) {
+    const int perFolder = files / folders;
+    const int i = inScanOrder ? (n % perFolder) * folders + n / perFolder : n;
     TidyFile file;
     file.rel = prefix + std::to_string(i % folders) + "/IMG_" + std::to_string(i) + ".jpg";
     file.size = 1'000'000 + i;
@@ -185,17 +190,20 @@ void BM_ReadingCardFrameAfterAReport(benchmark::State& state) {
   for (auto _ : state) {
     ++at.reading->done;
     at.reading->current = "a/IMG_" + std::to_string(at.reading->done) + ".jpg";
-    scene.tidier.restore(at);
+    scene.tidier.restoreChanges(at);
     benchmark::DoNotOptimize(scene.frame());
   }
 }
 BENCHMARK(BM_ReadingCardFrameAfterAReport)->Unit(benchmark::kMillisecond);
 
 /// Times what follows a change: the Tidier told of it, the view's bindings, the frame. before
-/// sets the scene up (untimed); change makes the change (timed, with the frame).
+/// sets the scene up (untimed); change makes the change (timed, with the frame). The counters
+/// split the time: the change with the bindings it wakes, and the frame drawn after.
 template <class Before, class Change>
 void framesAfterChange(benchmark::State& state, const char* qml, QSize size, Before before,
-                 Change change) {
+                       Change change) {
+  double changeMs = 0;
+  double frameMs = 0;
   for (auto _ : state) {
     state.PauseTiming();
     auto scene = std::make_unique<TidyScene>();
@@ -206,12 +214,19 @@ void framesAfterChange(benchmark::State& state, const char* qml, QSize size, Bef
     }
     (void)scene->frame();
     state.ResumeTiming();
+    QElapsedTimer timer;
+    timer.start();
     change(scene->tidier);
+    const qint64 changed = timer.nsecsElapsed();
     benchmark::DoNotOptimize(scene->frame());
+    changeMs += static_cast<double>(changed) / 1e6;
+    frameMs += static_cast<double>(timer.nsecsElapsed() - changed) / 1e6;
     state.PauseTiming();
     scene.reset();
     state.ResumeTiming();
   }
+  state.counters["changeMs"] = benchmark::Counter(changeMs, benchmark::Counter::kAvgIterations);
+  state.counters["frameMs"] = benchmark::Counter(frameMs, benchmark::Counter::kAvgIterations);
 }
 
 void BM_PreviewFirstFrameAfterThePlanLands(benchmark::State& state) {
@@ -219,8 +234,12 @@ void BM_PreviewFirstFrameAfterThePlanLands(benchmark::State& state) {
   const auto plan = madePlan(*scan, 400);
   framesAfterChange(
       state, viewScene, {1240, 800},
-      [&](Tidier& tidier) { tidier.restore(stateAt(TidyStage::plan, scan)); },
-      [&](Tidier& tidier) { tidier.restore(stateAt(TidyStage::plan, scan, plan)); });
+      [&](Tidier& tidier) {
+        TidyState planning = stateAt(TidyStage::plan, scan);
+        planning.planning = true;
+        tidier.restore(planning);
+      },
+      [&](Tidier& tidier) { tidier.restoreChanges(stateAt(TidyStage::plan, scan, plan)); });
 }
 BENCHMARK(BM_PreviewFirstFrameAfterThePlanLands)->Unit(benchmark::kMillisecond);
 
@@ -244,14 +263,14 @@ void BM_CarryFrameAfterAReport(benchmark::State& state) {
     at.carrying->bytesDone += 1'000'000;
     at.carrying->current = plan->moves[static_cast<std::size_t>(done)].from;
     at.carrying->to = plan->moves[static_cast<std::size_t>(done)].to;
-    scene.tidier.restore(at);
+    scene.tidier.restoreChanges(at);
     benchmark::DoNotOptimize(scene.frame());
   }
 }
 BENCHMARK(BM_CarryFrameAfterAReport)->Unit(benchmark::kMillisecond);
 
 void BM_RefineSheetFirstFrameOver5000Folders(benchmark::State& state) {
-  const auto scan = madeScan(100'000, 5'000, "2024/Folder ");
+  const auto scan = madeScan(100'000, 5'000, "2024/Folder ", true);
   framesAfterChange(
       state, sheetScene, {980, 600}, [](Tidier&) {},
       [&](Tidier& tidier) {

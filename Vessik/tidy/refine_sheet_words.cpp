@@ -55,18 +55,21 @@ const SplitWords& wordsOf(TidySplit split) {
 
 }  // namespace
 
+RefineFolderRow refineFolderRow(const Tidy::FolderGroup& group, std::string_view timeZone) {
+  const Tidy::FolderDays days = Tidy::days(group.files, timeZone);
+  RefineFolderRow row;
+  row.folder = group.folder;
+  row.name = group.folder.empty() ? "(top)" : lastComponent(group.folder);
+  if (days.worthSplitting) row.hint = "Could split: " + grouped(days.days) + " days";
+  row.files = days.files;
+  row.indent = std::max(depthOf(group.folder) - 1, 0) * 14;
+  return row;
+}
+
 std::vector<RefineFolderRow> refineFolderRows(const TidyScan& scan, std::string_view timeZone) {
   std::vector<RefineFolderRow> rows;
-  for (const auto& [folder, files] : Tidy::folderGroups(scan)) {
-    const Tidy::FolderDays days = Tidy::days(files, timeZone);
-    RefineFolderRow row;
-    row.folder = folder;
-    row.name = folder.empty() ? "(top)" : lastComponent(folder);
-    if (days.worthSplitting) row.hint = "Could split: " + grouped(days.days) + " days";
-    row.files = days.files;
-    row.indent = std::max(depthOf(folder) - 1, 0) * 14;
-    rows.push_back(std::move(row));
-  }
+  for (const Tidy::FolderGroup& group : Tidy::folderGroups(scan))
+    rows.push_back(refineFolderRow(group, timeZone));
   return rows;
 }
 
@@ -98,6 +101,16 @@ std::string refineHeadline(const std::string& folder, TidySplit split, int landi
 }
 
 RefineFigures refineFigures(const TidyRefining& refining) {
+  int inFolder = 0;
+  if (refining.scan && refining.folder) {
+    inFolder = static_cast<int>(
+        std::count_if(refining.scan->files.begin(), refining.scan->files.end(),
+                      [&](const TidyFile& file) { return file.folder() == *refining.folder; }));
+  }
+  return refineFigures(refining, inFolder);
+}
+
+RefineFigures refineFigures(const TidyRefining& refining, int filesInFolder) {
   RefineFigures figures;
   if (refining.plan) {
     figures.moves = static_cast<int>(refining.plan->moves.size());
@@ -106,9 +119,7 @@ RefineFigures refineFigures(const TidyRefining& refining) {
   if (refining.done) {
     figures.before = refining.before;
   } else if (refining.scan && refining.folder) {
-    figures.before = static_cast<int>(
-        std::count_if(refining.scan->files.begin(), refining.scan->files.end(),
-                      [&](const TidyFile& file) { return file.folder() == *refining.folder; }));
+    figures.before = filesInFolder;
   }
   const int skipped = refining.plan ? static_cast<int>(refining.plan->skipped.size()) : 0;
   figures.stay = figures.before - figures.moves - skipped;
@@ -148,9 +159,12 @@ std::optional<std::string> collectionsNote(const std::vector<FootageCollection>&
 }
 
 RefineButtons refineButtons(const TidyRefining& refining) {
+  return refineButtons(refining, refineFigures(refining));
+}
+
+RefineButtons refineButtons(const TidyRefining& refining, const RefineFigures& figures) {
   RefineButtons buttons;
   buttons.applied = refining.done.has_value();
-  const RefineFigures figures = refineFigures(refining);
   buttons.splitTitle = figures.moves == 0 ? "Nothing to split"
                                           : "Split " + grouped(figures.moves) + " files into " +
                                                 grouped(figures.folders) + " folders";

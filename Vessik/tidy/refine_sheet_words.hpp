@@ -5,9 +5,11 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Vessik/tidy/tidy_state.hpp"
+#include "engine/tidy/scan_views.hpp"
 
 namespace vessik::app {
 
@@ -20,7 +22,10 @@ struct RefineFolderRow {
   int indent = 0;  // points: 14 for each level below the first
   bool operator==(const RefineFolderRow&) const = default;
 };
-/// Every folder group of scan in path order; days in timeZone (empty: the current zone).
+/// The row of one folder group, as folderGroups gives it; days in timeZone (empty: the current
+/// zone).
+RefineFolderRow refineFolderRow(const Tidy::FolderGroup& group, std::string_view timeZone);
+/// Every folder group of scan in path order.
 std::vector<RefineFolderRow> refineFolderRows(const TidyScan& scan, std::string_view timeZone);
 
 /// One way to split, as its row shows it.
@@ -46,6 +51,8 @@ struct RefineFigures {
   bool operator==(const RefineFigures&) const = default;
 };
 RefineFigures refineFigures(const TidyRefining& refining);
+/// The same with the files directly in the picked folder already counted.
+RefineFigures refineFigures(const TidyRefining& refining, int filesInFolder);
 /// The "Now" and "After" cards: caption, figure and detail each.
 std::vector<std::string> refineNowCard(const RefineFigures& figures);
 std::vector<std::string> refineAfterCard(const RefineFigures& figures);
@@ -66,6 +73,8 @@ struct RefineButtons {
   bool operator==(const RefineButtons&) const = default;
 };
 RefineButtons refineButtons(const TidyRefining& refining);
+/// The same over the refine's figures, as refineFigures gives them.
+RefineButtons refineButtons(const TidyRefining& refining, const RefineFigures& figures);
 
 /// The sheet's state: reading, picking (no plan yet), choosing, applying, applied or undoing.
 std::string refineSheetState(const TidyRefining& refining);

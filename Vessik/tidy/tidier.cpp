@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QJsonDocument>
+#include <utility>
 
 #include "Vessik/foundation/gui_thread.hpp"
 #include "Vessik/tidy/check_in_words.hpp"
@@ -34,6 +35,7 @@ Tidier::Tidier(TidyServices services, QObject* parent)
     : QObject(parent),
       services_(std::move(services)),
       recentsFile_(services_.storeFolder / "tidies.json"),
+      refineRows_(new RefineFolderList(this)),
       relay_(std::make_shared<GuiRelay>(this)) {
   if (!services_.sleep) services_.sleep = std::make_shared<SleepAssertion>();
   if (!services_.clock) services_.clock = &Clock::system();
@@ -99,6 +101,9 @@ void Tidier::announce(Field field) {
       emit recentsChanged();
       break;
     case Field::refining:
+      if (refineRows_->show(state_.refining ? state_.refining->scan.value : nullptr) &&
+          state_.refining && state_.refining->scan)
+        ++refineRowCounts_;
       emit refiningChanged();
       break;
     case Field::layout:
@@ -173,6 +178,44 @@ void Tidier::restore(TidyState state) {
   }
   for (int field = 0; field <= static_cast<int>(Field::target); ++field)
     announce(static_cast<Field>(field));
+}
+
+void Tidier::restoreChanges(TidyState state) {
+  const TidyState before = std::exchange(state_, std::move(state));
+  if (state_.source != before.source) {
+    volumeLine_.clear();
+    if (state_.source && services_.volumeFacts) {
+      const TidyServices::VolumeFacts facts = services_.volumeFacts(*state_.source);
+      volumeLine_ = volumeLine(facts.name, facts.format, facts.freeBytes);
+    }
+  }
+  const auto differs = [&](auto member) { return !(before.*member == state_.*member); };
+  const std::pair<Field, bool> fields[] = {
+      {Field::stage, differs(&TidyState::stage)},
+      {Field::source, differs(&TidyState::source)},
+      {Field::scan, differs(&TidyState::scan)},
+      {Field::reading, differs(&TidyState::reading)},
+      {Field::plan, differs(&TidyState::plan)},
+      {Field::planning, differs(&TidyState::planning)},
+      {Field::carrying, differs(&TidyState::carrying)},
+      {Field::started, differs(&TidyState::started)},
+      {Field::paused, differs(&TidyState::paused)},
+      {Field::summary, differs(&TidyState::summary)},
+      {Field::undoneCount, differs(&TidyState::undoneCount)},
+      {Field::undoing, differs(&TidyState::undoing)},
+      {Field::problem, differs(&TidyState::problem)},
+      {Field::recents, differs(&TidyState::recents)},
+      {Field::refining, differs(&TidyState::refining)},
+      {Field::layout, differs(&TidyState::layout)},
+      {Field::monthNumbers, differs(&TidyState::monthNumbers)},
+      {Field::keepNames, differs(&TidyState::keepNames)},
+      {Field::prefixes, differs(&TidyState::prefixes)},
+      {Field::mode, differs(&TidyState::mode)},
+      {Field::undated, differs(&TidyState::undated)},
+      {Field::target, differs(&TidyState::target)},
+  };
+  for (const auto& [field, changed] : fields)
+    if (changed) announce(field);
 }
 
 void Tidier::saveRecents() { vessik::app::saveRecents(recentsFile_, state_.recents); }

@@ -22,6 +22,7 @@
 
 #include "Vessik/foundation/store_file.hpp"
 #include "Vessik/run/background.hpp"
+#include "Vessik/tidy/refine_folder_list.hpp"
 #include "Vessik/tidy/tidy_refine.hpp"
 #include "Vessik/tidy/tidy_services.hpp"
 #include "Vessik/tidy/tidy_state.hpp"
@@ -72,6 +73,7 @@ class Tidier : public QObject {
   Q_PROPERTY(QVariantMap carryView READ carryView NOTIFY stateChanged)
   Q_PROPERTY(QVariantMap handBackView READ handBackView NOTIFY stateChanged)
   Q_PROPERTY(QVariantMap refineView READ refineView NOTIFY stateChanged)
+  Q_PROPERTY(vessik::app::RefineFolderList* refineRows READ refineRows CONSTANT)
 
  public:
   using Stage = TidyStage;
@@ -189,6 +191,9 @@ class Tidier : public QObject {
   /// Takes state as it is and announces every field: for tools that show a state without the
   /// work that led to it. Starts nothing.
   void restore(TidyState state);
+  /// Takes state as it is and announces only the fields that differ from the state before, as
+  /// the Tidier's own changes do: for benchmarks that replay a job's reports. Starts nothing.
+  void restoreChanges(TidyState state);
 
   /// Writes the recents to "tidies.json"; a failure is logged, and the list stays.
   void saveRecents();
@@ -285,13 +290,15 @@ class Tidier : public QObject {
   /// Starts a refine of the tidied folder, on folder ("" is the top) or, when null, on none.
   Q_INVOKABLE void refineTidied(const QVariant& folder);
 
-  /// The refine sheet's words: state, rootName, readingFraction (-1: unknown), rows (worked out
-  /// once per refine scan) [{folder, name, hint, files, indent}], picked, choices [{split, title,
-  /// subtitle, available, picked}], headline, insideLine, now/after cards, landings [{name,
-  /// count, names}], stayLine, collectionsNote, doneLine, problem, buttons {applied, splitTitle,
-  /// splitEnabled, undoEnabled}, working. Empty without a refine.
+  /// The refine sheet's words: state, rootName, readingFraction (-1: unknown), picked, choices
+  /// [{split, title, subtitle, available, picked}], headline, insideLine, now/after cards,
+  /// landings [{name, count, names}], stayLine, collectionsNote, doneLine, problem, buttons
+  /// {applied, splitTitle, splitEnabled, undoEnabled}, working. Empty without a refine.
   QVariantMap refineView() const;
-  /// Times the sheet's folder rows were worked out.
+  /// The sheet's folder rows (folder, name, hint, files, indent) of the refine's scan; each row
+  /// is worked out when first read. Empty without a refine scan; owned by the Tidier.
+  RefineFolderList* refineRows() const { return refineRows_; }
+  /// Times the sheet's folder rows were made from a new refine scan.
   int refineRowCounts() const { return refineRowCounts_; }
   /// Shows the picked folder of the refine in the file manager; nothing without one.
   Q_INVOKABLE void revealRefined();
@@ -369,6 +376,10 @@ class Tidier : public QObject {
                              const std::shared_ptr<const TidyPlan>& plan, int token);
   void undoRefiningFinished(Outcome<TidySummary> outcome,
                             const std::shared_ptr<const TidyPlan>& plan, int token);
+  /// The plan screen's words that follow from the scan alone, once per scan.
+  void workOutScanWords() const;
+  /// The preview's words, once per plan.
+  void workOutPreview() const;
   void holdSleep(const QString& reason);
   void releaseSleep();
   Date now() const;
@@ -391,6 +402,13 @@ class Tidier : public QObject {
   mutable std::shared_ptr<const TidyScan> findingsOf_;
   mutable QVariantMap findings_;
   mutable int findingsCounts_ = 0;
+  struct ScanWords {
+    QString question;
+    QString questionList;
+    std::vector<TidyCamera> cameras;  // the first six
+  };
+  mutable std::shared_ptr<const TidyScan> scanWordsOf_;
+  mutable ScanWords scanWords_;
   mutable std::shared_ptr<const TidyPlan> previewOf_;
   mutable QVariantMap preview_;
   mutable std::vector<TidyLanding> landings_;
@@ -400,9 +418,8 @@ class Tidier : public QObject {
   mutable std::vector<SplittableFolder> suggestions_;
   mutable bool suggestionsMade_ = false;
   mutable int suggestionCounts_ = 0;
-  mutable std::shared_ptr<const TidyScan> refineRowsOf_;
-  mutable QVariantList refineRows_;
-  mutable int refineRowCounts_ = 0;
+  RefineFolderList* refineRows_;
+  int refineRowCounts_ = 0;
   mutable std::optional<std::filesystem::path> locationOf_;
   mutable QString location_;
   std::shared_ptr<GuiRelay> relay_;

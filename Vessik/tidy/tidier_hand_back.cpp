@@ -128,20 +128,6 @@ QVariantMap Tidier::refineView() const {
       r.reading && r.reading->total > 0
           ? static_cast<double>(r.reading->done) / static_cast<double>(r.reading->total)
           : -1.0;
-  if (r.scan.value != refineRowsOf_) {
-    refineRowsOf_ = r.scan.value;
-    refineRows_.clear();
-    if (refineRowsOf_) {
-      ++refineRowCounts_;
-      for (const RefineFolderRow& row : refineFolderRows(*refineRowsOf_, ""))
-        refineRows_.append(QVariantMap{{"folder", text(row.folder)},
-                                       {"name", text(row.name)},
-                                       {"hint", optionalText(row.hint)},
-                                       {"files", text(groupedInteger(row.files))},
-                                       {"indent", row.indent}});
-    }
-  }
-  view["rows"] = refineRows_;
   view["picked"] = r.folder ? QVariant(text(*r.folder)) : QVariant();
   const std::vector<FootageCollection> collections = refineCollections();
   QVariantList choices;
@@ -152,7 +138,8 @@ QVariantMap Tidier::refineView() const {
                                {"available", choice.available},
                                {"picked", choice.split == r.split}});
   view["choices"] = choices;
-  const RefineFigures figures = refineFigures(r);
+  const RefineFigures figures =
+      refineFigures(r, r.folder ? static_cast<int>(refineRows_->filesIn(*r.folder).size()) : 0);
   if (r.folder && r.plan) {
     view["headline"] = text(refineHeadline(*r.folder, r.split, figures.folders));
     view["insideLine"] = text(refineInsideLine(lastComponent(r.root).toStdString()));
@@ -179,7 +166,7 @@ QVariantMap Tidier::refineView() const {
   }
   if (r.done) view["doneLine"] = text(refineDoneLine(r.done->placed, figures.folders));
   view["problem"] = optionalText(r.problem);
-  const RefineButtons buttons = refineButtons(r);
+  const RefineButtons buttons = refineButtons(r, figures);
   view["buttons"] = QVariantMap{{"applied", buttons.applied},
                                 {"splitTitle", text(buttons.splitTitle)},
                                 {"splitEnabled", buttons.splitEnabled},

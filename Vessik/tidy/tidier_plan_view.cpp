@@ -33,13 +33,52 @@ std::filesystem::path parentOf(const std::filesystem::path& path) {
 
 }  // namespace
 
+void Tidier::workOutScanWords() const {
+  if (state_.scan.value == scanWordsOf_) return;
+  scanWordsOf_ = state_.scan.value;
+  scanWords_ = {};
+  if (!scanWordsOf_) return;
+  const TidyScan& scan = *scanWordsOf_;
+  const auto undated = std::count_if(scan.files.begin(), scan.files.end(),
+                                     [](const TidyFile& file) { return !file.date; });
+  scanWords_.question = text(undatedQuestion(static_cast<int>(undated)));
+  scanWords_.questionList = text(undatedList(scan));
+  scanWords_.cameras = scan.cameras();
+  // The chips show six cameras at most.
+  if (scanWords_.cameras.size() > 6) scanWords_.cameras.resize(6);
+}
+
+void Tidier::workOutPreview() const {
+  const TidyState& s = state_;
+  if (s.plan.value == previewOf_) return;
+  previewOf_ = s.plan.value;
+  preview_.clear();
+  landings_.clear();
+  if (!previewOf_) return;
+  ++previewCounts_;
+  const TidyPlan& plan = *previewOf_;
+  if (auto example = examplePath(plan)) preview_["examplePath"] = text(*example);
+  const std::optional<std::int64_t> free =
+      services_.volumes ? services_.volumes->freeBytes(parentOf(plan.target)) : std::nullopt;
+  if (free) preview_["roomLine"] = text(roomLine(plan.bytesToMove(), *free));
+  preview_["now"] = factMap(nowFact(plan, s.scan ? &*s.scan : nullptr));
+  preview_["root"] = text(previewRoot(plan, s.sourceName));
+  QVariantList notes;
+  for (const PreviewNote& note : previewNotes(plan, free, s.sourceName))
+    notes.append(QVariantMap{
+        {"tone", text(note.tone)}, {"title", text(note.title)}, {"detail", text(note.detail)}});
+  preview_["notes"] = notes;
+  landings_ = plan.landings(3);
+  preview_["landingCount"] = static_cast<int>(landings_.size());
+}
+
 QVariantMap Tidier::planView() const {
   const TidyState& s = state_;
   QVariantMap view;
+  workOutScanWords();
   if (s.scan) {
-    const int undated = static_cast<int>(s.scan->undatedFiles().size());
-    view["question"] = text(undatedQuestion(undated));
-    view["questionList"] = text(undatedList(*s.scan));
+    view["question"] = scanWords_.question;
+    view["questionList"] = scanWords_.questionList;
   }
   const int moves = s.plan ? static_cast<int>(s.plan->moves.size()) : 0;
   view["reassurance"] = text(reassurance(s.mode));
@@ -58,38 +97,16 @@ QVariantMap Tidier::planView() const {
 
   QVariantList chips;
   if (!s.keepNames && s.scan) {
-    const std::vector<TidyCamera> cameras = s.scan->cameras();
-    for (std::size_t i = 0; i < cameras.size() && i < 6; ++i) {
-      const auto saved = s.prefixes.find(cameras[i].name);
+    for (const TidyCamera& camera : scanWords_.cameras) {
+      const auto saved = s.prefixes.find(camera.name);
       const std::string prefix =
-          saved != s.prefixes.end() ? saved->second : prefixFor(cameras[i].presetID);
-      chips.append(QVariantMap{{"camera", text(cameras[i].name)}, {"prefix", text(prefix)}});
+          saved != s.prefixes.end() ? saved->second : prefixFor(camera.presetID);
+      chips.append(QVariantMap{{"camera", text(camera.name)}, {"prefix", text(prefix)}});
     }
   }
   view["chips"] = chips;
 
-  if (s.plan.value != previewOf_) {
-    previewOf_ = s.plan.value;
-    preview_.clear();
-    landings_.clear();
-    if (previewOf_) {
-      ++previewCounts_;
-      const TidyPlan& plan = *previewOf_;
-      if (auto example = examplePath(plan)) preview_["examplePath"] = text(*example);
-      const std::optional<std::int64_t> free =
-          services_.volumes ? services_.volumes->freeBytes(parentOf(plan.target)) : std::nullopt;
-      if (free) preview_["roomLine"] = text(roomLine(plan.bytesToMove(), *free));
-      preview_["now"] = factMap(nowFact(plan, s.scan ? &*s.scan : nullptr));
-      preview_["root"] = text(previewRoot(plan, s.sourceName));
-      QVariantList notes;
-      for (const PreviewNote& note : previewNotes(plan, free, s.sourceName))
-        notes.append(QVariantMap{
-            {"tone", text(note.tone)}, {"title", text(note.title)}, {"detail", text(note.detail)}});
-      preview_["notes"] = notes;
-      landings_ = plan.landings(3);
-      preview_["landingCount"] = static_cast<int>(landings_.size());
-    }
-  }
+  workOutPreview();
   if (previewOf_) {
     QVariantMap preview = preview_;
     preview["after"] = factMap(afterFact(*previewOf_, s.layout));
@@ -101,7 +118,7 @@ QVariantMap Tidier::planView() const {
 }
 
 QVariantMap Tidier::previewFolders(bool showAll) const {
-  (void)planView();  // the landings of the plan on screen
+  workOutPreview();  // the landings of the plan on screen
   QVariantList rows;
   for (const TidyLanding& landing : shownLandings(landings_, showAll)) {
     QStringList names;

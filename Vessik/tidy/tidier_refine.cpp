@@ -119,7 +119,7 @@ std::optional<std::string> Tidier::suggestedRefineFolder() const {
 std::vector<FootageCollection> Tidier::refineCollections() const {
   const auto& r = state_.refining;
   if (!r || !r->scan || !r->folder) return {};
-  return vessik::app::refineCollections(*r->scan, *r->folder, r->collections);
+  return vessik::app::refineCollections(refineRows_->filesIn(*r->folder), r->collections);
 }
 
 void Tidier::planRefine() {

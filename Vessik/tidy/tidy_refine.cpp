@@ -56,9 +56,17 @@ std::optional<std::string> suggestedRefineFolder(const TidyScan& scan,
 
 std::vector<FootageCollection> refineCollections(const TidyScan& scan, std::string_view folder,
                                                  const std::vector<FootageCollection>& all) {
-  std::set<std::string, std::less<>> inFolder;
+  std::vector<const TidyFile*> inFolder;
   for (const TidyFile& file : scan.files)
-    if (file.folder() == folder) inFolder.insert(file.rel);
+    if (file.folder() == folder) inFolder.push_back(&file);
+  return refineCollections(inFolder, all);
+}
+
+std::vector<FootageCollection> refineCollections(const std::vector<const TidyFile*>& files,
+                                                 const std::vector<FootageCollection>& all) {
+  if (all.empty()) return {};
+  std::set<std::string_view> inFolder;
+  for (const TidyFile* file : files) inFolder.insert(file->rel);
   std::vector<FootageCollection> concerned;
   for (const FootageCollection& collection : all) {
     if (std::any_of(collection.paths.begin(), collection.paths.end(),

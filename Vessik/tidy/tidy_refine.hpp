@@ -37,6 +37,9 @@ std::optional<std::string> suggestedRefineFolder(const TidyScan& scan,
 /// The collections, in order, holding a file that lies directly in folder.
 std::vector<FootageCollection> refineCollections(const TidyScan& scan, std::string_view folder,
                                                  const std::vector<FootageCollection>& all);
+/// The same over the files that lie directly in the folder.
+std::vector<FootageCollection> refineCollections(const std::vector<const TidyFile*>& inFolder,
+                                                 const std::vector<FootageCollection>& all);
 /// Every collection of every stored record, records by ascending folder key, each record's own
 /// order kept.
 std::vector<FootageCollection> joinedCollections(

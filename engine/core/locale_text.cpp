@@ -7,6 +7,7 @@
 #include <unicode/unistr.h>
 
 #include <memory>
+#include <string>
 
 namespace vessik {
 
@@ -20,10 +21,18 @@ std::string currentZoneId() {
 }
 
 std::string groupedInteger(std::int64_t value) {
-  UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::NumberFormat> format(
-      icu::NumberFormat::createInstance(icu::Locale::getDefault(), status));
-  if (U_FAILURE(status) || !format) return std::to_string(value);
+  // Making a formatter costs far more than formatting: one per thread, made again only when the
+  // default locale changes.
+  thread_local std::string formatLocale;
+  thread_local std::unique_ptr<icu::NumberFormat> format;
+  const icu::Locale& locale = icu::Locale::getDefault();
+  if (!format || formatLocale != locale.getName()) {
+    UErrorCode status = U_ZERO_ERROR;
+    format.reset(icu::NumberFormat::createInstance(locale, status));
+    if (U_FAILURE(status)) format.reset();
+    formatLocale = locale.getName();
+  }
+  if (!format) return std::to_string(value);
   icu::UnicodeString text;
   format->format(static_cast<int64_t>(value), text);
   std::string out;

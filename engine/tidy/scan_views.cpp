@@ -64,12 +64,20 @@ template <class Where>
 std::vector<FolderGroup> groupedBy(const TidyScan& scan, Where where) {
   std::vector<FolderGroup> groups;
   std::unordered_map<std::string_view, std::size_t> index;
+  // A scan lists a folder's files mostly one after another: the folder of the file before is
+  // checked first, without hashing.
+  std::string_view lastFolder;
+  std::size_t lastGroup = 0;
   for (const auto& file : scan.files) {
     const std::optional<std::string_view> folder = where(file);
     if (!folder) continue;
-    auto [it, added] = index.try_emplace(*folder, groups.size());
-    if (added) groups.push_back(FolderGroup{std::string(*folder), {}});
-    groups[it->second].files.push_back(&file);
+    if (groups.empty() || *folder != lastFolder) {
+      auto [it, added] = index.try_emplace(*folder, groups.size());
+      if (added) groups.push_back(FolderGroup{std::string(*folder), {}});
+      lastFolder = *folder;
+      lastGroup = it->second;
+    }
+    groups[lastGroup].files.push_back(&file);
   }
   sortPlain(groups, [](const FolderGroup& g) -> const std::string& { return g.folder; });
   return groups;

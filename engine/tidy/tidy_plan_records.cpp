@@ -1,6 +1,8 @@
 #include "engine/tidy/tidy_plan_records.hpp"
 
-#include <set>
+#include <algorithm>
+#include <string_view>
+#include <unordered_map>
 
 #include "engine/backup/camera/camera_preset.hpp"
 #include "engine/backup/camera/file_names.hpp"
@@ -79,12 +81,13 @@ std::vector<TidySkip> TidyPlan::duplicates() const {
 }
 
 std::vector<TidyLanding> TidyPlan::landings(int limit) const {
-  std::map<std::string, std::size_t> index;
+  // Keyed by views into the moves' own paths: no string is made per move.
+  std::unordered_map<std::string_view, std::size_t> index;
   std::vector<TidyLanding> out;
   for (const auto& move : moves) {
-    std::string folder(Tidy::parentPath(move.to));
+    const std::string_view folder = Tidy::parentPath(move.to);
     auto [it, added] = index.try_emplace(folder, out.size());
-    if (added) out.push_back(TidyLanding{folder, 0, {}});
+    if (added) out.push_back(TidyLanding{std::string(folder), 0, {}});
     TidyLanding& landing = out[it->second];
     ++landing.count;
     if (static_cast<int>(landing.names.size()) < limit) {
@@ -96,15 +99,18 @@ std::vector<TidyLanding> TidyPlan::landings(int limit) const {
 }
 
 std::map<std::string, std::vector<std::string>> TidyPlan::folderOrigins() const {
-  std::map<std::string, std::set<std::string>> origins;
+  // Views into the moves' own paths, made into strings only for the folders that are kept.
+  std::unordered_map<std::string_view, std::vector<std::string_view>> origins;
   for (const auto& move : moves) {
     std::string_view source = Tidy::parentPath(move.from);
     if (source.empty()) continue;
     if (move.kind == TidyMove::Kind::undated && !move.date) continue;
-    origins[std::string(Tidy::parentPath(move.to))].insert(std::string(source));
+    origins[Tidy::parentPath(move.to)].push_back(source);
   }
   std::map<std::string, std::vector<std::string>> out;
   for (auto& [folder, sources] : origins) {
+    std::sort(sources.begin(), sources.end());
+    sources.erase(std::unique(sources.begin(), sources.end()), sources.end());
     if (sources.size() < 2) continue;
     std::vector<std::string> list(sources.begin(), sources.end());
     sortPlain(list, [](const std::string& s) -> const std::string& { return s; });

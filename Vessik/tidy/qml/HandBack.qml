@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Dialogs
 import Vessik.Look
+import Vessik.Tidy
 
 // The receipt of a finished tidy: the dated card with where the files went, the results table
 // and the buttons; then the folders still worth splitting, and a way to start over. Everything
@@ -104,7 +105,10 @@ Column {
                     ResultRow { result: modelData }
                 }
             }
-            Row {
+            // Wraps like words: the column can be narrower than the three buttons.
+            FlowRow {
+                objectName: "buttons"
+                width: parent.width
                 spacing: 8
                 StyledButton {
                     objectName: "show"

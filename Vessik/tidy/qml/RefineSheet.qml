@@ -115,17 +115,17 @@ Popup {
                 spacing: 2
                 // Rows are made as they scroll into view: a tree of thousands of folders opens
                 // at once.
-                model: sheet.words.rows || []
+                model: sheet.tidier ? sheet.tidier.refineRows : null
                 boundsBehavior: Flickable.StopAtBounds
                 activeFocusOnTab: true
                 keyNavigationEnabled: true
                 ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
                 delegate: RefineFolderRow {
                     width: folders.width - 10
-                    folder: modelData
-                    picked: sheet.words.picked === modelData.folder
+                    folder: model
+                    picked: sheet.words.picked === model.folder
                     enabled: !sheet.working
-                    onClicked: sheet.tidier.chooseRefineFolder(modelData.folder)
+                    onClicked: sheet.tidier.chooseRefineFolder(model.folder)
                 }
             }
         }

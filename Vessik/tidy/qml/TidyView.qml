@@ -133,7 +133,8 @@ Item {
                         anchors.top: header.bottom
                         anchors.topMargin: 12
                         anchors.bottom: parent.bottom
-                        width: column.width - 32
+                        // Whole pixels: the clip would cut a card's right border in half.
+                        width: Math.floor(column.width - 32)
                         contentHeight: content.height + 16
                         clip: true
                         boundsBehavior: Flickable.StopAtBounds

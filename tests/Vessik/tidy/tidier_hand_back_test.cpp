@@ -102,7 +102,7 @@ class TidierHandBackTest : public QObject {
     QCOMPARE(b.state().refining->folder, std::optional<std::string>(month));
     QVariantMap view = b.tidier->refineView();
     QCOMPARE(view["state"].toString(), QString("choosing"));
-    QCOMPARE(view["rows"].toList().size(), 1);
+    QCOMPARE(b.tidier->refineRows()->count(), 1);
     QCOMPARE(view["choices"].toList().size(), 6);
     QVERIFY(!view["choices"].toList()[5].toMap()["available"].toBool());
 

@@ -42,6 +42,7 @@ QtObject {
     readonly property var carryView: sceneTidier.carryView
     readonly property var handBackView: sceneTidier.handBackView
     readonly property var refineView: sceneTidier.refineView
+    readonly property var refineRows: sceneTidier.refineRows
 
     // The fields the views may write.
     property var refining: sceneTidier.refining
