@@ -105,7 +105,9 @@ std::map<std::string, std::vector<std::string>> TidyPlan::folderOrigins() const 
     std::string_view source = Tidy::parentPath(move.from);
     if (source.empty()) continue;
     if (move.kind == TidyMove::Kind::undated && !move.date) continue;
-    origins[Tidy::parentPath(move.to)].push_back(source);
+    // A folder's files mostly come one after another from the same folder.
+    auto& sources = origins[Tidy::parentPath(move.to)];
+    if (sources.empty() || sources.back() != source) sources.push_back(source);
   }
   std::map<std::string, std::vector<std::string>> out;
   for (auto& [folder, sources] : origins) {
