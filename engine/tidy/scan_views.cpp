@@ -4,9 +4,12 @@
 #include <unicode/unistr.h>
 
 #include <cmath>
+#include <cstddef>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -18,20 +21,61 @@ void sortByRel(std::vector<TidyFile>& files) {
   sortPlain(files, [](const TidyFile& f) -> const std::string& { return f.rel; });
 }
 
+/// A plan's moves by their source path, the first move of a path where several share one. An
+/// open-addressing table of move numbers in one allocation: a plan of 100,000 moves is indexed
+/// without a node per move. Valid while the plan lives.
+class MovesBySource {
+ public:
+  explicit MovesBySource(const std::vector<TidyMove>& moves) : moves_(moves) {
+    std::size_t size = 16;
+    while (size < moves.size() * 2) size <<= 1;  // at most half full
+    mask_ = size - 1;
+    slots_.assign(size, Slot{});
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+      const std::size_t hash = std::hash<std::string_view>{}(moves[i].from);
+      std::size_t at = hash & mask_;
+      while (slots_[at].move != 0 && !matches(slots_[at], hash, moves[i].from))
+        at = (at + 1) & mask_;
+      if (slots_[at].move == 0) slots_[at] = Slot{i + 1, hash};
+    }
+  }
+
+  /// The move from source, or null.
+  const TidyMove* find(std::string_view source) const {
+    const std::size_t hash = std::hash<std::string_view>{}(source);
+    for (std::size_t at = hash & mask_; slots_[at].move != 0; at = (at + 1) & mask_) {
+      if (matches(slots_[at], hash, source)) return &moves_[slots_[at].move - 1];
+    }
+    return nullptr;
+  }
+
+ private:
+  struct Slot {
+    std::size_t move = 0;  // the move's number plus one; 0 is an empty slot
+    std::size_t hash = 0;
+  };
+  bool matches(const Slot& slot, std::size_t hash, std::string_view source) const {
+    return slot.hash == hash && moves_[slot.move - 1].from == source;
+  }
+
+  const std::vector<TidyMove>& moves_;
+  std::vector<Slot> slots_;
+  std::size_t mask_ = 0;
+};
+
 }  // namespace
 
 TidyScan afterPlan(const TidyScan& scan, const TidyPlan& plan) {
-  std::unordered_map<std::string, std::string> moves;
-  for (const auto& move : plan.moves) moves.try_emplace(move.from, move.to);
+  const MovesBySource moves(plan.moves);
   std::unordered_set<std::string> there;
   if (plan.mode == TidyMode::inPlace)
     there.insert(plan.alreadyThere.begin(), plan.alreadyThere.end());
   TidyScan out;
   out.root = plan.target;
   for (const auto& file : scan.files) {
-    if (auto it = moves.find(file.rel); it != moves.end()) {
+    if (const TidyMove* move = moves.find(file.rel)) {
       TidyFile moved = file;
-      moved.rel = it->second;
+      moved.rel = move->to;
       out.files.push_back(std::move(moved));
     } else if (there.count(file.rel)) {
       out.files.push_back(file);
@@ -92,14 +136,12 @@ std::vector<FolderGroup> folderGroups(const TidyScan& scan) {
 
 std::vector<FolderGroup> folderGroupsAfterPlan(const TidyScan& scan, const TidyPlan& plan) {
   // The same choices afterPlan makes, over views into the plan instead of copies.
-  std::unordered_map<std::string_view, std::string_view> moves;
-  moves.reserve(plan.moves.size());
-  for (const auto& move : plan.moves) moves.try_emplace(move.from, move.to);
+  const MovesBySource moves(plan.moves);
   std::unordered_set<std::string_view> there;
   if (plan.mode == TidyMode::inPlace)
     there.insert(plan.alreadyThere.begin(), plan.alreadyThere.end());
   return groupedBy(scan, [&](const TidyFile& file) -> std::optional<std::string_view> {
-    if (auto it = moves.find(file.rel); it != moves.end()) return folderOf(it->second);
+    if (const TidyMove* move = moves.find(file.rel)) return folderOf(move->to);
     if (there.count(file.rel)) return file.folder();
     return std::nullopt;
   });
