@@ -186,10 +186,11 @@ void Tidier::applyRefining() {
 
 void Tidier::applyRefiningFinished(Outcome<TidySummary> outcome,
                                    const std::shared_ptr<const TidyPlan>& plan, int token) {
-  refineJobEnded();
-  // What happened on disk counts whether or not the sheet is still open.
+  // What happened on disk counts whether or not the sheet is still open, and before the job's
+  // end is told, so that what reads the state then (the hand back's Undo) sees it.
   if (outcome.value && state_.summary && inside(plan->source, state_.summary->target))
     ++state_.refinesOpen;
+  refineJobEnded();
   const bool current = editRefining(token, [&](Refining& r) {
     r.working = false;
     if (!outcome.value) {
@@ -235,10 +236,10 @@ void Tidier::undoRefining() {
 
 void Tidier::undoRefiningFinished(Outcome<TidySummary> outcome,
                                   const std::shared_ptr<const TidyPlan>& plan, int token) {
-  refineJobEnded();
   if (outcome.value && plan && state_.summary && inside(plan->source, state_.summary->target) &&
       state_.refinesOpen > 0)
     --state_.refinesOpen;
+  refineJobEnded();
   const bool current = editRefining(token, [&](Refining& r) {
     r.working = false;
     if (!outcome.value) {

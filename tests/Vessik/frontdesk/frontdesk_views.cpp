@@ -154,7 +154,7 @@ class FrontDeskViewsTest : public QObject {
     QVERIFY(!full.isEmpty());
     const QStringList scenes = {"front-desk", "guest-panel", "folder-panel"};
     for (const QString& name : scenes)
-      for (const QString& appearance : {"light", "dark"}) {
+      for (const char* appearance : {"light", "dark"}) {
         const ToolRun run =
             scene(name, full, appearance, dir.filePath(name + "-" + appearance + ".png"));
         QVERIFY2(run.exitCode == 0, qPrintable(name + ": " + run.err));

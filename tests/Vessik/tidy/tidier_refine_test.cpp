@@ -87,6 +87,30 @@ class TidierRefineTest : public QObject {
     QVERIFY(b.tidier->canUndo());
   }
 
+  void aRefineEndingAfterItsSheetClosedIsToldWithItsUndoState() {
+    // The sheet closed while its split or its undo ran: the job's end is the last change told,
+    // and what reads the state then sees whether the tidy can still be undone.
+    for (const bool undoTheSplit : {false, true}) {
+      Bench b;
+      const fs::path a = tidiedInPlace(b);
+      bool undoAtLastChange = !undoTheSplit;
+      QObject::connect(b.tidier.get(), &Tidier::stateChanged,
+                       [&] { undoAtLastChange = b.tidier->canUndo(); });
+      b.tidier->startRefining(a, std::nullopt);
+      QVERIFY(b.settle());
+      b.tidier->applyRefining();
+      if (undoTheSplit) {
+        QVERIFY(b.settle());
+        QVERIFY(!b.tidier->canUndo());
+        b.tidier->undoRefining();
+      }
+      b.tidier->setRefining(std::nullopt);
+      QVERIFY(b.settle());
+      QCOMPARE(b.tidier->canUndo(), undoTheSplit);
+      QCOMPARE(undoAtLastChange, undoTheSplit);
+    }
+  }
+
   void afterAnUndoTheRefineScans_andAFailedScanKeepsItsProblem() {
     Bench b;
     const fs::path a = tidiedInPlace(b);
