@@ -117,6 +117,13 @@ void BM_FrontDeskFirstFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_FrontDeskFirstFrame)->Unit(benchmark::kMillisecond);
 
+// The same when an earlier screen left its shadows' and boxes' pictures to share.
+void BM_FrontDeskFirstFrameSharing(benchmark::State& state) {
+  vessik::app::ClockSingleton::instance()->setNow(0);
+  vessik::bench::firstFramesOf<Desk>(state, vessik::bench::SharedPictures::kept);
+}
+BENCHMARK(BM_FrontDeskFirstFrameSharing)->Unit(benchmark::kMillisecond);
+
 void BM_FrontDeskFrameAfterACount(benchmark::State& state) {
   vessik::app::ClockSingleton::instance()->setNow(0);
   Desk desk;

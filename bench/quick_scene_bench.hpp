@@ -12,6 +12,8 @@
 #include <QVariantMap>
 #include <memory>
 
+#include "look/picture_pieces.hpp"
+
 namespace vessik::bench {
 
 struct QuickScene {
@@ -34,9 +36,13 @@ struct QuickScene {
   }
 };
 
+/// Whether a first frame finds the pictures that items alike share already made (by the rounds
+/// before) or makes them, as the first frame of a window in a process does.
+enum class SharedPictures { cold, kept };
+
 /// Times the first frame of a scene that make() gives afresh each round (null: it did not load).
 template <class Make>
-void firstFrames(benchmark::State& state, Make make) {
+void firstFrames(benchmark::State& state, Make make, SharedPictures shared = SharedPictures::cold) {
   for (auto _ : state) {
     state.PauseTiming();
     auto scene = make();
@@ -44,6 +50,7 @@ void firstFrames(benchmark::State& state, Make make) {
       state.SkipWithError("the scene did not load");
       return;
     }
+    if (shared == SharedPictures::cold) vessik::app::dropSharedPictures();
     state.ResumeTiming();
     benchmark::DoNotOptimize(scene->window.grabWindow());
     state.PauseTiming();
@@ -54,11 +61,14 @@ void firstFrames(benchmark::State& state, Make make) {
 
 /// The first frames of Scene (a QuickScene with a make() of its own), made afresh each round.
 template <class Scene>
-void firstFramesOf(benchmark::State& state) {
-  firstFrames(state, [] {
-    auto scene = std::make_unique<Scene>();
-    return scene->make() ? std::move(scene) : nullptr;
-  });
+void firstFramesOf(benchmark::State& state, SharedPictures shared = SharedPictures::cold) {
+  firstFrames(
+      state,
+      [] {
+        auto scene = std::make_unique<Scene>();
+        return scene->make() ? std::move(scene) : nullptr;
+      },
+      shared);
 }
 
 /// Times the frame after step(scene, n) changes Scene, once drawn, for n = 1, 2, ...

@@ -80,6 +80,13 @@ void BM_DeskFirstFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_DeskFirstFrame)->Unit(benchmark::kMillisecond);
 
+// The same when an earlier view left its shadows' and boxes' pictures to share.
+void BM_DeskFirstFrameSharing(benchmark::State& state) {
+  vessik::app::ClockSingleton::instance()->setNow(0);
+  vessik::bench::firstFramesOf<Desk>(state, vessik::bench::SharedPictures::kept);
+}
+BENCHMARK(BM_DeskFirstFrameSharing)->Unit(benchmark::kMillisecond);
+
 void BM_DeskFrameAfterProgress(benchmark::State& state) {
   vessik::app::ClockSingleton::instance()->setNow(0);
   vessik::bench::framesAfter<Desk>(state, [](Desk& desk, int n) {

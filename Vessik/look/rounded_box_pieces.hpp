@@ -12,6 +12,8 @@
 #include <QSizeF>
 #include <vector>
 
+#include "picture_pieces.hpp"
+
 namespace vessik::app {
 
 /// How a rounded box looks: a fill with continuous corners and an optional inner border, solid or
@@ -33,18 +35,11 @@ void paintRoundedBox(QPainter& painter, const QRectF& rect, const RoundedBoxLook
 /// rounded to whole points, times the pixel ratio. A null image for an empty size.
 QImage roundedBoxImage(QSizeF size, double pixelRatio, const RoundedBoxLook& look);
 
-/// One piece: its pixels and where they go, in pixels of the whole picture. A piece whose target
-/// is larger than its image repeats its one row or column across the target.
-struct RoundedBoxPiece {
-  QImage image;
-  QRect target;
-};
-
 /// Pieces that together make roundedBoxImage(size, pixelRatio, look): up to nine when the box is
 /// larger than its corners need and covers 40,000 pixels or more; else (a small box, a dashed
-/// border, a pixel ratio that is not a whole number) the whole picture as one piece. Empty for an
-/// empty size.
-std::vector<RoundedBoxPiece> roundedBoxPieces(QSizeF size, double pixelRatio,
-                                              const RoundedBoxLook& look);
+/// border, a pixel ratio that is not a whole number) the whole picture as one piece. Boxes of one
+/// look share their small picture. Empty for an empty size.
+std::vector<PicturePiece> roundedBoxPieces(QSizeF size, double pixelRatio,
+                                           const RoundedBoxLook& look);
 
 }  // namespace vessik::app

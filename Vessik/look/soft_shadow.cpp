@@ -5,6 +5,8 @@
 #include <cmath>
 #include <vector>
 
+#include "continuous_corners.hpp"
+
 namespace vessik::app {
 namespace {
 
@@ -68,6 +70,49 @@ void paintSoftShadow(QPainter& painter, const QPainterPath& shape, double opacit
     }
   }
   painter.drawImage(QPointF(origin.x(), origin.y() + dy), mask);
+}
+
+double softShadowMargin(const SoftShadowLook& look) {
+  const double blur = std::isfinite(look.blur) ? std::max(0.0, look.blur) : 0;
+  const double dy = std::isfinite(look.offsetY) ? std::abs(look.offsetY) : 0;
+  return std::ceil(blur * 2 + dy) + 2;
+}
+
+QImage softShadowImage(QSizeF size, double pixelRatio, const SoftShadowLook& look,
+                       bool antialiased) {
+  return paintedPicture(size, pixelRatio, antialiased, [&](QPainter& painter) {
+    const double m = softShadowMargin(look);
+    const QRectF shape = QRectF(QPointF(0, 0), size).adjusted(m, m, -m, -m);
+    if (!shape.isValid()) return;
+    paintSoftShadow(painter, continuousRoundedRect(shape, look.cornerRadius), look.opacity,
+                    look.blur, look.offsetY);
+  });
+}
+
+std::vector<PicturePiece> softShadowPieces(QSizeF size, double pixelRatio,
+                                           const SoftShadowLook& look, bool antialiased) {
+  const auto image = [&](QSizeF at) { return softShadowImage(at, pixelRatio, look, antialiased); };
+  const int ratio = wholePixelRatio(pixelRatio);
+  const double radius = std::isfinite(look.cornerRadius) ? std::max(0.0, look.cornerRadius) : 0;
+  if (ratio < 1 || !std::isfinite(size.width()) || !std::isfinite(size.height()) ||
+      !std::isfinite(look.offsetY) || std::abs(look.offsetY) > 1e4 || radius > 1e5 ||
+      size.width() > 8192 || size.height() > 8192)
+    return wholePicture(image(size));
+  // Beyond the margin, the corner's ease (1.28 × its radius, a point more for the antialiased
+  // edge), the blur's three passes and the offset, every row (or column) of a side is the same:
+  // the blur only ever mixes lines that are alike there.
+  const double blur = std::isfinite(look.blur) ? std::clamp(look.blur, 0.0, 200.0) : 0;
+  const int passes = 3 * static_cast<int>(std::round(blur / 2));
+  const int reach = static_cast<int>(softShadowMargin(look) + std::ceil(1.28 * radius) +
+                                     std::ceil(std::abs(look.offsetY))) +
+                    passes + 4;
+  const AxisCut across = cutAxisBetween(size.width(), ratio, reach);
+  const AxisCut down = cutAxisBetween(size.height(), ratio, reach);
+  const QSizeF small(across.smallLength, down.smallLength);
+  PictureKey key("shadow");
+  key << small.width() << small.height() << ratio << look.opacity << look.blur << look.offsetY
+      << look.cornerRadius << (antialiased ? 1 : 0);
+  return cutPicture(sharedPicture(key, [&] { return image(small); }), across, down);
 }
 
 }  // namespace vessik::app

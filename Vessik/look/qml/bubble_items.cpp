@@ -1,13 +1,11 @@
 #include "bubble_items.hpp"
 
 #include <QJSEngine>
-#include <QPainter>
-#include <QPainterPath>
-#include <cmath>
+#include <QQuickWindow>
 
+#include "look/bubble_paper.hpp"
 #include "look/bubble_rules.hpp"
-#include "look/continuous_corners.hpp"
-#include "look/soft_shadow.hpp"
+#include "picture_node.hpp"
 
 namespace vessik::app {
 namespace {
@@ -80,8 +78,8 @@ bool BubbleRulesSingleton::canSend(const QString& draft) const {
   return to > from;
 }
 
-BubbleShape::BubbleShape(QQuickItem* parent) : QQuickPaintedItem(parent) {
-  setAntialiasing(true);
+BubbleShape::BubbleShape(QQuickItem* parent) : QQuickItem(parent) {
+  setFlag(ItemHasContents);
   connect(this, &BubbleShape::changed, this, [this] { update(); });
 }
 
@@ -97,24 +95,36 @@ void BubbleShape::setColor(const QColor& c) {
   emit changed();
 }
 
-void BubbleShape::paint(QPainter* painter) {
-  const double m = margin();
-  const QRectF card = boundingRect().adjusted(m, m, -m, -m);
-  if (!card.isValid()) return;
-  // The tail: a 14 × 14 square at the edge's middle, moved 6 outwards and turned by 45°.
-  const double cx = tailOnLeading_ ? card.left() + 7 - 6 : card.right() - 7 + 6;
-  const double cy = card.center().y();
-  const double d = 7 * std::sqrt(2.0);
-  QPainterPath tail;
-  tail.moveTo(cx - d, cy);
-  tail.lineTo(cx, cy - d);
-  tail.lineTo(cx + d, cy);
-  tail.lineTo(cx, cy + d);
-  tail.closeSubpath();
-  const QPainterPath shape = continuousRoundedRect(card, 12).united(tail);
-  painter->setRenderHint(QPainter::Antialiasing);
-  paintSoftShadow(*painter, shape, 0.35, 9, 6);
-  painter->fillPath(shape, color_);
+double BubbleShape::margin() { return bubblePaperMargin; }
+
+void BubbleShape::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
+  QQuickItem::geometryChange(newGeometry, oldGeometry);
+  if (newGeometry.size() != oldGeometry.size()) update();
+}
+
+void BubbleShape::itemChange(ItemChange change, const ItemChangeData& data) {
+  if (change == ItemDevicePixelRatioHasChanged ||
+      (change == ItemVisibleHasChanged && data.boolValue))
+    update();
+  QQuickItem::itemChange(change, data);
+}
+
+QSGNode* BubbleShape::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
+  QQuickWindow* const win = window();
+  if (!win || width() <= 0 || height() <= 0) {
+    delete old;
+    drawn_.reset();
+    return nullptr;
+  }
+  // Hidden, it shows nothing: its pieces wait until it is shown (itemChange asks again).
+  if (!isVisible()) return old;
+  const Drawn now{size(), win->effectiveDevicePixelRatio(), tailOnLeading_, color_, smooth()};
+  if (old && drawn_ == now) return old;
+  delete old;
+  drawn_ = now;
+  return picturePiecesNode(
+      *win, bubblePaperPieces(now.size, now.pixelRatio, now.tailOnLeading, now.color),
+      now.pixelRatio, now.smooth);
 }
 
 }  // namespace vessik::app

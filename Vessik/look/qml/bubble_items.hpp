@@ -2,9 +2,11 @@
 
 #include <QtQml/qqmlregistration.h>
 
+#include <QColor>
 #include <QObject>
-#include <QQuickPaintedItem>
+#include <QQuickItem>
 #include <QVariantMap>
+#include <optional>
 
 class QQmlEngine;
 class QJSEngine;
@@ -34,7 +36,9 @@ class BubbleRulesSingleton : public QObject {
 // The speech bubble's paper: a rounded card (radius 12) with a diamond tail standing out of the
 // middle of its leading or trailing edge, card and tail under one soft shadow. The item reaches
 // `margin` beyond the card on every side: place it at the card's rectangle grown by `margin`.
-class BubbleShape : public QQuickPaintedItem {
+// Drawn as the pieces of bubblePaperPieces, so a bubble that grows with its text paints nothing
+// again.
+class BubbleShape : public QQuickItem {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(bool tailOnLeading READ tailOnLeading WRITE setTailOnLeading NOTIFY changed)
@@ -46,15 +50,29 @@ class BubbleShape : public QQuickPaintedItem {
   void setTailOnLeading(bool v);
   QColor color() const { return color_; }
   void setColor(const QColor& c);
-  static double margin() { return 26; }
-  void paint(QPainter* painter) override;
+  static double margin();
 
  signals:
   void changed();
 
+ protected:
+  QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
+  void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+  void itemChange(ItemChange change, const ItemChangeData& data) override;
+
  private:
   bool tailOnLeading_ = true;
   QColor color_ = Qt::white;
+  // What the current node shows; the node is made again only when this changes.
+  struct Drawn {
+    QSizeF size;
+    double pixelRatio = 0;
+    bool tailOnLeading = true;
+    QColor color;
+    bool smooth = true;
+    bool operator==(const Drawn&) const = default;
+  };
+  std::optional<Drawn> drawn_;
 };
 
 }  // namespace vessik::app

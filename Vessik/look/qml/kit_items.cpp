@@ -2,14 +2,13 @@
 
 #include <QPainter>
 #include <QQuickWindow>
-#include <QSGImageNode>
-#include <QSGRectangleNode>
 #include <cmath>
 
 #include "look/continuous_corners.hpp"
 #include "look/flow.hpp"
 #include "look/soft_shadow.hpp"
 #include "look/symbols.hpp"
+#include "picture_node.hpp"
 
 namespace vessik::app {
 namespace {
@@ -146,7 +145,9 @@ void RoundedBox::geometryChange(const QRectF& newGeometry, const QRectF& oldGeom
 }
 
 void RoundedBox::itemChange(ItemChange change, const ItemChangeData& data) {
-  if (change == ItemDevicePixelRatioHasChanged) update();
+  if (change == ItemDevicePixelRatioHasChanged ||
+      (change == ItemVisibleHasChanged && data.boolValue))
+    update();
   QQuickItem::itemChange(change, data);
 }
 
@@ -158,62 +159,63 @@ QSGNode* RoundedBox::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     drawn_.reset();
     return nullptr;
   }
+  // Hidden, it shows nothing: its pieces wait until it is shown (itemChange asks again).
+  if (!isVisible()) return old;
   const Drawn now{size(), win->effectiveDevicePixelRatio(), look(), smooth()};
   if (old && drawn_ == now) return old;
   delete old;
   drawn_ = now;
-  auto* root = new QSGNode;
-  for (RoundedBoxPiece& piece : roundedBoxPieces(now.size, now.pixelRatio, now.look)) {
-    const QRectF target(piece.target.x() / now.pixelRatio, piece.target.y() / now.pixelRatio,
-                        piece.target.width() / now.pixelRatio,
-                        piece.target.height() / now.pixelRatio);
-    // The middle of a large box is one pixel repeated: a plain rectangle when it is opaque.
-    if (piece.image.size() == QSize(1, 1) && qAlpha(piece.image.pixel(0, 0)) == 255) {
-      QSGRectangleNode* fill = win->createRectangleNode();
-      fill->setRect(target);
-      fill->setColor(QColor::fromRgb(piece.image.pixel(0, 0)));
-      root->appendChildNode(fill);
-      continue;
-    }
-    const bool repeated = piece.image.size() != piece.target.size();
-    QSGImageNode* image = win->createImageNode();
-    image->setTexture(win->createTextureFromImage(piece.image));
-    image->setOwnsTexture(true);
-    image->setRect(target);
-    // A repeated line is the same pixel all along: nearest keeps it exact.
-    image->setFiltering(repeated || !now.smooth ? QSGTexture::Nearest : QSGTexture::Linear);
-    root->appendChildNode(image);
-  }
-  return root;
+  return picturePiecesNode(*win, roundedBoxPieces(now.size, now.pixelRatio, now.look),
+                           now.pixelRatio, now.smooth);
 }
 
-SoftShadow::SoftShadow(QQuickItem* parent) : QQuickPaintedItem(parent) {
+SoftShadow::SoftShadow(QQuickItem* parent) : QQuickItem(parent) {
+  setFlag(ItemHasContents);
   connect(this, &SoftShadow::changed, this, [this] { update(); });
 }
 void SoftShadow::setShadowOpacity(double v) {
-  if (assign(opacity_, v)) emit changed();
+  if (assign(look_.opacity, v)) emit changed();
 }
 void SoftShadow::setBlur(double v) {
-  if (assign(blur_, v)) emit changed();
+  if (assign(look_.blur, v)) emit changed();
 }
 void SoftShadow::setOffsetY(double v) {
-  if (assign(offsetY_, v)) emit changed();
+  if (assign(look_.offsetY, v)) emit changed();
 }
 void SoftShadow::setCornerRadius(double v) {
-  if (assign(cornerRadius_, v)) emit changed();
+  if (assign(look_.cornerRadius, v)) emit changed();
 }
 
-double SoftShadow::margin() const {
-  const double blur = std::isfinite(blur_) ? std::max(0.0, blur_) : 0;
-  const double dy = std::isfinite(offsetY_) ? std::abs(offsetY_) : 0;
-  return std::ceil(blur * 2 + dy) + 2;
+double SoftShadow::margin() const { return softShadowMargin(look_); }
+
+void SoftShadow::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
+  QQuickItem::geometryChange(newGeometry, oldGeometry);
+  if (newGeometry.size() != oldGeometry.size()) update();
 }
 
-void SoftShadow::paint(QPainter* painter) {
-  const double m = margin();
-  const QRectF shape = boundingRect().adjusted(m, m, -m, -m);
-  if (!shape.isValid()) return;
-  paintSoftShadow(*painter, continuousRoundedRect(shape, cornerRadius_), opacity_, blur_, offsetY_);
+void SoftShadow::itemChange(ItemChange change, const ItemChangeData& data) {
+  if (change == ItemDevicePixelRatioHasChanged || change == ItemAntialiasingHasChanged ||
+      (change == ItemVisibleHasChanged && data.boolValue))
+    update();
+  QQuickItem::itemChange(change, data);
+}
+
+QSGNode* SoftShadow::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
+  QQuickWindow* const win = window();
+  if (!win || width() <= 0 || height() <= 0) {
+    delete old;
+    drawn_.reset();
+    return nullptr;
+  }
+  // Hidden, it shows nothing: its pieces wait until it is shown (itemChange asks again).
+  if (!isVisible()) return old;
+  const Drawn now{size(), win->effectiveDevicePixelRatio(), look_, antialiasing(), smooth()};
+  if (old && drawn_ == now) return old;
+  delete old;
+  drawn_ = now;
+  return picturePiecesNode(*win,
+                           softShadowPieces(now.size, now.pixelRatio, now.look, now.antialiased),
+                           now.pixelRatio, now.smooth);
 }
 
 }  // namespace vessik::app

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "look/rounded_box_pieces.hpp"
+#include "look/soft_shadow.hpp"
 
 namespace vessik::app {
 
@@ -128,8 +129,9 @@ class RoundedBox : public QQuickItem {
 
 // The soft shadow of a rounded rectangle: black at `shadowOpacity`, blurred by `blur`, moved
 // down by `offsetY`. The item reaches `margin` beyond the shape on every side so the blur has
-// room: place it at the shape's rectangle grown by `margin`.
-class SoftShadow : public QQuickPaintedItem {
+// room: place it at the shape's rectangle grown by `margin`. Drawn as the pieces of
+// softShadowPieces, so shadows alike share one small blurred picture whatever their sizes.
+class SoftShadow : public QQuickItem {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(double shadowOpacity READ shadowOpacity WRITE setShadowOpacity NOTIFY changed)
@@ -139,25 +141,36 @@ class SoftShadow : public QQuickPaintedItem {
   Q_PROPERTY(double margin READ margin NOTIFY changed)
  public:
   explicit SoftShadow(QQuickItem* parent = nullptr);
-  double shadowOpacity() const { return opacity_; }
+  double shadowOpacity() const { return look_.opacity; }
   void setShadowOpacity(double v);
-  double blur() const { return blur_; }
+  double blur() const { return look_.blur; }
   void setBlur(double v);
-  double offsetY() const { return offsetY_; }
+  double offsetY() const { return look_.offsetY; }
   void setOffsetY(double v);
-  double cornerRadius() const { return cornerRadius_; }
+  double cornerRadius() const { return look_.cornerRadius; }
   void setCornerRadius(double v);
   double margin() const;
-  void paint(QPainter* painter) override;
 
  signals:
   void changed();
 
+ protected:
+  QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
+  void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+  void itemChange(ItemChange change, const ItemChangeData& data) override;
+
  private:
-  double opacity_ = 0.2;
-  double blur_ = 4;
-  double offsetY_ = 2;
-  double cornerRadius_ = 8;
+  SoftShadowLook look_;
+  // What the current node shows; the node is made again only when this changes.
+  struct Drawn {
+    QSizeF size;
+    double pixelRatio = 0;
+    SoftShadowLook look;
+    bool antialiased = false;
+    bool smooth = true;
+    bool operator==(const Drawn&) const = default;
+  };
+  std::optional<Drawn> drawn_;
 };
 
 }  // namespace vessik::app

@@ -8,18 +8,21 @@
 #include <QTest>
 #include <cmath>
 
+#include "look/bubble_paper.hpp"
 #include "look/bubble_rules.hpp"
 #include "look/flow.hpp"
 #include "look/fonts.hpp"
 #include "look/motions.hpp"
 #include "look/palette.hpp"
 #include "look/rounded_box_pieces.hpp"
+#include "look/soft_shadow.hpp"
 #include "look/symbols.hpp"
 #include "look/type_styles.hpp"
 #include "look_tests.hpp"
 
 Q_DECLARE_METATYPE(std::vector<vessik::app::FlowSize>)
 Q_DECLARE_METATYPE(std::vector<vessik::app::FlowPoint>)
+Q_DECLARE_METATYPE(vessik::app::SoftShadowLook)
 
 namespace vessik::app::test {
 
@@ -50,6 +53,25 @@ ToolRun runSnapshot(const QStringList& args) {
   process.waitForFinished(60000);
   return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
           QString::fromUtf8(process.readAllStandardError())};
+}
+
+// The whole picture the pieces make, each piece checked to be a copy or one line repeated.
+QImage joined(const std::vector<PicturePiece>& pieces, QSize size) {
+  QImage image(size, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  for (const PicturePiece& piece : pieces) {
+    const bool repeatsColumn = piece.image.width() == 1 && piece.target.width() > 1;
+    const bool repeatsRow = piece.image.height() == 1 && piece.target.height() > 1;
+    if ((piece.image.width() != piece.target.width() && !repeatsColumn) ||
+        (piece.image.height() != piece.target.height() && !repeatsRow) ||
+        !image.rect().contains(piece.target))
+      return {};
+    for (int y = 0; y < piece.target.height(); ++y)
+      for (int x = 0; x < piece.target.width(); ++x)
+        image.setPixel(piece.target.x() + x, piece.target.y() + y,
+                       piece.image.pixel(repeatsColumn ? 0 : x, repeatsRow ? 0 : y));
+  }
+  return image;
 }
 
 // "X,Y #RRGGBB" lines of a snapshot run, as colours by point.
@@ -384,26 +406,80 @@ class KitTests : public QObject {
     QFETCH(int, pieces);
     const RoundedBoxLook look{fill, 16, QColor(200, 160, 60, 120), border, 0, 0};
     const QImage whole = roundedBoxImage(size, ratio, look);
-    const std::vector<RoundedBoxPiece> made = roundedBoxPieces(size, ratio, look);
+    const std::vector<PicturePiece> made = roundedBoxPieces(size, ratio, look);
     QCOMPARE(static_cast<int>(made.size()), pieces);
-    QImage joined(whole.size(), QImage::Format_ARGB32_Premultiplied);
-    joined.fill(Qt::transparent);
-    for (const RoundedBoxPiece& piece : made) {
-      const bool repeatsColumn = piece.image.width() == 1 && piece.target.width() > 1;
-      const bool repeatsRow = piece.image.height() == 1 && piece.target.height() > 1;
-      QVERIFY(piece.image.width() == piece.target.width() || repeatsColumn);
-      QVERIFY(piece.image.height() == piece.target.height() || repeatsRow);
-      for (int y = 0; y < piece.target.height(); ++y)
-        for (int x = 0; x < piece.target.width(); ++x)
-          joined.setPixel(piece.target.x() + x, piece.target.y() + y,
-                          piece.image.pixel(repeatsColumn ? 0 : x, repeatsRow ? 0 : y));
-    }
-    QCOMPARE(joined, whole);
+    QCOMPARE(joined(made, whole.size()), whole);
     // A dashed border depends on the whole length: one piece.
     RoundedBoxLook dashed = look;
     dashed.dashOn = 4;
     dashed.dashOff = 3;
     QCOMPARE(roundedBoxPieces(size, ratio, dashed).size(), std::size_t(1));
+  }
+
+  void softShadowPiecesMakeTheWholeShadow_data() {
+    QTest::addColumn<QSizeF>("size");
+    QTest::addColumn<double>("ratio");
+    QTest::addColumn<SoftShadowLook>("look");
+    QTest::addColumn<bool>("antialiased");
+    QTest::addColumn<int>("pieces");
+    // The kit's shadows: a toast's, a strip's, a menu's, a segment's.
+    const SoftShadowLook toast{0.3, 15, 10, 8}, strip{0.35, 20, 18, 4}, menu{0.3, 14, 6, 10},
+        segment{0.25, 1, 1, 7};
+    QTest::newRow("toast") << QSizeF(420, 260) << 1.0 << toast << false << 9;
+    QTest::newRow("strip, half points") << QSizeF(1121.5, 190.5) << 1.0 << strip << false << 3;
+    QTest::newRow("strip, twice the pixels") << QSizeF(700, 291) << 2.0 << strip << false << 9;
+    QTest::newRow("menu, antialiased, twice") << QSizeF(300.5, 420) << 2.0 << menu << true << 9;
+    QTest::newRow("segment") << QSizeF(140, 60) << 1.0 << segment << false << 9;
+    QTest::newRow("upward") << QSizeF(400, 300) << 1.0 << SoftShadowLook{0.5, 7, -4, 30} << false
+                            << 9;
+    QTest::newRow("small: whole") << QSizeF(80, 80) << 1.0 << menu << false << 1;
+    QTest::newRow("round: whole") << QSizeF(400, 400) << 1.0 << SoftShadowLook{0.5, 7, 4, 300}
+                                  << false << 1;
+    QTest::newRow("odd ratio: whole") << QSizeF(420, 300) << 1.5 << toast << false << 1;
+  }
+  // Put together, the pieces are the very pixels of the shadow painted whole, whatever the size:
+  // shadows alike draw from one shared picture.
+  void softShadowPiecesMakeTheWholeShadow() {
+    QFETCH(QSizeF, size);
+    QFETCH(double, ratio);
+    QFETCH(SoftShadowLook, look);
+    QFETCH(bool, antialiased);
+    QFETCH(int, pieces);
+    const QImage whole = softShadowImage(size, ratio, look, antialiased);
+    const std::vector<PicturePiece> made = softShadowPieces(size, ratio, look, antialiased);
+    QCOMPARE(static_cast<int>(made.size()), pieces);
+    QCOMPARE(joined(made, whole.size()), whole);
+    // Made again from the shared picture, and at a size that shares it.
+    QCOMPARE(joined(softShadowPieces(size, ratio, look, antialiased), whole.size()), whole);
+    const QSizeF taller = size + QSizeF(0, 37);
+    QCOMPARE(joined(softShadowPieces(taller, ratio, look, antialiased),
+                    softShadowImage(taller, ratio, look, antialiased).size()),
+             softShadowImage(taller, ratio, look, antialiased));
+  }
+
+  void bubblePaperPiecesMakeTheWholePaper_data() {
+    QTest::addColumn<QSizeF>("size");
+    QTest::addColumn<double>("ratio");
+    QTest::addColumn<bool>("leading");
+    QTest::addColumn<int>("pieces");
+    // Heights odd and even: the tail sits on the middle, whole or half a point.
+    QTest::newRow("tip") << QSizeF(372, 300) << 1.0 << true << 15;
+    QTest::newRow("answer, trailing") << QSizeF(372, 301) << 1.0 << false << 15;
+    QTest::newRow("half points") << QSizeF(372.5, 320.5) << 1.0 << true << 15;
+    QTest::newRow("twice the pixels") << QSizeF(300, 255) << 2.0 << false << 15;
+    QTest::newRow("one line: across only") << QSizeF(372, 94) << 1.0 << true << 3;
+    QTest::newRow("odd ratio: whole") << QSizeF(372, 300) << 1.25 << true << 1;
+  }
+  void bubblePaperPiecesMakeTheWholePaper() {
+    QFETCH(QSizeF, size);
+    QFETCH(double, ratio);
+    QFETCH(bool, leading);
+    QFETCH(int, pieces);
+    const QColor paper(0xF1, 0xE9, 0xD8);
+    const QImage whole = bubblePaperImage(size, ratio, leading, paper);
+    const std::vector<PicturePiece> made = bubblePaperPieces(size, ratio, leading, paper);
+    QCOMPARE(static_cast<int>(made.size()), pieces);
+    QCOMPARE(joined(made, whole.size()), whole);
   }
 
   // Every scene renders in both appearances.

@@ -13,6 +13,33 @@ Item {
     Component { id: badge; StatusBadge { status: "warn"; text: "Partial" } }
     Component { id: segmented; VessikSegmented {} }
     Component { id: escalation; EscalationNote {} }
+    // A box over its shadow and a bubble, hidden at first.
+    Component {
+        id: hiddenAtFirst
+        Item {
+            width: 400
+            height: 300
+            visible: false
+            SoftShadow {
+                x: 20 - margin
+                y: 20 - margin
+                width: 160 + 2 * margin
+                height: 100 + 2 * margin
+                cornerRadius: 8
+                shadowOpacity: 0.6
+                blur: 4
+                offsetY: 30
+            }
+            RoundedBox { x: 20; y: 20; width: 160; height: 100; radius: 8; color: "#3366cc" }
+            BubbleShape {
+                x: 220 - margin
+                y: 20 - margin
+                width: 160 + 2 * margin
+                height: 120 + 2 * margin
+                color: "#cc6633"
+            }
+        }
+    }
 
     function near(a, b) {
         return Math.abs(a.r - b.r) * 255 <= 3 && Math.abs(a.g - b.g) * 255 <= 3
@@ -31,6 +58,20 @@ Item {
             Clock.setNow(0)
             Appearance.dark = false
             ReduceMotion.on = false
+        }
+
+        // Items that draw from pieces skip them while hidden; shown, they draw.
+        function test_hiddenItemsDrawOnceShown() {
+            const scene = createTemporaryObject(hiddenAtFirst, root)
+            const hidden = grabImage(root)
+            verify(!Qt.colorEqual(hidden.pixel(100, 70), "#3366cc"))
+            scene.visible = true
+            const shown = grabImage(root)
+            verify(Qt.colorEqual(shown.pixel(100, 70), "#3366cc"))
+            verify(Qt.colorEqual(shown.pixel(300, 80), "#cc6633"))
+            // The shadow shows below the box, darker than the canvas beside it.
+            const under = shown.pixel(100, 140), beside = shown.pixel(100, 290)
+            verify(under.r < beside.r - 0.1, under + " " + beside)
         }
 
         function test_buttonSizes() {
