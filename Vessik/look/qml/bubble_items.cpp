@@ -78,8 +78,7 @@ bool BubbleRulesSingleton::canSend(const QString& draft) const {
   return to > from;
 }
 
-BubbleShape::BubbleShape(QQuickItem* parent) : QQuickItem(parent) {
-  setFlag(ItemHasContents);
+BubbleShape::BubbleShape(QQuickItem* parent) : PiecesItem(parent) {
   connect(this, &BubbleShape::changed, this, [this] { update(); });
 }
 
@@ -96,18 +95,6 @@ void BubbleShape::setColor(const QColor& c) {
 }
 
 double BubbleShape::margin() { return bubblePaperMargin; }
-
-void BubbleShape::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
-  QQuickItem::geometryChange(newGeometry, oldGeometry);
-  if (newGeometry.size() != oldGeometry.size()) update();
-}
-
-void BubbleShape::itemChange(ItemChange change, const ItemChangeData& data) {
-  if (change == ItemDevicePixelRatioHasChanged ||
-      (change == ItemVisibleHasChanged && data.boolValue))
-    update();
-  QQuickItem::itemChange(change, data);
-}
 
 QSGNode* BubbleShape::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
   QQuickWindow* const win = window();

@@ -8,6 +8,8 @@
 #include <QVariantMap>
 #include <optional>
 
+#include "picture_node.hpp"
+
 class QQmlEngine;
 class QJSEngine;
 
@@ -38,7 +40,7 @@ class BubbleRulesSingleton : public QObject {
 // `margin` beyond the card on every side: place it at the card's rectangle grown by `margin`.
 // Drawn as the pieces of bubblePaperPieces, so a bubble that grows with its text paints nothing
 // again.
-class BubbleShape : public QQuickItem {
+class BubbleShape : public PiecesItem {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(bool tailOnLeading READ tailOnLeading WRITE setTailOnLeading NOTIFY changed)
@@ -57,8 +59,6 @@ class BubbleShape : public QQuickItem {
 
  protected:
   QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
-  void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
-  void itemChange(ItemChange change, const ItemChangeData& data) override;
 
  private:
   bool tailOnLeading_ = true;

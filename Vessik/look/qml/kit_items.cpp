@@ -111,8 +111,7 @@ void SymbolItem::paint(QPainter* painter) {
   drawSymbol(*painter, name_, boundingRect(), size_, static_cast<QFont::Weight>(weight_), color_);
 }
 
-RoundedBox::RoundedBox(QQuickItem* parent) : QQuickItem(parent) {
-  setFlag(ItemHasContents);
+RoundedBox::RoundedBox(QQuickItem* parent) : PiecesItem(parent) {
   connect(this, &RoundedBox::changed, this, [this] { update(); });
 }
 void RoundedBox::setColor(const QColor& c) {
@@ -139,18 +138,6 @@ RoundedBoxLook RoundedBox::look() const {
   return {color_, radius_, borderColor_, borderWidth_, dashOn_, dashOff_};
 }
 
-void RoundedBox::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
-  QQuickItem::geometryChange(newGeometry, oldGeometry);
-  if (newGeometry.size() != oldGeometry.size()) update();
-}
-
-void RoundedBox::itemChange(ItemChange change, const ItemChangeData& data) {
-  if (change == ItemDevicePixelRatioHasChanged ||
-      (change == ItemVisibleHasChanged && data.boolValue))
-    update();
-  QQuickItem::itemChange(change, data);
-}
-
 QSGNode* RoundedBox::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
   QQuickWindow* const win = window();
   // Sizes as a painted item takes them: whole points, the picture at the window's pixel ratio.
@@ -169,8 +156,7 @@ QSGNode* RoundedBox::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
                            now.pixelRatio, now.smooth);
 }
 
-SoftShadow::SoftShadow(QQuickItem* parent) : QQuickItem(parent) {
-  setFlag(ItemHasContents);
+SoftShadow::SoftShadow(QQuickItem* parent) : PiecesItem(parent) {
   connect(this, &SoftShadow::changed, this, [this] { update(); });
 }
 void SoftShadow::setShadowOpacity(double v) {
@@ -187,18 +173,6 @@ void SoftShadow::setCornerRadius(double v) {
 }
 
 double SoftShadow::margin() const { return softShadowMargin(look_); }
-
-void SoftShadow::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
-  QQuickItem::geometryChange(newGeometry, oldGeometry);
-  if (newGeometry.size() != oldGeometry.size()) update();
-}
-
-void SoftShadow::itemChange(ItemChange change, const ItemChangeData& data) {
-  if (change == ItemDevicePixelRatioHasChanged || change == ItemAntialiasingHasChanged ||
-      (change == ItemVisibleHasChanged && data.boolValue))
-    update();
-  QQuickItem::itemChange(change, data);
-}
 
 QSGNode* SoftShadow::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
   QQuickWindow* const win = window();

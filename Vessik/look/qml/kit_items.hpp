@@ -9,6 +9,7 @@
 
 #include "look/rounded_box_pieces.hpp"
 #include "look/soft_shadow.hpp"
+#include "picture_node.hpp"
 
 namespace vessik::app {
 
@@ -75,7 +76,7 @@ class SymbolItem : public QQuickPaintedItem {
 // A filled rounded rectangle with continuous corners and an optional inner border, solid or
 // dashed `dashOn` on, `dashOff` off (lengths in points). Drawn as the small pieces of
 // roundedBoxPieces, so a large box costs no picture of its own size.
-class RoundedBox : public QQuickItem {
+class RoundedBox : public PiecesItem {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY changed)
@@ -104,8 +105,6 @@ class RoundedBox : public QQuickItem {
 
  protected:
   QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
-  void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
-  void itemChange(ItemChange change, const ItemChangeData& data) override;
 
  private:
   RoundedBoxLook look() const;
@@ -131,7 +130,7 @@ class RoundedBox : public QQuickItem {
 // down by `offsetY`. The item reaches `margin` beyond the shape on every side so the blur has
 // room: place it at the shape's rectangle grown by `margin`. Drawn as the pieces of
 // softShadowPieces, so shadows alike share one small blurred picture whatever their sizes.
-class SoftShadow : public QQuickItem {
+class SoftShadow : public PiecesItem {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(double shadowOpacity READ shadowOpacity WRITE setShadowOpacity NOTIFY changed)
@@ -156,8 +155,6 @@ class SoftShadow : public QQuickItem {
 
  protected:
   QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
-  void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
-  void itemChange(ItemChange change, const ItemChangeData& data) override;
 
  private:
   SoftShadowLook look_;

@@ -32,4 +32,18 @@ QSGNode* picturePiecesNode(QQuickWindow& window, std::vector<PicturePiece> piece
   return root;
 }
 
+PiecesItem::PiecesItem(QQuickItem* parent) : QQuickItem(parent) { setFlag(ItemHasContents); }
+
+void PiecesItem::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
+  QQuickItem::geometryChange(newGeometry, oldGeometry);
+  if (newGeometry.size() != oldGeometry.size()) update();
+}
+
+void PiecesItem::itemChange(ItemChange change, const ItemChangeData& data) {
+  if (change == ItemDevicePixelRatioHasChanged || change == ItemAntialiasingHasChanged ||
+      (change == ItemVisibleHasChanged && data.boolValue))
+    update();
+  QQuickItem::itemChange(change, data);
+}
+
 }  // namespace vessik::app
