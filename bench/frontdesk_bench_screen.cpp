@@ -94,7 +94,7 @@ struct Desk {
   QQmlEngine engine;
   vessik::app::GuestList list;
   std::unique_ptr<QQuickItem> item;
-  QQuickWindow window;
+  QQuickWindow& window = *vessik::bench::stageWindow();
   bool make() {
     engine.addImportPath("qrc:/qt/qml");
     list.sync(guests(5));

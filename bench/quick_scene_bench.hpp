@@ -1,6 +1,7 @@
 #pragma once
 // Frame benchmarks of QML scenes in the software renderer, offscreen: a scene made from QML text
-// in a window of its own, the first frame of a scene made afresh each round, and the main.
+// and shown in the process's one window, the first frame of a scene made afresh each round, and
+// the main.
 
 #include <benchmark/benchmark.h>
 
@@ -16,10 +17,18 @@
 
 namespace vessik::bench {
 
+/// The window every scene is shown in, one for the process as the app shows its screens in its
+/// one main window: a frame then paints into a backing store it already has. Made and destroyed
+/// by runQuickBenchmarks.
+inline QQuickWindow*& stageWindow() {
+  static QQuickWindow* window = nullptr;
+  return window;
+}
+
 struct QuickScene {
   QQmlEngine engine;
   std::unique_ptr<QQuickItem> item;
-  QQuickWindow window;
+  QQuickWindow& window = *stageWindow();
 
   /// Makes the scene from qml with these initial properties and shows it at size; false when it
   /// does not load. Nothing is drawn yet.
@@ -91,8 +100,12 @@ inline int runQuickBenchmarks(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   qputenv("QT_QUICK_BACKEND", "software");
   QGuiApplication app(argc, argv);
+  auto window = std::make_unique<QQuickWindow>();
+  stageWindow() = window.get();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
+  stageWindow() = nullptr;
+  window.reset();
   benchmark::Shutdown();
   return 0;
 }
