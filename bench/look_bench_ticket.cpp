@@ -9,27 +9,15 @@
 
 #include "Vessik/sharing/ticket_share_card.hpp"
 #include "look/fonts.hpp"
+#include "share_fixtures.hpp"
 
 namespace {
 
 using namespace vessik::app;
 
-TicketShareData ticket() {
-  TicketShareData data;
-  data.number = 1234;
-  data.camera = "Sony A7 IV";
-  data.count = 248;
-  data.countLabel = "clips carried";
-  data.copies = "2 drives";
-  data.size = "61.2 GB";
-  data.date = vessik::Date{1'765'600'000};
-  data.rings = 2;
-  return data;
-}
-
 void BM_TicketPicture(benchmark::State& state) {
   const auto shape = static_cast<TicketFormat>(state.range(0));
-  const TicketShareCard card{ticket(), shape, std::nullopt, {}};
+  const TicketShareCard card{vessik::bench::sampleTicket(), shape, std::nullopt, {}};
   qint64 bytes = 0;
   for (auto _ : state) {
     const QImage image = card.render(darkShareCardPalette());

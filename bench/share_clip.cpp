@@ -18,24 +18,12 @@
 #include "Vessik/sharing/ticket_share_card.hpp"
 #include "look/fonts.hpp"
 #include "look/hub_share_card.hpp"
+#include "share_fixtures.hpp"
 
 using namespace vessik;
 using namespace vessik::app;
 
 namespace {
-
-TicketShareData ticket() {
-  TicketShareData data;
-  data.number = 1234;
-  data.camera = "Sony A7 IV";
-  data.count = 248;
-  data.countLabel = "clips carried";
-  data.copies = "2 drives";
-  data.size = "61.2 GB";
-  data.date = Date{1'765'600'000};
-  data.rings = 2;
-  return data;
-}
 
 HubShareData sort() {
   HubShareData data;
@@ -51,8 +39,9 @@ HubShareData sort() {
 }
 
 media::ShareClipOrder orderOf(const std::string& which, const std::filesystem::path& caches) {
-  return which == "run" ? runShareClipOrder(ticket(), caches / "Vessik" / "Tickets")
-                        : hubShareClipOrder(sort(), caches);
+  return which == "run"
+             ? runShareClipOrder(vessik::bench::sampleTicket(), caches / "Vessik" / "Tickets")
+             : hubShareClipOrder(sort(), caches);
 }
 
 }  // namespace
