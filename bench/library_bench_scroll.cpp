@@ -1,14 +1,18 @@
 // A sorted folder of 2,000 clips scrolled from top to bottom, a frame at a time, in the software
 // renderer offscreen (run it under `taskset -c 0,1` for two cores). Each frame moves the grid by
-// 80 points, about a fast fling's pace. Counters: the slowest and the 95th-percentile frame,
-// tiles made, thumbnail requests, pictures decoded, requests dropped before decoding, decodes on
-// the GUI thread, the resident memory after the first frame and at its peak, and what the
-// thumbnail cache keeps at the end against its limit.
+// 80 points, about a fast fling's pace, either back to back or paced at 60 frames a second with
+// the GUI thread idle for the rest of each frame. Counters: the slowest and the 95th-percentile
+// frame, tiles made, thumbnail requests, pictures decoded, requests dropped before decoding,
+// decodes on the GUI thread, the resident memory after the first frame and at its peak, and what
+// the thumbnail cache keeps at the end against its limit.
+#include <malloc.h>
+
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QImage>
-#include <QPainter>
 #include <QQmlContext>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <fstream>
@@ -41,6 +45,9 @@ double peakResidentMegabytes() { return statusMegabytes("VmHWM"); }
 double residentMegabytes() { return statusMegabytes("VmRSS"); }
 
 void BM_ScrollTwoThousandClips(benchmark::State& state) {
+  const bool paced = state.range(0) != 0;
+  // The peak resident memory counted from here, not from a benchmark run before this one.
+  std::ofstream("/proc/self/clear_refs") << "5";
   QTemporaryDir work;
   const fs::path root = work.filePath("Card").toStdString();
   fs::create_directories(root);
@@ -73,7 +80,9 @@ void BM_ScrollTwoThousandClips(benchmark::State& state) {
   SortedShootModel model(SortedShootRef{{root}, {"Card"}, "", std::nullopt, "Lisbon"},
                          std::move(services));
 
-  // A decode that costs about what one frame of a clip does, on the thumbnails' own threads.
+  // A decode that costs about what one frame of a clip does, on the thumbnails' own threads. It
+  // hands back the whole frame: the thumbnails fit it where they run, as the media layer's
+  // decoder scales where it runs.
   const std::thread::id gui = std::this_thread::get_id();
   std::atomic<int> onGui = 0;
   std::mutex decodedMutex;
@@ -81,21 +90,28 @@ void BM_ScrollTwoThousandClips(benchmark::State& state) {
   Thumbnails::Services thumbServices;
   thumbServices.scale = [] { return 2.0; };
   thumbServices.cacheHome = work.filePath("cache").toStdString();
-  thumbServices.generate = [&](const fs::path& file, QSize size) -> std::optional<QImage> {
+  thumbServices.generate = [&](const fs::path& file, QSize) -> std::optional<QImage> {
     if (std::this_thread::get_id() == gui) ++onGui;
+    // A diagonal gradient worked out pixel by pixel on this thread, as a decoder works (a
+    // painter would hand a fill this large to Qt's shared thread pool).
+    const QColor hue =
+        QColor::fromHsv(static_cast<int>(std::hash<fs::path>()(file) % 360), 140, 200).toRgb();
+    const int from[3] = {hue.red(), hue.green(), hue.blue()}, to[3] = {30, 40, 60};
     QImage frame(1920, 1080, QImage::Format_RGB32);
-    QPainter painter(&frame);
-    QLinearGradient gradient(0, 0, 1920, 1080);
-    gradient.setColorAt(
-        0, QColor::fromHsv(static_cast<int>(file.string().size() * 37) % 360, 140, 200));
-    gradient.setColorAt(1, QColor(30, 40, 60));
-    painter.fillRect(frame.rect(), gradient);
-    painter.end();
+    const long long span = 1920 * 1920 + 1080 * 1080;
+    for (int y = 0; y < frame.height(); ++y) {
+      auto* line = reinterpret_cast<QRgb*>(frame.scanLine(y));
+      for (int x = 0; x < frame.width(); ++x) {
+        const int t = static_cast<int>((x * 1920ll + y * 1080ll) * 256 / span);
+        line[x] = qRgb(from[0] + (to[0] - from[0]) * t / 256, from[1] + (to[1] - from[1]) * t / 256,
+                       from[2] + (to[2] - from[2]) * t / 256);
+      }
+    }
     {
       std::lock_guard lock(decodedMutex);
       decoded.insert(file);
     }
-    return frame.scaled(size, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    return frame;
   };
   Thumbnails thumbnails(std::move(thumbServices));
   TilePicture::setThumbnails(&thumbnails);
@@ -138,6 +154,15 @@ GridView {
       QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
       benchmark::DoNotOptimize(scene.window.grabWindow());
       frames.push_back(static_cast<double>(frame.nsecsElapsed()) / 1e6);
+      // Paced, the rest of the frame's 16.7 ms is idle for the GUI thread, as it is between a
+      // display's refreshes: answers come in and the decode threads have the processors.
+      const qint64 rest = 16'667'000 - frame.nsecsElapsed();
+      if (paced && rest > 0) {
+        QEventLoop idle;
+        QTimer::singleShot(static_cast<int>(rest / 1'000'000), Qt::PreciseTimer, &idle,
+                           &QEventLoop::quit);
+        idle.exec();
+      }
     }
   }
   // Every request answered or dropped before the counts are read.
@@ -158,11 +183,21 @@ GridView {
   state.counters["gui_decodes"] = onGui.load();
   state.counters["start_rss_mb"] = startMegabytes;
   state.counters["peak_rss_mb"] = peakResidentMegabytes();
+  // What the heap holds at the end, against what the process keeps resident.
+  const struct mallinfo2 heap = mallinfo2();
+  state.counters["heap_mb"] = static_cast<double>(heap.uordblks + heap.hblkhd) / (1024.0 * 1024.0);
+  state.counters["end_rss_mb"] = residentMegabytes();
   state.counters["cache_mb"] = static_cast<double>(thumbnails.keptBytes()) / (1024.0 * 1024.0);
   state.counters["cache_limit_mb"] = 256;
   TilePicture::setThumbnails(nullptr);
 }
-BENCHMARK(BM_ScrollTwoThousandClips)->Unit(benchmark::kMillisecond)->Iterations(1);
+// Frames back to back (the GUI thread never idles), and paced at 60 a second.
+BENCHMARK(BM_ScrollTwoThousandClips)
+    ->ArgName("paced")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace
 

@@ -31,12 +31,6 @@ fs::path defaultCacheHome() {
   return {};
 }
 
-QImage fitted(QImage image, QSize size) {
-  if (image.width() > size.width() || image.height() > size.height())
-    image = image.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-  return image;
-}
-
 }  // namespace
 
 // Work run first in, first out on at most a given number of owned threads; a thread ends when
@@ -96,8 +90,10 @@ class Thumbnails::DecodeQueue {
 namespace {
 
 QImage toQImage(const media::Image& image) {
-  QImage out(image.bgr.data(), image.width, image.height, image.width * 3, QImage::Format_BGR888);
-  return out.copy();  // the media image's bytes go with it
+  const QImage bgr(image.bgr.data(), image.width, image.height, image.width * 3,
+                   QImage::Format_BGR888);
+  // A new image (the media image's bytes go with it), in the format the painter draws fastest.
+  return bgr.convertToFormat(QImage::Format_RGB32);
 }
 
 }  // namespace
@@ -142,15 +138,20 @@ QSize Thumbnails::pixelSize() const {
           static_cast<int>(std::lround(pointHeight * scale))};
 }
 
-QImage Thumbnails::cached(const fs::path& file) {
-  const auto it = cache_.find(file);
+QImage Thumbnails::cached(const fs::path& file, const TileShape& shape) {
+  const auto it = cache_.find({file, shape});
   if (it == cache_.end()) return {};
   order_.splice(order_.begin(), order_, it->second.at);
   return it->second.image;
 }
 
 int Thumbnails::image(const fs::path& file, std::function<void(std::optional<QImage>)> done) {
-  if (QImage kept = cached(file); !kept.isNull()) {
+  return image(file, TileShape(), std::move(done));
+}
+
+int Thumbnails::image(const fs::path& file, const TileShape& shape,
+                      std::function<void(std::optional<QImage>)> done) {
+  if (QImage kept = cached(file, shape); !kept.isNull()) {
     done(kept);
     return 0;
   }
@@ -162,7 +163,7 @@ int Thumbnails::image(const fs::path& file, std::function<void(std::optional<QIm
   auto relay = relay_;
   runCounted(
       relay_, services_.background,
-      [relay, this, request, cancelled, dropped = dropped_, file, size,
+      [relay, this, request, cancelled, dropped = dropped_, file, size, shape,
        generate = services_.generate, cacheHome = services_.cacheHome,
        done = std::move(done)]() mutable {
         // A tile that went or moved to another file before this began costs no decoding.
@@ -173,15 +174,17 @@ int Thumbnails::image(const fs::path& file, std::function<void(std::optional<QIm
         std::optional<QImage> picture = fromDesktopCache(cacheHome, file);
         const bool made = !picture;
         if (!picture) picture = generate(file, size);
-        if (picture) *picture = fitted(std::move(*picture), size);
+        // Resized here, once, so the GUI thread draws the answer as it is.
+        if (picture) *picture = shrunkToFit(*picture, size);
+        if (picture && !shape.isNull()) *picture = shapedForTile(*picture, shape);
         // The relay drops this once the object is gone, so `this` is alive when it runs.
-        relay->post([this, request, cancelled, file, made, picture = std::move(picture),
-                     done = std::move(done)] {
+        relay->post([this, request, cancelled, key = Key(file, shape), made,
+                     picture = std::move(picture), done = std::move(done)] {
           pending_.erase(request);
           if (made) ++generated_;
           // A failure is not kept: the next request tries again.
           const bool good = picture && !picture->isNull();
-          if (good) keep(file, *picture);
+          if (good) keep(key, *picture);
           // A late answer still fills the cache, but never reaches a tile that has gone.
           if (!*cancelled) done(good ? picture : std::nullopt);
         });
@@ -197,14 +200,14 @@ void Thumbnails::cancel(int request) {
   pending_.erase(it);
 }
 
-void Thumbnails::keep(const fs::path& file, const QImage& image) {
-  if (const auto it = cache_.find(file); it != cache_.end()) {
+void Thumbnails::keep(const Key& key, const QImage& image) {
+  if (const auto it = cache_.find(key); it != cache_.end()) {
     bytes_ -= it->second.image.sizeInBytes();
     order_.erase(it->second.at);
     cache_.erase(it);
   }
-  order_.push_front(file);
-  cache_[file] = {image, order_.begin()};
+  order_.push_front(key);
+  cache_[key] = {image, order_.begin()};
   bytes_ += image.sizeInBytes();
   while (bytes_ > services_.maxBytes && order_.size() > 1) {
     const auto oldest = cache_.find(order_.back());
@@ -250,7 +253,7 @@ std::optional<QImage> Thumbnails::fromMedia(const fs::path& file, QSize size) {
     picture = media::decodeThumbnail(file, maxSide);
   }
   if (!picture || picture->empty()) return std::nullopt;
-  return fitted(toQImage(*picture), size);
+  return shrunkToFit(toQImage(*picture), size);
 }
 
 }  // namespace vessik::app

@@ -3,8 +3,9 @@
 // scrolling back draws at once. A picture comes from the desktop's thumbnail cache when it holds
 // a current one (read only), else it is made off the GUI thread through the media layer: a
 // reduced-size upright decode for a photo, one frame for a clip, fitted in 168 x 105 times the
-// screen's scale. Failures are not kept, so a later request tries again. GUI thread only; the
-// object owns its work and waits for it when it goes.
+// screen's scale, and for a tile in the tile's shape, made there too, so the GUI thread only
+// draws it. Failures are not kept, so a later request tries again. GUI thread only; the object
+// owns its work and waits for it when it goes.
 
 #include <QImage>
 #include <QObject>
@@ -16,6 +17,7 @@
 #include <memory>
 #include <optional>
 
+#include "Vessik/library/picture_shape.hpp"
 #include "Vessik/run/background.hpp"
 
 namespace vessik::app {
@@ -53,11 +55,15 @@ class Thumbnails : public QObject {
   explicit Thumbnails(Services services, QObject* parent = nullptr);
   ~Thumbnails() override;
 
-  /// The picture kept for file, or a null image: for a view's first draw.
-  QImage cached(const std::filesystem::path& file);
-  /// Calls done on the GUI thread with the picture of file, or none. A kept picture answers at
-  /// once, before this returns (and 0 comes back); otherwise the request's number, for cancel.
+  /// The picture kept for file in shape, or a null image: for a view's first draw.
+  QImage cached(const std::filesystem::path& file, const TileShape& shape = {});
+  /// Calls done on the GUI thread with the picture of file, or none: fitted in pixelSize(), and
+  /// then in shape unless it is null (see shapedForTile). Each shape of a file is kept on its
+  /// own. A kept picture answers at once, before this returns (and 0 comes back); otherwise the
+  /// request's number, for cancel.
   int image(const std::filesystem::path& file, std::function<void(std::optional<QImage>)> done);
+  int image(const std::filesystem::path& file, const TileShape& shape,
+            std::function<void(std::optional<QImage>)> done);
   /// Drops a pending request: it is not decoded unless its decoding has begun, and done is never
   /// called. An answered or unknown number is ignored.
   void cancel(int request);
@@ -81,17 +87,18 @@ class Thumbnails : public QObject {
 
  private:
   class DecodeQueue;
-  void keep(const std::filesystem::path& file, const QImage& image);
+  using Key = std::pair<std::filesystem::path, TileShape>;
+  void keep(const Key& key, const QImage& image);
 
   Services services_;
   std::shared_ptr<DecodeQueue> queue_;  // its own threads, unless the services give others
   std::shared_ptr<GuiRelay> relay_;
-  std::list<std::filesystem::path> order_;  // most recently used first
+  std::list<Key> order_;  // most recently used first
   struct Entry {
     QImage image;
-    std::list<std::filesystem::path>::iterator at;
+    std::list<Key>::iterator at;
   };
-  std::map<std::filesystem::path, Entry> cache_;
+  std::map<Key, Entry> cache_;
   std::int64_t bytes_ = 0;
   int generated_ = 0;
   int requested_ = 0;

@@ -2,6 +2,11 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QQuickWindow>
+#include <QSGImageNode>
+#include <cmath>
+#include <map>
+#include <tuple>
 
 #include "Vessik/library/thumbnails.hpp"
 
@@ -13,11 +18,29 @@ Thumbnails* chosen = nullptr;
 
 Thumbnails& thumbnails() { return chosen ? *chosen : Thumbnails::shared(); }
 
+// The plain fill in a shape, laid out as a shaped picture, made once for every tile alike.
+QImage placeholderImage(const TileShape& shape, const QColor& color) {
+  static std::map<std::tuple<TileShape, QRgb>, QImage> made;
+  const auto key = std::make_tuple(shape, color.rgba());
+  if (const auto it = made.find(key); it != made.end()) return it->second;
+  QImage image(shape.pixels + QSize(2, 2), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  QPainterPath outline;
+  outline.addRoundedRect(QRectF(QPointF(1, 1), QSizeF(shape.pixels)), shape.radius, shape.radius);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setClipPath(outline);
+  painter.fillRect(image.rect(), color);
+  painter.end();
+  if (made.size() >= 16) made.clear();  // a few sizes and colours are in use at once
+  return made[key] = image;
+}
+
 }  // namespace
 
 void TilePicture::setThumbnails(Thumbnails* thumbnails) { chosen = thumbnails; }
 
-TilePicture::TilePicture(QQuickItem* parent) : QQuickPaintedItem(parent) { setAntialiasing(true); }
+TilePicture::TilePicture(QQuickItem* parent) : QQuickItem(parent) { setFlag(ItemHasContents); }
 
 TilePicture::~TilePicture() {
   if (pending_) thumbnails().cancel(pending_);
@@ -27,14 +50,15 @@ void TilePicture::setFile(const QString& file) {
   if (file == file_) return;
   file_ = file;
   emit fileChanged();
-  request();
-  update();
+  refresh();
 }
 
 void TilePicture::setRadius(double radius) {
   if (radius == radius_) return;
   radius_ = radius;
   emit lookChanged();
+  refresh();
+  textureStale_ = true;
   update();
 }
 
@@ -42,48 +66,93 @@ void TilePicture::setPlaceholder(const QColor& color) {
   if (color == placeholder_) return;
   placeholder_ = color;
   emit lookChanged();
+  textureStale_ = true;
   update();
 }
 
-void TilePicture::request() {
+void TilePicture::componentComplete() {
+  QQuickItem::componentComplete();
+  refresh();
+}
+
+void TilePicture::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
+  QQuickItem::geometryChange(newGeometry, oldGeometry);
+  if (newGeometry.size() == oldGeometry.size()) return;
+  refresh();
+  textureStale_ = true;
+  update();
+}
+
+void TilePicture::itemChange(ItemChange change, const ItemChangeData& value) {
+  QQuickItem::itemChange(change, value);
+  if (change == ItemSceneChange || change == ItemDevicePixelRatioHasChanged) {
+    refresh();
+    textureStale_ = true;
+  }
+}
+
+TileShape TilePicture::shape() const {
+  // Without a window yet, the pixel ratio it will most likely have.
+  const double ratio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+  return {QSize(static_cast<int>(std::ceil(width() * ratio)),
+                static_cast<int>(std::ceil(height() * ratio))),
+          radius_ * ratio};
+}
+
+void TilePicture::refresh() {
+  // Asked once the item is made, sized and shown, so a new tile asks once, not per property.
+  if (!isComponentComplete() || !window()) return;
+  const TileShape wanted = shape();
+  if (file_ == askedFile_ && wanted == askedShape_) return;
   if (pending_) thumbnails().cancel(pending_);
   pending_ = 0;
-  if (file_.isEmpty()) return;
+  askedFile_ = file_;
+  askedShape_ = wanted;
+  if (file_.isEmpty() || wanted.isNull()) return;
   // A kept picture answers at once, before image() returns (and 0 comes back). The item cancels
-  // its request when it goes or changes file, so an answer only ever reaches it while current.
-  pending_ = thumbnails().image(file_.toStdString(), [this](std::optional<QImage> image) {
+  // its request when it goes or asks again, so an answer only ever reaches it while current.
+  pending_ = thumbnails().image(file_.toStdString(), wanted, [this](std::optional<QImage> image) {
     pending_ = 0;
     // A failure keeps nothing: the placeholder shows until the next request answers.
-    thumb_ = image ? *image : QImage();
-    emit pictureChanged();
-    update();
+    show(image ? *image : QImage());
   });
 }
 
-QImage TilePicture::picture() const {
-  if (!thumb_.isNull()) return thumb_;
-  return file_.isEmpty() ? QImage() : thumbnails().cached(file_.toStdString());
+void TilePicture::show(const QImage& image) {
+  thumb_ = image;
+  textureStale_ = true;
+  emit pictureChanged();
+  update();
 }
 
-void TilePicture::paint(QPainter* painter) {
-  const QRectF frame(0, 0, width(), height());
-  QPainterPath shape;
-  shape.addRoundedRect(frame, radius_, radius_);
-  painter->setRenderHint(QPainter::Antialiasing);
-  painter->setRenderHint(QPainter::SmoothPixmapTransform);
-  painter->setClipPath(shape);
-  const QImage image = picture();
-  if (image.isNull()) {
-    painter->fillRect(frame, placeholder_);
-    return;
+QSGNode* TilePicture::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
+  const TileShape wanted = shape();
+  if (wanted.isNull()) {
+    delete old;
+    return nullptr;
   }
-  // Aspect fill: the picture covers the frame, its middle shown.
-  const QSizeF filled = QSizeF(image.size()).scaled(frame.size(), Qt::KeepAspectRatioByExpanding);
-  const double sx = image.width() / filled.width(), sy = image.height() / filled.height();
-  const QRectF source((filled.width() - frame.width()) / 2 * sx,
-                      (filled.height() - frame.height()) / 2 * sy, frame.width() * sx,
-                      frame.height() * sy);
-  painter->drawImage(frame, image, source);
+  auto* node = static_cast<QSGImageNode*>(old);
+  if (!node) {
+    node = window()->createImageNode();
+    node->setOwnsTexture(true);
+    node->setFiltering(QSGTexture::Linear);
+    textureStale_ = true;
+  }
+  if (textureStale_) {
+    // The picture shared as it is (no copy), or the plain fill until one comes.
+    const QImage image = thumb_.isNull() ? placeholderImage(wanted, placeholder_) : thumb_;
+    if (image.cacheKey() != shown_.cacheKey() || !node->texture()) {
+      node->setTexture(
+          window()->createTextureFromImage(image, QQuickWindow::TextureHasAlphaChannel));
+      shown_ = image;
+    }
+    textureStale_ = false;
+  }
+  // The picture's transparent pixel all round lies just outside the item.
+  const double margin = 1.0 / window()->effectiveDevicePixelRatio();
+  node->setRect(boundingRect().adjusted(-margin, -margin, margin, margin));
+  node->setSourceRect(QRectF(QPointF(0, 0), node->texture()->textureSize()));
+  return node;
 }
 
 }  // namespace vessik::app

@@ -1,11 +1,13 @@
 // Thumbnails: kept pictures answer at once, failures are asked again, the desktop's cache is
 // used only while current, cancelled requests cost no decoding and reach nobody, and the media
 // layer's pictures fit the tile's size; its own threads decode two at a time and are waited for
-// when it goes.
+// when it goes. Resizing averages areas and keeps what fits untouched; a tile's shape fills,
+// crops and rounds, and is kept apart from the plain picture.
 
 #include "Vessik/library/thumbnails.hpp"
 
 #include <QCryptographicHash>
+#include <QPainter>
 #include <QTest>
 #include <chrono>
 #include <condition_variable>
@@ -52,10 +54,11 @@ class ThumbnailsTest : public QObject {
     QCoreApplication::processEvents();
   }
 
-  std::optional<QImage> ask(Thumbnails& thumbnails, const fs::path& file) {
+  std::optional<QImage> ask(Thumbnails& thumbnails, const fs::path& file,
+                            const TileShape& shape = {}) {
     std::optional<QImage> answer;
     bool answered = false;
-    thumbnails.image(file, [&](std::optional<QImage> image) {
+    thumbnails.image(file, shape, [&](std::optional<QImage> image) {
       answer = std::move(image);
       answered = true;
     });
@@ -198,6 +201,89 @@ class ThumbnailsTest : public QObject {
     QCOMPARE(inside, 0);
     QVERIFY(done >= 2);
     QCOMPARE(answers, 0);
+  }
+
+  void resizingAveragesAreasAndKeepsWhatFits() {
+    // One-pixel stripes: an average of areas gives the one grey, where sampling gives stripes.
+    QImage stripes(400, 100, QImage::Format_RGB32);
+    for (int x = 0; x < stripes.width(); ++x)
+      for (int y = 0; y < stripes.height(); ++y)
+        stripes.setPixel(x, y, x % 2 ? qRgb(0, 0, 0) : qRgb(200, 100, 50));
+    struct Case {
+      const char* name;
+      QSize box;
+      QSize size;
+    };
+    for (const Case& c :
+         {Case{"halved", {200, 200}, {200, 50}}, Case{"by four", {100, 300}, {100, 25}},
+          Case{"to a few pixels", {8, 8}, {8, 2}}}) {
+      const QImage small = shrunkToFit(stripes, c.box);
+      QVERIFY2(small.size() == c.size, c.name);
+      QVERIFY2(!small.hasAlphaChannel(), c.name);
+      for (const QPoint at : {QPoint(0, 0), QPoint(c.size.width() / 2, 1),
+                              QPoint(c.size.width() - 1, c.size.height() - 1)}) {
+        const QColor colour = small.pixelColor(at);
+        QVERIFY2(
+            std::abs(colour.red() - 100) <= 1 && std::abs(colour.green() - 50) <= 1 &&
+                std::abs(colour.blue() - 25) <= 1,
+            qPrintable(
+                QString("%1 at %2,%3: %4").arg(c.name).arg(at.x()).arg(at.y()).arg(colour.name())));
+      }
+    }
+    // By a fraction, each pixel takes its share of the pixels it partly covers: a row's mean stays.
+    const QImage fraction = shrunkToFit(stripes, {300, 300});
+    QCOMPARE(fraction.size(), QSize(300, 75));
+    const QColor first = fraction.pixelColor(0, 0);  // a colour pixel and a third of a black one
+    QVERIFY(std::abs(first.red() - 150) <= 1 && std::abs(first.blue() - 38) <= 1);
+    double red = 0;
+    for (int x = 0; x < fraction.width(); ++x) red += fraction.pixelColor(x, 5).red();
+    QVERIFY(std::abs(red / fraction.width() - 100) < 0.5);
+    const QImage fits = shrunkToFit(stripes, {400, 400});
+    QCOMPARE(fits.cacheKey(), stripes.cacheKey());  // shared, not copied
+  }
+
+  void aTilesShapeFillsCropsAndRoundsAndIsKeptApart() {
+    TestFolders folders;
+    const fs::path photo = folders.path("wide.jpg");
+    writeFileAtomically(photo, "made up");
+    Thumbnails::Services s = services(folders.path("cache"));
+    // Thirds across: red, green, blue; the tile's aspect shows only the green.
+    s.generate = [this](const fs::path& file, QSize size) -> std::optional<QImage> {
+      asked_.push_back(file);
+      QImage image(size.width() * 3, size.height(), QImage::Format_RGB32);
+      QPainter painter(&image);
+      const int third = size.width();
+      painter.fillRect(0, 0, third, size.height(), Qt::red);
+      painter.fillRect(third, 0, third, size.height(), Qt::green);
+      painter.fillRect(third * 2, 0, third, size.height(), Qt::blue);
+      return image;
+    };
+    Thumbnails thumbnails(std::move(s));
+    const TileShape tile{{40, 25}, 6};
+    const auto shaped = ask(thumbnails, photo, tile);
+    QVERIFY(shaped);
+    QCOMPARE(shaped->size(), QSize(42, 27));  // a transparent pixel all round
+    QCOMPARE(shaped->format(), QImage::Format_ARGB32_Premultiplied);
+    for (const QPoint at : {QPoint(1, 1), QPoint(40, 25), QPoint(0, 13), QPoint(21, 26)})
+      QCOMPARE(shaped->pixelColor(at).alpha(), 0);  // rounded corners and the margin
+    for (const QPoint at : {QPoint(21, 13), QPoint(2, 13), QPoint(39, 13), QPoint(21, 1)}) {
+      const QColor colour = shaped->pixelColor(at);
+      QVERIFY2(
+          colour.green() > 240 && colour.red() < 10 && colour.blue() < 10 && colour.alpha() == 255,
+          qPrintable(QString("%1,%2: %3").arg(at.x()).arg(at.y()).arg(colour.name())));
+    }
+    // Kept by shape: the same shape answers at once; the plain picture and another shape are
+    // made on their own.
+    QVERIFY(thumbnails.cached(photo).isNull());
+    QCOMPARE(thumbnails.cached(photo, tile).cacheKey(), shaped->cacheKey());
+    const auto plain = ask(thumbnails, photo);
+    QVERIFY(plain);
+    QCOMPARE(plain->size(), QSize(168, 35));  // 504 x 105 fitted in 168 x 105
+    const auto other = ask(thumbnails, photo, TileShape{{80, 50}, 12});
+    QVERIFY(other);
+    QCOMPARE(other->size(), QSize(82, 52));
+    QCOMPARE(thumbnails.generated(), 3);
+    QCOMPARE(thumbnails.keptBytes(), (42 * 27 + 168 * 35 + 82 * 52) * 4);
   }
 
   void theMediaLayersPicturesAtTheScreensScale() {
