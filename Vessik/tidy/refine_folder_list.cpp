@@ -26,7 +26,7 @@ QVariant RefineFolderList::data(const QModelIndex& index, int role) const {
     case nameRole:
       return QString::fromStdString(r.name);
     case hintRole:
-      return r.hint ? QVariant(QString::fromStdString(*r.hint)) : QVariant();
+      return r.hint ? QString::fromStdString(*r.hint) : QString();
     case filesRole:
       return QString::fromStdString(groupedInteger(r.files));
     case indentRole:

@@ -1,6 +1,7 @@
 #pragma once
 // The refine sheet's folder rows as a list model: one row per folder of a refine's scan that
-// holds files directly, in path order. A row's words (its split hint needs the folder's days)
+// holds files directly, in path order. Every role is a string but indent (an int); a row without
+// a hint has "" for it. A row's words (its split hint needs the folder's days)
 // are worked out the first time the row is read, so a tree of thousands of folders opens without
 // counting every one. GUI thread only.
 
@@ -36,6 +37,10 @@ class RefineFolderList : public QAbstractListModel {
   const RefineFolderRow& row(int i) const;
   /// The files that lie directly in folder, as the rows group them; empty when none do.
   const std::vector<const TidyFile*>& filesIn(std::string_view folder) const;
+  /// The scan shown (null for none) and its folder groups, as the engine's folderGroups gives
+  /// them; valid until the next show.
+  const std::shared_ptr<const TidyScan>& scan() const { return scan_; }
+  const std::vector<Tidy::FolderGroup>& groups() const { return groups_; }
   /// Rows worked out since the scan shown was set.
   int rowsMade() const { return rowsMade_; }
 

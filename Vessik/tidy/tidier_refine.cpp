@@ -104,9 +104,15 @@ const std::vector<SplittableFolder>& Tidier::splittableFolders() const {
       state_.refining ? state_.refining->scan.value : nullptr;
   if (scan != splittableOf_) {
     splittableOf_ = scan;
-    splittable_ =
-        scan ? vessik::app::splittableFolders(*scan, "") : std::vector<SplittableFolder>{};
-    if (scan) ++splittableCounts_;
+    splittable_.clear();
+    if (scan) {
+      // The sheet's rows have grouped this scan already: grouping 100,000 files again would cost
+      // as much.
+      splittable_ = refineRows_->scan() == scan
+                        ? vessik::app::splittableFolders(refineRows_->groups(), "")
+                        : vessik::app::splittableFolders(*scan, "");
+      ++splittableCounts_;
+    }
   }
   return splittable_;
 }
@@ -157,11 +163,8 @@ void Tidier::applyRefining() {
   assertGuiThread();
   const auto& r = state_.refining;
   if (!r || !r->plan || r->plan->moves.empty() || isBusy()) return;
-  int before = 0;
-  if (r->scan && r->folder) {
-    for (const TidyFile& file : r->scan->files)
-      if (file.folder() == *r->folder) ++before;
-  }
+  const int before =
+      r->scan && r->folder ? static_cast<int>(refineRows_->filesIn(*r->folder).size()) : 0;
   const int token = r->token;
   const std::shared_ptr<const TidyPlan> plan = r->plan.value;
   const std::filesystem::path root = r->root;

@@ -6,14 +6,18 @@ import Vessik.Look
 // its own files at the end; deeper folders step in. Read as one button.
 T.AbstractButton {
     id: row
-    property var folder: ({})
+    // The folder list's roles; typed, so that the row's bindings need no script.
+    required property string folder
+    required property string name
+    required property string hint  // "" without one
+    required property string files
+    required property int indent
     property bool picked: false
-    readonly property bool hasHint: folder.hint !== undefined && folder.hint !== null
+    readonly property bool hasHint: hint.length > 0
     implicitHeight: words.implicitHeight + 12
     focusPolicy: Qt.StrongFocus
     Accessible.role: Accessible.Button
-    Accessible.name: [folder.name || "", hasHint ? folder.hint : "", folder.files || ""]
-                     .filter(t => t.length > 0).join(", ")
+    Accessible.name: [name, hint, files].filter(t => t.length > 0).join(", ")
 
     background: Rectangle {
         radius: 6
@@ -24,13 +28,13 @@ T.AbstractButton {
     contentItem: Item {
         Column {
             id: words
-            x: 8 + (row.folder.indent || 0)
+            x: 8 + row.indent
             y: 6
             width: row.width - x - 8 - count.width - 8
             spacing: 1
             Text {
                 width: parent.width
-                text: row.folder.name || ""
+                text: row.name
                 elide: Text.ElideRight
                 font.family: Type.small.family
                 font.pixelSize: Type.small.pixelSize
@@ -41,7 +45,7 @@ T.AbstractButton {
             Text {
                 visible: row.hasHint
                 width: parent.width
-                text: visible ? row.folder.hint : ""
+                text: row.hint
                 font.family: Type.micro.family
                 font.pixelSize: 11
                 color: Colors.brassInk
@@ -52,7 +56,7 @@ T.AbstractButton {
             id: count
             x: row.width - width - 8
             y: 6 + 2
-            text: row.folder.files || ""
+            text: row.files
             font.family: Type.monoTag.family
             font.pixelSize: 11
             font.weight: Font.Normal

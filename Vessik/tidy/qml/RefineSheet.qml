@@ -113,19 +113,20 @@ Popup {
                 width: parent.width - 32
                 clip: true
                 spacing: 2
-                // Rows are made as they scroll into view: a tree of thousands of folders opens
-                // at once.
+                // Rows are made as they scroll into view, none ahead: a tree of thousands of
+                // folders opens at once.
                 model: sheet.tidier ? sheet.tidier.refineRows : null
+                cacheBuffer: 0
                 boundsBehavior: Flickable.StopAtBounds
                 activeFocusOnTab: true
                 keyNavigationEnabled: true
                 ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
                 delegate: RefineFolderRow {
+                    id: folderRow
                     width: folders.width - 10
-                    folder: model
-                    picked: sheet.words.picked === model.folder
+                    picked: sheet.words.picked === folderRow.folder
                     enabled: !sheet.working
-                    onClicked: sheet.tidier.chooseRefineFolder(model.folder)
+                    onClicked: sheet.tidier.chooseRefineFolder(folderRow.folder)
                 }
             }
         }
@@ -181,14 +182,17 @@ Popup {
                         width: 230
                         spacing: 6
                         SectionHeading { heading: "Split by" }
+                        // Made once there is a plan to choose for, then kept: a change of the
+                        // refine only rebinds them.
                         Repeater {
-                            model: sheet.words.choices || []
+                            model: sheet.planned && sheet.words.choices ? sheet.words.choices.length
+                                                                        : 0
                             RefineChoiceRow {
-                                objectName: "choice_" + modelData.split
+                                objectName: "choice_" + option.split
                                 width: 230
-                                option: modelData
-                                enabled: !!modelData.available && !sheet.working
-                                onClicked: sheet.tidier.chooseRefineSplit(modelData.split)
+                                option: (sheet.words.choices || [])[index] || ({})
+                                enabled: !!option.available && !sheet.working
+                                onClicked: sheet.tidier.chooseRefineSplit(option.split)
                             }
                         }
                     }
