@@ -63,6 +63,7 @@ Item {
                 anchors.fill: parent
                 radius: 6
                 placeholder: Colors.surfaceRaised
+                smooth: false   // upright at its own pixels: a plain copy
                 // No root, no request: the placeholder stays.
                 file: tile.file
             }

@@ -40,7 +40,10 @@ QImage placeholderImage(const TileShape& shape, const QColor& color) {
 
 void TilePicture::setThumbnails(Thumbnails* thumbnails) { chosen = thumbnails; }
 
-TilePicture::TilePicture(QQuickItem* parent) : QQuickItem(parent) { setFlag(ItemHasContents); }
+TilePicture::TilePicture(QQuickItem* parent) : QQuickItem(parent) {
+  setFlag(ItemHasContents);
+  connect(this, &QQuickItem::smoothChanged, this, &QQuickItem::update);
+}
 
 TilePicture::~TilePicture() {
   if (pending_) thumbnails().cancel(pending_);
@@ -135,9 +138,11 @@ QSGNode* TilePicture::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
   if (!node) {
     node = window()->createImageNode();
     node->setOwnsTexture(true);
-    node->setFiltering(QSGTexture::Linear);
     textureStale_ = true;
   }
+  // The picture comes at the item's own pixels: without smoothing an upright tile is copied as it
+  // is, where filtering would resample every pixel once the window is scaled.
+  node->setFiltering(smooth() ? QSGTexture::Linear : QSGTexture::Nearest);
   if (textureStale_) {
     // The picture shared as it is (no copy), or the plain fill until one comes.
     const QImage image = thumb_.isNull() ? placeholderImage(wanted, placeholder_) : thumb_;

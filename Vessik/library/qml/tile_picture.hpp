@@ -4,7 +4,8 @@
 // at its window's pixel ratio): a new file or shape, or the item going, cancels the pending one,
 // and the picture shown stays until the new answer comes (at once when it is kept). The answer
 // comes made to the item's pixels, so drawing it is one texture at its own size, made once per
-// answer. An empty file asks nothing.
+// answer; `smooth` (on by default) filters it, which a turned or scaled picture needs and an
+// upright one at its own size does not. An empty file asks nothing.
 
 #include <QtQml/qqmlregistration.h>
 
