@@ -3,8 +3,9 @@
 // 80 points, about a fast fling's pace, either back to back or paced at 60 frames a second with
 // the GUI thread idle for the rest of each frame. Counters: the slowest and the 95th-percentile
 // frame, tiles made, thumbnail requests, pictures decoded, requests dropped before decoding,
-// decodes on the GUI thread, the resident memory after the first frame and at its peak, and what
-// the thumbnail cache keeps at the end against its limit.
+// decodes on the GUI thread, the resident memory after the first frame, at its peak and at the
+// end, what the heap holds at the end, and what the thumbnail cache keeps then against its limit.
+// `QT_SCALE_FACTOR=2` runs it at a window's ×2.
 #include <malloc.h>
 
 #include <QElapsedTimer>
