@@ -50,13 +50,15 @@ Item {
             width: 168
             height: 105
 
-            // The ring lies 2 points outside the picture.
+            // The ring lies 2 points outside the picture. Only a checked tile has one: a
+            // clear ring would still be drawn, piece by piece, on every frame.
             RoundedBox {
                 x: -3; y: -3
                 width: area.width + 6; height: area.height + 6
                 radius: 9
+                visible: tile.checked
                 borderWidth: 2
-                borderColor: tile.checked ? Colors.brass : "transparent"
+                borderColor: Colors.brass
             }
             TilePicture {
                 id: picture
