@@ -1,6 +1,7 @@
 #include "Vessik/library/picture_shape.hpp"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <QPainter>
 #include <QPainterPath>
@@ -15,8 +16,9 @@ namespace {
 // A picture's own pages, given back to the system the moment its last copy goes. Kept pictures
 // come and go by the thousand on a scroll; from the heap (whose threshold for mapping a block
 // rises as large blocks are freed) they would leave the process's size at its high-water mark.
+constexpr size_t header = 64;  // holds the mapping's length; keeps the pixels aligned
+
 QImage mappedImage(QSize size, QImage::Format format) {
-  constexpr size_t header = 64;  // holds the mapping's length; keeps the pixels aligned
   const qsizetype line =
       ((size.width() * QImage::toPixelFormat(format).bitsPerPixel() + 31) / 32) * 4;
   const size_t length = header + static_cast<size_t>(line) * static_cast<size_t>(size.height());
@@ -101,6 +103,11 @@ QImage areaAveraged(const QImage& source, QSize size) {
 }
 
 }  // namespace
+
+std::int64_t heldBytes(const QImage& image) {
+  static const std::int64_t page = sysconf(_SC_PAGESIZE);
+  return (image.sizeInBytes() + static_cast<std::int64_t>(header) + page - 1) / page * page;
+}
 
 QImage shrunkToFit(const QImage& image, QSize size) {
   if (image.isNull() || (image.width() <= size.width() && image.height() <= size.height()))

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QSize>
 #include <compare>
+#include <cstdint>
 
 namespace vessik::app {
 
@@ -23,6 +24,10 @@ struct TileShape {
     return std::weak_order(a.radius, b.radius);
   }
 };
+
+/// The memory image holds, as the pictures made here hold it: its pixels and a small header in
+/// whole pages of the system's.
+std::int64_t heldBytes(const QImage& image);
 
 /// image made no larger than size, its aspect kept: each pixel the average of the area it covers
 /// (as a smooth scale does). A picture that already fits comes back as it is, shared, not copied.

@@ -202,16 +202,16 @@ void Thumbnails::cancel(int request) {
 
 void Thumbnails::keep(const Key& key, const QImage& image) {
   if (const auto it = cache_.find(key); it != cache_.end()) {
-    bytes_ -= it->second.image.sizeInBytes();
+    bytes_ -= heldBytes(it->second.image);
     order_.erase(it->second.at);
     cache_.erase(it);
   }
   order_.push_front(key);
   cache_[key] = {image, order_.begin()};
-  bytes_ += image.sizeInBytes();
+  bytes_ += heldBytes(image);
   while (bytes_ > services_.maxBytes && order_.size() > 1) {
     const auto oldest = cache_.find(order_.back());
-    bytes_ -= oldest->second.image.sizeInBytes();
+    bytes_ -= heldBytes(oldest->second.image);
     cache_.erase(oldest);
     order_.pop_back();
   }

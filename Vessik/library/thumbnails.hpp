@@ -40,7 +40,8 @@ class Thumbnails : public QObject {
     std::function<std::optional<QImage>(const std::filesystem::path& file, QSize size)> generate;
     /// The desktop's cache folder ($XDG_CACHE_HOME, else ~/.cache) when empty.
     std::filesystem::path cacheHome;
-    /// The most bytes of pictures kept; the least recently used go first.
+    /// The most bytes of pictures kept (as held: see heldBytes); the least recently used go
+    /// first.
     std::int64_t maxBytes = 256ll * 1024 * 1024;
   };
 
@@ -80,7 +81,7 @@ class Thumbnails : public QObject {
   /// Requests made so far, and those cancelled before their decoding began.
   int requested() const { return requested_; }
   int dropped() const { return *dropped_; }
-  /// The bytes of pictures kept now.
+  /// The bytes the pictures kept now hold (see heldBytes).
   std::int64_t keptBytes() const { return bytes_; }
   /// The pixel size pictures are fitted in now.
   QSize pixelSize() const;

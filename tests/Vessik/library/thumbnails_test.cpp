@@ -6,6 +6,8 @@
 
 #include "Vessik/library/thumbnails.hpp"
 
+#include <unistd.h>
+
 #include <QCryptographicHash>
 #include <QPainter>
 #include <QTest>
@@ -283,7 +285,12 @@ class ThumbnailsTest : public QObject {
     QVERIFY(other);
     QCOMPARE(other->size(), QSize(82, 52));
     QCOMPARE(thumbnails.generated(), 3);
-    QCOMPARE(thumbnails.keptBytes(), (42 * 27 + 168 * 35 + 82 * 52) * 4);
+    // Counted as held: pixels and header in whole pages.
+    const std::int64_t page = sysconf(_SC_PAGESIZE);
+    const auto held = [page](std::int64_t pixels) {
+      return (pixels * 4 + 64 + page - 1) / page * page;
+    };
+    QCOMPARE(thumbnails.keptBytes(), held(42 * 27) + held(168 * 35) + held(82 * 52));
   }
 
   void theMediaLayersPicturesAtTheScreensScale() {
