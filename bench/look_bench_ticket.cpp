@@ -9,7 +9,7 @@
 
 #include "Vessik/sharing/ticket_share_card.hpp"
 #include "look/fonts.hpp"
-#include "share_fixtures.hpp"
+#include "sample_ticket.hpp"
 
 namespace {
 
@@ -17,7 +17,7 @@ using namespace vessik::app;
 
 void BM_TicketPicture(benchmark::State& state) {
   const auto shape = static_cast<TicketFormat>(state.range(0));
-  const TicketShareCard card{vessik::bench::sampleTicket(), shape, std::nullopt, {}};
+  const TicketShareCard card{vessik::app::test::sampleTicket(), shape, std::nullopt, {}};
   qint64 bytes = 0;
   for (auto _ : state) {
     const QImage image = card.render(darkShareCardPalette());

@@ -18,7 +18,7 @@
 #include "Vessik/sharing/ticket_share_card.hpp"
 #include "look/fonts.hpp"
 #include "look/hub_share_card.hpp"
-#include "share_fixtures.hpp"
+#include "sample_ticket.hpp"
 
 using namespace vessik;
 using namespace vessik::app;
@@ -40,7 +40,7 @@ HubShareData sort() {
 
 media::ShareClipOrder orderOf(const std::string& which, const std::filesystem::path& caches) {
   return which == "run"
-             ? runShareClipOrder(vessik::bench::sampleTicket(), caches / "Vessik" / "Tickets")
+             ? runShareClipOrder(vessik::app::test::sampleTicket(), caches / "Vessik" / "Tickets")
              : hubShareClipOrder(sort(), caches);
 }
 

@@ -25,25 +25,13 @@ extern "C" {
 #include "app_test.hpp"
 #include "look/fonts.hpp"
 #include "look/hub_share_card.hpp"
+#include "sharing/sample_ticket.hpp"
 
 using namespace vessik;
 using namespace vessik::app;
 namespace fs = std::filesystem;
 
 namespace {
-
-TicketShareData ticket() {
-  TicketShareData data;
-  data.number = 7;
-  data.camera = "Sony A7 IV";
-  data.count = 200;
-  data.countLabel = "clips carried";
-  data.copies = "2 drives";
-  data.size = "64 GB";
-  data.date = Date{1'700'000'000};
-  data.rings = 2;
-  return data;
-}
 
 QStringList carryTexts(const TicketShareData& data, double t) {
   DrawnTexts drawn;
@@ -150,18 +138,18 @@ class ClipTest : public QObject {
     QTest::addColumn<bool>("phone");
     QTest::addColumn<QStringList>("source");
     QTest::newRow("card") << false
-                          << QStringList{"Sony A7 IV", "64 GB",
-                                         ticketDateText(ticket().date).toUpper()};
+                          << QStringList{"Sony A7 IV", "61.2 GB",
+                                         ticketDateText(test::sampleTicket().date).toUpper()};
     QTest::newRow("phone") << true << QStringList{};
   }
   void theSourceShowsTheCardsLinesOrThePhonesNameOnly() {
     QFETCH(bool, phone);
     QFETCH(QStringList, source);
-    TicketShareData data = ticket();
+    TicketShareData data = test::sampleTicket();
     data.phone = phone;
     // Before the drop the source is not drawn at all; at 1.8 s half the count shows.
-    QCOMPARE(carryTexts(data, 0), (QStringList{"0", "of 200 clips carried"}));
-    QCOMPARE(carryTexts(data, 1.8), (source + QStringList{"100", "of 200 clips carried"}));
+    QCOMPARE(carryTexts(data, 0), (QStringList{"0", "of 248 clips carried"}));
+    QCOMPARE(carryTexts(data, 1.8), (source + QStringList{"124", "of 248 clips carried"}));
   }
 
   void theSlotGivesTheCarryWayToTheStampedTicket_data() {
@@ -176,21 +164,21 @@ class ClipTest : public QObject {
     QFETCH(double, t);
     QFETCH(bool, carry);
     QFETCH(bool, paper);
-    const TicketShareData data = ticket();
+    const TicketShareData data = test::sampleTicket();
     DrawnTexts drawn;
     QImage image(540, 960, QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&image);
     paintRunShareSlot(painter, ClaimTicketPaper{data, 1}.size(), data, t);
-    QCOMPARE(drawn.texts().contains("of 200 clips carried"), carry);
-    QCOMPARE(drawn.texts().contains(ticketNumberText(7)), paper);
+    QCOMPARE(drawn.texts().contains("of 248 clips carried"), carry);
+    QCOMPARE(drawn.texts().contains(ticketNumberText(1234)), paper);
   }
 
   void theClipIsSixSecondsOfH264AndAacAndOnlyItStays() {
     QTemporaryDir dir;
     const fs::path folder = fs::path(dir.path().toStdString()) / "Tickets";
-    const auto video = videoOf(ticket(), folder);
-    QCOMPARE(video, std::optional<fs::path>(folder / "Vessik-run-0007.mp4"));
-    QCOMPARE(namesIn(folder), std::vector<std::string>{"Vessik-run-0007.mp4"});
+    const auto video = videoOf(test::sampleTicket(), folder);
+    QCOMPARE(video, std::optional<fs::path>(folder / "Vessik-run-1234.mp4"));
+    QCOMPARE(namesIn(folder), std::vector<std::string>{"Vessik-run-1234.mp4"});
     const auto movie = readBack(*video);
     QVERIFY(movie);
     QCOMPARE(movie->streams.size(), 2u);
@@ -209,7 +197,7 @@ class ClipTest : public QObject {
     fs::create_directories(folder / "Vessik-run-0042.mp4");
     std::ofstream(folder / "Vessik-run-0042.mp4" / "keep") << "x";
     test::LogCatcher log;
-    TicketShareData data = ticket();
+    TicketShareData data = test::sampleTicket();
     data.number = 42;
     QVERIFY(!videoOf(data, folder));
     QCOMPARE(namesIn(folder), std::vector<std::string>{"Vessik-run-0042.mp4"});

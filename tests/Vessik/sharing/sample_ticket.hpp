@@ -1,12 +1,13 @@
 #pragma once
-// The run the share benchmarks draw: a claim ticket for 248 clips carried to two drives.
+// A claim ticket for 248 clips carried to two drives: the run the sharing tests and benchmarks
+// draw.
 
 #include "Vessik/run/run_services.hpp"
 
-namespace vessik::bench {
+namespace vessik::app::test {
 
-inline app::TicketShareData sampleTicket() {
-  app::TicketShareData data;
+inline TicketShareData sampleTicket() {
+  TicketShareData data;
   data.number = 1234;
   data.camera = "Sony A7 IV";
   data.count = 248;
@@ -18,4 +19,4 @@ inline app::TicketShareData sampleTicket() {
   return data;
 }
 
-}  // namespace vessik::bench
+}  // namespace vessik::app::test
