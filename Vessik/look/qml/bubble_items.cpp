@@ -79,7 +79,7 @@ bool BubbleRulesSingleton::canSend(const QString& draft) const {
 }
 
 BubbleShape::BubbleShape(QQuickItem* parent) : PiecesItem(parent) {
-  connect(this, &BubbleShape::changed, this, [this] { update(); });
+  connect(this, &BubbleShape::changed, this, &BubbleShape::redraw);
 }
 
 void BubbleShape::setTailOnLeading(bool v) {
@@ -96,22 +96,8 @@ void BubbleShape::setColor(const QColor& c) {
 
 double BubbleShape::margin() { return bubblePaperMargin; }
 
-QSGNode* BubbleShape::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
-  QQuickWindow* const win = window();
-  if (!win || width() <= 0 || height() <= 0) {
-    delete old;
-    drawn_.reset();
-    return nullptr;
-  }
-  // Hidden, it shows nothing: its pieces wait until it is shown (itemChange asks again).
-  if (!isVisible()) return old;
-  const Drawn now{size(), win->effectiveDevicePixelRatio(), tailOnLeading_, color_, smooth()};
-  if (old && drawn_ == now) return old;
-  delete old;
-  drawn_ = now;
-  return picturePiecesNode(
-      *win, bubblePaperPieces(now.size, now.pixelRatio, now.tailOnLeading, now.color),
-      now.pixelRatio, now.smooth);
+std::vector<PicturePiece> BubbleShape::pieces(double pixelRatio) const {
+  return bubblePaperPieces(size(), pixelRatio, tailOnLeading_, color_);
 }
 
 }  // namespace vessik::app

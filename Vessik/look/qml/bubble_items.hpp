@@ -6,7 +6,6 @@
 #include <QObject>
 #include <QQuickItem>
 #include <QVariantMap>
-#include <optional>
 
 #include "picture_node.hpp"
 
@@ -58,21 +57,11 @@ class BubbleShape : public PiecesItem {
   void changed();
 
  protected:
-  QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
+  std::vector<PicturePiece> pieces(double pixelRatio) const override;
 
  private:
   bool tailOnLeading_ = true;
   QColor color_ = Qt::white;
-  // What the current node shows; the node is made again only when this changes.
-  struct Drawn {
-    QSizeF size;
-    double pixelRatio = 0;
-    bool tailOnLeading = true;
-    QColor color;
-    bool smooth = true;
-    bool operator==(const Drawn&) const = default;
-  };
-  std::optional<Drawn> drawn_;
 };
 
 }  // namespace vessik::app

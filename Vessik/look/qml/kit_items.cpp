@@ -112,7 +112,7 @@ void SymbolItem::paint(QPainter* painter) {
 }
 
 RoundedBox::RoundedBox(QQuickItem* parent) : PiecesItem(parent) {
-  connect(this, &RoundedBox::changed, this, [this] { update(); });
+  connect(this, &RoundedBox::changed, this, &RoundedBox::redraw);
 }
 void RoundedBox::setColor(const QColor& c) {
   if (assign(color_, c)) emit changed();
@@ -138,26 +138,15 @@ RoundedBoxLook RoundedBox::look() const {
   return {color_, radius_, borderColor_, borderWidth_, dashOn_, dashOff_};
 }
 
-QSGNode* RoundedBox::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
-  QQuickWindow* const win = window();
-  // Sizes as a painted item takes them: whole points, the picture at the window's pixel ratio.
-  if (!win || std::lround(width()) <= 0 || std::lround(height()) <= 0) {
-    delete old;
-    drawn_.reset();
-    return nullptr;
-  }
-  // Hidden, it shows nothing: its pieces wait until it is shown (itemChange asks again).
-  if (!isVisible()) return old;
-  const Drawn now{size(), win->effectiveDevicePixelRatio(), look(), smooth()};
-  if (old && drawn_ == now) return old;
-  delete old;
-  drawn_ = now;
-  return picturePiecesNode(*win, roundedBoxPieces(now.size, now.pixelRatio, now.look),
-                           now.pixelRatio, now.smooth);
+std::vector<PicturePiece> RoundedBox::pieces(double pixelRatio) const {
+  return roundedBoxPieces(size(), pixelRatio, look());
 }
 
+// Sizes as a painted item takes them: whole points, the picture at the window's pixel ratio.
+bool RoundedBox::hasArea() const { return std::lround(width()) > 0 && std::lround(height()) > 0; }
+
 SoftShadow::SoftShadow(QQuickItem* parent) : PiecesItem(parent) {
-  connect(this, &SoftShadow::changed, this, [this] { update(); });
+  connect(this, &SoftShadow::changed, this, &SoftShadow::redraw);
 }
 void SoftShadow::setShadowOpacity(double v) {
   if (assign(look_.opacity, v)) emit changed();
@@ -174,22 +163,8 @@ void SoftShadow::setCornerRadius(double v) {
 
 double SoftShadow::margin() const { return softShadowMargin(look_); }
 
-QSGNode* SoftShadow::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
-  QQuickWindow* const win = window();
-  if (!win || width() <= 0 || height() <= 0) {
-    delete old;
-    drawn_.reset();
-    return nullptr;
-  }
-  // Hidden, it shows nothing: its pieces wait until it is shown (itemChange asks again).
-  if (!isVisible()) return old;
-  const Drawn now{size(), win->effectiveDevicePixelRatio(), look_, antialiasing(), smooth()};
-  if (old && drawn_ == now) return old;
-  delete old;
-  drawn_ = now;
-  return picturePiecesNode(*win,
-                           softShadowPieces(now.size, now.pixelRatio, now.look, now.antialiased),
-                           now.pixelRatio, now.smooth);
+std::vector<PicturePiece> SoftShadow::pieces(double pixelRatio) const {
+  return softShadowPieces(size(), pixelRatio, look_, antialiasing());
 }
 
 }  // namespace vessik::app

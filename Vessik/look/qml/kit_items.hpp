@@ -5,7 +5,6 @@
 #include <QColor>
 #include <QQuickItem>
 #include <QQuickPaintedItem>
-#include <optional>
 
 #include "look/rounded_box_pieces.hpp"
 #include "look/soft_shadow.hpp"
@@ -104,7 +103,8 @@ class RoundedBox : public PiecesItem {
   void changed();
 
  protected:
-  QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
+  std::vector<PicturePiece> pieces(double pixelRatio) const override;
+  bool hasArea() const override;
 
  private:
   RoundedBoxLook look() const;
@@ -115,15 +115,6 @@ class RoundedBox : public PiecesItem {
   double borderWidth_ = 0;
   double dashOn_ = 0;
   double dashOff_ = 0;
-  // What the current node shows; the node is made again only when this changes.
-  struct Drawn {
-    QSizeF size;
-    double pixelRatio = 0;
-    RoundedBoxLook look;
-    bool smooth = true;
-    bool operator==(const Drawn&) const = default;
-  };
-  std::optional<Drawn> drawn_;
 };
 
 // The soft shadow of a rounded rectangle: black at `shadowOpacity`, blurred by `blur`, moved
@@ -154,20 +145,10 @@ class SoftShadow : public PiecesItem {
   void changed();
 
  protected:
-  QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
+  std::vector<PicturePiece> pieces(double pixelRatio) const override;
 
  private:
   SoftShadowLook look_;
-  // What the current node shows; the node is made again only when this changes.
-  struct Drawn {
-    QSizeF size;
-    double pixelRatio = 0;
-    SoftShadowLook look;
-    bool antialiased = false;
-    bool smooth = true;
-    bool operator==(const Drawn&) const = default;
-  };
-  std::optional<Drawn> drawn_;
 };
 
 }  // namespace vessik::app

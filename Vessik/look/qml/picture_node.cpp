@@ -34,14 +34,41 @@ QSGNode* picturePiecesNode(QQuickWindow& window, std::vector<PicturePiece> piece
 
 PiecesItem::PiecesItem(QQuickItem* parent) : QQuickItem(parent) { setFlag(ItemHasContents); }
 
+std::vector<PicturePiece> PiecesItem::pieces(double) const { return {}; }
+
+bool PiecesItem::hasArea() const { return width() > 0 && height() > 0; }
+
+void PiecesItem::redraw() {
+  lookChanged_ = true;
+  update();
+}
+
+QSGNode* PiecesItem::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
+  QQuickWindow* const win = window();
+  if (!win || !hasArea()) {
+    delete old;
+    return nullptr;
+  }
+  // Hidden, it shows nothing: its pieces wait until it is shown (itemChange asks again).
+  if (!isVisible()) return old;
+  const Drawn now{size(), win->effectiveDevicePixelRatio(), smooth()};
+  if (old && drawn_ == now && !lookChanged_) return old;
+  delete old;
+  drawn_ = now;
+  lookChanged_ = false;
+  return picturePiecesNode(*win, pieces(now.pixelRatio), now.pixelRatio, now.smooth);
+}
+
 void PiecesItem::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
   QQuickItem::geometryChange(newGeometry, oldGeometry);
   if (newGeometry.size() != oldGeometry.size()) update();
 }
 
 void PiecesItem::itemChange(ItemChange change, const ItemChangeData& data) {
-  if (change == ItemDevicePixelRatioHasChanged || change == ItemAntialiasingHasChanged ||
-      (change == ItemVisibleHasChanged && data.boolValue))
+  if (change == ItemAntialiasingHasChanged)
+    redraw();
+  else if (change == ItemDevicePixelRatioHasChanged ||
+           (change == ItemVisibleHasChanged && data.boolValue))
     update();
   QQuickItem::itemChange(change, data);
 }
