@@ -10,6 +10,7 @@
 #include "Vessik/library/drag_starter.hpp"
 #include "Vessik/library/qml/clip_mouse.hpp"
 #include "Vessik/library/tray_fan.hpp"
+#include "qml/clock.hpp"
 
 namespace vessik::app::snapshot {
 
@@ -50,14 +51,23 @@ bool playMouse(QQuickWindow& window, QQuickItem* scene, const QString& steps, QS
   static PrintingStarter printer;
   DragStarter::setCurrent(&printer);
   QQuickWindow elsewhere;  // takes the activation away for "deactivate"
-  int wait = 0;            // virtual milliseconds before the next event
-  // Far apart in virtual time from whatever came before.
-  wait = 10'000;
+  ClockSingleton* clock = ClockSingleton::instance();
+  // Events carry virtual milliseconds, far apart from whatever came before; each step takes
+  // one, and "wait" moves both them and the kit's clock on.
+  static int stamp = 10'000'000;
+  stamp += 10'000;
+  Qt::MouseButtons buttons;
+  // Fractions stay: a 3.9-point move is not a 4-point one.
+  auto send = [&](QPointF at, Qt::MouseButton button, QEvent::Type type,
+                  Qt::KeyboardModifiers mods) {
+    if (type == QEvent::MouseButtonPress) buttons |= button;
+    if (type == QEvent::MouseButtonRelease) buttons &= ~button;
+    qt_handleMouseEvent(&window, at, window.mapToGlobal(at), buttons, button, type, mods, ++stamp);
+  };
   for (const QString& step : steps.split(' ', Qt::SkipEmptyParts)) {
     const QStringList parts = step.split(':');
     const QString verb = parts[0];
     QPointF at;
-    const int delay = std::max(wait, 1);
     if (verb == "down" || verb == "move" || verb == "up") {
       if (parts.size() < 2 || !point(parts[1], at) ||
           (parts.size() == 3 && (verb != "down" || parts[2] != "shift")) || parts.size() > 3) {
@@ -66,25 +76,26 @@ bool playMouse(QQuickWindow& window, QQuickItem* scene, const QString& steps, QS
       }
       const Qt::KeyboardModifiers mods = parts.size() == 3 ? Qt::ShiftModifier : Qt::NoModifier;
       if (verb == "down")
-        QTest::mousePress(&window, Qt::LeftButton, mods, at.toPoint(), delay);
+        send(at, Qt::LeftButton, QEvent::MouseButtonPress, mods);
       else if (verb == "up")
-        QTest::mouseRelease(&window, Qt::LeftButton, Qt::NoModifier, at.toPoint(), delay);
+        send(at, Qt::LeftButton, QEvent::MouseButtonRelease, Qt::NoModifier);
       else
-        QTest::mouseMove(&window, at.toPoint(), delay);
-      wait = 0;
+        send(at, Qt::NoButton, QEvent::MouseMove, Qt::NoModifier);
     } else if (verb == "wait" && parts.size() == 2) {
       bool ok = false;
-      wait += parts[1].toInt(&ok);
-      if (!ok) {
+      const int ms = parts[1].toInt(&ok);
+      if (!ok || ms < 0) {
         error = "bad mouse step " + step;
         return false;
       }
+      stamp += ms;
+      clock->advance(ms / 1000.0);
     } else if (verb == "enter" || verb == "leave") {
       QQuickItem* layer = scene->findChild<ClipMouse*>();
       const QPointF inside =
           layer ? layer->mapToScene({layer->width() / 2, layer->height() / 2}) : QPointF(1, 1);
-      QTest::mouseMove(&window, verb == "enter" ? inside.toPoint() : QPoint(-50, -50), delay);
-      wait = 0;
+      send(verb == "enter" ? inside : QPointF(-50, -50), Qt::NoButton, QEvent::MouseMove,
+           Qt::NoModifier);
     } else if (verb == "deactivate") {
       elsewhere.resize(10, 10);
       elsewhere.show();

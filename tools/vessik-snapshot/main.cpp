@@ -23,6 +23,7 @@
 #include <optional>
 
 #include "Vessik/foundation/demo_trace.hpp"
+#include "Vessik/foundation/run_history.hpp"
 #include "Vessik/onboarding/onboarding_fields.hpp"
 #include "Vessik/onboarding/swipe_tracker.hpp"
 #include "Vessik/run/run_values.hpp"
@@ -32,6 +33,7 @@
 #include "clip_mouse_mode.hpp"
 #include "engine/core/json.hpp"
 #include "engine/core/process_end.hpp"
+#include "layout_check.hpp"
 #include "library_fixture.hpp"
 #include "library_screen.hpp"
 #include "look/fonts.hpp"
@@ -112,6 +114,11 @@ struct Options {
   std::optional<QString> notchState;
   std::optional<QString> notchPlace;
   std::optional<QString> menu;
+  bool checkLayout = false;
+  QString caseName;  // names the case in the known layout faults; the scene's name if empty
+  QString qmlFile;   // a scene from a QML file instead of the table's
+  // More renders of the same scene after the first: {appearance, size or the first's}.
+  std::vector<std::pair<QString, std::optional<QSize>>> variants;
 };
 
 int fail(const QString& reason) {
@@ -125,6 +132,15 @@ bool parseNumber(const QString& text, double& value) {
   bool ok = false;
   value = text.toDouble(&ok);
   return ok && std::isfinite(value);
+}
+
+// Moves the kit's clock on until what a change set easing has come to rest: the longest of the
+// kit's motions is well under two seconds.
+void settle(ClockSingleton& clock) {
+  for (int step = 0; step < 3; ++step) {
+    clock.advance(2);
+    QCoreApplication::processEvents();
+  }
 }
 
 // Reads the options; an unknown option or a bad value sets `error`.
@@ -192,6 +208,32 @@ bool parseOptions(const QStringList& args, Options& o, QString& error) {
       o.calls = true;
     } else if (a == "--texts") {
       o.texts = true;
+    } else if (a == "--check-layout") {
+      o.checkLayout = true;
+    } else if (a == "--case") {
+      if (!value(o.caseName)) return false;
+    } else if (a == "--qml") {
+      if (!value(o.qmlFile)) return false;
+    } else if (a == "--variants") {
+      if (!value(v)) return false;
+      for (const QString& one : v.split(',', Qt::SkipEmptyParts)) {
+        const QStringList parts = one.split('@');
+        const QString look = parts[0];
+        std::optional<QSize> size;
+        if (parts.size() == 2) {
+          const QStringList sides = parts[1].split('x');
+          bool okW = false, okH = false;
+          const int w = sides.size() == 2 ? sides[0].toInt(&okW) : 0;
+          const int h = sides.size() == 2 ? sides[1].toInt(&okH) : 0;
+          if (okW && okH && w > 0 && h > 0 && w <= 8192 && h <= 8192) size = QSize(w, h);
+        }
+        if ((look != "dark" && look != "light") || parts.size() > 2 ||
+            (parts.size() == 2 && !size)) {
+          error = "--variants takes APPEARANCE[@WxH],...";
+          return false;
+        }
+        o.variants.emplace_back(look, size);
+      }
     } else if (a == "--hold") {
       o.hold = true;
     } else if (a == "--state") {
@@ -447,8 +489,9 @@ bool act(QQuickWindow& window, QQuickItem* scene, const std::pair<QString, QStri
 // Every text shown, in drawing order, and what each field holds.
 void collectTexts(QQuickItem* item, QStringList& lines) {
   if (!item->isVisible() || item->opacity() <= 0) return;
-  const QByteArray type = item->metaObject()->className();
-  if (type.startsWith("QQuickText")) {
+  // QML types built on a text item (a label, a field) are texts too.
+  if (item->inherits("QQuickText") || item->inherits("QQuickTextInput") ||
+      item->inherits("QQuickTextEdit")) {
     const QString text = item->property("text").toString();
     if (!text.isEmpty()) lines.append(text);
   }
@@ -531,6 +574,36 @@ int printTargetText(const QString& text) {
   return 0;
 }
 
+// The run records a desk scene shows go through the app's own decoder first: a record it
+// refuses would draw as nothing, and the scene would pass with an empty strip.
+bool checkRunRecords(const Scene& scene, const QVariantMap& fixture, QString& error) {
+  static const QStringList deskScenes = {"front-desk", "guest-panel", "folder-panel"};
+  QVariantList records;
+  QString key;
+  if (deskScenes.contains(scene.name)) {
+    records = fixture.value("desk").toMap().value("runs").toList();
+    key = "desk.runs";
+  } else if (scene.name == "history") {
+    records = fixture.value("runs").toList();
+    key = "runs";
+  } else if (scene.name == "last-run-strip" && fixture.contains("record") &&
+             !fixture.value("record").isNull()) {
+    records = {fixture.value("record")};
+    key = "record";
+  }
+  for (qsizetype i = 0; i < records.size(); ++i) {
+    try {
+      const QByteArray text =
+          QJsonDocument::fromVariant(QVariant(records[i].toMap())).toJson(QJsonDocument::Compact);
+      (void)runRecordFromJson(json::parse(text.toStdString()));
+    } catch (const std::exception& failure) {
+      error = QString("%1[%2]: %3").arg(key).arg(i).arg(failure.what());
+      return false;
+    }
+  }
+  return true;
+}
+
 int run(const Options& o) {
   if (o.tidyColumnWidths) return printTidyColumnWidths(o);
   if (o.columnWidths) return printColumnWidths(o);
@@ -565,14 +638,18 @@ int run(const Options& o) {
     }
     return 0;
   }
-  const Scene* scene = sceneNamed(o.scene);
+  // A scene from a file takes no fixture keys: the checks' own small scenes.
+  const Scene fileScene{"qml", o.qmlFile, {}};
+  const Scene* scene = o.qmlFile.isEmpty() ? sceneNamed(o.scene) : &fileScene;
   if (!scene) return fail(o.scene.isEmpty() ? "no --scene given" : "unknown scene " + o.scene);
+  if (!o.qmlFile.isEmpty() && !o.fixture.isEmpty()) return fail("--qml takes no --fixture");
   if (o.out.isEmpty()) return fail("no --out given");
   QVariantMap fixture;
   QString error;
   if (!o.fixture.isEmpty() && !readFixture(*scene, o.fixture, fixture, error)) {
     return fail(error);
   }
+  if (!checkRunRecords(*scene, fixture, error)) return fail(error);
 
   registerFonts(o.resources, [](const QString& line) {
     std::fprintf(stderr, "%s\n", line.toUtf8().constData());
@@ -665,7 +742,9 @@ int run(const Options& o) {
     folderCalls.clear();
   }
   engine.rootContext()->setContextProperty("sceneFolder", folder);
-  QQmlComponent component(&engine, QUrl("qrc:/vessik-snapshot/scenes/" + scene->qmlFile));
+  QQmlComponent component(&engine, o.qmlFile.isEmpty()
+                                       ? QUrl("qrc:/vessik-snapshot/scenes/" + scene->qmlFile)
+                                       : QUrl::fromLocalFile(o.qmlFile));
   if (component.isError()) return fail(component.errorString().trimmed());
   std::unique_ptr<OnboardingFixture> onboarding;
   QVariantMap initial{{"fixture", fixture}};
@@ -734,6 +813,9 @@ int run(const Options& o) {
   window.resize(o.size.value_or(QSize(640, 480)));
   window.show();
   QCoreApplication::processEvents();
+  // What needs a window to happen (a popup opening) happens now.
+  if (object->metaObject()->indexOfMethod("windowShown()") >= 0)
+    QMetaObject::invokeMethod(object, "windowShown");
   if (item->property("fillsWidth").toBool() && o.size) item->setWidth(o.size->width());
   if (item->property("fillsSize").toBool())
     item->setSize(
@@ -772,6 +854,29 @@ int run(const Options& o) {
   const QImage image = window.grabWindow().convertToFormat(QImage::Format_ARGB32);
   if (image.isNull()) return fail("the scene could not be rendered");
   if (!image.save(o.out, "PNG")) return fail("cannot write " + o.out);
+  // The layout as the first render left it; the variants' are read after the outputs below.
+  std::vector<KnownFault> known;
+  if (o.checkLayout) {
+    QString tableError;
+    known = knownLayoutFaults(tableError);
+    if (!tableError.isEmpty()) return fail(tableError);
+  }
+  QStringList layoutLines;
+  int newFaults = 0;
+  const QString caseName = o.caseName.isEmpty() ? scene->name : o.caseName;
+  auto checkLayoutNow = [&](const QString& variant) {
+    const QString size = QString("%1x%2").arg(window.width()).arg(window.height());
+    for (const QString& fault : layoutFaults(window)) {
+      const auto excuse = std::find_if(known.begin(), known.end(), [&](const KnownFault& k) {
+        return (k.scene == caseName || k.scene == scene->name) &&
+               (k.size == "*" || k.size == size) && fault.contains(k.text);
+      });
+      if (excuse == known.end()) ++newFaults;
+      layoutLines << (excuse == known.end() ? QString("layout") : QString("layout-known %1").arg(excuse->line)) +
+                         variant + ": " + fault;
+    }
+  };
+  if (o.checkLayout) checkLayoutNow(QString());
 
   print(QString("size %1x%2").arg(ownWidth).arg(ownHeight));
   for (const QPoint& p : o.probes) {
@@ -824,8 +929,30 @@ int run(const Options& o) {
     if (recorder)
       for (const QVariant& line : recorder->property("calls").toList()) print(line.toString());
   }
+  // The same scene again in other appearances and sizes, each settled before it is drawn.
+  for (const auto& [look, size] : o.variants) {
+    AppearanceSingleton::instance()->setName(look);
+    window.setColor(
+        resolve(*dynamicColorNamed("canvas"), AppearanceSingleton::instance()->appearance())
+            .toQColor());
+    const QSize to = size.value_or(imageSize);
+    window.resize(to);
+    if (item->property("fillsWidth").toBool()) item->setWidth(to.width());
+    if (item->property("fillsSize").toBool()) item->setSize(to);
+    QCoreApplication::processEvents();
+    settle(*clock);
+    const QString variant = QString("%1-%2x%3").arg(look).arg(to.width()).arg(to.height());
+    QString path = o.out;
+    path.insert(path.endsWith(".png", Qt::CaseInsensitive) ? path.size() - 4 : path.size(),
+                "-" + variant);
+    const QImage shot = window.grabWindow();
+    if (shot.isNull() || !shot.save(path, "PNG")) return fail("cannot write " + path);
+    print("variant " + variant + " " + path);
+    if (o.checkLayout) checkLayoutNow("[" + variant + "]");
+  }
+  for (const QString& line : layoutLines) print(line);
   delete object;
-  return 0;
+  return newFaults > 0 ? 3 : 0;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "Vessik/foundation/clock.hpp"
+#include "engine/collections/footage_collection.hpp"
 #include "engine/core/json.hpp"
 #include "engine/tidy/tidy_scan_records.hpp"
 
@@ -237,6 +238,10 @@ std::unique_ptr<Tidier> tidierFromFixture(const QVariant& fixture, QString& erro
       if (present(r, "done")) refining.done = summaryOf(r["done"], refining.root);
       refining.before = r.value("before", 0);
       if (present(r, "problem")) refining.problem = r["problem"].get<std::string>();
+      // The earlier sort's collections, as its collections file holds them.
+      if (present(r, "collections"))
+        for (const json::Value& collection : r["collections"])
+          refining.collections.push_back(json::decode<FootageCollection>(collection));
       state.refining = refining;
     }
     if (present(f, "layout")) {

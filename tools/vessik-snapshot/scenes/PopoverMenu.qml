@@ -19,6 +19,9 @@ Item {
         items: (scene.fixture.items || []).map(i => ({ "title": String(i[0]),
                                                         "symbol": String(i[1]),
                                                         "action": "" }))
-        Component.onCompleted: open = scene.fixture.open === true
+    }
+    // A popup opens only in a window: the tool calls this once the scene is shown.
+    function windowShown() {
+        button.open = scene.fixture.open === true
     }
 }

@@ -1,0 +1,15 @@
+#include "layout_check.hpp"
+
+namespace vessik::app {
+
+void LayoutCheckAttached::setMayOverflow(bool on) {
+  if (on == mayOverflow_) return;
+  mayOverflow_ = on;
+  emit mayOverflowChanged();
+}
+
+LayoutCheckAttached* LayoutCheck::qmlAttachedProperties(QObject* object) {
+  return new LayoutCheckAttached(object);
+}
+
+}  // namespace vessik::app
