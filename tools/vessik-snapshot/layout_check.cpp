@@ -27,9 +27,10 @@ bool isText(const QQuickItem* item) {
 
 // The QML type's name: "StyledButton" for "StyledButton_QMLTYPE_12", "Text" for "QQuickText".
 QString typeName(const QObject* object) {
-  static const QRegularExpression suffix("_QML(TYPE)?_\\d+$");
+  static const QRegularExpression suffix("_QML(TYPE)?_\\d+");
   QString name = QString::fromLatin1(object->metaObject()->className());
   name.remove(suffix);
+  name = name.mid(name.lastIndexOf(':') + 1);
   if (name.startsWith("QQuick")) name = name.mid(6);
   return name;
 }
@@ -60,8 +61,9 @@ QString describe(const QQuickItem* item) {
     out += " #" + item->objectName();
   } else {
     QString text = firstText(item);
-    // A mouse area that fills its parent is named by what it covers.
-    if (text.isEmpty() && item->parentItem()) text = firstText(item->parentItem());
+    // A mouse area is named by what it covers.
+    if (text.isEmpty() && item->inherits("QQuickMouseArea") && item->parentItem())
+      text = firstText(item->parentItem());
     if (!text.isEmpty()) out += " \"" + shortText(text) + "\"";
   }
   for (const QQuickItem* up = item->parentItem(); up; up = up->parentItem()) {
@@ -79,9 +81,12 @@ bool draws(const QQuickItem* item) {
   if (item->inherits("QQuickRectangle")) {
     const bool fill = item->property("color").value<QColor>().alpha() > 0 ||
                       item->property("gradient").value<QObject*>() != nullptr;
+    // A border left alone reads as one black point, yet is not drawn.
     const QObject* border = item->property("border").value<QObject*>();
-    const bool edge = border && border->property("width").toDouble() > 0 &&
-                      border->property("color").value<QColor>().alpha() > 0;
+    const double edgeWidth = border ? border->property("width").toDouble() : 0;
+    const QColor edgeColor = border ? border->property("color").value<QColor>() : QColor();
+    const bool untouched = edgeWidth == 1 && edgeColor == QColor(Qt::black);
+    const bool edge = !untouched && edgeWidth > 0 && edgeColor.alpha() > 0;
     if (!fill && !edge) return false;
   }
   if (isText(item) && item->property("text").toString().trimmed().isEmpty()) return false;
@@ -167,8 +172,9 @@ void walk(QQuickItem* item, Walk& w, const Clip& clip, bool excused) {
   excused = excused || marked(item);
   const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
 
-  if (draws(item)) {
-    ++w.drawn;
+  if (draws(item) || interactive(item)) ++w.drawn;
+  // A shadow spreads past its card by design.
+  if (draws(item) && !item->inherits("vessik::app::SoftShadow")) {
     const QRectF extent = item->mapRectToScene(extentOf(item));
     if (!excused && clip.by && !within(extent, clip.rect)) {
       // Cut by a clipping parent; scroll content out of sight is the scroll check's.

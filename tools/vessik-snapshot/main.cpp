@@ -53,6 +53,7 @@
 #include "thumbnail_provider.hpp"
 #include "tidy_scene.hpp"
 #include "tile_picture.hpp"
+#include "virtual_animations.hpp"
 
 Q_IMPORT_QML_PLUGIN(Vessik_LookPlugin)
 Q_IMPORT_QML_PLUGIN(Vessik_MirrorPlugin)
@@ -684,6 +685,7 @@ int run(const Options& o) {
   AppearanceSingleton::instance()->setName(o.appearance);
   ReduceMotionSingleton::instance()->setOn(o.reduceMotion);
   ClockSingleton* clock = ClockSingleton::instance();
+  runQtAnimationsOnTheClock();
   // A run is set after the scene is made: what its values set moving has settled by --time.
   bool hasRun = false;
   for (const SceneKey& key : scene->keys) hasRun = hasRun || key.type == KeyType::run;
@@ -851,6 +853,7 @@ int run(const Options& o) {
     if (!o.hold) clock->setNow(o.time + 2);
     QCoreApplication::processEvents();
   }
+  settleQtAnimations();
   const QImage image = window.grabWindow().convertToFormat(QImage::Format_ARGB32);
   if (image.isNull()) return fail("the scene could not be rendered");
   if (!image.save(o.out, "PNG")) return fail("cannot write " + o.out);
@@ -941,11 +944,12 @@ int run(const Options& o) {
     if (item->property("fillsSize").toBool()) item->setSize(to);
     QCoreApplication::processEvents();
     settle(*clock);
+    settleQtAnimations();
     const QString variant = QString("%1-%2x%3").arg(look).arg(to.width()).arg(to.height());
     QString path = o.out;
     path.insert(path.endsWith(".png", Qt::CaseInsensitive) ? path.size() - 4 : path.size(),
                 "-" + variant);
-    const QImage shot = window.grabWindow();
+    const QImage shot = window.grabWindow().convertToFormat(QImage::Format_ARGB32);
     if (shot.isNull() || !shot.save(path, "PNG")) return fail("cannot write " + path);
     print("variant " + variant + " " + path);
     if (o.checkLayout) checkLayoutNow("[" + variant + "]");

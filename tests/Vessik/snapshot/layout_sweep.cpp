@@ -1,0 +1,296 @@
+// Every window's screens through vessik-snapshot --check-layout: in both appearances, at the
+// window's minimum and default sizes, with the fixtures the tests use and with long labels. A
+// fault the views still have is excused only by a line of the tool's known-layout-faults.txt;
+// a line that no case matches any more fails, so the table shrinks as faults are mended.
+// VESSIK_LAYOUT_PNGS=<folder> keeps the pictures for a look.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <deque>
+#include <memory>
+
+namespace {
+
+// 60 characters each.
+const QString longDrive = "Travel SSD for the long spring trip across the northern coast";
+const QString longCamera = "Blue cam with the wide lens kit and the spare battery grip AB";
+const QString longFolder = "Lisbon to Porto by the coast road in the rain and then inland";
+
+struct Window {
+  QString min, normal;
+};
+const Window mainWindow{"1100x760", "1280x800"};
+const Window tidyWindow{"1040x680", "1240x800"};
+const Window sortedWindow{"980x600", "1240x800"};
+const Window settingsWindow{"980x620", "980x620"};
+
+struct Case {
+  QString name;
+  QString scene;
+  QString fixture;
+  Window window;
+  QStringList shows;  // texts the first render must hold: the scene drew what it was given
+};
+
+QString run(const QString& body) { return "{\"run\": {" + body + "}}"; }
+
+QString destinations(const QString& first, const QString& second) {
+  return R"("destinations": [{"copy": 1, "label": ")" + first +
+         R"(", "url": "/media/me/Blue"}, {"copy": 2, "label": ")" + second +
+         R"(", "url": "/media/me/Red"}])";
+}
+
+QString carry(const QString& first, const QString& second) {
+  return run(R"("stage": "carry", "copyCount": 2, "control": true, "checked": {"2": 9},
+  )" + destinations(first, second) + R"(,
+  "copyTile": {
+    "1": {"label": ")" + first + R"(", "meta": "Waiting for the drive", "tone": "warn",
+          "progress": 0, "note": "Not plugged in", "count": "0 / 40", "dashed": true},
+    "2": {"label": ")" + second + R"(", "meta": "1.2 TB free", "tone": "live", "progress": 0.25,
+          "note": "Copying", "count": "9 / 40", "dashed": false}},
+  "carryStatus": "84 MB/s · 3 min left",
+  "deskTitle": "Carrying 40 clips.", "deskDetail": "Red first; Blue when it is back.")");
+}
+
+QString handBack(const QString& card, const QString& drive, const QString& folder,
+                 const QString& extra = {}) {
+  return run(R"("stage": "done", "card": {"url": "/media/me/CARD", "name": ")" + card + R"("},
+  "summary": {"jobId": "j1", "media": 12, "bytes": 900000000, "verifiedCopies": [1],
+              "cardUntouched": true, "verdict": {"clearCard": {"copies": 1}}},
+  "destinations": [{"copy": 1, "label": ")" + drive + R"(", "url": "/media/me/Blue"}],
+  "filedFolders": [{"folder": "2024/05/)" + folder + R"(", "files": 12, "newCount": 12},
+                   {"folder": "2024/06", "files": 3, "newCount": 3},
+                   {"folder": "2024/07", "files": 8, "newCount": 8}],
+  "reviewFlags": [{"path": "/media/me/Blue/2024/05/C1.MP4", "reason": "black",
+                   "detail": "brightness 0.01"}],
+  "shareVessikOffered": true)" + extra);
+}
+
+QString plan(const QString& drive) {
+  return run(R"("stage": "plan", "copyCount": 1, "report": {"media": 40},
+  "planSummary": "40 new clips", "whereLine": [")" + drive + R"(", "/media/me/Blue"],
+  "namesLine": ["Original names", "GX010042.MP4"], "cameraProfile": {"name": "Hero"},
+  "goQuestion": {"kind": "go", "question": "Carry?", "why": "", "items": [],
+                 "options": [{"label": "Carry 40 clips", "action": "carry"}]},
+  "targets": [{"label": ")" + drive + R"(", "url": "/media/me/Blue", "volumeUUID": "U-Blue",
+               "volumeName": "Blue", "relative": ""}],
+  "copyChoices": [{"label": ")" + drive + R"(", "url": "/media/me/Blue/", "volumeUUID": "U-Blue",
+                   "volumeName": "Blue", "relative": ""}],
+  "secondCopyChoices": [],
+  "volumes": [{"url": "/media/me/Red", "name": "Red", "uuid": "U-Red",
+               "freeBytes": 20000000000}])");
+}
+
+QString record(int n, const QString& camera) {
+  return QString(R"({"jobId": "j%1", "date": "2026-03-%2T10:15:00Z", "camera": "%3",
+    "media": 212, "copied": 212, "alreadyPresent": 0, "bytes": 1000,
+    "verdict": {"clearCard": {"copies": 2}}, "copies": ["Travel SSD", "Home RAID"],
+    "verifiedCopies": 2})")
+      .arg(n)
+      .arg(n + 1, 2, 10, QChar('0'))
+      .arg(camera);
+}
+
+// The desk with long names: a camera, two copies and two spare drives, 12 runs, a sort and a
+// tidy of a long folder.
+QString longDesk(bool history) {
+  QStringList runs;
+  for (int i = 0; i < 12; ++i) runs << record(i, i % 2 ? longCamera : "Blue cam");
+  return R"({"desk": {
+  "line": "Good afternoon. A card.", "sub": ")" +
+         longCamera + R"( has 212 new clips.",
+  "guests": [{"path": "/media/me/BLUE", "name": "BLUE", "title": ")" +
+         longCamera + R"(", "make": "Sony", "newCount": 212, "alreadySafe": 40,
+    "volumeLine": ")" + longDrive + R"( · 128 GB", "maybeName": ")" + longCamera + R"("}],
+  "copyRows": [{"id": "a", "label": "Copy 1", "name": ")" +
+         longDrive + R"(", "free": "812 GB", "pluggedIn": true},
+               {"id": "b", "label": "Copy 2", "name": ")" +
+         longDrive + R"(", "free": null, "pluggedIn": false}],
+  "spareDrives": [{"path": "/media/me/Spare", "name": ")" +
+         longDrive + R"(", "free": "1.9 TB", "canAdd": false,
+                   "replaces": [{"index": 0, "name": ")" +
+         longDrive + R"("}, {"index": 1, "name": "Home RAID"}]},
+                  {"path": "/media/me/Spare2", "name": "Spare two", "free": "900 GB",
+                   "canAdd": true, "replaces": []}],
+  "runs": [)" + runs.join(',') +
+         R"(]},
+"sorter": {"state": "idle", "statusLine": null,
+  "sorts": [{"ref": {"roots": ["file:///tmp"], "labels": [], "folder": "", "title": ")" +
+         longFolder + R"("}, "items": 1204, "collections": 7, "date": "2026-03-04T10:00:00Z"}]},
+"tidier": {"stage": "idle", "isBusy": false, "sourceName": "", "recents": [
+  {"source": ")" + longFolder +
+         R"(", "target": "/nowhere/)" + longFolder + R"(", "inPlace": false,
+   "files": 300, "folders": 12, "date": "2026-03-05T10:00:00Z", "undone": false}]},
+"showHistory": )" +
+         (history ? "true" : "false") + "}";
+}
+
+QString tidy(const QString& body) { return "{\"tidier\": {" + body + "}}"; }
+
+QString tidyScan() {
+  return R"({"folders": 3, "files": [
+    {"rel": "f1.jpg", "size": 1000, "date": "2024-03-05T10:00:00Z", "camera": "Canon"},
+    {"rel": "f2.jpg", "size": 1000, "date": "2024-03-20T10:00:00Z", "camera": "Canon"}],
+    "skipped": []})";
+}
+
+std::vector<Case> cases() {
+  const QString deskFixture = [] {
+    QFile file(QFINDTESTDATA("../frontdesk/fixtures/front-desk.json"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+  }();
+  std::vector<Case> out = {
+      // The run window.
+      {"run-check-in", "desk", run(R"("stage": "checkIn")"), mainWindow, {"Check in"}},
+      {"run-plan", "desk", plan("Blue"), mainWindow, {"Plan"}},
+      {"run-plan-long", "desk", plan(longDrive), mainWindow, {"Plan"}},
+      {"run-carry", "desk", carry("Blue", "Red"), mainWindow, {"Carrying 40 clips."}},
+      {"run-carry-long", "desk", carry(longDrive, "Red"), mainWindow, {"Carrying 40 clips."}},
+      {"run-hand-back", "desk", handBack("CARD", "Blue", "Trip"), mainWindow, {"Hand back"}},
+      {"run-hand-back-long", "desk", handBack(longCamera, longDrive, longFolder), mainWindow,
+       {"Hand back"}},
+      // The front desk.
+      {"desk", "front-desk", deskFixture, mainWindow, {"Good afternoon. Two cards and an iPhone."}},
+      {"desk-empty", "front-desk", R"({"desk": {"line": "Good morning.", "guests": []}})",
+       mainWindow, {"Good morning."}},
+      {"desk-long", "front-desk", longDesk(false), mainWindow, {longCamera}},
+      {"desk-history", "front-desk", longDesk(true), mainWindow, {longCamera}},
+      // The tidy window.
+      {"tidy-idle", "tidy", tidy(R"("problem": "Stopped.")"), tidyWindow, {"Stopped."}},
+      {"tidy-check-in", "tidy",
+       tidy(R"("stage": "checkIn", "source": "/media/u/)" + longFolder +
+            R"(", "reading": {"phase": "hashing", "done": 312, "total": 400})"),
+       tidyWindow,
+       {"Checking for duplicates, 312 of 400"}},
+      {"tidy-plan", "tidy",
+       tidy(R"("stage": "plan", "source": "/x/)" + longFolder + R"(", "scan": )" + tidyScan()),
+       tidyWindow,
+       {"2 PLAN"}},
+      {"tidy-carry", "tidy", tidy(R"("stage": "carry", "mode": "inPlace", "source": "/x/Trip")"),
+       tidyWindow, {"3 MOVE"}},
+      // The sorted window.
+      {"sorted", "sorted-window",
+       R"({"library": {"sorts": [
+         {"collections": 2, "date": "2026-03-04T10:00:00Z", "items": 3,
+          "ref": {"folder": "", "labels": ["A"], "roots": ["file:///media/al/A"],
+                  "title": ")" + longFolder +
+           R"("}}], "present": ["/media/al/A"], "place": "all", "query": ""}})",
+       sortedWindow,
+       {}},
+  };
+  // The main window's first run, step by step.
+  for (const char* step : {"welcome", "access", "brain", "cameras", "suitUp", "meet"})
+    out.push_back({QString("onboarding-") + step, "onboarding",
+                   QString("{\"step\": \"%1\"}").arg(step), mainWindow, {}});
+  // The settings window, section by section.
+  for (const char* section : {"general", "copies", "cameras", "brain", "privacy"})
+    out.push_back({QString("settings-") + section, "settings",
+                   QString(R"({"section": "%1", "volumes": [{"name": "%2"}]})")
+                       .arg(section, longDrive),
+                   settingsWindow,
+                   {}});
+  return out;
+}
+
+struct Finished {
+  int exitCode = -1;
+  QStringList lines;
+  QString err;
+};
+
+}  // namespace
+
+class LayoutSweep : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void everyScreenFitsInBothAppearancesAndBothSizes() {
+    QTemporaryDir temporary;
+    const QString pngs = qEnvironmentVariable("VESSIK_LAYOUT_PNGS", temporary.path());
+    QDir().mkpath(pngs);
+    const std::vector<Case> all = cases();
+    // A few at a time: each renders its four pictures in one process.
+    const int lanes = std::clamp(QThread::idealThreadCount(), 1, 4);
+    std::deque<std::pair<const Case*, std::unique_ptr<QProcess>>> running;
+    std::vector<std::pair<const Case*, Finished>> results;
+    auto finishOldest = [&] {
+      auto& [c, process] = running.front();
+      process->waitForFinished(300'000);
+      results.push_back({c,
+                         {process->exitCode(),
+                          QString::fromUtf8(process->readAllStandardOutput())
+                              .split('\n', Qt::SkipEmptyParts),
+                          QString::fromUtf8(process->readAllStandardError())}});
+      running.pop_front();
+    };
+    for (const Case& c : all) {
+      const QString fixture = temporary.filePath(c.name + ".json");
+      QFile file(fixture);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write(c.fixture.toUtf8());
+      file.close();
+      auto process = std::make_unique<QProcess>();
+      QStringList arguments{"--scene", c.scene, "--case", c.name, "--fixture", fixture,
+                            "--appearance", "light", "--size", c.window.min, "--out",
+                            pngs + "/" + c.name + ".png", "--check-layout", "--texts",
+                            "--variants",
+                            "dark@" + c.window.min + ",light@" + c.window.normal + ",dark@" +
+                                c.window.normal};
+      process->start(VESSIK_SNAPSHOT_TOOL, arguments);
+      running.emplace_back(&c, std::move(process));
+      if (static_cast<int>(running.size()) >= lanes) finishOldest();
+    }
+    while (!running.empty()) finishOldest();
+
+    QStringList faults, problems;
+    QSet<int> excused;
+    static const QRegularExpression knownLine("^layout-known (\\d+)");
+    for (const auto& [c, result] : results) {
+      if (result.exitCode != 0 && result.exitCode != 3) {
+        problems << c->name + ": exit " + QString::number(result.exitCode) + ": " + result.err;
+        continue;
+      }
+      for (const QString& line : result.lines) {
+        if (line.startsWith("layout")) {
+          const QRegularExpressionMatch known = knownLine.match(line);
+          if (known.hasMatch())
+            excused.insert(known.captured(1).toInt());
+          else
+            faults << c->name + " " + line;
+        }
+      }
+      for (const QString& text : c->shows)
+        if (!result.lines.contains("text: " + text))
+          problems << c->name + ": does not show \"" + text + "\"";
+    }
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
+    QVERIFY2(faults.isEmpty(), qPrintable("layout faults (mend them, or list them in "
+                                          "tools/vessik-snapshot/known-layout-faults.txt):\n" +
+                                          faults.join('\n')));
+    // Every line of the table still stands for a fault some case shows.
+    QFile table(VESSIK_KNOWN_LAYOUT_FAULTS);
+    QVERIFY(table.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(table.readAll()).split('\n');
+    // Lines for other scenes (a kit piece a test draws narrow) are those tests' to keep.
+    QSet<QString> swept;
+    for (const Case& c : all) swept << c.name << c.scene;
+    QStringList stale;
+    for (int i = 0; i < lines.size(); ++i) {
+      const QString line = lines[i].trimmed();
+      if (line.isEmpty() || line.startsWith('#')) continue;
+      if (!swept.contains(line.section(' ', 0, 0))) continue;
+      if (!excused.contains(i + 1)) stale << QString("line %1: %2").arg(i + 1).arg(line);
+    }
+    QVERIFY2(stale.isEmpty(), qPrintable("known-layout-faults.txt lines no case shows any more "
+                                         "(delete them):\n" +
+                                         stale.join('\n')));
+  }
+};
+
+QTEST_GUILESS_MAIN(LayoutSweep)
+#include "layout_sweep.moc"

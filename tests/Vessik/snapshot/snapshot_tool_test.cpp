@@ -1,0 +1,225 @@
+// vessik-snapshot's own checks on small scenes the test writes: the layout check finds each kind
+// of fault and names the item, a marked item may overflow; the texts of types built on Text,
+// fractional and timed mouse steps, the popover scene's menu, the refine sheet's collections,
+// and fixtures the decoder refuses.
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+struct ToolRun {
+  int exitCode = -1;
+  QStringList lines;
+  QString err;
+};
+
+ToolRun tool(const QStringList& arguments) {
+  QProcess process;
+  process.start(VESSIK_SNAPSHOT_TOOL, arguments);
+  process.waitForFinished(120'000);
+  return {process.exitCode(),
+          QString::fromUtf8(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts),
+          QString::fromUtf8(process.readAllStandardError())};
+}
+
+const char* const header = R"(import QtQuick
+import QtQuick.Controls
+import QtQuick.Templates as T
+import Vessik.Look
+)";
+
+}  // namespace
+
+class SnapshotToolTest : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir dir;
+  int count = 0;
+
+  ToolRun scene(const QString& body, const QStringList& more = {}) {
+    const QString path = dir.filePath(QString("scene%1.qml").arg(++count));
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(header + body.toUtf8());
+    file.close();
+    return tool(QStringList{"--qml", path, "--out", dir.filePath("scene.png")} + more);
+  }
+
+  static QStringList faults(const ToolRun& run) {
+    QStringList out;
+    for (const QString& line : run.lines)
+      if (line.startsWith("layout")) out << line;
+    return out;
+  }
+
+ private slots:
+  void theLayoutCheckFindsEachFaultAndNamesTheItem_data() {
+    QTest::addColumn<QString>("scene");
+    QTest::addColumn<QString>("fault");  // empty: the scene passes
+    const QString frame = "Item { implicitWidth: 300; implicitHeight: 120\n%1\n}";
+    const QString longText = R"(Text { width: 60; elide: Text.ElideRight; %1
+                                       text: "A label far too long for its place" })";
+    QTest::newRow("an elided text") << frame.arg(longText.arg(""))
+                                    << "layout: elided: Text \"A label far too long";
+    QTest::newRow("a text marked to overflow")
+        << frame.arg(longText.arg("LayoutCheck.mayOverflow: true;")) << "";
+    QTest::newRow("a mark covers what is inside")
+        << frame.arg("Item { LayoutCheck.mayOverflow: true; " + longText.arg("") + " }") << "";
+    QTest::newRow("a text run out of its clipping parent")
+        << frame.arg(R"(Item { objectName: "holder"; width: 50; height: 20; clip: true
+                          Text { text: "Choose another folder" } })")
+        << "layout: clipped: Text \"Choose another folder\" in #holder: by Item #holder";
+    QTest::newRow("a text clipped by its own box")
+        << frame.arg(R"(Text { width: 200; height: 14; clip: true; wrapMode: Text.Wrap
+                         text: "one two three four five six seven eight nine ten eleven" })")
+        << "layout: clipped: Text \"one two";
+    QTest::newRow("a box past the window's edge")
+        << frame.arg(R"(Rectangle { objectName: "far"; x: 280; width: 40; height: 10;
+                                      color: "red" })")
+        << "layout: outside: Rectangle #far";
+    QTest::newRow("a transparent box draws nothing, past the edge or not")
+        << frame.arg(R"(Rectangle { x: 280; width: 40; height: 10; color: "transparent" }
+                        Rectangle { width: 10; height: 10; color: "red" })")
+        << "";
+    QTest::newRow("two buttons over each other")
+        << frame.arg(R"(T.Button { objectName: "eject"; width: 80; height: 30 }
+                        T.Button { objectName: "share"; x: 60; width: 80; height: 30 })")
+        << "layout: overlaps: Button #eject: with Button #share";
+    QTest::newRow("a button and a field")
+        << frame.arg(R"(T.Button { objectName: "go"; width: 80; height: 30 }
+                        TextInput { objectName: "name"; x: 40; width: 80; height: 30 })")
+        << "layout: overlaps: Button #go: with TextInput #name";
+    QTest::newRow("a clickable row holding its own button is no overlap")
+        << frame.arg(R"(Item { width: 280; height: 40
+                          MouseArea { anchors.fill: parent }
+                          T.Button { x: 200; width: 60; height: 30 } }
+                        Rectangle { width: 10; height: 10; color: "red" })")
+        << "";
+    QTest::newRow("a scroll area with more than it shows and no bar")
+        << frame.arg(R"(Flickable { objectName: "list"; width: 100; height: 50; clip: true
+                          contentHeight: 200
+                          Rectangle { width: 100; height: 200; color: "red" } })")
+        << "layout: hidden-scroll: Flickable #list";
+    QTest::newRow("a scroll bar that hides at rest is no indicator")
+        << frame.arg(R"(Flickable { objectName: "list"; width: 100; height: 50; clip: true
+                          contentHeight: 200
+                          ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+                          Rectangle { width: 100; height: 200; color: "red" } })")
+        << "layout: hidden-scroll: Flickable #list";
+    QTest::newRow("a scroll area with its bar showing")
+        << frame.arg(R"(Flickable { width: 100; height: 50; clip: true; contentHeight: 200
+                          ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn }
+                          Rectangle { width: 90; height: 200; color: "red" } })")
+        << "";
+    QTest::newRow("a scene that draws nothing") << frame.arg("") << "layout: empty";
+  }
+  void theLayoutCheckFindsEachFaultAndNamesTheItem() {
+    QFETCH(QString, scene);
+    QFETCH(QString, fault);
+    const ToolRun run = this->scene(scene, {"--check-layout"});
+    const QStringList found = faults(run);
+    if (fault.isEmpty()) {
+      QVERIFY2(run.exitCode == 0, qPrintable(run.err + found.join('\n')));
+      QVERIFY2(found.isEmpty(), qPrintable(found.join('\n')));
+    } else {
+      QVERIFY2(run.exitCode == 3, qPrintable(QString::number(run.exitCode) + run.err));
+      QVERIFY2(found.size() == 1 && found[0].startsWith(fault),
+               qPrintable(fault + " among\n" + found.join('\n')));
+    }
+  }
+
+  void theCheckRunsOnEveryVariantAndSavesEachPicture() {
+    const ToolRun run =
+        scene(R"(Item { property bool fillsSize: true; implicitWidth: 300; implicitHeight: 100
+                   Text { objectName: "wide"; width: parent.width - 20; elide: Text.ElideRight
+                          text: "A label that fits the first width only, not the second" } })",
+              {"--size", "400x100", "--check-layout", "--variants", "dark@200x100,light"});
+    QCOMPARE(run.exitCode, 3);
+    QCOMPARE(faults(run), QStringList{"layout[dark-200x100]: elided: Text #wide"});
+    QVERIFY(QFile::exists(dir.filePath("scene-dark-200x100.png")));
+    QVERIFY(QFile::exists(dir.filePath("scene-light-400x100.png")));
+    QVERIFY(run.lines.contains("variant light-400x100 " + dir.filePath("scene-light-400x100.png")));
+  }
+
+  void textsOfTypesBuiltOnText() {
+    const ToolRun run = scene(R"(Item { implicitWidth: 200; implicitHeight: 80
+        component Caption: Text { font.pixelSize: 10 }
+        Column {
+          Caption { text: "CAMERAS" }
+          TextField { text: "Trip" }
+          Text { text: "plain" } } })",
+                              {"--texts"});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    for (const char* text : {"text: CAMERAS", "text: Trip", "text: plain"})
+      QVERIFY2(run.lines.contains(text), qPrintable(run.lines.join('\n')));
+  }
+
+  void mouseStepsKeepFractionsAndWaitOnTheClock() {
+    const QString body = R"(Item { implicitWidth: 200; implicitHeight: 100
+        property var events: []
+        MouseArea { anchors.fill: parent
+          onPressed: (m) => events = events.concat(["press " + m.x])
+          onPositionChanged: (m) => events = events.concat(["move " + m.x])
+          onDoubleClicked: events = events.concat(["double"]) } })";
+    const ToolRun moved = scene(body, {"--mouse", "down:10,10 move:13.9,10.5 up:13.9,10.5"});
+    QVERIFY2(moved.exitCode == 0, qPrintable(moved.err));
+    QVERIFY2(moved.lines.contains("move 13.9"), qPrintable(moved.lines.join('\n')));
+    // Presses 100 ms apart make a double click; a second apart, two clicks.
+    const ToolRun twice =
+        scene(body, {"--mouse", "down:10,10 up:10,10 wait:100 down:10,10 up:10,10"});
+    QVERIFY2(twice.lines.contains("double"), qPrintable(twice.lines.join('\n') + twice.err));
+    const ToolRun apart =
+        scene(body, {"--mouse", "down:10,10 up:10,10 wait:1000 down:10,10 up:10,10"});
+    QVERIFY2(!apart.lines.contains("double"), qPrintable(apart.lines.join('\n')));
+  }
+
+  void thePopoverSceneOpensItsMenu() {
+    const ToolRun run = tool({"--scene", "popover-menu", "--fixture",
+                              R"({"label": "More", "open": true,
+                                  "items": [["Eject", "eject"], ["Show", "folder"]]})",
+                              "--out", dir.filePath("menu.png"), "--texts", "--check-layout"});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err + run.lines.join('\n')));
+    QVERIFY2(!run.err.contains("cannot find any window"), qPrintable(run.err));
+    QVERIFY2(run.lines.contains("text: Eject") && run.lines.contains("text: Show"),
+             qPrintable(run.lines.join('\n')));
+  }
+
+  void theRefineSheetDrawsTheSortsCollections() {
+    const QString collection = R"({"id": "%1", "name": "%1", "code": "%2", "source": "files",
+                                   "paths": ["2024/May/a.jpg"]})";
+    const ToolRun run = tool(
+        {"--scene", "refine-sheet", "--fixture",
+         R"({"tidier": {"refining": {"root": "/x/Trip", "folder": "2024/May", "split": "collections",
+              "scan": {"files": [{"rel": "2024/May/a.jpg"}, {"rel": "2024/May/b.jpg"}]},
+              "plan": {"moves": [{"from": "2024/May/a.jpg", "to": "2024/May/Beach/a.jpg"}]},
+              "collections": [)" +
+             collection.arg("Beach", "BEA") + "," + collection.arg("Lisbon", "LIS") + "]}}}",
+         "--out", dir.filePath("refine.png"), "--texts"});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    QVERIFY2(run.lines.join('\n').contains("They go in the first one, Beach."),
+             qPrintable(run.lines.join('\n')));
+  }
+
+  void aRecordTheDecoderRefusesFailsItsScene() {
+    const QString record = R"({"record": {"jobId": "j", "date": "2026-03-04T10:15:00Z",
+        "camera": "Blue cam", "media": 1, "copied": 1, "alreadyPresent": 0, "bytes": 1,
+        "verdict": %1, "copies": ["A"]}})";
+    const ToolRun refused =
+        tool({"--scene", "last-run-strip", "--fixture",
+              record.arg(R"({"notSafe": {"reason": {"nothingVerified": {}}}})"), "--out",
+              dir.filePath("strip.png")});
+    QCOMPARE(refused.exitCode, 2);
+    QVERIFY2(refused.err.contains("record[0]"), qPrintable(refused.err));
+    const ToolRun taken =
+        tool({"--scene", "last-run-strip", "--fixture",
+              record.arg(R"({"notSafe": {"_0": {"nothingVerified": {}}}})"), "--out",
+              dir.filePath("strip.png"), "--texts", "--check-layout"});
+    QVERIFY2(taken.exitCode == 0, qPrintable(taken.err + taken.lines.join('\n')));
+    QVERIFY2(taken.lines.size() > 1, qPrintable(taken.lines.join('\n')));
+  }
+};
+
+QTEST_GUILESS_MAIN(SnapshotToolTest)
+#include "snapshot_tool_test.moc"
