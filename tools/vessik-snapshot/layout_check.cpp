@@ -1,9 +1,10 @@
 #include "layout_check.hpp"
 
+#include <QtQml/qqml.h>
+
 #include <QColor>
 #include <QFile>
 #include <QRegularExpression>
-#include <QtQml/qqml.h>
 #include <algorithm>
 
 #include "qml/layout_check.hpp"
@@ -15,8 +16,8 @@ namespace {
 constexpr double slack = 1.0;
 
 bool marked(const QQuickItem* item) {
-  const auto* attached = qobject_cast<LayoutCheckAttached*>(
-      qmlAttachedPropertiesObject<LayoutCheck>(item, false));
+  const auto* attached =
+      qobject_cast<LayoutCheckAttached*>(qmlAttachedPropertiesObject<LayoutCheck>(item, false));
   return attached && attached->mayOverflow();
 }
 
@@ -131,7 +132,7 @@ bool holds(const QQuickItem* up, const QQuickItem* item) {
 struct Clip {
   QRectF rect;                     // what the clipping parents let show, in the scene
   const QQuickItem* by = nullptr;  // the innermost clipping parent; none: rect is the window
-  bool scrolls = false;             // that item is a scroll area's viewport
+  bool scrolls = false;            // that item is a scroll area's viewport
 };
 
 struct Interactive {

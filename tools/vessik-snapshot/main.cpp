@@ -875,7 +875,8 @@ int run(const Options& o) {
                (k.size == "*" || k.size == size) && fault.contains(k.text);
       });
       if (excuse == known.end()) ++newFaults;
-      layoutLines << (excuse == known.end() ? QString("layout") : QString("layout-known %1").arg(excuse->line)) +
+      layoutLines << (excuse == known.end() ? QString("layout")
+                                            : QString("layout-known %1").arg(excuse->line)) +
                          variant + ": " + fault;
     }
   };

@@ -47,11 +47,14 @@ QString destinations(const QString& first, const QString& second) {
 
 QString carry(const QString& first, const QString& second) {
   return run(R"("stage": "carry", "copyCount": 2, "control": true, "checked": {"2": 9},
-  )" + destinations(first, second) + R"(,
+  )" + destinations(first, second) +
+             R"(,
   "copyTile": {
-    "1": {"label": ")" + first + R"(", "meta": "Waiting for the drive", "tone": "warn",
+    "1": {"label": ")" +
+             first + R"(", "meta": "Waiting for the drive", "tone": "warn",
           "progress": 0, "note": "Not plugged in", "count": "0 / 40", "dashed": true},
-    "2": {"label": ")" + second + R"(", "meta": "1.2 TB free", "tone": "live", "progress": 0.25,
+    "2": {"label": ")" +
+             second + R"(", "meta": "1.2 TB free", "tone": "live", "progress": 0.25,
           "note": "Copying", "count": "9 / 40", "dashed": false}},
   "carryStatus": "84 MB/s · 3 min left",
   "deskTitle": "Carrying 40 clips.", "deskDetail": "Red first; Blue when it is back.")");
@@ -62,24 +65,30 @@ QString handBack(const QString& card, const QString& drive, const QString& folde
   return run(R"("stage": "done", "card": {"url": "/media/me/CARD", "name": ")" + card + R"("},
   "summary": {"jobId": "j1", "media": 12, "bytes": 900000000, "verifiedCopies": [1],
               "cardUntouched": true, "verdict": {"clearCard": {"copies": 1}}},
-  "destinations": [{"copy": 1, "label": ")" + drive + R"(", "url": "/media/me/Blue"}],
-  "filedFolders": [{"folder": "2024/05/)" + folder + R"(", "files": 12, "newCount": 12},
+  "destinations": [{"copy": 1, "label": ")" +
+             drive + R"(", "url": "/media/me/Blue"}],
+  "filedFolders": [{"folder": "2024/05/)" +
+             folder + R"(", "files": 12, "newCount": 12},
                    {"folder": "2024/06", "files": 3, "newCount": 3},
                    {"folder": "2024/07", "files": 8, "newCount": 8}],
   "reviewFlags": [{"path": "/media/me/Blue/2024/05/C1.MP4", "reason": "black",
                    "detail": "brightness 0.01"}],
-  "shareVessikOffered": true)" + extra);
+  "shareVessikOffered": true)" +
+             extra);
 }
 
 QString plan(const QString& drive) {
   return run(R"("stage": "plan", "copyCount": 1, "report": {"media": 40},
-  "planSummary": "40 new clips", "whereLine": [")" + drive + R"(", "/media/me/Blue"],
+  "planSummary": "40 new clips", "whereLine": [")" +
+             drive + R"(", "/media/me/Blue"],
   "namesLine": ["Original names", "GX010042.MP4"], "cameraProfile": {"name": "Hero"},
   "goQuestion": {"kind": "go", "question": "Carry?", "why": "", "items": [],
                  "options": [{"label": "Carry 40 clips", "action": "carry"}]},
-  "targets": [{"label": ")" + drive + R"(", "url": "/media/me/Blue", "volumeUUID": "U-Blue",
+  "targets": [{"label": ")" +
+             drive + R"(", "url": "/media/me/Blue", "volumeUUID": "U-Blue",
                "volumeName": "Blue", "relative": ""}],
-  "copyChoices": [{"label": ")" + drive + R"(", "url": "/media/me/Blue/", "volumeUUID": "U-Blue",
+  "copyChoices": [{"label": ")" +
+             drive + R"(", "url": "/media/me/Blue/", "volumeUUID": "U-Blue",
                    "volumeName": "Blue", "relative": ""}],
   "secondCopyChoices": [],
   "volumes": [{"url": "/media/me/Red", "name": "Red", "uuid": "U-Red",
@@ -106,7 +115,8 @@ QString longDesk(bool history) {
          longCamera + R"( has 212 new clips.",
   "guests": [{"path": "/media/me/BLUE", "name": "BLUE", "title": ")" +
          longCamera + R"(", "make": "Sony", "newCount": 212, "alreadySafe": 40,
-    "volumeLine": ")" + longDrive + R"( · 128 GB", "maybeName": ")" + longCamera + R"("}],
+    "volumeLine": ")" +
+         longDrive + R"( · 128 GB", "maybeName": ")" + longCamera + R"("}],
   "copyRows": [{"id": "a", "label": "Copy 1", "name": ")" +
          longDrive + R"(", "free": "812 GB", "pluggedIn": true},
                {"id": "b", "label": "Copy 2", "name": ")" +
@@ -117,14 +127,15 @@ QString longDesk(bool history) {
          longDrive + R"("}, {"index": 1, "name": "Home RAID"}]},
                   {"path": "/media/me/Spare2", "name": "Spare two", "free": "900 GB",
                    "canAdd": true, "replaces": []}],
-  "runs": [)" + runs.join(',') +
+  "runs": [)" +
+         runs.join(',') +
          R"(]},
 "sorter": {"state": "idle", "statusLine": null,
   "sorts": [{"ref": {"roots": ["file:///tmp"], "labels": [], "folder": "", "title": ")" +
          longFolder + R"("}, "items": 1204, "collections": 7, "date": "2026-03-04T10:00:00Z"}]},
 "tidier": {"stage": "idle", "isBusy": false, "sourceName": "", "recents": [
-  {"source": ")" + longFolder +
-         R"(", "target": "/nowhere/)" + longFolder + R"(", "inPlace": false,
+  {"source": ")" +
+         longFolder + R"(", "target": "/nowhere/)" + longFolder + R"(", "inPlace": false,
    "files": 300, "folders": 12, "date": "2026-03-05T10:00:00Z", "undone": false}]},
 "showHistory": )" +
          (history ? "true" : "false") + "}";
@@ -152,48 +163,64 @@ std::vector<Case> cases() {
       {"run-carry", "desk", carry("Blue", "Red"), mainWindow, {"Carrying 40 clips."}},
       {"run-carry-long", "desk", carry(longDrive, "Red"), mainWindow, {"Carrying 40 clips."}},
       {"run-hand-back", "desk", handBack("CARD", "Blue", "Trip"), mainWindow, {"Hand back"}},
-      {"run-hand-back-long", "desk", handBack(longCamera, longDrive, longFolder), mainWindow,
+      {"run-hand-back-long",
+       "desk",
+       handBack(longCamera, longDrive, longFolder),
+       mainWindow,
        {"Hand back"}},
       // The front desk.
       {"desk", "front-desk", deskFixture, mainWindow, {"Good afternoon. Two cards and an iPhone."}},
-      {"desk-empty", "front-desk", R"({"desk": {"line": "Good morning.", "guests": []}})",
-       mainWindow, {"Good morning."}},
+      {"desk-empty",
+       "front-desk",
+       R"({"desk": {"line": "Good morning.", "guests": []}})",
+       mainWindow,
+       {"Good morning."}},
       {"desk-long", "front-desk", longDesk(false), mainWindow, {longCamera}},
       {"desk-history", "front-desk", longDesk(true), mainWindow, {longCamera}},
       // The tidy window.
       {"tidy-idle", "tidy", tidy(R"("problem": "Stopped.")"), tidyWindow, {"Stopped."}},
-      {"tidy-check-in", "tidy",
+      {"tidy-check-in",
+       "tidy",
        tidy(R"("stage": "checkIn", "source": "/media/u/)" + longFolder +
             R"(", "reading": {"phase": "hashing", "done": 312, "total": 400})"),
        tidyWindow,
        {"Checking for duplicates, 312 of 400"}},
-      {"tidy-plan", "tidy",
+      {"tidy-plan",
+       "tidy",
        tidy(R"("stage": "plan", "source": "/x/)" + longFolder + R"(", "scan": )" + tidyScan()),
        tidyWindow,
        {"2 PLAN"}},
-      {"tidy-carry", "tidy", tidy(R"("stage": "carry", "mode": "inPlace", "source": "/x/Trip")"),
-       tidyWindow, {"3 MOVE"}},
+      {"tidy-carry",
+       "tidy",
+       tidy(R"("stage": "carry", "mode": "inPlace", "source": "/x/Trip")"),
+       tidyWindow,
+       {"3 MOVE"}},
       // The sorted window.
-      {"sorted", "sorted-window",
+      {"sorted",
+       "sorted-window",
        R"({"library": {"sorts": [
          {"collections": 2, "date": "2026-03-04T10:00:00Z", "items": 3,
           "ref": {"folder": "", "labels": ["A"], "roots": ["file:///media/al/A"],
-                  "title": ")" + longFolder +
-           R"("}}], "present": ["/media/al/A"], "place": "all", "query": ""}})",
+                  "title": ")" +
+           longFolder + R"("}}], "present": ["/media/al/A"], "place": "all", "query": ""}})",
        sortedWindow,
        {}},
   };
   // The main window's first run, step by step.
   for (const char* step : {"welcome", "access", "brain", "cameras", "suitUp", "meet"})
-    out.push_back({QString("onboarding-") + step, "onboarding",
-                   QString("{\"step\": \"%1\"}").arg(step), mainWindow, {}});
+    out.push_back({QString("onboarding-") + step,
+                   "onboarding",
+                   QString("{\"step\": \"%1\"}").arg(step),
+                   mainWindow,
+                   {}});
   // The settings window, section by section.
   for (const char* section : {"general", "copies", "cameras", "brain", "privacy"})
-    out.push_back({QString("settings-") + section, "settings",
-                   QString(R"({"section": "%1", "volumes": [{"name": "%2"}]})")
-                       .arg(section, longDrive),
-                   settingsWindow,
-                   {}});
+    out.push_back(
+        {QString("settings-") + section,
+         "settings",
+         QString(R"({"section": "%1", "volumes": [{"name": "%2"}]})").arg(section, longDrive),
+         settingsWindow,
+         {}});
   return out;
 }
 
@@ -221,11 +248,11 @@ class LayoutSweep : public QObject {
     auto finishOldest = [&] {
       auto& [c, process] = running.front();
       process->waitForFinished(300'000);
-      results.push_back({c,
-                         {process->exitCode(),
-                          QString::fromUtf8(process->readAllStandardOutput())
-                              .split('\n', Qt::SkipEmptyParts),
-                          QString::fromUtf8(process->readAllStandardError())}});
+      results.push_back(
+          {c,
+           {process->exitCode(),
+            QString::fromUtf8(process->readAllStandardOutput()).split('\n', Qt::SkipEmptyParts),
+            QString::fromUtf8(process->readAllStandardError())}});
       running.pop_front();
     };
     for (const Case& c : all) {
@@ -235,12 +262,23 @@ class LayoutSweep : public QObject {
       file.write(c.fixture.toUtf8());
       file.close();
       auto process = std::make_unique<QProcess>();
-      QStringList arguments{"--scene", c.scene, "--case", c.name, "--fixture", fixture,
-                            "--appearance", "light", "--size", c.window.min, "--out",
-                            pngs + "/" + c.name + ".png", "--check-layout", "--texts",
-                            "--variants",
-                            "dark@" + c.window.min + ",light@" + c.window.normal + ",dark@" +
-                                c.window.normal};
+      QStringList arguments{
+          "--scene",
+          c.scene,
+          "--case",
+          c.name,
+          "--fixture",
+          fixture,
+          "--appearance",
+          "light",
+          "--size",
+          c.window.min,
+          "--out",
+          pngs + "/" + c.name + ".png",
+          "--check-layout",
+          "--texts",
+          "--variants",
+          "dark@" + c.window.min + ",light@" + c.window.normal + ",dark@" + c.window.normal};
       process->start(VESSIK_SNAPSHOT_TOOL, arguments);
       running.emplace_back(&c, std::move(process));
       if (static_cast<int>(running.size()) >= lanes) finishOldest();

@@ -61,8 +61,8 @@ class SnapshotToolTest : public QObject {
     const QString frame = "Item { implicitWidth: 300; implicitHeight: 120\n%1\n}";
     const QString longText = R"(Text { width: 60; elide: Text.ElideRight; %1
                                        text: "A label far too long for its place" })";
-    QTest::newRow("an elided text") << frame.arg(longText.arg(""))
-                                    << "layout: elided: Text \"A label far too long";
+    QTest::newRow("an elided text")
+        << frame.arg(longText.arg("")) << "layout: elided: Text \"A label far too long";
     QTest::newRow("a text marked to overflow")
         << frame.arg(longText.arg("LayoutCheck.mayOverflow: true;")) << "";
     QTest::newRow("a mark covers what is inside")
@@ -206,16 +206,14 @@ class SnapshotToolTest : public QObject {
     const QString record = R"({"record": {"jobId": "j", "date": "2026-03-04T10:15:00Z",
         "camera": "Blue cam", "media": 1, "copied": 1, "alreadyPresent": 0, "bytes": 1,
         "verdict": %1, "copies": ["A"]}})";
-    const ToolRun refused =
-        tool({"--scene", "last-run-strip", "--fixture",
-              record.arg(R"({"notSafe": {"reason": {"nothingVerified": {}}}})"), "--out",
-              dir.filePath("strip.png")});
+    const ToolRun refused = tool({"--scene", "last-run-strip", "--fixture",
+                                  record.arg(R"({"notSafe": {"reason": {"nothingVerified": {}}}})"),
+                                  "--out", dir.filePath("strip.png")});
     QCOMPARE(refused.exitCode, 2);
     QVERIFY2(refused.err.contains("record[0]"), qPrintable(refused.err));
-    const ToolRun taken =
-        tool({"--scene", "last-run-strip", "--fixture",
-              record.arg(R"({"notSafe": {"_0": {"nothingVerified": {}}}})"), "--out",
-              dir.filePath("strip.png"), "--texts", "--check-layout"});
+    const ToolRun taken = tool({"--scene", "last-run-strip", "--fixture",
+                                record.arg(R"({"notSafe": {"_0": {"nothingVerified": {}}}})"),
+                                "--out", dir.filePath("strip.png"), "--texts", "--check-layout"});
     QVERIFY2(taken.exitCode == 0, qPrintable(taken.err + taken.lines.join('\n')));
     QVERIFY2(taken.lines.size() > 1, qPrintable(taken.lines.join('\n')));
   }
