@@ -102,8 +102,10 @@ bool editable(const QQuickItem* item) {
 // Buttons, fields, menus, scroll bars, and mouse areas or tap handlers that take a button.
 bool interactive(const QQuickItem* item) {
   if (!item->isEnabled()) return false;
+  // A scroll bar with nothing to scroll takes no press.
+  if (item->inherits("QQuickScrollBar")) return item->property("size").toDouble() < 1;
   if (item->inherits("QQuickAbstractButton") || item->inherits("QQuickComboBox") ||
-      item->inherits("QQuickScrollBar") || item->inherits("QQuickSlider") || editable(item))
+      item->inherits("QQuickSlider") || editable(item))
     return true;
   if (item->inherits("QQuickMouseArea"))
     return item->property("acceptedButtons").toInt() != 0 && item->property("enabled").toBool();
@@ -132,7 +134,8 @@ bool holds(const QQuickItem* up, const QQuickItem* item) {
 struct Clip {
   QRectF rect;                     // what the clipping parents let show, in the scene
   const QQuickItem* by = nullptr;  // the innermost clipping parent; none: rect is the window
-  bool scrolls = false;            // that item is a scroll area's viewport
+  // The clipping parent is a scroll area's viewport that moves its content this way.
+  bool scrollsX = false, scrollsY = false;
 };
 
 struct Interactive {
@@ -174,12 +177,24 @@ void walk(QQuickItem* item, Walk& w, const Clip& clip, bool excused) {
   const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
 
   if (draws(item) || interactive(item)) ++w.drawn;
+  // A layout that squeezes an eliding text to no width at all shows none of it (its implicit
+  // width reads 0 too).
+  if (!excused && item->inherits("QQuickText") && item->width() < 1 &&
+      item->property("elide").toInt() != 0 &&
+      !item->property("text").toString().trimmed().isEmpty())
+    w.faults << "elided: " + describe(item) + ": squeezed to nothing";
   // A shadow spreads past its card by design.
   if (draws(item) && !item->inherits("vessik::app::SoftShadow")) {
     const QRectF extent = item->mapRectToScene(extentOf(item));
     if (!excused && clip.by && !within(extent, clip.rect)) {
-      // Cut by a clipping parent; scroll content out of sight is the scroll check's.
-      if (!clip.scrolls) w.faults << "clipped: " + describe(item) + ": by " + describe(clip.by);
+      // Cut by a clipping parent; scroll content out of sight along the way it scrolls is the
+      // scroll check's.
+      const bool acrossX =
+          extent.left() < clip.rect.left() - slack || extent.right() > clip.rect.right() + slack;
+      const bool acrossY =
+          extent.top() < clip.rect.top() - slack || extent.bottom() > clip.rect.bottom() + slack;
+      if ((acrossX && !clip.scrollsX) || (acrossY && !clip.scrollsY))
+        w.faults << "clipped: " + describe(item) + ": by " + describe(clip.by);
     } else if (!excused && !within(extent, w.window)) {
       w.faults << "outside: " + describe(item);
     }
@@ -201,7 +216,9 @@ void walk(QQuickItem* item, Walk& w, const Clip& clip, bool excused) {
   if (item->clip()) {
     inner.rect = clip.by ? clip.rect.intersected(box) : box;
     inner.by = item;
-    inner.scrolls = item->inherits("QQuickFlickable");
+    const bool flicks = item->inherits("QQuickFlickable");
+    inner.scrollsX = flicks && item->property("contentWidth").toDouble() > item->width() + slack;
+    inner.scrollsY = flicks && item->property("contentHeight").toDouble() > item->height() + slack;
   }
   // A flickable's content lies in its content item; the flickable clips it when it clips.
   QList<QQuickItem*> children = item->childItems();
@@ -227,6 +244,15 @@ bool indicated(const Walk& w, const QQuickItem* flickable, Qt::Orientation orien
   return false;
 }
 
+// Whether `row` reaches past both sides of the scroll bar `bar` across the bar's breadth.
+bool runsUnder(const Interactive& row, const Interactive& bar) {
+  if (!bar.item->inherits("QQuickScrollBar")) return false;
+  if (bar.item->property("orientation").toInt() == Qt::Vertical)
+    return row.rect.left() <= bar.rect.left() + slack &&
+           row.rect.right() >= bar.rect.right() - slack;
+  return row.rect.top() <= bar.rect.top() + slack && row.rect.bottom() >= bar.rect.bottom() - slack;
+}
+
 }  // namespace
 
 QStringList layoutFaults(QQuickWindow& window) {
@@ -245,6 +271,9 @@ QStringList layoutFaults(QQuickWindow& window) {
       const bool aArea = a.item->inherits("QQuickMouseArea");
       const bool bArea = b.item->inherits("QQuickMouseArea");
       if ((aArea && within(b.rect, a.rect)) || (bArea && within(a.rect, b.rect))) continue;
+      // A row that runs on under a scroll bar across its whole breadth is the list's: what the
+      // bar covers is a button's edge or a field's.
+      if (runsUnder(a, b) || runsUnder(b, a)) continue;
       w.faults << "overlaps: " + describe(a.item) + ": with " + describe(b.item);
     }
   }
@@ -268,7 +297,8 @@ std::vector<KnownFault> parseKnownFaults(const QString& text, QString& error) {
   const QStringList lines = text.split('\n');
   for (int i = 0; i < lines.size(); ++i) {
     QString line = lines[i];
-    const qsizetype hash = line.indexOf(" #");
+    // A note follows two spaces and "#" (an object name's "#" follows one space).
+    const qsizetype hash = line.indexOf("  #");
     if (line.trimmed().startsWith('#')) continue;
     if (hash >= 0) line = line.left(hash);
     line = line.trimmed();

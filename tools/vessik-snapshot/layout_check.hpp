@@ -14,7 +14,7 @@
 // elided, clipped, outside and hidden-scroll checks, with everything inside it.
 //
 // Known faults: lines of known-layout-faults.txt (built into the tool), each
-// "<case or scene> <WxH or *> <text the fault line holds>", excuse the faults they match;
+// "<case or scene> <WxH or *> <text the fault line holds>[  # note]", excuse the faults they match;
 // an excused fault prints as "layout-known <line>: ..." and does not fail.
 
 #include <QQuickItem>

@@ -67,7 +67,9 @@ Rectangle {
                         Item {
                             width: 44
                             height: 44
+                            // The avatar shows the figure from the chest up.
                             clip: true
+                            LayoutCheck.mayOverflow: true
                             Accessible.ignored: true
                             RoundedBox {
                                 anchors.fill: parent

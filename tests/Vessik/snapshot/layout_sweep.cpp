@@ -3,6 +3,7 @@
 // fault the views still have is excused only by a line of the tool's known-layout-faults.txt;
 // a line that no case matches any more fails, so the table shrinks as faults are mended.
 // VESSIK_LAYOUT_PNGS=<folder> keeps the pictures for a look.
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -184,17 +185,17 @@ std::vector<Case> cases() {
        tidy(R"("stage": "checkIn", "source": "/media/u/)" + longFolder +
             R"(", "reading": {"phase": "hashing", "done": 312, "total": 400})"),
        tidyWindow,
-       {"Checking for duplicates, 312 of 400"}},
+       {"Checking for duplicates", "312 of 400"}},
       {"tidy-plan",
        "tidy",
        tidy(R"("stage": "plan", "source": "/x/)" + longFolder + R"(", "scan": )" + tidyScan()),
        tidyWindow,
-       {"2 PLAN"}},
+       {"PLAN"}},
       {"tidy-carry",
        "tidy",
        tidy(R"("stage": "carry", "mode": "inPlace", "source": "/x/Trip")"),
        tidyWindow,
-       {"3 MOVE"}},
+       {"MOVE"}},
       // The sorted window.
       {"sorted",
        "sorted-window",
@@ -306,6 +307,8 @@ class LayoutSweep : public QObject {
         if (!result.lines.contains("text: " + text))
           problems << c->name + ": does not show \"" + text + "\"";
     }
+    // Each on a line of its own: a failure's message is cut short.
+    for (const QString& line : problems + faults) qInfo().noquote() << line;
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
     QVERIFY2(faults.isEmpty(), qPrintable("layout faults (mend them, or list them in "
                                           "tools/vessik-snapshot/known-layout-faults.txt):\n" +

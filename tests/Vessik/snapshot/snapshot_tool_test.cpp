@@ -63,6 +63,12 @@ class SnapshotToolTest : public QObject {
                                        text: "A label far too long for its place" })";
     QTest::newRow("an elided text")
         << frame.arg(longText.arg("")) << "layout: elided: Text \"A label far too long";
+    QTest::newRow("a text squeezed to nothing")
+        << frame.arg(R"(Row { width: 100
+                          Text { objectName: "name"; width: 0; elide: Text.ElideRight
+                                 text: "Spare" }
+                          Rectangle { width: 100; height: 10; color: "red" } })")
+        << "layout: elided: Text #name: squeezed to nothing";
     QTest::newRow("a text marked to overflow")
         << frame.arg(longText.arg("LayoutCheck.mayOverflow: true;")) << "";
     QTest::newRow("a mark covers what is inside")

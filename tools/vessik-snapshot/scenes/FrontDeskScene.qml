@@ -58,6 +58,11 @@ Item {
                           : desk[key]
         }
     }
+    // The history popover opens only in a window: the tool calls this once the scene is shown.
+    function windowShown() {
+        if (viewLoader.item)
+            viewLoader.item.showHistory = !!scene.fixture.showHistory
+    }
     Component.onCompleted: {
         applyDesk()
         const trace = scene.fixture.trace
@@ -86,7 +91,6 @@ Item {
             looked: scene.fixture.looked ? DeskScreenRules.lookValue(scene.fixture.looked) : null
             looking: !!scene.fixture.looking
             dropTargeted: !!scene.fixture.dropTargeted
-            Component.onCompleted: showHistory = !!scene.fixture.showHistory
         }
     }
     // One panel in its container, with the screen's highlight rule.
