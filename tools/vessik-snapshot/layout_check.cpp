@@ -287,7 +287,9 @@ QStringList layoutFaults(QQuickWindow& window) {
     if (wide && !indicated(w, flickable, Qt::Horizontal))
       w.faults << "hidden-scroll: " + describe(flickable) + ": wider than it shows, no bar";
   }
-  if (w.drawn == 0) w.faults << "empty: the scene draws nothing";
+  // A scene that takes no room (a feed with the trace off) is meant to show nothing.
+  if (w.drawn == 0 && w.window.width() > 1 && w.window.height() > 1)
+    w.faults << "empty: the scene draws nothing";
   w.faults.removeDuplicates();
   return w.faults;
 }

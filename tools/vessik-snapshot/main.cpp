@@ -955,7 +955,12 @@ int run(const Options& o) {
     print("variant " + variant + " " + path);
     if (o.checkLayout) checkLayoutNow("[" + variant + "]");
   }
-  for (const QString& line : layoutLines) print(line);
+  // A new fault prints on both (a test that sees the exit status shows why); an excused one
+  // only on stderr, so that what a scene prints stays the same while the table holds it.
+  for (const QString& line : layoutLines) {
+    if (!line.startsWith("layout-known")) print(line);
+    std::fprintf(stderr, "vessik-snapshot: %s\n", line.toUtf8().constData());
+  }
   delete object;
   return newFaults > 0 ? 3 : 0;
 }

@@ -28,7 +28,7 @@ ToolRun snapshot(const QString& scene, const QString& fixture, const QStringList
   QProcess process;
   process.start(VESSIK_SNAPSHOT_TOOL,
                 QStringList{"--scene", scene, "--fixture", fixturePath, "--appearance", "dark",
-                            "--out", dir.filePath(scene + ".png")} +
+                            "--out", dir.filePath(scene + ".png"), "--check-layout"} +
                     more);
   process.waitForFinished(60000);
   return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),

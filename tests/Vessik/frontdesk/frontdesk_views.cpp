@@ -56,15 +56,19 @@ QStringList missingNames(QObject* fake, const QMetaObject& model, const QStringL
 struct ToolRun {
   int exitCode = -1;
   QString err;
+  QStringList texts;  // what the scene shows
 };
 
 ToolRun scene(const QString& name, const QString& fixture, const QString& appearance,
               const QString& out) {
   QProcess process;
-  process.start(VESSIK_SNAPSHOT_TOOL,
-                {"--scene", name, "--fixture", fixture, "--appearance", appearance, "--out", out});
+  process.start(VESSIK_SNAPSHOT_TOOL, {"--scene", name, "--fixture", fixture, "--appearance",
+                                       appearance, "--out", out, "--check-layout", "--texts"});
   process.waitForFinished(120000);
-  return {process.exitCode(), QString::fromUtf8(process.readAllStandardError())};
+  QStringList texts;
+  for (const QString& line : QString::fromUtf8(process.readAllStandardOutput()).split('\n'))
+    if (line.startsWith("text: ")) texts << line.mid(6);
+  return {process.exitCode(), QString::fromUtf8(process.readAllStandardError()), texts};
 }
 
 }  // namespace
@@ -158,6 +162,12 @@ class FrontDeskViewsTest : public QObject {
         const ToolRun run =
             scene(name, full, appearance, dir.filePath(name + "-" + appearance + ".png"));
         QVERIFY2(run.exitCode == 0, qPrintable(name + ": " + run.err));
+        // The scene drew its fixture, not an empty frame.
+        QVERIFY2(!run.texts.isEmpty(), qPrintable(name));
+        if (name == "front-desk")
+          for (const char* text : {"Good afternoon. Two cards and an iPhone.", "Blue cam",
+                                   "Mar 4, 2026 · Blue cam · 212 clips · 2 copies"})
+            QVERIFY2(run.texts.contains(text), qPrintable(text + ("\n" + run.texts.join('\n'))));
       }
     const QString pieces = QFINDTESTDATA("fixtures/pieces.json");
     QFile file(pieces);
@@ -171,12 +181,22 @@ class FrontDeskViewsTest : public QObject {
       out.close();
       const ToolRun run = scene(it.key(), path, "light", dir.filePath(it.key() + ".png"));
       QVERIFY2(run.exitCode == 0, qPrintable(it.key() + ": " + run.err));
+      QVERIFY2(!run.texts.isEmpty(), qPrintable(it.key() + " shows nothing"));
     }
     // A desk field the model does not have is the fixture's fault.
     const ToolRun wrong =
         scene("front-desk", R"({"desk": {"lines": "x"}})", "light", dir.filePath("wrong.png"));
     QCOMPARE(wrong.exitCode, 2);
     QVERIFY(wrong.err.contains("lines"));
+    // So is a run record the app's decoder refuses: it would draw as nothing.
+    const ToolRun refused =
+        scene("front-desk",
+              R"({"desk": {"runs": [{"jobId": "j", "date": "2026-03-04T10:15:00Z", "camera": "A",
+            "media": 1, "copied": 1, "alreadyPresent": 0, "bytes": 1,
+            "verdict": {"clearCard": 2}, "copies": []}]}})",
+              "light", dir.filePath("refused.png"));
+    QCOMPARE(refused.exitCode, 2);
+    QVERIFY2(refused.err.contains("desk.runs[0]"), qPrintable(refused.err));
   }
 };
 

@@ -51,7 +51,7 @@ Run snapshot(const QString& scene, const QString& fixture, const QString& appear
   QProcess process;
   process.start(VESSIK_SNAPSHOT_TOOL,
                 QStringList{"--scene", scene, "--fixture", path, "--appearance", appearance,
-                            "--out", dir.filePath(scene + ".png")} +
+                            "--out", dir.filePath(scene + ".png"), "--check-layout"} +
                     more);
   process.waitForFinished(60000);
   return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),

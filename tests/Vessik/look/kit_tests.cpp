@@ -49,7 +49,7 @@ struct ToolRun {
 
 ToolRun runSnapshot(const QStringList& args) {
   QProcess process;
-  process.start(VESSIK_SNAPSHOT_TOOL, args);
+  process.start(VESSIK_SNAPSHOT_TOOL, args + QStringList{"--check-layout"});
   process.waitForFinished(60000);
   return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
           QString::fromUtf8(process.readAllStandardError())};

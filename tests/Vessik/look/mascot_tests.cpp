@@ -69,7 +69,7 @@ void checkProbes(const QImage& image, std::initializer_list<Probe> probes, const
 
 QString runTool(const QStringList& args, int* exitCode = nullptr) {
   QProcess process;
-  process.start(VESSIK_SNAPSHOT_TOOL, args);
+  process.start(VESSIK_SNAPSHOT_TOOL, args + QStringList{"--check-layout"});
   process.waitForFinished(60000);
   if (exitCode) *exitCode = process.exitCode();
   return QString::fromUtf8(process.readAllStandardOutput());

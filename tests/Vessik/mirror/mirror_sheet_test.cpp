@@ -18,7 +18,7 @@ Drawn draw(const QString& scene, const QString& fixture, const QString& appearan
   QProcess tool;
   tool.start(VESSIK_SNAPSHOT_TOOL,
              QStringList{"--scene", scene, "--fixture", fixture, "--appearance", appearance,
-                         "--accessible", "--out", dir.filePath("out.png")} +
+                         "--accessible", "--out", dir.filePath("out.png"), "--check-layout"} +
                  inputs);
   Drawn drawn;
   if (!tool.waitForFinished(60'000)) return drawn;

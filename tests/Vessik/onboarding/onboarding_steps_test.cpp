@@ -35,9 +35,10 @@ Shot snapshot(const QString& scene, const QString& fixture, const QStringList& e
   static int shots = 0;
   QProcess process;
   const QString png = dir.filePath(QString("step-%1.png").arg(++shots));
-  process.start(VESSIK_SNAPSHOT_TOOL, QStringList{"--scene", scene, "--fixture", fixture,
-                                                  "--appearance", appearance, "--out", png} +
-                                          extra);
+  process.start(VESSIK_SNAPSHOT_TOOL,
+                QStringList{"--scene", scene, "--fixture", fixture, "--appearance", appearance,
+                            "--out", png, "--check-layout"} +
+                    extra);
   process.waitForFinished(120000);
   Shot shot;
   shot.png = png;

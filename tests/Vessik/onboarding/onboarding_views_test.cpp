@@ -31,7 +31,7 @@ Shot snapshot(const QString& fixture, const QStringList& extra = {},
   const QString png = dir.filePath(QString("onboarding-%1.png").arg(++shots));
   process.start(VESSIK_SNAPSHOT_TOOL,
                 QStringList{"--scene", "onboarding", "--fixture", fixture, "--appearance",
-                            appearance, "--out", png, "--state", "--accessible"} +
+                            appearance, "--out", png, "--state", "--accessible", "--check-layout"} +
                     extra);
   process.waitForFinished(120000);
   Shot shot;

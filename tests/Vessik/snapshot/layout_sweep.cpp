@@ -288,20 +288,17 @@ class LayoutSweep : public QObject {
 
     QStringList faults, problems;
     QSet<int> excused;
-    static const QRegularExpression knownLine("^layout-known (\\d+)");
+    static const QRegularExpression knownLine("^vessik-snapshot: layout-known (\\d+)");
     for (const auto& [c, result] : results) {
       if (result.exitCode != 0 && result.exitCode != 3) {
         problems << c->name + ": exit " + QString::number(result.exitCode) + ": " + result.err;
         continue;
       }
-      for (const QString& line : result.lines) {
-        if (line.startsWith("layout")) {
-          const QRegularExpressionMatch known = knownLine.match(line);
-          if (known.hasMatch())
-            excused.insert(known.captured(1).toInt());
-          else
-            faults << c->name + " " + line;
-        }
+      for (const QString& line : result.lines)
+        if (line.startsWith("layout")) faults << c->name + " " + line;
+      for (const QString& line : result.err.split('\n')) {
+        const QRegularExpressionMatch known = knownLine.match(line);
+        if (known.hasMatch()) excused.insert(known.captured(1).toInt());
       }
       for (const QString& text : c->shows)
         if (!result.lines.contains("text: " + text))
@@ -317,9 +314,10 @@ class LayoutSweep : public QObject {
     QFile table(VESSIK_KNOWN_LAYOUT_FAULTS);
     QVERIFY(table.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(table.readAll()).split('\n');
-    // Lines for other scenes (a kit piece a test draws narrow) are those tests' to keep.
+    // Lines naming a scene rather than a case stand for what other tests draw (a kit piece
+    // drawn narrow): those tests keep them.
     QSet<QString> swept;
-    for (const Case& c : all) swept << c.name << c.scene;
+    for (const Case& c : all) swept << c.name;
     QStringList stale;
     for (int i = 0; i < lines.size(); ++i) {
       const QString line = lines[i].trimmed();

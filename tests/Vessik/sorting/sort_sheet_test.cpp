@@ -21,11 +21,11 @@ Drawn draw(const QString& scene, const QString& fixture, const QStringList& extr
            const QString& appearance = "light") {
   QTemporaryDir dir;
   QProcess tool;
-  tool.start(
-      VESSIK_SNAPSHOT_TOOL,
-      QStringList{"--scene", scene, "--fixture", fixture, "--appearance", appearance,
-                  "--accessible", "--calls", "--time", "100", "--out", dir.filePath("out.png")} +
-          extra);
+  tool.start(VESSIK_SNAPSHOT_TOOL,
+             QStringList{"--scene", scene, "--fixture", fixture, "--appearance", appearance,
+                         "--accessible", "--calls", "--time", "100", "--out",
+                         dir.filePath("out.png"), "--check-layout"} +
+                 extra);
   Drawn drawn;
   if (!tool.waitForFinished(60'000)) return drawn;
   drawn.exit = tool.exitCode();

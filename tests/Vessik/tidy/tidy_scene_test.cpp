@@ -16,7 +16,7 @@ struct ToolRun {
 
 ToolRun tool(const QStringList& arguments) {
   QProcess process;
-  process.start(VESSIK_SNAPSHOT_TOOL, arguments);
+  process.start(VESSIK_SNAPSHOT_TOOL, arguments + QStringList{"--check-layout"});
   process.waitForFinished(120'000);
   return {process.exitCode(),
           QString::fromUtf8(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts),

@@ -45,7 +45,9 @@ Item {
                 Text {
                     width: 44
                     text: modelData
+                    // A swatch's name is a caption under it; long names shorten.
                     elide: Text.ElideRight
+                    LayoutCheck.mayOverflow: true
                     font: Type.micro
                     color: Colors.inkDim
                 }
