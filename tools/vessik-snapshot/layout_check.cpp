@@ -143,8 +143,19 @@ struct Interactive {
   QRectF rect;  // what shows of it, in the scene
 };
 
+// A text or an interactive item, as far as it shows, in drawing order.
+struct Shown {
+  const QQuickItem* item;
+  QRectF rect;
+  int order;
+};
+
 struct Walk {
   QRectF window;
+  std::vector<Shown> readable;  // texts and interactive items
+  std::vector<Shown> opaque;    // solid boxes and drawings that hide what lies under them
+  int order = 0;
+  bool inPopup = false;
   QStringList faults;
   std::vector<Interactive> interactive;
   std::vector<const QQuickItem*> flickables;
@@ -156,6 +167,16 @@ double effectiveOpacity(const QQuickItem* item) {
   double opacity = 1;
   for (const QQuickItem* p = item; p; p = p->parentItem()) opacity *= p->opacity();
   return opacity;
+}
+
+// Whether the item hides what lies under it: a solid box, or a drawing of the kit's own (a
+// bubble, a card); a shadow, a text or a see-through box does not.
+bool hides(const QQuickItem* item) {
+  if (!draws(item) || isText(item) || item->inherits("vessik::app::SoftShadow")) return false;
+  if (effectiveOpacity(item) < 0.5) return false;
+  if (item->inherits("QQuickRectangle"))
+    return item->property("color").value<QColor>().alpha() == 255;
+  return item->inherits("vessik::app::BubbleShape");
 }
 
 // What a text paints (within its box when it clips), else the item's box, in its own
@@ -204,6 +225,19 @@ void walk(QQuickItem* item, Walk& w, const Clip& clip, bool excused) {
              !within(item->boundingRect(), QRectF(0, 0, item->width(), item->height())))
       w.faults << "clipped: " + describe(item) + ": by its own box";
   }
+  // What hides what: a solid box or a drawing drawn after a text or a control, over it.
+  if (!excused && box.width() > 0.5 && box.height() > 0.5) {
+    const QRectF shown = item->mapRectToScene(extentOf(item))
+                             .intersected(clip.by ? clip.rect : w.window)
+                             .intersected(w.window);
+    // A mouse area shows nothing to hide; a control's own parts (a scroll bar's handle) are
+    // the control's, which the overlap check reads.
+    const bool readable =
+        (isText(item) && draws(item)) || (interactive(item) && !item->inherits("QQuickMouseArea"));
+    if (!shown.isEmpty() && readable) w.readable.push_back({item, shown, ++w.order});
+    if (!shown.isEmpty() && !readable && hides(item) && !w.inPopup && !insideControl(item))
+      w.opaque.push_back({item, shown, ++w.order});
+  }
   if (interactive(item) && !insideControl(item) && box.width() > 0.5 && box.height() > 0.5) {
     const QRectF shown = box.intersected(clip.rect).intersected(w.window);
     if (!shown.isEmpty()) w.interactive.push_back({item, shown});
@@ -224,7 +258,11 @@ void walk(QQuickItem* item, Walk& w, const Clip& clip, bool excused) {
   QList<QQuickItem*> children = item->childItems();
   std::stable_sort(children.begin(), children.end(),
                    [](const QQuickItem* a, const QQuickItem* b) { return a->z() < b->z(); });
+  // A popup's menu lies over the screen by design.
+  const bool wasInPopup = w.inPopup;
+  w.inPopup = w.inPopup || QByteArray(item->metaObject()->className()).startsWith("QQuickOverlay");
   for (QQuickItem* child : children) walk(child, w, inner, excused);
+  w.inPopup = wasInPopup;
 }
 
 // Whether a scroll bar or indicator of this orientation shows beside the scroll area.
@@ -288,6 +326,15 @@ QStringList layoutFaults(QQuickWindow& window) {
       w.faults << "hidden-scroll: " + describe(flickable) + ": wider than it shows, no bar";
   }
   // A scene that takes no room (a feed with the trace off) is meant to show nothing.
+  for (const Shown& cover : w.opaque) {
+    for (const Shown& under : w.readable) {
+      if (under.order > cover.order) continue;
+      const QRectF both = cover.rect.intersected(under.rect);
+      if (both.width() <= slack || both.height() <= slack) continue;
+      if (holds(cover.item, under.item) || holds(under.item, cover.item)) continue;
+      w.faults << "covers: " + describe(cover.item) + ": over " + describe(under.item);
+    }
+  }
   if (w.drawn == 0 && w.window.width() > 1 && w.window.height() > 1)
     w.faults << "empty: the scene draws nothing";
   w.faults.removeDuplicates();

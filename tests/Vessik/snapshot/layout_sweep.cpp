@@ -169,6 +169,14 @@ std::vector<Case> cases() {
        handBack(longCamera, longDrive, longFolder),
        mainWindow,
        {"Hand back"}},
+      // An escalation the rules raised: the bubble speaks beside the hand back's credit.
+      {"run-hand-back-escalation",
+       "desk",
+       handBack("CARD", "Blue", "Trip",
+                R"(, "rulesTip": {}, "escalationLine": "Twelve photos have no date. I filed )"
+                R"(them under the day the card was read.")"),
+       mainWindow,
+       {"Twelve photos have no date. I filed them under the day the card was read."}},
       // The front desk.
       {"desk", "front-desk", deskFixture, mainWindow, {"Good afternoon. Two cards and an iPhone."}},
       {"desk-empty",

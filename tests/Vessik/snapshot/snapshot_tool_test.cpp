@@ -97,6 +97,15 @@ class SnapshotToolTest : public QObject {
         << frame.arg(R"(T.Button { objectName: "go"; width: 80; height: 30 }
                         TextInput { objectName: "name"; x: 40; width: 80; height: 30 })")
         << "layout: overlaps: Button #go: with TextInput #name";
+    QTest::newRow("a solid box drawn over a button")
+        << frame.arg(R"(T.Button { objectName: "more"; width: 80; height: 30 }
+                        Rectangle { objectName: "bubble"; x: 40; width: 100; height: 40
+                                    color: "white" })")
+        << "layout: covers: Rectangle #bubble: over Button #more";
+    QTest::newRow("a see-through box over a text hides nothing")
+        << frame.arg(R"(Text { text: "Suggested by rules" }
+                        Rectangle { width: 100; height: 40; color: Qt.rgba(1, 1, 1, 0.25) })")
+        << "";
     QTest::newRow("a clickable row holding its own button is no overlap")
         << frame.arg(R"(Item { width: 280; height: 40
                           MouseArea { anchors.fill: parent }
