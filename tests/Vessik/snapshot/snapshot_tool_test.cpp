@@ -3,6 +3,7 @@
 // fractional and timed mouse steps, the popover scene's menu, the refine sheet's collections,
 // and fixtures the decoder refuses.
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -156,6 +157,31 @@ class SnapshotToolTest : public QObject {
     QVERIFY(QFile::exists(dir.filePath("scene-dark-200x100.png")));
     QVERIFY(QFile::exists(dir.filePath("scene-light-400x100.png")));
     QVERIFY(run.lines.contains("variant light-400x100 " + dir.filePath("scene-light-400x100.png")));
+  }
+
+  // A snapshot shows where the screen comes to rest: a Qt animation set off as the scene shows
+  // has ended, and the run window draws the same a few seconds on.
+  void aSnapshotShowsWhereTheScreenRests() {
+    const ToolRun moved = scene(R"(Item { implicitWidth: 100; implicitHeight: 20
+        Rectangle { id: box; width: 20; height: 20; color: "red"
+                    Behavior on x { NumberAnimation { duration: 400 } } }
+        function windowShown() { box.x = 80 } })",
+                                {"--probe", "90,10", "--probe", "10,10"});
+    QVERIFY2(moved.exitCode == 0, qPrintable(moved.err));
+    QVERIFY2(moved.lines.contains("90,10 #FF0000") && !moved.lines.contains("10,10 #FF0000"),
+             qPrintable(moved.lines.join('\n')));
+    const QString handBack = R"({"run": {"stage": "done",
+        "card": {"url": "/media/me/CARD", "name": "CARD"},
+        "summary": {"jobId": "j1", "media": 12, "bytes": 900000000, "verifiedCopies": [1],
+                    "cardUntouched": true, "verdict": {"clearCard": {"copies": 1}}},
+        "destinations": [{"copy": 1, "label": "Blue", "url": "/media/me/Blue"}],
+        "filedFolders": [{"folder": "2024/05", "files": 12, "newCount": 12}]}})";
+    const ToolRun desk = tool({"--scene", "desk", "--fixture", handBack, "--size", "1100x760",
+                               "--out", dir.filePath("desk.png"), "--variants", "light"});
+    QVERIFY2(desk.exitCode == 0, qPrintable(desk.err));
+    const QImage first(dir.filePath("desk.png"));
+    const QImage later(dir.filePath("desk-light-1100x760.png"));
+    QVERIFY(!first.isNull() && first == later);
   }
 
   void textsOfTypesBuiltOnText() {
