@@ -115,6 +115,7 @@ struct Options {
   std::optional<QString> notchState;
   std::optional<QString> notchPlace;
   std::optional<QString> menu;
+  bool help = false;
   bool checkLayout = false;
   QString caseName;  // names the case in the known layout faults; the scene's name if empty
   QString qmlFile;   // a scene from a QML file instead of the table's
@@ -157,7 +158,9 @@ bool parseOptions(const QStringList& args, Options& o, QString& error) {
       return true;
     };
     QString v;
-    if (a == "--list") {
+    if (a == "--help") {
+      o.help = true;
+    } else if (a == "--list") {
       o.list = true;
     } else if (a == "--scene") {
       if (!value(o.scene)) return false;
@@ -605,7 +608,29 @@ bool checkRunRecords(const Scene& scene, const QVariantMap& fixture, QString& er
   return true;
 }
 
+// The usage of the scene modes most tests reach for; the README lists the rest.
+const char* const usage = R"(vessik-snapshot --scene NAME [--fixture JSON|FILE] --out FILE.png
+  [--appearance light|dark] [--size WxH] [--time S] [--texts] [--accessible] [--calls]
+  [--key K] [--type T] [--press NAME] [--mouse STEPS] [--probe X,Y]
+  [--check-layout [--case NAME]] [--variants APPEARANCE[@WxH],...]
+vessik-snapshot --qml FILE.qml --out FILE.png [...]      a scene from a file, no fixture
+vessik-snapshot --list                                   the scenes and their fixture keys
+
+--check-layout fails (status 3) on a text elided, squeezed or clipped, an item cut by its
+clipping parent or past the window, two interactive items over each other, a solid box or
+bubble over a text or control, a scroll area holding more than it shows with no visible bar,
+or a scene drawing nothing; one "layout: kind: item" line each. An item meant to overflow says
+so in QML with `LayoutCheck.mayOverflow: true` (import Vessik.Look), for itself and all inside
+it. Faults still to mend are excused by lines of known-layout-faults.txt (built in).
+--variants draws the scene again per APPEARANCE[@WxH], settled and checked, into
+OUT-APPEARANCE-WxH.png.
+)";
+
 int run(const Options& o) {
+  if (o.help) {
+    std::printf("%s", usage);
+    return 0;
+  }
   if (o.tidyColumnWidths) return printTidyColumnWidths(o);
   if (o.columnWidths) return printColumnWidths(o);
   if (o.swipe) return printSwipes(*o.swipe);
