@@ -160,7 +160,6 @@ struct Walk {
   std::vector<Interactive> interactive;
   std::vector<const QQuickItem*> flickables;
   std::vector<const QQuickItem*> indicators;
-  int drawn = 0;
 };
 
 double effectiveOpacity(const QQuickItem* item) {
@@ -197,7 +196,6 @@ void walk(QQuickItem* item, Walk& w, const Clip& clip, bool excused) {
   excused = excused || marked(item);
   const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
 
-  if (draws(item) || interactive(item)) ++w.drawn;
   // A layout that squeezes an eliding text to no width at all shows none of it (its implicit
   // width reads 0 too).
   if (!excused && item->inherits("QQuickText") && item->width() < 1 &&
@@ -325,7 +323,6 @@ QStringList layoutFaults(QQuickWindow& window) {
     if (wide && !indicated(w, flickable, Qt::Horizontal))
       w.faults << "hidden-scroll: " + describe(flickable) + ": wider than it shows, no bar";
   }
-  // A scene that takes no room (a feed with the trace off) is meant to show nothing.
   for (const Shown& cover : w.opaque) {
     for (const Shown& under : w.readable) {
       if (under.order > cover.order) continue;
@@ -335,8 +332,6 @@ QStringList layoutFaults(QQuickWindow& window) {
       w.faults << "covers: " + describe(cover.item) + ": over " + describe(under.item);
     }
   }
-  if (w.drawn == 0 && w.window.width() > 1 && w.window.height() > 1)
-    w.faults << "empty: the scene draws nothing";
   w.faults.removeDuplicates();
   return w.faults;
 }

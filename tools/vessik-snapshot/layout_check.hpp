@@ -4,11 +4,11 @@
 //   elided      a text shortened by its elide or line limit
 //   clipped     an item (a text by its painted extent) cut by a clipping parent
 //   outside     an item that runs past the window's edge
+//   covers      a solid box or a bubble drawn over a text or a control it does not hold
 //   overlaps    two interactive items (buttons, fields, menus, scroll bars, mouse areas that take
 //               a button) covering each other, neither holding the other
 //   hidden-scroll  a scroll area that holds more than it shows with no visible scroll bar or
 //               indicator beside it
-//   empty       a scene that draws nothing at all
 // An item is named by its QML type, its object name or its text, and the nearest named parent.
 // An item marked `LayoutCheck.mayOverflow: true` (module Vessik.Look) is left out of the
 // elided, clipped, outside and hidden-scroll checks, with everything inside it.

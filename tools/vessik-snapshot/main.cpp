@@ -618,8 +618,8 @@ vessik-snapshot --list                                   the scenes and their fi
 
 --check-layout fails (status 3) on a text elided, squeezed or clipped, an item cut by its
 clipping parent or past the window, two interactive items over each other, a solid box or
-bubble over a text or control, a scroll area holding more than it shows with no visible bar,
-or a scene drawing nothing; one "layout: kind: item" line each. An item meant to overflow says
+bubble over a text or control, or a scroll area holding more than it shows with no visible
+bar; one "layout: kind: item" line each. An item meant to overflow says
 so in QML with `LayoutCheck.mayOverflow: true` (import Vessik.Look), for itself and all inside
 it. Faults still to mend are excused by lines of known-layout-faults.txt (built in).
 --variants draws the scene again per APPEARANCE[@WxH], settled and checked, into

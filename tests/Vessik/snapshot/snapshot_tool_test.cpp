@@ -129,7 +129,6 @@ class SnapshotToolTest : public QObject {
                           ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn }
                           Rectangle { width: 90; height: 200; color: "red" } })")
         << "";
-    QTest::newRow("a scene that draws nothing") << frame.arg("") << "layout: empty";
   }
   void theLayoutCheckFindsEachFaultAndNamesTheItem() {
     QFETCH(QString, scene);
