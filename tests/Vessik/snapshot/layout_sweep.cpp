@@ -186,6 +186,17 @@ std::vector<Case> cases() {
        {"Good morning."}},
       {"desk-long", "front-desk", longDesk(false), mainWindow, {longCamera}},
       {"desk-history", "front-desk", longDesk(true), mainWindow, {longCamera}},
+      // A long folder looked at, and a tidy of it under way.
+      {"desk-looked-long",
+       "front-desk",
+       R"({"desk": {"line": "Good morning.", "guests": []},
+           "looked": {"url": "/media/me/)" +
+           longFolder + R"(", "files": 1200, "folders": 30,
+                      "loose": 400, "overlapping": 0},
+           "tidier": {"stage": "carry", "isBusy": true, "sourceName": ")" +
+           longFolder + R"(", "carrying": {"done": 10, "total": 40}}})",
+       mainWindow,
+       {"Choose another", "Tidying " + longFolder + " · 10 of 40"}},
       // The tidy window.
       {"tidy-idle", "tidy", tidy(R"("problem": "Stopped.")"), tidyWindow, {"Stopped."}},
       {"tidy-check-in",
