@@ -230,6 +230,8 @@ Item {
         x: historyButton.width - width
         width: 360
         padding: 16
+        // Escape reaches a popup only while it holds the focus.
+        focus: true
         onClosed: view.showHistory = false
         background: RoundedBox {
             radius: 10

@@ -406,6 +406,19 @@ Item {
             compare(strips[11].text, "Mar 4, 2026 · Blue cam · 4 clips · 2 copies")
         }
 
+        function test_theHistoryPopoverClosesOnEscape() {
+            const view = show({ runs: [run("j1")] })
+            const popup = findChild(view, "historyPopup")
+            for (let round = 0; round < 2; ++round) {
+                mouseClick(named(view, "historyButton"))
+                verify(view.showHistory)
+                verify(popup.visible)
+                keyClick(Qt.Key_Escape)
+                verify(!view.showHistory)
+                verify(!popup.visible)
+            }
+        }
+
         function test_theLastRunStripsStamp_data() {
             return [
                 { tag: "card, partial", record: run("j", { verdict: { partial: { verified: 1, required: 2 } },
