@@ -406,14 +406,21 @@ Item {
             compare(strips[11].text, "Mar 4, 2026 · Blue cam · 4 clips · 2 copies")
         }
 
-        function test_theHistoryPopoverClosesOnEscape() {
+        function test_theHistoryPopoverClosesOnEscapeItsButtonAndAClickOutside_data() {
+            return [
+                { tag: "Escape", close: view => keyClick(Qt.Key_Escape) },
+                { tag: "the button", close: view => mouseClick(named(view, "historyButton")) },
+                { tag: "outside", close: view => mouseClick(view, 20, 700) },
+            ]
+        }
+        function test_theHistoryPopoverClosesOnEscapeItsButtonAndAClickOutside(data) {
             const view = show({ runs: [run("j1")] })
             const popup = findChild(view, "historyPopup")
             for (let round = 0; round < 2; ++round) {
                 mouseClick(named(view, "historyButton"))
                 verify(view.showHistory)
                 verify(popup.visible)
-                keyClick(Qt.Key_Escape)
+                data.close(view)
                 verify(!view.showHistory)
                 verify(!popup.visible)
             }
