@@ -17,6 +17,7 @@
 #include "Vessik/foundation/quit_on_signals.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/process_end.hpp"
+#include "engine/core/user_locale.hpp"
 #include "qml/appearance.hpp"
 
 namespace {
@@ -33,6 +34,7 @@ bool hasDisplay() {
 int main(int argc, char** argv) {
   QElapsedTimer sinceLaunch;
   sinceLaunch.start();
+  vessik::followUserLocale();
   if (!hasDisplay()) {
     std::fprintf(stderr,
                  "vessik: no display to open a window on (set DISPLAY or WAYLAND_DISPLAY, or "

@@ -47,9 +47,10 @@ StartupParts StartupParts::system(QStringList arguments, QString resources) {
   parts.makeVolumeWatcher = [] { return std::make_unique<VolumeWatcher>(); };
   parts.makePhoneWatcher = [] { return std::make_unique<PhoneWatcher>(); };
   parts.makeRunModel = [](VolumeWatcher& volumes, PhoneWatcher& phones, RunStore& store,
-                          SetupStore& setup, CardShelf& shelf) {
+                          SetupStore& setup, CardShelf& shelf, std::shared_ptr<Bell> bell) {
     RunModel::Services services = RunModel::Services::ofThisComputer(volumes, store, setup, shelf);
     services.phones = &phones;
+    services.bell = std::move(bell);
     services.sharing = ticketSharing();
     SortSharing::install(sortSharing());
     SharePickerCoordinator::useServices(ShareServices::ofThisComputer(services.desktop));
@@ -60,7 +61,11 @@ StartupParts StartupParts::system(QStringList arguments, QString resources) {
 }
 
 VessikApp::VessikApp(StartupParts parts, QObject* parent)
-    : QObject(parent), parts_(std::move(parts)) {
+    : QObject(parent),
+      parts_(std::move(parts)),
+      bell_(std::make_shared<BellOf>([this](bool stamp, int strikes) {
+        if (parts_.ring) parts_.ring(stamp, strikes);
+      })) {
   auto reached = [this](const char* step) {
     if (parts_.reached) parts_.reached(step);
   };
@@ -89,12 +94,15 @@ VessikApp::VessikApp(StartupParts parts, QObject* parent)
   phones_ = parts_.makePhoneWatcher();
   phones_->start(parts_.arguments);
   reached("phoneWatcher");
-  auto run = parts_.makeRunModel(*volumes_, *phones_, *history_, *store, *shelf_);
+  auto run = parts_.makeRunModel(*volumes_, *phones_, *history_, *store, *shelf_, bell_);
   reached("runModel");
   auto notch = std::make_unique<NotchPanel>(*run);
   notch->start();
   reached("notchPanel");
-  auto desk = std::make_unique<FrontDeskModel>(*volumes_, *history_, *store, *shelf_);
+  FrontDeskModel::Services deskServices =
+      FrontDeskModel::Services::ofThisComputer(*volumes_, *history_, *store, *shelf_);
+  deskServices.bell = bell_;
+  auto desk = std::make_unique<FrontDeskModel>(std::move(deskServices));
   reached("frontDesk");
   Tidier& tidier = Tidier::shared();
   tidier.placeNames = [this] { return historyPlaceNames(); };

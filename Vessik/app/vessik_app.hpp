@@ -18,6 +18,7 @@
 
 namespace vessik::app {
 
+class Bell;
 class BrainSetup;
 class CardShelf;
 class FrontDeskModel;
@@ -40,12 +41,14 @@ struct StartupParts {
   /// Whether the platform finds a font of this PostScript name at 12 points.
   std::function<bool(const QString&)> fontResolves;
   std::function<std::filesystem::path()> storeFolder;
-  /// Sounds the desk bell (stamp, strikes); silent unless set.
+  /// Sounds the desk bell (stamp, strikes); silent unless set. Onboarding, the front desk and
+  /// the run's end all ring it.
   std::function<void(bool stamp, int strikes)> ring;
   std::function<std::unique_ptr<VolumeWatcher>()> makeVolumeWatcher;
   std::function<std::unique_ptr<PhoneWatcher>()> makePhoneWatcher;
+  /// The run model; the last argument is the app's bell (`ring`), for the end of a run.
   std::function<std::unique_ptr<RunModel>(VolumeWatcher&, PhoneWatcher&, RunStore&, SetupStore&,
-                                          CardShelf&)>
+                                          CardShelf&, std::shared_ptr<Bell>)>
       makeRunModel;
   /// Told the name of each start-up step once it is done (empty unless a test sets it).
   std::function<void(const char* step)> reached;
@@ -113,6 +116,7 @@ class VessikApp : public QObject {
   QObject* notesObject() const;
 
   StartupParts parts_;
+  std::shared_ptr<Bell> bell_;
   std::unique_ptr<SetupStore> store_;
   std::unique_ptr<BrainSetup> brain_;
   std::unique_ptr<OnboardingModel> onboarding_;

@@ -8,9 +8,11 @@
 #include <sstream>
 
 #include "Vessik/foundation/store_folder.hpp"
+#include "Vessik/sortwords/notes_location.hpp"
 #include "engine/devices/disk_inspector.hpp"
 #include "engine/devices/media_capture_dates.hpp"
 #include "engine/devices/volume_listing.hpp"
+#include "engine/tidy/tidy_file_ops.hpp"
 
 namespace vessik::app {
 
@@ -21,9 +23,16 @@ TidyServices TidyServices::ofThisComputer() {
   services.mounts = std::make_shared<MountRoots>(MountRoots::system());
   services.desktop = Desktop::ofThisComputer();
   services.storeFolder = vessik::app::storeFolder();
-  services.notesFolder = [](const std::filesystem::path&) {
-    return std::optional<std::filesystem::path>();
+  // A card as the folder sorter tells one: the listed volume says so, or its top holds DCIM.
+  auto onCard = [mounts = services.mounts](const std::filesystem::path& folder) {
+    if (const auto point = mounts->mountPointHolding(folder.lexically_normal())) {
+      for (const MountedVolume& volume :
+           listVolumes(DeviceSources{}, [] { return std::set<std::string>(); }))
+        if (volume.url == *point && volume.isCard) return true;
+    }
+    return Tidy::isCameraCard(folder, *mounts);
   };
+  services.notesFolder = sortNotesFolder(services.volumes, onCard, userDataFolder());
   services.displayName = [mounts = services.mounts](const std::filesystem::path& folder) {
     const std::filesystem::path clean = folder.lexically_normal();
     const auto point = mounts->mountPointHolding(clean);
@@ -66,6 +75,15 @@ TidyServices TidyServices::ofThisComputer() {
     return ::access(folder.c_str(), W_OK) == 0;
   };
   return services;
+}
+
+TidyServices::NotesFolderRule TidyServices::sortNotesFolder(
+    std::shared_ptr<const VolumeInspector> volumes,
+    std::function<bool(const std::filesystem::path&)> onCard, std::filesystem::path userData) {
+  return [volumes = std::move(volumes), onCard = std::move(onCard),
+          userData = std::move(userData)](const std::filesystem::path& folder) {
+    return app::notesFolder(folder, volumes->isInternal(folder), onCard(folder), userData);
+  };
 }
 
 }  // namespace vessik::app

@@ -57,8 +57,18 @@ struct TidyServices {
   bool lockstep = false;
 
   /// MediaCaptureDates, DiskInspector, the system's mount table, the session's desktop, the
-  /// store folder, the wall clock, no notes folder (the notes stay in the folder).
+  /// store folder, the wall clock, and the notes folder where the folder sorter keeps a sort's
+  /// notes (sortNotesFolder over the disk inspector, the card rule and the user-data folder).
   static TidyServices ofThisComputer();
+
+  using NotesFolderRule =
+      std::function<std::optional<std::filesystem::path>(const std::filesystem::path&)>;
+  /// The folder sorter's rule for where a folder's notes live, so a tidy finds a sort's
+  /// collections: under userData for a folder on this computer's own disk (as volumes tells) or
+  /// on a camera card (as onCard tells), else none (inside the folder).
+  static NotesFolderRule sortNotesFolder(std::shared_ptr<const VolumeInspector> volumes,
+                                         std::function<bool(const std::filesystem::path&)> onCard,
+                                         std::filesystem::path userData);
 };
 
 }  // namespace vessik::app

@@ -13,9 +13,9 @@ namespace vessik::Tidy {
 
 /// Rewrites every path that is a key of map (old -> new relative path) in root's
 /// "vessik-manifest.json" (under the manifest's folder lock, so a backup appending at the same time
-/// loses nothing). The collections file of notesFolder is not rewritten yet.
-/// Nothing is written for an empty map; a manifest that cannot be read is left as it is. Never
-/// fails.
+/// loses nothing) and in the collections file of notesFolder (root's "Vessik Notes" when none).
+/// Nothing is written for an empty map; a manifest or collections file that cannot be read is
+/// left as it is. Never fails.
 void rewritePaths(const std::filesystem::path& root, const std::map<std::string, std::string>& map,
                   const std::optional<std::filesystem::path>& notesFolder);
 

@@ -24,6 +24,7 @@
 #include "assistant/rules_brain.hpp"
 #include "assistant/vessik_agent.hpp"
 #include "engine/core/process_end.hpp"
+#include "engine/core/user_locale.hpp"
 
 namespace {
 
@@ -174,4 +175,7 @@ int runCommand(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return vessik::leaveProcess(runCommand(argc, argv)); }
+int main(int argc, char** argv) {
+  vessik::followUserLocale();
+  return vessik::leaveProcess(runCommand(argc, argv));
+}

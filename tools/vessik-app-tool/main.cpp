@@ -18,6 +18,7 @@
 #include "engine/backup/camera/camera_preset.hpp"
 #include "engine/core/json.hpp"
 #include "engine/core/process_end.hpp"
+#include "engine/core/user_locale.hpp"
 #include "library_command.hpp"
 #include "look/fonts.hpp"
 #include "mirror_command.hpp"
@@ -301,6 +302,7 @@ int runCommand(QCoreApplication& app, int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  followUserLocale();
   // The shell needs a full application (windows, the tray) before anything else is made.
   if (argc >= 2 && std::string(argv[1]) == "shell") return leaveProcess(runShell(argc, argv));
   // Text is measured with the app's fonts, which needs a GUI application.

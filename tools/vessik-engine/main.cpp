@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/core/process_end.hpp"
+#include "engine/core/user_locale.hpp"
 #include "tools/vessik-engine/command.hpp"
 
 namespace vessik::tool {
@@ -57,4 +58,7 @@ int runCommand(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return vessik::leaveProcess(runCommand(argc, argv)); }
+int main(int argc, char** argv) {
+  vessik::followUserLocale();
+  return vessik::leaveProcess(runCommand(argc, argv));
+}

@@ -33,6 +33,7 @@
 #include "clip_mouse_mode.hpp"
 #include "engine/core/json.hpp"
 #include "engine/core/process_end.hpp"
+#include "engine/core/user_locale.hpp"
 #include "layout_check.hpp"
 #include "library_fixture.hpp"
 #include "library_screen.hpp"
@@ -994,6 +995,7 @@ int run(const Options& o) {
 }  // namespace vessik::app::snapshot
 
 int main(int argc, char** argv) {
+  vessik::followUserLocale();
   // Offscreen, software-rendered, one point per pixel, whatever the caller's environment says.
   qputenv("QT_QPA_PLATFORM", "offscreen");
   qputenv("QT_QUICK_BACKEND", "software");

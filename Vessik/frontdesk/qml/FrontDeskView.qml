@@ -221,7 +221,7 @@ Item {
         }
     }
 
-    // The history popover under its button; Escape or a click outside closes it.
+    // The history popover under its button; Escape, the button or a click outside closes it.
     Popup {
         id: history
         objectName: "historyPopup"
@@ -230,6 +230,11 @@ Item {
         x: historyButton.width - width
         width: 360
         padding: 16
+        // Escape reaches a popup only while it holds the focus.
+        focus: true
+        // A press on the History button leaves it open, so the button's click can close it.
+        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+                     | Popup.CloseOnPressOutsideParent
         onClosed: view.showHistory = false
         background: RoundedBox {
             radius: 10

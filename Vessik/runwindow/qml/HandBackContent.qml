@@ -6,8 +6,8 @@ import Vessik.RunWindow
 // The Hand back column. Before the run ends: what the stamp will say. Blocked: "Back to plan"
 // (Return presses it) unless the card was pulled or nothing is left on the desk. Done: the stamp,
 // the assistant's receipt, what needs attention, the iPhone note, the claim ticket (beside the
-// stack on a clear run with room, else inside it), the landed folders, the files worth a look and
-// the library notes.
+// stack on a clear run with room, else inside it), the landed folders, the files worth a look,
+// the library notes and, last, what a lagging copy could take from its twin.
 Item {
     id: content
     property var desk: null
@@ -215,6 +215,34 @@ Item {
                 live: content.present(content.notesState) && content.notesState.kind === "working"
                 radius: 8
                 tag: true
+            }
+        }
+        // Why a copy that has to catch up can be filled from its twin.
+        Row {
+            objectName: "parityFill"
+            readonly property string line: content.run ? content.run.parityFillLine : ""
+            visible: line.length > 0
+            width: stack.width
+            spacing: 6
+            Accessible.role: Accessible.StaticText
+            Accessible.name: line
+            Symbol {
+                y: 1
+                width: 12
+                height: 12
+                size: 12
+                name: "arrow.left.arrow.right"
+                color: Colors.brassInk
+                Accessible.ignored: true
+            }
+            Text {
+                width: parent.width - 18
+                text: parent.line
+                font: Type.caption
+                color: Colors.inkDim
+                wrapMode: Text.Wrap
+                textFormat: Text.PlainText
+                Accessible.ignored: true
             }
         }
     }

@@ -63,7 +63,7 @@ Item {
         else if (action === "shareTicket")
             ticketPicker.request += 1
         else if (action === "shareVideo")
-            run.revealFile(String(run.shareRunVideo))
+            videoPicker.request += 1
         else
             run[action]()
     }
@@ -223,7 +223,7 @@ Item {
         textFormat: Text.PlainText
     }
 
-    // The ticket pictures' share menu, opening under the buttons.
+    // The share menus of the ticket's pictures and of the run's clip, opening under the buttons.
     SharePicker {
         id: ticketPicker
         objectName: "ticketSharePicker"
@@ -232,6 +232,15 @@ Item {
         width: group.width
         height: group.height
         items: footer.run ? footer.run.ticketImages : []
+    }
+    SharePicker {
+        id: videoPicker
+        objectName: "videoSharePicker"
+        x: 0
+        y: group.y
+        width: group.width
+        height: group.height
+        items: footer.run && footer.run.shareRunVideo ? [footer.run.shareRunVideo] : []
     }
 
     // Return is the default button's, never a text field's (the bubble's field asks).

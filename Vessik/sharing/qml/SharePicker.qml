@@ -61,6 +61,16 @@ Item {
     Menu {
         id: menu
         objectName: "shareMenu"
+        // As wide as its widest entry: the style's fixed width cuts "Show in the file manager".
+        width: {
+            let widest = 0
+            for (let i = 0; i < count; ++i) {
+                const entry = itemAt(i)
+                if (entry)
+                    widest = Math.max(widest, entry.implicitWidth)
+            }
+            return Math.max(implicitWidth, widest + leftPadding + rightPadding)
+        }
         Instantiator {
             model: picker.entries
             delegate: MenuItem {

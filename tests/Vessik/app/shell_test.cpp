@@ -26,6 +26,7 @@
 #include "Vessik/devices/volume_watcher.hpp"
 #include "Vessik/foundation/run_store.hpp"
 #include "Vessik/foundation/setup_store.hpp"
+#include "Vessik/frontdesk/front_desk_model.hpp"
 #include "Vessik/library/sorted_library.hpp"
 #include "Vessik/onboarding/brain_setup.hpp"
 #include "Vessik/onboarding/onboarding_model.hpp"
@@ -101,9 +102,9 @@ class ShellTest : public QObject {
     };
     auto makeRun = p.makeRunModel;
     p.makeRunModel = [this, makeRun](VolumeWatcher& v, PhoneWatcher& w, RunStore& r, SetupStore& s,
-                                     CardShelf& c) {
+                                     CardShelf& c, std::shared_ptr<Bell> bell) {
       log.append("makeRunModel");
-      return makeRun(v, w, r, s, c);
+      return makeRun(v, w, r, s, c, std::move(bell));
     };
     p.reached = [this](const char* step) { log.append(QString("step ") + step); };
     return p;
@@ -296,6 +297,21 @@ class ShellTest : public QObject {
     QFETCH(bool, browsing);
     VessikApp app(parts(arguments));
     QCOMPARE(browser->started, browsing);
+  }
+
+  // The desk's bell and the stamp at a run's end sound through the app's one bell, whose ring
+  // keeps the user's "Sounds" choice (the desk bell's own rule).
+  void theDeskAndTheRunsEndRingTheAppsBell() {
+    StartupParts p = parts();
+    QStringList rings;
+    p.ring = [&rings](bool stamp, int strikes) {
+      rings.append(QString("%1 %2").arg(stamp ? "stamp" : "bell").arg(strikes));
+    };
+    VessikApp app(std::move(p));
+    app.desk().ringBell();
+    QVERIFY(app.run().services().bell);
+    app.run().services().bell->ring(true, 2);
+    QCOMPARE(rings, QStringList({"bell 1", "stamp 2"}));
   }
 
   void screenFollowsSetupAndTheRunStage() {

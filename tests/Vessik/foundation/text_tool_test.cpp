@@ -10,12 +10,15 @@ using namespace vessik;
 class TextToolTest : public QObject {
   Q_OBJECT
 
-  static QString run(const QStringList& args, const QString& lang = "C.UTF-8",
-                     int* exit = nullptr) {
+  // allLocale: LC_ALL's value (null: unset).
+  static QString run(const QStringList& args, const QString& lang = "C.UTF-8", int* exit = nullptr,
+                     const QString& allLocale = QString()) {
     QProcess tool;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("LANG", lang);
     env.remove("LC_ALL");
+    env.remove("LC_MESSAGES");
+    if (!allLocale.isNull()) env.insert("LC_ALL", allLocale);
     tool.setProcessEnvironment(env);
     tool.start(VESSIK_APP_TOOL, QStringList{"text"} + args);
     if (!tool.waitForFinished(30000)) return "timeout";
@@ -71,6 +74,11 @@ class TextToolTest : public QObject {
   void honoursTheLocale() {
     QCOMPARE(run({"byteText", "1500000"}, "de_DE.UTF-8"), QString("\"1,5 MB\""));
     QCOMPARE(run({"monthExample", "local"}, "fr_FR.UTF-8"), QString("\"Ao\u00fbt\""));
+    // An empty LC_ALL counts as unset, as the C library and Qt take it.
+    QCOMPARE(run({"monthExample", "local"}, "fr_FR.UTF-8", nullptr, ""), QString("\"Ao\u00fbt\""));
+    QCOMPARE(run({"byteText", "1500000"}, "de_DE.UTF-8", nullptr, ""), QString("\"1,5 MB\""));
+    QCOMPARE(run({"monthExample", "local"}, "C.UTF-8", nullptr, "fr_FR.UTF-8"),
+             QString("\"Ao\u00fbt\""));
   }
 
   void badArgumentsAreRefused() {

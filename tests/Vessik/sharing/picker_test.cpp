@@ -117,6 +117,42 @@ class PickerTest : public QObject {
     QCOMPARE(picker->property("coordinator").value<QObject*>()->property("shown").toInt(), 5);
   }
 
+  // Every entry is read whole: the menu is as wide as its widest entry.
+  void theMenuFitsItsWidestEntry() {
+    SharePickerCoordinator::useServices(std::make_shared<FakeShareServices>());
+    QQmlEngine engine;
+    engine.addImportPath("qrc:/qt/qml");
+    QQmlComponent component(&engine);
+    component.setData(R"(
+        import QtQuick
+        import Vessik.Sharing
+        Window {
+            width: 600; height: 400; visible: true
+            property alias picker: picker
+            SharePicker { id: picker; request: 0; items: ["/tmp/Vessik-run-0001.mp4"] }
+        })",
+                      QUrl("qrc:/picker_width.qml"));
+    std::unique_ptr<QObject> window(component.create());
+    QVERIFY2(window, qPrintable(component.errorString()));
+    QObject* picker = window->property("picker").value<QObject*>();
+    picker->setProperty("request", 1);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QObject* menu = picker->property("menu").value<QObject*>();
+    QVERIFY(menu->property("visible").toBool());
+    const int count = menu->property("count").toInt();
+    QCOMPARE(count, 2);
+    const qreal inside = menu->property("width").toReal() - menu->property("leftPadding").toReal() -
+                         menu->property("rightPadding").toReal();
+    for (int i = 0; i < count; ++i) {
+      QQuickItem* entry = nullptr;
+      QVERIFY(QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, entry),
+                                        Q_ARG(int, i)));
+      QVERIFY2(entry->implicitWidth() <= inside,
+               qPrintable(entry->property("text").toString() + " is cut"));
+    }
+  }
+
   // A picker placed with a request or saves already set opens nothing until its request changes.
   void placingOpensNothing_data() {
     QTest::addColumn<QString>("setting");

@@ -5,9 +5,12 @@
 #include <QTest>
 #include <filesystem>
 
+#include "Vessik/foundation/store_folder.hpp"
+#include "Vessik/sortwords/notes_location.hpp"
 #include "Vessik/tidy/tidier.hpp"
 #include "app_test.hpp"
 #include "engine/collections/shoot_collections.hpp"
+#include "engine/devices/disk_inspector.hpp"
 #include "tidy/tidy_fakes.hpp"
 
 namespace vessik::app::test {
@@ -32,12 +35,104 @@ std::vector<std::string> rels(const TidyScan& scan) {
   return out;
 }
 
+/// The tidy's notes rule over a disk that is this computer's own or not.
+class Disk : public RoomyVolumes {
+ public:
+  explicit Disk(bool internal) : internal_(internal) {}
+  bool isInternal(const std::filesystem::path&) const override { return internal_; }
+
+ private:
+  bool internal_;
+};
+
+std::vector<std::string> collectionPaths(const fs::path& root,
+                                         const std::optional<fs::path>& notes) {
+  std::vector<std::string> paths;
+  for (const auto& [key, sort] : ShootCollections::load(root, notes))
+    for (const FootageCollection& collection : sort.collections)
+      paths.insert(paths.end(), collection.paths.begin(), collection.paths.end());
+  return paths;
+}
+
+QString collectionsSubtitle(const Tidier& tidier) {
+  for (const QVariant& choice : tidier.refineView().value("choices").toList())
+    if (choice.toMap().value("split") == "collections")
+      return choice.toMap().value("subtitle").toString();
+  return "none";
+}
+
 }  // namespace
 
 class TidierRefineTest : public QObject {
   Q_OBJECT
 
  private slots:
+  // The tidy keeps a folder's notes where the folder sorter does: under user data for a folder on
+  // this computer's own disk or on a card, else inside the folder.
+  void theNotesFolderFollowsTheSortersRule() {
+    TestFolders folders;
+    const fs::path userData = folders.path("data");
+    const fs::path folder = folders.path("Trip");
+    struct Row {
+      bool internal;
+      bool card;
+      bool underUserData;
+    };
+    for (const Row& row : {Row{true, false, true}, Row{false, false, false}, Row{false, true, true},
+                           Row{true, true, true}}) {
+      const auto rule = TidyServices::sortNotesFolder(
+          std::make_shared<Disk>(row.internal), [card = row.card](const fs::path&) { return card; },
+          userData);
+      const auto sorters = notesFolder(folder, row.internal, row.card, userData);
+      QCOMPARE(rule(folder), sorters);
+      QCOMPARE(rule(folder).has_value(), row.underUserData);
+    }
+    // This computer's services ask the disk inspector (a test folder is on no card).
+    fs::create_directories(folder);
+    QCOMPARE(TidyServices::ofThisComputer().notesFolder(folder),
+             notesFolder(folder, DiskInspector().isInternal(folder), false, userDataFolder()));
+  }
+
+  // A folder sorted on this computer keeps its collections under user data: a tidy in place and
+  // its undo carry them along, and the refine sheet offers them.
+  void aSortsCollectionsUnderUserDataFollowTheTidyAndItsUndo() {
+    TestFolders data;
+    const fs::path userData = data.path("data");
+    Bench b(false,
+            TidyServices::sortNotesFolder(
+                std::make_shared<Disk>(true), [](const fs::path&) { return false; }, userData));
+    const fs::path a = b.photos("A", {{"a1.jpg", 0}, {"a2.jpg", 1}, {"a3.jpg", 2}});
+    const std::optional<fs::path> notes = notesFolder(a, true, false, userData);
+    QVERIFY(notes && notes->string().starts_with(userData.string()));
+    ShootCollections sort;
+    sort.folder = "";
+    sort.collections = {FootageCollection("trip", "Trip", "TRP", FootageCollection::Source::files,
+                                          {"a1.jpg", "a3.jpg"})};
+    ShootCollections::save(sort, a, notes);
+
+    b.tidier->checkIn(a);
+    QVERIFY(b.settle());
+    b.tidier->setMode(TidyMode::inPlace);
+    QVERIFY(b.settle());
+    b.tidier->carry();
+    QVERIFY(b.settle());
+    QCOMPARE(b.state().stage, TidyStage::handBack);
+    const std::string month = "2024/2024-05-May";
+    QCOMPARE(collectionPaths(a, notes),
+             (std::vector<std::string>{month + "/a1.jpg", month + "/a3.jpg"}));
+    QVERIFY(!fs::exists(a / "Vessik Notes"));
+
+    b.tidier->startRefining(a, std::nullopt);
+    QCOMPARE(b.tidier->refineCollections().size(), std::size_t{1});
+    QCOMPARE(collectionsSubtitle(*b.tidier), QString("Only the ones you kept in Sort"));
+    b.tidier->setRefining(std::nullopt);
+
+    b.tidier->undo();
+    QVERIFY(b.settle());
+    QVERIFY(b.state().undoneCount);
+    QCOMPARE(collectionPaths(a, notes), (std::vector<std::string>{"a1.jpg", "a3.jpg"}));
+  }
+
   void rightAfterAnInPlaceTidyTheRefineNeedsNoScan_thenAppliesAndUndoes() {
     Bench b;
     const fs::path a = tidiedInPlace(b);

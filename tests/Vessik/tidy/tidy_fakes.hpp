@@ -149,11 +149,13 @@ struct Bench {
   int shows = 0;
   std::vector<QString> jobs;
 
-  /// lockstep: a job's thread waits at each report until the Tidier stored it.
-  explicit Bench(bool lockstep = false) {
+  /// lockstep: a job's thread waits at each report until the Tidier stored it. notes: where a
+  /// folder's sort notes live (inside the folder when unset).
+  explicit Bench(bool lockstep = false, TidyServices::NotesFolderRule notes = {}) {
     fs::create_directories(folders.path("work"));
     TidyServices services = fakeServices(folders.path("work"), dates, desktop, gate);
     services.lockstep = lockstep;
+    services.notesFolder = std::move(notes);
     services.clock = &clock;
     tidier = std::make_unique<Tidier>(std::move(services));
     tidier->show = [this] { ++shows; };

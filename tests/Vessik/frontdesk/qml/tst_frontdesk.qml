@@ -406,6 +406,26 @@ Item {
             compare(strips[11].text, "Mar 4, 2026 · Blue cam · 4 clips · 2 copies")
         }
 
+        function test_theHistoryPopoverClosesOnEscapeItsButtonAndAClickOutside_data() {
+            return [
+                { tag: "Escape", close: view => keyClick(Qt.Key_Escape) },
+                { tag: "the button", close: view => mouseClick(named(view, "historyButton")) },
+                { tag: "outside", close: view => mouseClick(view, 20, 700) },
+            ]
+        }
+        function test_theHistoryPopoverClosesOnEscapeItsButtonAndAClickOutside(data) {
+            const view = show({ runs: [run("j1")] })
+            const popup = findChild(view, "historyPopup")
+            for (let round = 0; round < 2; ++round) {
+                mouseClick(named(view, "historyButton"))
+                verify(view.showHistory)
+                verify(popup.visible)
+                data.close(view)
+                verify(!view.showHistory)
+                verify(!popup.visible)
+            }
+        }
+
         function test_theLastRunStripsStamp_data() {
             return [
                 { tag: "card, partial", record: run("j", { verdict: { partial: { verified: 1, required: 2 } },

@@ -218,6 +218,52 @@ Item {
                     ["call: revealFile(\"/media/me/Blue/Vessik Notes/CONTEXT.md\")"])
         }
 
+        function test_theParityFillLineEndsTheStack() {
+            const sentence = "Blue has 3 files (12 MB) that Red doesn't, from earlier runs. "
+                             + "Copying them adds only what's missing, each checked against its "
+                             + "card's fingerprint. Nothing is deleted."
+            const made = column({ summary: partial, parityFillLine: sentence,
+                                  libraryNotesOn: false })
+            const line = find(made, sentence)
+            verify(line !== null, "no parity-fill line")
+            const notes = find(made, "Write library notes")
+            verify(notes !== null)
+            verify(line.mapToItem(made, 0, 0).y > notes.mapToItem(made, 0, 0).y,
+                   "below the notes")
+            // It wraps inside the column.
+            verify(line.height > 20 && line.width <= 428, line.width + "x" + line.height)
+            made.run.parityFillLine = ""
+            wait(0)
+            verify(find(made, sentence) === null)
+        }
+
+        // The clip opens the same share menu as the ticket's pictures, over the clip alone.
+        function test_shareMenuSharesTheTicketOrTheClip_data() {
+            return [
+                { tag: "ticket", item: "Share ticket (picture)",
+                  picker: "ticketSharePicker", items: ["/tmp/t-story.png", "/tmp/t-square.png"] },
+                { tag: "clip", item: "Share run (6-second video)",
+                  picker: "videoSharePicker", items: ["/tmp/Vessik-run-0007.mp4"] },
+            ]
+        }
+        function test_shareMenuSharesTheTicketOrTheClip(data) {
+            const made = column({ summary: clear,
+                                  ticketImages: ["/tmp/t-story.png", "/tmp/t-square.png"],
+                                  shareRunVideo: "/tmp/Vessik-run-0007.mp4" })
+            press(made, "Share")
+            press(made.Window.window.contentItem, data.item)
+            const picker = findChild(made, data.picker)
+            verify(picker !== null, data.picker)
+            wait(0)
+            compare(picker.openings, 1)
+            compare(picker.items.map(String), data.items)
+            verify(picker.menu.visible, "the share menu is open")
+            verify(picker.entries.some(e => e.title === "Show in the file manager"))
+            // Nothing else is shown or revealed until an entry is chosen.
+            compare(made.run.calls, [])
+            picker.menu.close()
+        }
+
         function test_theTicketStandsBesideTheStackWithRoom() {
             const narrow = column({ summary: clear }, 428)
             const wide = column({ summary: clear }, 600)
