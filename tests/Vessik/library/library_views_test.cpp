@@ -172,6 +172,25 @@ class LibraryViewsTest : public QObject {
     QCOMPARE(library_->placeText(), QString("folder:"));
   }
 
+  void everyRowOpensASortWhoseRootWasStoredWithATrailingSlash() {
+    shelve("/media/al/A/", {collectionOf("trip-2026-03-03", "Lisbon, Mar 3 to Mar 9", {"a.jpg"})});
+    makeLibrary({sortOf({"/media/al/A/"}, {"A"}, "Summer")});
+    LibraryScreen screen;
+    screen.setLibraryObject(library_.get());
+    QVariantList rows = screen.sortRows() + screen.tripRows() + screen.covers() + screen.trips();
+    screen.setQuery("Lisbon");
+    rows += screen.hits();
+    QCOMPARE(rows.size(), 5);
+    for (const QVariant& value : rows) {
+      const QVariantMap row = value.toMap();
+      QCOMPARE(row.value("path").toString(), QString("/media/al/A"));
+      library_->showAll();
+      screen.open(row.value("path").toString(), row.value("query"));
+      QCOMPARE(screen.page(), QString("folder"));
+      QVERIFY(screen.folderModel());
+    }
+  }
+
   void theSearchTrimsItsTextAndKindsOpenOrSearch() {
     shelve("/media/al/A", {collectionOf("drone", "Drone", {"1.mp4", "2.mp4"}),
                            collectionOf("food", "Food", {"f.jpg"})});
