@@ -71,19 +71,46 @@ FocusScope {
             }
             Text {
                 width: parent.width
-                text: "Vessik looks inside each photo and clip on this computer and groups them by what's in them. Nothing in "
-                      + sheet.folder + " moves."
+                objectName: "lead"
+                text: SortWords.lead(sheet.folder)
                 font: Type.caption
                 color: Colors.inkDim
                 wrapMode: Text.Wrap
             }
         }
 
+        // The body: the working board or the plan. Both sit in one place and cross-fade while
+        // the sheet widens or narrows, over the same curve, so the swap moves with the width.
+        Item {
+            id: body
+            width: frame.width
+            height: sheet.planning ? planBody.implicitHeight
+                    : sheet.working ? workingBody.implicitHeight : 0
+            visible: workingBody.visible || planBody.visible
+            Behavior on height {
+                enabled: !ReduceMotion.on
+                NumberAnimation {
+                    duration: Motions.settle
+                    easing.type: Easing.BezierSpline
+                    easing.bezierCurve: Motions.settleCurve
+                }
+            }
+
         // Working.
         Column {
+            id: workingBody
             objectName: "working"
             width: frame.width
-            visible: sheet.working
+            opacity: sheet.working ? 1 : 0
+            visible: opacity > 0
+            Behavior on opacity {
+                enabled: !ReduceMotion.on
+                NumberAnimation {
+                    duration: Motions.settle
+                    easing.type: Easing.BezierSpline
+                    easing.bezierCurve: Motions.settleCurve
+                }
+            }
             spacing: 8
             Text {
                 width: parent.width
@@ -98,8 +125,8 @@ FocusScope {
             }
             HubView {
                 width: parent.width
-                visible: sheet.working
-                board: sheet.working ? sheet.sorter.hub : null
+                visible: workingBody.visible
+                board: workingBody.visible ? sheet.sorter.hub : null
                 total: sheet.sorter.total
                 caption: sheet.title
                 folder: sheet.folder
@@ -115,14 +142,24 @@ FocusScope {
 
         // The plan.
         Row {
+            id: planBody
             objectName: "plan"
             width: frame.width
-            visible: sheet.planning
+            opacity: sheet.planning ? 1 : 0
+            visible: opacity > 0
+            Behavior on opacity {
+                enabled: !ReduceMotion.on
+                NumberAnimation {
+                    duration: Motions.settle
+                    easing.type: Easing.BezierSpline
+                    easing.bezierCurve: Motions.settleCurve
+                }
+            }
             spacing: 20
             HubView {
                 width: 560
-                visible: sheet.planning
-                board: sheet.planning ? sheet.sorter.hub : null
+                visible: planBody.visible
+                board: planBody.visible ? sheet.sorter.hub : null
                 total: sheet.sorter.total
                 caption: "Ready to sort"
                 folder: sheet.folder
@@ -133,6 +170,7 @@ FocusScope {
                 cloudNote: SortWords.iCloudNote(sheet.sorter.inCloud)
                 drawsScrollContent: sheet.drawsScrollContent
             }
+        }
         }
 
         // Stopped or failed.
