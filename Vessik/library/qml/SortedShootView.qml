@@ -156,12 +156,19 @@ Item {
                     Accessible.ignored: true
                 }
                 Text {
+                    id: stillText
                     anchors.verticalCenter: parent.verticalCenter
+                    // Shortened on a narrow page so the link after it stays in view.
+                    width: Math.max(0, Math.min(implicitWidth, header.width - 40 - 14 - 8 - 8
+                                                               - showInFolder.implicitWidth))
                     text: "Your files haven't moved. " + (view.ready ? view.model.stillThereLine : "")
                     font: Type.font("system", 13)
                     color: Colors.inkDim
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
                 }
                 TextLink {
+                    id: showInFolder
                     objectName: "showInFolder"
                     anchors.verticalCenter: parent.verticalCenter
                     text: "Show in the file manager"
@@ -178,12 +185,18 @@ Item {
             y: header.oneRow ? header.height - 16 - height
                : header.sharedRow ? header.secondRowY + (header.secondRowHeight - height) / 2
                : header.secondRowY
-            width: 280
+            // 280 points, or as wide as the prompt needs in the fonts at hand, so it is never cut.
+            readonly property string prompt: "Find clips: cafe, sky, a file name"
+            width: Math.max(280, Math.ceil(promptMetrics.advanceWidth(prompt)) + 12 + 16 + 8 + 12 + 2)
             height: 38
             radius: 8
             color: Colors.canvas
             border.width: 1
             border.color: view.searching ? Colors.brass : Colors.lineStrong
+            FontMetrics {
+                id: promptMetrics
+                font: Type.font("system", 15)
+            }
             Symbol {
                 id: glass
                 x: 12
@@ -204,7 +217,7 @@ Item {
                 width: searchBox.width - x - 12 - (clear.visible ? clear.width + 8 : 0)
                 background: null
                 padding: 0
-                placeholderText: "Find clips: cafe, sky, a file name"
+                placeholderText: searchBox.prompt
                 placeholderTextColor: Colors.inkDim
                 color: Colors.ink
                 font: Type.font("system", 15)
@@ -220,7 +233,7 @@ Item {
                 x: searchField.x
                 anchors.verticalCenter: parent.verticalCenter
                 width: searchField.width
-                text: view.query !== "" ? view.query : "Find clips: cafe, sky, a file name"
+                text: view.query !== "" ? view.query : searchBox.prompt
                 color: view.query !== "" ? Colors.ink : Colors.inkDim
                 font: Type.font("system", 15)
                 elide: Text.ElideRight
