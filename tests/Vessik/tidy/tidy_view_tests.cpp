@@ -107,6 +107,59 @@ class TidyViewTest : public QObject {
     QCOMPARE(shown.columnWidth(1), before);
   }
 
+  void aStageChangeMovesTintsOpacitiesAndContentsWithTheWidths() {
+    const auto tint = [](const Shown& shown, int column) {
+      return Shown::named(Shown::named(shown.view, "column" + QString::number(column)), "tint");
+    };
+    const auto content = [](const Shown& shown, int column) {
+      return Shown::named(Shown::named(shown.view, "column" + QString::number(column)), "content");
+    };
+    Bench bench;
+    bench.tidier->restore(stageOf(TidyStage::checkIn));
+    Shown moving(*bench.tidier, false);
+    const double tintBefore = tint(moving, 1)->opacity();
+    QCOMPARE(tintBefore, 0.5);  // check in is the current step
+    bench.tidier->restore(stageOf(TidyStage::plan));
+    // Right after the change everything sets out from where it was.
+    QCOMPARE(tint(moving, 1)->opacity(), tintBefore);
+    QCOMPARE(tint(moving, 2)->opacity(), 0.0);
+    QCOMPARE(content(moving, 2)->opacity(), 0.0);
+
+    // Without motion everything is at its new value at once.
+    Bench still;
+    still.tidier->restore(stageOf(TidyStage::checkIn));
+    Shown jumping(*still.tidier, true);
+    still.tidier->restore(stageOf(TidyStage::plan));
+    QCOMPARE(tint(jumping, 1)->opacity(), 0.0);
+    QCOMPARE(tint(jumping, 2)->opacity(), 0.5);
+    QCOMPARE(content(jumping, 2)->opacity(), 1.0);
+  }
+
+  void atTheNarrowestWidthTheLastColumnsContentsStayInTheWindow() {
+    Bench bench;
+    bench.tidier->restore(stageOf(TidyStage::handBack));
+    Shown shown(*bench.tidier, true);
+    shown.view->setWidth(1040);
+    QCoreApplication::processEvents();
+    // The minimum widths make the row 1055.3 wide; the receipt keeps 16 points from the edge.
+    QVERIFY(shown.columnWidth(1) + shown.columnWidth(2) + shown.columnWidth(3) +
+                shown.columnWidth(4) >
+            1040);
+    QQuickItem* content = Shown::named(Shown::named(shown.view, "column4"), "content");
+    const QRectF placed = content->mapRectToItem(shown.view, content->boundingRect());
+    QVERIFY2(placed.right() <= 1040 - 16, qPrintable(QString::number(placed.right())));
+  }
+
+  void theTopBarsDotIsFivePointsAcross() {
+    Bench bench;
+    bench.tidier->restore(stageOf(TidyStage::plan));
+    Shown shown(*bench.tidier, true);
+    QQuickItem* dot = Shown::named(shown.view, "dot");
+    QVERIFY(dot && dot->isVisible());
+    QCOMPARE(dot->width(), 5.0);
+    QCOMPARE(dot->height(), 5.0);
+  }
+
   // A real copy of a few small files through the screens: the plan's go button starts it, the
   // carry screen pauses and resumes it while it runs, and the hand back follows with no Undo.
   void aRealCopyThroughTheScreens() {
