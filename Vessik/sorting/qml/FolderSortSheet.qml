@@ -86,15 +86,7 @@ FocusScope {
             width: frame.width
             height: sheet.planning ? planBody.implicitHeight
                     : sheet.working ? workingBody.implicitHeight : 0
-            visible: workingBody.visible || planBody.visible
-            Behavior on height {
-                enabled: !ReduceMotion.on
-                NumberAnimation {
-                    duration: Motions.settle
-                    easing.type: Easing.BezierSpline
-                    easing.bezierCurve: Motions.settleCurve
-                }
-            }
+            visible: workingBody.opacity > 0 || planBody.opacity > 0
 
         // Working.
         Column {

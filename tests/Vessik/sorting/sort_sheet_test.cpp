@@ -139,7 +139,11 @@ class SortSheetTest : public QObject {
         {"failed.json",
          {"a11y: There are no photos or clips in Summer 2025.", "a11y: Done"},
          {"a11y: Stop"}},
-        {"idle.json", {"a11y: Done"}, {"a11y: Stop", "a11y: Keep working", "a11y: VESSIK"}},
+        {"idle.json",
+         {"a11y: Done",
+          "a11y: Vessik looks inside each photo and clip on this computer and "
+          "groups them by what's in them. Nothing in the folder moves."},
+         {"a11y: Stop", "a11y: Keep working", "a11y: VESSIK"}},
     };
     for (const Case& c : cases) {
       const Drawn drawn = draw("sort-sheet", fixture(c.fixture));
