@@ -235,6 +235,7 @@ Rectangle {
 
     FolderDialog {
         id: folderDialog
+        objectName: "folderDialog"
         property var done: null
         acceptLabel: "Use this folder"
         onAccepted: {
