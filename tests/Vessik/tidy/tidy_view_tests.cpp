@@ -3,11 +3,13 @@
 
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <QDir>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <QUrl>
 
 #include "tidy_fakes.hpp"
 
@@ -196,6 +198,26 @@ class TidyViewTest : public QObject {
       if (entry.is_regular_file() && entry.path().extension() == ".jpg") ++copies;
     QCOMPARE(copies, 3);
     QVERIFY(fs::exists(shoot / "a.jpg"));
+
+    // The receipt's save panel proposes the receipt's name; a cancel writes nothing, an answer
+    // writes the receipt where the panel points.
+    auto* dialog = handBack->property("receiptDialog").value<QObject*>();
+    QVERIFY(dialog);
+    const QString name = bench.tidier->handBackView().value("receiptName").toString();
+    QCOMPARE(name, QString("Tidied Shoot.txt"));
+    const QString into = QString::fromStdString(bench.folders.path("receipts").string());
+    QDir().mkpath(into);
+    QVERIFY(QMetaObject::invokeMethod(handBack, "saveReceipt"));
+    QVERIFY(dialog->property("visible").toBool());
+    QCOMPARE(dialog->property("selectedFile").toUrl().fileName(), name);
+    QCOMPARE(dialog->property("defaultSuffix").toString(), QString("txt"));
+    QVERIFY(QMetaObject::invokeMethod(dialog, "rejected"));
+    QVERIFY(QDir(into).entryList(QDir::Files).isEmpty());
+    // The panel answers with a file URL; a space and a "#" in it survive the way back.
+    QVERIFY(QMetaObject::invokeMethod(handBack, "saveReceipt"));
+    dialog->setProperty("selectedFile", QUrl::fromLocalFile(into + "/Trip #2 receipt.txt"));
+    QVERIFY(QMetaObject::invokeMethod(dialog, "accepted"));
+    QCOMPARE(QDir(into).entryList(QDir::Files), QStringList{"Trip #2 receipt.txt"});
   }
 };
 
