@@ -291,6 +291,59 @@ class LibraryViewsTest : public QObject {
     }
   }
 
+  void unpluggingTheDriveOfTheOpenFolderPageTurnsItIntoTheAwayPage() {
+    shelve("/media/al/A", {collectionOf("drone", "Drone", {"d1.mp4", "d2.mp4"}),
+                           collectionOf("food", "Food", {"f.jpg"})});
+    makeLibrary({sortOf({"/media/al/A"}, {"A"}, "Summer")});
+    QQmlEngine engine;
+    engine.addImportPath("qrc:/qt/qml");
+    engine.rootContext()->setContextProperty("testLibrary", library_.get());
+    QQmlComponent component(&engine);
+    component.setData(
+        "import QtQuick\nimport Vessik.Library\nSortedLibraryView { library: testLibrary }", {});
+    std::unique_ptr<QObject> object(component.create());
+    QVERIFY2(object, qPrintable(component.errorString()));
+    QQuickWindow window;
+    auto* view = qobject_cast<QQuickItem*>(object.get());
+    view->setParentItem(window.contentItem());
+    view->setSize({1000, 700});
+    window.resize(1000, 700);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto* screen = view->property("screen").value<LibraryScreen*>();
+    library_->open("/media/al/A");
+    QCOMPARE(screen->page(), QString("folder"));
+    QVERIFY(screen->folderModel());
+    // Some files checked and a search typed: the page's model is in use when it goes.
+    screen->folderModel()->setProperty("query", "dr");
+    (void)window.grabWindow();
+
+    // The library drops the model the page is bound to, once the page has let go of it.
+    QObject* gone = screen->folderModel();
+    QString pageWhenGone;
+    QObject* boundWhenGone = gone;
+    connect(gone, &QObject::destroyed, this, [&] {
+      pageWhenGone = screen->page();
+      boundWhenGone = screen->folderModel();
+    });
+    present_.erase("/media/al/A");
+    library_->volumesChanged();
+    QCOMPARE(pageWhenGone, QString("away"));
+    QCOMPARE(boundWhenGone, nullptr);
+    QCOMPARE(screen->page(), QString("away"));
+    QVERIFY(!screen->folderModel());
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    (void)window.grabWindow();
+
+    // Back again: a new model, the page whole.
+    present_.insert("/media/al/A");
+    library_->volumesChanged();
+    QCOMPARE(screen->page(), QString("folder"));
+    QVERIFY(screen->folderModel());
+    (void)window.grabWindow();
+  }
+
   void awayPicturesAreGreyAndTheCacheAnswersAtOnce() {
     QImage colour(4, 2, QImage::Format_ARGB32);
     colour.fill(QColor(200, 40, 40, 128));
