@@ -291,6 +291,35 @@ class LibraryViewsTest : public QObject {
     }
   }
 
+  void tabFromTheOverviewsSearchReachesItsClearButton() {
+    shelve("/media/al/A", {collectionOf("drone", "Drone", {"d1.mp4"})});
+    makeLibrary({sortOf({"/media/al/A"}, {"A"}, "Summer")});
+    QQmlEngine engine;
+    engine.addImportPath("qrc:/qt/qml");
+    engine.rootContext()->setContextProperty("testLibrary", library_.get());
+    QQmlComponent component(&engine);
+    component.setData(
+        "import QtQuick\nimport Vessik.Library\nSortedLibraryView { library: testLibrary }", {});
+    std::unique_ptr<QObject> object(component.create());
+    QVERIFY2(object, qPrintable(component.errorString()));
+    QQuickWindow window;
+    auto* view = qobject_cast<QQuickItem*>(object.get());
+    view->setParentItem(window.contentItem());
+    view->setSize({1000, 700});
+    window.resize(1000, 700);
+    window.show();
+    window.requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTest::keySequence(&window, QKeySequence("Ctrl+F"));
+    for (const char c : {'d', 'r', 'o'}) QTest::keyClick(&window, c);
+    QCOMPARE(library_->query(), std::string("dro"));
+    QTest::keyClick(&window, Qt::Key_Tab);
+    QVERIFY(window.activeFocusItem());
+    QCOMPARE(window.activeFocusItem()->objectName(), QString("clearSearch"));
+    QTest::keyClick(&window, Qt::Key_Space);
+    QCOMPARE(library_->query(), std::string());
+  }
+
   void unpluggingTheDriveOfTheOpenFolderPageTurnsItIntoTheAwayPage() {
     shelve("/media/al/A", {collectionOf("drone", "Drone", {"d1.mp4", "d2.mp4"}),
                            collectionOf("food", "Food", {"f.jpg"})});
