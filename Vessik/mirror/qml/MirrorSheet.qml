@@ -76,14 +76,7 @@ FocusScope {
             clip: true
             interactive: !sheet.drawsScrollContent
             boundsBehavior: Flickable.StopAtBounds
-            // The indicator stays shown while anything lies below the fold, so the direction
-            // chooser and the notes under the drive cards are never out of sight unannounced.
-            ScrollBar.vertical: ScrollBar {
-                objectName: "middleIndicator"
-                policy: sheet.drawsScrollContent ? ScrollBar.AlwaysOff
-                        : scroller.contentHeight > scroller.height ? ScrollBar.AlwaysOn
-                        : ScrollBar.AsNeeded
-            }
+            ScrollBar.vertical: ScrollBar { policy: sheet.drawsScrollContent ? ScrollBar.AlwaysOff : ScrollBar.AsNeeded }
 
             Column {
                 id: middle
@@ -256,6 +249,15 @@ FocusScope {
                     text: sheet.model.problem
                     color: Colors.warnAmber
                 }
+            }
+            // The indicator stays shown while anything lies below the fold, so the direction
+            // chooser and the notes under the drive cards are never out of sight unannounced.
+            Binding {
+                target: scroller.ScrollBar.vertical
+                property: "policy"
+                value: sheet.drawsScrollContent ? ScrollBar.AlwaysOff
+                       : scroller.contentHeight > scroller.height ? ScrollBar.AlwaysOn
+                       : ScrollBar.AsNeeded
             }
         }
 

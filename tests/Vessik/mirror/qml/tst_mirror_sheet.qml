@@ -120,6 +120,17 @@ Item {
             compare(stopping.model.calls, [])
         }
 
+        // The sheet's middle: the one flickable in it.
+        function middleOf(item) {
+            if (item.flickableDirection !== undefined)
+                return item
+            for (let i = 0; i < item.children.length; ++i) {
+                const found = middleOf(item.children[i])
+                if (found)
+                    return found
+            }
+            return null
+        }
         function sheetAt(item) {
             return item.mapToItem(root, 0, 0)
         }
@@ -160,11 +171,11 @@ Item {
         function test_theMiddleShowsItsIndicatorWhileAnythingIsBelowTheFold() {
             const s = sheetOver({ stage: "compared", plan: root.usualPlan, explanation: root.words,
                                   volumes: root.volumes })
-            const indicator = named(s.sheet, "middleIndicator")
+            const indicator = middleOf(s.sheet).ScrollBar.vertical
             verify(indicator.size < 1, "the compared sheet overflows: " + indicator.size)
             compare(indicator.policy, ScrollBar.AlwaysOn)
             const picking = sheetOver({ stage: "pick" })
-            const none = named(picking.sheet, "middleIndicator")
+            const none = middleOf(picking.sheet).ScrollBar.vertical
             verify(none.policy !== ScrollBar.AlwaysOn)
         }
 
