@@ -88,81 +88,81 @@ FocusScope {
                     : sheet.working ? workingBody.implicitHeight : 0
             visible: workingBody.opacity > 0 || planBody.opacity > 0
 
-        // Working.
-        Column {
-            id: workingBody
-            objectName: "working"
-            width: frame.width
-            opacity: sheet.working ? 1 : 0
-            visible: opacity > 0
-            Behavior on opacity {
-                enabled: !ReduceMotion.on
-                NumberAnimation {
-                    duration: Motions.settle
-                    easing.type: Easing.BezierSpline
-                    easing.bezierCurve: Motions.settleCurve
+            // Working.
+            Column {
+                id: workingBody
+                objectName: "working"
+                width: frame.width
+                opacity: sheet.working ? 1 : 0
+                visible: opacity > 0
+                Behavior on opacity {
+                    enabled: !ReduceMotion.on
+                    NumberAnimation {
+                        duration: Motions.settle
+                        easing.type: Easing.BezierSpline
+                        easing.bezierCurve: Motions.settleCurve
+                    }
+                }
+                spacing: 8
+                Text {
+                    width: parent.width
+                    text: sheet.title
+                    font: Type.bodyStrong
+                    color: Colors.ink
+                    wrapMode: Text.Wrap
+                }
+                SpeedTrain {
+                    width: parent.width
+                    progress: SortWords.trainFraction(sheet.sorter.state)
+                }
+                HubView {
+                    width: parent.width
+                    visible: workingBody.visible
+                    board: workingBody.visible ? sheet.sorter.hub : null
+                    total: sheet.sorter.total
+                    caption: sheet.title
+                    folder: sheet.folder
+                }
+                Text {
+                    width: parent.width
+                    text: SortWords.workingNote(sheet.sorter.stopping, sheet.sorter.inCloud)
+                    font: Type.caption
+                    color: Colors.inkDim
+                    wrapMode: Text.Wrap
                 }
             }
-            spacing: 8
-            Text {
-                width: parent.width
-                text: sheet.title
-                font: Type.bodyStrong
-                color: Colors.ink
-                wrapMode: Text.Wrap
-            }
-            SpeedTrain {
-                width: parent.width
-                progress: SortWords.trainFraction(sheet.sorter.state)
-            }
-            HubView {
-                width: parent.width
-                visible: workingBody.visible
-                board: workingBody.visible ? sheet.sorter.hub : null
-                total: sheet.sorter.total
-                caption: sheet.title
-                folder: sheet.folder
-            }
-            Text {
-                width: parent.width
-                text: SortWords.workingNote(sheet.sorter.stopping, sheet.sorter.inCloud)
-                font: Type.caption
-                color: Colors.inkDim
-                wrapMode: Text.Wrap
-            }
-        }
 
-        // The plan.
-        Row {
-            id: planBody
-            objectName: "plan"
-            width: frame.width
-            opacity: sheet.planning ? 1 : 0
-            visible: opacity > 0
-            Behavior on opacity {
-                enabled: !ReduceMotion.on
-                NumberAnimation {
-                    duration: Motions.settle
-                    easing.type: Easing.BezierSpline
-                    easing.bezierCurve: Motions.settleCurve
+            // The plan.
+            Row {
+                id: planBody
+                objectName: "plan"
+                width: frame.width
+                opacity: sheet.planning ? 1 : 0
+                visible: opacity > 0
+                Behavior on opacity {
+                    enabled: !ReduceMotion.on
+                    NumberAnimation {
+                        duration: Motions.settle
+                        easing.type: Easing.BezierSpline
+                        easing.bezierCurve: Motions.settleCurve
+                    }
+                }
+                spacing: 20
+                HubView {
+                    width: 560
+                    visible: planBody.visible
+                    board: planBody.visible ? sheet.sorter.hub : null
+                    total: sheet.sorter.total
+                    caption: "Ready to sort"
+                    folder: sheet.folder
+                }
+                SortPlanCard {
+                    width: Math.max(0, frame.width - 580)
+                    sorter: sheet.sorter
+                    cloudNote: SortWords.iCloudNote(sheet.sorter.inCloud)
+                    drawsScrollContent: sheet.drawsScrollContent
                 }
             }
-            spacing: 20
-            HubView {
-                width: 560
-                visible: planBody.visible
-                board: planBody.visible ? sheet.sorter.hub : null
-                total: sheet.sorter.total
-                caption: "Ready to sort"
-                folder: sheet.folder
-            }
-            SortPlanCard {
-                width: Math.max(0, frame.width - 580)
-                sorter: sheet.sorter
-                cloudNote: SortWords.iCloudNote(sheet.sorter.inCloud)
-                drawsScrollContent: sheet.drawsScrollContent
-            }
-        }
         }
 
         // Stopped or failed.
