@@ -137,16 +137,29 @@ void SortedLibrary::refresh() {
 
 void SortedLibrary::volumesChanged() {
   read_.clear();
-  std::erase_if(models_, [this](const auto& entry) {
-    const auto& root = entry.second->root();
-    return !root || !services_.isPresent(*root);
-  });
+  // The dropped models live until everyone is told: a view still bound to one lets go of it
+  // first, rather than reading a model already gone.
+  std::vector<std::unique_ptr<SortedShootModel>> dropped;
+  for (auto it = models_.begin(); it != models_.end();) {
+    const auto& root = it->second->root();
+    if (!root || !services_.isPresent(*root)) {
+      dropped.push_back(std::move(it->second));
+      it = models_.erase(it);
+    } else {
+      ++it;
+    }
+  }
   raiseMounts();
 }
 
 void SortedLibrary::forget(const RecentSort& sort) {
   const std::string key = sort.id();
-  models_.erase(key);
+  // Kept until the sorts and the place have changed, as above.
+  std::unique_ptr<SortedShootModel> dropped;
+  if (auto it = models_.find(key); it != models_.end()) {
+    dropped = std::move(it->second);
+    models_.erase(it);
+  }
   read_.erase(key);
   sorter_.forgetSort(key);
   // All is shown even when another folder was.

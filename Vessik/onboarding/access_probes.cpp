@@ -46,6 +46,11 @@ std::optional<std::filesystem::path> volumeToProbe(const std::vector<MountedVolu
   return std::nullopt;
 }
 
+AccessState volumeAccessStatus(const std::vector<MountedVolume>& volumes) {
+  const auto volume = volumeToProbe(volumes);
+  return volume ? canList(*volume) : AccessState::onFirstCard;
+}
+
 AccessState canList(const std::filesystem::path& folder) {
   std::error_code error;
   std::filesystem::directory_iterator it(folder, error);

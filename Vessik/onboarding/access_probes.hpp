@@ -27,6 +27,11 @@ inline constexpr std::string_view notificationsPane =
 /// kind is mounted.
 std::optional<std::filesystem::path> volumeToProbe(const std::vector<MountedVolume>& volumes);
 
+/// Whether cards and drives can be read: lists the root of the volume `volumeToProbe` picks and
+/// answers as `canList`; onFirstCard, without reading anything, when there is none. Blocks (run
+/// it off the GUI thread); never throws.
+AccessState volumeAccessStatus(const std::vector<MountedVolume>& volumes);
+
 /// Lists the folder: allowed when that succeeds (empty included), denied for any failure (gone,
 /// not a folder, unreadable). Blocks; never throws.
 AccessState canList(const std::filesystem::path& folder);

@@ -245,22 +245,19 @@ void OnboardingModel::allowVolumes() {
   }
   // One listing at a time: a volume that hangs must not gather threads behind it.
   if (listing_) return;
-  const auto volume = volumeToProbe(services_.volumes());
-  if (!volume) {
-    setVolumeAccess(AccessState::onFirstCard);
-    setToast(nothingPluggedIn);
-    schedule(2.4, [this] { clearToast(nothingPluggedIn); });
-    return;
-  }
   listing_ = true;
   auto relay = relay_;
   runCounted(
       relay_, services_.background,
-      [relay, folder = *volume, this] {
-        const AccessState result = canList(folder);
+      [relay, volumes = services_.volumes(), this] {
+        const AccessState result = volumeAccessStatus(volumes);
         relay->post([this, result] {
           listing_ = false;
           setVolumeAccess(result);
+          if (result == AccessState::onFirstCard) {
+            setToast(nothingPluggedIn);
+            schedule(2.4, [this] { clearToast(nothingPluggedIn); });
+          }
         });
       },
       "volume access");

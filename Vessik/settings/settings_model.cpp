@@ -67,8 +67,7 @@ void fillDefaults(SettingsServices& s, VolumeWatcher& volumes) {
   }
   if (!s.volumeAccess)
     s.volumeAccess = [](const std::vector<MountedVolume>& list) {
-      const auto folder = volumeToProbe(list);
-      return folder ? canList(*folder) : AccessState::onFirstCard;
+      return volumeAccessStatus(list);
     };
   if (!s.openSettings) s.openSettings = [](const QString& address) { openSettings(address); };
 }

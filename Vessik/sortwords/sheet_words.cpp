@@ -25,6 +25,12 @@ std::string sortFolderName(const std::filesystem::path& folder,
   return name.empty() ? folder.string() : name;
 }
 
+std::string sortSheetLead(std::string_view folder) {
+  return "Vessik looks inside each photo and clip on this computer and groups them by what's in "
+         "them. Nothing in " +
+         (folder.empty() ? std::string("the folder") : std::string(folder)) + " moves.";
+}
+
 std::string sortProgressTitle(const SortState& state, bool stopping, std::string_view folder) {
   using Kind = SortState::Kind;
   if (state.kind == Kind::planning) return "Here's the plan for " + str(folder);

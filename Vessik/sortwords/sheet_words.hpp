@@ -20,6 +20,10 @@ namespace vessik::app {
 std::string sortFolderName(const std::filesystem::path& folder,
                            const std::optional<MountedVolume>& volume);
 
+/// The sheet's lead under its title: "… Nothing in <folder> moves.", with "the folder" for a
+/// sheet that has none (an idle sorter).
+std::string sortSheetLead(std::string_view folder);
+
 /// The line above the train (and the board's caption while working).
 std::string sortProgressTitle(const SortState& state, bool stopping, std::string_view folder);
 

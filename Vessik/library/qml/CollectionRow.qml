@@ -45,7 +45,16 @@ Item {
     FontMetrics { id: nameMetrics; font: Type.font("JetBrainsMono-Regular", 11) }
     FontMetrics { id: subtitleMetrics; font: Type.font("system", 12) }
 
-    function toggleExpanded() { if (model) model.toggleExpanded(rowID) }
+    // Set only while the row's own button or tile expands or collapses it: that change moves
+    // with the standard curve, a search's does not.
+    property bool toggling: false
+    function toggleExpanded() {
+        if (!model)
+            return
+        toggling = true
+        model.toggleExpanded(rowID)
+        toggling = false
+    }
     // Return or focus loss: a new name goes to the model (whose change brings it back here); blanks
     // or the same name put the shown name back.
     function commitName() {
@@ -130,10 +139,21 @@ Item {
     // The files.
     Item {
         id: files
+        objectName: "files"
         x: collectionRow.filesX
         y: 16
         width: collectionRow.width - x
         height: collectionRow.expanded ? grid.fullHeight + 8 : strip.height
+        clip: growing.running
+        Behavior on height {
+            enabled: collectionRow.toggling && !ReduceMotion.on
+            NumberAnimation {
+                id: growing
+                duration: Motions.settle
+                easing.type: Easing.BezierSpline
+                easing.bezierCurve: Motions.settleCurve
+            }
+        }
 
         // Collapsed: a strip of at most twelve tiles and the show-all tile.
         ScrollOrPlain {

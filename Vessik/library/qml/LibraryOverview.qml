@@ -123,9 +123,21 @@ Item {
                 name: "xmark.circle.fill"
                 size: 13
                 color: Colors.inkDim
+                objectName: "clearSearch"
+                activeFocusOnTab: visible
                 Accessible.role: Accessible.Button
                 Accessible.name: "Clear search"
                 Accessible.onPressAction: overview.screen.setQuery("")
+                Keys.onSpacePressed: overview.screen.setQuery("")
+                Keys.onReturnPressed: overview.screen.setQuery("")
+                Rectangle {
+                    anchors.fill: parent
+                    anchors.margins: -2
+                    visible: clear.activeFocus
+                    color: "transparent"
+                    border.color: Colors.brass
+                    radius: width / 2
+                }
                 TapHandler {
                     onTapped: overview.screen.setQuery("")
                 }

@@ -17,7 +17,7 @@ Item {
     readonly property var fan: TrayFanRules.thumbs(count)
     readonly property string hint: "Drag into Premiere, Final Cut or CapCut"
 
-    implicitWidth: row.fixedWidth + 16 + 24
+    implicitWidth: row.fixedWidth + 16 + hintText.implicitWidth + 24
     implicitHeight: row.implicitHeight + 20
 
     SoftShadow {
@@ -113,14 +113,20 @@ Item {
             }
         }
         Item {
-            width: Math.max(16, tray.width - 24 - row.fixedWidth)
+            width: Math.max(16, tray.width - 24 - row.fixedWidth - hintText.width)
             height: 1
         }
+        // The hint gives way first on a narrow window, so the buttons always stay inside.
         Text {
+            id: hintText
+            objectName: "trayHint"
             anchors.verticalCenter: parent.verticalCenter
+            width: Math.max(0, Math.min(implicitWidth, tray.width - 24 - row.fixedWidth - 16))
             text: tray.hint
             font: Type.font("system", 12)
             color: Colors.inkDim
+            elide: Text.ElideRight
+            maximumLineCount: 1
         }
         GhostButton {
             anchors.verticalCenter: parent.verticalCenter
@@ -128,15 +134,16 @@ Item {
             onClicked: tray.model.revealChecked()
         }
         GhostButton {
+            objectName: "trayClear"
             anchors.verticalCenter: parent.verticalCenter
             text: "Clear"
             onClicked: tray.model.clearChecked()
         }
-        // Everything but the flexible space.
+        // Everything but the flexible space and the hint.
         readonly property real fixedWidth: {
             let total = 0
             for (let i = 0; i < children.length; ++i)
-                if (i !== 2) total += children[i].width
+                if (i !== 2 && i !== 3) total += children[i].width
             return total + spacing * (children.length - 1)
         }
     }

@@ -101,8 +101,15 @@ Item {
         readonly property real oneRowWidth: titleBlock.naturalWidth + 20 + 16 + 20 + searchBox.width
                                             + 20 + controls.oneRowWidth
         readonly property bool oneRow: oneRowWidth <= width - 40
+        // In two rows, the search field and the controls share the second row while they fit
+        // beside each other; a page narrower still gives the controls a row of their own, so
+        // nothing is drawn over the field.
+        readonly property bool sharedRow: searchBox.width + 16 + controls.twoRowWidth <= width - 40
+        readonly property real secondRowY: titleBlock.y + titleBlock.height + 16
+        readonly property real secondRowHeight: sharedRow ? Math.max(controls.height, searchBox.height)
+                                                          : searchBox.height + 12 + controls.height
         height: 28 + (oneRow ? Math.max(titleBlock.height, controls.height, searchBox.height)
-                             : titleBlock.height + 16 + Math.max(controls.height, searchBox.height))
+                             : titleBlock.height + 16 + secondRowHeight)
                 + 16
 
         Column {
@@ -149,12 +156,19 @@ Item {
                     Accessible.ignored: true
                 }
                 Text {
+                    id: stillText
                     anchors.verticalCenter: parent.verticalCenter
+                    // Shortened on a narrow page so the link after it stays in view.
+                    width: Math.max(0, Math.min(implicitWidth, header.width - 40 - 14 - 8 - 8
+                                                               - showInFolder.implicitWidth))
                     text: "Your files haven't moved. " + (view.ready ? view.model.stillThereLine : "")
                     font: Type.font("system", 13)
                     color: Colors.inkDim
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
                 }
                 TextLink {
+                    id: showInFolder
                     objectName: "showInFolder"
                     anchors.verticalCenter: parent.verticalCenter
                     text: "Show in the file manager"
@@ -169,13 +183,20 @@ Item {
             objectName: "searchBox"
             x: header.oneRow ? controls.x - 20 - width : 20
             y: header.oneRow ? header.height - 16 - height
-                             : controls.y + (controls.height - height) / 2
-            width: 280
+               : header.sharedRow ? header.secondRowY + (header.secondRowHeight - height) / 2
+               : header.secondRowY
+            // 280 points, or as wide as the prompt needs in the fonts at hand, so it is never cut.
+            readonly property string prompt: "Find clips: cafe, sky, a file name"
+            width: Math.max(280, Math.ceil(promptMetrics.advanceWidth(prompt)) + 12 + 16 + 8 + 12 + 2)
             height: 38
             radius: 8
             color: Colors.canvas
             border.width: 1
             border.color: view.searching ? Colors.brass : Colors.lineStrong
+            FontMetrics {
+                id: promptMetrics
+                font: Type.font("system", 15)
+            }
             Symbol {
                 id: glass
                 x: 12
@@ -196,7 +217,7 @@ Item {
                 width: searchBox.width - x - 12 - (clear.visible ? clear.width + 8 : 0)
                 background: null
                 padding: 0
-                placeholderText: "Find clips: cafe, sky, a file name"
+                placeholderText: searchBox.prompt
                 placeholderTextColor: Colors.inkDim
                 color: Colors.ink
                 font: Type.font("system", 15)
@@ -212,7 +233,7 @@ Item {
                 x: searchField.x
                 anchors.verticalCenter: parent.verticalCenter
                 width: searchField.width
-                text: view.query !== "" ? view.query : "Find clips: cafe, sky, a file name"
+                text: view.query !== "" ? view.query : searchBox.prompt
                 color: view.query !== "" ? Colors.ink : Colors.inkDim
                 font: Type.font("system", 15)
                 elide: Text.ElideRight
@@ -244,13 +265,17 @@ Item {
         Row {
             id: controls
             objectName: "controls"
-            readonly property real oneRowWidth: shareButton.implicitWidth + 20
-                                                + exportButton.implicitWidth
-                                                + (finalCutButton.visible
-                                                   ? 20 + finalCutButton.implicitWidth : 0)
+            function widthAt(gap) {
+                return shareButton.implicitWidth + gap + exportButton.implicitWidth
+                       + (finalCutButton.visible ? gap + finalCutButton.implicitWidth : 0)
+            }
+            readonly property real oneRowWidth: widthAt(20)
+            readonly property real twoRowWidth: widthAt(12)
             spacing: header.oneRow ? 20 : 12
-            x: header.width - 20 - width
-            y: header.oneRow ? header.height - 16 - height : titleBlock.y + titleBlock.height + 16
+            x: header.oneRow || header.sharedRow ? header.width - 20 - width : 20
+            y: header.oneRow ? header.height - 16 - height
+               : header.sharedRow ? header.secondRowY + (header.secondRowHeight - height) / 2
+               : header.secondRowY + searchBox.height + 12
             GhostButton {
                 id: shareButton
                 objectName: "shareButton"
@@ -437,9 +462,10 @@ Item {
     SortTray {
         id: tray
         objectName: "tray"
-        anchors.horizontalCenter: parent.horizontalCenter
+        // Spans the view, 16 points in from each side.
+        x: 16
         y: parent.height - 16 - height + (1 - view.trayShown) * (height + 16)
-        width: Math.min(parent.width - 32, Math.max(implicitWidth, 720))
+        width: parent.width - 32
         model: view.model
         opacity: view.trayShown
         visible: view.trayShown > 0

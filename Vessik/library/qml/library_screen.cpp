@@ -28,9 +28,9 @@ std::string trimmed(const std::string& text) {
   return text.substr(first, last - first + 1);
 }
 
-std::string firstRoot(const RecentSort& sort) {
-  return sort.ref.roots.empty() ? std::string() : sort.ref.roots.front().string();
-}
+// The path a row opens: the sort's key, the form the library finds sorts by (a root stored
+// with a trailing slash would find nothing).
+std::string openPath(const RecentSort& sort) { return sort.id(); }
 
 // The texts of a tile or row, joined for its one accessibility element.
 QString joined(const QStringList& parts) {
@@ -129,13 +129,13 @@ void LibraryScreen::update() {
     const bool reachable = library.isReachable(sort);
     if (!reachable) away.push_back(sort);
     QVariantMap row = rowValue(sortRow(sort, reachable, place));
-    row["path"] = q(firstRoot(sort));
+    row["path"] = q(openPath(sort));
     sortRows_.append(row);
   }
   const std::vector<LibraryPick> trips = library.trips();
   for (const LibraryPick& trip : trips) {
     QVariantMap row = rowValue(tripRow(trip));
-    row["path"] = q(firstRoot(trip.sort));
+    row["path"] = q(openPath(trip.sort));
     row["query"] = q(nameParts(trip.collection).first);
     tripRows_.append(row);
   }
@@ -153,7 +153,7 @@ void LibraryScreen::update() {
                                  {"title", title},
                                  {"detail", detail},
                                  {"thumb", thumbnailSource(library.cover(hit), false)},
-                                 {"path", q(firstRoot(hit.sort))},
+                                 {"path", q(openPath(hit.sort))},
                                  {"query", title},
                                  {"label", joined({title, detail})}});
       }
@@ -169,7 +169,7 @@ void LibraryScreen::update() {
             {"away", !reachable},
             {"meta", meta},
             {"thumb", thumbnailSource(library.cover(sort), !reachable)},
-            {"path", q(firstRoot(sort))},
+            {"path", q(openPath(sort))},
             {"label",
              joined({name, reachable ? QString() : QStringLiteral("not plugged in"), meta})}});
       }
@@ -181,7 +181,7 @@ void LibraryScreen::update() {
                                       {"away", false},
                                       {"meta", meta},
                                       {"thumb", thumbnailSource(library.cover(trip), false)},
-                                      {"path", q(firstRoot(trip.sort))},
+                                      {"path", q(openPath(trip.sort))},
                                       {"query", name},
                                       {"label", joined({name, meta})}});
       }

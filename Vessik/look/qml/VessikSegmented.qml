@@ -21,8 +21,30 @@ Item {
         return -1
     }
 
-    implicitWidth: row.implicitWidth + 6
+    // Laid out from the labels' widths, so a picker given less than its natural width shrinks
+    // its segments: first the padding around each label (down to 4 points a side), then the
+    // labels themselves, shortened with an ellipsis.
+    readonly property real basePadding: compact ? 12 : 14
+    readonly property real labelsWidth: {
+        let sum = 0
+        for (const option of options)
+            sum += Math.ceil(metrics.advanceWidth(label(option)))
+        return sum
+    }
+    readonly property real room: width - 6 - row.spacing * Math.max(0, options.length - 1)
+    readonly property real fitPadding: options.length === 0 ? basePadding
+        : Math.max(4, Math.min(basePadding, (room - labelsWidth) / (2 * options.length)))
+    readonly property real labelScale: labelsWidth <= 0 ? 1
+        : Math.max(0, Math.min(1, (room - 2 * fitPadding * options.length) / labelsWidth))
+
+    implicitWidth: labelsWidth + 2 * basePadding * options.length
+                   + row.spacing * Math.max(0, options.length - 1) + 6
     implicitHeight: 38
+
+    FontMetrics {
+        id: metrics
+        font: Type.smallStrong
+    }
 
     onOptionsChanged: {
         for (let i = 0; i < options.length; ++i) {
@@ -55,7 +77,9 @@ Item {
 
                 enabled: !picker.isDisabled(option)
                 opacity: enabled ? 1 : 0.4
-                implicitWidth: labelText.implicitWidth + 2 * (picker.compact ? 12 : 14)
+                leftPadding: picker.fitPadding
+                rightPadding: picker.fitPadding
+                width: Math.ceil(metrics.advanceWidth(text)) * picker.labelScale + 2 * picker.fitPadding
                 implicitHeight: 32
                 text: picker.label(option)
                 onClicked: picker.selection = option
@@ -100,6 +124,7 @@ Item {
                     verticalAlignment: Text.AlignVCenter
                     maximumLineCount: 1
                     wrapMode: Text.NoWrap
+                    elide: Text.ElideRight
                     Accessible.ignored: true
                 }
             }

@@ -18,7 +18,7 @@ Column {
         name: "arrow.left.arrow.right"
         size: 16
         weight: Font.DemiBold
-        color: Colors.brass
+        color: Colors.brassInk
         Accessible.ignored: true
     }
     Repeater {
@@ -27,10 +27,11 @@ Column {
         Column {
             anchors.horizontalCenter: parent.horizontalCenter
             spacing: 2
-            readonly property color tint: modelData.data.gold ? Colors.brass : Colors.inkDim
+            readonly property color tint: modelData.data.gold ? Colors.brassInk : Colors.inkDim
             Accessible.role: Accessible.StaticText
             Accessible.name: modelData.data.label
             Symbol {
+                objectName: "arrowTint"
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: 22
                 height: 20

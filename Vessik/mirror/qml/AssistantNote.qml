@@ -1,5 +1,6 @@
 import QtQuick
 import Vessik.Look
+import Vessik.Mirror
 
 // The assistant's few words about the gaps: the mascot's head beside a paper bubble, signed by
 // where the words came from, glowing as the agent or as code.
@@ -27,6 +28,12 @@ Item {
             y: 0
             figureWidth: 44
             look: note.model.look
+        }
+        // The head reads as a 32-point circle on the sheet's background.
+        CircleMask {
+            objectName: "headMask"
+            anchors.fill: parent
+            color: Colors.canvas
         }
     }
     Item {

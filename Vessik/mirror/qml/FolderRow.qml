@@ -19,7 +19,7 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         name: "folder"
         size: 12
-        color: Colors.brass
+        color: Colors.brassInk
         width: 14
         height: 14
         Accessible.ignored: true

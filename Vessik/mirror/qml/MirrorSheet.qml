@@ -174,6 +174,7 @@ FocusScope {
                     color: Colors.okGreen
                 }
                 Column {
+                    width: middle.width
                     visible: sheet.stage === "compared" && sheet.model.directionChoices.length > 0
                     spacing: 6
                     Text {
@@ -185,6 +186,7 @@ FocusScope {
                         id: chooser
                         objectName: "direction"
                         compact: true
+                        width: Math.min(implicitWidth, parent.width)
                         activeFocusOnTab: visible
                         readonly property var choices: sheet.model.directionChoices
                         options: choices.map(c => c.value)
@@ -248,6 +250,15 @@ FocusScope {
                     color: Colors.warnAmber
                 }
             }
+            // The indicator stays shown while anything lies below the fold, so the direction
+            // chooser and the notes under the drive cards are never out of sight unannounced.
+            Binding {
+                target: scroller.ScrollBar.vertical
+                property: "policy"
+                value: sheet.drawsScrollContent ? ScrollBar.AlwaysOff
+                       : scroller.contentHeight > scroller.height ? ScrollBar.AlwaysOn
+                       : ScrollBar.AsNeeded
+            }
         }
 
         Row {
@@ -255,6 +266,7 @@ FocusScope {
             anchors.right: parent.right
             spacing: 8
             GhostButton {
+                id: secondaryButton
                 objectName: "secondary"
                 text: sheet.buttons.secondary.title
                 enabled: sheet.buttons.secondary.enabled
@@ -262,7 +274,16 @@ FocusScope {
                 onClicked: sheet.press(sheet.buttons.secondary)
             }
             PrimaryButton {
+                id: primaryButton
                 objectName: "primary"
+                // The copy button names both drives: a long label shortens the title rather than
+                // pushing the row past the sheet's edge.
+                width: Math.min(implicitWidth, frame.width - secondaryButton.width - buttonRow.spacing)
+                Binding {
+                    target: primaryButton.contentItem
+                    property: "elide"
+                    value: Text.ElideRight
+                }
                 visible: !!sheet.buttons.primary
                 text: sheet.buttons.primary ? sheet.buttons.primary.title : ""
                 enabled: !!sheet.buttons.primary && sheet.buttons.primary.enabled

@@ -34,6 +34,10 @@ Column {
                 Accessible.checkable: true
                 Accessible.checked: selected
                 Accessible.onPressAction: screen.model.toggleCamera(modelData.id)
+                // Each card is a stop of the tab order; Space picks or drops it.
+                objectName: "camera:" + modelData.id
+                activeFocusOnTab: true
+                Keys.onSpacePressed: screen.model.toggleCamera(modelData.id)
 
                 EasedNumber {
                     id: ease
@@ -44,8 +48,8 @@ Column {
                     anchors.fill: parent
                     radius: 12
                     color: Qt.rgba(Colors.brass.r, Colors.brass.g, Colors.brass.b, 0.10 * ease.value)
-                    borderColor: card.selected ? Colors.brass : Colors.lineStrong
-                    borderWidth: 1
+                    borderColor: card.selected || card.activeFocus ? Colors.brass : Colors.lineStrong
+                    borderWidth: card.activeFocus ? 2 : 1
                 }
                 Column {
                     id: content

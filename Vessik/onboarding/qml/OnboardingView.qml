@@ -21,7 +21,10 @@ Item {
     readonly property real reveal: Motions.progress(reduceMotion ? "instant" : "settle",
                                                     Clock.now - shownAt)
     property bool shown: false
-    Component.onCompleted: shown = true
+    Component.onCompleted: {
+        shown = true
+        toastText = model.toast
+    }
     onIndexChanged: if (shown) shownAt = Clock.now
 
     function forward() { model.goIndex(index + 1) }
@@ -156,6 +159,7 @@ Item {
     }
 
     // The toast keeps its last text while it fades out.
+    // A view made while a toast is up starts with its text.
     property string toastText: ""
     readonly property bool toastShown: model.toast !== ""
     Connections {

@@ -35,19 +35,26 @@ Item {
         Row {
             spacing: 6
             Symbol {
-                anchors.verticalCenter: parent.verticalCenter
+                id: mark
+                width: 16
+                height: 16
+                y: Math.max(0, (titleMetrics.height - height) / 2)
                 name: card.selected ? "checkmark.circle.fill" : "circle"
                 size: 15
                 color: card.selected ? Colors.brassInk : Colors.inkDim
                 Accessible.ignored: true
             }
+            // Wraps inside the card: four cards side by side leave little room for a title.
             Text {
-                anchors.verticalCenter: parent.verticalCenter
+                objectName: "cardTitle"
+                width: Math.max(0, content.width - mark.width - 6)
                 text: card.title
                 font: Type.bodyStrong
                 color: Colors.ink
+                wrapMode: Text.Wrap
             }
         }
+        FontMetrics { id: titleMetrics; font: Type.bodyStrong }
         Text {
             width: parent.width
             text: card.detail

@@ -6,15 +6,27 @@ import Vessik.Look
 // The open editor under a camera's row: name, prefix, folder plan and mode, each written
 // through the history by the camera's key as it changes. The fields read the stored values
 // back, so the prefix shows its normal form while the user types.
-Rectangle {
+Item {
     id: editor
     property QtObject settings
     property var camera: ({})
     property var layouts: []
+    // Rounds the bottom corners to follow the table's when the editor is its last part.
+    property real bottomRadius: 0
 
     objectName: "cameraEditor"
-    color: Colors.canvas
     implicitHeight: column.implicitHeight + 32
+
+    RoundedBox {
+        anchors.fill: parent
+        radius: editor.bottomRadius
+        color: Colors.canvas
+    }
+    Rectangle {
+        width: parent.width
+        height: Math.max(0, parent.height - editor.bottomRadius)
+        color: Colors.canvas
+    }
 
     Column {
         id: column

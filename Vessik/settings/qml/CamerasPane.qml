@@ -41,8 +41,6 @@ Column {
             anchors.fill: parent
             radius: 12
             color: Colors.surface
-            borderColor: Colors.hairline
-            borderWidth: 1
         }
         Column {
             id: table
@@ -127,8 +125,11 @@ Column {
                             }
                         }
                     }
+                    // Inside the table's outline: inset by its width, and rounded like the
+                    // table at the bottom when it is the last row's.
                     Loader {
-                        width: parent.width
+                        x: 1
+                        width: parent.width - 2
                         height: item ? item.implicitHeight : 0
                         active: record.open
                         visible: active
@@ -136,10 +137,20 @@ Column {
                             settings: pane.settings
                             camera: record.modelData
                             layouts: pane.layouts
+                            bottomRadius: record.index === pane.rows.length - 1 ? 11 : 0
                         }
                     }
                 }
             }
+        }
+        // The outline is drawn over the rows, so an open editor never covers it.
+        RoundedBox {
+            objectName: "cameraTableOutline"
+            anchors.fill: parent
+            radius: 12
+            color: "transparent"
+            borderColor: Colors.hairline
+            borderWidth: 1
         }
     }
 

@@ -10,6 +10,7 @@ Item {
     property var copy: ({})
     property var drives: []
     property string computerTitle
+    readonly property alias changeMenu: menu
     signal pickDrive(int drive)
     signal pickComputer()
     signal chooseFolder()

@@ -50,7 +50,6 @@ Column {
             PrimaryButton {
                 objectName: "allowButton"
                 visible: pane.control === "allow"
-                small: true
                 text: "Allow"
                 enabled: !pane.checking
                 onClicked: pane.check()
@@ -63,14 +62,12 @@ Column {
             PrimaryButton {
                 objectName: "openSettingsButton"
                 visible: pane.control === "openSettings"
-                small: true
                 text: "Open System Settings"
                 onClicked: pane.settings.openFilesSettings()
             }
             GhostButton {
                 objectName: "checkAgainButton"
                 visible: pane.control === "checkAgain"
-                small: true
                 text: "Check again"
                 enabled: !pane.checking
                 onClicked: pane.check()

@@ -237,6 +237,7 @@ Rectangle {
 
     FolderDialog {
         id: folderDialog
+        objectName: "folderDialog"
         property var done: null
         acceptLabel: "Use this folder"
         onAccepted: {

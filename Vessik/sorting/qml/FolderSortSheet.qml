@@ -71,67 +71,97 @@ FocusScope {
             }
             Text {
                 width: parent.width
-                text: "Vessik looks inside each photo and clip on this computer and groups them by what's in them. Nothing in "
-                      + sheet.folder + " moves."
+                objectName: "lead"
+                text: SortWords.lead(sheet.folder)
                 font: Type.caption
                 color: Colors.inkDim
                 wrapMode: Text.Wrap
             }
         }
 
-        // Working.
-        Column {
-            objectName: "working"
+        // The body: the working board or the plan. Both sit in one place and cross-fade while
+        // the sheet widens or narrows, over the same curve, so the swap moves with the width.
+        Item {
+            id: body
             width: frame.width
-            visible: sheet.working
-            spacing: 8
-            Text {
-                width: parent.width
-                text: sheet.title
-                font: Type.bodyStrong
-                color: Colors.ink
-                wrapMode: Text.Wrap
-            }
-            SpeedTrain {
-                width: parent.width
-                progress: SortWords.trainFraction(sheet.sorter.state)
-            }
-            HubView {
-                width: parent.width
-                visible: sheet.working
-                board: sheet.working ? sheet.sorter.hub : null
-                total: sheet.sorter.total
-                caption: sheet.title
-                folder: sheet.folder
-            }
-            Text {
-                width: parent.width
-                text: SortWords.workingNote(sheet.sorter.stopping, sheet.sorter.inCloud)
-                font: Type.caption
-                color: Colors.inkDim
-                wrapMode: Text.Wrap
-            }
-        }
+            height: sheet.planning ? planBody.implicitHeight
+                    : sheet.working ? workingBody.implicitHeight : 0
+            visible: workingBody.opacity > 0 || planBody.opacity > 0
 
-        // The plan.
-        Row {
-            objectName: "plan"
-            width: frame.width
-            visible: sheet.planning
-            spacing: 20
-            HubView {
-                width: 560
-                visible: sheet.planning
-                board: sheet.planning ? sheet.sorter.hub : null
-                total: sheet.sorter.total
-                caption: "Ready to sort"
-                folder: sheet.folder
+            // Working.
+            Column {
+                id: workingBody
+                objectName: "working"
+                width: frame.width
+                opacity: sheet.working ? 1 : 0
+                visible: opacity > 0
+                Behavior on opacity {
+                    enabled: !ReduceMotion.on
+                    NumberAnimation {
+                        duration: Motions.settle
+                        easing.type: Easing.BezierSpline
+                        easing.bezierCurve: Motions.settleCurve
+                    }
+                }
+                spacing: 8
+                Text {
+                    width: parent.width
+                    text: sheet.title
+                    font: Type.bodyStrong
+                    color: Colors.ink
+                    wrapMode: Text.Wrap
+                }
+                SpeedTrain {
+                    width: parent.width
+                    progress: SortWords.trainFraction(sheet.sorter.state)
+                }
+                HubView {
+                    width: parent.width
+                    visible: workingBody.visible
+                    board: workingBody.visible ? sheet.sorter.hub : null
+                    total: sheet.sorter.total
+                    caption: sheet.title
+                    folder: sheet.folder
+                }
+                Text {
+                    width: parent.width
+                    text: SortWords.workingNote(sheet.sorter.stopping, sheet.sorter.inCloud)
+                    font: Type.caption
+                    color: Colors.inkDim
+                    wrapMode: Text.Wrap
+                }
             }
-            SortPlanCard {
-                width: Math.max(0, frame.width - 580)
-                sorter: sheet.sorter
-                cloudNote: SortWords.iCloudNote(sheet.sorter.inCloud)
-                drawsScrollContent: sheet.drawsScrollContent
+
+            // The plan.
+            Row {
+                id: planBody
+                objectName: "plan"
+                width: frame.width
+                opacity: sheet.planning ? 1 : 0
+                visible: opacity > 0
+                Behavior on opacity {
+                    enabled: !ReduceMotion.on
+                    NumberAnimation {
+                        duration: Motions.settle
+                        easing.type: Easing.BezierSpline
+                        easing.bezierCurve: Motions.settleCurve
+                    }
+                }
+                spacing: 20
+                HubView {
+                    width: 560
+                    visible: planBody.visible
+                    board: planBody.visible ? sheet.sorter.hub : null
+                    total: sheet.sorter.total
+                    caption: "Ready to sort"
+                    folder: sheet.folder
+                }
+                SortPlanCard {
+                    width: Math.max(0, frame.width - 580)
+                    sorter: sheet.sorter
+                    cloudNote: SortWords.iCloudNote(sheet.sorter.inCloud)
+                    drawsScrollContent: sheet.drawsScrollContent
+                }
             }
         }
 

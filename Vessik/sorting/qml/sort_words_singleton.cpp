@@ -23,6 +23,10 @@ QVariant SortWordsSingleton::trainFraction(const QVariantMap& state) const {
   return fraction ? QVariant(*fraction) : QVariant();
 }
 
+QString SortWordsSingleton::lead(const QString& folder) const {
+  return qs(sortSheetLead(ss(folder)));
+}
+
 QString SortWordsSingleton::iCloudNote(int inCloud) const { return qs(app::iCloudNote(inCloud)); }
 
 QString SortWordsSingleton::workingNote(bool stopping, int inCloud) const {

@@ -23,6 +23,7 @@ class SortWordsSingleton : public QObject {
                                     const QString& folder) const;
   /// A number from 0 to 1, or undefined for a train that shuttles.
   Q_INVOKABLE QVariant trainFraction(const QVariantMap& state) const;
+  Q_INVOKABLE QString lead(const QString& folder) const;
   Q_INVOKABLE QString iCloudNote(int inCloud) const;
   Q_INVOKABLE QString workingNote(bool stopping, int inCloud) const;
   Q_INVOKABLE double sheetWidth(const QVariantMap& state) const;

@@ -100,19 +100,17 @@ Item {
                     width: columns.widths[index] || 0
                     height: columns.height
                     opacity: step.opacity === undefined ? 1 : step.opacity
-                    Behavior on width {
-                        enabled: view.stageMoving
-                        NumberAnimation {
-                            duration: Motions.settle
-                            easing.type: Easing.BezierSpline
-                            easing.bezierCurve: Motions.settleCurve
-                        }
-                    }
+                    // A change of stage moves everything it changes together: widths, the
+                    // columns' opacities, the current column's tint and the contents.
+                    Behavior on width { enabled: view.stageMoving; StageMotion {} }
+                    Behavior on opacity { enabled: view.stageMoving; StageMotion {} }
                     Rectangle {
+                        objectName: "tint"
                         anchors.fill: parent
-                        visible: !!column.step.current
+                        visible: opacity > 0
                         color: Colors.surface
-                        opacity: 0.5
+                        opacity: column.step.current ? 0.5 : 0
+                        Behavior on opacity { enabled: view.stageMoving; StageMotion {} }
                     }
                     Rectangle {
                         visible: index < 3
@@ -133,15 +131,31 @@ Item {
                         anchors.top: header.bottom
                         anchors.topMargin: 12
                         anchors.bottom: parent.bottom
-                        // Whole pixels: the clip would cut a card's right border in half.
-                        width: Math.floor(column.width - 32)
+                        // Whole pixels: the clip would cut a card's right border in half. The
+                        // minimum widths can make the row wider than the window: the contents
+                        // then keep to the part of their column the window shows.
+                        width: Math.floor(Math.min(column.width, columns.width - column.x) - 32)
                         contentHeight: content.height + 16
                         clip: true
                         boundsBehavior: Flickable.StopAtBounds
                         Loader {
                             id: content
+                            objectName: "content"
                             width: parent.width
                             sourceComponent: view.contentFor(index)
+                            // New contents fade in over the stage's move.
+                            onSourceComponentChanged: {
+                                if (view.stageMoving) {
+                                    fadeIn.restart()
+                                }
+                            }
+                            StageMotion {
+                                id: fadeIn
+                                target: content
+                                property: "opacity"
+                                from: 0
+                                to: 1
+                            }
                         }
                     }
                 }
@@ -149,8 +163,15 @@ Item {
         }
     }
 
+    component StageMotion: NumberAnimation {
+        duration: Motions.settle
+        easing.type: Easing.BezierSpline
+        easing.bezierCurve: Motions.settleCurve
+    }
+
+    // By the shown stage, which changes once the move is switched on, so new contents fade in.
     function contentFor(column) {
-        const s = view.stage;
+        const s = view.shownStage;
         if (column === 0) {
             if (s === "checkIn" || view.peekCheckIn) return checkInDetail;
             return view.tidier.hasScan ? checkInSummary : null;

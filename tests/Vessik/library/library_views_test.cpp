@@ -172,6 +172,25 @@ class LibraryViewsTest : public QObject {
     QCOMPARE(library_->placeText(), QString("folder:"));
   }
 
+  void everyRowOpensASortWhoseRootWasStoredWithATrailingSlash() {
+    shelve("/media/al/A/", {collectionOf("trip-2026-03-03", "Lisbon, Mar 3 to Mar 9", {"a.jpg"})});
+    makeLibrary({sortOf({"/media/al/A/"}, {"A"}, "Summer")});
+    LibraryScreen screen;
+    screen.setLibraryObject(library_.get());
+    QVariantList rows = screen.sortRows() + screen.tripRows() + screen.covers() + screen.trips();
+    screen.setQuery("Lisbon");
+    rows += screen.hits();
+    QCOMPARE(rows.size(), 5);
+    for (const QVariant& value : rows) {
+      const QVariantMap row = value.toMap();
+      QCOMPARE(row.value("path").toString(), QString("/media/al/A"));
+      library_->showAll();
+      screen.open(row.value("path").toString(), row.value("query"));
+      QCOMPARE(screen.page(), QString("folder"));
+      QVERIFY(screen.folderModel());
+    }
+  }
+
   void theSearchTrimsItsTextAndKindsOpenOrSearch() {
     shelve("/media/al/A", {collectionOf("drone", "Drone", {"1.mp4", "2.mp4"}),
                            collectionOf("food", "Food", {"f.jpg"})});
@@ -270,6 +289,88 @@ class LibraryViewsTest : public QObject {
       QTest::keySequence(&window, QKeySequence("Ctrl+["));
       QVERIFY(!library_->folder());
     }
+  }
+
+  void tabFromTheOverviewsSearchReachesItsClearButton() {
+    shelve("/media/al/A", {collectionOf("drone", "Drone", {"d1.mp4"})});
+    makeLibrary({sortOf({"/media/al/A"}, {"A"}, "Summer")});
+    QQmlEngine engine;
+    engine.addImportPath("qrc:/qt/qml");
+    engine.rootContext()->setContextProperty("testLibrary", library_.get());
+    QQmlComponent component(&engine);
+    component.setData(
+        "import QtQuick\nimport Vessik.Library\nSortedLibraryView { library: testLibrary }", {});
+    std::unique_ptr<QObject> object(component.create());
+    QVERIFY2(object, qPrintable(component.errorString()));
+    QQuickWindow window;
+    auto* view = qobject_cast<QQuickItem*>(object.get());
+    view->setParentItem(window.contentItem());
+    view->setSize({1000, 700});
+    window.resize(1000, 700);
+    window.show();
+    window.requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTest::keySequence(&window, QKeySequence("Ctrl+F"));
+    for (const char c : {'d', 'r', 'o'}) QTest::keyClick(&window, c);
+    QCOMPARE(library_->query(), std::string("dro"));
+    QTest::keyClick(&window, Qt::Key_Tab);
+    QVERIFY(window.activeFocusItem());
+    QCOMPARE(window.activeFocusItem()->objectName(), QString("clearSearch"));
+    QTest::keyClick(&window, Qt::Key_Space);
+    QCOMPARE(library_->query(), std::string());
+  }
+
+  void unpluggingTheDriveOfTheOpenFolderPageTurnsItIntoTheAwayPage() {
+    shelve("/media/al/A", {collectionOf("drone", "Drone", {"d1.mp4", "d2.mp4"}),
+                           collectionOf("food", "Food", {"f.jpg"})});
+    makeLibrary({sortOf({"/media/al/A"}, {"A"}, "Summer")});
+    QQmlEngine engine;
+    engine.addImportPath("qrc:/qt/qml");
+    engine.rootContext()->setContextProperty("testLibrary", library_.get());
+    QQmlComponent component(&engine);
+    component.setData(
+        "import QtQuick\nimport Vessik.Library\nSortedLibraryView { library: testLibrary }", {});
+    std::unique_ptr<QObject> object(component.create());
+    QVERIFY2(object, qPrintable(component.errorString()));
+    QQuickWindow window;
+    auto* view = qobject_cast<QQuickItem*>(object.get());
+    view->setParentItem(window.contentItem());
+    view->setSize({1000, 700});
+    window.resize(1000, 700);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto* screen = view->property("screen").value<LibraryScreen*>();
+    library_->open("/media/al/A");
+    QCOMPARE(screen->page(), QString("folder"));
+    QVERIFY(screen->folderModel());
+    // Some files checked and a search typed: the page's model is in use when it goes.
+    screen->folderModel()->setProperty("query", "dr");
+    (void)window.grabWindow();
+
+    // The library drops the model the page is bound to, once the page has let go of it.
+    QObject* gone = screen->folderModel();
+    QString pageWhenGone;
+    QObject* boundWhenGone = gone;
+    connect(gone, &QObject::destroyed, this, [&] {
+      pageWhenGone = screen->page();
+      boundWhenGone = screen->folderModel();
+    });
+    present_.erase("/media/al/A");
+    library_->volumesChanged();
+    QCOMPARE(pageWhenGone, QString("away"));
+    QCOMPARE(boundWhenGone, nullptr);
+    QCOMPARE(screen->page(), QString("away"));
+    QVERIFY(!screen->folderModel());
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    (void)window.grabWindow();
+
+    // Back again: a new model, the page whole.
+    present_.insert("/media/al/A");
+    library_->volumesChanged();
+    QCOMPARE(screen->page(), QString("folder"));
+    QVERIFY(screen->folderModel());
+    (void)window.grabWindow();
   }
 
   void awayPicturesAreGreyAndTheCacheAnswersAtOnce() {

@@ -345,8 +345,8 @@ class OnboardingModelTest : public QObject {
     OnboardingModel& m = *f.model;
     f.volumes = {volumeAt("/", false, true, true)};
     m.allowVolumes();
+    f.runListings();  // the probe finds nothing worth listing and reads nothing
     QCOMPARE(m.volumeAccess(), AccessState::onFirstCard);
-    QVERIFY(f.queued.empty());  // nothing listed, nothing asked
     const QString toast =
         "Nothing's plugged in yet. The system will ask when your first card goes in.";
     QCOMPARE(m.toast(), toast);
@@ -357,6 +357,7 @@ class OnboardingModelTest : public QObject {
 
     // A toast that replaced it in the meantime stays.
     m.allowVolumes();
+    f.runListings();
     m.show({m.step(), m.rung(), m.volumeAccess(), m.notifications(), "Something else", {}});
     f.clock.advance(3);
     QCOMPARE(m.toast(), QString("Something else"));

@@ -144,6 +144,16 @@ class OnboardingStepsTest : public QObject {
     QCOMPARE(cameraChoices().back().id, std::string("other"));
   }
 
+  void tabReachesTheCameraCardsAndSpacePicksThem() {
+    const QString none = R"({"step":"cameras","setup":{"cameras":[]}})";
+    const Shot first = step(none, {"--key", "Tab", "--key", "Tab", "--key", "Space"});
+    QCOMPARE(first.setup()["cameras"].toArray(), QJsonArray{"gopro"});
+    const Shot second =
+        step(none, {"--key", "Tab", "--key", "Tab", "--key", "Tab", "--key", "Space"});
+    QCOMPARE(second.setup()["cameras"].toArray(),
+             QJsonArray{QString::fromStdString(cameraChoices().at(1).id)});
+  }
+
   void suitUpKeysArrowsAndSwatches_data() {
     QTest::addColumn<QStringList>("input");
     QTest::addColumn<QString>("focusedRow");

@@ -123,11 +123,13 @@ class OnboardingViewsTest : public QObject {
   void aToastMovesNoLayoutAndReduceMotionShowsNoInBetweenFrame() {
     // Everything above the toast is drawn as it is without it.
     const QImage plain = snapshot(R"({"step":"access"})").image();
-    const QImage toast =
-        snapshot(R"({"step":"access","toast":"Nothing's plugged in yet."})").image();
+    const Shot toastShot = snapshot(R"({"step":"access","toast":"Nothing's plugged in yet."})");
+    const QImage toast = toastShot.image();
     QVERIFY(!plain.isNull() && plain.size() == toast.size());
     QCOMPARE(toast.copy(0, 0, 1100, 640), plain.copy(0, 0, 1100, 640));
     QVERIFY(toast != plain);
+    // A view made while the toast is up shows its words, not an empty pill.
+    QVERIFY2(toastShot.has("a11y: Nothing\x27s plugged in yet."), qPrintable(toastShot.out));
 
     // Right after a step change (the kit's clock held), reduce motion shows the settled frame.
     const QStringList toAccess{"--key", "Return", "--key", "Return"};

@@ -4,6 +4,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <QDir>
+#include <QGuiApplication>
 #include <QJsonDocument>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -172,6 +173,17 @@ class SettingsFixture : public QObject {
   Q_INVOKABLE void unplug(const QString& label) {
     world_->disks->unplug(label.toStdString());
     world_->volumes->refresh();
+  }
+  /// What the held brain set-up was asked: "startDownload()", "openOllama()"…
+  Q_INVOKABLE QStringList brainCalls() const {
+    QStringList calls;
+    for (const std::string& call : world_->brain->heldCalls())
+      calls << QString::fromStdString(call);
+    return calls;
+  }
+  /// The app comes to the front again, as the system tells it.
+  Q_INVOKABLE void activate() {
+    emit qGuiApp->applicationStateChanged(QGuiApplication::applicationState());
   }
   Q_INVOKABLE QStringList logs() const { return logs_; }
   Q_INVOKABLE QStringList opened() const { return opened_; }

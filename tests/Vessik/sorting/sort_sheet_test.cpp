@@ -1,13 +1,24 @@
 // The sort sheet drawn by vessik-snapshot over a stand-in sorter: every scene in both
 // appearances, the body and buttons by state, its keys, the plan rows' renames and the split
 // question's answers.
+#include <QtQml/qqmlextensionplugin.h>
+
 #include <QFile>
+#include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QTemporaryDir>
 
+#include "Vessik/look/qml/appearance.hpp"
 #include "app_test.hpp"
+
+Q_IMPORT_QML_PLUGIN(Vessik_LookPlugin)
+Q_IMPORT_QML_PLUGIN(Vessik_SortingPlugin)
 
 namespace {
 
@@ -139,7 +150,11 @@ class SortSheetTest : public QObject {
         {"failed.json",
          {"a11y: There are no photos or clips in Summer 2025.", "a11y: Done"},
          {"a11y: Stop"}},
-        {"idle.json", {"a11y: Done"}, {"a11y: Stop", "a11y: Keep working", "a11y: VESSIK"}},
+        {"idle.json",
+         {"a11y: Done",
+          "a11y: Vessik looks inside each photo and clip on this computer and "
+          "groups them by what's in them. Nothing in the folder moves."},
+         {"a11y: Stop", "a11y: Keep working", "a11y: VESSIK"}},
     };
     for (const Case& c : cases) {
       const Drawn drawn = draw("sort-sheet", fixture(c.fixture));
@@ -152,6 +167,63 @@ class SortSheetTest : public QObject {
                                      : !hasLineStarting(drawn, line),
                  qPrintable(c.fixture + ": " + line));
     }
+  }
+
+  void theBodyCrossFadesWhileTheSheetWidensToThePlan() {
+    const auto sorterOfFile = [](const QString& name) {
+      QFile file(fixture(name));
+      if (!file.open(QIODevice::ReadOnly)) return QVariantMap();
+      return QJsonDocument::fromJson(file.readAll())
+          .object()
+          .value("sorter")
+          .toObject()
+          .toVariantMap();
+    };
+    for (const bool reduced : {false, true}) {
+      // The first state is shown at once; only the change to the plan is watched.
+      vessik::app::ReduceMotionSingleton::instance()->setOn(true);
+      QQmlEngine engine;
+      engine.addImportPath("qrc:/qt/qml");
+      QQmlComponent component(&engine);
+      component.setData(
+          "import QtQuick\nimport Vessik.Sorting\nItem {\n"
+          "  property alias sorter: fake\n"
+          "  FakeHubBoard { id: board }\n"
+          "  FakeFolderSorter { id: fake; hub: board }\n"
+          "  FolderSortSheet { objectName: \"sheet\"; sorter: fake;"
+          " width: implicitWidth; height: implicitHeight }\n}",
+          QUrl("qrc:/cross_fade_test.qml"));
+      std::unique_ptr<QObject> root(component.create());
+      QVERIFY2(root, qPrintable(component.errorString()));
+      QObject* sorter = root->property("sorter").value<QObject*>();
+      sorter->setProperty("fixture", sorterOfFile("looking.json"));
+      QQuickWindow window;
+      auto* item = qobject_cast<QQuickItem*>(root.get());
+      item->setParentItem(window.contentItem());
+      window.resize(1100, 800);
+      window.show();
+      QCoreApplication::processEvents();
+      auto* sheet = item->findChild<QQuickItem*>("sheet");
+      auto* working = sheet->findChild<QQuickItem*>("working");
+      auto* plan = sheet->findChild<QQuickItem*>("plan");
+      QVERIFY(working->isVisible() && !plan->isVisible());
+      vessik::app::ReduceMotionSingleton::instance()->setOn(reduced);
+
+      sorter->setProperty("fixture", sorterOfFile("planning.json"));
+      if (reduced) {
+        // Without motion the plan replaces the board at once.
+        QVERIFY(!working->isVisible());
+        QCOMPARE(plan->opacity(), 1.0);
+      } else {
+        // Right after the change the board is still there, setting out to fade while the plan
+        // comes in from nothing and the sheet is still narrower than the plan's width.
+        QVERIFY(working->isVisible());
+        QCOMPARE(working->opacity(), 1.0);
+        QCOMPARE(plan->opacity(), 0.0);
+        QVERIFY(sheet->width() < 1080);
+      }
+    }
+    vessik::app::ReduceMotionSingleton::instance()->setOn(false);
   }
 
   void keysAndButtonsCallTheSorter() {
@@ -251,5 +323,13 @@ class SortSheetTest : public QObject {
   }
 };
 
-VESSIK_APP_TEST_MAIN(SortSheetTest)
+// A GUI application: one test draws the sheet in this process.
+int main(int argc, char** argv) {
+  QTemporaryDir home;
+  qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+  qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
+  QGuiApplication app(argc, argv);
+  SortSheetTest test;
+  return QTest::qExec(&test, argc, argv);
+}
 #include "sort_sheet_test.moc"

@@ -57,6 +57,14 @@ TEST_F(SheetWords, ProgressTitleAndTrainFollowTheState) {
   }
 }
 
+TEST_F(SheetWords, LeadNamesTheFolderOrSaysTheFolderWhenThereIsNone) {
+  const std::string start =
+      "Vessik looks inside each photo and clip on this computer and groups them by what's in "
+      "them. Nothing in ";
+  EXPECT_EQ(sortSheetLead("Trip 2024"), start + "Trip 2024 moves.");
+  EXPECT_EQ(sortSheetLead(""), start + "the folder moves.");
+}
+
 TEST_F(SheetWords, ICloudNoteBeginsWithASpaceAndAgreesWithItsCount) {
   EXPECT_EQ(iCloudNote(0), "");
   EXPECT_EQ(iCloudNote(1), " 1 is only in iCloud, so Vessik left it alone.");

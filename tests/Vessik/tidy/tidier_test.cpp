@@ -54,6 +54,66 @@ class TidierTest : public QObject {
     QCOMPARE(b.jobs, (std::vector<QString>{"scan", "plan"}));
   }
 
+  void theFolderDialogAsksToTidyAndACancelChangesNothing() {
+    Bench b;
+    const fs::path a = b.photos("A", {{"a1.jpg", 0}});
+    b.tidier->chooseFolder();
+    QCOMPARE(b.desktop->asked.size(), std::size_t{1});
+    QCOMPARE(b.desktop->asked[0].accept, std::string("Tidy"));
+    QCOMPARE(b.desktop->asked[0].message,
+             std::string("Pick a drive or folder. Vessik looks first and shows you the plan. "
+                         "Nothing moves until you say so."));
+    QVERIFY(b.desktop->asked[0].start);  // no removable root here: the home folder
+    QCOMPARE(b.state().stage, TidyStage::idle);
+    QVERIFY(!b.state().source);
+    QVERIFY(b.jobs.empty());
+
+    b.desktop->answer = a;
+    b.tidier->chooseFolder();
+    QCOMPARE(b.state().stage, TidyStage::checkIn);
+    QCOMPARE(*b.state().source, a);
+    QVERIFY(b.settle());
+  }
+
+  void theTargetDialogProposesTheTidiedFolderAndAChoiceReplans() {
+    Bench b;
+    const fs::path a = b.photos("A", {{"a1.jpg", 0}, {"a2.jpg", 1}});
+    b.tidier->chooseTarget();  // no folder yet: nothing to ask
+    QVERIFY(b.desktop->asked.empty());
+    b.tidier->checkIn(a);
+    QVERIFY(b.settle());
+    QCOMPARE(b.state().stage, TidyStage::plan);
+    const auto plan = b.state().plan;
+    const int generation = b.tidier->planGeneration();
+
+    // Cancelled: the proposal was "<source> tidied" beside the source; nothing changes.
+    b.tidier->chooseTarget();
+    QCOMPARE(b.desktop->asked.size(), std::size_t{1});
+    const Desktop::FolderQuestion& asked = b.desktop->asked[0];
+    QCOMPARE(asked.accept, std::string("Use This Folder"));
+    QCOMPARE(asked.message, std::string("Where should the tidy copy go? Vessik makes this folder "
+                                        "and copies into it."));
+    QCOMPARE(asked.name, std::string("A tidied"));
+    QCOMPARE(*asked.start, a.parent_path());
+    QCOMPARE(*b.state().target, b.folders.path("A tidied"));
+    QCOMPARE(b.tidier->planGeneration(), generation);
+    QVERIFY(b.state().plan == plan);
+    QCOMPARE(b.jobs, (std::vector<QString>{"scan", "plan"}));
+
+    // Chosen: the copy goes there and the plan is made again for it.
+    const fs::path elsewhere = b.folders.path("Elsewhere");
+    b.desktop->answer = elsewhere;
+    b.tidier->chooseTarget();
+    QCOMPARE(*b.state().target, elsewhere);
+    QVERIFY(b.settle());
+    QVERIFY(b.tidier->planGeneration() > generation);
+    QCOMPARE(b.jobs, (std::vector<QString>{"scan", "plan", "plan"}));
+    // The next question starts from the chosen folder.
+    b.desktop->answer.reset();
+    b.tidier->chooseTarget();
+    QCOMPARE(b.desktop->asked.back().name, std::string("Elsewhere"));
+  }
+
   void undatedFilesBlockTheCarryUntilAnswered() {
     Bench b;
     const fs::path a = b.photos("A", {{"a1.jpg", 0}, {"old.jpg", -1}});

@@ -3,11 +3,13 @@
 
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <QDir>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <QUrl>
 
 #include "tidy_fakes.hpp"
 
@@ -107,6 +109,59 @@ class TidyViewTest : public QObject {
     QCOMPARE(shown.columnWidth(1), before);
   }
 
+  void aStageChangeMovesTintsOpacitiesAndContentsWithTheWidths() {
+    const auto tint = [](const Shown& shown, int column) {
+      return Shown::named(Shown::named(shown.view, "column" + QString::number(column)), "tint");
+    };
+    const auto content = [](const Shown& shown, int column) {
+      return Shown::named(Shown::named(shown.view, "column" + QString::number(column)), "content");
+    };
+    Bench bench;
+    bench.tidier->restore(stageOf(TidyStage::checkIn));
+    Shown moving(*bench.tidier, false);
+    const double tintBefore = tint(moving, 1)->opacity();
+    QCOMPARE(tintBefore, 0.5);  // check in is the current step
+    bench.tidier->restore(stageOf(TidyStage::plan));
+    // Right after the change everything sets out from where it was.
+    QCOMPARE(tint(moving, 1)->opacity(), tintBefore);
+    QCOMPARE(tint(moving, 2)->opacity(), 0.0);
+    QCOMPARE(content(moving, 2)->opacity(), 0.0);
+
+    // Without motion everything is at its new value at once.
+    Bench still;
+    still.tidier->restore(stageOf(TidyStage::checkIn));
+    Shown jumping(*still.tidier, true);
+    still.tidier->restore(stageOf(TidyStage::plan));
+    QCOMPARE(tint(jumping, 1)->opacity(), 0.0);
+    QCOMPARE(tint(jumping, 2)->opacity(), 0.5);
+    QCOMPARE(content(jumping, 2)->opacity(), 1.0);
+  }
+
+  void atTheNarrowestWidthTheLastColumnsContentsStayInTheWindow() {
+    Bench bench;
+    bench.tidier->restore(stageOf(TidyStage::handBack));
+    Shown shown(*bench.tidier, true);
+    shown.view->setWidth(1040);
+    QCoreApplication::processEvents();
+    // The minimum widths make the row 1055.3 wide; the receipt keeps 16 points from the edge.
+    QVERIFY(shown.columnWidth(1) + shown.columnWidth(2) + shown.columnWidth(3) +
+                shown.columnWidth(4) >
+            1040);
+    QQuickItem* content = Shown::named(Shown::named(shown.view, "column4"), "content");
+    const QRectF placed = content->mapRectToItem(shown.view, content->boundingRect());
+    QVERIFY2(placed.right() <= 1040 - 16, qPrintable(QString::number(placed.right())));
+  }
+
+  void theTopBarsDotIsFivePointsAcross() {
+    Bench bench;
+    bench.tidier->restore(stageOf(TidyStage::plan));
+    Shown shown(*bench.tidier, true);
+    QQuickItem* dot = Shown::named(shown.view, "dot");
+    QVERIFY(dot && dot->isVisible());
+    QCOMPARE(dot->width(), 5.0);
+    QCOMPARE(dot->height(), 5.0);
+  }
+
   // A real copy of a few small files through the screens: the plan's go button starts it, the
   // carry screen pauses and resumes it while it runs, and the hand back follows with no Undo.
   void aRealCopyThroughTheScreens() {
@@ -143,6 +198,26 @@ class TidyViewTest : public QObject {
       if (entry.is_regular_file() && entry.path().extension() == ".jpg") ++copies;
     QCOMPARE(copies, 3);
     QVERIFY(fs::exists(shoot / "a.jpg"));
+
+    // The receipt's save panel proposes the receipt's name; a cancel writes nothing, an answer
+    // writes the receipt where the panel points.
+    auto* dialog = handBack->property("receiptDialog").value<QObject*>();
+    QVERIFY(dialog);
+    const QString name = bench.tidier->handBackView().value("receiptName").toString();
+    QCOMPARE(name, QString("Tidied Shoot.txt"));
+    const QString into = QString::fromStdString(bench.folders.path("receipts").string());
+    QDir().mkpath(into);
+    QVERIFY(QMetaObject::invokeMethod(handBack, "saveReceipt"));
+    QVERIFY(dialog->property("visible").toBool());
+    QCOMPARE(dialog->property("selectedFile").toUrl().fileName(), name);
+    QCOMPARE(dialog->property("defaultSuffix").toString(), QString("txt"));
+    QVERIFY(QMetaObject::invokeMethod(dialog, "rejected"));
+    QVERIFY(QDir(into).entryList(QDir::Files).isEmpty());
+    // The panel answers with a file URL; a space and a "#" in it survive the way back.
+    QVERIFY(QMetaObject::invokeMethod(handBack, "saveReceipt"));
+    dialog->setProperty("selectedFile", QUrl::fromLocalFile(into + "/Trip #2 receipt.txt"));
+    QVERIFY(QMetaObject::invokeMethod(dialog, "accepted"));
+    QCOMPARE(QDir(into).entryList(QDir::Files), QStringList{"Trip #2 receipt.txt"});
   }
 };
 

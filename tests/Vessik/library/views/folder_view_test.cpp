@@ -613,6 +613,64 @@ Item {
     QVERIFY(narrow.find("controls")->y() >= title->y() + title->height());
   }
 
+  void atTheWindowsMinimumNothingInTheHeaderOrTrayOverlapsOrFallsOutside() {
+    auto model = folder({.present = true, .editor = true});
+    model->click("a.jpg", false);
+    const Shown shown = show(model.get(), {739, 600});
+    settle();
+    const auto rect = [&](const QString& name) {
+      QQuickItem* item = shown.find(name);
+      return item ? item->mapRectToItem(shown.view, item->boundingRect()) : QRectF();
+    };
+    // The editor's button makes the controls too wide to share the search field's row.
+    const QRectF search = rect("searchBox");
+    const QRectF controls = rect("controls");
+    QVERIFY2(!search.intersects(controls), qPrintable(QString("search %1,%2 controls %3,%4")
+                                                          .arg(search.right())
+                                                          .arg(search.bottom())
+                                                          .arg(controls.left())
+                                                          .arg(controls.top())));
+    QVERIFY(controls.left() >= 20 && controls.right() <= 739 - 20);
+    // The tray spans the view 16 points in from each side, "Clear" inside it.
+    const QRectF tray = rect("tray");
+    QCOMPARE(tray.left(), 16.0);
+    QCOMPARE(tray.right(), 739.0 - 16);
+    QVERIFY(rect("trayClear").right() <= tray.right() - 12);
+    // On a wide window too.
+    const Shown wide = show(model.get(), {1400, 600});
+    QQuickItem* wideTray = wide.find("tray");
+    const QRectF spans = wideTray->mapRectToItem(wide.view, wideTray->boundingRect());
+    QCOMPARE(spans.left(), 16.0);
+    QCOMPARE(spans.right(), 1400.0 - 16);
+  }
+
+  void theSearchPromptIsNeverCut() {
+    setDrawsScrollContent(true);
+    auto model = folder();
+    const Shown shown = show(model.get(), {739, 600});
+    QQuickItem* prompt = shown.find("searchText");
+    QCOMPARE(text(prompt), QString("Find clips: cafe, sky, a file name"));
+    QVERIFY(!prompt->property("truncated").toBool());
+  }
+
+  void aRowsOwnButtonMovesItOpenWithTheCurveAndASearchDoesNot() {
+    ReduceMotionSingleton::instance()->setOn(false);
+    auto model = folder();
+    const Shown shown = show(model.get());
+    QQuickItem* lisbon = shown.row("trip-1");
+    QQuickItem* files = itemNamed(lisbon, "files");
+    const double collapsed = files->height();
+    QMetaObject::invokeMethod(lisbon, "toggleExpanded");
+    // Right after the press the files are still where they were: the move has begun.
+    QCOMPARE(files->height(), collapsed);
+    QVERIFY(files->clip());
+    ReduceMotionSingleton::instance()->setOn(true);
+    // With motion reduced the row jumps.
+    QMetaObject::invokeMethod(lisbon, "toggleExpanded");
+    QMetaObject::invokeMethod(lisbon, "toggleExpanded");
+    QVERIFY(files->height() > collapsed);
+  }
+
   void anAwayDriveShowsTheNoticeAndThePreviewHasNoItems() {
     auto model = folder({.present = false});
     const Shown shown = show(model.get());

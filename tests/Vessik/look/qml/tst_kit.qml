@@ -175,6 +175,28 @@ Item {
             verify(!row.children[2].selected)
         }
 
+        function test_segmentedShrinksItsSegmentsToItsWidth() {
+            const options = ["Calm", "Hype", "Just the facts"]
+            const natural = createTemporaryObject(segmented, root, { options: options })
+            const picker = createTemporaryObject(segmented, root, {
+                options: options, selection: "Just the facts", width: natural.implicitWidth - 12 })
+            waitForRendering(picker)
+            const row = picker.children[1]
+            const last = row.children[2]
+            // The padding gives way first: everything inside, no word cut.
+            verify(row.x + last.x + last.width <= picker.width - 3 + 0.5,
+                   (row.x + last.x + last.width) + " of " + picker.width)
+            verify(!last.contentItem.truncated)
+            // Far narrower: the words shorten too, still inside.
+            picker.width = 120
+            waitForRendering(picker)
+            verify(row.x + last.x + last.width <= picker.width - 3 + 0.5)
+            verify(last.contentItem.truncated)
+            // Given room, the segments keep their natural size.
+            picker.width = natural.implicitWidth + 40
+            fuzzyCompare(last.width, last.contentItem.implicitWidth + 2 * 14, 1)
+        }
+
         function test_compactPadding() {
             const wide = createTemporaryObject(segmented, root, { options: ["A"] })
             const compact = createTemporaryObject(segmented, root, { options: ["A"], compact: true })

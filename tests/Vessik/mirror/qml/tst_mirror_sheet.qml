@@ -1,5 +1,6 @@
 import QtQuick
 import QtTest
+import QtQuick.Controls
 import Vessik.Look
 import Vessik.Mirror
 
@@ -12,6 +13,7 @@ Item {
 
     Component { id: modelComponent; FakeMirrorModel {} }
     Component { id: sheetComponent; MirrorSheet { width: 780; height: 640 } }
+    Component { id: iconComponent; DriveIcon {} }
 
     readonly property var studio: ({ label: "Studio SSD", url: "/media/studio" })
     readonly property var travel: ({ label: "Travel Drive", url: "/media/travel" })
@@ -25,6 +27,28 @@ Item {
     })
     readonly property var oneSided: Object.assign({}, gaps, { missingOnA: [] })
     readonly property var words: ({ text: "Travel Drive lacks a photo.", source: "rules", rejected: [] })
+    readonly property string longLabel: "Archive of the whole family's holiday footage, 2019 to 2024"
+    // The usual compared state: both drives lack files, one of them from many folders, with a
+    // clash, the left-alone note and the assistant's words.
+    readonly property var volumes: ({ "/media/studio": { free: 1200000000000, total: 2000000000000 },
+                                      "/media/travel": { free: 40000000000, total: 1000000000000 } })
+    readonly property var usualPlan: {
+        const missing = []
+        for (let shoot = 1; shoot <= 7; ++shoot)
+            for (let i = 0; i < 2; ++i)
+                missing.push({ path: "2024/Shoot " + shoot + "/IMG_000" + i + ".jpg", size: 4200000 })
+        return Object.assign({}, gaps, {
+            missingOnA: [{ path: "Clips/C0000.mp4", size: 150000000 },
+                         { path: "Clips/C0001.mp4", size: 150000000 }],
+            missingOnB: missing, filesOnA: 1204, filesOnB: 980,
+            skippedOnA: [{ path: "$RECYCLE.BIN", bytes: 10 }],
+            clashesOnB: ["2024/Shoot 1/IMG_0000.jpg", "2024/Shoot 1/IMG_0001.jpg"]
+        })
+    }
+    readonly property var longPlan: Object.assign({}, usualPlan, {
+        a: { copy: 1, label: root.longLabel + " A", url: "file:///media/studio" },
+        b: { copy: 2, label: root.longLabel + " B", url: "file:///media/travel" }
+    })
 
     TestCase {
         name: "MirrorSheet"
@@ -94,6 +118,79 @@ Item {
             verify(!later.enabled)
             mouseClick(later)
             compare(stopping.model.calls, [])
+        }
+
+        // The sheet's middle: the one flickable in it.
+        function middleOf(item) {
+            if (item.flickableDirection !== undefined)
+                return item
+            for (let i = 0; i < item.children.length; ++i) {
+                const found = middleOf(item.children[i])
+                if (found)
+                    return found
+            }
+            return null
+        }
+        function sheetAt(item) {
+            return item.mapToItem(root, 0, 0)
+        }
+
+        function test_driveIconShowsTheDesktopsIconOrTheSymbol_data() {
+            return [
+                // The theme made by the test's main: a red folder, a blue removable drive.
+                { tag: "a folder", url: Qt.resolvedUrl("."), found: true, colour: "#ff0000" },
+                { tag: "a volume's own folder", url: "/proc", found: true, colour: "#0000ff" },
+                { tag: "no drive", url: "", found: false },
+                { tag: "a folder that is gone", url: "/nowhere/at/all", found: false },
+            ]
+        }
+        function test_driveIconShowsTheDesktopsIconOrTheSymbol(data) {
+            const icon = createTemporaryObject(iconComponent, root, { url: data.url })
+            compare(named(icon, "desktopIcon").found, data.found)
+            compare(named(icon, "driveSymbol").visible, !data.found)
+            if (!data.found)
+                return
+            const image = grabImage(icon)
+            compare(String(image.pixel(24, 24)), data.colour)
+        }
+
+        function test_longDriveLabelsKeepTheButtonsAndChooserInside() {
+            const s = sheetOver({ first: { label: root.longLabel + " A", url: "/media/studio" },
+                                  second: { label: root.longLabel + " B", url: "/media/travel" },
+                                  stage: "compared", plan: root.longPlan, volumes: root.volumes })
+            const primary = named(s.sheet, "primary")
+            verify(shown(primary), "copy button")
+            verify(sheetAt(primary).x >= 20, "copy button's left edge " + sheetAt(primary).x)
+            verify(sheetAt(primary).x + primary.width <= 760)
+            const chooser = named(s.sheet, "direction")
+            verify(shown(chooser))
+            verify(sheetAt(chooser).x + chooser.width <= 760,
+                   "chooser's right edge " + (sheetAt(chooser).x + chooser.width))
+        }
+
+        function test_theMiddleShowsItsIndicatorWhileAnythingIsBelowTheFold() {
+            const s = sheetOver({ stage: "compared", plan: root.usualPlan, explanation: root.words,
+                                  volumes: root.volumes })
+            const indicator = middleOf(s.sheet).ScrollBar.vertical
+            verify(indicator.size < 1, "the compared sheet overflows: " + indicator.size)
+            compare(indicator.policy, ScrollBar.AlwaysOn)
+            const picking = sheetOver({ stage: "pick" })
+            const none = middleOf(picking.sheet).ScrollBar.vertical
+            verify(none.policy !== ScrollBar.AlwaysOn)
+        }
+
+        function test_theMascotsHeadIsRoundAndTheGoldIsTheAppearancesInk() {
+            Appearance.dark = false
+            const s = sheetOver({ stage: "compared", plan: root.gaps, explanation: root.words })
+            const note = named(s.sheet, "assistantNote")
+            const image = grabImage(s.sheet)
+            const at = sheetAt(note)
+            // The corner of the 32-point head shows the sheet, not the head's fill.
+            compare(String(image.pixel(at.x + 1, at.y + 1)), String(Colors.canvas))
+            verify(String(image.pixel(at.x + 16, at.y + 16)) !== String(Colors.canvas))
+            const arrow = named(s.sheet, "arrowTint")
+            verify(arrow)
+            compare(String(arrow.color), "#806a40")
         }
 
         function test_pickingADriveWritesItThenResets() {

@@ -163,7 +163,64 @@ Item {
             compare(fixture.setupWrites(), writes)
         }
 
+        function test_theSetUpButtonsAskTheHeldSetUp_data() {
+            return [
+                { tag: "download", state: "needsDownload", title: "Download", call: "startDownload()" },
+                { tag: "open Ollama", state: { ollamaMissing: { installed: true } },
+                  title: "Open Ollama", call: "openOllama()" },
+            ]
+        }
+        function test_theSetUpButtonsAskTheHeldSetUp(data) {
+            const view = makeView({ setup: { brain: "ollama" }, brain: { state: data.state } }, "brain")
+            const button = findChild(view, "brainSetupButton")
+            compare(button.text, data.title)
+            verify(button.visible)
+            mouseClick(button)
+            compare(fixture.brainCalls().filter(c => c !== "check()"), [data.call])
+        }
+
+        function test_fourCardsKeepTheirTitlesInside() {
+            const view = makeView({ brain: { state: "appleReady", ollamaModel: "llama3.2:3b" } }, "brain")
+            const row = findChild(view, "brainCards")
+            let cards = 0
+            for (let i = 0; i < row.children.length; ++i) {
+                const card = row.children[i]
+                const title = findChild(card, "cardTitle")
+                if (!title)
+                    continue
+                ++cards
+                const right = title.mapToItem(card, 0, 0).x + title.contentWidth
+                verify(right <= card.width - 16, card.objectName + ": " + right + " of " + card.width)
+            }
+            compare(cards, 3)  // and the key card: four side by side
+        }
+
         // --- Privacy ---
+
+        function test_thePanesButtonsAreTheFullSize() {
+            for (const probe of ["unknown", "denied", "onFirstCard"]) {
+                const view = makeView({ probe: probe }, "privacy")
+                fixture.answerLooks()
+                const name = probe === "denied" ? "openSettingsButton"
+                           : probe === "onFirstCard" ? "checkAgainButton" : "allowButton"
+                const button = findChild(view, name)
+                tryCompare(button, "visible", true)
+                verify(!button.small, name)
+                compare(button.height, 44)
+            }
+        }
+
+        function test_comingBackToTheAppLooksAgain() {
+            const view = makeView({ probe: "denied" }, "privacy")
+            compare(fixture.looks, 1)
+            fixture.answerLooks()
+            tryCompare(findChild(view, "cardsRow"), "detail", view.settings.privacyLine("denied", false))
+            compare(fixture.looks, 0)
+            fixture.activate()
+            compare(fixture.looks, 1)  // asked again, not yet answered
+            fixture.answerLooks()
+            compare(fixture.looks, 0)
+        }
 
         function test_theFirstLookShowsCheckingUntilItAnswers() {
             const view = makeView({ probe: "onFirstCard" }, "privacy")
@@ -250,6 +307,49 @@ Item {
             compare(p.copies.rows[1].fullness, undefined)
         }
 
+        function test_theChangeMenuPicksADriveThisComputerOrAFolder() {
+            const view = makeView({ drives: [{ label: "T7", uuid: "UUID-7" }] }, "copies")
+            const menu = findChild(view, "copyRow1").changeMenu
+            menu.popup()
+            compare(menu.itemAt(0).text, "T7 (500 GB free)")
+            menu.itemAt(0).triggered()
+            compare(fixture.runsJson().copies[0].volumeUUID, "UUID-7")
+            compare(menu.itemAt(1).text, pane(view).copies.computer)
+            menu.itemAt(1).triggered()
+            compare(pane(view).copies.rows[0].name, "This computer")
+
+            // "Choose a folder…" goes through the view's folder panel; its answer is the copy.
+            let answer = null
+            view.chooseFolder = function (done) { answer = done }
+            compare(menu.itemAt(3).text, "Choose a folder…")
+            menu.itemAt(3).triggered()
+            verify(answer !== null)
+            const picked = fixture.folder("home/Picked")
+            answer("file://" + picked)
+            compare(fixture.runsJson().copies[0].path, picked)
+            menu.close()
+        }
+
+        function test_theFolderPanelAnswersOnlyWhenAFolderIsChosen() {
+            const view = makeView({}, "copies")
+            const dialog = findChild(view, "folderDialog")
+            verify(dialog)
+            let chosen = []
+            view.chooseFolder(function (url) { chosen.push(String(url)) })
+            compare(dialog.acceptLabel, "Use this folder")
+            dialog.reject()
+            compare(chosen, [])
+            const folder = fixture.folder("home/There")
+            view.chooseFolder(function (url) { chosen.push(String(url)) })
+            dialog.selectedFolder = "file://" + folder
+            dialog.accept()
+            compare(chosen, ["file://" + folder])
+            // A later cancel sends nothing to the earlier asker.
+            view.chooseFolder(function (url) { chosen.push("again") })
+            dialog.reject()
+            compare(chosen.length, 1)
+        }
+
         function test_theSameDriveWarning() {
             const view = makeView({ history: { copies: [
                 { label: "A", path: "$ROOT/home/A" }, { label: "B", path: "$ROOT/home/B" } ] } },
@@ -293,6 +393,25 @@ Item {
             compare(findChild(view, "prefixField").text, "GPX")
             findChild(view, "editButton_k2").clicked()  // "Done"
             compare(pane(view).editing, "")
+        }
+
+        function test_theOpenEditorKeepsInsideTheTablesOutline() {
+            const view = makeView({ history: { cameras: [
+                camera("k1", "gopro", "Hero", "", "{yyyy}/{yyyy}-{mm}-{dd}"),
+                camera("k2", "gopro", "Body", "", "{yyyy}/{yyyy}-{mm}-{dd}") ] } }, "cameras")
+            mouseClick(findChild(view, "editButton_k2"))  // the last row's: the table's bottom
+            const table = findChild(view, "cameraTable")
+            const editor = findChild(view, "cameraEditor")
+            const image = grabImage(view)
+            const corner = table.mapToItem(view, 0, 0)
+            const at = editor.mapToItem(view, 0, editor.height / 2)
+            const row = findChild(view, "cameraRow_k1")
+            const rowAt = row.mapToItem(view, 0, row.height / 2)
+            // The outline's left edge is drawn the same beside the editor as beside a row.
+            compare(String(image.pixel(corner.x, at.y)), String(image.pixel(corner.x, rowAt.y)))
+            // The table's bottom corner stays round: its very corner shows the pane behind.
+            compare(String(image.pixel(corner.x + 1, corner.y + table.height - 2)),
+                    String(image.pixel(corner.x - 4, corner.y + table.height - 2)))
         }
 
         function test_editorWritesThroughTheStoreByKey() {
