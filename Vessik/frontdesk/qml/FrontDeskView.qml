@@ -155,10 +155,7 @@ Item {
                             Accessible.role: view.drawsScrollContent ? Accessible.Grouping
                                                                      : Accessible.Pane
                             Accessible.name: view.drawsScrollContent ? "" : "Front desk"
-                            ScrollBar.vertical: ScrollBar {
-                                policy: view.drawsScrollContent ? ScrollBar.AlwaysOff
-                                                                : ScrollBar.AsNeeded
-                            }
+                            ScrollBar.vertical: deskBar
                             // Made while the screen has a desk, so nothing reads a desk that
                             // is gone.
                             Loader {
@@ -172,13 +169,26 @@ Item {
                                     Column {
                                         width: parent.width
                                         spacing: 8
+                                        // A new line fades in over the quick ease: `changes`
+                                        // counts the lines, and the eased count lags it by one
+                                        // until the ease is done.
                                         Text {
+                                            id: deskLine
                                             objectName: "deskLine"
+                                            property int changes: 0
                                             width: parent.width
                                             text: view.desk.line ? view.desk.line : " "
                                             font: Type.bigTitle
                                             color: Colors.ink
                                             wrapMode: Text.Wrap
+                                            opacity: Math.max(0, Math.min(1, 1 - (changes
+                                                                          - lineIn.value)))
+                                            onTextChanged: changes += 1
+                                            EasedNumber {
+                                                id: lineIn
+                                                motion: "hoverEase"
+                                                target: deskLine.changes
+                                            }
                                         }
                                         Text {
                                             objectName: "deskSub"
@@ -215,13 +225,25 @@ Item {
                                 }
                             }
                         }
+                        // Beside the column, in the margin, so it never covers a panel.
+                        VessikScrollBar {
+                            id: deskBar
+                            objectName: "deskScrollBar"
+                            x: parent.width + 8
+                            height: parent.height
+                            orientation: Qt.Vertical
+                            policy: view.drawsScrollContent ? ScrollBar.AlwaysOff
+                                                            : ScrollBar.AsNeeded
+                        }
                     }
                 }
             }
         }
     }
 
-    // The history popover under its button; Escape or a click outside closes it.
+    // The history popover under its button; Escape or a click outside closes it. It stays inside
+    // the window: when the twelve strips are taller than the room below the button, the popover
+    // ends 12 points above the window's edge and the list scrolls, with its bar showing.
     Popup {
         id: history
         objectName: "historyPopup"
@@ -230,6 +252,7 @@ Item {
         x: historyButton.width - width
         width: 360
         padding: 16
+        margins: 12
         onClosed: view.showHistory = false
         background: RoundedBox {
             radius: 10
@@ -237,8 +260,31 @@ Item {
             borderColor: Colors.hairline
             borderWidth: 1
         }
-        contentItem: HistoryList {
-            runs: view.desk.runs || []
+        contentItem: Flickable {
+            objectName: "historyScroll"
+            implicitWidth: historyList.implicitWidth
+            implicitHeight: historyList.implicitHeight
+            contentWidth: width
+            contentHeight: historyList.implicitHeight
+            boundsBehavior: Flickable.StopAtBounds
+            interactive: contentHeight > height
+            clip: interactive
+            ScrollBar.vertical: historyBar
+            HistoryList {
+                id: historyList
+                width: parent.width
+                runs: view.desk.runs || []
+            }
+            // In the popover's padding, beside the strips.
+            VessikScrollBar {
+                id: historyBar
+                objectName: "historyScrollBar"
+                parent: history.background
+                x: parent.width - 14
+                y: history.topPadding
+                height: parent.height - history.topPadding - history.bottomPadding
+                orientation: Qt.Vertical
+            }
         }
     }
 

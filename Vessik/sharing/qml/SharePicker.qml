@@ -58,12 +58,12 @@ Item {
         menu.popup(picker, 0, picker.height)
     }
 
-    Menu {
+    VessikMenu {
         id: menu
         objectName: "shareMenu"
         Instantiator {
             model: picker.entries
-            delegate: MenuItem {
+            delegate: VessikMenuItem {
                 id: entryItem
                 required property var modelData
                 objectName: "shareEntry"
