@@ -84,6 +84,7 @@ Column {
             id: sortRow
             spacing: 6
             Symbol {
+                objectName: "sortSymbol"
                 name: "square.grid.3x2"
                 size: 13
                 color: Colors.ink

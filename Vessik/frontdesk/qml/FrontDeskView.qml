@@ -183,7 +183,9 @@ Item {
                                             wrapMode: Text.Wrap
                                             opacity: Math.max(0, Math.min(1, 1 - (changes
                                                                           - lineIn.value)))
-                                            onTextChanged: changes += 1
+                                            property bool built: false
+                                            Component.onCompleted: built = true
+                                            onTextChanged: if (built) changes += 1
                                             EasedNumber {
                                                 id: lineIn
                                                 motion: "hoverEase"
@@ -253,6 +255,10 @@ Item {
         width: 360
         padding: 16
         margins: 12
+        // From under the button down to 12 above the screen's edge (the header stays at its top).
+        readonly property real room: view.height
+                                     - historyButton.mapToItem(view, 0, historyButton.height).y
+                                     - 6 - 12
         onClosed: view.showHistory = false
         background: RoundedBox {
             radius: 10
@@ -263,7 +269,9 @@ Item {
         contentItem: Flickable {
             objectName: "historyScroll"
             implicitWidth: historyList.implicitWidth
-            implicitHeight: historyList.implicitHeight
+            implicitHeight: Math.min(historyList.implicitHeight,
+                                     Math.max(120, history.room - history.topPadding
+                                                   - history.bottomPadding))
             contentWidth: width
             contentHeight: historyList.implicitHeight
             boundsBehavior: Flickable.StopAtBounds

@@ -27,12 +27,18 @@ Item {
                                        : tone === "bad" ? Colors.badRed : Colors.lineStrong
     readonly property bool showsBadge: !dashed && (tone === "ok" || tone === "warn" || tone === "bad")
 
-    // The rail's fill eases linearly over 0.1 s.
+    // The rail's fill eases linearly over 0.1 s; once there it reads no time, so a still tile
+    // does not keep the clock ticking.
     property real fillFrom: fraction
     property real fillTo: fraction
     property real fillStart: 0
-    readonly property real fill: fillFrom + (fillTo - fillFrom)
-                                 * Math.min(1, Math.max(0, (Clock.now - fillStart) / 0.1))
+    readonly property real fill: fillFrom === fillTo ? fillTo
+                                 : fillFrom + (fillTo - fillFrom)
+                                   * Math.min(1, Math.max(0, (Clock.now - fillStart) / 0.1))
+    onFillChanged: {
+        if (fillFrom !== fillTo && Clock.now - fillStart >= 0.1)
+            Qt.callLater(() => { tile.fillFrom = tile.fillTo })
+    }
     property bool built: false
     Component.onCompleted: built = true
     onFractionChanged: {
@@ -43,6 +49,9 @@ Item {
         fillStart = Clock.now
     }
 
+    // A narrow tile (a waiting column) leaves out the drive's frame and lets the name take two
+    // lines, so a name like "This computer" is read whole, not cut to its first letters.
+    readonly property bool compact: width < 200
     implicitWidth: 220
     implicitHeight: column.implicitHeight
     opacity: dashed ? 0.9 : 1
@@ -82,6 +91,7 @@ Item {
 
                 RoundedBox {
                     id: driveFrame
+                    visible: !tile.compact
                     width: 40
                     height: 40
                     radius: 8
@@ -96,11 +106,13 @@ Item {
                 }
                 Column {
                     id: texts
-                    width: row.width - 40 - mark.width - 2 * row.spacing
+                    width: row.width - (tile.compact ? 0 : 40 + row.spacing) - mark.width
+                           - row.spacing
                     spacing: 2
                     anchors.verticalCenter: parent.verticalCenter
 
                     Text {
+                        objectName: "label"
                         width: parent.width
                         text: tile.stringOf("label")
                         textFormat: Text.PlainText
@@ -109,8 +121,9 @@ Item {
                         font.letterSpacing: Type.rowTitle.letterSpacing
                         font.weight: Font.DemiBold
                         color: Colors.ink
+                        wrapMode: tile.compact ? Text.Wrap : Text.NoWrap
                         elide: Text.ElideRight
-                        maximumLineCount: 1
+                        maximumLineCount: tile.compact ? 2 : 1
                     }
                     Text {
                         id: metaText
