@@ -49,9 +49,19 @@ Item {
         fillStart = Clock.now
     }
 
-    // A narrow tile (a waiting column) leaves out the drive's frame and lets the name take two
-    // lines, so a name like "This computer" is read whole, not cut to its first letters.
-    readonly property bool compact: width < 200
+    // A tile too narrow for its name beside the drive's frame (a waiting column, a long name)
+    // leaves the frame out and lets the name take two lines, so a name like "This computer" is
+    // read whole, not cut to its first letters.
+    readonly property bool compact: labelMetrics.advanceWidth
+                                    > width - 32 - 40 - 2 * 12 - (showsBadge ? 16 : 8)
+    TextMetrics {
+        id: labelMetrics
+        font.family: Type.rowTitle.family
+        font.pixelSize: Type.rowTitle.pixelSize
+        font.letterSpacing: Type.rowTitle.letterSpacing
+        font.weight: Font.DemiBold
+        text: tile.stringOf("label")
+    }
     implicitWidth: 220
     implicitHeight: column.implicitHeight
     opacity: dashed ? 0.9 : 1
