@@ -64,6 +64,7 @@ Column {
         clip: true
         ScrollBar.vertical: VessikScrollBar {
             id: foldersBar
+            objectName: "landedScrollBar"
             policy: ScrollBar.AlwaysOn
         }
         Loader {
