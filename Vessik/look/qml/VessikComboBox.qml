@@ -11,12 +11,23 @@ T.ComboBox {
     leftPadding: 12
     rightPadding: 12 + 14 + 8
     hoverEnabled: true
-    implicitContentWidthPolicy: T.ComboBox.WidestText
-    implicitWidth: implicitContentWidth + leftPadding + rightPadding
+    // As wide as its widest choice, so choosing one never changes its size.
+    readonly property real widestChoice: {
+        let widest = metrics.advanceWidth(displayText)
+        const choices = Array.isArray(model) ? model : []
+        for (const choice of choices)
+            widest = Math.max(widest, metrics.advanceWidth(String(choice)))
+        return Math.ceil(widest)
+    }
+    implicitWidth: widestChoice + leftPadding + rightPadding
     implicitHeight: 34
     opacity: enabled ? (pressed ? 0.85 : 1) : 0.4
     Accessible.role: Accessible.ComboBox
 
+    FontMetrics {
+        id: metrics
+        font: box.font
+    }
     EasedColor {
         id: fill
         target: box.hovered || box.popup.visible ? Colors.surfaceHover : Colors.surfaceRaised

@@ -16,6 +16,7 @@ Item {
         VessikComboBox { model: ["By month", "By day", "By camera"] }
     }
     Component { id: buttonComponent; StyledButton { text: "Go" } }
+    TextMetrics { id: widest; font: Type.small; text: "By camera" }
 
     TestCase {
         name: "Controls"
@@ -72,6 +73,8 @@ Item {
             let chosen = -1
             combo.activated.connect(i => chosen = i)
             compare(combo.displayText, "By month")
+            // As wide as its widest choice, whichever is chosen.
+            verify(combo.width >= widest.advanceWidth + combo.leftPadding + combo.rightPadding)
             mouseClick(combo)
             tryVerify(() => combo.popup.opened)
             const list = combo.popup.contentItem
