@@ -321,12 +321,28 @@ Item {
             }
         }
     }
-    // The popups follow the flags; a popup closed by Escape or a click outside clears its flag.
-    onShowHistoryChanged: showHistory ? history.open() : history.close()
+    // The popups follow the flags; a popup closed by Escape or a click outside clears its flag. A
+    // flag set before the screen is in a window opens its popup once it is.
+    readonly property var shownIn: Window.window
+    onShownInChanged: {
+        if (shownIn && showHistory)
+            history.open()
+        if (shownIn && showMirror)
+            mirrorPopup.open()
+    }
+    onShowHistoryChanged: {
+        if (!showHistory)
+            history.close()
+        else if (shownIn)
+            history.open()
+    }
     onShowMirrorChanged: {
         if (desk.mirror)
             desk.mirror.shown = showMirror
-        showMirror ? mirrorPopup.open() : mirrorPopup.close()
+        if (!showMirror)
+            mirrorPopup.close()
+        else if (shownIn)
+            mirrorPopup.open()
     }
 
     function closeFolderSort() {
