@@ -653,6 +653,11 @@ const QHash<QString, Drawer>& table() {
          for (double x : {3.5, 13.5})
            for (double y : {3.5, 13.5}) d.line(rounded({x, y, 7, 7}, 1.5));
        }},
+      {"square.grid.3x2",
+       [](Pen& d) {
+         for (double x : {2.5, 9.5, 16.5})
+           for (double y : {5.5, 12.5}) d.line(rounded({x, y, 5, 5}, 1.2));
+       }},
       {"mappin.and.ellipse",
        [](Pen& d) {
          QPainterPath pin;

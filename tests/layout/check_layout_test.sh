@@ -78,6 +78,17 @@ expect fail engine/CMakeLists.txt 'target_link_libraries(vessik_engine PRIVATE Q
 expect fail engine/gadgets/gadget.hpp '#include "engine/core/text.hpp"' \
   'engine/gadgets has no place in the layout'
 
+# Stock controls: refused in the views, allowed as templates, as kit items and inside the kit.
+expect fail Vessik/run/qml/Card.qml '    ProgressBar {' \
+  'Vessik/run/qml/Card.qml:1: ProgressBar is a stock control'
+expect fail Vessik/run/qml/Card.qml '    ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }' \
+  'ScrollBar is a stock control'
+expect fail tools/scenes/Scene.qml 'ComboBox {' 'ComboBox is a stock control'
+expect pass Vessik/run/qml/Card.qml '    T.CheckBox {'
+expect pass Vessik/run/qml/Card.qml '    ScrollBar.vertical: VessikScrollBar { policy: ScrollBar.AsNeeded }'
+expect pass Vessik/run/qml/Card.qml '    // a Menu { … } would bring the stock palette'
+expect pass Vessik/look/qml/VessikCheckBox.qml 'CheckBox {'
+
 if [ $failures -gt 0 ]; then
   echo "$failures case(s) failed"
   exit 1

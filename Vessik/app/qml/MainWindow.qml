@@ -19,21 +19,21 @@ ApplicationWindow {
     color: Colors.canvas
     title: "Vessik"
 
-    menuBar: MenuBar {
-        Menu {
+    menuBar: VessikMenuBar {
+        VessikMenu {
             title: "Vessik"
             CommandAction { commandId: "settings" }
             CommandAction { commandId: "replaySetup" }
             CommandAction { commandId: "checkForUpdates" }
-            MenuSeparator {}
+            VessikMenuSeparator {}
             CommandAction { commandId: "quit" }
         }
-        Menu {
+        VessikMenu {
             title: "File"
             CommandAction { commandId: "sortFolder" }
             CommandAction { commandId: "tidyFolder" }
         }
-        Menu {
+        VessikMenu {
             title: "Window"
             CommandAction { commandId: "sorted" }
         }

@@ -47,12 +47,11 @@ Column {
         visible: section.filling && section.present(section.desk.fillTarget)
         width: section.width
         spacing: 6
-        ProgressBar {
+        VessikProgressBar {
             width: parent.width
             from: 0
             to: section.filling ? Math.max(section.desk.filling[1], 1) : 1
             value: section.filling ? section.desk.filling[0] : 0
-            palette.highlight: Colors.brass
         }
         Text {
             objectName: "fillProgressText"
@@ -147,14 +146,13 @@ Column {
                     color: Colors.ink
                 }
             }
-            ProgressBar {
+            VessikProgressBar {
                 visible: section.mirrorWorks && (section.mirror.stage === "comparing"
                                                  || section.mirror.stage === "copying")
                 width: section.width
                 from: 0
                 to: 1
                 value: section.mirrorWorks ? section.mirror.progress : 0
-                palette.highlight: Colors.brass
             }
         }
     }

@@ -84,14 +84,19 @@ Column {
             id: sortRow
             spacing: 6
             Symbol {
-                name: "photo.on.rectangle"
+                objectName: "sortSymbol"
+                name: "square.grid.3x2"
                 size: 13
                 color: Colors.ink
             }
             Text {
+                objectName: "sortStatusText"
+                width: panel.width - 19
                 text: panel.sortStatus || ""
                 font: Type.caption
                 color: Colors.ink
+                elide: Text.ElideMiddle
+                maximumLineCount: 1
             }
         }
     }
@@ -116,9 +121,13 @@ Column {
                 color: Colors.ink
             }
             Text {
+                objectName: "tidyStatusText"
+                width: panel.width - 19
                 text: parent.parent.line
                 font: Type.caption
                 color: Colors.ink
+                elide: Text.ElideMiddle
+                maximumLineCount: 1
             }
         }
     }

@@ -155,10 +155,7 @@ Item {
                             Accessible.role: view.drawsScrollContent ? Accessible.Grouping
                                                                      : Accessible.Pane
                             Accessible.name: view.drawsScrollContent ? "" : "Front desk"
-                            ScrollBar.vertical: ScrollBar {
-                                policy: view.drawsScrollContent ? ScrollBar.AlwaysOff
-                                                                : ScrollBar.AsNeeded
-                            }
+                            ScrollBar.vertical: deskBar
                             // Made while the screen has a desk, so nothing reads a desk that
                             // is gone.
                             Loader {
@@ -172,13 +169,28 @@ Item {
                                     Column {
                                         width: parent.width
                                         spacing: 8
+                                        // A new line fades in over the quick ease: `changes`
+                                        // counts the lines, and the eased count lags it by one
+                                        // until the ease is done.
                                         Text {
+                                            id: deskLine
                                             objectName: "deskLine"
+                                            property int changes: 0
                                             width: parent.width
                                             text: view.desk.line ? view.desk.line : " "
                                             font: Type.bigTitle
                                             color: Colors.ink
                                             wrapMode: Text.Wrap
+                                            opacity: Math.max(0, Math.min(1, 1 - (changes
+                                                                          - lineIn.value)))
+                                            property bool built: false
+                                            Component.onCompleted: built = true
+                                            onTextChanged: if (built) changes += 1
+                                            EasedNumber {
+                                                id: lineIn
+                                                motion: "hoverEase"
+                                                target: deskLine.changes
+                                            }
                                         }
                                         Text {
                                             objectName: "deskSub"
@@ -215,13 +227,25 @@ Item {
                                 }
                             }
                         }
+                        // Beside the column, in the margin, so it never covers a panel.
+                        VessikScrollBar {
+                            id: deskBar
+                            objectName: "deskScrollBar"
+                            x: parent.width + 8
+                            height: parent.height
+                            orientation: Qt.Vertical
+                            policy: view.drawsScrollContent ? ScrollBar.AlwaysOff
+                                                            : ScrollBar.AsNeeded
+                        }
                     }
                 }
             }
         }
     }
 
-    // The history popover under its button; Escape, the button or a click outside closes it.
+    // The history popover under its button; Escape, the button or a click outside closes it. It
+    // stays inside the window: when the twelve strips are taller than the room below the button,
+    // the popover ends 12 points above the window's edge and the list scrolls, with its bar showing.
     Popup {
         id: history
         objectName: "historyPopup"
@@ -235,6 +259,11 @@ Item {
         // A press on the History button leaves it open, so the button's click can close it.
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
                      | Popup.CloseOnPressOutsideParent
+        margins: 12
+        // From under the button down to 12 above the screen's edge (the header stays at its top).
+        readonly property real room: view.height
+                                     - historyButton.mapToItem(view, 0, historyButton.height).y
+                                     - 6 - 12
         onClosed: view.showHistory = false
         background: RoundedBox {
             radius: 10
@@ -242,8 +271,33 @@ Item {
             borderColor: Colors.hairline
             borderWidth: 1
         }
-        contentItem: HistoryList {
-            runs: view.desk.runs || []
+        contentItem: Flickable {
+            objectName: "historyScroll"
+            implicitWidth: historyList.implicitWidth
+            implicitHeight: Math.min(historyList.implicitHeight,
+                                     Math.max(120, history.room - history.topPadding
+                                                   - history.bottomPadding))
+            contentWidth: width
+            contentHeight: historyList.implicitHeight
+            boundsBehavior: Flickable.StopAtBounds
+            interactive: contentHeight > height
+            clip: interactive
+            ScrollBar.vertical: historyBar
+            HistoryList {
+                id: historyList
+                width: parent.width
+                runs: view.desk.runs || []
+            }
+            // In the popover's padding, beside the strips.
+            VessikScrollBar {
+                id: historyBar
+                objectName: "historyScrollBar"
+                parent: history.background
+                x: parent.width - 14
+                y: history.topPadding
+                height: parent.height - history.topPadding - history.bottomPadding
+                orientation: Qt.Vertical
+            }
         }
     }
 
@@ -272,12 +326,28 @@ Item {
             }
         }
     }
-    // The popups follow the flags; a popup closed by Escape or a click outside clears its flag.
-    onShowHistoryChanged: showHistory ? history.open() : history.close()
+    // The popups follow the flags; a popup closed by Escape or a click outside clears its flag. A
+    // flag set before the screen is in a window opens its popup once it is.
+    readonly property var shownIn: Window.window
+    onShownInChanged: {
+        if (shownIn && showHistory)
+            history.open()
+        if (shownIn && showMirror)
+            mirrorPopup.open()
+    }
+    onShowHistoryChanged: {
+        if (!showHistory)
+            history.close()
+        else if (shownIn)
+            history.open()
+    }
     onShowMirrorChanged: {
         if (desk.mirror)
             desk.mirror.shown = showMirror
-        showMirror ? mirrorPopup.open() : mirrorPopup.close()
+        if (!showMirror)
+            mirrorPopup.close()
+        else if (shownIn)
+            mirrorPopup.open()
     }
 
     function closeFolderSort() {

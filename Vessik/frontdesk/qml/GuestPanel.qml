@@ -15,6 +15,9 @@ Column {
     readonly property int guestCount: Array.isArray(desk.guests) ? desk.guests.length
                                       : desk.guests ? desk.guests.count : 0
     readonly property var runs: desk.runs || []
+    // Tiles made after the panel was shown arrive with the settle ease; the first ones stand.
+    property bool built: false
+    Component.onCompleted: built = true
     spacing: 12
 
     // A guest from a delegate's model: a list model's roles, or an array's element.
@@ -57,8 +60,9 @@ Column {
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 8
                 Symbol {
+                    objectName: "emptySymbol"
                     anchors.verticalCenter: parent.verticalCenter
-                    name: "camera"
+                    name: "sdcard"
                     size: 15
                     color: Colors.inkDim
                 }
@@ -103,6 +107,14 @@ Column {
                 readonly property var guest: panel.guestOf(model)
                 objectName: "guestRow:" + guest.path
                 width: panel.width
+                property bool entered: !panel.built
+                Component.onCompleted: entered = true
+                opacity: arrival.value
+                EasedNumber {
+                    id: arrival
+                    motion: "settle"
+                    target: row.entered ? 1 : 0
+                }
                 Item {
                     objectName: "divider"
                     visible: row.index > 0 || panel.hasPhone

@@ -33,7 +33,11 @@ Item {
             Text {
                 objectName: "lookName"
                 Layout.alignment: Qt.AlignBaseline
-                Layout.maximumWidth: parent.width * 0.45
+                // Only the name gives way when the row is short; the counts and the button keep
+                // their width.
+                Layout.fillWidth: true
+                Layout.minimumWidth: 0
+                Layout.maximumWidth: implicitWidth
                 text: card.name
                 font: Type.smallStrong
                 color: Colors.ink
@@ -43,6 +47,7 @@ Item {
             Text {
                 objectName: "lookCounts"
                 Layout.alignment: Qt.AlignBaseline
+                Layout.minimumWidth: implicitWidth
                 text: Number(card.look.files || 0).toLocaleString(Qt.locale(), "f", 0) + " files · "
                       + Number(card.look.folders || 0).toLocaleString(Qt.locale(), "f", 0)
                       + " folders"
@@ -53,6 +58,7 @@ Item {
             Item { Layout.fillWidth: true; Layout.minimumWidth: 8 }
             StyledButton {
                 objectName: "chooseAnother"
+                Layout.minimumWidth: implicitWidth
                 buttonStyle: "quiet"
                 text: "Choose another"
                 contentItem: Text {

@@ -4,13 +4,14 @@ import QtQuick.Layouts
 import Vessik.Look
 
 // One past sort or tidy: its folder, what it made and when, and Open while its folder is here.
+// Every row is at least 36 points high, so the list reads evenly; the layout sets its own
+// implicit height, so the floor is the text's minimum height.
 RowLayout {
     id: row
     property var recent: ({})
     property var open: function () {}
     readonly property bool sorted: recent.kind === "sorted"
     spacing: 8
-    implicitHeight: Math.max(36, openButton.implicitHeight)
     Accessible.role: Accessible.Grouping
     Accessible.name: (recent.title || "") + (recent.detail || "")
 
@@ -18,6 +19,8 @@ RowLayout {
         objectName: "recentText"
         Layout.fillWidth: true
         Layout.minimumWidth: 0
+        Layout.minimumHeight: 36
+        verticalAlignment: Text.AlignVCenter
         textFormat: Text.StyledText
         text: "<b>" + escaped(row.recent.title) + "</b><font color=\"" + Colors.inkDim + "\">"
               + escaped(row.recent.detail) + "</font>"

@@ -163,7 +163,7 @@ Item {
         bottomMargin: 20
         model: overview.model
         reuseItems: false
-        ScrollBar.vertical: ScrollBar {
+        ScrollBar.vertical: VessikScrollBar {
             policy: overview.plain ? ScrollBar.AlwaysOff : ScrollBar.AsNeeded
         }
         delegate: Loader {

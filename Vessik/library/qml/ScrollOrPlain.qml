@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Vessik.Look
 
 // Its content in a scroll view along axis with indicators, or, when plain, laid out whole
 // without scrolling, at the top leading corner and clipped to the frame. Children size
@@ -24,10 +25,10 @@ Flickable {
         width: view.vertical ? view.width : childrenRect.width
         height: view.vertical ? childrenRect.height : view.height
     }
-    ScrollBar.vertical: ScrollBar {
+    ScrollBar.vertical: VessikScrollBar {
         policy: view.plain || !view.vertical ? ScrollBar.AlwaysOff : ScrollBar.AsNeeded
     }
-    ScrollBar.horizontal: ScrollBar {
+    ScrollBar.horizontal: VessikScrollBar {
         policy: view.plain || view.vertical ? ScrollBar.AlwaysOff : ScrollBar.AsNeeded
     }
 }

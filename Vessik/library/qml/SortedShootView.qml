@@ -352,16 +352,16 @@ Item {
                 ToolTip.text: "A file your editor imports, with a bin or keyword collection for each row. Nothing is copied."
                 ToolTip.delay: 700
                 onClicked: exportMenu.open()
-                Menu {
+                VessikMenu {
                     id: exportMenu
                     objectName: "exportMenu"
                     y: exportButton.height
-                    MenuItem {
+                    VessikMenuItem {
                         objectName: "exportFcpxml"
                         text: "Save for Final Cut or Resolve (.fcpxml)…"
                         onTriggered: view.model.exportProject(false)
                     }
-                    MenuItem {
+                    VessikMenuItem {
                         objectName: "exportXmeml"
                         text: "Save for Premiere or Resolve (.xml)…"
                         onTriggered: view.model.exportProject(true)
@@ -439,7 +439,7 @@ Item {
                 visibleBottom: list.contentY - y + list.height
             }
             footer: Item { width: list.width; height: view.band }
-            ScrollBar.vertical: ScrollBar {}
+            ScrollBar.vertical: VessikScrollBar {}
         }
         // Laid out whole and cut at the bottom when drawn plain.
         ScrollOrPlain {

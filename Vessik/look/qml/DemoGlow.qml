@@ -13,7 +13,8 @@ Item {
     property bool tag: false
 
     readonly property bool shown: Trace.isOn && worker !== ""
-    readonly property bool pulsing: shown && live && !ReduceMotion.on
+    // Only while it can be seen (a glow inside a hidden view reads no time).
+    readonly property bool pulsing: shown && live && !ReduceMotion.on && visible
     // Reads the clock only while it pulses, so a still glow costs nothing after it is drawn.
     readonly property real strokeOpacity: pulsing
         ? (Math.sin(2 * Math.PI * Clock.now / 1.6) * 0.5 + 0.5) * 0.55 + 0.45

@@ -27,12 +27,18 @@ Item {
                                        : tone === "bad" ? Colors.badRed : Colors.lineStrong
     readonly property bool showsBadge: !dashed && (tone === "ok" || tone === "warn" || tone === "bad")
 
-    // The rail's fill eases linearly over 0.1 s.
+    // The rail's fill eases linearly over 0.1 s; once there it reads no time, so a still tile
+    // does not keep the clock ticking.
     property real fillFrom: fraction
     property real fillTo: fraction
     property real fillStart: 0
-    readonly property real fill: fillFrom + (fillTo - fillFrom)
-                                 * Math.min(1, Math.max(0, (Clock.now - fillStart) / 0.1))
+    readonly property real fill: fillFrom === fillTo ? fillTo
+                                 : fillFrom + (fillTo - fillFrom)
+                                   * Math.min(1, Math.max(0, (Clock.now - fillStart) / 0.1))
+    onFillChanged: {
+        if (fillFrom !== fillTo && Clock.now - fillStart >= 0.1)
+            Qt.callLater(() => { tile.fillFrom = tile.fillTo })
+    }
     property bool built: false
     Component.onCompleted: built = true
     onFractionChanged: {
@@ -43,6 +49,19 @@ Item {
         fillStart = Clock.now
     }
 
+    // A tile too narrow for its name beside the drive's frame (a waiting column, a long name)
+    // leaves the frame out and lets the name take two lines, so a name like "This computer" is
+    // read whole, not cut to its first letters.
+    readonly property bool compact: labelMetrics.advanceWidth
+                                    > width - 32 - 40 - 2 * 12 - (showsBadge ? 16 : 8)
+    TextMetrics {
+        id: labelMetrics
+        font.family: Type.rowTitle.family
+        font.pixelSize: Type.rowTitle.pixelSize
+        font.letterSpacing: Type.rowTitle.letterSpacing
+        font.weight: Font.DemiBold
+        text: tile.stringOf("label")
+    }
     implicitWidth: 220
     implicitHeight: column.implicitHeight
     opacity: dashed ? 0.9 : 1
@@ -82,6 +101,7 @@ Item {
 
                 RoundedBox {
                     id: driveFrame
+                    visible: !tile.compact
                     width: 40
                     height: 40
                     radius: 8
@@ -96,11 +116,13 @@ Item {
                 }
                 Column {
                     id: texts
-                    width: row.width - 40 - mark.width - 2 * row.spacing
+                    width: row.width - (tile.compact ? 0 : 40 + row.spacing) - mark.width
+                           - row.spacing
                     spacing: 2
                     anchors.verticalCenter: parent.verticalCenter
 
                     Text {
+                        objectName: "label"
                         width: parent.width
                         text: tile.stringOf("label")
                         textFormat: Text.PlainText
@@ -109,8 +131,9 @@ Item {
                         font.letterSpacing: Type.rowTitle.letterSpacing
                         font.weight: Font.DemiBold
                         color: Colors.ink
+                        wrapMode: tile.compact ? Text.Wrap : Text.NoWrap
                         elide: Text.ElideRight
-                        maximumLineCount: 1
+                        maximumLineCount: tile.compact ? 2 : 1
                     }
                     Text {
                         id: metaText

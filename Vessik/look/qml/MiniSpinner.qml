@@ -2,11 +2,11 @@ import QtQuick
 import Vessik.Look
 
 // A small busy indicator: eight ticks in a ring, the bright one stepping round on the Clock
-// eight times a second.
+// eight times a second, and only while it can be seen: a hidden spinner reads no time.
 Item {
     id: spinner
     property color color: Colors.inkDim
-    readonly property int lead: Math.floor(Clock.now * 8) % 8
+    readonly property int lead: visible ? Math.floor(Clock.now * 8) % 8 : 0
 
     implicitWidth: 14
     implicitHeight: 14

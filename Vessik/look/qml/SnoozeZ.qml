@@ -15,7 +15,9 @@ Item {
         id: drift
         motion: "snooze"
         delay: letter.delay
-        active: true
+        // At rest: on the resting clock, and only while the letter can be seen.
+        resting: true
+        active: letter.visible
     }
 
     Text {

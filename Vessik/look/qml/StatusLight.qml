@@ -9,7 +9,8 @@ Item {
     property bool live: false
     property bool reduceMotion: ReduceMotion.on
     property real start: 0
-    readonly property bool pulsing: live && !reduceMotion
+    // Only while it can be seen: a hidden light reads no time.
+    readonly property bool pulsing: live && !reduceMotion && visible
     // 0 at full opacity, 1 at the faint end.
     readonly property real dimness: {
         if (!pulsing)

@@ -27,7 +27,13 @@ Item {
     MotionPlayer { id: pop; motion: "pop"; trigger: figure.popTrigger; enabled: !figure.reduceMotion }
     MotionPlayer { id: jump; motion: "jump"; trigger: figure.jumpTrigger; enabled: !figure.reduceMotion }
     MotionPlayer { id: tip; motion: "tip"; trigger: figure.tipTrigger; enabled: !figure.reduceMotion }
-    MotionPlayer { id: breathe; motion: "breathe"; active: figure.asleep && !figure.reduceMotion }
+    // A breath at rest: on the resting clock, and only while the figure can be seen.
+    MotionPlayer {
+        id: breathe
+        motion: "breathe"
+        resting: true
+        active: figure.asleep && !figure.reduceMotion && figure.visible
+    }
     MotionPlayer { id: walk; motion: "walk"; active: figure.walking && !figure.reduceMotion }
     EasedNumber {
         id: arm

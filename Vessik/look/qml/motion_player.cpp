@@ -54,6 +54,22 @@ void MotionPlayer::setDelay(double delay) {
   emit delayChanged();
 }
 
+void MotionPlayer::setResting(bool resting) {
+  if (resting == resting_) return;
+  resting_ = resting;
+  emit restingChanged();
+  if (running_) {
+    if (tick_) disconnect(tick_);
+    tick_ = {};
+    start();
+  }
+}
+
+double MotionPlayer::clockTime() const {
+  const ClockSingleton* clock = ClockSingleton::instance();
+  return resting_ ? clock->rest() : clock->now();
+}
+
 void MotionPlayer::componentComplete() {
   complete_ = true;
   if (timeline_ && timeline_->loops && active_) {
@@ -65,8 +81,11 @@ void MotionPlayer::componentComplete() {
 
 void MotionPlayer::start() {
   ClockSingleton* clock = ClockSingleton::instance();
-  startedAt_ = clock->now() + (timeline_ && timeline_->loops ? delay_ : 0);
-  if (!tick_) tick_ = connect(clock, &ClockSingleton::nowChanged, this, &MotionPlayer::update);
+  startedAt_ = clockTime() + (timeline_ && timeline_->loops ? delay_ : 0);
+  if (!tick_) {
+    tick_ = resting_ ? connect(clock, &ClockSingleton::restChanged, this, &MotionPlayer::update)
+                     : connect(clock, &ClockSingleton::nowChanged, this, &MotionPlayer::update);
+  }
   setRunning(true);
   update();
 }
@@ -94,7 +113,7 @@ void MotionPlayer::update() {
     show(timeline_->loops ? 0 : std::numeric_limits<double>::infinity());
     return;
   }
-  const double elapsed = ClockSingleton::instance()->now() - startedAt_;
+  const double elapsed = clockTime() - startedAt_;
   if (timeline_->loops) {
     const bool started = elapsed >= 0;
     if (started != started_) {

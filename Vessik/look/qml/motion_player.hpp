@@ -14,7 +14,9 @@ struct Timeline;
 // of `trigger` (compared by equality; the first value only sets it) while `enabled`, then rests
 // at its end; a change while it plays starts it again. A loop plays while `active` and shows its
 // start values otherwise; `delay` holds a loop's start back by that many seconds. It follows the
-// clock only while something moves.
+// clock only while something moves. A `resting` player (a slow loop on a screen at rest, like a
+// sleeping mascot's breath) steps on the Clock's resting time, a few times a second, so a
+// screen at rest does not draw every frame.
 class MotionPlayer : public QObject, public QQmlParserStatus {
   Q_OBJECT
   QML_ELEMENT
@@ -24,6 +26,7 @@ class MotionPlayer : public QObject, public QQmlParserStatus {
   Q_PROPERTY(bool enabled READ enabled WRITE setEnabled NOTIFY enabledChanged)
   Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
   Q_PROPERTY(double delay READ delay WRITE setDelay NOTIFY delayChanged)
+  Q_PROPERTY(bool resting READ resting WRITE setResting NOTIFY restingChanged)
   Q_PROPERTY(QVariantMap values READ values NOTIFY valuesChanged)
   Q_PROPERTY(bool running READ running NOTIFY runningChanged)
   Q_PROPERTY(bool started READ started NOTIFY startedChanged)
@@ -40,6 +43,8 @@ class MotionPlayer : public QObject, public QQmlParserStatus {
   void setActive(bool active);
   double delay() const { return delay_; }
   void setDelay(double delay);
+  bool resting() const { return resting_; }
+  void setResting(bool resting);
   QVariantMap values() const { return values_; }
   bool running() const { return running_; }
   bool started() const { return started_; }
@@ -53,6 +58,7 @@ class MotionPlayer : public QObject, public QQmlParserStatus {
   void enabledChanged();
   void activeChanged();
   void delayChanged();
+  void restingChanged();
   void valuesChanged();
   void runningChanged();
   void startedChanged();
@@ -63,6 +69,7 @@ class MotionPlayer : public QObject, public QQmlParserStatus {
   void update();
   void setRunning(bool running);
   void show(double seconds);
+  double clockTime() const;
 
   QString motion_;
   const Timeline* timeline_ = nullptr;
@@ -70,6 +77,7 @@ class MotionPlayer : public QObject, public QQmlParserStatus {
   bool enabled_ = true;
   bool active_ = false;
   double delay_ = 0;
+  bool resting_ = false;
   bool complete_ = false;
   bool running_ = false;
   bool started_ = false;

@@ -83,16 +83,22 @@ std::optional<double> TrainDrawing::fraction() const {
 void TrainDrawing::refresh() {
   const bool reduce = ReduceMotionSingleton::instance()->on();
   place_ = trainPlace(fraction(), ClockSingleton::instance()->now(), reduce, railWidth_);
-  // Only a shuttling train follows the clock.
-  if (place_.speedLines && !tick_) {
+  // Only a shuttling train that can be seen follows the clock.
+  const bool follows = place_.speedLines && isVisible();
+  if (follows && !tick_) {
     tick_ = connect(ClockSingleton::instance(), &ClockSingleton::nowChanged, this,
                     &TrainDrawing::refresh);
-  } else if (!place_.speedLines && tick_) {
+  } else if (!follows && tick_) {
     disconnect(tick_);
     tick_ = {};
   }
   emit changed();
   update();
+}
+
+void TrainDrawing::itemChange(ItemChange change, const ItemChangeData& data) {
+  QQuickPaintedItem::itemChange(change, data);
+  if (change == ItemVisibleHasChanged) refresh();
 }
 
 void TrainDrawing::paint(QPainter* painter) {

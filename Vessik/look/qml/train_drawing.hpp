@@ -11,7 +11,9 @@ namespace vessik::app {
 
 // The speed train's rail, fill, train and speed lines for a `railWidth`-wide indicator. The
 // item reaches 20 beyond the rail on each side so lines at either end are not clipped: place it
-// at x −20 with width railWidth + 40. Follows the Clock only while shuttling.
+// at x −20 with width railWidth + 40. Follows the Clock only while shuttling and shown: a hidden
+// train (a sheet's comparing row that is not up) would otherwise ask the window for a frame on
+// every tick.
 class TrainDrawing : public QQuickPaintedItem {
   Q_OBJECT
   QML_ELEMENT
@@ -30,11 +32,14 @@ class TrainDrawing : public QQuickPaintedItem {
   double trainX() const { return place_.x; }
   bool forward() const { return place_.forward; }
   void paint(QPainter* painter) override;
+  // Whether it is following the Clock (for tests).
+  bool ticking() const { return static_cast<bool>(tick_); }
 
  signals:
   void changed();
 
  private:
+  void itemChange(ItemChange change, const ItemChangeData& data) override;
   void refresh();
   std::optional<double> fraction() const;
 

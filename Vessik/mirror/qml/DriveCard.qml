@@ -44,10 +44,9 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 2
                 width: stack.width - 56
-                Button {
+                AbstractButton {
                     id: picker
                     objectName: "picker" + driveCard.side
-                    flat: true
                     padding: 0
                     activeFocusOnTab: driveCard.enabled
                     width: Math.min(implicitWidth, parent.width)
@@ -68,11 +67,11 @@ Item {
                     ToolTip.text: "Pick another drive"
                     onClicked: menu.popup(picker, 0, picker.height)
                     Keys.onSpacePressed: menu.popup(picker, 0, picker.height)
-                    Menu {
+                    VessikMenu {
                         id: menu
                         Repeater {
                             model: driveCard.model.driveChoices
-                            MenuItem {
+                            VessikMenuItem {
                                 text: modelData.label
                                 onTriggered: driveCard.model.pick(driveCard.side, index)
                             }

@@ -76,7 +76,7 @@ FocusScope {
             clip: true
             interactive: !sheet.drawsScrollContent
             boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: ScrollBar { policy: sheet.drawsScrollContent ? ScrollBar.AlwaysOff : ScrollBar.AsNeeded }
+            ScrollBar.vertical: VessikScrollBar { policy: sheet.drawsScrollContent ? ScrollBar.AlwaysOff : ScrollBar.AsNeeded }
 
             Column {
                 id: middle
@@ -116,7 +116,7 @@ FocusScope {
                 }
 
                 // Picking: read every file, or a sample of each.
-                CheckBox {
+                VessikCheckBox {
                     id: thorough
                     objectName: "thorough"
                     visible: sheet.stage === "pick"
@@ -125,12 +125,6 @@ FocusScope {
                     onToggled: sheet.model.thorough = checked
                     text: "Read every file, not only a sample of each (slower)"
                     font: Type.caption
-                    palette.windowText: Colors.ink
-                    palette.text: Colors.ink
-                    palette.base: Colors.surface
-                    palette.button: Colors.surface
-                    palette.highlight: Colors.brass
-                    palette.mid: Colors.lineStrong
                     Accessible.name: text
                 }
 

@@ -136,16 +136,22 @@ Item {
             contentHeight: scrolled.item ? scrolled.item.implicitHeight : 0
             boundsBehavior: Flickable.StopAtBounds
             clip: true
-            ScrollBar.vertical: ScrollBar {
-                policy: scroller.contentHeight > scroller.height ? ScrollBar.AsNeeded
-                                                                 : ScrollBar.AlwaysOff
-            }
+            ScrollBar.vertical: bodyBar
             Loader {
                 id: scrolled
                 active: !plain.active
                 width: scroller.width
                 sourceComponent: column.content
             }
+        }
+        // In the column's trailing padding, so it never covers the content.
+        VessikScrollBar {
+            id: bodyBar
+            objectName: "columnScrollBar"
+            x: parent.width + 3
+            height: parent.height
+            orientation: Qt.Vertical
+            policy: scroller.visible ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff
         }
     }
 

@@ -117,20 +117,23 @@ Item {
         HandBackFooter { desk: stage.desk }
     }
 
-    // The caption and the mascot's corner.
+    // The caption and the mascot's corner: 90 high, and while the speech bubble shows as high as
+    // the bubble needs (with 8 above it), so the bubble never rises over the columns; the columns
+    // give up that height, easing with the bubble.
     Item {
         id: bottomRow
         objectName: "bottomRow"
+        readonly property real bubbleRoom: Math.max(90, bubble.implicitHeight + 16)
         y: columns.height
         width: stage.width
-        height: 90
+        height: 90 + (bubbleRoom - 90) * bubbleIn.value
 
         Loader {
             id: captionLoader
             objectName: "caption"
             x: 0
             width: Math.max(0, corner.x - 16)
-            anchors.verticalCenter: parent.verticalCenter
+            y: parent.height - 45 - height / 2
             sourceComponent: stage.caption
             onLoaded: item.hidden = Qt.binding(() => stage.desk.bubbleShows)
         }
@@ -140,7 +143,8 @@ Item {
             objectName: "mascotCorner"
             anchors.right: parent.right
             anchors.rightMargin: 16
-            anchors.verticalCenter: parent.verticalCenter
+            // In the row's last 90 points: a taller row makes room above for the bubble.
+            y: parent.height - 45 - height / 2
             spacing: 12
 
             VessikFigure {
@@ -224,7 +228,7 @@ Item {
                 tailOnLeading: false
                 width: 300
                 x: bubbleSlot.figureRight - width - 82
-                y: Math.min(bottomRow.height / 2 - height / 2, bottomRow.height - height)
+                y: Math.max(8, bottomRow.height / 2 - height / 2)
                 opacity: bubbleIn.value
                 transform: Scale {
                     origin.x: bubble.width

@@ -6,8 +6,10 @@ import Vessik.Sharing
 
 // The Hand back column's footer after the run: the primary action (and the next step once the
 // card is let go), the Share and More menus, at most one suggestion, and the credit line under
-// them. In a row flush left on a clear run with room, else one under another, centred. Return
-// presses the one default button, unless a text field has the focus.
+// them. In a row flush left on a clear run with room, else centred, wrapping onto as many lines
+// as the width needs (never one per line while they fit side by side, which would take the
+// column's room from the claim ticket). Return presses the one default button, unless a text
+// field has the focus.
 Item {
     id: footer
     property var desk: null
@@ -77,10 +79,8 @@ Item {
             required property var modelData
             implicitWidth: loader.implicitWidth
             implicitHeight: loader.implicitHeight
-            width: implicitWidth
+            width: Math.min(implicitWidth, footer.width)
             height: implicitHeight
-            anchors.horizontalCenter: footer.stacked && parent ? parent.horizontalCenter
-                                                               : undefined
             Loader {
                 id: loader
                 sourceComponent: slot.modelData.kind === "button" ? actionButton
@@ -187,25 +187,15 @@ Item {
         id: group
         y: 12
         width: footer.width
-        height: footer.stacked ? column.implicitHeight : flow.implicitHeight
+        height: flow.implicitHeight
         CenteredFlow {
             id: flow
-            visible: !footer.stacked
+            objectName: "footerFlow"
             width: footer.width
             spacing: 8
-            leading: true
+            leading: !footer.stacked
             Repeater {
-                model: footer.stacked ? [] : footer.slots
-                delegate: slotView
-            }
-        }
-        Column {
-            id: column
-            visible: footer.stacked
-            width: footer.width
-            spacing: 8
-            Repeater {
-                model: footer.stacked ? footer.slots : []
+                model: footer.slots
                 delegate: slotView
             }
         }

@@ -30,13 +30,14 @@ Column {
     Component {
         id: rowsComponent
         Column {
-            width: list.width
+            id: rows
+            width: parent ? parent.width : list.width
             spacing: 4
             Repeater {
                 model: list.shown
                 LandedFolderRow {
                     required property var modelData
-                    width: list.width
+                    width: rows.width
                     folder: modelData.folder
                     count: modelData.files
                     newCount: modelData.newCount
@@ -52,17 +53,24 @@ Column {
         width: list.width
         sourceComponent: rowsComponent
     }
-    ScrollView {
+    // The scrolling rows leave the bar its own gutter, so it never covers a row's "Open".
+    Flickable {
         objectName: "landedRowsScrolling"
         visible: list.scrolls
         width: list.width
         height: list.scrolls ? Math.min(165, scrolled.implicitHeight) : 0
-        ScrollBar.vertical.policy: ScrollBar.AlwaysOn
+        contentHeight: scrolled.implicitHeight
+        boundsBehavior: Flickable.StopAtBounds
         clip: true
+        ScrollBar.vertical: VessikScrollBar {
+            id: foldersBar
+            objectName: "landedScrollBar"
+            policy: ScrollBar.AlwaysOn
+        }
         Loader {
             id: scrolled
             active: list.scrolls
-            width: list.width - 12
+            width: list.width - foldersBar.gutter
             sourceComponent: rowsComponent
         }
     }

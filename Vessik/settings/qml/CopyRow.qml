@@ -102,24 +102,24 @@ Item {
                 cursorShape: Qt.PointingHandCursor
                 onClicked: menu.popup()
             }
-            Menu {
+            VessikMenu {
                 id: menu
                 objectName: "changeMenu"
                 Repeater {
                     model: row.drives
-                    MenuItem {
+                    VessikMenuItem {
                         required property int index
                         required property string modelData
                         text: modelData
                         onTriggered: row.pickDrive(index)
                     }
                 }
-                MenuItem {
+                VessikMenuItem {
                     text: row.computerTitle
                     onTriggered: row.pickComputer()
                 }
-                MenuSeparator {}
-                MenuItem {
+                VessikMenuSeparator {}
+                VessikMenuItem {
                     text: "Choose a folder…"
                     onTriggered: row.chooseFolder()
                 }

@@ -179,7 +179,7 @@ Rectangle {
                 contentHeight: scrolled.height
                 clip: true
                 boundsBehavior: Flickable.StopAtBounds
-                ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+                ScrollBar.vertical: VessikScrollBar { policy: ScrollBar.AsNeeded }
                 Item {
                     id: scrolled
                     width: scroller.width

@@ -58,7 +58,7 @@ Item {
         menu.popup(picker, 0, picker.height)
     }
 
-    Menu {
+    VessikMenu {
         id: menu
         objectName: "shareMenu"
         // As wide as its widest entry: the style's fixed width cuts "Show in the file manager".
@@ -73,7 +73,7 @@ Item {
         }
         Instantiator {
             model: picker.entries
-            delegate: MenuItem {
+            delegate: VessikMenuItem {
                 id: entryItem
                 required property var modelData
                 objectName: "shareEntry"

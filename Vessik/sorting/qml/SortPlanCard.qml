@@ -65,7 +65,7 @@ Column {
         boundsBehavior: Flickable.StopAtBounds
         keyNavigationEnabled: false
         model: visible ? card.rows : []
-        ScrollBar.vertical: ScrollBar {
+        ScrollBar.vertical: VessikScrollBar {
             policy: card.drawsScrollContent ? ScrollBar.AlwaysOff : ScrollBar.AsNeeded
         }
         delegate: Column {

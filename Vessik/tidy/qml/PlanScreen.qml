@@ -121,12 +121,11 @@ Column {
             Column {
                 width: parent.width
                 spacing: 8
-                ComboBox {
+                VessikComboBox {
                     id: layoutMenu
                     readonly property var layouts: ["month", "day", "dayPlace", "camera", "place"]
                     model: ["By month", "By day", "By day and place", "By camera", "By place"]
                     currentIndex: layouts.indexOf(screen.tidier.layout)
-                    implicitContentWidthPolicy: ComboBox.WidestText
                     font: Type.small
                     Accessible.name: "Filed"
                     onActivated: index => screen.tidier.layout = layouts[index]
@@ -181,7 +180,7 @@ Column {
                         }
                     }
                 }
-                CheckBox {
+                VessikCheckBox {
                     text: "Keep the original names"
                     font: Type.caption
                     checked: screen.tidier.keepNames

@@ -91,14 +91,12 @@ Popup {
                     width: parent.width
                     spacing: 6
                     Text { text: "Reading the folder"; font: Type.caption; color: Colors.ink }
-                    ProgressBar {
+                    VessikProgressBar {
                         width: parent.width
                         from: 0
                         to: 1
                         value: Math.max(0, sheet.words.readingFraction || 0)
                         indeterminate: !(sheet.words.readingFraction >= 0)
-                        palette.highlight: Colors.brass
-                        palette.dark: Colors.brass
                     }
                 }
             }
@@ -120,7 +118,7 @@ Popup {
                 boundsBehavior: Flickable.StopAtBounds
                 activeFocusOnTab: true
                 keyNavigationEnabled: true
-                ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+                ScrollBar.vertical: VessikScrollBar { policy: ScrollBar.AsNeeded }
                 delegate: RefineFolderRow {
                     id: folderRow
                     width: folders.width - 10
@@ -241,7 +239,7 @@ Popup {
                                 contentHeight: box.implicitHeight
                                 clip: true
                                 boundsBehavior: Flickable.StopAtBounds
-                                ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+                                ScrollBar.vertical: VessikScrollBar { policy: ScrollBar.AsNeeded }
                                 Column {
                                     id: box
                                     width: parent.width

@@ -15,6 +15,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 #include <filesystem>
 
 #include "Vessik/app/app_commands.hpp"
@@ -118,21 +119,50 @@ class ShellTest : public QObject {
   }
 
  private slots:
-  // An idle app does not wake: the views' clock ticks only while something watches the time.
-  void liveClockTicksOnlyWhileWatched() {
+  // An idle app does not wake: the views' clock ticks only while something watches the time and
+  // a window can be seen, once a frame for `now` and at the resting rate for `rest` alone.
+  void liveClockTicksOnlyWhileWatchedAndSeen() {
     ClockSingleton* clock = ClockSingleton::instance();
+    QWindow window;
+    window.resize(100, 100);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
     clock->goLive();
     QVERIFY(!clock->ticking());
     const double before = clock->now();
     QQmlEngine engine;
     engine.addImportPath("qrc:/qt/qml");
-    QQmlComponent component(&engine);
-    component.setData("import QtQuick\nimport Vessik.Look\nQtObject { property real t: Clock.now }",
-                      QUrl());
-    std::unique_ptr<QObject> watcher(component.create());
-    QVERIFY2(watcher, qPrintable(component.errorString()));
-    QVERIFY(clock->ticking());
-    QVERIFY(clock->now() >= before);
+    auto watch = [&](const char* property) {
+      QQmlComponent component(&engine);
+      component.setData(QByteArray("import QtQuick\nimport Vessik.Look\nQtObject { property real "
+                                   "t: Clock.") +
+                            property + " }",
+                        QUrl());
+      std::unique_ptr<QObject> watcher(component.create());
+      if (!watcher) qWarning() << component.errorString();
+      return watcher;
+    };
+    {
+      auto resting = watch("rest");
+      QVERIFY(resting);
+      QVERIFY(clock->ticking());
+      QVERIFY(clock->tickInterval() > 16);
+      {
+        auto frames = watch("now");
+        QVERIFY(frames);
+        QCOMPARE(clock->tickInterval(), 16);
+        QVERIFY(clock->now() >= before);
+      }
+      // With no window to be seen, it rests until one is shown again.
+      window.hide();
+      QTRY_VERIFY(clock->waitingForAWindow());
+      QVERIFY(!clock->ticking());
+      window.show();
+      QTRY_VERIFY(clock->ticking());
+      QVERIFY(!clock->waitingForAWindow());
+      QTRY_VERIFY(clock->tickInterval() > 16);
+    }
+    QTRY_VERIFY(!clock->ticking());
   }
 
   void init() {

@@ -30,6 +30,7 @@ Item {
         }
     }
     Component { id: viewComponent; FrontDeskView { width: 1280; height: 800 } }
+    Component { id: smallViewComponent; FrontDeskView { width: 1100; height: 760 } }
     Component { id: historyComponent; HistoryList { width: 328 } }
     Component { id: mirrorComponent; FakeMirrorModel {} }
 
@@ -77,7 +78,7 @@ Item {
                                              : fields[key]
             return desk
         }
-        function show(deskFields, more) {
+        function show(deskFields, more, component) {
             const tools = createTemporaryObject(toolComponent, root, {})
             const properties = { desk: makeDesk(deskFields),
                                  run: createTemporaryObject(runComponent, root, {}),
@@ -85,7 +86,7 @@ Item {
                                  sorter: tools, tidier: tools }
             for (const key in (more || {}))
                 properties[key] = more[key]
-            const view = viewComponent.createObject(root, properties)
+            const view = (component || viewComponent).createObject(root, properties)
             cleanup()
             current = view
             waitForRendering(view)
@@ -424,6 +425,143 @@ Item {
                 verify(!view.showHistory)
                 verify(!popup.visible)
             }
+        }
+
+        // Where a scene lies in the view: its rectangle in the view's coordinates.
+        function box(view, item) {
+            const p = item.mapToItem(view, 0, 0)
+            return { x: p.x, y: p.y, right: p.x + item.width, bottom: p.y + item.height }
+        }
+
+        function test_theHistoryStaysInsideTheWindow() {
+            const runs = []
+            for (let i = 1; i <= 12; ++i)
+                runs.push(run("j" + i, { media: i }))
+            const view = show({ runs: runs }, {}, smallViewComponent)
+            // The window at the main window's minimum size.
+            const window = view.Window.window
+            const height = window.height
+            window.height = 760
+            view.showHistory = true
+            tryVerify(() => named(view.Window.contentItem, "historyScroll") !== null)
+            const list = named(view.Window.contentItem, "historyScroll")
+            tryVerify(() => list.height > 0)
+            const bottom = list.mapToItem(null, 0, list.height).y
+            verify(bottom <= 760 - 12, "the popover ends at " + bottom)
+            // More strips than room: the list scrolls, and its bar shows it.
+            verify(list.contentHeight > list.height, list.contentHeight + " in " + list.height + " bottom " + bottom)
+            const bar = named(view.Window.contentItem, "historyScrollBar")
+            verify(bar.visible)
+            view.showHistory = false
+            window.height = height
+        }
+
+        function test_recentRowsAreAtLeast36High() {
+            const view = show({})
+            view.tidier.recents = [{ source: "D", target: "/nowhere/t1", inPlace: false,
+                                     files: 3, folders: 1, undone: false,
+                                     date: "2026-03-01T11:00:00Z" }]
+            view.sorter.sorts = [{ ref: { roots: ["/nowhere/s1"], labels: [], folder: "" },
+                                   items: 10, collections: 1, date: "2026-03-02T10:00:00Z" }]
+            const list = named(view, "recentList")
+            let rows = 0
+            const visit = item => {
+                if (item.objectName.startsWith("recent:") && item.visible) {
+                    rows += 1
+                    verify(item.height >= 36, item.objectName + " is " + item.height + " high")
+                }
+                for (let i = 0; i < item.children.length; ++i)
+                    visit(item.children[i])
+            }
+            visit(list)
+            compare(rows, 2)
+        }
+
+        function test_aSpareDriveForTwoCopiesStaysInsideItsPanel_data() {
+            return [
+                { tag: "short name", name: "Spare" },
+                { tag: "long name", name: "Extremely Long Drive Label For Testing The Desk Layout X" },
+            ]
+        }
+        function test_aSpareDriveForTwoCopiesStaysInsideItsPanel(data) {
+            const drive = { path: "/m/S", name: data.name, free: "1.9 TB", canAdd: true,
+                            replaces: [{ index: 0, name: "Travel SSD" },
+                                       { index: 1, name: "Home RAID" }] }
+            const view = show({ spareDrives: [drive] }, {}, smallViewComponent)
+            const panel = named(view, "guestPanel")
+            const edge = box(view, panel).right
+            const buttons = all(view, "useInstead").concat(all(view, "addAsCopy"))
+            compare(buttons.length, 3)
+            for (const b of buttons)
+                verify(box(view, b).right <= edge, b.text + " runs past the panel")
+            // The name and its line keep room to be read.
+            verify(named(view, "driveName").width >= 150)
+            const detail = named(view, "driveDetail")
+            verify(!detail.truncated, "the detail is cut: " + detail.width)
+        }
+
+        function test_theLookCardKeepsItsButtonWithALongName() {
+            const longName = "Holiday Pictures From The Summer Of Twenty Twenty Five Folder"
+            const look = DeskScreenRules.lookValue({ url: "/home/me/" + longName, files: 1234,
+                                                     folders: 56, loose: 0, overlapping: 0 })
+            const view = show({}, { looked: look }, smallViewComponent)
+            const button = named(view, "chooseAnother")
+            fuzzyCompare(button.width, button.implicitWidth, 1)
+            verify(box(view, button).right <= box(view, named(view, "lookCard")).right)
+            verify(named(view, "lookName").truncated)
+            verify(!named(view, "lookCounts").truncated)
+        }
+
+        function test_theTidyStatusLineStaysOnThePanel() {
+            const longName = "Holiday Pictures From The Summer Of Twenty Twenty Five Folder"
+            const view = show({}, {}, smallViewComponent)
+            view.tidier.stage = "carrying"
+            view.tidier.isBusy = true
+            view.tidier.sourceName = longName
+            view.tidier.carrying = { done: 10, total: 100 }
+            const line = named(view, "tidyStatusText")
+            verify(line.visible)
+            verify(box(view, line).right <= box(view, named(view, "folderPanel")).right)
+        }
+
+        function test_theSymbolsOfTheEmptyBoxAndTheSortLine() {
+            const view = show({})
+            compare(named(view, "emptySymbol").name, "sdcard")
+            view.sorter.statusLine = "Sorting Desktop · 3 of 10"
+            compare(named(view, "sortSymbol").name, "square.grid.3x2")
+        }
+
+        function test_theDeskLineAndArrivalsEaseIn() {
+            const view = show({ line: "Nothing yet." })
+            const line = named(view, "deskLine")
+            compare(line.opacity, 1)
+            view.desk.line = "A card."
+            verify(line.opacity < 0.1)
+            Clock.advance(0.1)
+            verify(line.opacity > 0 && line.opacity < 1)
+            Clock.advance(0.2)
+            wait(0)
+            compare(line.opacity, 1)
+            // A card arriving fades in with the settle ease; the tiles already there stand.
+            view.desk.guests = DeskScreenRules.orderedGuests([card("A")])
+            const row = named(view, "guestRow:/media/me/A")
+            verify(row.opacity < 0.1)
+            Clock.advance(1)
+            wait(0)
+            compare(row.opacity, 1)
+        }
+
+        function test_theDeskShowsThatItScrolls() {
+            const guests = []
+            for (const name of ["A", "B", "C", "D"])
+                guests.push(card(name))
+            const view = show({ guests: guests, copiesVisible: true }, {}, smallViewComponent)
+            const scroll = named(view, "deskScroll")
+            verify(scroll.contentHeight > scroll.height)
+            const bar = named(view, "deskScrollBar")
+            verify(bar.visible)
+            // Beside the column, not over its panels.
+            verify(box(view, bar).x >= box(view, named(view, "guestPanel")).right)
         }
 
         function test_theLastRunStripsStamp_data() {

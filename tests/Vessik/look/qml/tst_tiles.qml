@@ -26,6 +26,28 @@ Item {
             return createTemporaryObject(tileComponent, root, { state: state })
         }
 
+        function named(item, name) {
+            if (item.objectName === name)
+                return item
+            for (let i = 0; i < item.children.length; ++i) {
+                const found = named(item.children[i], name)
+                if (found)
+                    return found
+            }
+            return null
+        }
+        function test_aNarrowTileReadsItsNameWhole() {
+            const t = tile({ label: "This computer" })
+            t.width = 150
+            const label = named(t, "label")
+            verify(!label.truncated)
+            t.width = 220
+            verify(!label.truncated)
+            // With room, the drive's frame stays.
+            t.width = 400
+            verify(!t.compact)
+        }
+
         function test_railFill_data() {
             return [
                 { tag: "zero", progress: 0, fill: 0 },

@@ -13,6 +13,7 @@ Item {
 
     Component { id: runComponent; FakeRunModel {} }
     Component { id: viewComponent; DeskView { width: 1280; height: 800 } }
+    Component { id: smallViewComponent; DeskView { width: 1100; height: 760 } }
     Component {
         id: notesComponent
         QtObject {
@@ -146,6 +147,55 @@ Item {
             compare(run.calls, ["set: tipsHidden = false"])
             settle()
             verify(named(view, "speechBubble").visible)
+        }
+
+        // The bubble's rectangle and a column's, in the view.
+        function box(view, item) {
+            const p = item.mapToItem(view, 0, 0)
+            return { x: p.x, y: p.y, right: p.x + item.width, bottom: p.y + item.height }
+        }
+
+        function test_theBubbleNeverRisesOverTheColumns_data() {
+            const done = { verdict: { clearCard: { copies: 2 } }, media: 212, jobId: "j1",
+                           verifiedCopies: [1, 2] }
+            return [
+                { tag: "carrying", fields: { stage: 3, tip: "Leave the card in until the "
+                                             + "stamp lands; pulling it early means a recount." } },
+                { tag: "done, escalated", fields: {
+                    stage: 5, summary: done, cameraNameSuggestion: "Blue cam",
+                    rulesTip: "Keep the card in until the stamp lands.",
+                    escalationLine: "Two clips were dark; have a look at them before you "
+                                    + "format the card." } },
+            ]
+        }
+        function test_theBubbleNeverRisesOverTheColumns(data) {
+            const view = createTemporaryObject(smallViewComponent, root,
+                                               { run: makeRun(data.fields), notes: null })
+            settle()
+            const bubble = named(view, "speechBubble")
+            verify(bubble.visible)
+            const top = box(view, bubble).y
+            for (let i = 0; i < 4; ++i) {
+                const column = named(view, "column" + i)
+                if (column.visible)
+                    verify(box(view, column).bottom <= top,
+                           "column " + i + " ends at " + box(view, column).bottom
+                           + ", the bubble starts at " + top)
+            }
+        }
+
+        function test_theHandBackButtonsWrapInRows() {
+            const run = makeRun({ stage: 5, cameraNameSuggestion: "Blue cam",
+                                  shareVessikOffered: true,
+                                  summary: { verdict: { clearCard: { copies: 2 } }, media: 212,
+                                             jobId: "j1", verifiedCopies: [1, 2] } })
+            const view = createTemporaryObject(smallViewComponent, root, { run: run, notes: null })
+            settle()
+            const flow = named(view, "footerFlow")
+            verify(flow.width < 560)
+            // Eject, Share and More side by side, the suggestion at most one row below: not
+            // four rows of buttons.
+            verify(flow.height < 2 * 44 + 8 + 1, "the footer's buttons take " + flow.height)
         }
 
         function test_theBubbleStaysAwayWhileChecking() {

@@ -203,6 +203,33 @@ Item {
             verify(find(made, "Open 2024/06 in the file manager") === null)
         }
 
+        function test_theLandedFoldersBarLeavesTheRowsAlone() {
+            const folders = []
+            for (let i = 1; i <= 9; ++i)
+                folders.push({ folder: "2024/0" + i, files: 3, newCount: 1 })
+            const made = column({ summary: clear, filedFolders: folders })
+            press(made, "Show all 9 folders")
+            const byName = (item, name) => {
+                if (item.objectName === name)
+                    return item
+                for (let i = 0; i < item.children.length; ++i) {
+                    const found = byName(item.children[i], name)
+                    if (found)
+                        return found
+                }
+                return null
+            }
+            const scrolling = byName(made, "landedRowsScrolling")
+            verify(scrolling !== null && scrolling.visible)
+            const bar = byName(scrolling, "landedScrollBar")
+            verify(bar.visible)
+            const barLeft = bar.mapToItem(made, 0, 0).x
+            const open = find(made, "Open 2024/01 in the file manager")
+            verify(open.mapToItem(made, open.width, 0).x <= barLeft,
+                   "Open ends at " + open.mapToItem(made, open.width, 0).x + ", the bar starts at "
+                   + barLeft)
+        }
+
         function test_notesPanelByStateAndSetting() {
             const off = column({ summary: clear, libraryNotesOn: false })
             press(off, "Write library notes")
