@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QUrl>
 
+#include "../tool_status.hpp"
 #include "Vessik/frontdesk/desk_screen.hpp"
 #include "Vessik/frontdesk/front_desk_model.hpp"
 #include "desk_screen_rules.hpp"
@@ -64,7 +65,7 @@ ToolRun scene(const QString& name, const QString& fixture, const QString& appear
   process.start(VESSIK_SNAPSHOT_TOOL,
                 {"--scene", name, "--fixture", fixture, "--appearance", appearance, "--out", out});
   process.waitForFinished(120000);
-  return {process.exitCode(), QString::fromUtf8(process.readAllStandardError())};
+  return {vessik::app::test::statusOf(process), QString::fromUtf8(process.readAllStandardError())};
 }
 
 }  // namespace
