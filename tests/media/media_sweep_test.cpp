@@ -20,6 +20,10 @@
 #include "support/media_fixtures.hpp"
 #include "support/test_support.hpp"
 
+// libx265, which libheif's encoder uses to make the HEIC fixtures, keeps some of what it allocates
+// for each encoder past its release; the sanitizer pass's leak check is for our code.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libx265.so\n"; }
+
 namespace vessik::media {
 namespace {
 
