@@ -33,6 +33,9 @@ struct FrameFree {
 struct PacketFree {
   void operator()(AVPacket* packet) const { av_packet_free(&packet); }
 };
+struct ScalerFree {
+  void operator()(SwsContext* context) const { sws_freeContext(context); }
+};
 
 FormatPtr openInput(const std::filesystem::path& file) {
   av_log_set_level(AV_LOG_QUIET);
@@ -170,17 +173,21 @@ std::optional<Image> FrameGrabber::grab(double seconds) {
     w = std::max(1, static_cast<int>(static_cast<int64_t>(w) * state_->maxSide / longer));
     h = std::max(1, static_cast<int>(static_cast<int64_t>(h) * state_->maxSide / longer));
   }
-  SwsContext* scaler =
+  std::unique_ptr<SwsContext, ScalerFree> scaler(
       sws_getContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), w, h,
-                     AV_PIX_FMT_BGR24, SWS_AREA, nullptr, nullptr, nullptr);
-  if (!scaler) return std::nullopt;
-  cv::Mat bgr(h, w, CV_8UC3);
-  uint8_t* planes[1] = {bgr.data};
-  int strides[1] = {static_cast<int>(bgr.step[0])};
-  const int rows =
-      sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, planes, strides);
-  sws_freeContext(scaler);
-  if (rows <= 0) return std::nullopt;
+                     AV_PIX_FMT_BGR24, SWS_AREA, nullptr, nullptr, nullptr));
+  // The scaler's vector code writes whole blocks past the end of a row: it writes into a picture
+  // FFmpeg allocates itself, rows and end padded as that code needs, which is then copied.
+  std::unique_ptr<AVFrame, FrameFree> converted(av_frame_alloc());
+  if (!scaler || !converted) return std::nullopt;
+  converted->format = AV_PIX_FMT_BGR24;
+  converted->width = w;
+  converted->height = h;
+  if (sws_scale_frame(scaler.get(), converted.get(), frame.get()) < 0 || !converted->data[0]) {
+    return std::nullopt;
+  }
+  const cv::Mat bgr(h, w, CV_8UC3, converted->data[0],
+                    static_cast<std::size_t>(converted->linesize[0]));
 
   // The display matrix's angle is counter-clockwise.
   const long turns = ((std::lround(state_->rotation / 90.0) % 4) + 4) % 4;

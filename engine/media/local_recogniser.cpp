@@ -1,5 +1,6 @@
 #include "engine/media/local_recogniser.hpp"
 
+#include <leptonica/allheaders.h>
 #include <omp.h>
 #include <tesseract/baseapi.h>
 
@@ -48,6 +49,8 @@ tesseract::TessBaseAPI* textEngine() {
     // OpenMP's spinning workers make a loaded machine crawl: let the runtime give fewer threads
     // (one when the machine is busy).
     omp_set_dynamic(1);
+    // Leptonica, below Tesseract, writes its complaints about odd pictures straight to stderr.
+    setMsgSeverity(L_SEVERITY_NONE);
     tools.tesseract = std::make_unique<tesseract::TessBaseAPI>();
     tools.tesseract->SetVariable("debug_file", "/dev/null");
     // The neural engine alone: the older engine's tables are then not loaded, which shortens each
@@ -82,6 +85,41 @@ cv::CascadeClassifier* faceCascade(const fs::path& folder) {
   return tools.faces.empty() ? nullptr : &tools.faces;
 }
 
+// What each detector can take, from its own source (OpenCV 4.6, Tesseract 5.3). A picture outside
+// these limits is simply not shown to that detector: it could not hold what the detector finds.
+//
+// The barcode detector cuts the picture into square windows of 1 % of its shorter side, rounded,
+// and divides by that width: below 51 pixels the smallest window rounds to 0 and the process dies
+// of SIGFPE (opencv_contrib issue 3332, mended after 4.6). An EAN-13 code is 95 modules wide.
+constexpr int barcodeMinSide = 51;
+constexpr int barcodeMinLongSide = 95;
+// The QR detector first scales the picture until its shorter side is 512 pixels, so a thin strip
+// would grow to hundreds of millions of pixels. The smallest code is 21 modules a side, and a
+// square code in a strip longer than 16 times its width is too small to read anyway.
+constexpr int qrMinSide = 21;
+constexpr int qrMaxAspect = 16;
+// Tesseract refuses pictures narrower than 3 pixels ("Image too small to scale"); a line of text
+// is at least 8 pixels high.
+constexpr int textMinSide = 8;
+
+bool barcodeCanTake(const cv::Mat& m) {
+  return std::min(m.cols, m.rows) >= barcodeMinSide &&
+         std::max(m.cols, m.rows) >= barcodeMinLongSide;
+}
+
+bool qrCanTake(const cv::Mat& m) {
+  const int shorter = std::min(m.cols, m.rows);
+  return shorter >= qrMinSide && std::max(m.cols, m.rows) / shorter <= qrMaxAspect;
+}
+
+bool textCanTake(const cv::Mat& m) { return std::min(m.cols, m.rows) >= textMinSide; }
+
+/// Whether the image's bytes hold all its rows (an image made elsewhere may claim more).
+bool whole(const Image& image) {
+  return !image.empty() &&
+         image.bgr.size() >= static_cast<std::size_t>(image.width) * image.height * 3;
+}
+
 struct TextFindings {
   std::vector<Recognition::Text> lines;
   int words = 0;
@@ -90,6 +128,7 @@ struct TextFindings {
 
 TextFindings readText(const cv::Mat& grey) {
   TextFindings out;
+  if (!textCanTake(grey)) return out;
   tesseract::TessBaseAPI* engine = textEngine();
   if (!engine) return out;
   engine->SetImage(grey.data, grey.cols, grey.rows, 1, static_cast<int>(grey.step[0]));
@@ -135,7 +174,7 @@ bool LocalRecogniser::textAvailable() const { return textEngine() != nullptr; }
 
 Recognition LocalRecogniser::recognise(const Image& image) const {
   Recognition out;
-  if (image.empty()) return out;
+  if (!whole(image)) return out;
   cv::Mat grey;
   try {
     cv::cvtColor(asMat(image), grey, cv::COLOR_BGR2GRAY);
@@ -181,7 +220,7 @@ Recognition LocalRecogniser::recognise(const Image& image) const {
   // model files).
   try {
     std::vector<cv::Point2f> corners;
-    if (cv::QRCodeDetector().detect(grey, corners)) {
+    if (qrCanTake(grey) && cv::QRCodeDetector().detect(grey, corners)) {
       cv::wechat_qrcode::WeChatQRCode reader;
       bool read = false;
       for (const std::string& text : reader.detectAndDecode(grey)) read = read || !text.empty();
@@ -192,8 +231,7 @@ Recognition LocalRecogniser::recognise(const Image& image) const {
   try {
     std::vector<std::string> decoded;
     std::vector<cv::barcode::BarcodeType> types;
-    cv::barcode::BarcodeDetector barcodes;
-    barcodes.detectAndDecode(asMat(image), decoded, types);
+    if (barcodeCanTake(grey)) cv::barcode::BarcodeDetector().detectAndDecode(grey, decoded, types);
     bool read = false;
     for (std::size_t i = 0; i < decoded.size(); ++i)
       read = read || (!decoded[i].empty() && i < types.size() && types[i] != cv::barcode::NONE);
@@ -204,7 +242,7 @@ Recognition LocalRecogniser::recognise(const Image& image) const {
 }
 
 std::optional<FeaturePrint> LocalRecogniser::featurePrint(const Image& image) const {
-  if (image.empty()) return std::nullopt;
+  if (!whole(image)) return std::nullopt;
   try {
     cv::Mat hash;
     cv::img_hash::PHash::create()->compute(asMat(image), hash);

@@ -9,6 +9,7 @@ extern "C" {
 #include <libavutil/audio_fifo.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/error.h>
+#include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
@@ -16,6 +17,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace vessik::media {
 
@@ -211,6 +213,7 @@ void ShareVideo::writeFrames(const std::filesystem::path& file, double width, do
   picture->colorspace = AVCOL_SPC_BT709;
   picture->color_range = AVCOL_RANGE_MPEG;
   check(av_frame_get_buffer(picture.get(), 0));
+  FramePtr input = newFrame();
   PacketPtr packet = newPacket();
   std::unique_ptr<SwsContext, ScaleFree> scale;
 
@@ -235,9 +238,19 @@ void ShareVideo::writeFrames(const std::filesystem::path& file, double width, do
       fail(frameStep);
     }
     if (av_frame_make_writable(picture.get()) < 0) fail(frameStep);
-    const std::uint8_t* planes[1] = {source.pixels};
-    const int strides[1] = {static_cast<int>(source.bytesPerRow)};
-    if (sws_scale(scale.get(), planes, strides, 0, source.height, picture->data,
+    // The scaler's vector code reads whole blocks past the end of a row: the caller's rows are
+    // copied into a picture FFmpeg allocates with the padding that code needs.
+    if (!input->data[0] || input->width != source.width || input->height != source.height) {
+      av_frame_unref(input.get());
+      input->format = AV_PIX_FMT_BGRA;
+      input->width = source.width;
+      input->height = source.height;
+      if (av_frame_get_buffer(input.get(), 0) < 0) fail(frameStep);
+    }
+    if (source.bytesPerRow > std::numeric_limits<int>::max()) fail(frameStep);
+    av_image_copy_plane(input->data[0], input->linesize[0], source.pixels,
+                        static_cast<int>(source.bytesPerRow), source.width * 4, source.height);
+    if (sws_scale(scale.get(), input->data, input->linesize, 0, source.height, picture->data,
                   picture->linesize) != h) {
       fail(frameStep);
     }

@@ -47,7 +47,10 @@ FolderLook FolderLook::of(const std::filesystem::path& url, int cap) {
   std::vector<std::pair<std::filesystem::path, bool>> pending{{url, true}};
   bool full = false;
   while (!pending.empty() && !full) {
-    auto [folder, top] = std::move(pending.back());
+    // Plain names, not a structured binding: the lambda below captures them (clang 14, which
+    // builds the fuzz targets, cannot capture a binding).
+    const std::filesystem::path folder = std::move(pending.back().first);
+    const bool top = pending.back().second;
     pending.pop_back();
     std::vector<std::filesystem::path> inner;
     forEachEntry(folder, top ? FolderLink::follow : FolderLink::refuse,

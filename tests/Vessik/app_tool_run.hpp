@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "engine/core/json.hpp"
+#include "tool_status.hpp"
 
 namespace vessik::app::test {
 
-/// What one run of the tool printed; status -1 when it did not finish in time.
+/// What one run of the tool printed; status -1 when it did not finish in time or was killed by a
+/// signal (crashed, and the failure recorded: no command of the tool may die).
 struct ToolRun {
   int status = -1;
   bool crashed = false;
@@ -21,10 +23,22 @@ inline ToolRun runAppTool(const QStringList& args, int timeoutMs = 60'000) {
   tool.start(VESSIK_APP_TOOL, args);
   ToolRun run;
   if (!tool.waitForFinished(timeoutMs)) return run;
-  run.status = tool.exitCode();
   run.crashed = tool.exitStatus() == QProcess::CrashExit;
+  run.status = statusOf(tool);
   for (const QByteArray& line : tool.readAllStandardOutput().split('\n'))
     if (!line.trimmed().isEmpty()) run.lines.push_back(json::parse(line.toStdString()));
+  return run;
+}
+
+/// runAppTool for a command that must succeed: another status records a failure.
+inline ToolRun runAppToolOk(const QStringList& args, int timeoutMs = 60'000) {
+  ToolRun run = runAppTool(args, timeoutMs);
+  if (run.status != 0) {
+    QTest::qVerify(false, "status == 0",
+                   qPrintable("vessik-app-tool " + args.join(' ') + ": exit status " +
+                              QString::number(run.status)),
+                   __FILE__, __LINE__);
+  }
   return run;
 }
 

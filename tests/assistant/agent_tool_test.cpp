@@ -24,6 +24,8 @@ Result runAgentTool(const std::string& arguments) {
   std::string command = vessik::test::shellQuote(VESSIK_AGENT_TOOL) + " " + arguments + " >" +
                         vessik::test::shellQuote(out.string()) + " 2>/dev/null";
   int raw = std::system(command.c_str());
+  // No command of the tool may die, whatever the test goes on to look at.
+  EXPECT_TRUE(WIFEXITED(raw)) << "vessik-agent " << arguments << ": died";
   return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, vessik::test::readFile(out)};
 }
 
@@ -54,9 +56,13 @@ TEST_F(AgentTool, AdvisePrintsTheRulesAdvicePerTask) {
 }
 
 TEST_F(AgentTool, GuardPrintsVerdictAndReasonsInOrder) {
-  auto ok = json::parse(runAgentTool("guard " + facts() + " 'Carried 12 clips.'").out);
+  const Result passed = runAgentTool("guard " + facts() + " 'Carried 12 clips.'");
+  ASSERT_EQ(passed.status, 0);
+  auto ok = json::parse(passed.out);
   EXPECT_EQ(ok["passed"], true);
-  auto bad = json::parse(runAgentTool("guard " + facts() + " 'carried 13 clips.'").out);
+  const Result refused = runAgentTool("guard " + facts() + " 'carried 13 clips.'");
+  ASSERT_EQ(refused.status, 0);  // a refused text is an answer, not a failure
+  auto bad = json::parse(refused.out);
   EXPECT_EQ(bad["passed"], false);
   EXPECT_EQ(bad["reasons"], json::parse(R"(["doesn't start with a capital"])"));
   auto output = runAgentTool(
@@ -68,7 +74,9 @@ TEST_F(AgentTool, GuardPrintsVerdictAndReasonsInOrder) {
 }
 
 TEST_F(AgentTool, EscalationAndBadInput) {
-  auto v = json::parse(runAgentTool("escalation " + facts()).out);
+  const Result escalation = runAgentTool("escalation " + facts());
+  ASSERT_EQ(escalation.status, 0);
+  auto v = json::parse(escalation.out);
   EXPECT_EQ(v["kind"], "copyWaiting");
   EXPECT_EQ(v["items"], json::parse(R"(["Drive B"])"));
   vessik::test::writeFile(dir / "bad.json", R"({"cameraName":"x"})");
@@ -80,7 +88,9 @@ TEST_F(AgentTool, EscalationAndBadInput) {
 TEST_F(AgentTool, LocalModelServer) {
   test::FakeModelServer server;
   server.reply("/api/tags", {200, test::FakeModelServer::tags({"mistral", "tiny"})});
-  auto models = json::parse(runAgentTool("models --server " + server.url()).out);
+  const Result listed = runAgentTool("models --server " + server.url());
+  ASSERT_EQ(listed.status, 0);
+  auto models = json::parse(listed.out);
   EXPECT_EQ(models["models"], json::parse(R"(["mistral","tiny"])"));
   EXPECT_EQ(models["picked"], "mistral");
 

@@ -37,7 +37,7 @@ TEST(DevicesTool, VolumesAndDiskOverFixtures) {
   EXPECT_EQ(v["cards"][0], card.string());
   EXPECT_TRUE(v["drives"].empty());
 
-  auto asCopy = test::runTool("volumes" + sources + " --copy-uuid 1234-ABCD");
+  auto asCopy = test::runToolOk("volumes" + sources + " --copy-uuid 1234-ABCD");
   auto c = test::jsonLines(asCopy.out).at(0);
   EXPECT_TRUE(c["cards"].empty());
   EXPECT_EQ(c["drives"][0], card.string());
@@ -137,10 +137,10 @@ TEST(DevicesTool, LoopMountedVfatCard) {
   if (std::system(mountCommand.c_str()) != 0) GTEST_SKIP() << "loop mounts are refused here";
   std::filesystem::create_directories(point / "DCIM" / "100MEDIA");
   test::writeFile(point / "DCIM" / "100MEDIA" / "DJI_0001.JPG", "x");
-  auto volumes = test::runTool("volumes --roots " + test::shellQuote((dir / "media").string()));
-  auto disk = test::runTool("disk " + test::shellQuote((point / "DCIM").string()) + " --roots " +
-                            test::shellQuote((dir / "media").string()));
-  auto camera = test::runTool("camera " + test::shellQuote(point.string()));
+  auto volumes = test::runToolOk("volumes --roots " + test::shellQuote((dir / "media").string()));
+  auto disk = test::runToolOk("disk " + test::shellQuote((point / "DCIM").string()) + " --roots " +
+                              test::shellQuote((dir / "media").string()));
+  auto camera = test::runToolOk("camera " + test::shellQuote(point.string()));
   ::umount2(point.c_str(), MNT_DETACH);
   auto v = test::jsonLines(volumes.out).at(0);
   bool listed = false;

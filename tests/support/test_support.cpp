@@ -81,8 +81,17 @@ ToolResult runTool(const std::string& arguments, std::string_view input) {
   int raw = std::system(command.c_str());
   ToolResult result;
   result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  // No command of the tool may die, whatever the test goes on to look at.
+  EXPECT_TRUE(WIFEXITED(raw)) << "vessik-engine " << arguments << ": died (wait status " << raw
+                              << ")";
   result.out = readFile(out);
   result.err = readFile(err);
+  return result;
+}
+
+ToolResult runToolOk(const std::string& arguments, std::string_view input) {
+  ToolResult result = runTool(arguments, input);
+  EXPECT_EQ(result.status, 0) << "vessik-engine " << arguments << ": " << result.err;
   return result;
 }
 

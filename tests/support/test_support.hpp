@@ -40,6 +40,8 @@ struct ToolResult {
 };
 /// Runs the vessik-engine tool with arguments (shell-quoted for you) and optional standard input.
 ToolResult runTool(const std::string& arguments, std::string_view input = {});
+/// runTool for a command that must succeed: another status fails the test, with its stderr.
+ToolResult runToolOk(const std::string& arguments, std::string_view input = {});
 std::string shellQuote(std::string_view text);
 
 /// Parses a tool's output of one JSON value per line.

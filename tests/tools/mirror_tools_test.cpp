@@ -55,6 +55,7 @@ TEST_F(MirrorTools, MirrorPrintsItsEventsThenTheSummary) {
 
   // One way only: nothing is missing any more, so nothing is copied.
   r = runTool("mirror " + q(a) + " " + q(b) + " --to-b --thorough --journal " + q(journal));
+  EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(eventNames(jsonLines(r.out)), std::vector<std::string>{"copyDone"});
 }
 

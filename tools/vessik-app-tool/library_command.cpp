@@ -161,12 +161,14 @@ int runLibraryCommand(const std::vector<std::string>& args) {
     return true;
   };
   services.clock = &clock;
-  SortedLibrary library(&sorter, std::move(services));
 
+  // What the models' handlers touch is declared before the library: the library destroys its
+  // models when it goes, and their destroyed handlers still run then.
   SortedShootModel* model = nullptr;
   std::optional<std::string> dialogAnswer;  // the save dialog's answer for the next export
   bool exported = false;
   std::set<SortedShootModel*> connected;
+  SortedLibrary library(&sorter, std::move(services));
   auto needModel = [&]() -> SortedShootModel& {
     if (!model) throw std::invalid_argument("no folder: use in:PATH first");
     return *model;

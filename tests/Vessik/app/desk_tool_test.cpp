@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "../tool_status.hpp"
+
 class DeskToolTest : public QObject {
   Q_OBJECT
 
@@ -30,7 +32,10 @@ class DeskToolTest : public QObject {
     process.setProcessEnvironment(env);
     process.start(VESSIK_APP_TOOL, args);
     process.waitForFinished(60000);
-    if (code) *code = process.exitCode();
+    // A caller that does not ask for the status expects 0.
+    const int status =
+        vessik::app::test::statusOf(process, code ? std::nullopt : std::optional<int>(0));
+    if (code) *code = status;
     QList<QJsonObject> lines;
     for (const QByteArray& line : process.readAllStandardOutput().split('\n'))
       if (!line.isEmpty()) lines.append(QJsonDocument::fromJson(line).object());

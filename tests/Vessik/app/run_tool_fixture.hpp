@@ -11,6 +11,8 @@
 #include <QTest>
 #include <memory>
 
+#include "../tool_status.hpp"
+
 class RunToolFixture {
  protected:
   std::unique_ptr<QTemporaryDir> dir;
@@ -61,7 +63,7 @@ class RunToolFixture {
     process.start(VESSIK_APP_TOOL, QStringList{"run", "--store", path("store")} + args);
     process.waitForFinished(60000);
     Result result;
-    result.code = process.exitCode();
+    result.code = vessik::app::test::statusOf(process);
     result.err = QString::fromUtf8(process.readAllStandardError());
     for (const QByteArray& line : process.readAllStandardOutput().split('\n'))
       if (!line.isEmpty()) result.lines.append(QJsonDocument::fromJson(line).object());

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "../tool_status.hpp"
 #include "Vessik/app/resources.hpp"
 
 class ShellToolTest : public QObject {
@@ -22,7 +23,10 @@ class ShellToolTest : public QObject {
     QProcess process;
     process.start(VESSIK_APP_TOOL, QStringList{"shell", "--store", dir.path()} + ops);
     process.waitForFinished(60000);
-    if (exitCode) *exitCode = process.exitCode();
+    // A caller that does not ask for the status expects 0.
+    const int status =
+        vessik::app::test::statusOf(process, exitCode ? std::nullopt : std::optional<int>(0));
+    if (exitCode) *exitCode = status;
     QList<QJsonObject> lines;
     for (const QByteArray& line : process.readAllStandardOutput().split('\n')) {
       if (!line.isEmpty()) lines.append(QJsonDocument::fromJson(line).object());

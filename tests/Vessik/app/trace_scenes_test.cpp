@@ -10,6 +10,8 @@
 #include <QTest>
 #include <cstdlib>
 
+#include "../tool_status.hpp"
+
 namespace {
 
 struct ToolRun {
@@ -31,7 +33,7 @@ ToolRun snapshot(const QString& scene, const QString& fixture, const QStringList
                             "--out", dir.filePath(scene + ".png"), "--check-layout"} +
                     more);
   process.waitForFinished(60000);
-  return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+  return {vessik::app::test::statusOf(process), QString::fromUtf8(process.readAllStandardOutput()),
           QString::fromUtf8(process.readAllStandardError())};
 }
 

@@ -14,7 +14,7 @@ class NotesToolTest : public QObject {
   Q_OBJECT
 
   static std::vector<json::Value> run(const QStringList& args) {
-    return runAppTool(QStringList{"notes"} + args).lines;
+    return runAppToolOk(QStringList{"notes"} + args).lines;
   }
 
   static void photos(const std::filesystem::path& folder, int count) {

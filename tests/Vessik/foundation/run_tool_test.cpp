@@ -26,7 +26,7 @@ class RunToolTest : public QObject {
   inline static const QString room = "1000000000000000";
 
   static Output run(const QStringList& args) {
-    return {app::test::runAppTool(QStringList{"run"} + args).lines};
+    return {app::test::runAppToolOk(QStringList{"run"} + args).lines};
   }
 
  private slots:

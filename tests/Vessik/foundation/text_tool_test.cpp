@@ -2,6 +2,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include "../tool_status.hpp"
 #include "app_test.hpp"
 #include "engine/core/json.hpp"
 
@@ -22,7 +23,10 @@ class TextToolTest : public QObject {
     tool.setProcessEnvironment(env);
     tool.start(VESSIK_APP_TOOL, QStringList{"text"} + args);
     if (!tool.waitForFinished(30000)) return "timeout";
-    if (exit) *exit = tool.exitCode();
+    // A caller that does not ask for the status expects 0.
+    const int status =
+        vessik::app::test::statusOf(tool, exit ? std::nullopt : std::optional<int>(0));
+    if (exit) *exit = status;
     return QString::fromUtf8(tool.readAllStandardOutput().trimmed());
   }
 

@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QUrl>
 
+#include "../tool_status.hpp"
 #include "Vessik/frontdesk/desk_screen.hpp"
 #include "Vessik/frontdesk/front_desk_model.hpp"
 #include "desk_screen_rules.hpp"
@@ -68,7 +69,8 @@ ToolRun scene(const QString& name, const QString& fixture, const QString& appear
   QStringList texts;
   for (const QString& line : QString::fromUtf8(process.readAllStandardOutput()).split('\n'))
     if (line.startsWith("text: ")) texts << line.mid(6);
-  return {process.exitCode(), QString::fromUtf8(process.readAllStandardError()), texts};
+  return {vessik::app::test::statusOf(process), QString::fromUtf8(process.readAllStandardError()),
+          texts};
 }
 
 }  // namespace

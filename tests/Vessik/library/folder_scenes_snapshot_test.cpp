@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "../tool_status.hpp"
+
 namespace {
 
 // One present sort of three collections; a.jpg is labelled sky, b.mov is a clip.
@@ -54,7 +56,7 @@ Run snapshot(const QString& scene, const QString& fixture, const QString& appear
                             "--out", dir.filePath(scene + ".png"), "--check-layout"} +
                     more);
   process.waitForFinished(60000);
-  return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+  return {vessik::app::test::statusOf(process), QString::fromUtf8(process.readAllStandardOutput()),
           QString::fromUtf8(process.readAllStandardError())};
 }
 

@@ -150,6 +150,26 @@ class LibraryToolTest : public QObject {
     QCOMPARE(runAppTool({"library", "--now", "yesterday", "sorts"}).status, 2);
   }
 
+  void aFolderLeftOpenAtTheEndExitsCleanly() {
+    // The library drops its models as the tool ends; their handlers must find what they touch.
+    TestFolders folders;
+    const RecentSort porto = sorted(folders.path("home/Porto"), {"this computer"},
+                                    {collectionOf("d", "drone", {"x.jpg"})}, {});
+    fs::create_directories(folders.path("store"));
+    writeFileAtomically(folders.path("store/sorts.json"), sortsText({porto}));
+    const QString key = q(folders.path("home/Porto"));
+    for (const QStringList& ops : {QStringList{"in:" + key}, QStringList{"in:" + key, "title"},
+                                   QStringList{"open:" + key, "in:" + key, "visible"}}) {
+      const auto result =
+          runAppTool(QStringList{"library", "--store", q(folders.path("store")), "--now",
+                                 "2025-12-01T00:00:00Z", "--roots", q(folders.path("media"))} +
+                     ops);
+      QVERIFY2(!result.crashed, qPrintable(ops.join(' ')));
+      QCOMPARE(result.status, 0);
+      QVERIFY(linesWith(result, "in")[0] == porto.id());
+    }
+  }
+
   void thumbnailsOfFilesAndWhereAWindowGoes() {
     TestFolders folders;
     const fs::path wide = folders.path("wide.png");

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <cmath>
 
+#include "../tool_status.hpp"
 #include "look/bubble_paper.hpp"
 #include "look/bubble_rules.hpp"
 #include "look/flow.hpp"
@@ -51,7 +52,7 @@ ToolRun runSnapshot(const QStringList& args) {
   QProcess process;
   process.start(VESSIK_SNAPSHOT_TOOL, args + QStringList{"--check-layout"});
   process.waitForFinished(60000);
-  return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+  return {vessik::app::test::statusOf(process), QString::fromUtf8(process.readAllStandardOutput()),
           QString::fromUtf8(process.readAllStandardError())};
 }
 

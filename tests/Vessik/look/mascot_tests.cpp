@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 
+#include "../tool_status.hpp"
 #include "Vessik/foundation/vessik_look.hpp"
 #include "engine/core/json.hpp"
 #include "look/bell_icon.hpp"
@@ -71,7 +72,10 @@ QString runTool(const QStringList& args, int* exitCode = nullptr) {
   QProcess process;
   process.start(VESSIK_SNAPSHOT_TOOL, args + QStringList{"--check-layout"});
   process.waitForFinished(60000);
-  if (exitCode) *exitCode = process.exitCode();
+  // A caller that does not ask for the status expects 0.
+  const int status =
+      vessik::app::test::statusOf(process, exitCode ? std::nullopt : std::optional<int>(0));
+  if (exitCode) *exitCode = status;
   return QString::fromUtf8(process.readAllStandardOutput());
 }
 

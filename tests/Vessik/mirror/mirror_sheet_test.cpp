@@ -3,6 +3,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "../tool_status.hpp"
 #include "app_test.hpp"
 
 namespace {
@@ -22,7 +23,7 @@ Drawn draw(const QString& scene, const QString& fixture, const QString& appearan
                  inputs);
   Drawn drawn;
   if (!tool.waitForFinished(60'000)) return drawn;
-  drawn.exit = tool.exitCode();
+  drawn.exit = vessik::app::test::statusOf(tool);
   drawn.lines = QString::fromUtf8(tool.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
   return drawn;
 }

@@ -12,7 +12,7 @@ using namespace vessik;
 namespace {
 
 std::vector<json::Value> runTool(const QStringList& args) {
-  return app::test::runAppTool(QStringList{"mirror"} + args).lines;
+  return app::test::runAppToolOk(QStringList{"mirror"} + args).lines;
 }
 
 /// The first line holding key (and value, when given), or null.

@@ -15,6 +15,7 @@
 #include <QTest>
 #include <fstream>
 
+#include "../tool_status.hpp"
 #include "Vessik/foundation/setup_store.hpp"
 #include "app_test.hpp"
 #include "look/fonts.hpp"
@@ -35,7 +36,7 @@ ToolRun meetCard(const QStringList& args) {
   process.start(VESSIK_APP_TOOL, QStringList{"meet-card"} + args);
   process.waitForFinished(60000);
   ToolRun run;
-  run.status = process.exitCode();
+  run.status = vessik::app::test::statusOf(process);
   run.stdOut = QString::fromUtf8(process.readAllStandardOutput());
   run.stdErr = QString::fromUtf8(process.readAllStandardError());
   run.out = QJsonDocument::fromJson(run.stdOut.toUtf8()).object();

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "../tool_status.hpp"
 #include "Vessik/onboarding/brain_step_words.hpp"
 #include "Vessik/onboarding/camera_choices.hpp"
 #include "app_test.hpp"
@@ -40,6 +41,7 @@ Shot snapshot(const QString& scene, const QString& fixture, const QStringList& e
                             "--out", png, "--check-layout"} +
                     extra);
   process.waitForFinished(120000);
+  vessik::app::test::statusOf(process, 0);
   Shot shot;
   shot.png = png;
   shot.out = QString::fromUtf8(process.readAllStandardOutput()) +

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <filesystem>
 
+#include "../tool_status.hpp"
 #include "app_test.hpp"
 
 namespace vessik::app::test {
@@ -19,7 +20,10 @@ std::vector<QJsonObject> runTool(const QStringList& args, int* code = nullptr) {
   QProcess process;
   process.start(VESSIK_APP_TOOL, QStringList{"onboarding"} + args);
   process.waitForFinished(120000);
-  if (code) *code = process.exitCode();
+  // A caller that does not ask for the status expects 0.
+  const int status =
+      vessik::app::test::statusOf(process, code ? std::nullopt : std::optional<int>(0));
+  if (code) *code = status;
   std::vector<QJsonObject> lines;
   for (const QByteArray& line : process.readAllStandardOutput().split('\n'))
     if (!line.isEmpty()) lines.push_back(QJsonDocument::fromJson(line).object());

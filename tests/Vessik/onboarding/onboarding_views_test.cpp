@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "../tool_status.hpp"
 #include "app_test.hpp"
 
 namespace vessik::app::test {
@@ -34,6 +35,7 @@ Shot snapshot(const QString& fixture, const QStringList& extra = {},
                             appearance, "--out", png, "--state", "--accessible", "--check-layout"} +
                     extra);
   process.waitForFinished(120000);
+  vessik::app::test::statusOf(process, 0);
   Shot shot;
   shot.png = png;
   shot.out = QString::fromUtf8(process.readAllStandardOutput()) +

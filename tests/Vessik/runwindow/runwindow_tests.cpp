@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "../tool_status.hpp"
 #include "Vessik/run/run_model.hpp"
 #include "qml/clock.hpp"
 
@@ -38,7 +39,7 @@ ToolRun tool(const QStringList& arguments) {
   QProcess process;
   process.start(VESSIK_SNAPSHOT_TOOL, arguments + QStringList{"--check-layout"});
   process.waitForFinished(120000);
-  return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+  return {vessik::app::test::statusOf(process), QString::fromUtf8(process.readAllStandardOutput()),
           QString::fromUtf8(process.readAllStandardError())};
 }
 

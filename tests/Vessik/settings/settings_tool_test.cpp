@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "../tool_status.hpp"
 #include "app_test.hpp"
 #include "engine/core/atomic_file.hpp"
 
@@ -23,7 +24,10 @@ std::vector<QJsonObject> runTool(const QStringList& args, int* code = nullptr,
   QProcess process;
   process.start(VESSIK_APP_TOOL, QStringList{"settings"} + args);
   process.waitForFinished(120000);
-  if (code) *code = process.exitCode();
+  // A caller that does not ask for the status expects 0.
+  const int status =
+      vessik::app::test::statusOf(process, code ? std::nullopt : std::optional<int>(0));
+  if (code) *code = status;
   if (err) *err = QString::fromUtf8(process.readAllStandardError());
   std::vector<QJsonObject> lines;
   for (const QByteArray& line : process.readAllStandardOutput().split('\n'))

@@ -14,6 +14,7 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 
+#include "../tool_status.hpp"
 #include "Vessik/look/qml/appearance.hpp"
 #include "app_test.hpp"
 
@@ -39,7 +40,7 @@ Drawn draw(const QString& scene, const QString& fixture, const QStringList& extr
                  extra);
   Drawn drawn;
   if (!tool.waitForFinished(60'000)) return drawn;
-  drawn.exit = tool.exitCode();
+  drawn.exit = vessik::app::test::statusOf(tool);
   drawn.lines = QString::fromUtf8(tool.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
   drawn.errors = QString::fromUtf8(tool.readAllStandardError());
   return drawn;

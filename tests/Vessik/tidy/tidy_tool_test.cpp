@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "../tool_status.hpp"
+
 namespace {
 
 struct Output {
@@ -50,7 +52,7 @@ class TidyToolTest : public QObject {
     process.start(VESSIK_APP_TOOL, QStringList{command} + args);
     process.waitForFinished(60'000);
     Output out;
-    out.code = process.exitCode();
+    out.code = vessik::app::test::statusOf(process);
     for (const QByteArray& line : process.readAllStandardOutput().split('\n'))
       if (!line.isEmpty()) out.lines.append(QJsonDocument::fromJson(line).object());
     return out;

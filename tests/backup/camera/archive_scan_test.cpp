@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/backup/sources/capture_date_provider.hpp"
 #include "engine/backup/records/destination.hpp"
-#include "engine/vessik_engine.hpp"
+#include "engine/backup/sources/capture_date_provider.hpp"
 #include "engine/backup/sources/volume_inspector.hpp"
+#include "engine/vessik_engine.hpp"
 #include "support/test_support.hpp"
 
 using namespace vessik;
@@ -184,9 +184,9 @@ TEST(ArchiveScan, CommandPrintsTheScanOrNone) {
   test::TempDir dir;
   build(dir.path(), {"archive/2024/2024-05-May/IMG_1.JPG", "archive/2024/2024-06-June/IMG_2.JPG",
                      "empty/notes.txt"});
-  EXPECT_EQ(test::runTool("scan " + test::shellQuote((dir / "archive").string())).out,
+  EXPECT_EQ(test::runToolOk("scan " + test::shellQuote((dir / "archive").string())).out,
             "{\"files\":2,\"layout\":\"byMonth\"}\n");
-  EXPECT_EQ(test::runTool("scan " + test::shellQuote((dir / "empty").string())).out, "none\n");
-  EXPECT_EQ(test::runTool("scan " + test::shellQuote((dir / "missing").string())).out, "none\n");
+  EXPECT_EQ(test::runToolOk("scan " + test::shellQuote((dir / "empty").string())).out, "none\n");
+  EXPECT_EQ(test::runToolOk("scan " + test::shellQuote((dir / "missing").string())).out, "none\n");
   EXPECT_EQ(test::runTool("scan").status, 2);
 }

@@ -369,8 +369,9 @@ TEST(CameraSerial, FileReadersAndTheIdentityCommand) {
       cr3.out,
       "{\n  \"bodySerial\" : \"77\",\n  \"photo\" : {\n    \"make\" : \"NIKON CORPORATION\",\n"
       "    \"model\" : \"NIKON Z 6_2\",\n    \"serial\" : \"77\"\n  }\n}\n");
-  auto mp4 = test::runTool("identity " + test::shellQuote((dir / "a.mp4").string()));
+  auto mp4 = test::runToolOk("identity " + test::shellQuote((dir / "a.mp4").string()));
   EXPECT_NE(mp4.out.find("\"cameraID\" : \"000102030405060708090a0b0c0d0e0f\""), std::string::npos);
-  EXPECT_EQ(test::runTool("identity " + test::shellQuote((dir / "a.txt").string())).out, "none\n");
+  EXPECT_EQ(test::runToolOk("identity " + test::shellQuote((dir / "a.txt").string())).out,
+            "none\n");
   EXPECT_EQ(test::runTool("identity").status, 2);
 }

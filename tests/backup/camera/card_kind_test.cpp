@@ -116,7 +116,8 @@ TEST(CardKind, RootsThatCannotBeListedAndLinksThatLeadElsewhere) {
 TEST(CardKind, CommandPrintsThePresetIdOrNone) {
   test::TempDir dir;
   build(dir / "card", {"PRIVATE/M4ROOT/CLIP/"});
-  EXPECT_EQ(test::runTool("card-kind " + test::shellQuote((dir / "card").string())).out, "sony\n");
-  EXPECT_EQ(test::runTool("card-kind " + test::shellQuote(dir.path().string())).out, "none\n");
+  EXPECT_EQ(test::runToolOk("card-kind " + test::shellQuote((dir / "card").string())).out,
+            "sony\n");
+  EXPECT_EQ(test::runToolOk("card-kind " + test::shellQuote(dir.path().string())).out, "none\n");
   EXPECT_EQ(test::runTool("card-kind").status, 2);
 }
