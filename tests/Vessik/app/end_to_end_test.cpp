@@ -1,0 +1,335 @@
+// The app as a whole, driven as a user drives it: the real application object and its real main
+// window, the real engine and stores in a temporary home, a fixture mount table for the card and
+// drives, and only what a user has (named buttons and keys). Time moves with the kit's clock;
+// engine work is waited for in the event loop.
+
+// The engine first: Qt's emit keyword would clash with its parameters of that name.
+// clang-format off
+#include "engine/vessik_engine.hpp"
+// clang-format on
+
+#include <QApplication>
+#include <QImage>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "Vessik/app/app_windows.hpp"
+#include "Vessik/app/vessik_app.hpp"
+#include "Vessik/devices/phone_watcher.hpp"
+#include "Vessik/devices/volume_watcher.hpp"
+#include "Vessik/foundation/clock.hpp"
+#include "Vessik/foundation/setup_store.hpp"
+#include "Vessik/run/engine_jobs.hpp"
+#include "Vessik/run/run_model.hpp"
+#include "engine/core/atomic_file.hpp"
+#include "engine/devices/disk_inspector.hpp"
+#include "engine/devices/media_capture_dates.hpp"
+
+using namespace vessik;
+using namespace vessik::app;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The iPhone layer: never finds a phone.
+class NoPhones : public PhoneBrowser {
+ public:
+  void start(PhoneEvents) override {}
+};
+
+// The disk answers of this computer, except that each fixture mount is a disk of its own unless
+// the test puts it on the home folder's disk.
+class FixtureDisks : public DiskInspector {
+ public:
+  explicit FixtureDisks(DeviceSources sources) : DiskInspector(std::move(sources)) {}
+  std::map<fs::path, std::string> disks;  // mount point → disk name
+
+  std::optional<std::string> deviceID(const fs::path& path) const override {
+    const fs::path normal = path.lexically_normal();
+    for (const auto& [point, disk] : disks) {
+      const auto rel = normal.lexically_relative(point);
+      if (rel.empty() || *rel.begin() == "..") continue;
+      if (disk == "home")
+        return DiskInspector::deviceID(qEnvironmentVariable("HOME").toStdString());
+      return "fixture:" + disk;
+    }
+    return DiskInspector::deviceID(path);
+  }
+};
+
+QString accessibleName(QQuickItem* item) {
+  for (QObject* child : item->children())
+    if (QByteArray(child->metaObject()->className()) == "QQuickAccessibleAttached") {
+      const QString name = child->property("name").toString();
+      if (!name.isEmpty()) return name;
+    }
+  return {};
+}
+
+bool shown(QQuickItem* item) {
+  for (QQuickItem* i = item; i; i = i->parentItem())
+    if (!i->isVisible() || i->opacity() <= 0) return false;
+  return true;
+}
+
+// The first shown item called name, by its accessible name or its text.
+QQuickItem* named(QQuickItem* item, const QString& name) {
+  if (!item->isVisible() || item->opacity() <= 0) return nullptr;
+  if (accessibleName(item) == name) return item;
+  if (item->property("text").toString() == name) return item;
+  for (QQuickItem* child : item->childItems())
+    if (QQuickItem* found = named(child, name)) return found;
+  return nullptr;
+}
+
+void texts(QQuickItem* item, QStringList& lines) {
+  if (!item->isVisible() || item->opacity() <= 0) return;
+  if (QByteArray(item->metaObject()->className()).startsWith("QQuickText")) {
+    const QString text = item->property("text").toString();
+    if (!text.isEmpty()) lines.append(text);
+  }
+  for (QQuickItem* child : item->childItems()) texts(child, lines);
+}
+
+}  // namespace
+
+class MainRoad : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<QTemporaryDir> dir;
+  fs::path root, store, mountInfo, media;
+  std::string table;
+  std::map<std::string, DeviceProperties> udev;
+  int devices = 0;
+  ManualClock clock;
+  FixtureDisks* disks = nullptr;  // owned by the run model's engine
+  std::map<fs::path, std::string> diskOf;
+  std::unique_ptr<VessikApp> app;
+  std::unique_ptr<AppWindows> windows;
+  QQuickWindow* main = nullptr;
+
+  DeviceSources sources() const {
+    DeviceSources s;
+    s.mountInfo = mountInfo;
+    s.sysfs = root / "sys";
+    s.udevFixture.emplace();
+    *s.udevFixture = udev;
+    s.roots = std::vector<fs::path>{media};
+    s.capacityFixture = [](const fs::path&) {
+      return std::optional<Capacity>(Capacity{50'000'000'000, 100'000'000'000});
+    };
+    return s;
+  }
+
+  // A folder mounted under the removable root as its own disk, or on the home's disk.
+  fs::path mount(const std::string& label, const std::string& uuid, bool onHomeDisk = false) {
+    const fs::path point = media / label;
+    fs::create_directories(point);
+    ++devices;
+    table += std::to_string(40 + devices) + " 1 8:" + std::to_string(devices) + " / " +
+             point.string() + " rw - exfat /dev/sdc" + std::to_string(devices) + " rw\n";
+    writeFileAtomically(mountInfo, table);
+    udev["sdc" + std::to_string(devices)] = {{"ID_FS_LABEL", label}, {"ID_FS_UUID", uuid}};
+    diskOf[point] = onHomeDisk ? "home" : label;
+    if (disks) disks->disks = diskOf;
+    return point;
+  }
+
+  // A card of a camera: DCIM/100CANON with a few small photos.
+  fs::path card(const std::string& label, int photos, bool onHomeDisk = false) {
+    const fs::path point = mount(label, "U-" + label, onHomeDisk);
+    const fs::path folder = point / "DCIM" / "100CANON";
+    fs::create_directories(folder);
+    for (int i = 1; i <= photos; ++i) {
+      QImage image(160, 120, QImage::Format_RGB32);
+      image.fill(QColor::fromHsv(i * 50 % 360, 160, 200));
+      const fs::path file = folder / ("IMG_000" + std::to_string(i) + ".JPG");
+      image.save(QString::fromStdString(file.string()), "JPG");
+    }
+    return point;
+  }
+
+  StartupParts parts() {
+    StartupParts p = StartupParts::system({"vessik"}, QString());
+    p.log = [](const QString&) {};
+    p.storeFolder = [this] { return store; };
+    p.makeVolumeWatcher = [this] { return std::make_unique<VolumeWatcher>(sources(), false); };
+    p.makePhoneWatcher = [] {
+      return std::make_unique<PhoneWatcher>(std::make_shared<NoPhones>());
+    };
+    auto makeRun = p.makeRunModel;
+    p.makeRunModel = [this](VolumeWatcher& v, PhoneWatcher& w, RunStore& r, SetupStore& s,
+                            CardShelf& c) {
+      RunModel::Services services = RunModel::Services::ofThisComputer(v, r, s, c);
+      services.phones = &w;
+      auto inspector = std::make_shared<FixtureDisks>(sources());
+      inspector->disks = diskOf;
+      disks = inspector.get();
+      services.inspector = inspector;
+      services.jobs = EngineJobs::of(std::make_shared<VessikEngine>(
+          inspector, std::make_shared<MediaCaptureDates>(), store / "Journal"));
+      services.clock = &clock;
+      return std::make_unique<RunModel>(std::move(services));
+    };
+    (void)makeRun;
+    return p;
+  }
+
+  void start() {
+    app = std::make_unique<VessikApp>(parts());
+    windows = std::make_unique<AppWindows>(*app);
+    main = windows->showMain();
+    QVERIFY(main);
+    QVERIFY(QTest::qWaitForWindowExposed(main));
+  }
+
+  // Lets queued calls, the engine's answers and the kit's clock run until cond holds; time moves
+  // only when nothing else is left to do.
+  bool until(const std::function<bool()>& cond, int rounds = 3000) {
+    for (int i = 0; i < rounds; ++i) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+      if (cond()) return true;
+      if (app && app->run().pendingWork() > 0) continue;
+      if (const auto due = clock.nextDue()) {
+        clock.advance(due->secondsSince1970 - clock.now().secondsSince1970);
+        continue;
+      }
+      // The desk's own steps run on the system clock, which start-up does not let a test set:
+      // the event loop waits for their timers.
+      QTest::qWait(5);
+    }
+    return cond();
+  }
+
+  // Mounts what mounts says, then lets the volume watcher see the new mount table.
+  void plugIn(const std::function<void()>& mounts) {
+    mounts();
+    app->volumes().refresh();
+    QCoreApplication::processEvents();
+  }
+
+  QStringList shownTexts() {
+    QStringList lines;
+    for (QQuickItem* child : main->contentItem()->childItems()) texts(child, lines);
+    return lines;
+  }
+
+  bool showing(const QString& text) {
+    return until([&] { return named(main->contentItem(), text) != nullptr; });
+  }
+
+  void press(const QString& name) {
+    QQuickItem* item = nullptr;
+    QVERIFY2(until([&] { return (item = named(main->contentItem(), name)) && shown(item); }),
+             qPrintable("no " + name + " among: " + shownTexts().join(" | ")));
+    // A button that slides or fades in takes the click once it stands still.
+    QPointF centre = item->mapToScene({item->width() / 2, item->height() / 2});
+    int still = 0;
+    until([&] {
+      const QPointF now = item->mapToScene({item->width() / 2, item->height() / 2});
+      still = now == centre && item->opacity() >= 1 ? still + 1 : 0;
+      centre = now;
+      return still >= 20;
+    });
+    QTest::mouseClick(main, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    QCoreApplication::processEvents();
+  }
+
+  // The first texts past onboarding: "Skip setup", then the ready page's "Open Vessik".
+  void skipSetup() {
+    QCOMPARE(app->screen(), QString("onboarding"));
+    press("Skip setup");
+    press("Open Vessik");
+    QVERIFY(until([&] { return app->screen() == "desk"; }));
+  }
+
+ private slots:
+  void init() {
+    dir = std::make_unique<QTemporaryDir>();
+    root = fs::path(dir->path().toStdString());
+    store = root / "store";
+    media = root / "media";
+    mountInfo = root / "mountinfo";
+    fs::create_directories(store);
+    fs::create_directories(media);
+    table.clear();
+    udev.clear();
+    devices = 0;
+    diskOf.clear();
+    disks = nullptr;
+    writeFileAtomically(mountInfo, "");
+    // Each case starts with no copies in this computer's Videos folder.
+    fs::remove_all(fs::path(qEnvironmentVariable("HOME").toStdString()) / "Videos");
+  }
+
+  void cleanup() {
+    windows.reset();
+    app.reset();
+    main = nullptr;
+  }
+
+  // First start: onboarding, "Skip setup", the ready page, then the front desk.
+  void skipSetupReachesTheDesk() {
+    start();
+    skipSetup();
+    QVERIFY(SetupStore::load(store / "setup.json")->onboarded());
+    QVERIFY2(showing("Choose a folder\u2026"), qPrintable(shownTexts().join(" | ")));
+  }
+
+  // A card of a camera the set-up never named, copied to this computer: the plan stands, the
+  // carry runs, and the hand back says the card is clear to format.
+  void newCameraToThisComputerReachesItsVerdict() {
+    start();
+    skipSetup();
+    plugIn([&] { card("EOS_DIGITAL", 3); });
+    press("Back up this card\u2026");
+    QVERIFY(until([&] { return app->screen() == "run"; }));
+    QVERIFY2(until([&] { return app->run().state().report.has_value(); }),
+             qPrintable(shownTexts().join(" | ")));
+    press("Carry 3 clips");
+    QVERIFY2(until([&] { return app->run().state().stage == Stage::done; }, 20000),
+             qPrintable(shownTexts().join(" | ")));
+    const fs::path copies = fs::path(qEnvironmentVariable("HOME").toStdString()) / "Videos";
+    int copied = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(copies))
+      if (entry.path().extension() == ".JPG") ++copied;
+    QCOMPARE(copied, 3);
+    QVERIFY2(until([&] { return shownTexts().join(" ").contains("format", Qt::CaseInsensitive); }),
+             qPrintable(shownTexts().join(" | ")));
+  }
+
+  // The road that stuck: the only copy lies on the card's own disk, so the engine refuses the
+  // plan before it stands. The plan column says so and opens where copies go; it must not read
+  // the card for ever.
+  void aCopyOnTheCardsDiskIsSaidWithAWayForward() {
+    start();
+    skipSetup();
+    plugIn([&] { card("EOS_DIGITAL", 2, true); });
+    press("Back up this card\u2026");
+    QVERIFY2(showing("That copy is on the card itself."), qPrintable(shownTexts().join(" | ")));
+    QVERIFY(showing("Pick a drive or a folder on this computer."));
+    QVERIFY(showing("Stopped before copying."));
+    QVERIFY(showing("Choose a folder\u2026"));  // the WHERE chooser, open
+  }
+};
+
+int main(int argc, char** argv) {
+  // A home of its own: this computer's copies land in its Videos folder.
+  QTemporaryDir home;
+  qputenv("HOME", home.path().toUtf8());
+  qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toUtf8());
+  qputenv("XDG_DATA_HOME", (home.path() + "/.local/share").toUtf8());
+  QApplication application(argc, argv);
+  MainRoad test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "end_to_end_test.moc"
