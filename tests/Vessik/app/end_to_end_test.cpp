@@ -302,8 +302,12 @@ class MainRoad : public QObject {
     for (const auto& entry : fs::recursive_directory_iterator(copies))
       if (entry.path().extension() == ".JPG") ++copied;
     QCOMPARE(copied, 3);
-    QVERIFY2(until([&] { return shownTexts().join(" ").contains("format", Qt::CaseInsensitive); }),
+    QVERIFY2(until([&] { return shownTexts().join(" ").contains("Carried 3 clips"); }),
              qPrintable(shownTexts().join(" | ")));
+    QVERIFY(app->run().state().summary && app->run().state().summary->verifiedCopies.size() == 1);
+    QVERIFY(shownTexts().join(" ").contains("CLAIM TICKET", Qt::CaseInsensitive));
+    // The chooser the run opened for the first copy closed once the carry began.
+    QVERIFY(!named(main->contentItem(), "Choose a folder\u2026"));
   }
 
   // The road that stuck: the only copy lies on the card's own disk, so the engine refuses the
