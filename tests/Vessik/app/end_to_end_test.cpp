@@ -26,10 +26,12 @@
 #include "Vessik/devices/phone_watcher.hpp"
 #include "Vessik/devices/volume_watcher.hpp"
 #include "Vessik/foundation/clock.hpp"
+#include "Vessik/foundation/run_store.hpp"
 #include "Vessik/foundation/setup_store.hpp"
 #include "Vessik/run/engine_jobs.hpp"
 #include "Vessik/run/run_model.hpp"
 #include "engine/core/atomic_file.hpp"
+#include "engine/core/process_end.hpp"
 #include "engine/devices/disk_inspector.hpp"
 #include "engine/devices/media_capture_dates.hpp"
 
@@ -90,6 +92,26 @@ QQuickItem* named(QQuickItem* item, const QString& name) {
   return nullptr;
 }
 
+// Every shown item called name, in drawing order.
+void allNamed(QQuickItem* item, const QString& name, std::vector<QQuickItem*>& found) {
+  if (!item->isVisible() || item->opacity() <= 0) return;
+  if (accessibleName(item) == name) found.push_back(item);
+  for (QQuickItem* child : item->childItems()) allNamed(child, name, found);
+}
+
+// As a user sees it: the open popups first, topmost first, then the window beneath them.
+QQuickItem* named(QQuickWindow* window, const QString& name) {
+  std::vector<QQuickItem*> popups;
+  for (QQuickItem* child : window->contentItem()->childItems()) {
+    if (!QByteArray(child->metaObject()->className()).startsWith("QQuickOverlay")) continue;
+    for (QQuickItem* popup : child->childItems())
+      if (popup->isVisible() && popup->opacity() > 0) popups.push_back(popup);
+  }
+  for (auto it = popups.rbegin(); it != popups.rend(); ++it)
+    if (QQuickItem* found = named(*it, name)) return found;
+  return named(window->contentItem(), name);
+}
+
 void texts(QQuickItem* item, QStringList& lines) {
   if (!item->isVisible() || item->opacity() <= 0) return;
   if (QByteArray(item->metaObject()->className()).startsWith("QQuickText")) {
@@ -100,6 +122,13 @@ void texts(QQuickItem* item, QStringList& lines) {
 }
 
 }  // namespace
+
+// A press that fails ends the case there: what follows would only fail after it.
+#define PRESS(...)                          \
+  do {                                      \
+    press(__VA_ARGS__);                     \
+    if (QTest::currentTestFailed()) return; \
+  } while (false)
 
 class MainRoad : public QObject {
   Q_OBJECT
@@ -216,9 +245,10 @@ class MainRoad : public QObject {
     QCoreApplication::processEvents();
   }
 
-  QStringList shownTexts() {
+  QStringList shownTexts(QQuickWindow* window = nullptr) {
     QStringList lines;
-    for (QQuickItem* child : main->contentItem()->childItems()) texts(child, lines);
+    for (QQuickItem* child : (window ? window : main)->contentItem()->childItems())
+      texts(child, lines);
     return lines;
   }
 
@@ -226,28 +256,48 @@ class MainRoad : public QObject {
     return until([&] { return named(main->contentItem(), text) != nullptr; });
   }
 
-  void press(const QString& name) {
+  void press(const QString& name, QQuickWindow* window = nullptr) {
+    if (!window) window = main;
     QQuickItem* item = nullptr;
-    QVERIFY2(until([&] { return (item = named(main->contentItem(), name)) && shown(item); }),
-             qPrintable("no " + name + " among: " + shownTexts().join(" | ")));
+    QVERIFY2(until([&] { return (item = named(window, name)) && shown(item); }),
+             qPrintable("no " + name + " among: " + shownTexts(window).join(" | ")));
     // A button that slides or fades in takes the click once it stands still.
     QPointF centre = item->mapToScene({item->width() / 2, item->height() / 2});
     int still = 0;
     until([&] {
       const QPointF now = item->mapToScene({item->width() / 2, item->height() / 2});
-      still = now == centre && item->opacity() >= 1 ? still + 1 : 0;
+      double opacity = 1;
+      for (QQuickItem* i = item; i; i = i->parentItem()) opacity *= i->opacity();
+      still = now == centre && opacity >= 1 ? still + 1 : 0;
       centre = now;
       return still >= 20;
     });
-    QTest::mouseClick(main, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    // The pointer comes over the button before it presses, as a hand's does.
+    QTest::mouseMove(window, centre.toPoint());
     QCoreApplication::processEvents();
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    QCoreApplication::processEvents();
+  }
+
+  void onboardFully() {
+    QCOMPARE(app->screen(), QString("onboarding"));
+    PRESS("Ring the bell");
+    PRESS("Let's get started");
+    PRESS("Allow");  // cards and drives; notifications stay optional
+    PRESS("Continue");
+    PRESS("Use simple rules for now");  // goes on to the cameras by itself
+    PRESS("Canon");
+    PRESS("Continue");
+    PRESS("Meet Vessik");
+    PRESS("Open Vessik");
+    QVERIFY(until([&] { return app->screen() == "desk"; }));
   }
 
   // The first texts past onboarding: "Skip setup", then the ready page's "Open Vessik".
   void skipSetup() {
     QCOMPARE(app->screen(), QString("onboarding"));
-    press("Skip setup");
-    press("Open Vessik");
+    PRESS("Skip setup");
+    PRESS("Open Vessik");
     QVERIFY(until([&] { return app->screen() == "desk"; }));
   }
 
@@ -276,10 +326,22 @@ class MainRoad : public QObject {
     main = nullptr;
   }
 
+  // First start through every step: the welcome, the keys, the brain (simple rules), the cameras
+  // (Canon named), the bellhop's suit, the ready page, then the front desk.
+  void everyOnboardingStepReachesTheDesk() {
+    start();
+    onboardFully();
+    if (QTest::currentTestFailed()) return;
+    const auto saved = SetupStore::load(store / "setup.json");
+    QVERIFY(saved->onboarded());
+    QVERIFY2(showing("Choose a folder\u2026"), qPrintable(shownTexts().join(" | ")));
+  }
+
   // First start: onboarding, "Skip setup", the ready page, then the front desk.
   void skipSetupReachesTheDesk() {
     start();
     skipSetup();
+    if (QTest::currentTestFailed()) return;
     QVERIFY(SetupStore::load(store / "setup.json")->onboarded());
     QVERIFY2(showing("Choose a folder\u2026"), qPrintable(shownTexts().join(" | ")));
   }
@@ -289,12 +351,13 @@ class MainRoad : public QObject {
   void newCameraToThisComputerReachesItsVerdict() {
     start();
     skipSetup();
+    if (QTest::currentTestFailed()) return;
     plugIn([&] { card("EOS_DIGITAL", 3); });
-    press("Back up this card\u2026");
+    PRESS("Back up this card\u2026");
     QVERIFY(until([&] { return app->screen() == "run"; }));
     QVERIFY2(until([&] { return app->run().state().report.has_value(); }),
              qPrintable(shownTexts().join(" | ")));
-    press("Carry 3 clips");
+    PRESS("Carry 3 clips");
     QVERIFY2(until([&] { return app->run().state().stage == Stage::done; }, 20000),
              qPrintable(shownTexts().join(" | ")));
     const fs::path copies = fs::path(qEnvironmentVariable("HOME").toStdString()) / "Videos";
@@ -310,14 +373,101 @@ class MainRoad : public QObject {
     QVERIFY(!named(main->contentItem(), "Choose a folder\u2026"));
   }
 
+  // A card's road to its verdict, by how set-up went and where the copies go: the copies hold
+  // every photo, the claim ticket shows, and the desk's history lists the run.
+  void cardReachesClearToFormat_data() {
+    QTest::addColumn<bool>("fullSetup");
+    QTest::addColumn<int>("drives");
+    QTest::newRow("skipped setup, this computer") << false << 0;
+    QTest::newRow("named camera, one drive") << true << 1;
+    QTest::newRow("skipped setup, two drives") << false << 2;
+  }
+
+  void cardReachesClearToFormat() {
+    QFETCH(bool, fullSetup);
+    QFETCH(int, drives);
+    std::vector<fs::path> copies;
+    for (int n = 1; n <= drives; ++n)
+      copies.push_back(mount("T" + std::to_string(n + 4), "U-T" + std::to_string(n + 4)));
+    start();
+    if (fullSetup)
+      onboardFully();
+    else
+      skipSetup();
+    if (QTest::currentTestFailed()) return;
+    plugIn([&] { card("EOS_DIGITAL", 3); });
+    PRESS("Back up this card\u2026");
+    QVERIFY2(until([&] { return app->run().state().report.has_value(); }),
+             qPrintable(shownTexts().join(" | ")));
+    QCOMPARE(int(app->run().state().targets.size()), std::max(drives, 1));
+    if (drives == 2) {
+      // One copy goes by default; the second is added with the carry column's tile, which takes
+      // the other drive.
+      QQuickItem* tile = nullptr;
+      QVERIFY(until([&] {
+        std::vector<QQuickItem*> found;
+        allNamed(main->contentItem(), "Add a second copy", found);
+        tile = found.empty() ? nullptr : found.back();
+        return tile != nullptr;
+      }));
+      const QPointF centre = tile->mapToScene({tile->width() / 2, tile->height() / 2});
+      QTest::mouseClick(main, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+      QVERIFY2(until([&] {
+                 const RunState& s = app->run().state();
+                 return s.copyCount == 2 && s.report && !s.planning;
+               }),
+               qPrintable(shownTexts().join(" | ")));
+    }
+    PRESS("Carry 3 clips");
+    QVERIFY2(until([&] { return app->run().state().stage == Stage::done; }, 20000),
+             qPrintable(shownTexts().join(" | ")));
+    if (copies.empty())
+      copies.push_back(fs::path(qEnvironmentVariable("HOME").toStdString()) / "Videos");
+    for (const fs::path& copy : copies) {
+      int copied = 0;
+      for (const auto& entry : fs::recursive_directory_iterator(copy))
+        if (entry.path().extension() == ".JPG") ++copied;
+      QVERIFY2(copied == 3,
+               qPrintable(QString::fromStdString(copy.string()) + ": " + QString::number(copied)));
+    }
+    QCOMPARE(int(app->run().state().summary->verifiedCopies.size()), int(copies.size()));
+    QVERIFY2(
+        until([&] { return shownTexts().join(" ").contains("CLAIM TICKET", Qt::CaseInsensitive); }),
+        qPrintable(shownTexts().join(" | ")));
+    PRESS("Front Desk");
+    QVERIFY(until([&] { return app->screen() == "desk"; }));
+    QCOMPARE(int(app->history().history().runs.size()), 1);
+    PRESS("History");
+    QVERIFY2(until([&] { return shownTexts().join(" ").contains("Canon"); }),
+             qPrintable(shownTexts().join(" | ")));
+  }
+
+  // Settings from its shortcut: each pane opens from the list beside it.
+  void settingsOpensEachPane() {
+    start();
+    skipSetup();
+    if (QTest::currentTestFailed()) return;
+    QTest::keySequence(main, QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    QQuickWindow* settings = nullptr;
+    QVERIFY(
+        until([&] { return (settings = windows->window("settings")) && settings->isVisible(); }));
+    for (const QString pane : {"Copies", "Cameras", "Brain", "Privacy", "General"}) {
+      PRESS(pane, settings);
+      // The list's entry and the pane's own header.
+      QVERIFY2(until([&] { return shownTexts(settings).count(pane) >= 2; }),
+               qPrintable(pane + ": " + shownTexts(settings).join(" | ")));
+    }
+  }
+
   // The road that stuck: the only copy lies on the card's own disk, so the engine refuses the
   // plan before it stands. The plan column says so and opens where copies go; it must not read
   // the card for ever.
   void aCopyOnTheCardsDiskIsSaidWithAWayForward() {
     start();
     skipSetup();
+    if (QTest::currentTestFailed()) return;
     plugIn([&] { card("EOS_DIGITAL", 2, true); });
-    press("Back up this card\u2026");
+    PRESS("Back up this card\u2026");
     QVERIFY2(showing("That copy is on the card itself."), qPrintable(shownTexts().join(" | ")));
     QVERIFY(showing("Pick a drive or a folder on this computer."));
     QVERIFY(showing("Stopped before copying."));
@@ -333,7 +483,8 @@ int main(int argc, char** argv) {
   qputenv("XDG_DATA_HOME", (home.path() + "/.local/share").toUtf8());
   QApplication application(argc, argv);
   MainRoad test;
-  return QTest::qExec(&test, argc, argv);
+  // The notes written on the copies and other owned work end before the libraries they use.
+  return leaveProcess(QTest::qExec(&test, argc, argv));
 }
 
 #include "end_to_end_test.moc"
