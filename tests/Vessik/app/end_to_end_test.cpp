@@ -139,6 +139,7 @@ class MainRoad : public QObject {
   std::map<std::string, DeviceProperties> udev;
   int devices = 0;
   ManualClock clock;
+  EngineHooks hooks;              // the engine's fault hooks: a drive that goes mid-carry
   FixtureDisks* disks = nullptr;  // owned by the run model's engine
   std::map<fs::path, std::string> diskOf;
   std::unique_ptr<VessikApp> app;
@@ -204,7 +205,7 @@ class MainRoad : public QObject {
       disks = inspector.get();
       services.inspector = inspector;
       services.jobs = EngineJobs::of(std::make_shared<VessikEngine>(
-          inspector, std::make_shared<MediaCaptureDates>(), store / "Journal"));
+          inspector, std::make_shared<MediaCaptureDates>(), store / "Journal", hooks));
       services.clock = &clock;
       return std::make_unique<RunModel>(std::move(services));
     };
@@ -293,6 +294,19 @@ class MainRoad : public QObject {
     QVERIFY(until([&] { return app->screen() == "desk"; }));
   }
 
+  // The carry column's "Add a second copy" tile (the plan column has one of that name too).
+  void addSecondCopyFromTheCarryColumn() {
+    QQuickItem* tile = nullptr;
+    QVERIFY(until([&] {
+      std::vector<QQuickItem*> found;
+      allNamed(main->contentItem(), "Add a second copy", found);
+      tile = found.empty() ? nullptr : found.back();
+      return tile != nullptr;
+    }));
+    const QPointF centre = tile->mapToScene({tile->width() / 2, tile->height() / 2});
+    QTest::mouseClick(main, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+  }
+
   // The first texts past onboarding: "Skip setup", then the ready page's "Open Vessik".
   void skipSetup() {
     QCOMPARE(app->screen(), QString("onboarding"));
@@ -315,6 +329,7 @@ class MainRoad : public QObject {
     devices = 0;
     diskOf.clear();
     disks = nullptr;
+    hooks = EngineHooks();
     writeFileAtomically(mountInfo, "");
     // Each case starts with no copies in this computer's Videos folder.
     fs::remove_all(fs::path(qEnvironmentVariable("HOME").toStdString()) / "Videos");
@@ -403,15 +418,8 @@ class MainRoad : public QObject {
     if (drives == 2) {
       // One copy goes by default; the second is added with the carry column's tile, which takes
       // the other drive.
-      QQuickItem* tile = nullptr;
-      QVERIFY(until([&] {
-        std::vector<QQuickItem*> found;
-        allNamed(main->contentItem(), "Add a second copy", found);
-        tile = found.empty() ? nullptr : found.back();
-        return tile != nullptr;
-      }));
-      const QPointF centre = tile->mapToScene({tile->width() / 2, tile->height() / 2});
-      QTest::mouseClick(main, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+      addSecondCopyFromTheCarryColumn();
+      if (QTest::currentTestFailed()) return;
       QVERIFY2(until([&] {
                  const RunState& s = app->run().state();
                  return s.copyCount == 2 && s.report && !s.planning;
@@ -431,6 +439,17 @@ class MainRoad : public QObject {
                qPrintable(QString::fromStdString(copy.string()) + ": " + QString::number(copied)));
     }
     QCOMPARE(int(app->run().state().summary->verifiedCopies.size()), int(copies.size()));
+    // The library notes are written on each copy once the run is done.
+    for (const fs::path& copy : copies) {
+      const auto notesOn = [&] {
+        std::error_code error;
+        for (auto it = fs::recursive_directory_iterator(copy, error);
+             it != fs::recursive_directory_iterator(); it.increment(error))
+          if (it->is_directory() && it->path().filename() == "Vessik Notes") return true;
+        return false;
+      };
+      QVERIFY2(until(notesOn), qPrintable(QString::fromStdString(copy.string())));
+    }
     QVERIFY2(
         until([&] { return shownTexts().join(" ").contains("CLAIM TICKET", Qt::CaseInsensitive); }),
         qPrintable(shownTexts().join(" | ")));
@@ -440,6 +459,59 @@ class MainRoad : public QObject {
     PRESS("History");
     QVERIFY2(until([&] { return shownTexts().join(" ").contains("Canon"); }),
              qPrintable(shownTexts().join(" | ")));
+  }
+
+  // A drive pulled mid-carry: the run ends, and the hand back says the card is not safe yet.
+  void aDrivePulledMidCarryIsNotSafeYet() {
+    mount("T5", "U-T5");
+    hooks.pullDrive = [](const std::string& rel, int copy) {
+      return rel == "DCIM/100CANON/IMG_0002.JPG" && copy == 1;
+    };
+    start();
+    skipSetup();
+    if (QTest::currentTestFailed()) return;
+    plugIn([&] { card("EOS_DIGITAL", 3); });
+    PRESS("Back up this card\u2026");
+    PRESS("Carry 3 clips");
+    QVERIFY2(until([&] { return app->run().state().stage == Stage::done; }, 20000),
+             qPrintable(shownTexts().join(" | ")));
+    QVERIFY(app->run().state().summary->verifiedCopies.empty());
+    QVERIFY2(
+        until([&] { return shownTexts().join(" ").contains("not safe yet", Qt::CaseInsensitive); }),
+        qPrintable(shownTexts().join(" | ")));
+  }
+
+  // The hand back of a run whose second drive was pulled says in one line that the second copy
+  // can be filled from the first. Turn handBackShowsParityFillLine on once the hand back has the
+  // item for that line.
+  void aPulledSecondDriveShowsTheParityFillLine() {
+    constexpr bool handBackShowsParityFillLine = false;
+    if (!handBackShowsParityFillLine)
+      QSKIP("the hand back has no item for the parity-fill line yet");
+    mount("T5", "U-T5");
+    mount("T6", "U-T6");
+    hooks.pullDrive = [](const std::string& rel, int copy) {
+      return rel == "DCIM/100CANON/IMG_0002.JPG" && copy == 2;
+    };
+    start();
+    skipSetup();
+    if (QTest::currentTestFailed()) return;
+    plugIn([&] { card("EOS_DIGITAL", 3); });
+    PRESS("Back up this card\u2026");
+    QVERIFY(until([&] { return app->run().state().report.has_value(); }));
+    addSecondCopyFromTheCarryColumn();
+    if (QTest::currentTestFailed()) return;
+    PRESS("Carry 3 clips");
+    QVERIFY(until([&] { return app->run().state().stage == Stage::done; }, 20000));
+    // The line follows the comparison of the two copies, worked out after the run.
+    QString line;
+    QVERIFY2(until([&] {
+               line = app->run().property("parityFillLine").toString();
+               return !line.isEmpty();
+             }),
+             qPrintable(shownTexts().join(" | ")));
+    QVERIFY2(until([&] { return shownTexts().contains(line); }),
+             qPrintable(line + " not among: " + shownTexts().join(" | ")));
   }
 
   // Settings from its shortcut: each pane opens from the list beside it.
