@@ -9,6 +9,7 @@
 // clang-format on
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QImage>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -223,18 +224,19 @@ class MainRoad : public QObject {
 
   // Lets queued calls, the engine's answers and the kit's clock run until cond holds; time moves
   // only when nothing else is left to do.
-  bool until(const std::function<bool()>& cond, int rounds = 3000) {
-    for (int i = 0; i < rounds; ++i) {
+  bool until(const std::function<bool()>& cond) {
+    // A bound for a case that has gone wrong, far beyond what a slow machine needs.
+    QDeadlineTimer giveUp(std::chrono::seconds(90));
+    while (!giveUp.hasExpired()) {
       QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
       if (cond()) return true;
-      if (app && app->run().pendingWork() > 0) continue;
-      if (const auto due = clock.nextDue()) {
+      if (const auto due = clock.nextDue(); due && !(app && app->run().pendingWork() > 0)) {
         clock.advance(due->secondsSince1970 - clock.now().secondsSince1970);
         continue;
       }
-      // The desk's own steps run on the system clock, which start-up does not let a test set:
-      // the event loop waits for their timers.
-      QTest::qWait(5);
+      // Engine and notes threads answer through the event loop; the desk's own steps run on the
+      // system clock, which start-up does not let a test set: the event loop waits for both.
+      QTest::qWait(2);
     }
     return cond();
   }
@@ -373,7 +375,7 @@ class MainRoad : public QObject {
     QVERIFY2(until([&] { return app->run().state().report.has_value(); }),
              qPrintable(shownTexts().join(" | ")));
     PRESS("Carry 3 clips");
-    QVERIFY2(until([&] { return app->run().state().stage == Stage::done; }, 20000),
+    QVERIFY2(until([&] { return app->run().state().stage == Stage::done; }),
              qPrintable(shownTexts().join(" | ")));
     const fs::path copies = fs::path(qEnvironmentVariable("HOME").toStdString()) / "Videos";
     int copied = 0;
@@ -427,7 +429,7 @@ class MainRoad : public QObject {
                qPrintable(shownTexts().join(" | ")));
     }
     PRESS("Carry 3 clips");
-    QVERIFY2(until([&] { return app->run().state().stage == Stage::done; }, 20000),
+    QVERIFY2(until([&] { return app->run().state().stage == Stage::done; }),
              qPrintable(shownTexts().join(" | ")));
     if (copies.empty())
       copies.push_back(fs::path(qEnvironmentVariable("HOME").toStdString()) / "Videos");
@@ -473,7 +475,7 @@ class MainRoad : public QObject {
     plugIn([&] { card("EOS_DIGITAL", 3); });
     PRESS("Back up this card\u2026");
     PRESS("Carry 3 clips");
-    QVERIFY2(until([&] { return app->run().state().stage == Stage::done; }, 20000),
+    QVERIFY2(until([&] { return app->run().state().stage == Stage::done; }),
              qPrintable(shownTexts().join(" | ")));
     QVERIFY(app->run().state().summary->verifiedCopies.empty());
     QVERIFY2(
@@ -502,7 +504,7 @@ class MainRoad : public QObject {
     addSecondCopyFromTheCarryColumn();
     if (QTest::currentTestFailed()) return;
     PRESS("Carry 3 clips");
-    QVERIFY(until([&] { return app->run().state().stage == Stage::done; }, 20000));
+    QVERIFY(until([&] { return app->run().state().stage == Stage::done; }));
     // The line follows the comparison of the two copies, worked out after the run.
     QString line;
     QVERIFY2(until([&] {
