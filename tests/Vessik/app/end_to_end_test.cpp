@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -266,14 +267,16 @@ class MainRoad : public QObject {
              qPrintable("no " + name + " among: " + shownTexts(window).join(" | ")));
     // A button that slides or fades in takes the click once it stands still.
     QPointF centre = item->mapToScene({item->width() / 2, item->height() / 2});
-    int still = 0;
+    // Animations run on the display's time, so "still" means a few frames' worth of it.
+    QElapsedTimer still;
+    still.start();
     until([&] {
       const QPointF now = item->mapToScene({item->width() / 2, item->height() / 2});
       double opacity = 1;
       for (QQuickItem* i = item; i; i = i->parentItem()) opacity *= i->opacity();
-      still = now == centre && opacity >= 1 ? still + 1 : 0;
+      if (now != centre || opacity < 1 || !item->isEnabled()) still.restart();
       centre = now;
-      return still >= 20;
+      return still.elapsed() >= 150;
     });
     // The pointer comes over the button before it presses, as a hand's does.
     QTest::mouseMove(window, centre.toPoint());
