@@ -91,6 +91,8 @@ void RunModel::carry() {
   dropAdvice(AgentTask::escalate);
   set(Field::summary, &RunState::summary, std::optional<RunSummary>{});
   set(Field::blockedError, &RunState::blockedError, std::optional<RunProblem>{});
+  // The row the run opened for choosing closes: the plan is settled once the carry starts.
+  set(Field::openPlanRow, &RunState::openPlanRow, std::optional<PlanRow>{});
   setStage(Stage::carry);
   if (services_.trace && services_.trace->isOn())
     services_.trace->begin(

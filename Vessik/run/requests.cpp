@@ -1,6 +1,8 @@
 // The run request built from the model's choices, and planning it off the GUI thread.
 #include <QLocale>
 #include <QTimeZone>
+#include <set>
+#include <string>
 
 #include "Vessik/devices/volume_watcher.hpp"
 #include "Vessik/foundation/demo_trace.hpp"
@@ -104,6 +106,8 @@ void RunModel::startPlan(bool now) {
     std::filesystem::create_directories(here.url, ignored);
   }
   set(Field::planning, &RunState::planning, true);
+  // What stopped the last plan is told again by this one, or not at all.
+  set(Field::blockedError, &RunState::blockedError, std::optional<RunProblem>{});
   if (services_.trace && services_.trace->isOn())
     services_.trace->begin(
         "plan", DemoWorker::code,
@@ -187,6 +191,11 @@ void RunModel::planEnded(int generation, std::exception_ptr error) {
   // say so, or the desk would read the card for ever.
   if (error && !planSawError_)
     set(Field::blockedError, &RunState::blockedError, std::optional<RunProblem>{problemOf(error)});
+  // A copy the engine refused is changed where copies are chosen: that row opens under the words.
+  static const std::set<std::string> copyProblems = {
+      "destinationOnCard", "notWritable", "noDestinations", "sameFolder", "copyInsideCopy"};
+  if (!state_.report && state_.blockedError && copyProblems.count(state_.blockedError->code))
+    set(Field::openPlanRow, &RunState::openPlanRow, std::optional<PlanRow>{PlanRow::to});
   askAdvice(AgentTask::plan);
   askAdvice(AgentTask::escalate);
   continueAutopilot();

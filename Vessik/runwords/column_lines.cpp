@@ -24,7 +24,7 @@ std::string checkInStatus(const RunState& state) {
   if (state.stage == Stage::idle) return "Waiting for a card.";
   if (!state.camera) return "Looking at the card.";
   const std::string a = "A " + state.camera->preset.make + ".";
-  if (state.report) return a;
+  if (state.report || planProblem(state)) return a;
   if (state.inventory) return a + " " + countText(state, state.inventory->media);
   if (state.summary) return a + " " + countText(state, state.summary->media);
   if (state.snapshot)
@@ -87,6 +87,7 @@ std::string planStatus(const RunView& view) {
     case Stage::blocked:
       return "Stopped before copying.";
     case Stage::plan: {
+      if (planProblem(state)) return "Stopped before copying.";
       if (!state.report) return phone ? "Reading your iPhone." : "Reading the card.";
       const std::size_t open = openQuestions(view).size();
       if (open == 1) return "One question first.";

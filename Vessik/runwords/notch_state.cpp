@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Vessik/runwords/plan_lines.hpp"
 #include "Vessik/runwords/run_nouns.hpp"
 #include "Vessik/runwords/run_view.hpp"
 #include "Vessik/runwords/text_helpers.hpp"
@@ -82,6 +83,7 @@ std::optional<NotchState> checkInState(const RunState& state, const NotchFacts& 
     return make(needsYou, facts.cameraName + " needs you", "Click to answer in the plan");
   if (state.phoneNeedsTrust) return make(needsYou, "Unlock your iPhone", "Then tap Trust on it");
   const std::string title = "Hey, it's " + facts.cameraName;
+  if (auto problem = planProblem(state)) return make(needsYou, problem->first, problem->second);
   if (!state.report) return make(hello, title, phone ? "Reading your iPhone" : "Reading the card");
   const long long would = state.report->wouldCopy;
   const long long safe = state.report->alreadySafe;

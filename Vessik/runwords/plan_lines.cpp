@@ -34,9 +34,16 @@ bool waitingForPlaces(const RunState& state) {
   return state.phoneName && state.layout == FolderLayout::place && !state.phonePlacesReady;
 }
 
+std::optional<WordPair> planProblem(const RunState& state) {
+  if (state.stage != Stage::checkIn && state.stage != Stage::plan) return std::nullopt;
+  if (state.planning || state.report || !state.blockedError) return std::nullopt;
+  return problemWords(state);
+}
+
 std::string planSummary(const RunView& view) {
   const RunState& state = view.state;
   const bool phone = state.phoneName.has_value();
+  if (auto problem = planProblem(state)) return problem->first;
   if (!state.report) return phone ? "Reading your iPhone." : "Reading the card.";
   const PlanReport& report = *state.report;
   if (destinations(state).empty()) return "Pick where copies go.";
@@ -60,6 +67,7 @@ std::string planSummary(const RunView& view) {
 
 std::string planCaption(const RunView& view) {
   const RunState& state = view.state;
+  if (auto problem = planProblem(state)) return problem->second;
   if (!state.report)
     return state.phoneName ? "Matching by fingerprint, so renamed photos aren't copied twice."
                            : "Nothing on the card changes.";

@@ -2,13 +2,20 @@
 // The plan column's first lines: the headline, the caption under it, the folders the files land
 // in, a preview of the folder path for each layout, and the layouts offered.
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "Vessik/runwords/hand_back_words.hpp"
 #include "Vessik/runwords/run_view.hpp"
 
 namespace vessik::app {
+
+/// What stopped the plan before it stood (a copy on the card, a copy that cannot be written, the
+/// card gone) and what to do about it; none while a plan is read, once one stands, or past the
+/// plan. Without it such a run would read the card for ever on screen.
+std::optional<WordPair> planProblem(const RunState& state);
 
 std::string planSummary(const RunView& view);
 /// May be empty.

@@ -144,6 +144,17 @@ TEST(LocalRecogniser, CodesAreLabelledOnlyWhenTheyRead) {
   EXPECT_FALSE(hasLabel(striped, "qr_code"));
 }
 
+// Thumbnails and icons on a card: the system's barcode detector takes the process down on a
+// side of 41 to 50 pixels, so those sizes must come back with an answer.
+TEST(LocalRecogniser, SmallPicturesOfEverySizeAreLookedAtWithoutAFault) {
+  LocalRecogniser recogniser;
+  for (const auto& [width, height] : std::vector<std::pair<int, int>>{
+           {64, 48}, {48, 48}, {100, 44}, {41, 200}, {50, 64}, {63, 63}, {64, 64}}) {
+    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+    EXPECT_FALSE(hasLabel(recogniser.recognise(toImage(test::scene(width, height))), "barcode"));
+  }
+}
+
 // The threshold's derivation is beside it; these pairs hold it to account.
 TEST(LocalRecogniser, PrintDistanceSeparatesSameShotsFromOtherScenes) {
   LocalRecogniser recogniser;

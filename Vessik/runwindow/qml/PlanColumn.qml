@@ -32,6 +32,8 @@ Column {
     // naming after another camera is chosen); the user's own opening and closing stay here.
     readonly property var runOpenRow: run ? run.openPlanRow : undefined
     onRunOpenRowChanged: followRunOpenRow()
+    // Once the plan is carried out no row of it is changed: an open chooser closes.
+    onRecapChanged: if (recap) changing = null
     function followRunOpenRow() {
         const row = runOpenRow === "camera" ? "names" : runOpenRow
         if (row === "to" || row === "filed" || row === "names")

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Vessik/runwords/column_lines.hpp"
 #include "Vessik/runwords/found_places.hpp"
 #include "run_fixtures.hpp"
 
@@ -10,6 +11,31 @@ using namespace vessik::app;
 using namespace vessik::app::test;
 
 namespace {
+
+// A plan the engine refused before it stood says what stopped it, in the headline, the caption,
+// the column's status and the check-in line, but only while no new plan is being read.
+TEST(PlanLines, ARefusedPlanSaysWhyInsteadOfReadingTheCard) {
+  LocaleScope english("en_US");
+  RunState state = planState({"Red"});
+  RunView view{state};
+  state.blockedError = RunProblem{"destinationOnCard", "Copy 1 is on the card itself."};
+  EXPECT_EQ(planSummary(view), "That copy is on the card itself.");
+  EXPECT_EQ(planCaption(view), "Pick a drive or a folder on this computer.");
+  EXPECT_EQ(planStatus(view), "Stopped before copying.");
+  state.blockedError = RunProblem{"sourceMissing", "The card is gone."};
+  EXPECT_EQ(planSummary(view), "The card went away.");
+
+  // A new plan under way, or one that stands, speaks for itself.
+  state.planning = true;
+  EXPECT_EQ(planSummary(view), "Reading the card.");
+  state.planning = false;
+  state.report = reportOf(10, 4);
+  EXPECT_FALSE(planProblem(state));
+  // Past the plan the hand back tells it.
+  state.report.reset();
+  state.stage = Stage::blocked;
+  EXPECT_FALSE(planProblem(state));
+}
 
 TEST(PlanLines, Headline) {
   LocaleScope english("en_US");

@@ -1,0 +1,567 @@
+// The app as a whole, driven as a user drives it: the real application object and its real main
+// window, the real engine and stores in a temporary home, a fixture mount table for the card and
+// drives, and only what a user has (named buttons and keys). Time moves with the kit's clock;
+// engine work is waited for in the event loop.
+
+// The engine first: Qt's emit keyword would clash with its parameters of that name.
+// clang-format off
+#include "engine/vessik_engine.hpp"
+// clang-format on
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "Vessik/app/app_windows.hpp"
+#include "Vessik/app/vessik_app.hpp"
+#include "Vessik/devices/phone_watcher.hpp"
+#include "Vessik/devices/volume_watcher.hpp"
+#include "Vessik/foundation/clock.hpp"
+#include "Vessik/foundation/run_store.hpp"
+#include "Vessik/foundation/setup_store.hpp"
+#include "Vessik/run/engine_jobs.hpp"
+#include "Vessik/run/run_model.hpp"
+#include "engine/core/atomic_file.hpp"
+#include "engine/core/process_end.hpp"
+#include "engine/devices/disk_inspector.hpp"
+#include "engine/devices/media_capture_dates.hpp"
+
+using namespace vessik;
+using namespace vessik::app;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The iPhone layer: never finds a phone.
+class NoPhones : public PhoneBrowser {
+ public:
+  void start(PhoneEvents) override {}
+};
+
+// The disk answers of this computer, except that each fixture mount is a disk of its own unless
+// the test puts it on the home folder's disk.
+class FixtureDisks : public DiskInspector {
+ public:
+  explicit FixtureDisks(DeviceSources sources) : DiskInspector(std::move(sources)) {}
+  std::map<fs::path, std::string> disks;  // mount point → disk name
+
+  std::optional<std::string> deviceID(const fs::path& path) const override {
+    const fs::path normal = path.lexically_normal();
+    for (const auto& [point, disk] : disks) {
+      const auto rel = normal.lexically_relative(point);
+      if (rel.empty() || *rel.begin() == "..") continue;
+      if (disk == "home")
+        return DiskInspector::deviceID(qEnvironmentVariable("HOME").toStdString());
+      return "fixture:" + disk;
+    }
+    return DiskInspector::deviceID(path);
+  }
+};
+
+QString accessibleName(QQuickItem* item) {
+  for (QObject* child : item->children())
+    if (QByteArray(child->metaObject()->className()) == "QQuickAccessibleAttached") {
+      const QString name = child->property("name").toString();
+      if (!name.isEmpty()) return name;
+    }
+  return {};
+}
+
+bool shown(QQuickItem* item) {
+  for (QQuickItem* i = item; i; i = i->parentItem())
+    if (!i->isVisible() || i->opacity() <= 0) return false;
+  return true;
+}
+
+// The first shown item called name, by its accessible name or its text.
+QQuickItem* named(QQuickItem* item, const QString& name) {
+  if (!item->isVisible() || item->opacity() <= 0) return nullptr;
+  if (accessibleName(item) == name) return item;
+  if (item->property("text").toString() == name) return item;
+  for (QQuickItem* child : item->childItems())
+    if (QQuickItem* found = named(child, name)) return found;
+  return nullptr;
+}
+
+// Every shown item called name, in drawing order.
+void allNamed(QQuickItem* item, const QString& name, std::vector<QQuickItem*>& found) {
+  if (!item->isVisible() || item->opacity() <= 0) return;
+  if (accessibleName(item) == name) found.push_back(item);
+  for (QQuickItem* child : item->childItems()) allNamed(child, name, found);
+}
+
+// As a user sees it: the open popups first, topmost first, then the window beneath them.
+QQuickItem* named(QQuickWindow* window, const QString& name) {
+  std::vector<QQuickItem*> popups;
+  for (QQuickItem* child : window->contentItem()->childItems()) {
+    if (!QByteArray(child->metaObject()->className()).startsWith("QQuickOverlay")) continue;
+    for (QQuickItem* popup : child->childItems())
+      if (popup->isVisible() && popup->opacity() > 0) popups.push_back(popup);
+  }
+  for (auto it = popups.rbegin(); it != popups.rend(); ++it)
+    if (QQuickItem* found = named(*it, name)) return found;
+  return named(window->contentItem(), name);
+}
+
+void texts(QQuickItem* item, QStringList& lines) {
+  if (!item->isVisible() || item->opacity() <= 0) return;
+  if (QByteArray(item->metaObject()->className()).startsWith("QQuickText")) {
+    const QString text = item->property("text").toString();
+    if (!text.isEmpty()) lines.append(text);
+  }
+  for (QQuickItem* child : item->childItems()) texts(child, lines);
+}
+
+}  // namespace
+
+// A press that fails ends the case there: what follows would only fail after it.
+#define PRESS(...)                          \
+  do {                                      \
+    press(__VA_ARGS__);                     \
+    if (QTest::currentTestFailed()) return; \
+  } while (false)
+
+class MainRoad : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<QTemporaryDir> dir;
+  fs::path root, store, mountInfo, media;
+  std::string table;
+  std::map<std::string, DeviceProperties> udev;
+  int devices = 0;
+  ManualClock clock;
+  EngineHooks hooks;              // the engine's fault hooks: a drive that goes mid-carry
+  FixtureDisks* disks = nullptr;  // owned by the run model's engine
+  std::map<fs::path, std::string> diskOf;
+  std::unique_ptr<VessikApp> app;
+  std::unique_ptr<AppWindows> windows;
+  QQuickWindow* main = nullptr;
+
+  DeviceSources sources() const {
+    DeviceSources s;
+    s.mountInfo = mountInfo;
+    s.sysfs = root / "sys";
+    s.udevFixture.emplace();
+    *s.udevFixture = udev;
+    s.roots = std::vector<fs::path>{media};
+    s.capacityFixture = [](const fs::path&) {
+      return std::optional<Capacity>(Capacity{50'000'000'000, 100'000'000'000});
+    };
+    return s;
+  }
+
+  // A folder mounted under the removable root as its own disk, or on the home's disk.
+  fs::path mount(const std::string& label, const std::string& uuid, bool onHomeDisk = false) {
+    const fs::path point = media / label;
+    fs::create_directories(point);
+    ++devices;
+    table += std::to_string(40 + devices) + " 1 8:" + std::to_string(devices) + " / " +
+             point.string() + " rw - exfat /dev/sdc" + std::to_string(devices) + " rw\n";
+    writeFileAtomically(mountInfo, table);
+    udev["sdc" + std::to_string(devices)] = {{"ID_FS_LABEL", label}, {"ID_FS_UUID", uuid}};
+    diskOf[point] = onHomeDisk ? "home" : label;
+    if (disks) disks->disks = diskOf;
+    return point;
+  }
+
+  // A card of a camera: DCIM/100CANON with a few small photos.
+  fs::path card(const std::string& label, int photos, bool onHomeDisk = false) {
+    const fs::path point = mount(label, "U-" + label, onHomeDisk);
+    const fs::path folder = point / "DCIM" / "100CANON";
+    fs::create_directories(folder);
+    for (int i = 1; i <= photos; ++i) {
+      QImage image(160, 120, QImage::Format_RGB32);
+      image.fill(QColor::fromHsv(i * 50 % 360, 160, 200));
+      const fs::path file = folder / ("IMG_000" + std::to_string(i) + ".JPG");
+      image.save(QString::fromStdString(file.string()), "JPG");
+    }
+    return point;
+  }
+
+  StartupParts parts() {
+    StartupParts p = StartupParts::system({"vessik"}, QString());
+    p.log = [](const QString&) {};
+    p.storeFolder = [this] { return store; };
+    p.makeVolumeWatcher = [this] { return std::make_unique<VolumeWatcher>(sources(), false); };
+    p.makePhoneWatcher = [] {
+      return std::make_unique<PhoneWatcher>(std::make_shared<NoPhones>());
+    };
+    auto makeRun = p.makeRunModel;
+    p.makeRunModel = [this](VolumeWatcher& v, PhoneWatcher& w, RunStore& r, SetupStore& s,
+                            CardShelf& c) {
+      RunModel::Services services = RunModel::Services::ofThisComputer(v, r, s, c);
+      services.phones = &w;
+      auto inspector = std::make_shared<FixtureDisks>(sources());
+      inspector->disks = diskOf;
+      disks = inspector.get();
+      services.inspector = inspector;
+      services.jobs = EngineJobs::of(std::make_shared<VessikEngine>(
+          inspector, std::make_shared<MediaCaptureDates>(), store / "Journal", hooks));
+      services.clock = &clock;
+      return std::make_unique<RunModel>(std::move(services));
+    };
+    (void)makeRun;
+    return p;
+  }
+
+  void start() {
+    app = std::make_unique<VessikApp>(parts());
+    windows = std::make_unique<AppWindows>(*app);
+    main = windows->showMain();
+    QVERIFY(main);
+    QVERIFY(QTest::qWaitForWindowExposed(main));
+  }
+
+  // Lets queued calls, the engine's answers and the kit's clock run until cond holds; time moves
+  // only when nothing else is left to do.
+  bool until(const std::function<bool()>& cond) {
+    // A bound for a case that has gone wrong, far beyond what a slow machine needs.
+    QDeadlineTimer giveUp(std::chrono::seconds(90));
+    while (!giveUp.hasExpired()) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+      if (cond()) return true;
+      if (const auto due = clock.nextDue(); due && !(app && app->run().pendingWork() > 0)) {
+        clock.advance(due->secondsSince1970 - clock.now().secondsSince1970);
+        continue;
+      }
+      // Engine and notes threads answer through the event loop; the desk's own steps run on the
+      // system clock, which start-up does not let a test set: the event loop waits for both.
+      QTest::qWait(2);
+    }
+    return cond();
+  }
+
+  // Mounts what mounts says, then lets the volume watcher see the new mount table.
+  void plugIn(const std::function<void()>& mounts) {
+    mounts();
+    app->volumes().refresh();
+    QCoreApplication::processEvents();
+  }
+
+  QStringList shownTexts(QQuickWindow* window = nullptr) {
+    QStringList lines;
+    for (QQuickItem* child : (window ? window : main)->contentItem()->childItems())
+      texts(child, lines);
+    return lines;
+  }
+
+  bool showing(const QString& text) {
+    return until([&] { return named(main->contentItem(), text) != nullptr; });
+  }
+
+  void press(const QString& name, QQuickWindow* window = nullptr) {
+    if (!window) window = main;
+    QQuickItem* item = nullptr;
+    QVERIFY2(until([&] { return (item = named(window, name)) && shown(item); }),
+             qPrintable("no " + name + " among: " + shownTexts(window).join(" | ")));
+    // A button that slides or fades in takes the click once it stands still.
+    QPointF centre = item->mapToScene({item->width() / 2, item->height() / 2});
+    // Animations run on the display's time, so "still" means a few frames' worth of it.
+    QElapsedTimer still;
+    still.start();
+    until([&] {
+      const QPointF now = item->mapToScene({item->width() / 2, item->height() / 2});
+      double opacity = 1;
+      for (QQuickItem* i = item; i; i = i->parentItem()) opacity *= i->opacity();
+      if (now != centre || opacity < 1 || !item->isEnabled()) still.restart();
+      centre = now;
+      return still.elapsed() >= 150;
+    });
+    // The pointer comes over the button before it presses, as a hand's does.
+    QTest::mouseMove(window, centre.toPoint());
+    QCoreApplication::processEvents();
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    QCoreApplication::processEvents();
+  }
+
+  void onboardFully() {
+    QCOMPARE(app->screen(), QString("onboarding"));
+    PRESS("Ring the bell");
+    PRESS("Let's get started");
+    PRESS("Allow");  // cards and drives; notifications stay optional
+    PRESS("Continue");
+    PRESS("Use simple rules for now");  // goes on to the cameras by itself
+    PRESS("Canon");
+    PRESS("Continue");
+    PRESS("Meet Vessik");
+    PRESS("Open Vessik");
+    QVERIFY(until([&] { return app->screen() == "desk"; }));
+  }
+
+  // The carry column's "Add a second copy" tile (the plan column has one of that name too).
+  void addSecondCopyFromTheCarryColumn() {
+    QQuickItem* tile = nullptr;
+    QVERIFY(until([&] {
+      std::vector<QQuickItem*> found;
+      allNamed(main->contentItem(), "Add a second copy", found);
+      tile = found.empty() ? nullptr : found.back();
+      return tile != nullptr;
+    }));
+    const QPointF centre = tile->mapToScene({tile->width() / 2, tile->height() / 2});
+    QTest::mouseClick(main, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+  }
+
+  // The first texts past onboarding: "Skip setup", then the ready page's "Open Vessik".
+  void skipSetup() {
+    QCOMPARE(app->screen(), QString("onboarding"));
+    PRESS("Skip setup");
+    PRESS("Open Vessik");
+    QVERIFY(until([&] { return app->screen() == "desk"; }));
+  }
+
+ private slots:
+  void init() {
+    dir = std::make_unique<QTemporaryDir>();
+    root = fs::path(dir->path().toStdString());
+    store = root / "store";
+    media = root / "media";
+    mountInfo = root / "mountinfo";
+    fs::create_directories(store);
+    fs::create_directories(media);
+    table.clear();
+    udev.clear();
+    devices = 0;
+    diskOf.clear();
+    disks = nullptr;
+    hooks = EngineHooks();
+    writeFileAtomically(mountInfo, "");
+    // Each case starts with no copies in this computer's Videos folder.
+    fs::remove_all(fs::path(qEnvironmentVariable("HOME").toStdString()) / "Videos");
+  }
+
+  void cleanup() {
+    windows.reset();
+    app.reset();
+    main = nullptr;
+  }
+
+  // First start through every step: the welcome, the keys, the brain (simple rules), the cameras
+  // (Canon named), the bellhop's suit, the ready page, then the front desk.
+  void everyOnboardingStepReachesTheDesk() {
+    start();
+    onboardFully();
+    if (QTest::currentTestFailed()) return;
+    const auto saved = SetupStore::load(store / "setup.json");
+    QVERIFY(saved->onboarded());
+    QVERIFY2(showing("Choose a folder\u2026"), qPrintable(shownTexts().join(" | ")));
+  }
+
+  // First start: onboarding, "Skip setup", the ready page, then the front desk.
+  void skipSetupReachesTheDesk() {
+    start();
+    skipSetup();
+    if (QTest::currentTestFailed()) return;
+    QVERIFY(SetupStore::load(store / "setup.json")->onboarded());
+    QVERIFY2(showing("Choose a folder\u2026"), qPrintable(shownTexts().join(" | ")));
+  }
+
+  // A card of a camera the set-up never named, copied to this computer: the plan stands, the
+  // carry runs, and the hand back says the card is clear to format.
+  void newCameraToThisComputerReachesItsVerdict() {
+    start();
+    skipSetup();
+    if (QTest::currentTestFailed()) return;
+    plugIn([&] { card("EOS_DIGITAL", 3); });
+    PRESS("Back up this card\u2026");
+    QVERIFY(until([&] { return app->screen() == "run"; }));
+    QVERIFY2(until([&] { return app->run().state().report.has_value(); }),
+             qPrintable(shownTexts().join(" | ")));
+    PRESS("Carry 3 clips");
+    QVERIFY2(until([&] { return app->run().state().stage == Stage::done; }),
+             qPrintable(shownTexts().join(" | ")));
+    const fs::path copies = fs::path(qEnvironmentVariable("HOME").toStdString()) / "Videos";
+    int copied = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(copies))
+      if (entry.path().extension() == ".JPG") ++copied;
+    QCOMPARE(copied, 3);
+    QVERIFY2(until([&] { return shownTexts().join(" ").contains("Carried 3 clips"); }),
+             qPrintable(shownTexts().join(" | ")));
+    QVERIFY(app->run().state().summary && app->run().state().summary->verifiedCopies.size() == 1);
+    QVERIFY(shownTexts().join(" ").contains("CLAIM TICKET", Qt::CaseInsensitive));
+    // The chooser the run opened for the first copy closed once the carry began.
+    QVERIFY(!named(main->contentItem(), "Choose a folder\u2026"));
+  }
+
+  // A card's road to its verdict, by how set-up went and where the copies go: the copies hold
+  // every photo, the claim ticket shows, and the desk's history lists the run.
+  void cardReachesClearToFormat_data() {
+    QTest::addColumn<bool>("fullSetup");
+    QTest::addColumn<int>("drives");
+    QTest::newRow("skipped setup, this computer") << false << 0;
+    QTest::newRow("named camera, one drive") << true << 1;
+    QTest::newRow("skipped setup, two drives") << false << 2;
+  }
+
+  void cardReachesClearToFormat() {
+    QFETCH(bool, fullSetup);
+    QFETCH(int, drives);
+    std::vector<fs::path> copies;
+    for (int n = 1; n <= drives; ++n)
+      copies.push_back(mount("T" + std::to_string(n + 4), "U-T" + std::to_string(n + 4)));
+    start();
+    if (fullSetup)
+      onboardFully();
+    else
+      skipSetup();
+    if (QTest::currentTestFailed()) return;
+    plugIn([&] { card("EOS_DIGITAL", 3); });
+    PRESS("Back up this card\u2026");
+    QVERIFY2(until([&] { return app->run().state().report.has_value(); }),
+             qPrintable(shownTexts().join(" | ")));
+    QCOMPARE(int(app->run().state().targets.size()), std::max(drives, 1));
+    if (drives == 2) {
+      // One copy goes by default; the second is added with the carry column's tile, which takes
+      // the other drive.
+      addSecondCopyFromTheCarryColumn();
+      if (QTest::currentTestFailed()) return;
+      QVERIFY2(until([&] {
+                 const RunState& s = app->run().state();
+                 return s.copyCount == 2 && s.report && !s.planning;
+               }),
+               qPrintable(shownTexts().join(" | ")));
+    }
+    PRESS("Carry 3 clips");
+    QVERIFY2(until([&] { return app->run().state().stage == Stage::done; }),
+             qPrintable(shownTexts().join(" | ")));
+    if (copies.empty())
+      copies.push_back(fs::path(qEnvironmentVariable("HOME").toStdString()) / "Videos");
+    for (const fs::path& copy : copies) {
+      int copied = 0;
+      for (const auto& entry : fs::recursive_directory_iterator(copy))
+        if (entry.path().extension() == ".JPG") ++copied;
+      QVERIFY2(copied == 3,
+               qPrintable(QString::fromStdString(copy.string()) + ": " + QString::number(copied)));
+    }
+    QCOMPARE(int(app->run().state().summary->verifiedCopies.size()), int(copies.size()));
+    // The library notes are written on each copy once the run is done.
+    for (const fs::path& copy : copies) {
+      const auto notesOn = [&] {
+        std::error_code error;
+        for (auto it = fs::recursive_directory_iterator(copy, error);
+             it != fs::recursive_directory_iterator(); it.increment(error))
+          if (it->is_directory() && it->path().filename() == "Vessik Notes") return true;
+        return false;
+      };
+      QVERIFY2(until(notesOn), qPrintable(QString::fromStdString(copy.string())));
+    }
+    QVERIFY2(
+        until([&] { return shownTexts().join(" ").contains("CLAIM TICKET", Qt::CaseInsensitive); }),
+        qPrintable(shownTexts().join(" | ")));
+    PRESS("Front Desk");
+    QVERIFY(until([&] { return app->screen() == "desk"; }));
+    QCOMPARE(int(app->history().history().runs.size()), 1);
+    PRESS("History");
+    QVERIFY2(until([&] { return shownTexts().join(" ").contains("Canon"); }),
+             qPrintable(shownTexts().join(" | ")));
+  }
+
+  // A drive pulled mid-carry: the run ends, and the hand back says the card is not safe yet.
+  void aDrivePulledMidCarryIsNotSafeYet() {
+    mount("T5", "U-T5");
+    hooks.pullDrive = [](const std::string& rel, int copy) {
+      return rel == "DCIM/100CANON/IMG_0002.JPG" && copy == 1;
+    };
+    start();
+    skipSetup();
+    if (QTest::currentTestFailed()) return;
+    plugIn([&] { card("EOS_DIGITAL", 3); });
+    PRESS("Back up this card\u2026");
+    PRESS("Carry 3 clips");
+    QVERIFY2(until([&] { return app->run().state().stage == Stage::done; }),
+             qPrintable(shownTexts().join(" | ")));
+    QVERIFY(app->run().state().summary->verifiedCopies.empty());
+    QVERIFY2(
+        until([&] { return shownTexts().join(" ").contains("not safe yet", Qt::CaseInsensitive); }),
+        qPrintable(shownTexts().join(" | ")));
+  }
+
+  // The hand back of a run whose second drive was pulled says in one line that the second copy
+  // can be filled from the first. Turn handBackShowsParityFillLine on once the hand back has the
+  // item for that line.
+  void aPulledSecondDriveShowsTheParityFillLine() {
+    constexpr bool handBackShowsParityFillLine = false;
+    if (!handBackShowsParityFillLine)
+      QSKIP("the hand back has no item for the parity-fill line yet");
+    mount("T5", "U-T5");
+    mount("T6", "U-T6");
+    hooks.pullDrive = [](const std::string& rel, int copy) {
+      return rel == "DCIM/100CANON/IMG_0002.JPG" && copy == 2;
+    };
+    start();
+    skipSetup();
+    if (QTest::currentTestFailed()) return;
+    plugIn([&] { card("EOS_DIGITAL", 3); });
+    PRESS("Back up this card\u2026");
+    QVERIFY(until([&] { return app->run().state().report.has_value(); }));
+    addSecondCopyFromTheCarryColumn();
+    if (QTest::currentTestFailed()) return;
+    PRESS("Carry 3 clips");
+    QVERIFY(until([&] { return app->run().state().stage == Stage::done; }));
+    // The line follows the comparison of the two copies, worked out after the run.
+    QString line;
+    QVERIFY2(until([&] {
+               line = app->run().property("parityFillLine").toString();
+               return !line.isEmpty();
+             }),
+             qPrintable(shownTexts().join(" | ")));
+    QVERIFY2(until([&] { return shownTexts().contains(line); }),
+             qPrintable(line + " not among: " + shownTexts().join(" | ")));
+  }
+
+  // Settings from its shortcut: each pane opens from the list beside it.
+  void settingsOpensEachPane() {
+    start();
+    skipSetup();
+    if (QTest::currentTestFailed()) return;
+    QTest::keySequence(main, QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    QQuickWindow* settings = nullptr;
+    QVERIFY(
+        until([&] { return (settings = windows->window("settings")) && settings->isVisible(); }));
+    for (const QString pane : {"Copies", "Cameras", "Brain", "Privacy", "General"}) {
+      PRESS(pane, settings);
+      // The list's entry and the pane's own header.
+      QVERIFY2(until([&] { return shownTexts(settings).count(pane) >= 2; }),
+               qPrintable(pane + ": " + shownTexts(settings).join(" | ")));
+    }
+  }
+
+  // The road that stuck: the only copy lies on the card's own disk, so the engine refuses the
+  // plan before it stands. The plan column says so and opens where copies go; it must not read
+  // the card for ever.
+  void aCopyOnTheCardsDiskIsSaidWithAWayForward() {
+    start();
+    skipSetup();
+    if (QTest::currentTestFailed()) return;
+    plugIn([&] { card("EOS_DIGITAL", 2, true); });
+    PRESS("Back up this card\u2026");
+    QVERIFY2(showing("That copy is on the card itself."), qPrintable(shownTexts().join(" | ")));
+    QVERIFY(showing("Pick a drive or a folder on this computer."));
+    QVERIFY(showing("Stopped before copying."));
+    QVERIFY(showing("Choose a folder\u2026"));  // the WHERE chooser, open
+  }
+};
+
+int main(int argc, char** argv) {
+  // A home of its own: this computer's copies land in its Videos folder.
+  QTemporaryDir home;
+  qputenv("HOME", home.path().toUtf8());
+  qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toUtf8());
+  qputenv("XDG_DATA_HOME", (home.path() + "/.local/share").toUtf8());
+  QApplication application(argc, argv);
+  MainRoad test;
+  // The notes written on the copies and other owned work end before the libraries they use.
+  return leaveProcess(QTest::qExec(&test, argc, argv));
+}
+
+#include "end_to_end_test.moc"
