@@ -23,9 +23,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The shortest side of a picture the barcode reader is given.
-constexpr int minBarcodeSide = 64;
-
 /// Per-thread detectors: neither Tesseract's engine nor a cascade may be shared between threads.
 struct ThreadTools {
   std::unique_ptr<tesseract::TessBaseAPI> tesseract;
@@ -231,9 +228,6 @@ Recognition LocalRecogniser::recognise(const Image& image) const {
     }
   } catch (const std::exception&) {
   }
-  // The system's barcode detector divides by zero on a picture with a side of 41 to 50 pixels
-  // (a SIGFPE, not an exception), and no barcode that reads fits in so small a picture.
-  if (std::min(image.width, image.height) < minBarcodeSide) return out;
   try {
     std::vector<std::string> decoded;
     std::vector<cv::barcode::BarcodeType> types;

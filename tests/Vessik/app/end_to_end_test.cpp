@@ -199,9 +199,10 @@ class MainRoad : public QObject {
     };
     auto makeRun = p.makeRunModel;
     p.makeRunModel = [this](VolumeWatcher& v, PhoneWatcher& w, RunStore& r, SetupStore& s,
-                            CardShelf& c) {
+                            CardShelf& c, std::shared_ptr<Bell> bell) {
       RunModel::Services services = RunModel::Services::ofThisComputer(v, r, s, c);
       services.phones = &w;
+      services.bell = std::move(bell);
       auto inspector = std::make_shared<FixtureDisks>(sources());
       inspector->disks = diskOf;
       disks = inspector.get();
@@ -487,12 +488,8 @@ class MainRoad : public QObject {
   }
 
   // The hand back of a run whose second drive was pulled says in one line that the second copy
-  // can be filled from the first. Turn handBackShowsParityFillLine on once the hand back has the
-  // item for that line.
+  // can be filled from the first.
   void aPulledSecondDriveShowsTheParityFillLine() {
-    constexpr bool handBackShowsParityFillLine = false;
-    if (!handBackShowsParityFillLine)
-      QSKIP("the hand back has no item for the parity-fill line yet");
     mount("T5", "U-T5");
     mount("T6", "U-T6");
     hooks.pullDrive = [](const std::string& rel, int copy) {
