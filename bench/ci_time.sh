@@ -30,6 +30,7 @@ cd "$dir/vessik"
 echo "commit $(git rev-parse --short HEAD), cores $cores, $(date -u '+%Y-%m-%d %H:%M UTC')"
 echo "load before: $(uptime)"
 [ "$warm" = 1 ] || export CCACHE_DISABLE=1
+export VESSIK_STAGE_TIMES=1
 
 status=0
 /usr/bin/time -f 'whole: %e s wall, %U s user, %S s system' -o "$dir/time" \
