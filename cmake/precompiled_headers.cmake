@@ -11,10 +11,21 @@ set(VESSIK_PCH_engine
   <fmt/format.h> <nlohmann/json.hpp>
   ${PROJECT_SOURCE_DIR}/engine/core/json.hpp ${PROJECT_SOURCE_DIR}/engine/core/json_fields.hpp)
 set(VESSIK_PCH_gtest ${VESSIK_PCH_engine} <gtest/gtest.h> <gmock/gmock.h>)
-# The app's groups take the same list without Qt's headers: Qt defines `emit` as a macro, and
-# engine headers (read before Qt's in the app's files) use it as a name.
-set(VESSIK_PCH_qt ${VESSIK_PCH_engine})
-set(VESSIK_PCH_quick ${VESSIK_PCH_engine})
+# The app's groups add Qt's most used headers, which cost most of an app file's compile. The build
+# defines QT_NO_KEYWORDS (the code says Q_EMIT, Q_SIGNALS and Q_SLOTS), so Qt's `emit` macro cannot
+# clash with the engine's names. The qt group holds only what its owner's definitions allow
+# (QtCore and QtDBus): a header that tests a definition the using file has and the owner had not
+# makes the compiler drop the precompiled header (-Winvalid-pch says so). qqmlprivate.h is most of
+# what a compiled QML file's unit reads.
+set(VESSIK_PCH_qt ${VESSIK_PCH_engine}
+  <QByteArray> <QCoreApplication> <QDir> <QEventLoop> <QFile> <QFileInfo> <QJsonArray>
+  <QJsonDocument> <QJsonObject> <QJsonValue> <QMetaMethod> <QObject> <QPointer> <QProcess>
+  <QStandardPaths> <QString> <QStringList> <QTemporaryDir> <QTimer> <QUrl> <QVariant>
+  <QVariantList> <QVariantMap> <QDBusConnection> <QDBusMessage> <QDBusVariant>)
+set(VESSIK_PCH_quick ${VESSIK_PCH_qt}
+  <QColor> <QFont> <QFontMetricsF> <QGuiApplication> <QImage> <QPainter> <QPainterPath>
+  <QJSEngine> <QQmlComponent> <QQmlContext> <QQmlEngine> <QQuickItem> <QQuickPaintedItem>
+  <QQuickWindow> <QtQml/qqmlprivate.h>)
 
 # vessik_precompile(<target> <group>): <target> uses the precompiled header of <group> (engine,
 # gtest, qt or quick). The group's owner below builds it and the others reuse it: they must share
