@@ -27,7 +27,6 @@
 #include "engine/backup/sources/volume_inspector.hpp"
 #include "engine/core/atomic_file.hpp"
 #include "engine/devices/card_detection.hpp"
-#undef emit
 #include "engine/vessik_engine.hpp"
 
 using namespace vessik;

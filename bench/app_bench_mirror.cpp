@@ -24,10 +24,8 @@
 #include "Vessik/foundation/sleep_assertion.hpp"
 #include "Vessik/mirror/mirror_model.hpp"
 #include "Vessik/mirror/qml/fake_mirror_model.hpp"
-#include "fake_services.hpp"
-// Qt's emit keyword would clash with the engine's parameters of that name.
-#undef emit
 #include "engine/vessik_engine.hpp"
+#include "fake_services.hpp"
 
 using namespace vessik;
 using namespace vessik::app;

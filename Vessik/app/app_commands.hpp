@@ -35,7 +35,7 @@ class AppCommands : public QObject {
   /// Runs the command when it is enabled; false when it is unknown or disabled.
   Q_INVOKABLE bool trigger(const QString& id);
 
- signals:
+ Q_SIGNALS:
   void changed();
 
  private:

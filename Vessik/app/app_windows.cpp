@@ -86,7 +86,7 @@ AppWindows::AppWindows(VessikApp& app, QObject* parent)
     open("sorted");
   };
   // The main window shows the sort sheet once a plan is ready, whichever screen it shows.
-  FolderSorter::shared().landed = [this] { emit sortSheetWanted(); };
+  FolderSorter::shared().landed = [this] { Q_EMIT sortSheetWanted(); };
   makeDeskScreen();
   context->setContextProperty("deskScreen", deskScreen_.get());
   makeTray();
@@ -140,7 +140,7 @@ void AppWindows::makeDeskScreen() {
     // The desk's landed runs before the window's own, which the desk never replaces.
     sorter.landed = [this, landed = std::move(landed)] {
       if (landed) landed();
-      emit sortSheetWanted();
+      Q_EMIT sortSheetWanted();
     };
     sorter.pick = std::move(pick);
   };

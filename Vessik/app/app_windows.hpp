@@ -61,7 +61,7 @@ class AppWindows : public QObject {
   /// Runs a tray command: "open" brings the app forward, the others are the shell's commands.
   void runTrayCommand(const std::string& command);
 
- signals:
+ Q_SIGNALS:
   /// The sort sheet should come up over the main window (a sort's plan is ready).
   void sortSheetWanted();
 

@@ -166,7 +166,7 @@ void VessikApp::updateScreen() {
   const QString next = screen();
   if (next == screen_) return;
   screen_ = next;
-  emit screenChanged();
+  Q_EMIT screenChanged();
 }
 
 OnboardingServices VessikApp::onboardingServices() {
@@ -185,7 +185,7 @@ void VessikApp::replaySetup() {
   // QML may still hold the old model for the rest of this turn of the event loop.
   onboarding_.release()->deleteLater();
   onboarding_ = std::move(next);
-  emit onboardingChanged();
+  Q_EMIT onboardingChanged();
   store_->setOnboarded(false);
 }
 

@@ -100,7 +100,7 @@ class VessikApp : public QObject {
   std::map<std::string, std::string> historyPlaceNames() const;
   std::map<std::string, std::string> savedPrefixes() const;
 
- signals:
+ Q_SIGNALS:
   void screenChanged();
   void onboardingChanged();
 

@@ -23,7 +23,7 @@ void DriveUse::setCarrying(std::map<std::string, std::string> carrying) {
   assertGuiThread();
   if (carrying == carrying_) return;
   carrying_ = std::move(carrying);
-  emit carryingChanged();
+  Q_EMIT carryingChanged();
 }
 
 void DriveUse::mark(const std::string& label, const std::vector<std::filesystem::path>& folders) {

@@ -31,7 +31,7 @@ class DriveUse : public QObject {
   /// The label of the job writing to the drive of folder, if any.
   std::optional<std::string> carrier(const std::filesystem::path& folder) const;
 
- signals:
+ Q_SIGNALS:
   void carryingChanged();
 
  private:

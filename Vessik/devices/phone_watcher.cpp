@@ -119,7 +119,7 @@ std::string PhoneWatcher::phoneName() const {
 void PhoneWatcher::setState(State state) {
   if (state == state_) return;
   state_ = std::move(state);
-  emit stateChanged();
+  Q_EMIT stateChanged();
   if (onChange) onChange();
 }
 
@@ -127,7 +127,7 @@ void PhoneWatcher::setPhone(std::shared_ptr<PhoneDevice> phone) {
   if (phone == phone_) return;
   phone_ = std::move(phone);
   reasonLogged_ = false;
-  emit phoneChanged();
+  Q_EMIT phoneChanged();
 }
 
 void PhoneWatcher::add(const std::shared_ptr<PhoneDevice>& device) {

@@ -69,7 +69,7 @@ class PhoneWatcher : public QObject {
   void accessChanged();
   void catalogReady(const PhoneDevice* device);
 
- signals:
+ Q_SIGNALS:
   void stateChanged();
   void phoneChanged();
 

@@ -67,7 +67,7 @@ void VolumeWatcher::refresh() {
   auto listed = listVolumes(sources_, copyVolumeUUIDs, reader_);
   if (listed == volumes_) return;
   volumes_ = std::move(listed);
-  emit volumesChanged();
+  Q_EMIT volumesChanged();
   if (onChange) onChange();
 }
 

@@ -51,7 +51,7 @@ class VolumeWatcher : public QObject {
   /// Where removable drives are mounted, as the sources say (the system's when they name none).
   MountRoots mountRoots() const { return sources_.mountRoots(); }
 
- signals:
+ Q_SIGNALS:
   void volumesChanged();
 
  private:

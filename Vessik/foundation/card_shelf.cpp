@@ -12,14 +12,14 @@ void CardShelf::assignDone(std::map<Key, Done> next) {
   assertGuiThread();
   if (next == done_) return;
   done_ = std::move(next);
-  emit doneChanged();
+  Q_EMIT doneChanged();
 }
 
 void CardShelf::assignNewCounts(std::map<Key, int> next) {
   assertGuiThread();
   if (next == newCounts_) return;
   newCounts_ = std::move(next);
-  emit newCountsChanged();
+  Q_EMIT newCountsChanged();
 }
 
 void CardShelf::record(const std::filesystem::path& card, const RunSummary& summary) {

@@ -43,7 +43,7 @@ class CardShelf : public QObject {
   /// Forgets every card not among volumes; silent when nothing goes.
   void prune(const std::vector<MountedVolume>& volumes);
 
- signals:
+ Q_SIGNALS:
   void doneChanged();
   void newCountsChanged();
 

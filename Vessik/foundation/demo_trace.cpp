@@ -21,7 +21,7 @@ void DemoTrace::setOn(bool on) {
   assertGuiThread();
   if (on != isOn_) {
     isOn_ = on;
-    emit isOnChanged();
+    Q_EMIT isOnChanged();
   }
   if (saves_) vessikDefaults()->setValue(QStringLiteral("demoTrace"), on);
   if (!on) setMoments({});
@@ -31,7 +31,7 @@ void DemoTrace::setMoments(std::vector<Moment> moments) {
   assertGuiThread();
   if (moments == moments_) return;
   moments_ = std::move(moments);
-  emit momentsChanged();
+  Q_EMIT momentsChanged();
 }
 
 void DemoTrace::post(Moment moment) {

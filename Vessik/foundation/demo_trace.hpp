@@ -73,7 +73,7 @@ class DemoTrace : public QObject {
   static std::pair<DemoWorker, std::string> guardMoment(WordsSource source,
                                                         const std::vector<std::string>& rejected);
 
- signals:
+ Q_SIGNALS:
   void isOnChanged();
   void momentsChanged();
 

@@ -28,7 +28,7 @@ void RunStore::setHistory(const RunHistory& history) {
   assertGuiThread();
   if (history == history_) return;
   history_ = history;
-  emit historyChanged();
+  Q_EMIT historyChanged();
   save();
 }
 

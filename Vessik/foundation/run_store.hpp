@@ -66,7 +66,7 @@ class RunStore : public QObject {
   void setLayout(const std::string& key, FolderLayout layout);
   void setMode(const std::string& key, RunMode mode);
 
- signals:
+ Q_SIGNALS:
   void historyChanged();
 
  private:

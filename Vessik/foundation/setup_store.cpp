@@ -35,7 +35,7 @@ void SetupStore::setSetup(const VessikSetup& setup, Save when) {
   assertGuiThread();
   if (setup == setup_) return;
   setup_ = setup;
-  emit setupChanged();
+  Q_EMIT setupChanged();
   writer_->post(json::writePretty(toJson(setup_)));
   if (when == Save::now) writer_->flush();
 }

@@ -66,7 +66,7 @@ class SetupStore : public QObject {
   void setCameras(const QStringList& value);
   void setLibraryNotes(bool value);
 
- signals:
+ Q_SIGNALS:
   void setupChanged();
 
  private:

@@ -59,7 +59,7 @@ void DeskScreen::syncPhone() { desk_.setPhone(links_.phone ? links_.phone() : st
 void DeskScreen::connectTools() {
   if (links_.installSorter)
     links_.installSorter([this](const std::string& root) { openSorted(root); },
-                         [this] { emit folderSortShown(true); }, [this] { sortFolder(); });
+                         [this] { Q_EMIT folderSortShown(true); }, [this] { sortFolder(); });
   if (links_.installTidier) links_.installTidier([this] { openTidy(); });
 }
 
@@ -68,7 +68,7 @@ void DeskScreen::checkInPhone(const QString& name) {
 }
 
 void DeskScreen::openSorted(const std::string& firstRoot) {
-  emit folderSortShown(false);
+  Q_EMIT folderSortShown(false);
   if (links_.libraryOpen) links_.libraryOpen(firstRoot);
   if (links_.openWindow) links_.openWindow(QStringLiteral("sorted"));
 }
@@ -76,11 +76,11 @@ void DeskScreen::openSorted(const std::string& firstRoot) {
 void DeskScreen::sortFolder() {
   const auto working = [this] { return links_.sorterWorking && links_.sorterWorking(); };
   if (working()) {
-    emit folderSortShown(true);
+    Q_EMIT folderSortShown(true);
     return;
   }
   if (links_.chooseAndSort) links_.chooseAndSort();
-  if (working()) emit folderSortShown(true);
+  if (working()) Q_EMIT folderSortShown(true);
 }
 
 void DeskScreen::openTidy() {
@@ -92,7 +92,7 @@ void DeskScreen::openSettings() {
 }
 
 void DeskScreen::closeFolderSort() {
-  emit folderSortShown(false);
+  Q_EMIT folderSortShown(false);
   if (links_.sorterKeepsOn && links_.sorterKeepsOn()) return;
   if (links_.sorterToIdle) links_.sorterToIdle();
 }
@@ -124,7 +124,7 @@ void DeskScreen::sortLooked(const QString& folder) {
   // A sort already under way is left alone; the sheet shows it.
   if (!(links_.sorterWorking && links_.sorterWorking()) && links_.sort)
     links_.sort(folder.toStdString());
-  emit folderSortShown(true);
+  Q_EMIT folderSortShown(true);
 }
 
 void DeskScreen::lookAt(const QString& folder) {
@@ -136,7 +136,7 @@ void DeskScreen::lookAt(const QString& folder) {
       [this, path, name, weak] {
         const FolderLook look = FolderLook::of(path);
         if (auto relay = weak.lock())
-          relay->post([this, look, name] { emit lookReady(lookMap(look, name)); });
+          relay->post([this, look, name] { Q_EMIT lookReady(lookMap(look, name)); });
       },
       "first look at a folder");
 }

@@ -96,7 +96,7 @@ class DeskScreen : public QObject {
   /// Looks started and not yet answered.
   int pendingWork() const;
 
- signals:
+ Q_SIGNALS:
   /// The folder sort sheet should show (true) or go (false).
   void folderSortShown(bool shown);
   /// {url, name, files, folders, loose, overlapping, summary}.

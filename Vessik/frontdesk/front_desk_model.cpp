@@ -92,13 +92,13 @@ template <class T>
 bool FrontDeskModel::assign(T& field, T value, void (FrontDeskModel::*signal)()) {
   if (field == value) return false;
   field = std::move(value);
-  emit(this->*signal)();
+  Q_EMIT(this->*signal)();
   return true;
 }
 
 void FrontDeskModel::guestsEdited() {
   guestList_->sync(orderedGuests());
-  emit guestsChanged();
+  Q_EMIT guestsChanged();
 }
 
 void FrontDeskModel::after(double seconds, std::function<void()> action) {
@@ -169,7 +169,7 @@ void FrontDeskModel::reconcileGuests(bool announce) {
     if (announce) {
       assign(asleep_, false, &FrontDeskModel::asleepChanged);
       ++jumpTrigger_;
-      emit jumpTriggerChanged();
+      Q_EMIT jumpTriggerChanged();
     }
     checkIn(card);
   }
@@ -219,7 +219,7 @@ void FrontDeskModel::beginOpening() {
     if (ticket != generation_) return;
     assign(asleep_, false, &FrontDeskModel::asleepChanged);
     ++jumpTrigger_;
-    emit jumpTriggerChanged();
+    Q_EMIT jumpTriggerChanged();
     setLines(greetingAt(clock_.now()) + ". Checking the lobby.", "Counting what's new.");
     std::vector<MountedVolume> cards;
     if (services_.volumes) {
@@ -252,7 +252,7 @@ void FrontDeskModel::openingStep(int ticket, std::vector<MountedVolume> cards, s
 void FrontDeskModel::ringBell() {
   if (services_.bell) services_.bell->ring(false, 1);
   ++bellTrigger_;
-  emit bellTriggerChanged();
+  Q_EMIT bellTriggerChanged();
   assign(dinging_, true, &FrontDeskModel::dingingChanged);
   after(dingSeconds, [this] { assign(dinging_, false, &FrontDeskModel::dingingChanged); });
   assign(started_, true, &FrontDeskModel::startedChanged);
@@ -378,8 +378,8 @@ void FrontDeskModel::setLines(std::string line, std::string sub) {
   const bool lineMoved = line != line_, subMoved = sub != sub_;
   line_ = std::move(line);
   sub_ = std::move(sub);
-  if (lineMoved) emit lineChanged();
-  if (subMoved) emit subChanged();
+  if (lineMoved) Q_EMIT lineChanged();
+  if (subMoved) Q_EMIT subChanged();
 }
 
 void FrontDeskModel::refreshLine() {
@@ -392,12 +392,12 @@ void FrontDeskModel::setPhone(std::optional<PhoneGuest> phone) {
   if (phone == phone_) return;
   const bool arrived = !phone_;
   phone_ = std::move(phone);
-  emit phoneChanged();
-  emit guestsChanged();  // the arrivals count the phone
+  Q_EMIT phoneChanged();
+  Q_EMIT guestsChanged();  // the arrivals count the phone
   if (arrived) {
     assign(asleep_, false, &FrontDeskModel::asleepChanged);
     ++jumpTrigger_;
-    emit jumpTriggerChanged();
+    Q_EMIT jumpTriggerChanged();
   } else if (!phone_ && guests_.empty()) {
     assign(asleep_, true, &FrontDeskModel::asleepChanged);
   }
@@ -508,7 +508,7 @@ void FrontDeskModel::openMirror() {
   // QML may still hold the old mirror for the rest of this turn of the event loop.
   if (mirror_) mirror_->deleteLater();
   mirror_ = new MirrorModel(mirrorServices(), this);
-  emit mirrorChanged();
+  Q_EMIT mirrorChanged();
 }
 
 void FrontDeskModel::mirrorClosed() {
@@ -526,7 +526,7 @@ void FrontDeskModel::mirrorClosed() {
   }
   mirror_->deleteLater();
   mirror_ = nullptr;
-  emit mirrorChanged();
+  Q_EMIT mirrorChanged();
 }
 
 // --- Out of step and the fill ---
@@ -561,8 +561,8 @@ void FrontDeskModel::fillMissing() {
   if (!outOfStep_ || filling_ || !services_.jobs) return;
   const OutOfStep gap = *outOfStep_;
   filling_ = std::pair{0, gap.missing};
-  emit fillingChanged();
-  emit outOfStepChanged();  // the sentence hides while the fill runs
+  Q_EMIT fillingChanged();
+  Q_EMIT outOfStepChanged();  // the sentence hides while the fill runs
   assign(fillResult_, std::optional<std::string>{}, &FrontDeskModel::fillResultChanged);
   sleep_->hold(QStringLiteral("Vessik is copying missing files"));
   const CameraPreset& other = CameraPreset::other();
@@ -594,7 +594,7 @@ void FrontDeskModel::fillMissing() {
             break;
         }
         filling_ = std::pair{tally->copied + tally->failed, gap.missing};
-        emit fillingChanged();
+        Q_EMIT fillingChanged();
         return true;
       },
       [this, tally, gap](std::exception_ptr error) {
@@ -608,8 +608,8 @@ void FrontDeskModel::fillEnded(const OutOfStep& gap, int copied, int failed, boo
          std::optional<std::string>{fillResultText(gap.to.label, copied, failed, unfinished)},
          &FrontDeskModel::fillResultChanged);
   filling_.reset();
-  emit fillingChanged();
-  emit outOfStepChanged();
+  Q_EMIT fillingChanged();
+  Q_EMIT outOfStepChanged();
   sleep_->release();
   refresh();
 }

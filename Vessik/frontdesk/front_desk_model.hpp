@@ -229,7 +229,7 @@ class FrontDeskModel : public QObject {
   /// The mascot's look as its parts ({hat, face, hair, outfit}).
   QVariantMap lookValue() const;
 
- signals:
+ Q_SIGNALS:
   void asleepChanged();
   void scanningChanged();
   void jumpTriggerChanged();

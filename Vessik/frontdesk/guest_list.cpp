@@ -132,10 +132,10 @@ void GuestList::sync(const std::vector<DeskGuest>& next) {
     }
     if (!(rows_[target] == next[target])) {
       rows_[target] = next[target];
-      emit dataChanged(index(row), index(row));
+      Q_EMIT dataChanged(index(row), index(row));
     }
   }
-  if (count() != before) emit countChanged();
+  if (count() != before) Q_EMIT countChanged();
 }
 
 }  // namespace vessik::app

@@ -44,7 +44,7 @@ class GuestList : public QAbstractListModel {
   /// One guest as a map of the role names.
   static QVariantMap toMap(const DeskGuest& guest);
 
- signals:
+ Q_SIGNALS:
   void countChanged();
 
  private:

@@ -19,7 +19,7 @@ class KeyedListModel : public QAbstractListModel {
 
   int count() const { return rowCount(); }
 
- signals:
+ Q_SIGNALS:
   void countChanged();
 
  protected:
@@ -58,7 +58,7 @@ class KeyedListModel : public QAbstractListModel {
         }
       }
     }
-    if (rows.size() != before) emit countChanged();
+    if (rows.size() != before) Q_EMIT countChanged();
   }
 };
 

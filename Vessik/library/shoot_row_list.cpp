@@ -100,7 +100,7 @@ void ShootRowList::sync(std::vector<ShootRow> next) {
     entry.strip->set(row.strip);
     if (entry.files->count() != count) roles.push_back(fileCountRole);
     if (!roles.isEmpty())
-      emit dataChanged(index(static_cast<int>(n)), index(static_cast<int>(n)), roles);
+      Q_EMIT dataChanged(index(static_cast<int>(n)), index(static_cast<int>(n)), roles);
   }
 }
 

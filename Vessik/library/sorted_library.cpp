@@ -17,7 +17,7 @@ SortedLibrary::SortedLibrary(FolderSorter* sorter, LibraryServices services, QOb
       sorter_(sorter ? *sorter : FolderSorter::shared()),
       services_(LibraryServices::ofThisComputer(std::move(services))) {
   connect(&sorter_, &FolderSorter::sortsChanged, this, [this] {
-    if (!sortsOverride_) emit sortsChanged();
+    if (!sortsOverride_) Q_EMIT sortsChanged();
   });
 }
 
@@ -30,25 +30,25 @@ QString SortedLibrary::placeText() const {
 void SortedLibrary::showFolder(const std::string& key) {
   if (folder_ == key) return;
   folder_ = key;
-  emit placeChanged();
+  Q_EMIT placeChanged();
 }
 
 void SortedLibrary::showAll() {
   if (!folder_) return;
   folder_.reset();
-  emit placeChanged();
+  Q_EMIT placeChanged();
 }
 
 void SortedLibrary::setQuery(std::string query) {
   if (query == query_) return;
   query_ = std::move(query);
-  emit queryChanged();
+  Q_EMIT queryChanged();
 }
 
 void SortedLibrary::setSortsOverride(std::optional<std::vector<RecentSort>> sorts) {
   if (sorts == sortsOverride_) return;
   sortsOverride_ = std::move(sorts);
-  emit sortsChanged();
+  Q_EMIT sortsChanged();
 }
 
 const std::vector<RecentSort>& SortedLibrary::sorts() const {
@@ -183,7 +183,7 @@ std::vector<LibraryPick> SortedLibrary::hits() {
 
 void SortedLibrary::raiseMounts() {
   ++mounts_;
-  emit mountsChanged();
+  Q_EMIT mountsChanged();
 }
 
 }  // namespace vessik::app

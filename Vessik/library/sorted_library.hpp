@@ -89,7 +89,7 @@ class SortedLibrary : public QObject {
   QString queryText() const { return QString::fromStdString(query_); }
   void setQueryText(const QString& text) { setQuery(text.toStdString()); }
 
- signals:
+ Q_SIGNALS:
   void placeChanged();
   void queryChanged();
   void mountsChanged();

@@ -97,14 +97,14 @@ void SortedShootModel::setShoot(ShootCollections shoot) {
   order_.reset();
   strips_.reset();
   rowsMayChange();
-  emit shootChanged();
+  Q_EMIT shootChanged();
 }
 
 void SortedShootModel::setChecked(std::set<std::string> checked) {
   if (checked == checked_) return;
   checked_ = std::move(checked);
   trace(QString("set: checked = %1 files").arg(checked_.size()));
-  emit checkedChanged();
+  Q_EMIT checkedChanged();
 }
 
 void SortedShootModel::setQuery(std::string query) {
@@ -113,7 +113,7 @@ void SortedShootModel::setQuery(std::string query) {
   order_.reset();
   trace("set: query = " + quotedText(query_));
   rowsMayChange();
-  emit queryChanged();
+  Q_EMIT queryChanged();
 }
 
 void SortedShootModel::setExpanded(std::set<std::string> expanded) {
@@ -121,45 +121,45 @@ void SortedShootModel::setExpanded(std::set<std::string> expanded) {
   expanded_ = std::move(expanded);
   order_.reset();
   trace(QString("set: expanded = %1").arg(expandedIds().join(", ")));
-  emit expandedChanged();
+  Q_EMIT expandedChanged();
 }
 
 void SortedShootModel::setHovered(std::optional<std::string> hovered) {
   if (hovered == hovered_) return;
   hovered_ = std::move(hovered);
   trace("set: hovered = " + (hovered_ ? quotedText(*hovered_) : QString("none")));
-  emit hoveredChanged();
+  Q_EMIT hoveredChanged();
 }
 
 void SortedShootModel::setPreview(std::optional<fs::path> preview) {
   if (preview == preview_) return;
   preview_ = std::move(preview);
   trace("set: preview = " + (preview_ ? quotedText(preview_->string()) : QString("none")));
-  emit previewChanged();
+  Q_EMIT previewChanged();
 }
 
 void SortedShootModel::setShareClip(std::optional<fs::path> clip) {
   if (clip == shareClip_) return;
   shareClip_ = std::move(clip);
-  emit shareClipChanged();
+  Q_EMIT shareClipChanged();
 }
 
 void SortedShootModel::setShareStill(std::optional<fs::path> still) {
   if (still == shareStill_) return;
   shareStill_ = std::move(still);
-  emit shareStillChanged();
+  Q_EMIT shareStillChanged();
 }
 
 void SortedShootModel::setMakingClip(bool making) {
   if (making == makingClip_) return;
   makingClip_ = making;
-  emit makingClipChanged();
+  Q_EMIT makingClipChanged();
 }
 
 void SortedShootModel::setLastClicked(std::optional<std::string> path) {
   if (path == lastClicked_) return;
   lastClicked_ = std::move(path);
-  emit lastClickedChanged();
+  Q_EMIT lastClickedChanged();
 }
 
 // ---- Looking and checking ---------------------------------------------------------------------
@@ -281,7 +281,7 @@ void SortedShootModel::makeShareClip() {
   trace("call: makeShareClip()");
   if (makingClip_) return;
   makingClip_ = true;
-  emit makingClipChanged();
+  Q_EMIT makingClipChanged();
   HubShareData data;
   data.folder = title();
   data.total = static_cast<int>(shoot_.allPaths().size());
@@ -305,17 +305,17 @@ void SortedShootModel::shareClipMade(std::optional<fs::path> clip, std::optional
   shareJob_.reset();
   if (clip != shareClip_) {
     shareClip_ = std::move(clip);
-    emit shareClipChanged();
+    Q_EMIT shareClipChanged();
   }
   if (still != shareStill_) {
     shareStill_ = std::move(still);
-    emit shareStillChanged();
+    Q_EMIT shareStillChanged();
   }
   makingClip_ = false;
-  emit makingClipChanged();
+  Q_EMIT makingClipChanged();
   if (shareClip_) {
     ++shareRequest_;
-    emit shareRequestChanged();
+    Q_EMIT shareRequestChanged();
   }
 }
 
@@ -339,9 +339,9 @@ void SortedShootModel::exportProject(bool xmeml) {
   trace(QString("call: export(%1)").arg(xmeml ? "true" : "false"));
   pendingExport_ = xmeml;
   const auto folder = desktopFolder();
-  emit exportAsked(QString::fromStdString(exportFileName(title(), xmeml)),
-                   folder ? QString::fromStdString(folder->string()) : QString(),
-                   xmeml ? xmemlMessage : fcpxmlMessage);
+  Q_EMIT exportAsked(QString::fromStdString(exportFileName(title(), xmeml)),
+                     folder ? QString::fromStdString(folder->string()) : QString(),
+                     xmeml ? xmemlMessage : fcpxmlMessage);
 }
 
 bool SortedShootModel::answerExport(const QString& path) {
@@ -508,7 +508,7 @@ void SortedShootModel::rowsMayChange() {
   if (!rowsRead_) return;
   const int before = matchCount_;
   refreshRows();
-  if (matchCount_ != before) emit matchCountChanged();
+  if (matchCount_ != before) Q_EMIT matchCountChanged();
 }
 
 ShootRowList* SortedShootModel::rows() const {
@@ -587,7 +587,7 @@ bool SortedShootModel::renameRow(const QString& id, const QString& typed) {
 void SortedShootModel::requestShare() {
   ++shareRequest_;
   trace(QString("set: shareRequest = %1").arg(shareRequest_));
-  emit shareRequestChanged();
+  Q_EMIT shareRequestChanged();
 }
 
 QStringList SortedShootModel::previewFiles() const {
@@ -615,7 +615,7 @@ void SortedShootModel::checkDrive() {
   if (!root_ || services_.isPresent(*root_)) return;
   root_.reset();
   setPreview(std::nullopt);
-  emit rootChanged();
+  Q_EMIT rootChanged();
 }
 
 }  // namespace vessik::app

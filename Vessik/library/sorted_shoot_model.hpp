@@ -226,7 +226,7 @@ class SortedShootModel : public QObject {
   };
   const Counts& counts() const { return counts_; }
 
- signals:
+ Q_SIGNALS:
   void shootChanged();
   void checkedChanged();
   void queryChanged();

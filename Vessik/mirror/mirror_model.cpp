@@ -98,7 +98,7 @@ void MirrorModel::assign(T& slot, T value, Field field) {
 }
 
 void MirrorModel::notify(Field field) {
-  emit fieldChanged(field);
+  Q_EMIT fieldChanged(field);
   stateChanged(field == Field::plan);
 }
 

@@ -150,7 +150,7 @@ class MirrorModel : public MirrorView {
   /// Whether the turn timer of a running mirror is scheduled.
   bool turnTimerRunning() const { return turnTimer_.has_value(); }
 
- signals:
+ Q_SIGNALS:
   void fieldChanged(MirrorModel::Field field);
 
  private:

@@ -52,7 +52,7 @@ void MirrorView::stateChanged(bool planChanged) {
     folders_[1].reset();
   }
   ++revision_;
-  emit changed();
+  Q_EMIT changed();
 }
 
 std::optional<std::int64_t> MirrorView::cachedFree(const std::filesystem::path& folder) const {

@@ -87,7 +87,7 @@ class MirrorView : public QObject {
   /// What allFolders becomes when side's folder-list button is pressed.
   Q_INVOKABLE int pressFolders(int side, int allFolders) const;
 
- signals:
+ Q_SIGNALS:
   void changed();
 
  protected:

@@ -127,19 +127,19 @@ QString BrainSetup::ollamaModelText() const {
 void BrainSetup::setState(const State& state) {
   if (state == state_) return;
   state_ = state;
-  emit stateChanged();
+  Q_EMIT stateChanged();
 }
 
 void BrainSetup::setModel(const std::optional<std::string>& model) {
   if (model == ollamaModel_) return;
   ollamaModel_ = model;
-  emit ollamaModelChanged();
+  Q_EMIT ollamaModelChanged();
 }
 
 void BrainSetup::setPulling(bool pulling) {
   if (pulling == pulling_) return;
   pulling_ = pulling;
-  emit pullingChanged();
+  Q_EMIT pullingChanged();
 }
 
 void BrainSetup::hold(const State& state, std::optional<std::string> model) {

@@ -105,7 +105,7 @@ class BrainSetup : public QObject {
   /// Transfers whose answers have not all arrived yet.
   int pendingWork() const { return relay_->pending(); }
 
- signals:
+ Q_SIGNALS:
   void stateChanged();
   void ollamaModelChanged();
   void pullingChanged();

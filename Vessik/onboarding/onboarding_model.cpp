@@ -68,7 +68,7 @@ OnboardingModel::OnboardingModel(SetupStore& store, BrainSetup& brain, Onboardin
   asleep_ = asleep();
   forwardTitle_ = forwardTitle();
   connect(&store_, &SetupStore::setupChanged, this, [this] {
-    emit setupChanged();
+    Q_EMIT setupChanged();
     updateDerived();
   });
 }
@@ -114,7 +114,7 @@ void OnboardingModel::setName(const QString& text) {
   store_.setSetup(setup, SetupStore::Save::soon);
   // A field showing the uncut text must learn that it was cut even when the store did not
   // change.
-  if (kept != utf8) emit setupChanged();
+  if (kept != utf8) Q_EMIT setupChanged();
 }
 
 QString OnboardingModel::displayName() const {
@@ -173,9 +173,9 @@ void OnboardingModel::ringBell() {
   services_.ring(false, 1);
   setDinging(true);
   ++bellTrigger_;
-  emit bellTriggerChanged();
+  Q_EMIT bellTriggerChanged();
   ++jumpTrigger_;
-  emit jumpTriggerChanged();
+  Q_EMIT jumpTriggerChanged();
   schedule(0.9, [this] { bumpTip(); });
   schedule(1.9, [this] { setDinging(false); });
 }
@@ -306,65 +306,65 @@ void OnboardingModel::clearToast(const QString& ifStill) {
 void OnboardingModel::setStep(OnboardingStep step) {
   if (step == step_) return;
   step_ = step;
-  emit stepChanged();
+  Q_EMIT stepChanged();
   updateDerived();
 }
 
 void OnboardingModel::setRung(bool rung) {
   if (rung == rung_) return;
   rung_ = rung;
-  emit rungChanged();
+  Q_EMIT rungChanged();
   updateDerived();
 }
 
 void OnboardingModel::setDinging(bool dinging) {
   if (dinging == dinging_) return;
   dinging_ = dinging;
-  emit dingingChanged();
+  Q_EMIT dingingChanged();
 }
 
 void OnboardingModel::setToast(const QString& toast) {
   if (toast == toast_) return;
   toast_ = toast;
-  emit toastChanged();
+  Q_EMIT toastChanged();
 }
 
 void OnboardingModel::setVolumeAccess(AccessState state) {
   if (state == volumeAccess_) return;
   volumeAccess_ = state;
-  emit volumeAccessChanged();
+  Q_EMIT volumeAccessChanged();
 }
 
 void OnboardingModel::setNotifications(AccessState state) {
   if (state == notifications_) return;
   notifications_ = state;
-  emit notificationsChanged();
+  Q_EMIT notificationsChanged();
 }
 
 void OnboardingModel::setFocusedRow(SuitRow row) {
   if (row == focusedRow_) return;
   focusedRow_ = row;
-  emit focusedRowChanged();
+  Q_EMIT focusedRowChanged();
 }
 
 void OnboardingModel::bumpTip() {
   ++tipTrigger_;
-  emit tipTriggerChanged();
+  Q_EMIT tipTriggerChanged();
 }
 
 void OnboardingModel::bumpPop() {
   ++popTrigger_;
-  emit popTriggerChanged();
+  Q_EMIT popTriggerChanged();
 }
 
 void OnboardingModel::updateDerived() {
   if (asleep() != asleep_) {
     asleep_ = asleep();
-    emit asleepChanged();
+    Q_EMIT asleepChanged();
   }
   if (forwardTitle() != forwardTitle_) {
     forwardTitle_ = forwardTitle();
-    emit forwardTitleChanged();
+    Q_EMIT forwardTitleChanged();
   }
 }
 

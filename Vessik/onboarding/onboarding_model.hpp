@@ -159,7 +159,7 @@ class OnboardingModel : public QObject {
   /// Takes the notification state the bus reports now (the access step, each time it shows).
   Q_INVOKABLE void lookAtNotifications();
 
- signals:
+ Q_SIGNALS:
   void stepChanged();
   void rungChanged();
   void dingingChanged();

@@ -10,8 +10,6 @@
 #include "engine/core/owned_threads.hpp"
 #include "engine/devices/disk_inspector.hpp"
 #include "engine/devices/media_capture_dates.hpp"
-// Qt's emit keyword would clash with the engine's parameters of that name; nothing here emits.
-#undef emit
 #include "engine/vessik_engine.hpp"
 
 namespace vessik::app {

@@ -23,16 +23,16 @@ void RunModel::notifyHandBack(Field field) {
     case Field::reviewFlags:
     case Field::reviewing:
     case Field::reviewChecked:
-      emit reviewChanged();
+      Q_EMIT reviewChanged();
       break;
     case Field::newFiles:
     case Field::keptFiles:
     case Field::targets:
     case Field::copyCount:
-      emit filedFoldersChanged();
+      Q_EMIT filedFoldersChanged();
       break;
     case Field::notesJob:
-      emit notesStateChanged();
+      Q_EMIT notesStateChanged();
       break;
     case Field::handBackAdvice:
     case Field::cameraNameSuggestion:
@@ -41,7 +41,7 @@ void RunModel::notifyHandBack(Field field) {
     case Field::shareRunVideo:
     case Field::shareVessikOffered:
     case Field::blockedError:
-      emit handBackChanged();
+      Q_EMIT handBackChanged();
       break;
     default:
       break;

@@ -51,7 +51,7 @@ void RunModel::checkNotch() {
   if (notch == toldNotch_ && visible == toldVisibleNotch_) return;
   toldNotch_ = std::move(notch);
   toldVisibleNotch_ = std::move(visible);
-  emit notchChanged();
+  Q_EMIT notchChanged();
 }
 
 }  // namespace vessik::app

@@ -51,7 +51,7 @@ NotesJob::NotesJob(std::vector<NotesCopy> copies, std::map<std::string, std::str
 void NotesJob::setState(NotesState state) {
   if (state_ == state) return;
   state_ = std::move(state);
-  emit stateChanged();
+  Q_EMIT stateChanged();
 }
 
 /// One job's work, away from the GUI thread. Everything it changes on the GUI side goes through
@@ -235,8 +235,8 @@ void NotesWorker::enqueue(std::shared_ptr<NotesJob> job) {
   assertGuiThread();
   connect(job.get(), &NotesJob::stateChanged, this, &NotesWorker::statusChanged);
   jobs_.push_back(std::move(job));
-  emit jobsChanged();
-  emit statusChanged();
+  Q_EMIT jobsChanged();
+  Q_EMIT statusChanged();
   startNext();
 }
 
@@ -284,8 +284,8 @@ void NotesWorker::ended(const std::shared_ptr<NotesJob>& job, Date started) {
   const std::string id = job->id;
   std::erase_if(jobs_, [&](const auto& queued) { return queued->id == id; });
   disconnect(job.get(), &NotesJob::stateChanged, this, &NotesWorker::statusChanged);
-  emit jobsChanged();
-  emit statusChanged();
+  Q_EMIT jobsChanged();
+  Q_EMIT statusChanged();
   if (jobs_.empty() && awake_) {
     services_.keepAwake(false, awakeReason);
     awake_ = false;

@@ -45,7 +45,7 @@ class NotesJob : public QObject {
   /// Tells observers only when the state differs.
   void setState(NotesState state);
 
- signals:
+ Q_SIGNALS:
   void stateChanged();
 
  private:
@@ -95,7 +95,7 @@ class NotesWorker : public QObject {
   /// drops once a job's end has run here, whether it finished, failed or was stopped.
   int pendingWork() const { return relay_->pending(); }
 
- signals:
+ Q_SIGNALS:
   void jobsChanged();
   /// The jobs or one job's state changed.
   void statusChanged();

@@ -106,7 +106,7 @@ void RunModel::saveMeetCard() {
   set(Field::shareVessikOffered, &RunState::shareVessikOffered, false);
   if (!services_.setup) return;
   const MeetCardAsk ask = meetCard_.ask(services_.setup->setup());
-  emit meetCardSaveAsked(ask.suggestedName, ask.folder);
+  Q_EMIT meetCardSaveAsked(ask.suggestedName, ask.folder);
 }
 
 bool RunModel::saveMeetCardTo(const QString& path) {

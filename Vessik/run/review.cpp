@@ -100,7 +100,7 @@ std::string RunModel::reviewListText() const {
 void RunModel::exportReviewList() {
   pendingReviewList_ = reviewListText();
   const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-  emit reviewListSaveAsked(
+  Q_EMIT reviewListSaveAsked(
       QString::fromStdString(reviewListFileName(cameraProfile().name, clock_.now())), downloads);
 }
 

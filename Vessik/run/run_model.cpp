@@ -106,143 +106,143 @@ QString RunModel::progressLineText() const {
 
 void RunModel::notify(Field field) {
   touch();
-  emit fieldChanged(field);
+  Q_EMIT fieldChanged(field);
   notifyHandBack(field);
   switch (field) {
     case Field::stage:
-      emit stageChanged();
+      Q_EMIT stageChanged();
       break;
     case Field::planning:
-      emit planningChanged();
+      Q_EMIT planningChanged();
       break;
     case Field::tipsHidden:
-      emit tipsHiddenChanged();
+      Q_EMIT tipsHiddenChanged();
       break;
     case Field::progressLine:
-      emit progressLineChanged();
+      Q_EMIT progressLineChanged();
       break;
     case Field::cameraName:
-      emit cameraNameChanged();
+      Q_EMIT cameraNameChanged();
       break;
     case Field::copyCount:
-      emit copyCountChanged();
+      Q_EMIT copyCountChanged();
       break;
     case Field::card:
-      emit cardChanged();
+      Q_EMIT cardChanged();
       break;
     case Field::phoneName:
-      emit phoneNameChanged();
+      Q_EMIT phoneNameChanged();
       break;
     case Field::phoneNeedsTrust:
-      emit phoneNeedsTrustChanged();
+      Q_EMIT phoneNeedsTrustChanged();
       break;
     case Field::phoneLocked:
-      emit phoneLockedChanged();
+      Q_EMIT phoneLockedChanged();
       break;
     case Field::readingPhone:
-      emit readingPhoneChanged();
+      Q_EMIT readingPhoneChanged();
       break;
     case Field::camera:
-      emit cameraChanged();
+      Q_EMIT cameraChanged();
       break;
     case Field::inventory:
-      emit inventoryChanged();
+      Q_EMIT inventoryChanged();
       break;
     case Field::report:
-      emit reportChanged();
+      Q_EMIT reportChanged();
       break;
     case Field::checked:
-      emit checkedChanged();
+      Q_EMIT checkedChanged();
       break;
     case Field::paused:
-      emit pausedChanged();
+      Q_EMIT pausedChanged();
       break;
     case Field::summary:
-      emit summaryChanged();
+      Q_EMIT summaryChanged();
       break;
     case Field::catchingUp:
-      emit catchingUpChanged();
+      Q_EMIT catchingUpChanged();
       break;
     case Field::ejected:
-      emit ejectedChanged();
+      Q_EMIT ejectedChanged();
       break;
     case Field::toast:
-      emit toastChanged();
+      Q_EMIT toastChanged();
       break;
     case Field::asked:
-      emit askedChanged();
+      Q_EMIT askedChanged();
       break;
     case Field::answer:
-      emit answerChanged();
+      Q_EMIT answerChanged();
       break;
     case Field::answering:
-      emit answeringChanged();
+      Q_EMIT answeringChanged();
       break;
     case Field::escalationAdvice:
-      emit escalationAdviceChanged();
+      Q_EMIT escalationAdviceChanged();
       break;
     case Field::jumpTrigger:
-      emit jumpTriggerChanged();
+      Q_EMIT jumpTriggerChanged();
       break;
     case Field::bellTrigger:
-      emit bellTriggerChanged();
+      Q_EMIT bellTriggerChanged();
       break;
     case Field::dinging:
-      emit dingingChanged();
+      Q_EMIT dingingChanged();
       break;
     case Field::notesJob:
-      emit notesJobChanged();
+      Q_EMIT notesJobChanged();
       break;
     case Field::newFiles:
-      emit newFilesChanged();
+      Q_EMIT newFilesChanged();
       break;
     case Field::notchClosedStep:
-      emit notchClosedStepChanged();
+      Q_EMIT notchClosedStepChanged();
       break;
     case Field::planChat:
-      emit planChatChanged();
+      Q_EMIT planChatChanged();
       break;
     case Field::readingReply:
-      emit readingReplyChanged();
+      Q_EMIT readingReplyChanged();
       break;
     case Field::suggestedOption:
-      emit suggestedOptionChanged();
+      Q_EMIT suggestedOptionChanged();
       break;
     case Field::openPlanRow:
-      emit openPlanRowChanged();
+      Q_EMIT openPlanRowChanged();
       break;
     case Field::targets:
-      emit targetsChanged();
+      Q_EMIT targetsChanged();
       break;
     case Field::layout:
-      emit layoutChanged();
+      Q_EMIT layoutChanged();
       break;
     case Field::monthStyle:
-      emit monthStyleChanged();
+      Q_EMIT monthStyleChanged();
       break;
     case Field::prefix:
-      emit prefixChanged();
+      Q_EMIT prefixChanged();
       break;
     case Field::shootTag:
-      emit shootTagChanged();
+      Q_EMIT shootTagChanged();
       break;
     case Field::remember:
-      emit rememberChanged();
+      Q_EMIT rememberChanged();
       break;
     case Field::mode:
-      emit modeChanged();
+      Q_EMIT modeChanged();
       break;
     case Field::otherNames:
-      emit otherNamesChanged();
+      Q_EMIT otherNamesChanged();
       break;
     case Field::isNewCamera:
-      emit isNewCameraChanged();
+      Q_EMIT isNewCameraChanged();
       break;
     case Field::phonePlaces:
-      emit phonePlacesChanged();
+      Q_EMIT phonePlacesChanged();
       break;
     case Field::planAdvice:
-      emit planAdviceChanged();
+      Q_EMIT planAdviceChanged();
       break;
     default:
       break;
@@ -253,7 +253,7 @@ void RunModel::notify(Field field) {
         this,
         [this] {
           wordsQueued_ = false;
-          emit wordsChanged();
+          Q_EMIT wordsChanged();
           checkNotch();
         },
         Qt::QueuedConnection);

@@ -839,7 +839,7 @@ class RunModel : public QObject {
   /// Asks nextCard now and checks that card in, as autopilot when it is one; else nothing.
   Q_INVOKABLE void checkInNextCard();
 
- signals:
+ Q_SIGNALS:
   void fieldChanged(vessik::app::RunModel::Field field);
   /// The window shows its save dialog: plain text, starting in folder, with the suggested name.
   void reviewListSaveAsked(const QString& suggestedName, const QString& folder);

@@ -15,7 +15,7 @@ NotchFigure::NotchFigure(QQuickItem* parent) : QQuickPaintedItem(parent) {
 void NotchFigure::setLook(const VessikLook& look) {
   if (look == look_) return;
   look_ = look;
-  emit lookChanged();
+  Q_EMIT lookChanged();
   update();
 }
 

@@ -20,7 +20,7 @@ class NotchFigure : public QQuickPaintedItem {
   void setLook(const VessikLook& look);
   void paint(QPainter* painter) override;
 
- signals:
+ Q_SIGNALS:
   void lookChanged();
 
  private:

@@ -55,7 +55,7 @@ class NotchPanel : public QObject {
   /// False on a Wayland platform plugin: no window is ever made.
   bool makesWindows() const { return makesWindows_; }
 
- private slots:
+ private Q_SLOTS:
   void openFromPill();
 
  private:

@@ -20,7 +20,7 @@ SystemScreenInfo::SystemScreenInfo(QObject* parent) : ScreenInfo(parent) {
   connect(app, &QGuiApplication::applicationStateChanged, this, &ScreenInfo::changed);
   connect(app, &QGuiApplication::screenAdded, this, [this](QScreen* screen) {
     followScreen(screen);
-    emit changed();
+    Q_EMIT changed();
   });
   connect(app, &QGuiApplication::screenRemoved, this, &ScreenInfo::changed);
   connect(app, &QGuiApplication::primaryScreenChanged, this, &ScreenInfo::changed);

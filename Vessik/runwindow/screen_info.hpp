@@ -24,7 +24,7 @@ class ScreenInfo : public QObject {
   /// "xcb", "wayland", "offscreen", ...
   virtual QString platformName() const = 0;
 
- signals:
+ Q_SIGNALS:
   /// The screens, their geometry or the application's state changed.
   void changed();
 };

@@ -95,7 +95,7 @@ SettingsModel::~SettingsModel() { relay_->detach(); }
 
 void SettingsModel::bump() {
   ++revision_;
-  emit changed();
+  Q_EMIT changed();
 }
 
 QObject* SettingsModel::storeObject() const { return &store_; }
@@ -173,7 +173,7 @@ void SettingsModel::lookAtVolumes() {
       relay_, services_.background,
       [relay, look = services_.volumeAccess, list = volumes_.volumes(), this] {
         const AccessState state = look(list);
-        relay->post([this, state] { emit volumesLooked(qs(rawValue(state))); });
+        relay->post([this, state] { Q_EMIT volumesLooked(qs(rawValue(state))); });
       },
       "volume access");
 }

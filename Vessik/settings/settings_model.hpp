@@ -134,7 +134,7 @@ class SettingsModel : public QObject {
   /// Volume looks whose answers have not come back.
   int pendingLooks() const { return relay_->pending(); }
 
- signals:
+ Q_SIGNALS:
   void changed();
   void volumesLooked(const QString& state);
 

@@ -390,7 +390,7 @@ void FolderSorter::landPlan(const std::shared_ptr<Run>& run) {
     note.title = readyTitle(name);
     note.body = readyBody(static_cast<int>(run->notes.size()));
     services_.desktop->post(note);
-    emit notified(QString::fromStdString(note.title), QString::fromStdString(note.body));
+    Q_EMIT notified(QString::fromStdString(note.title), QString::fromStdString(note.body));
   }
 }
 
@@ -484,7 +484,7 @@ void FolderSorter::saveSorts() {
   } catch (const std::exception& error) {
     logLine(std::string("could not save the sorts: ") + error.what());
   }
-  emit sortsWritten();
+  Q_EMIT sortsWritten();
 }
 
 void FolderSorter::remember(RecentSort recent) {
@@ -495,14 +495,14 @@ void FolderSorter::remember(RecentSort recent) {
 void FolderSorter::forgetSort(const std::string& path) {
   sorts_ = forgetting(sorts_, path);
   // Told even when nothing went: the list was worked on.
-  emit sortsChanged();
+  Q_EMIT sortsChanged();
   saveSorts();
 }
 
 void FolderSorter::setSorts(std::vector<RecentSort> sorts) {
   if (sorts == sorts_) return;
   sorts_ = std::move(sorts);
-  emit sortsChanged();
+  Q_EMIT sortsChanged();
 }
 
 std::optional<fs::path> FolderSorter::notesFolder(const fs::path& folder) const {
@@ -515,65 +515,65 @@ std::optional<fs::path> FolderSorter::notesFolder(const fs::path& folder) const 
 void FolderSorter::setState(SortState state) {
   if (state == state_) return;
   state_ = std::move(state);
-  emit stateChanged();
+  Q_EMIT stateChanged();
   updateStatusLine();
 }
 
 void FolderSorter::setFolder(std::optional<fs::path> folder) {
   if (folder == folder_) return;
   folder_ = std::move(folder);
-  emit folderChanged();
+  Q_EMIT folderChanged();
   updateStatusLine();
 }
 
 void FolderSorter::setTotal(int total) {
   if (total == total_) return;
   total_ = total;
-  emit totalChanged();
+  Q_EMIT totalChanged();
 }
 
 void FolderSorter::setInCloud(int inCloud) {
   if (inCloud == inCloud_) return;
   inCloud_ = inCloud;
-  emit inCloudChanged();
+  Q_EMIT inCloudChanged();
 }
 
 void FolderSorter::setPlan(std::optional<ShootCollections> plan) {
   if (plan == plan_) return;
   plan_ = std::move(plan);
-  emit planChanged();
+  Q_EMIT planChanged();
 }
 
 void FolderSorter::setQuestion(std::optional<SplitQuestion> question) {
   if (question == question_) return;
   question_ = std::move(question);
-  emit questionChanged();
+  Q_EMIT questionChanged();
 }
 
 void FolderSorter::setProblem(std::optional<std::string> problem) {
   if (problem == problem_) return;
   problem_ = std::move(problem);
-  emit problemChanged();
+  Q_EMIT problemChanged();
 }
 
 void FolderSorter::setStopping(bool stopping) {
   if (stopping == stopping_) return;
   stopping_ = stopping;
-  emit stoppingChanged();
+  Q_EMIT stoppingChanged();
   updateStatusLine();
 }
 
 void FolderSorter::setPartial(std::optional<std::pair<int, int>> partial) {
   if (partial == partial_) return;
   partial_ = partial;
-  emit partialChanged();
+  Q_EMIT partialChanged();
 }
 
 void FolderSorter::updateStatusLine() {
   std::optional<std::string> line = statusLine();
   if (line == statusLine_) return;
   statusLine_ = std::move(line);
-  emit statusLineChanged();
+  Q_EMIT statusLineChanged();
 }
 
 QVariantMap FolderSorter::stateMap() const { return sortStateValue(state_); }

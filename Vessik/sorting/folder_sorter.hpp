@@ -190,7 +190,7 @@ class FolderSorter : public QObject {
     if (pick) pick();
   }
 
- signals:
+ Q_SIGNALS:
   void stateChanged();
   void folderChanged();
   void totalChanged();

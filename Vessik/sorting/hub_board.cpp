@@ -26,13 +26,13 @@ HubBoard::~HubBoard() {
 void HubBoard::begin() {
   if (!destinations_.empty()) {
     destinations_.clear();
-    emit destinationsChanged();
+    Q_EMIT destinationsChanged();
   }
   setFlights({});
   setSeen(0);
   if (landed_) {
     landed_ = false;
-    emit landedChanged();
+    Q_EMIT landedChanged();
   }
   notes_.clear();
   waiting_.clear();
@@ -89,7 +89,7 @@ void HubBoard::land(const ShootCollections& plan) {
   setFlights({});
   if (!landed_) {
     landed_ = true;
-    emit landedChanged();
+    Q_EMIT landedChanged();
   }
 }
 
@@ -97,19 +97,19 @@ void HubBoard::layout(const std::vector<FootageCollection>& collections) {
   std::vector<HubDestination> next = hubLayout(destinations_, collections);
   if (next == destinations_) return;
   destinations_ = std::move(next);
-  emit destinationsChanged();
+  Q_EMIT destinationsChanged();
 }
 
 void HubBoard::setSeen(int seen) {
   if (seen_ == seen) return;
   seen_ = seen;
-  emit seenChanged();
+  Q_EMIT seenChanged();
 }
 
 void HubBoard::setFlights(std::vector<HubFlight> flights) {
   // Every change of the planes is told, even to an equal list: the drawing restarts from it.
   flights_ = std::move(flights);
-  emit flightsChanged();
+  Q_EMIT flightsChanged();
 }
 
 QVariantList HubBoard::destinationList() const {

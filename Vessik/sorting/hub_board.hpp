@@ -57,7 +57,7 @@ class HubBoard : public QObject {
   QVariantList destinationList() const;
   QVariantList flightList() const;
 
- signals:
+ Q_SIGNALS:
   void destinationsChanged();
   void flightsChanged();
   void seenChanged();

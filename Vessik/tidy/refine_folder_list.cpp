@@ -53,7 +53,7 @@ bool RefineFolderList::show(std::shared_ptr<const TidyScan> scan) {
   rows_.assign(groups_.size(), std::nullopt);
   rowsMade_ = 0;
   endResetModel();
-  if (count() != before) emit countChanged();
+  if (count() != before) Q_EMIT countChanged();
   return true;
 }
 

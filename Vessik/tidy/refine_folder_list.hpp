@@ -44,7 +44,7 @@ class RefineFolderList : public QAbstractListModel {
   /// Rows worked out since the scan shown was set.
   int rowsMade() const { return rowsMade_; }
 
- signals:
+ Q_SIGNALS:
   void countChanged();
 
  private:

@@ -59,77 +59,77 @@ Tidier::Tidier(TidyServices services, QObject* parent)
 void Tidier::announce(Field field) {
   switch (field) {
     case Field::stage:
-      emit stageChanged();
+      Q_EMIT stageChanged();
       break;
     case Field::source:
-      emit sourceChanged();
+      Q_EMIT sourceChanged();
       break;
     case Field::scan:
-      emit scanChanged();
+      Q_EMIT scanChanged();
       break;
     case Field::reading:
-      emit readingChanged();
+      Q_EMIT readingChanged();
       break;
     case Field::plan:
-      emit planChanged();
+      Q_EMIT planChanged();
       break;
     case Field::planning:
-      emit planningChanged();
+      Q_EMIT planningChanged();
       break;
     case Field::carrying:
-      emit carryingChanged();
+      Q_EMIT carryingChanged();
       break;
     case Field::started:
-      emit startedChanged();
+      Q_EMIT startedChanged();
       break;
     case Field::paused:
-      emit pausedChanged();
+      Q_EMIT pausedChanged();
       break;
     case Field::summary:
-      emit summaryChanged();
+      Q_EMIT summaryChanged();
       break;
     case Field::undoneCount:
-      emit undoneCountChanged();
+      Q_EMIT undoneCountChanged();
       break;
     case Field::undoing:
-      emit undoingChanged();
+      Q_EMIT undoingChanged();
       break;
     case Field::problem:
-      emit problemChanged();
+      Q_EMIT problemChanged();
       break;
     case Field::recents:
-      emit recentsChanged();
+      Q_EMIT recentsChanged();
       break;
     case Field::refining:
       if (refineRows_->show(state_.refining ? state_.refining->scan.value : nullptr) &&
           state_.refining && state_.refining->scan)
         ++refineRowCounts_;
-      emit refiningChanged();
+      Q_EMIT refiningChanged();
       break;
     case Field::layout:
-      emit layoutChanged();
+      Q_EMIT layoutChanged();
       break;
     case Field::monthNumbers:
-      emit monthNumbersChanged();
+      Q_EMIT monthNumbersChanged();
       break;
     case Field::keepNames:
-      emit keepNamesChanged();
+      Q_EMIT keepNamesChanged();
       break;
     case Field::prefixes:
-      emit prefixesChanged();
+      Q_EMIT prefixesChanged();
       break;
     case Field::mode:
-      emit modeChanged();
+      Q_EMIT modeChanged();
       break;
     case Field::undated:
-      emit undatedChanged();
+      Q_EMIT undatedChanged();
       break;
     case Field::target:
-      emit targetChanged();
+      Q_EMIT targetChanged();
       break;
   }
-  emit fieldChanged(field);
-  emit stateChanged();
+  Q_EMIT fieldChanged(field);
+  Q_EMIT stateChanged();
 }
 
 // ---- Options ----------------------------------------------------------------------------------

@@ -303,7 +303,7 @@ class Tidier : public QObject {
   /// Shows the picked folder of the refine in the file manager; nothing without one.
   Q_INVOKABLE void revealRefined();
 
- signals:
+ Q_SIGNALS:
   /// After every real change of a field (and every assignment of refining).
   void fieldChanged(vessik::app::Tidier::Field field);
   /// After every change of any field: the derived values may differ.

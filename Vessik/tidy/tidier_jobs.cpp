@@ -51,7 +51,7 @@ void Tidier::startJob(const char* kind, int generation,
       gates_.push_back(gate);
     }
   }
-  emit jobStarted(kind, generation);
+  Q_EMIT jobStarted(kind, generation);
   auto relay = relay_;
   runCounted(relay_, {},
              [this, relay, gate, before = services_.beforeJob, kind = std::string(kind), generation,
@@ -67,7 +67,7 @@ void Tidier::startJob(const char* kind, int generation,
                    relay->post([this, progress, onReport, gate, number] {
                      onReport(progress);
                      ++reports_;
-                     emit reported();
+                     Q_EMIT reported();
                      if (gate) {
                        std::lock_guard lock(gate->mutex);
                        gate->stored = number;
@@ -143,7 +143,7 @@ void Tidier::checkIn(const std::filesystem::path& folder) {
   setTarget(std::nullopt);
   // The old folder's plan may still be on its way: it must not land on this one.
   currentPlan_->store(++planGeneration_);
-  emit planGenerationChanged();
+  Q_EMIT planGenerationChanged();
   set(Field::planning, &TidyState::planning, false);
   if (show) show();
   control_ = std::make_shared<RunControl>();
@@ -193,7 +193,7 @@ void Tidier::startOver() {
   setRefining(std::nullopt);
   // A plan still on its way belongs to the folder just left.
   currentPlan_->store(++planGeneration_);
-  emit planGenerationChanged();
+  Q_EMIT planGenerationChanged();
   set(Field::planning, &TidyState::planning, false);
 }
 
@@ -202,7 +202,7 @@ void Tidier::replan() {
   if (!state_.scan || state_.stage != Stage::plan) return;
   const int generation = ++planGeneration_;
   currentPlan_->store(generation);
-  emit planGenerationChanged();
+  Q_EMIT planGenerationChanged();
   set(Field::planning, &TidyState::planning, true);
   startJob<TidyPlan>(
       "plan", generation,
@@ -220,7 +220,7 @@ void Tidier::replan() {
 
 void Tidier::planFinished(Outcome<TidyPlan> outcome, int generation) {
   if (generation != planGeneration_ || !outcome.value) {
-    emit jobDropped("plan", generation);
+    Q_EMIT jobDropped("plan", generation);
     return;
   }
   set(Field::plan, &TidyState::plan,
@@ -362,12 +362,12 @@ void Tidier::undoFinished(Outcome<TidySummary> outcome, const std::filesystem::p
 
 void Tidier::holdSleep(const QString& reason) {
   services_.sleep->hold(reason);
-  emit keepAwake(true, reason);
+  Q_EMIT keepAwake(true, reason);
 }
 
 void Tidier::releaseSleep() {
   if (services_.sleep->held()) services_.sleep->release();
-  emit keepAwake(false, QString());
+  Q_EMIT keepAwake(false, QString());
 }
 
 }  // namespace vessik::app

@@ -77,7 +77,7 @@ bool Tidier::editRefining(int token, const std::function<void(Refining&)>& edit)
 
 void Tidier::refineJobEnded() {
   if (state_.refineJobs > 0) --state_.refineJobs;
-  emit stateChanged();
+  Q_EMIT stateChanged();
 }
 
 void Tidier::refineScanFinished(Outcome<TidyScan> outcome, int token) {
@@ -90,7 +90,7 @@ void Tidier::refineScanFinished(Outcome<TidyScan> outcome, int token) {
       r.problem = outcome.failure;
   });
   if (!current) {
-    emit jobDropped("refine-scan", token);
+    Q_EMIT jobDropped("refine-scan", token);
     return;
   }
   if (!state_.refining->scan) return;
@@ -211,7 +211,7 @@ void Tidier::applyRefiningFinished(Outcome<TidySummary> outcome,
     r.collections =
         joinedCollections(ShootCollections::load(r.root, services_.notesFolder(r.root)));
   });
-  if (!current) emit jobDropped("refine-apply", token);
+  if (!current) Q_EMIT jobDropped("refine-apply", token);
 }
 
 void Tidier::undoRefining() {
@@ -260,7 +260,7 @@ void Tidier::undoRefiningFinished(Outcome<TidySummary> outcome,
         joinedCollections(ShootCollections::load(r.root, services_.notesFolder(r.root)));
   });
   if (!current) {
-    emit jobDropped("refine-undo", token);
+    Q_EMIT jobDropped("refine-undo", token);
     return;
   }
   if (outcome.value) planRefine();

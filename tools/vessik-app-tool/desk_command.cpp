@@ -2,7 +2,6 @@
 // made-up mount table naming the given folders) and the real engine. Time is virtual: it moves to
 // the next timer or action only once no count, comparison or fill has answers still to come.
 
-// The engine first: Qt's emit keyword would clash with its parameters of that name.
 // clang-format off
 #include "engine/vessik_engine.hpp"
 #include "desk_command.hpp"

@@ -27,13 +27,11 @@
 #include "engine/backup/sources/volume_inspector.hpp"
 #include "engine/core/json.hpp"
 #include "engine/core/process_end.hpp"
-#include "mirror_replay.hpp"
-#include "virtual_clock.hpp"
-// Qt's emit keyword would clash with the engine's parameters of that name.
-#undef emit
 #include "engine/vessik_engine.hpp"
 #include "fixture_mounts.hpp"
+#include "mirror_replay.hpp"
 #include "tool_args.hpp"
+#include "virtual_clock.hpp"
 
 using namespace vessik;
 using namespace vessik::app;

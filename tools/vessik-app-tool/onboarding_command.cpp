@@ -30,7 +30,7 @@ using namespace vessik::app;
 class ToolNotificationServer : public QObject {
   Q_OBJECT
   Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
- public slots:
+ public Q_SLOTS:
   QString GetServerInformation(QString& vendor, QString& version, QString& spec) {
     vendor = "vessik-app-tool";
     version = "1";

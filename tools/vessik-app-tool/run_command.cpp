@@ -3,7 +3,6 @@
 // change. With a replay every engine job is read from files and time is virtual: it jumps to the
 // next due event or timer, so a run of minutes takes a moment.
 
-// The engine first: Qt's emit keyword would clash with its parameters of that name.
 // clang-format off
 #include "engine/vessik_engine.hpp"
 // clang-format on

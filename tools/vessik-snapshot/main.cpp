@@ -466,7 +466,7 @@ bool act(QQuickWindow& window, QQuickItem* scene, const std::pair<QString, QStri
     QTest::keySequence(&window, QKeySequence(text));
   } else if (kind == "app-active") {
     // What the desktop says when the app comes back to the front; the window stays active.
-    emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
   } else if (kind == "type") {
     // Letters, digits and the space have key codes equal to their upper-case characters.
     for (const QChar c : text) {

@@ -51,7 +51,7 @@ void ClipMouse::refuseOwnDrops() {
 void ClipMouse::setUrls(const QJSValue& urls) {
   if (urls.strictlyEquals(urls_)) return;
   urls_ = urls;
-  emit urlsChanged();
+  Q_EMIT urlsChanged();
 }
 
 std::vector<fs::path> ClipMouse::files() const {
@@ -88,15 +88,15 @@ void ClipMouse::act(const std::optional<ClipMouseMachine::Output>& output) {
   using Kind = ClipMouseMachine::Output::Kind;
   switch (output->kind) {
     case Kind::click:
-      emit clicked((output->modifiers & Qt::ShiftModifier) != 0,
-                   static_cast<int>(output->modifiers));
+      Q_EMIT clicked((output->modifiers & Qt::ShiftModifier) != 0,
+                     static_cast<int>(output->modifiers));
       break;
     case Kind::doubleClick:
-      emit doubleClicked();
+      Q_EMIT doubleClicked();
       break;
     case Kind::hover:
-      emit hoveringChanged();
-      emit hovered(output->inside);
+      Q_EMIT hoveringChanged();
+      Q_EMIT hovered(output->inside);
       break;
     case Kind::drag: {
       const std::vector<fs::path> carried = files();

@@ -45,7 +45,7 @@ class ClipMouse : public QQuickItem {
   /// Installs, once, an OwnDropFilter on the application.
   static void refuseOwnDrops();
 
- signals:
+ Q_SIGNALS:
   void urlsChanged();
   void hoveringChanged();
   /// A single click; shift and the other modifiers as held at its press.

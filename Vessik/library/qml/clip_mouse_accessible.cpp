@@ -57,9 +57,9 @@ class ClipMouseAccessible : public QAccessibleObject, public QAccessibleActionIn
   }
   void doAction(const QString& name) override {
     if (name == pressAction())
-      emit mouse()->pressAction();
+      Q_EMIT mouse()->pressAction();
     else if (name == quickLook)
-      emit mouse()->quickLookAction();
+      Q_EMIT mouse()->quickLookAction();
   }
   QStringList keyBindingsForAction(const QString&) const override { return {}; }
 };

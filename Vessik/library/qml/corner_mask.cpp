@@ -15,13 +15,13 @@ CornerMask::CornerMask(QQuickItem* parent) : QQuickPaintedItem(parent) {
 void CornerMask::setColor(const QColor& color) {
   if (color == color_) return;
   color_ = color;
-  emit changed();
+  Q_EMIT changed();
 }
 
 void CornerMask::setRadius(double radius) {
   if (radius == radius_) return;
   radius_ = radius;
-  emit changed();
+  Q_EMIT changed();
 }
 
 void CornerMask::paint(QPainter* painter) {

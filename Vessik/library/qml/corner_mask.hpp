@@ -23,7 +23,7 @@ class CornerMask : public QQuickPaintedItem {
   void setRadius(double radius);
   void paint(QPainter* painter) override;
 
- signals:
+ Q_SIGNALS:
   void changed();
 
  private:

@@ -63,7 +63,7 @@ void LibraryScreen::setLibraryObject(QObject* object) {
                         &SortedLibrary::sortsChanged, &SortedLibrary::mountsChanged})
       connect(library_, signal, this, &LibraryScreen::update);
   }
-  emit libraryChanged();
+  Q_EMIT libraryChanged();
   update();
 }
 
@@ -91,7 +91,7 @@ void LibraryScreen::update() {
   summary_.clear();
   closingNote_.clear();
   if (!library_) {
-    emit changed();
+    Q_EMIT changed();
     return;
   }
   SortedLibrary& library = *library_;
@@ -202,7 +202,7 @@ void LibraryScreen::update() {
       closingNote_ = q(app::closingNote(away));
     }
   }
-  emit changed();
+  Q_EMIT changed();
 }
 
 void LibraryScreen::showAll() {

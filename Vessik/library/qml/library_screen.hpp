@@ -78,7 +78,7 @@ class LibraryScreen : public QObject {
   /// "Lisbon")`, `call: forget("/media/al/A")`, `set: place = "all"`, `call: setQuery("")`.
   std::function<void(const QString&)> recorder;
 
- signals:
+ Q_SIGNALS:
   void libraryChanged();
   void changed();
 

@@ -37,7 +37,7 @@ class ThumbnailResponse : public QQuickImageResponse {
     std::lock_guard lock(slot->mutex);
     if (!slot->response) return;
     slot->response->image_ = std::move(image);
-    emit slot->response->finished();
+    Q_EMIT slot->response->finished();
   }
 
  private:

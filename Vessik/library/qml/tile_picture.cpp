@@ -52,14 +52,14 @@ TilePicture::~TilePicture() {
 void TilePicture::setFile(const QString& file) {
   if (file == file_) return;
   file_ = file;
-  emit fileChanged();
+  Q_EMIT fileChanged();
   refresh();
 }
 
 void TilePicture::setRadius(double radius) {
   if (radius == radius_) return;
   radius_ = radius;
-  emit lookChanged();
+  Q_EMIT lookChanged();
   refresh();
   textureStale_ = true;
   update();
@@ -68,7 +68,7 @@ void TilePicture::setRadius(double radius) {
 void TilePicture::setPlaceholder(const QColor& color) {
   if (color == placeholder_) return;
   placeholder_ = color;
-  emit lookChanged();
+  Q_EMIT lookChanged();
   textureStale_ = true;
   update();
 }
@@ -124,7 +124,7 @@ void TilePicture::refresh() {
 void TilePicture::show(const QImage& image) {
   thumb_ = image;
   textureStale_ = true;
-  emit pictureChanged();
+  Q_EMIT pictureChanged();
   update();
 }
 

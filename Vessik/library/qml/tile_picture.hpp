@@ -42,7 +42,7 @@ class TilePicture : public QQuickItem {
   /// The maker pictures come from: Thumbnails::shared() unless a test sets one (null restores).
   static void setThumbnails(Thumbnails* thumbnails);
 
- signals:
+ Q_SIGNALS:
   void fileChanged();
   void lookChanged();
   void pictureChanged();

@@ -47,7 +47,7 @@ PortalSettings::PortalSettings(QDBusConnection bus, QObject* parent)
 
 void PortalSettings::read(const QString& nameSpace, const QString& key) {
   if (!bus_.isConnected()) {
-    emit missing(nameSpace, key);
+    Q_EMIT missing(nameSpace, key);
     return;
   }
   QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, "Read");
@@ -57,16 +57,16 @@ void PortalSettings::read(const QString& nameSpace, const QString& key) {
     watcher->deleteLater();
     const QDBusMessage reply = watcher->reply();
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
-      emit missing(nameSpace, key);
+      Q_EMIT missing(nameSpace, key);
       return;
     }
-    emit value(nameSpace, key, unwrapPortalValue(reply.arguments().first()));
+    Q_EMIT value(nameSpace, key, unwrapPortalValue(reply.arguments().first()));
   });
 }
 
 void PortalSettings::onSettingChanged(const QString& nameSpace, const QString& key,
                                       const QDBusVariant& value) {
-  emit this->value(nameSpace, key, unwrapPortalValue(QVariant::fromValue(value)));
+  Q_EMIT this->value(nameSpace, key, unwrapPortalValue(QVariant::fromValue(value)));
 }
 
 QVariant unwrapPortalValue(const QVariant& reply) {
@@ -100,7 +100,7 @@ void AppearanceSingleton::setDark(bool dark) {
   const Appearance next = dark ? Appearance::dark : Appearance::light;
   if (next == appearance_) return;
   appearance_ = next;
-  emit darkChanged();
+  Q_EMIT darkChanged();
 }
 
 void AppearanceSingleton::setName(const QString& name) {
@@ -139,7 +139,7 @@ ReduceMotionSingleton* ReduceMotionSingleton::create(QQmlEngine*, QJSEngine*) {
 void ReduceMotionSingleton::setOn(bool on) {
   if (on == on_) return;
   on_ = on;
-  emit onChanged();
+  Q_EMIT onChanged();
 }
 
 void ReduceMotionSingleton::follow(QDBusConnection bus, const QByteArray& environmentValue) {

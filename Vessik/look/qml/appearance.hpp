@@ -25,11 +25,11 @@ class PortalSettings : public QObject {
   // Asks for one key; `value` (or `missing`) follows.
   void read(const QString& nameSpace, const QString& key);
 
- signals:
+ Q_SIGNALS:
   void value(const QString& nameSpace, const QString& key, const QVariant& value);
   void missing(const QString& nameSpace, const QString& key);
 
- private slots:
+ private Q_SLOTS:
   void onSettingChanged(const QString& nameSpace, const QString& key, const QDBusVariant& value);
 
  private:
@@ -63,7 +63,7 @@ class AppearanceSingleton : public QObject {
   // Environment override, then the portal on `bus` (asynchronous; nothing blocks).
   void follow(QDBusConnection bus, const QByteArray& environmentValue);
 
- signals:
+ Q_SIGNALS:
   void darkChanged();
 
  private:
@@ -90,7 +90,7 @@ class ReduceMotionSingleton : public QObject {
   void setOn(bool on);
   void follow(QDBusConnection bus, const QByteArray& environmentValue);
 
- signals:
+ Q_SIGNALS:
   void onChanged();
 
  private:

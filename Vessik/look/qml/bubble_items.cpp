@@ -85,13 +85,13 @@ BubbleShape::BubbleShape(QQuickItem* parent) : PiecesItem(parent) {
 void BubbleShape::setTailOnLeading(bool v) {
   if (v == tailOnLeading_) return;
   tailOnLeading_ = v;
-  emit changed();
+  Q_EMIT changed();
 }
 
 void BubbleShape::setColor(const QColor& c) {
   if (c == color_) return;
   color_ = c;
-  emit changed();
+  Q_EMIT changed();
 }
 
 double BubbleShape::margin() { return bubblePaperMargin; }

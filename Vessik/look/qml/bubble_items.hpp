@@ -53,7 +53,7 @@ class BubbleShape : public PiecesItem {
   void setColor(const QColor& c);
   static double margin();
 
- signals:
+ Q_SIGNALS:
   void changed();
 
  protected:

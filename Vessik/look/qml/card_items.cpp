@@ -17,21 +17,21 @@ CardFace::CardFace(QQuickItem* parent) : QQuickPaintedItem(parent) { setAntialia
 void CardFace::setName(const QString& value) {
   if (value == name_) return;
   name_ = value;
-  emit changed();
+  Q_EMIT changed();
   update();
 }
 
 void CardFace::setModel(const QString& value) {
   if (value == model_) return;
   model_ = value;
-  emit changed();
+  Q_EMIT changed();
   update();
 }
 
 void CardFace::setDetails(const QString& value) {
   if (value == details_) return;
   details_ = value;
-  emit changed();
+  Q_EMIT changed();
   update();
 }
 
@@ -47,14 +47,14 @@ PhoneFace::PhoneFace(QQuickItem* parent) : QQuickPaintedItem(parent) { setAntial
 void PhoneFace::setScreen(const QString& value) {
   if (value == screen_) return;
   screen_ = value;
-  emit changed();
+  Q_EMIT changed();
   update();
 }
 
 void PhoneFace::setDark(bool value) {
   if (value == dark_) return;
   dark_ = value;
-  emit changed();
+  Q_EMIT changed();
   update();
 }
 

@@ -32,7 +32,7 @@ class CardFace : public QQuickPaintedItem {
   void setModel(const QString& value);
   void setDetails(const QString& value);
   void paint(QPainter* painter) override;
- signals:
+ Q_SIGNALS:
   void changed();
 
  private:
@@ -53,7 +53,7 @@ class PhoneFace : public QQuickPaintedItem {
   void setScreen(const QString& value);
   void setDark(bool value);
   void paint(QPainter* painter) override;
- signals:
+ Q_SIGNALS:
   void changed();
 
  private:

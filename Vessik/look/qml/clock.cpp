@@ -50,19 +50,19 @@ void ClockSingleton::setNow(double seconds) {
   if (live_) {
     live_ = false;
     timer_.stop();
-    emit liveChanged();
+    Q_EMIT liveChanged();
   }
   if (seconds == now_) return;
   now_ = seconds;
   rest_ = seconds;  // held, the resting time is the time itself
-  emit nowChanged();
-  emit restChanged();
+  Q_EMIT nowChanged();
+  Q_EMIT restChanged();
 }
 
 void ClockSingleton::goLive() {
   if (!live_) {
     live_ = true;
-    emit liveChanged();
+    Q_EMIT liveChanged();
   }
   tick();
   startTicking();
@@ -166,12 +166,12 @@ void ClockSingleton::tick() {
   const double seconds = systemSeconds();
   if (seconds != now_) {
     now_ = seconds;
-    emit nowChanged();
+    Q_EMIT nowChanged();
   }
   const double step = restStep(seconds);
   if (step != rest_) {
     rest_ = step;
-    emit restChanged();
+    Q_EMIT restChanged();
   }
   if (timer_.isActive()) startTicking();  // who watches may have changed
 }

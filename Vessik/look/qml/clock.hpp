@@ -49,7 +49,7 @@ class ClockSingleton : public QObject {
   // Whether it rests until a window is shown.
   bool waitingForAWindow() const { return waiting_; }
 
- signals:
+ Q_SIGNALS:
   void nowChanged();
   void restChanged();
   void liveChanged();

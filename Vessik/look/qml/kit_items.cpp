@@ -35,13 +35,13 @@ CenteredFlow::CenteredFlow(QQuickItem* parent) : QQuickItem(parent) {}
 
 void CenteredFlow::setSpacing(double spacing) {
   if (!assign(spacing_, spacing)) return;
-  emit spacingChanged();
+  Q_EMIT spacingChanged();
   polish();
 }
 
 void CenteredFlow::setLeading(bool leading) {
   if (!assign(leading_, leading)) return;
-  emit leadingChanged();
+  Q_EMIT leadingChanged();
   polish();
 }
 
@@ -91,19 +91,19 @@ SymbolItem::SymbolItem(QQuickItem* parent) : QQuickPaintedItem(parent) {
 }
 
 void SymbolItem::setName(const QString& name) {
-  if (assign(name_, name)) emit changed();
+  if (assign(name_, name)) Q_EMIT changed();
 }
 void SymbolItem::setSize(double size) {
   if (!assign(size_, size)) return;
   const double side = std::isfinite(size) && size > 0 ? symbolBoxSide(size) : 0;
   setImplicitSize(side, side);
-  emit changed();
+  Q_EMIT changed();
 }
 void SymbolItem::setWeight(int weight) {
-  if (assign(weight_, weight)) emit changed();
+  if (assign(weight_, weight)) Q_EMIT changed();
 }
 void SymbolItem::setColor(const QColor& color) {
-  if (assign(color_, color)) emit changed();
+  if (assign(color_, color)) Q_EMIT changed();
 }
 
 void SymbolItem::paint(QPainter* painter) {
@@ -115,23 +115,23 @@ RoundedBox::RoundedBox(QQuickItem* parent) : PiecesItem(parent) {
   connect(this, &RoundedBox::changed, this, &RoundedBox::redraw);
 }
 void RoundedBox::setColor(const QColor& c) {
-  if (assign(color_, c)) emit changed();
+  if (assign(color_, c)) Q_EMIT changed();
 }
 void RoundedBox::setRadius(double r) {
-  if (assign(radius_, r)) emit changed();
+  if (assign(radius_, r)) Q_EMIT changed();
 }
 void RoundedBox::setBorderColor(const QColor& c) {
-  if (assign(borderColor_, c)) emit changed();
+  if (assign(borderColor_, c)) Q_EMIT changed();
 }
 void RoundedBox::setBorderWidth(double w) {
-  if (assign(borderWidth_, w)) emit changed();
+  if (assign(borderWidth_, w)) Q_EMIT changed();
 }
 
 void RoundedBox::setDashOn(double v) {
-  if (assign(dashOn_, v)) emit changed();
+  if (assign(dashOn_, v)) Q_EMIT changed();
 }
 void RoundedBox::setDashOff(double v) {
-  if (assign(dashOff_, v)) emit changed();
+  if (assign(dashOff_, v)) Q_EMIT changed();
 }
 
 RoundedBoxLook RoundedBox::look() const {
@@ -149,16 +149,16 @@ SoftShadow::SoftShadow(QQuickItem* parent) : PiecesItem(parent) {
   connect(this, &SoftShadow::changed, this, &SoftShadow::redraw);
 }
 void SoftShadow::setShadowOpacity(double v) {
-  if (assign(look_.opacity, v)) emit changed();
+  if (assign(look_.opacity, v)) Q_EMIT changed();
 }
 void SoftShadow::setBlur(double v) {
-  if (assign(look_.blur, v)) emit changed();
+  if (assign(look_.blur, v)) Q_EMIT changed();
 }
 void SoftShadow::setOffsetY(double v) {
-  if (assign(look_.offsetY, v)) emit changed();
+  if (assign(look_.offsetY, v)) Q_EMIT changed();
 }
 void SoftShadow::setCornerRadius(double v) {
-  if (assign(look_.cornerRadius, v)) emit changed();
+  if (assign(look_.cornerRadius, v)) Q_EMIT changed();
 }
 
 double SoftShadow::margin() const { return softShadowMargin(look_); }

@@ -27,7 +27,7 @@ class CenteredFlow : public QQuickItem {
   bool leading() const { return leading_; }
   void setLeading(bool leading);
 
- signals:
+ Q_SIGNALS:
   void spacingChanged();
   void leadingChanged();
 
@@ -62,7 +62,7 @@ class SymbolItem : public QQuickPaintedItem {
   void setColor(const QColor& color);
   void paint(QPainter* painter) override;
 
- signals:
+ Q_SIGNALS:
   void changed();
 
  private:
@@ -99,7 +99,7 @@ class RoundedBox : public PiecesItem {
   double dashOff() const { return dashOff_; }
   void setDashOff(double v);
 
- signals:
+ Q_SIGNALS:
   void changed();
 
  protected:
@@ -141,7 +141,7 @@ class SoftShadow : public PiecesItem {
   void setCornerRadius(double v);
   double margin() const;
 
- signals:
+ Q_SIGNALS:
   void changed();
 
  protected:

@@ -130,7 +130,7 @@ class PaletteSingleton : public QObject {
   // An outfit's colour: variant "color", "lighter" or "darker".
   Q_INVOKABLE QColor outfit(const QString& outfit, const QString& variant) const;
 
- signals:
+ Q_SIGNALS:
   void appearanceChanged();
 
  private:

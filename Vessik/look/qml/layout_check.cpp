@@ -5,7 +5,7 @@ namespace vessik::app {
 void LayoutCheckAttached::setMayOverflow(bool on) {
   if (on == mayOverflow_) return;
   mayOverflow_ = on;
-  emit mayOverflowChanged();
+  Q_EMIT mayOverflowChanged();
 }
 
 LayoutCheckAttached* LayoutCheck::qmlAttachedProperties(QObject* object) {

@@ -18,7 +18,7 @@ class LayoutCheckAttached : public QObject {
   bool mayOverflow() const { return mayOverflow_; }
   void setMayOverflow(bool on);
 
- signals:
+ Q_SIGNALS:
   void mayOverflowChanged();
 
  private:

@@ -49,22 +49,22 @@ FigureDrawing::FigureDrawing(QQuickItem* parent) : QQuickPaintedItem(parent) {
 }
 
 void FigureDrawing::setLook(const VessikLook& look) {
-  if (assign(look_, look)) emit changed();
+  if (assign(look_, look)) Q_EMIT changed();
 }
 void FigureDrawing::setAsleep(bool asleep) {
-  if (assign(pose_.asleep, asleep)) emit changed();
+  if (assign(pose_.asleep, asleep)) Q_EMIT changed();
 }
 void FigureDrawing::setArmAngle(double angle) {
-  if (assign(pose_.armAngle, angle)) emit changed();
+  if (assign(pose_.armAngle, angle)) Q_EMIT changed();
 }
 void FigureDrawing::setTipAngle(double angle) {
-  if (assign(pose_.tipAngle, angle)) emit changed();
+  if (assign(pose_.tipAngle, angle)) Q_EMIT changed();
 }
 void FigureDrawing::setTipX(double x) {
-  if (assign(pose_.tipX, x)) emit changed();
+  if (assign(pose_.tipX, x)) Q_EMIT changed();
 }
 void FigureDrawing::setTipY(double y) {
-  if (assign(pose_.tipY, y)) emit changed();
+  if (assign(pose_.tipY, y)) Q_EMIT changed();
 }
 
 void FigureDrawing::paint(QPainter* painter) {
@@ -82,10 +82,10 @@ BellIcon::BellIcon(QQuickItem* parent) : QQuickPaintedItem(parent) {
   connect(this, &BellIcon::changed, this, [this] { update(); });
 }
 void BellIcon::setDome(const QColor& c) {
-  if (assign(dome_, c)) emit changed();
+  if (assign(dome_, c)) Q_EMIT changed();
 }
 void BellIcon::setBase(const QColor& c) {
-  if (assign(base_, c)) emit changed();
+  if (assign(base_, c)) Q_EMIT changed();
 }
 
 void BellIcon::paint(QPainter* painter) { paintBellIcon(*painter, size(), dome_, base_); }

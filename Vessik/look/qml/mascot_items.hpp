@@ -63,7 +63,7 @@ class FigureDrawing : public QQuickPaintedItem {
   void setTipY(double y);
   void paint(QPainter* painter) override;
 
- signals:
+ Q_SIGNALS:
   void changed();
 
  private:
@@ -89,7 +89,7 @@ class BellIcon : public QQuickPaintedItem {
   void setBase(const QColor& c);
   void paint(QPainter* painter) override;
 
- signals:
+ Q_SIGNALS:
   void changed();
 
  private:
@@ -112,7 +112,7 @@ class DeskPanel : public QQuickPaintedItem {
   explicit DeskPanel(QQuickItem* parent = nullptr);
   void paint(QPainter* painter) override;
 
- signals:
+ Q_SIGNALS:
   void changed();
 
  private:

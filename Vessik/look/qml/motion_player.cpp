@@ -13,7 +13,7 @@ void MotionPlayer::setMotion(const QString& motion) {
   if (motion == motion_) return;
   motion_ = motion;
   timeline_ = motionTimeline(motion.toStdString());
-  emit motionChanged();
+  Q_EMIT motionChanged();
   if (complete_) {
     stop();
     update();
@@ -23,14 +23,14 @@ void MotionPlayer::setMotion(const QString& motion) {
 void MotionPlayer::setTrigger(const QVariant& trigger) {
   if (trigger == trigger_) return;
   trigger_ = trigger;
-  emit triggerChanged();
+  Q_EMIT triggerChanged();
   if (complete_ && enabled_ && timeline_ && !timeline_->loops) start();
 }
 
 void MotionPlayer::setEnabled(bool enabled) {
   if (enabled == enabled_) return;
   enabled_ = enabled;
-  emit enabledChanged();
+  Q_EMIT enabledChanged();
   if (!enabled_) stop();
   if (complete_) update();
 }
@@ -38,7 +38,7 @@ void MotionPlayer::setEnabled(bool enabled) {
 void MotionPlayer::setActive(bool active) {
   if (active == active_) return;
   active_ = active;
-  emit activeChanged();
+  Q_EMIT activeChanged();
   if (!complete_ || !timeline_ || !timeline_->loops) return;
   if (active_) {
     start();
@@ -51,13 +51,13 @@ void MotionPlayer::setActive(bool active) {
 void MotionPlayer::setDelay(double delay) {
   if (delay == delay_) return;
   delay_ = delay;
-  emit delayChanged();
+  Q_EMIT delayChanged();
 }
 
 void MotionPlayer::setResting(bool resting) {
   if (resting == resting_) return;
   resting_ = resting;
-  emit restingChanged();
+  Q_EMIT restingChanged();
   if (running_) {
     if (tick_) disconnect(tick_);
     tick_ = {};
@@ -96,14 +96,14 @@ void MotionPlayer::stop() {
   setRunning(false);
   if (started_) {
     started_ = false;
-    emit startedChanged();
+    Q_EMIT startedChanged();
   }
 }
 
 void MotionPlayer::setRunning(bool running) {
   if (running == running_) return;
   running_ = running;
-  emit runningChanged();
+  Q_EMIT runningChanged();
 }
 
 void MotionPlayer::update() {
@@ -118,7 +118,7 @@ void MotionPlayer::update() {
     const bool started = elapsed >= 0;
     if (started != started_) {
       started_ = started;
-      emit startedChanged();
+      Q_EMIT startedChanged();
     }
     show(started ? elapsed : 0);
     return;
@@ -138,7 +138,7 @@ void MotionPlayer::show(double seconds) {
   }
   if (values == values_) return;
   values_ = values;
-  emit valuesChanged();
+  Q_EMIT valuesChanged();
 }
 
 }  // namespace vessik::app

@@ -52,7 +52,7 @@ class MotionPlayer : public QObject, public QQmlParserStatus {
   void classBegin() override {}
   void componentComplete() override;
 
- signals:
+ Q_SIGNALS:
   void motionChanged();
   void triggerChanged();
   void enabledChanged();

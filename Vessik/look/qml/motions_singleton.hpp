@@ -40,7 +40,7 @@ class MotionsSingleton : public QObject {
   // Where a motion stands `seconds` after it started (1 at once under reduced motion).
   Q_INVOKABLE double progress(const QString& name, double seconds) const;
 
- signals:
+ Q_SIGNALS:
   void reducedChanged();
 };
 

@@ -29,7 +29,7 @@ HapticsSingleton* HapticsSingleton::create(QQmlEngine*, QJSEngine*) {
 
 void HapticsSingleton::levelChange() {
   ++taps_;
-  emit tapped();
+  Q_EMIT tapped();
 }
 
 VerdictsSingleton* VerdictsSingleton::create(QQmlEngine*, QJSEngine*) {
@@ -87,7 +87,7 @@ RotatedSlot::RotatedSlot(QQuickItem* parent) : QQuickItem(parent) {}
 void RotatedSlot::setDegrees(double degrees) {
   if (degrees == degrees_) return;
   degrees_ = degrees;
-  emit degreesChanged();
+  Q_EMIT degreesChanged();
   polish();
 }
 

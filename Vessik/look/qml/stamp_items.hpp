@@ -25,7 +25,7 @@ class HapticsSingleton : public QObject {
   // The level-change tap, at once.
   Q_INVOKABLE void levelChange();
 
- signals:
+ Q_SIGNALS:
   void tapped();
 
  private:
@@ -61,7 +61,7 @@ class RotatedSlot : public QQuickItem {
   double degrees() const { return degrees_; }
   void setDegrees(double degrees);
 
- signals:
+ Q_SIGNALS:
   void degreesChanged();
 
  protected:

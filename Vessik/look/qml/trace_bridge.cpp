@@ -34,8 +34,8 @@ void TraceBridge::follow(DemoTrace& trace) {
   trace_ = &trace;
   connect(trace_, &DemoTrace::isOnChanged, this, &TraceBridge::isOnChanged);
   connect(trace_, &DemoTrace::momentsChanged, this, &TraceBridge::momentsChanged);
-  emit isOnChanged();
-  emit momentsChanged();
+  Q_EMIT isOnChanged();
+  Q_EMIT momentsChanged();
 }
 
 bool TraceBridge::isOn() const { return trace_->isOn(); }

@@ -48,7 +48,7 @@ class TraceBridge : public QObject {
   /// Every live moment with this key stops being live.
   Q_INVOKABLE void settle(const QString& key);
 
- signals:
+ Q_SIGNALS:
   void isOnChanged();
   void momentsChanged();
 

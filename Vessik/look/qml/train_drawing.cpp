@@ -92,7 +92,7 @@ void TrainDrawing::refresh() {
     disconnect(tick_);
     tick_ = {};
   }
-  emit changed();
+  Q_EMIT changed();
   update();
 }
 

@@ -35,7 +35,7 @@ class TrainDrawing : public QQuickPaintedItem {
   // Whether it is following the Clock (for tests).
   bool ticking() const { return static_cast<bool>(tick_); }
 
- signals:
+ Q_SIGNALS:
   void changed();
 
  private:

@@ -10,7 +10,7 @@ CircleMask::CircleMask(QQuickItem* parent) : QQuickPaintedItem(parent) { setAnti
 void CircleMask::setColor(const QColor& color) {
   if (color == color_) return;
   color_ = color;
-  emit colorChanged();
+  Q_EMIT colorChanged();
   update();
 }
 

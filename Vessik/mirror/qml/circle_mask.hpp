@@ -19,7 +19,7 @@ class CircleMask : public QQuickPaintedItem {
   void setColor(const QColor& color);
   void paint(QPainter* painter) override;
 
- signals:
+ Q_SIGNALS:
   void colorChanged();
 
  private:

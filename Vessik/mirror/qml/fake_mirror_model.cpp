@@ -108,7 +108,7 @@ std::vector<CopyTarget> FakeMirrorModel::driveChoices() const { return choices_;
 
 void FakeMirrorModel::record(const QString& line) {
   calls_.append(line);
-  emit called(line);
+  Q_EMIT called(line);
 }
 
 void FakeMirrorModel::setFirst(std::optional<CopyTarget> target) {

@@ -45,7 +45,7 @@ class FakeMirrorModel : public MirrorView {
   /// Records a line of the caller's (a scene's close action).
   Q_INVOKABLE void note(const QString& line) { record(line); }
 
- signals:
+ Q_SIGNALS:
   void called(const QString& line);
 
  protected:

@@ -37,8 +37,8 @@ void FolderIcon::setUrl(const QString& url) {
   const bool wasFound = found();
   const QString path = url.startsWith(QStringLiteral("file:")) ? QUrl(url).toLocalFile() : url;
   icon_ = iconFor(path);
-  emit urlChanged();
-  if (found() != wasFound) emit foundChanged();
+  Q_EMIT urlChanged();
+  if (found() != wasFound) Q_EMIT foundChanged();
   update();
 }
 

@@ -26,7 +26,7 @@ class FolderIcon : public QQuickPaintedItem {
   /// The desktop's icon for `path` (a folder, or a volume's mount point): null when it gives none.
   static QIcon iconFor(const QString& path);
 
- signals:
+ Q_SIGNALS:
   void urlChanged();
   void foundChanged();
 

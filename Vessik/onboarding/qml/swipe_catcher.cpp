@@ -33,7 +33,7 @@ void SwipeCatcher::wheelEvent(QWheelEvent* event) {
       break;
   }
   event->accept();
-  if (const int step = tracker_.feed(sample)) emit swiped(step);
+  if (const int step = tracker_.feed(sample)) Q_EMIT swiped(step);
 }
 
 }  // namespace vessik::app

@@ -16,7 +16,7 @@ class SwipeCatcher : public QQuickItem {
  public:
   explicit SwipeCatcher(QQuickItem* parent = nullptr);
 
- signals:
+ Q_SIGNALS:
   void swiped(int step);
 
  protected:

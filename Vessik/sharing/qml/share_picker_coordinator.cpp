@@ -47,17 +47,17 @@ void SharePickerCoordinator::useServices(std::shared_ptr<ShareServices> services
 void SharePickerCoordinator::begin(int request) {
   if (shown_ == request) return;
   shown_ = request;
-  emit shownChanged();
+  Q_EMIT shownChanged();
 }
 
 bool SharePickerCoordinator::update(int request, const QVariantList& saves) {
   if (saves != saves_) {
     saves_ = saves;
-    emit savesChanged();
+    Q_EMIT savesChanged();
   }
   if (request == shown_) return false;
   shown_ = request;
-  emit shownChanged();
+  Q_EMIT shownChanged();
   return true;
 }
 
@@ -114,8 +114,8 @@ void SharePickerCoordinator::choose(const QVariantMap& chosen, const QVariantLis
         sharedFolderPath(save.value("folder").toString() == "movies" ? SharedFolder::movies
                                                                      : SharedFolder::pictures);
     const QString filter = saveFilterFor(name);
-    emit saveAsked(name, folder.isEmpty() ? QUrl() : QUrl::fromLocalFile(folder),
-                   filter.isEmpty() ? QStringList() : QStringList{filter});
+    Q_EMIT saveAsked(name, folder.isEmpty() ? QUrl() : QUrl::fromLocalFile(folder),
+                     filter.isEmpty() ? QStringList() : QStringList{filter});
     return;
   }
   if (!services_ || files.empty()) return;
@@ -130,11 +130,11 @@ void SharePickerCoordinator::saveChosen(const QUrl& target) {
   const QVariantMap save = *std::exchange(pendingSave_, std::nullopt);
   const auto source = filesOf({save.value("file")});
   const auto chosen = filesOf({QVariant(target)});
-  if (source.empty() || chosen.empty()) return emit saveFinished({}, false);
+  if (source.empty() || chosen.empty()) return Q_EMIT saveFinished({}, false);
   const std::optional<std::filesystem::path> saved = saveShareFile(source.front(), chosen.front());
-  if (!saved) return emit saveFinished({}, false);
+  if (!saved) return Q_EMIT saveFinished({}, false);
   if (services_) services_->reveal({*saved});
-  emit saveFinished(QString::fromStdString(saved->string()), services_ != nullptr);
+  Q_EMIT saveFinished(QString::fromStdString(saved->string()), services_ != nullptr);
 }
 
 void SharePickerCoordinator::saveCancelled() { pendingSave_.reset(); }

@@ -52,7 +52,7 @@ class SharePickerCoordinator : public QObject {
   /// Files from the items QML holds: paths, file URLs (other things are skipped).
   static std::vector<std::filesystem::path> filesOf(const QVariantList& items);
 
- signals:
+ Q_SIGNALS:
   void shownChanged();
   void savesChanged();
   /// The save dialog is due: the name preset, the folder to start in (a file URL, or empty)

@@ -39,7 +39,7 @@ void FakeHubBoard::setFixture(const QVariantMap& fixture) {
     flight["start"] = ok ? start + kReferenceOffset : std::nan("");
     flights_.append(flight);
   }
-  emit changed();
+  Q_EMIT changed();
 }
 
 FakeFolderSorter::FakeFolderSorter(QObject* parent) : QObject(parent) {}
@@ -78,13 +78,13 @@ void FakeFolderSorter::setFixture(const QVariantMap& fixture) {
   }
   const QVariantList partial = fixture.value("partial").toList();
   if (partial.size() == 2) partial_ = std::make_pair(partial[0].toInt(), partial[1].toInt());
-  emit changed();
+  Q_EMIT changed();
 }
 
 void FakeFolderSorter::setHub(QObject* hub) {
   if (hub == hub_) return;
   hub_ = hub;
-  emit changed();
+  Q_EMIT changed();
 }
 
 QVariantMap FakeFolderSorter::stateMap() const { return sortStateValue(state_); }
@@ -121,7 +121,7 @@ void FakeFolderSorter::answer(const QString& period) {
 
 void FakeFolderSorter::record(const QString& line) {
   calls_ << line;
-  emit called(line);
+  Q_EMIT called(line);
 }
 
 }  // namespace vessik::app

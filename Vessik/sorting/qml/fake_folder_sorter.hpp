@@ -37,7 +37,7 @@ class FakeHubBoard : public QObject {
   int seen() const { return fixture_.value("seen").toInt(); }
   bool landed() const { return fixture_.value("landed").toBool(); }
 
- signals:
+ Q_SIGNALS:
   void changed();
   void reduceMotionChanged();
 
@@ -104,7 +104,7 @@ class FakeFolderSorter : public QObject {
   /// Records a line of the caller's (a scene's close action).
   Q_INVOKABLE void note(const QString& line) { record(line); }
 
- signals:
+ Q_SIGNALS:
   void changed();
   void called(const QString& line);
 

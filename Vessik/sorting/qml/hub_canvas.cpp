@@ -70,20 +70,20 @@ void HubCanvas::setBoard(QObject* board) {
   }
   tellReduceMotion();
   readBoard();
-  emit boardChanged();
+  Q_EMIT boardChanged();
 }
 
 void HubCanvas::setTotal(int total) {
   if (total == scene_.total) return;
   scene_.total = total;
   update();
-  emit sceneChanged();
+  Q_EMIT sceneChanged();
 }
 
 void HubCanvas::setCaption(const QString& caption) {
   if (caption == caption_) return;
   caption_ = caption;
-  emit sceneChanged();
+  Q_EMIT sceneChanged();
 }
 
 void HubCanvas::setFolder(const QString& folder) {
@@ -91,7 +91,7 @@ void HubCanvas::setFolder(const QString& folder) {
   if (text == scene_.folder) return;
   scene_.folder = text;
   update();
-  emit sceneChanged();
+  Q_EMIT sceneChanged();
 }
 
 QString HubCanvas::accessibleLabel() const {
@@ -120,14 +120,14 @@ void HubCanvas::readBoard() {
       tick_ = connect(ClockSingleton::instance(), &ClockSingleton::nowChanged, this, [this] {
         ++frames_;
         update();
-        emit framesChanged();
+        Q_EMIT framesChanged();
       });
     else
       disconnect(tick_), tick_ = {};
-    emit animatingChanged();
+    Q_EMIT animatingChanged();
   }
   update();
-  emit sceneChanged();
+  Q_EMIT sceneChanged();
 }
 
 void HubCanvas::tellReduceMotion() {

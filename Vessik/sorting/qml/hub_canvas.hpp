@@ -47,7 +47,7 @@ class HubCanvas : public QQuickPaintedItem {
   const HubScene& scene() const { return scene_; }
   void paint(QPainter* painter) override;
 
- signals:
+ Q_SIGNALS:
   void boardChanged();
   void sceneChanged();
   void animatingChanged();
@@ -56,7 +56,7 @@ class HubCanvas : public QQuickPaintedItem {
  protected:
   void itemChange(ItemChange change, const ItemChangeData& value) override;
 
- private slots:
+ private Q_SLOTS:
   void readBoard();
 
  private:

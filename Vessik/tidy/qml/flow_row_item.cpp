@@ -13,7 +13,7 @@ FlowRowItem::FlowRowItem(QQuickItem* parent) : QQuickItem(parent) {}
 void FlowRowItem::setSpacing(double spacing) {
   if (spacing_ == spacing) return;
   spacing_ = spacing;
-  emit spacingChanged();
+  Q_EMIT spacingChanged();
   polish();
 }
 

@@ -19,7 +19,7 @@ class FlowRowItem : public QQuickItem {
   double spacing() const { return spacing_; }
   void setSpacing(double spacing);
 
- signals:
+ Q_SIGNALS:
   void spacingChanged();
 
  protected:

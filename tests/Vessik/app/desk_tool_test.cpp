@@ -48,7 +48,7 @@ class DeskToolTest : public QObject {
     return out;
   }
 
- private slots:
+ private Q_SLOTS:
   void theDeskGreetsCountsAndLetsACardGo() {
     for (const char* name : {"A.JPG", "B.JPG"})
       write(QString("media/CARD/DCIM/100MEDIA/") + name, name);

@@ -3,7 +3,6 @@
 // drives, and only what a user has (named buttons and keys). Time moves with the kit's clock;
 // engine work is waited for in the event loop.
 
-// The engine first: Qt's emit keyword would clash with its parameters of that name.
 // clang-format off
 #include "engine/vessik_engine.hpp"
 // clang-format on
@@ -321,7 +320,7 @@ class MainRoad : public QObject {
     QVERIFY(until([&] { return app->screen() == "desk"; }));
   }
 
- private slots:
+ private Q_SLOTS:
   void init() {
     dir = std::make_unique<QTemporaryDir>();
     root = fs::path(dir->path().toStdString());

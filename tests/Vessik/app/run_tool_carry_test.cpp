@@ -125,7 +125,7 @@ class RunToolCarryTest : public QObject, RunToolFixture {
             "--go"};
   }
 
- private slots:
+ private Q_SLOTS:
   void init() {
     dir = std::make_unique<QTemporaryDir>();
     QVERIFY(dir->isValid());

@@ -40,7 +40,7 @@ class RunToolTest : public QObject, RunToolFixture {
     return {"--card", path("media/CARD"), "--drive", "Drive1=" + path("media/Drive1")};
   }
 
- private slots:
+ private Q_SLOTS:
   void init() {
     dir = std::make_unique<QTemporaryDir>();
     QVERIFY(dir->isValid());

@@ -118,7 +118,7 @@ class ShellTest : public QObject {
     return std::make_unique<VessikApp>(parts());
   }
 
- private slots:
+ private Q_SLOTS:
   // An idle app does not wake: the views' clock ticks only while something watches the time and
   // a window can be seen, once a frame for `now` and at the resting rate for `rest` alone.
   void liveClockTicksOnlyWhileWatchedAndSeen() {

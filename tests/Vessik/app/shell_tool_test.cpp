@@ -40,7 +40,7 @@ class ShellToolTest : public QObject {
     file.write(text);
   }
 
- private slots:
+ private Q_SLOTS:
   void opsPrintOneLineEachInOrder() {
     write("setup.json", R"({"onboarded": true, "name": "Pip"})");
     write("runs.json", R"({"copies": [{"label": "B", "volumeUUID": "U2", "path": "x"},

@@ -57,7 +57,7 @@ bool offCanvas(const QColor& c) {
 class TraceScenesTest : public QObject {
   Q_OBJECT
 
- private slots:
+ private Q_SLOTS:
   void glowIsDrawnOnlyWhileTheTraceIsOn_data() {
     QTest::addColumn<QString>("fixture");
     QTest::addColumn<bool>("drawn");

@@ -19,7 +19,7 @@ class Setup : public QObject {
     qputenv("XDG_DATA_HOME", (home_.path() + "/data").toUtf8());
   }
 
- public slots:
+ public Q_SLOTS:
   void qmlEngineAvailable(QQmlEngine* engine) {
     engine->addImportPath("qrc:/qt/qml");
     if (!trace_) {

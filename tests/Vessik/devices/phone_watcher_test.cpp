@@ -38,7 +38,7 @@ class PhoneWatcherTest : public QObject {
     watcher->start(arguments);
   }
 
- private slots:
+ private Q_SLOTS:
   void init() {
     browser = std::make_shared<ScriptedBrowser>();
     clock = std::make_unique<ManualClock>();

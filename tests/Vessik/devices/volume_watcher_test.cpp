@@ -27,7 +27,7 @@ class VolumeWatcherTest : public QObject {
     space[point] = {1000, 2000};
   }
 
- private slots:
+ private Q_SLOTS:
   void init() {
     dir = std::make_unique<QTemporaryDir>();
     root = dir->path().toStdString();

@@ -104,7 +104,7 @@ class AfterRunToolTest : public QObject {
     return {run.status, run.crashed, std::move(run.lines)};
   }
 
- private slots:
+ private Q_SLOTS:
   void init() {
     folders = std::make_unique<TestFolders>();
     std::filesystem::create_directories(folders->path("card/DCIM/100CANON"));

@@ -23,7 +23,7 @@ class NotesToolTest : public QObject {
       std::ofstream(folder / "2024" / ("IMG_" + std::to_string(i) + ".JPG")) << "photo " << i;
   }
 
- private slots:
+ private Q_SLOTS:
   void jobsRunInTurnAndEndWhenTheQueueIsEmpty() {
     TestFolders folders;
     photos(folders.path("a"), 3);

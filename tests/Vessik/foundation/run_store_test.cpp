@@ -80,7 +80,7 @@ class RunStoreTest : public QObject {
     return RunStore::load(runsPath());
   }
 
- private slots:
+ private Q_SLOTS:
   void init() { folders = std::make_unique<test::TestFolders>(); }
 
   void emptyObjectIsTheEmptyHistory() {

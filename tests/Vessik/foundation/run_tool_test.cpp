@@ -29,7 +29,7 @@ class RunToolTest : public QObject {
     return {app::test::runAppToolOk(QStringList{"run"} + args).lines};
   }
 
- private slots:
+ private Q_SLOTS:
   void goCarriesAFixtureCardToItsVerdict() {
     app::test::TestFolders folders;
     const auto card = folders.path("card/DCIM/100GOPRO");

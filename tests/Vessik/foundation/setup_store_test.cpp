@@ -26,7 +26,7 @@ class SetupStoreTest : public QObject {
     return path;
   }
 
- private slots:
+ private Q_SLOTS:
   void init() {
     folders = std::make_unique<test::TestFolders>();
     vessikDefaults()->clear();

@@ -30,7 +30,7 @@ MountedVolume volume(const std::string& path) {
 class ShelfAndTraceTest : public QObject {
   Q_OBJECT
 
- private slots:
+ private Q_SLOTS:
   void init() { vessikDefaults()->clear(); }
 
   void shelfRecordsResults() {

@@ -24,7 +24,7 @@ class SleepAssertionTest : public QObject {
     return QString::fromUtf8(process.readLine()).trimmed();
   }
 
- private slots:
+ private Q_SLOTS:
   void initTestCase() {
     if (QStandardPaths::findExecutable("dbus-daemon").isEmpty()) QSKIP("dbus-daemon is missing");
     daemon.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});

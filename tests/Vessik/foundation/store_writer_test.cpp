@@ -52,7 +52,7 @@ struct HeldDisk {
 class StoreWriterTest : public QObject {
   Q_OBJECT
 
- private slots:
+ private Q_SLOTS:
   void keysTypedDuringAWriteAreWrittenOnceAsTheNewest() {
     HeldDisk disk;
     StoreWriter writer([&](const std::string& b) { disk.write(b); }, "setup");

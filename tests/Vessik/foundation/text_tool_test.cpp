@@ -30,7 +30,7 @@ class TextToolTest : public QObject {
     return QString::fromUtf8(tool.readAllStandardOutput().trimmed());
   }
 
- private slots:
+ private Q_SLOTS:
   void functions_data() {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("out");

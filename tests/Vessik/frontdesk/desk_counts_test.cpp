@@ -7,7 +7,6 @@
 #include "engine/backup/records/run_control.hpp"
 #include "engine/backup/sources/no_embedded_dates.hpp"
 #include "engine/core/atomic_file.hpp"
-#undef emit
 #include "engine/vessik_engine.hpp"
 
 using namespace vessik;
@@ -68,7 +67,7 @@ std::string listing(const fs::path& root) {
 class DeskCountsTest : public QObject {
   Q_OBJECT
 
- private slots:
+ private Q_SLOTS:
   void oneEngineCountsEveryCardAgainstTheSeededCopy() {
     test::TestFolders scratch;
     const fs::path journal = scratch.path("store/Journal");

@@ -78,7 +78,7 @@ std::vector<bool> shownSignals(const QSignalSpy& spy) {
 class DeskScreenTest : public QObject {
   Q_OBJECT
 
- private slots:
+ private Q_SLOTS:
   void aCardIsHandedToTheRunOnlyWhileItIsIdle() {
     DeskFixture f;
     Recorder r;

@@ -59,7 +59,7 @@ class FrontDeskModelTest : public QObject {
     f->store->setHistory(history);
   }
 
- private slots:
+ private Q_SLOTS:
   void init() { f = std::make_unique<test::DeskFixture>(); }
   void cleanup() { f.reset(); }
 

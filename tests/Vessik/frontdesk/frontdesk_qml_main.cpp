@@ -13,7 +13,7 @@ Q_IMPORT_QML_PLUGIN(Vessik_DeskFakePlugin)
 
 class FrontDeskSetup : public QObject {
   Q_OBJECT
- public slots:
+ public Q_SLOTS:
   void applicationAvailable() { trace_ = vessik::app::test::prepareQuickTests(false); }
   void qmlEngineAvailable(QQmlEngine* engine) { engine->addImportPath("qrc:/qt/qml"); }
 

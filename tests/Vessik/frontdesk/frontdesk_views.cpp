@@ -78,7 +78,7 @@ ToolRun scene(const QString& name, const QString& fixture, const QString& appear
 class FrontDeskViewsTest : public QObject {
   Q_OBJECT
 
- private slots:
+ private Q_SLOTS:
   void everyNameOfTheFakesIsTheModels() {
     QQuickItem keepsQuick;
     QQmlEngine engine;

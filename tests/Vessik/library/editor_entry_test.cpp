@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 class EditorEntryTest : public QObject {
   Q_OBJECT
 
- private slots:
+ private Q_SLOTS:
   void execLinesSplitAndExpandWithoutAShell() {
     const fs::path file = "/home/me/Exports/Trip \"1\"; rm -rf ~, sorted.fcpxml";
     const std::string url =

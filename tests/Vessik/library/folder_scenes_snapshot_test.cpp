@@ -69,7 +69,7 @@ QString folder(const QString& more) {
 class FolderScenesTest : public QObject {
   Q_OBJECT
 
- private slots:
+ private Q_SLOTS:
   void bothScenesRenderInBothAppearances() {
     const struct {
       const char* scene;

@@ -60,7 +60,7 @@ Run snapshot(const QString& scene, const QString& fixture, const QString& appear
 class LibraryScenesTest : public QObject {
   Q_OBJECT
 
- private slots:
+ private Q_SLOTS:
   void everySceneRendersInBothAppearances() {
     const QString plain = QString(library).arg("");
     const QString searching = QString(library).arg("dro");

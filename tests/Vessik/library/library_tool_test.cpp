@@ -36,7 +36,7 @@ class LibraryToolTest : public QObject {
         Date{1.74e9}};
   }
 
- private slots:
+ private Q_SLOTS:
   void theLibraryAndAFolderOverFixtureMounts() {
     TestFolders folders;
     const fs::path media = folders.path("media");

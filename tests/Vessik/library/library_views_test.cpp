@@ -86,7 +86,7 @@ class LibraryViewsTest : public QObject {
     present_.insert(root);
   }
 
- private slots:
+ private Q_SLOTS:
   void init() {
     folders_ = std::make_unique<TestFolders>();
     present_.clear();

@@ -111,7 +111,7 @@ class SortedLibraryTest : public QObject {
     return sorter;
   }
 
- private slots:
+ private Q_SLOTS:
   void init() {
     folders_ = std::make_unique<TestFolders>();
     present_.clear();

@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 class SharedThumbnailsTest : public QObject {
   Q_OBJECT
 
- private slots:
+ private Q_SLOTS:
   void theAppsOneGoesWithTheApplicationAndIsMadeAnewAfter() {
     QTemporaryDir dir;
     qputenv("XDG_CACHE_HOME", (dir.path() + "/cache").toUtf8());

@@ -69,7 +69,7 @@ class ThumbnailsTest : public QObject {
     return answer;
   }
 
- private slots:
+ private Q_SLOTS:
   void init() {
     queue_.clear();
     asked_.clear();

@@ -12,7 +12,7 @@ namespace vessik::app {
 class WindowPlacementTest : public QObject {
   Q_OBJECT
 
- private slots:
+ private Q_SLOTS:
   void placement() {
     const std::vector<PlacementRect> screens = {{0, 0, 1920, 1050}, {1920, 30, 2560, 1410}};
     const PlacementRect frame{100, 100, 1240, 800};

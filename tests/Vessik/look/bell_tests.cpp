@@ -27,7 +27,7 @@ class RecordingOutput : public BellOutput {
 class BellTests : public QObject {
   Q_OBJECT
 
- private slots:
+ private Q_SLOTS:
   void ringsCachedSoundsAtVolume() {
     std::vector<RecordingOutput::Play> plays;
     bool failing = false;

@@ -93,7 +93,7 @@ bool near(const QColor& a, const QColor& b, int tolerance = 3) {
 class KitTests : public QObject {
   Q_OBJECT
 
- private slots:
+ private Q_SLOTS:
   void shiftChannelTable_data() {
     QTest::addColumn<int>("channel");
     QTest::addColumn<double>("percent");

@@ -14,7 +14,7 @@ Q_IMPORT_QML_PLUGIN(Vessik_RunFakePlugin)
 // is one of the tests' own, so turning it on never touches the saved switch.
 class LookSetup : public QObject {
   Q_OBJECT
- public slots:
+ public Q_SLOTS:
   void applicationAvailable() { trace_ = vessik::app::test::prepareQuickTests(std::nullopt); }
   void qmlEngineAvailable(QQmlEngine* engine) {
     engine->addImportPath("qrc:/qt/qml");

@@ -84,7 +84,7 @@ QString runTool(const QStringList& args, int* exitCode = nullptr) {
 class MascotTests : public QObject {
   Q_OBJECT
 
- private slots:
+ private Q_SLOTS:
   void lookJson_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("encoded");  // empty: the decode fails

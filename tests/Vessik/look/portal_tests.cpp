@@ -20,7 +20,7 @@ class FakePortal : public QObject, protected QDBusContext {
  public:
   QMap<QString, QVariant> values;
 
- public slots:
+ public Q_SLOTS:
   QDBusVariant Read(const QString& nameSpace, const QString& key) {
     const QVariant value = values.value(nameSpace + "/" + key);
     if (!value.isValid()) {
@@ -30,7 +30,7 @@ class FakePortal : public QObject, protected QDBusContext {
     return QDBusVariant(QVariant::fromValue(QDBusVariant(value)));
   }
 
- signals:
+ Q_SIGNALS:
   void SettingChanged(const QString& nameSpace, const QString& key, const QDBusVariant& value);
 };
 
@@ -64,7 +64,7 @@ class PrivateBus {
 class PortalTests : public QObject {
   Q_OBJECT
 
- private slots:
+ private Q_SLOTS:
   void appearanceFollowsThePortal() {
     PrivateBus bus;
     if (!bus.start()) QSKIP("dbus-daemon is not available");
@@ -83,18 +83,18 @@ class PortalTests : public QObject {
     QVERIFY(appearance.dark());
 
     // A change announced on the bus is followed; 2 (prefer light) gives light.
-    emit portal.SettingChanged("org.freedesktop.appearance", "color-scheme",
-                               QDBusVariant(QVariant::fromValue(uint(2))));
+    Q_EMIT portal.SettingChanged("org.freedesktop.appearance", "color-scheme",
+                                 QDBusVariant(QVariant::fromValue(uint(2))));
     QVERIFY(changed.wait(5000));
     QVERIFY(!appearance.dark());
 
     // A wrong type is no preference: light.
-    emit portal.SettingChanged("org.freedesktop.appearance", "color-scheme",
-                               QDBusVariant(QVariant::fromValue(uint(1))));
+    Q_EMIT portal.SettingChanged("org.freedesktop.appearance", "color-scheme",
+                                 QDBusVariant(QVariant::fromValue(uint(1))));
     QVERIFY(changed.wait(5000));
     QVERIFY(appearance.dark());
-    emit portal.SettingChanged("org.freedesktop.appearance", "color-scheme",
-                               QDBusVariant(QVariant::fromValue(QString("dark"))));
+    Q_EMIT portal.SettingChanged("org.freedesktop.appearance", "color-scheme",
+                                 QDBusVariant(QVariant::fromValue(QString("dark"))));
     QVERIFY(changed.wait(5000));
     QVERIFY(!appearance.dark());
     QDBusConnection::disconnectFromBus("portal-server");
@@ -119,15 +119,15 @@ class PortalTests : public QObject {
     // The portal's own key wins over GNOME's animations being on.
     QVERIFY(changed.wait(5000));
     QVERIFY(reduce.on());
-    emit portal.SettingChanged("org.freedesktop.appearance", "reduced-motion",
-                               QDBusVariant(QVariant::fromValue(uint(0))));
+    Q_EMIT portal.SettingChanged("org.freedesktop.appearance", "reduced-motion",
+                                 QDBusVariant(QVariant::fromValue(uint(0))));
     QVERIFY(changed.wait(5000));
     QVERIFY(!reduce.on());
     // Without the portal's key, GNOME's animations switched off mean reduced motion.
-    emit portal.SettingChanged("org.freedesktop.appearance", "reduced-motion",
-                               QDBusVariant(QVariant::fromValue(QString("no"))));
-    emit portal.SettingChanged("org.gnome.desktop.interface", "enable-animations",
-                               QDBusVariant(QVariant(false)));
+    Q_EMIT portal.SettingChanged("org.freedesktop.appearance", "reduced-motion",
+                                 QDBusVariant(QVariant::fromValue(QString("no"))));
+    Q_EMIT portal.SettingChanged("org.gnome.desktop.interface", "enable-animations",
+                                 QDBusVariant(QVariant(false)));
     QVERIFY(changed.wait(5000));
     QVERIFY(reduce.on());
     QDBusConnection::disconnectFromBus("motion-server");

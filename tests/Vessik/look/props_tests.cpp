@@ -26,7 +26,7 @@ class PropsTests : public QObject {
     return image;
   }
 
- private slots:
+ private Q_SLOTS:
   void theCardUpperCasesItsModelAndDetailsButNotItsName() {
     DrawnTexts drawn;
     QImage image(200, 260, QImage::Format_ARGB32_Premultiplied);

@@ -26,7 +26,7 @@ int flightsTo(const HubShareScript& script, const std::string& id) {
 class ShareTests : public QObject {
   Q_OBJECT
 
- private slots:
+ private Q_SLOTS:
   void planesAreSharedByCountWithAtLeastOneEach() {
     struct Case {
       int total;

@@ -27,7 +27,7 @@ class MirrorFramesTest : public QObject {
     for (int i = 0; i < 6; ++i) QCoreApplication::processEvents();
   }
 
- private slots:
+ private Q_SLOTS:
   void onlyAVisibleChangeDrawsAFrame() {
     ClockSingleton::instance()->setNow(0);
     MirrorState state;

@@ -20,7 +20,7 @@ class MirrorKeepAwakeTest : public QObject {
 
   QString nextLine() { return login1.nextLine(); }
 
- private slots:
+ private Q_SLOTS:
   void initTestCase() {
     if (!login1.start()) QSKIP("no private dbus-daemon here");
     QCOMPARE(nextLine(), QString("ready"));

@@ -19,11 +19,9 @@
 #include "app_test.hpp"
 #include "engine/backup/records/engine_error.hpp"
 #include "engine/backup/records/run_control.hpp"
+#include "engine/vessik_engine.hpp"
 #include "fake_mounts.hpp"
 #include "fake_services.hpp"
-// Qt's emit keyword would clash with the engine's parameters of that name.
-#undef emit
-#include "engine/vessik_engine.hpp"
 
 using namespace vessik;
 using namespace vessik::app;
@@ -173,7 +171,7 @@ class MirrorModelTest : public QObject {
         fakes->inspector, std::make_shared<NoDates>(), folders->path("Journal")));
   }
 
- private slots:
+ private Q_SLOTS:
   void init() {
     folders = std::make_unique<test::TestFolders>();
     fakes = std::make_unique<test::FakeServices>();

@@ -15,7 +15,7 @@ Q_IMPORT_QML_PLUGIN(Vessik_MirrorPlugin)
 
 class MirrorSetup : public QObject {
   Q_OBJECT
- public slots:
+ public Q_SLOTS:
   void applicationAvailable() {
     trace_ = vessik::app::test::prepareQuickTests(false);
     makeIconTheme();

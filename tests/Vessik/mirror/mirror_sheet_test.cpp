@@ -35,7 +35,7 @@ QString fixture(const QString& name) { return QString(VESSIK_MIRROR_FIXTURES) + 
 class MirrorSheetTest : public QObject {
   Q_OBJECT
 
- private slots:
+ private Q_SLOTS:
   void everySceneDrawsInBothAppearances() {
     const QStringList sheets = {"pick.json",          "comparing.json", "compared.json",
                                 "compared-step.json", "copying.json",   "done.json",

@@ -33,7 +33,7 @@ void write(const std::filesystem::path& file, const std::string& text) {
 class MirrorToolTest : public QObject {
   Q_OBJECT
 
- private slots:
+ private Q_SLOTS:
   void aReplayGivesWayToACardRunAndStops() {
     QTemporaryDir dir;
     const std::filesystem::path root = dir.path().toStdString();

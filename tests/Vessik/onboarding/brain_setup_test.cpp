@@ -77,7 +77,7 @@ struct Fixture {
 class BrainSetupTest : public QObject {
   Q_OBJECT
 
- private slots:
+ private Q_SLOTS:
   void checkDecides_data() {
     QTest::addColumn<QString>("tags");  // "" for no server
     QTest::addColumn<bool>("onDevice");

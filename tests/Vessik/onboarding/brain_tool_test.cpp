@@ -21,7 +21,7 @@ ToolRun runTool(const QStringList& args) { return runAppTool(QStringList{"brain"
 class BrainToolTest : public QObject {
   Q_OBJECT
 
- private slots:
+ private Q_SLOTS:
   void downloadRetriesOnItsClockUntilReady() {
     FakeModelServer server;
     server.reply("/api/tags", {200, FakeModelServer::tags({})});

@@ -55,7 +55,7 @@ QString str(const std::filesystem::path& path) { return QString::fromStdString(p
 class MeetCardTest : public QObject {
   Q_OBJECT
 
- private slots:
+ private Q_SLOTS:
   void theRunModelAsksThenSavesWhereTheDialogSays() {
     TestFolders folders;
     LogCatcher log;

@@ -81,7 +81,7 @@ struct Flow {
 class OnboardingModelTest : public QObject {
   Q_OBJECT
 
- private slots:
+ private Q_SLOTS:
   void ringingOnWelcomeWakesHimOnceAndElsewhereEveryRingCounts() {
     Flow f;
     OnboardingModel& m = *f.model;

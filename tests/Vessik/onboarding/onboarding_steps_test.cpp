@@ -62,7 +62,7 @@ Shot step(const QString& fixture, const QStringList& extra = {}) {
 class OnboardingStepsTest : public QObject {
   Q_OBJECT
 
- private slots:
+ private Q_SLOTS:
   void theBrainCardByState() {
     struct Case {
       State state;

@@ -35,7 +35,7 @@ std::vector<QJsonObject> runTool(const QStringList& args, int* code = nullptr) {
 class OnboardingToolTest : public QObject {
   Q_OBJECT
 
- private slots:
+ private Q_SLOTS:
   void ringAndWaitTellEveryTimer() {
     QTemporaryDir store;
     const auto lines = runTool({"--store", store.path(), "ring", "wait", "3"});

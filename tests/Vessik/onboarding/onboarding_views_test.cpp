@@ -52,7 +52,7 @@ Shot snapshot(const QString& fixture, const QStringList& extra = {},
 class OnboardingViewsTest : public QObject {
   Q_OBJECT
 
- private slots:
+ private Q_SLOTS:
   void returnOnWelcomeRingsThenGoesOn() {
     const Shot once = snapshot("{}", {"--key", "Return"});
     QVERIFY2(once.state["rung"].toBool(), qPrintable(once.out));

@@ -62,7 +62,7 @@ class AfterEjectTest : public QObject {
     QCOMPARE(model->state().stage, Stage::done);
   }
 
- private slots:
+ private Q_SLOTS:
   void init() {
     folders = std::make_unique<test::TestFolders>();
     mounts = std::make_unique<test::FakeMounts>(folders->root());

@@ -120,7 +120,7 @@ class AfterRunTest : public QObject {
     model->setStage(Stage::done);
   }
 
- private slots:
+ private Q_SLOTS:
   void init() {
     folders = std::make_unique<TestFolders>();
     fakes = std::make_unique<FakeServices>();

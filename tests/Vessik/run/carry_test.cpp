@@ -277,7 +277,7 @@ class CarryTest : public QObject {
     clock->advance(1.2);
   }
 
- private slots:
+ private Q_SLOTS:
   void carryGuardsChangeNothing_data() {
     QTest::addColumn<QString>("what");
     for (const char* what : {"no card", "no report", "no copy", "every copy waiting",

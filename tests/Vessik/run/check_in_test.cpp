@@ -91,7 +91,7 @@ class CheckInTest : public QObject {
     model = std::make_unique<RunModel>(services);
   }
 
- private slots:
+ private Q_SLOTS:
   void init() {
     folders = std::make_unique<test::TestFolders>();
     root = folders->root();

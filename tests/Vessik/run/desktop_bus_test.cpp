@@ -46,7 +46,7 @@ class FakeFileManager : public QObject {
   };
   std::vector<Call> calls;
 
- public slots:
+ public Q_SLOTS:
   void ShowItems(const QStringList& uris, const QString& startupId) {
     calls.push_back({"ShowItems", uris, startupId});
   }
@@ -161,7 +161,7 @@ class DesktopBusTest : public QObject {
     return failure;
   }
 
- private slots:
+ private Q_SLOTS:
   void initTestCase() {
     address = daemon.start();
     if (address.isEmpty()) QSKIP("no private dbus-daemon here");

@@ -18,7 +18,7 @@ class GuiRelayTest : public QObject {
   char name[16] = "gui_relay_test";
   char* argv[2] = {name, nullptr};
 
- private slots:
+ private Q_SLOTS:
   void postsRunInOrderWhileTheApplicationLives() {
     QCoreApplication app(argc, argv);
     QObject receiver;

@@ -84,7 +84,7 @@ class KeepAwakeTest : public QObject {
     fakes->clock.advance(1.2);  // the verdict's own step and the recount's hold
   }
 
- private slots:
+ private Q_SLOTS:
   void initTestCase() {
     if (!login1.start()) QSKIP("no private dbus-daemon here");
     QCOMPARE(nextLine(), QString("ready"));

@@ -79,7 +79,7 @@ class NotesWorkerTest : public QObject {
     return made;
   }
 
- private slots:
+ private Q_SLOTS:
   void init() {
     folders = std::make_unique<TestFolders>();
     clock = std::make_unique<ManualClock>();

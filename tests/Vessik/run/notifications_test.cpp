@@ -26,7 +26,7 @@ class FakeNotifications : public QObject {
   };
   std::vector<Call> calls;
 
- public slots:
+ public Q_SLOTS:
   uint Notify(const QString&, uint replaces, const QString&, const QString& summary,
               const QString& body, const QStringList&, const QVariantMap& hints, int) {
     calls.push_back({replaces, summary, body, hints});
@@ -58,7 +58,7 @@ class NotificationsTest : public QObject {
     QVERIFY(test::waitUntil([&] { return done; }));
   }
 
- private slots:
+ private Q_SLOTS:
   void initTestCase() {
     // No service folders: without our server no notification program of the machine is started.
     address = daemon.start();

@@ -57,7 +57,7 @@ class PhoneTest : public QObject {
   /// Waits for the listing or places thread to report back to the GUI thread.
   void waitFor(const std::function<bool()>& done) { QTRY_VERIFY_WITH_TIMEOUT(done(), 20000); }
 
- private slots:
+ private Q_SLOTS:
   void init() {
     folders = std::make_unique<test::TestFolders>();
     fakes = std::make_unique<test::FakeServices>();

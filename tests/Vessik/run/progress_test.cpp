@@ -28,7 +28,7 @@ class ProgressTest : public QObject {
   std::string line() const { return model->state().progressLine.value_or("none"); }
   void advance(double seconds) { clock->set(Date{clock->now().secondsSince1970 + seconds}); }
 
- private slots:
+ private Q_SLOTS:
   void snapshotDuringCheckIn() {
     makeCarry();
     model->setStage(Stage::checkIn);

@@ -64,7 +64,7 @@ class RepliesTest : public QObject {
   }
   void read(std::size_t which, ReplyReading reading) { pending.at(which).second(reading); }
 
- private slots:
+ private Q_SLOTS:
   void blankRepliesAndCardsWithoutOptionsDoNothing() {
     makeClockCard();
     model->sendReply(" \n\t ");

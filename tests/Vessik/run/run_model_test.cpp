@@ -49,7 +49,7 @@ class RunModelTest : public QObject {
     model->setStage(Stage::plan);
   }
 
- private slots:
+ private Q_SLOTS:
   void init() { QSettings().remove("tipsHidden"); }
 
   void initialValues() {

@@ -21,7 +21,7 @@ class RunServicesTest : public QObject {
     setup->setSetup(value);
   }
 
- private slots:
+ private Q_SLOTS:
   void init() {
     folders = std::make_unique<test::TestFolders>();
     setup = SetupStore::load(folders->path("setup.json"));

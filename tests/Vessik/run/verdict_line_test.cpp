@@ -13,7 +13,7 @@ using namespace vessik::app;
 class VerdictLineTest : public QObject {
   Q_OBJECT
 
- private slots:
+ private Q_SLOTS:
   void verdictLines() {
     QCOMPARE(verdictLine(RunVerdict::clearCard(1)), std::string("clear, 1 copy verified"));
     QCOMPARE(verdictLine(RunVerdict::clearCard(2)), std::string("clear, 2 copies verified"));

@@ -19,7 +19,7 @@ class WaitingCopyTest : public QObject {
   std::unique_ptr<RunStore> store;
   std::unique_ptr<RunModel> model;
 
- private slots:
+ private Q_SLOTS:
   void init() {
     folders = std::make_unique<test::TestFolders>();
     mounts = std::make_unique<test::FakeMounts>(folders->root());

@@ -23,7 +23,7 @@ class WordsTest : public QObject {
     model->setStage(Stage::plan);
   }
 
- private slots:
+ private Q_SLOTS:
   void propertiesFollowTheState() {
     makePlan();
     QCOMPARE(model->property("planSummary").toString(), QString("Reading the card."));

@@ -38,7 +38,7 @@ class FakeScreens : public ScreenInfo {
   int primary() const override { return list.empty() ? -1 : primaryIndex; }
   bool active() const override { return isActive; }
   QString platformName() const override { return platform; }
-  void change() { emit changed(); }
+  void change() { Q_EMIT changed(); }
 };
 
 ProgressEvent progressOf(std::int64_t done, std::int64_t total) {
@@ -97,7 +97,7 @@ class NotchPanelTest : public QObject {
     QCoreApplication::processEvents();
   }
 
- private slots:
+ private Q_SLOTS:
   void initTestCase() { ClockSingleton::instance()->setNow(0); }
   void cleanup() {
     panel.reset();

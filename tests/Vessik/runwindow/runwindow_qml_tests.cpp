@@ -12,7 +12,7 @@ Q_IMPORT_QML_PLUGIN(Vessik_RunFakePlugin)
 
 class RunWindowSetup : public QObject {
   Q_OBJECT
- public slots:
+ public Q_SLOTS:
   void applicationAvailable() { trace_ = vessik::app::test::prepareQuickTests(false); }
   void qmlEngineAvailable(QQmlEngine* engine) { engine->addImportPath("qrc:/qt/qml"); }
 

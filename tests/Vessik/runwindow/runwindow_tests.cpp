@@ -117,7 +117,7 @@ const char* const questionCard = R"({
 class RunWindowTest : public QObject {
   Q_OBJECT
 
- private slots:
+ private Q_SLOTS:
   void everyNameOfTheFakeIsTheRunModels() {
     // QtQml's models module ships inside the Qt Quick libraries this keeps loaded.
     QQuickItem keepsQuick;

@@ -117,7 +117,7 @@ class SettingsFixture : public QObject {
     // Rings only as the real bell does: never while "bellOff" holds.
     s.ring = [this](bool, int strikes) {
       if (!bellOff_ && strikes == 2) ++rings_;
-      emit changed();
+      Q_EMIT changed();
     };
     s.inspector = std::shared_ptr<const VolumeInspector>(w.disks.get(), [](auto*) {});
     s.computerTarget = [root] {
@@ -131,14 +131,14 @@ class SettingsFixture : public QObject {
     s.volumeAccess = [probe](const std::vector<MountedVolume>&) { return probe; };
     s.background = [this, world = &w](std::function<void()> work) {
       world->looks.push_back(std::move(work));
-      emit changed();
+      Q_EMIT changed();
     };
     s.openSettings = [this](const QString& address) { opened_.append(address); };
     w.model = std::make_unique<SettingsModel>(*w.store, *w.history, *w.volumes, *w.brain, s);
     setLogSink([this](std::string_view line) {
       logs_.append(QString::fromUtf8(line.data(), line.size()));
     });
-    emit changed();
+    Q_EMIT changed();
     QQmlEngine::setObjectOwnership(w.model.get(), QQmlEngine::CppOwnership);
     return w.model.get();
   }
@@ -150,7 +150,7 @@ class SettingsFixture : public QObject {
       world_->looks.pop_front();
       work();
     }
-    emit changed();
+    Q_EMIT changed();
   }
   Q_INVOKABLE QString setupText() const { return fileText("setup.json"); }
   Q_INVOKABLE QString runsText() const { return fileText("runs.json"); }
@@ -183,13 +183,13 @@ class SettingsFixture : public QObject {
   }
   /// The app comes to the front again, as the system tells it.
   Q_INVOKABLE void activate() {
-    emit qGuiApp->applicationStateChanged(QGuiApplication::applicationState());
+    Q_EMIT qGuiApp->applicationStateChanged(QGuiApplication::applicationState());
   }
   Q_INVOKABLE QStringList logs() const { return logs_; }
   Q_INVOKABLE QStringList opened() const { return opened_; }
   Q_INVOKABLE bool bellOff() const { return bellOff_; }
 
- signals:
+ Q_SIGNALS:
   void changed();
 
  private:
@@ -208,7 +208,7 @@ class SettingsFixture : public QObject {
 
 class SettingsSetup : public QObject {
   Q_OBJECT
- public slots:
+ public Q_SLOTS:
   void applicationAvailable() { trace_ = prepareQuickTests(true); }
   void qmlEngineAvailable(QQmlEngine* engine) {
     engine->addImportPath("qrc:/qt/qml");

@@ -54,7 +54,7 @@ QString camerasJson(int count, const QString& name = "Hero", const QString& pres
 class SettingsToolTest : public QObject {
   Q_OBJECT
 
- private slots:
+ private Q_SLOTS:
   void copiesOnDrivesAndFolders() {
     QTemporaryDir root;
     const QString store = root.filePath("store"), media = root.filePath("media");

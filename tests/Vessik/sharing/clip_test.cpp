@@ -131,7 +131,7 @@ std::unique_ptr<SortedShootModel> folderModel(std::shared_ptr<SortSharing> shari
 class ClipTest : public QObject {
   Q_OBJECT
 
- private slots:
+ private Q_SLOTS:
   void initTestCase() { registerFonts(VESSIK_FONTS_DIR); }
 
   void theSourceShowsTheCardsLinesOrThePhonesNameOnly_data() {

@@ -74,7 +74,7 @@ void writeText(const fs::path& path, const std::string& text) { std::ofstream(pa
 class PickerTest : public QObject {
   Q_OBJECT
 
- private slots:
+ private Q_SLOTS:
   void initTestCase() { registerFonts(VESSIK_FONTS_DIR); }
 
   void aNewRequestOpensTheMenuOnce() {

@@ -56,7 +56,7 @@ QStringList textsOf(const ClaimTicketPaper& paper) {
 class TicketTest : public QObject {
   Q_OBJECT
 
- private slots:
+ private Q_SLOTS:
   void initTestCase() { registerFonts(VESSIK_FONTS_DIR); }
 
   void onlyAClearFinishedRunHasATicket_data() {

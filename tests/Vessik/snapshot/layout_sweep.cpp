@@ -255,7 +255,7 @@ struct Finished {
 class LayoutSweep : public QObject {
   Q_OBJECT
 
- private slots:
+ private Q_SLOTS:
   void everyScreenFitsInBothAppearancesAndBothSizes() {
     QTemporaryDir temporary;
     const QString pngs = qEnvironmentVariable("VESSIK_LAYOUT_PNGS", temporary.path());

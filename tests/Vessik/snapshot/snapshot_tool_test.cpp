@@ -55,7 +55,7 @@ class SnapshotToolTest : public QObject {
     return out;
   }
 
- private slots:
+ private Q_SLOTS:
   void theLayoutCheckFindsEachFaultAndNamesTheItem_data() {
     QTest::addColumn<QString>("scene");
     QTest::addColumn<QString>("fault");  // empty: the scene passes

@@ -92,7 +92,7 @@ class FolderSorterTest : public QObject {
     return !sorter.state().busy() && sorter.pendingWork() == 0;
   }
 
- private slots:
+ private Q_SLOTS:
   void init() {
     folders_ = std::make_unique<TestFolders>();
     describer_ = std::make_shared<TableDescriber>();

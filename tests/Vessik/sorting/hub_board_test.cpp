@@ -33,7 +33,7 @@ FootageCollection collectionOf(const std::string& id, std::vector<std::string> p
 class HubBoardTest : public QObject {
   Q_OBJECT
 
- private slots:
+ private Q_SLOTS:
   void theFirstArrivalRegroupsAtOnceAndLaterOnesCoalesce() {
     ManualClock clock;
     HubBoard board(&clock);

@@ -54,7 +54,7 @@ double tenPerCharacter(const std::string& text) {
 class HubSceneTest : public QObject {
   Q_OBJECT
 
- private slots:
+ private Q_SLOTS:
   void labelsCutTripsMiddleDotsAndLongNames() {
     const std::string long28 = "Abcdefghij Abcdefghij Abcdef";  // 28 characters
     const std::string long29 = long28 + "g";

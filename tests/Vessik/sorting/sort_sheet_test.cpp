@@ -74,7 +74,7 @@ bool hasLineStarting(const Drawn& drawn, const QString& start) {
 class SortSheetTest : public QObject {
   Q_OBJECT
 
- private slots:
+ private Q_SLOTS:
   void everySceneDrawsInBothAppearances() {
     struct Sheet {
       QString fixture;

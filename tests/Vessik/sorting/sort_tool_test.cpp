@@ -14,7 +14,7 @@ class SortToolTest : public QObject {
 
   static QString q(const fs::path& path) { return QString::fromStdString(path.string()); }
 
- private slots:
+ private Q_SLOTS:
   void sortsRemembersForgetsAndAnswersTheRules() {
     TestFolders folders;
     const QString store = q(folders.path("store"));

@@ -45,7 +45,7 @@ int filesUnder(const fs::path& root) {
 class TidierHandBackTest : public QObject {
   Q_OBJECT
 
- private slots:
+ private Q_SLOTS:
   void theHandBackOfAnInPlaceTidy_itsReceiptAndItsUndo() {
     Bench b;
     const fs::path a = tidiedInPlace(b);

@@ -66,7 +66,7 @@ QString collectionsSubtitle(const Tidier& tidier) {
 class TidierRefineTest : public QObject {
   Q_OBJECT
 
- private slots:
+ private Q_SLOTS:
   // The tidy keeps a folder's notes where the folder sorter does: under user data for a folder on
   // this computer's own disk or on a card, else inside the folder.
   void theNotesFolderFollowsTheSortersRule() {

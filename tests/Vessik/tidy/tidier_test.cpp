@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 class TidierTest : public QObject {
   Q_OBJECT
 
- private slots:
+ private Q_SLOTS:
   void checkInScansPlansAndKeepsOnlyLayoutAndMonthStyle() {
     Bench b;
     const fs::path a = b.photos("A", {{"a1.jpg", 0}, {"a2.jpg", 1}});

@@ -59,7 +59,7 @@ class TidySceneTest : public QObject {
     return run.lines;
   }
 
- private slots:
+ private Q_SLOTS:
   void screensByStageInBothAppearances_data() {
     QTest::addColumn<QString>("tidier");
     QTest::addColumn<QStringList>("shown");

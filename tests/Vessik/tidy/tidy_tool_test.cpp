@@ -58,7 +58,7 @@ class TidyToolTest : public QObject {
     return out;
   }
 
- private slots:
+ private Q_SLOTS:
   void aCopyFromCheckInToHandBack() {
     writeFiles("Shoot", 3);
     const Output out =

@@ -70,7 +70,7 @@ TidyState stageOf(TidyStage stage) {
 class TidyViewTest : public QObject {
   Q_OBJECT
 
- private slots:
+ private Q_SLOTS:
   void theOpenedFirstColumnStaysOpenAcrossStages() {
     Bench bench;
     bench.tidier->restore(stageOf(TidyStage::plan));

@@ -190,7 +190,7 @@ class ClipPiecesTest : public QObject {
     return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
   }
 
- private slots:
+ private Q_SLOTS:
   void initTestCase() {
     engine_.addImportPath("qrc:/qt/qml");
     DragStarter::setCurrent(&starter_);

@@ -227,7 +227,7 @@ Item {
                       item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
   }
 
- private slots:
+ private Q_SLOTS:
   void initTestCase() {
     engine_.addImportPath("qrc:/qt/qml");
     ReduceMotionSingleton::instance()->setOn(true);
