@@ -609,7 +609,7 @@ bool checkRunRecords(const Scene& scene, const QVariantMap& fixture, QString& er
   return true;
 }
 
-// The usage of the scene modes most tests reach for; the README lists the rest.
+// The usage of the scene modes most tests reach for; docs/tools.md lists the rest.
 const char* const usage = R"(vessik-snapshot --scene NAME [--fixture JSON|FILE] --out FILE.png
   [--appearance light|dark] [--size WxH] [--time S] [--texts] [--accessible] [--calls]
   [--key K] [--type T] [--press NAME] [--mouse STEPS] [--probe X,Y]
