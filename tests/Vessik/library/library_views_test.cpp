@@ -8,6 +8,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <functional>
 #include <set>
 
 #include "Vessik/app/qml_plugins.hpp"
@@ -84,6 +85,42 @@ class LibraryViewsTest : public QObject {
   void shelve(const fs::path& root, std::vector<FootageCollection> collections) {
     collections_[root] = ShootCollections{"", std::move(collections), Date{1'772'618'400}};
     present_.insert(root);
+  }
+
+  // The library's view over library_, shown in a window of its own.
+  struct ShownView {
+    QQmlEngine engine;
+    std::unique_ptr<QObject> object;
+    QQuickWindow window;
+    QQuickItem* view = nullptr;
+    LibraryScreen* screen() const { return view->property("screen").value<LibraryScreen*>(); }
+  };
+  // Null, with the failure recorded, when the view cannot be made or shown.
+  std::unique_ptr<ShownView> showView(QSize size,
+                                      const std::function<void(QQmlEngine&)>& prepare = {}) {
+    auto shown = std::make_unique<ShownView>();
+    shown->engine.addImportPath("qrc:/qt/qml");
+    if (prepare) prepare(shown->engine);
+    shown->engine.rootContext()->setContextProperty("testLibrary", library_.get());
+    QQmlComponent component(&shown->engine);
+    component.setData(
+        "import QtQuick\nimport Vessik.Library\nSortedLibraryView { library: testLibrary }", {});
+    shown->object.reset(component.create());
+    shown->view = qobject_cast<QQuickItem*>(shown->object.get());
+    if (!shown->view) {
+      QTest::qFail(qPrintable(component.errorString()), __FILE__, __LINE__);
+      return nullptr;
+    }
+    shown->view->setParentItem(shown->window.contentItem());
+    shown->view->setSize(size);
+    shown->window.resize(size);
+    shown->window.show();
+    shown->window.requestActivate();
+    if (!QTest::qWaitForWindowExposed(&shown->window)) {
+      QTest::qFail("the window is not shown", __FILE__, __LINE__);
+      return nullptr;
+    }
+    return shown;
   }
 
  private Q_SLOTS:
@@ -249,24 +286,11 @@ class LibraryViewsTest : public QObject {
     };
     Thumbnails thumbnails(std::move(ts));
 
-    QQmlEngine engine;
-    engine.addImportPath("qrc:/qt/qml");
-    addThumbnailProviders(engine, thumbnails);
-    engine.rootContext()->setContextProperty("testLibrary", library_.get());
-    QQmlComponent component(&engine);
-    component.setData(
-        "import QtQuick\nimport Vessik.Library\nSortedLibraryView { library: testLibrary }", {});
-    std::unique_ptr<QObject> object(component.create());
-    QVERIFY2(object, qPrintable(component.errorString()));
-    QQuickWindow window;
-    auto* view = qobject_cast<QQuickItem*>(object.get());
-    view->setParentItem(window.contentItem());
-    view->setSize({1240, 800});
-    window.resize(1240, 800);
-    window.show();
-    window.requestActivate();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    auto* screen = view->property("screen").value<LibraryScreen*>();
+    auto shown =
+        showView({1240, 800}, [&](QQmlEngine& e) { addThumbnailProviders(e, thumbnails); });
+    if (!shown) return;
+    QQuickWindow& window = shown->window;
+    auto* screen = shown->screen();
 
     // Only the tiles in view (and the list's small margin) ask for a picture.
     QTRY_VERIFY(generated > 0);
@@ -294,21 +318,9 @@ class LibraryViewsTest : public QObject {
   void tabFromTheOverviewsSearchReachesItsClearButton() {
     shelve("/media/al/A", {collectionOf("drone", "Drone", {"d1.mp4"})});
     makeLibrary({sortOf({"/media/al/A"}, {"A"}, "Summer")});
-    QQmlEngine engine;
-    engine.addImportPath("qrc:/qt/qml");
-    engine.rootContext()->setContextProperty("testLibrary", library_.get());
-    QQmlComponent component(&engine);
-    component.setData(
-        "import QtQuick\nimport Vessik.Library\nSortedLibraryView { library: testLibrary }", {});
-    std::unique_ptr<QObject> object(component.create());
-    QVERIFY2(object, qPrintable(component.errorString()));
-    QQuickWindow window;
-    auto* view = qobject_cast<QQuickItem*>(object.get());
-    view->setParentItem(window.contentItem());
-    view->setSize({1000, 700});
-    window.resize(1000, 700);
-    window.show();
-    window.requestActivate();
+    auto shown = showView({1000, 700});
+    if (!shown) return;
+    QQuickWindow& window = shown->window;
     QVERIFY(QTest::qWaitForWindowActive(&window));
     QTest::keySequence(&window, QKeySequence("Ctrl+F"));
     for (const char c : {'d', 'r', 'o'}) QTest::keyClick(&window, c);
@@ -324,22 +336,10 @@ class LibraryViewsTest : public QObject {
     shelve("/media/al/A", {collectionOf("drone", "Drone", {"d1.mp4", "d2.mp4"}),
                            collectionOf("food", "Food", {"f.jpg"})});
     makeLibrary({sortOf({"/media/al/A"}, {"A"}, "Summer")});
-    QQmlEngine engine;
-    engine.addImportPath("qrc:/qt/qml");
-    engine.rootContext()->setContextProperty("testLibrary", library_.get());
-    QQmlComponent component(&engine);
-    component.setData(
-        "import QtQuick\nimport Vessik.Library\nSortedLibraryView { library: testLibrary }", {});
-    std::unique_ptr<QObject> object(component.create());
-    QVERIFY2(object, qPrintable(component.errorString()));
-    QQuickWindow window;
-    auto* view = qobject_cast<QQuickItem*>(object.get());
-    view->setParentItem(window.contentItem());
-    view->setSize({1000, 700});
-    window.resize(1000, 700);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    auto* screen = view->property("screen").value<LibraryScreen*>();
+    auto shown = showView({1000, 700});
+    if (!shown) return;
+    QQuickWindow& window = shown->window;
+    auto* screen = shown->screen();
     library_->open("/media/al/A");
     QCOMPARE(screen->page(), QString("folder"));
     QVERIFY(screen->folderModel());
