@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "../tool_status.hpp"
+
 namespace {
 
 struct ToolRun {
@@ -20,7 +22,7 @@ ToolRun tool(const QStringList& arguments) {
   QProcess process;
   process.start(VESSIK_SNAPSHOT_TOOL, arguments);
   process.waitForFinished(120'000);
-  return {process.exitCode(),
+  return {vessik::app::test::statusOf(process),
           QString::fromUtf8(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts),
           QString::fromUtf8(process.readAllStandardError())};
 }
