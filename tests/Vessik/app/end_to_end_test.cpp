@@ -11,16 +11,23 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QUrl>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <thread>
 
 #include "Vessik/app/app_windows.hpp"
 #include "Vessik/app/vessik_app.hpp"
@@ -32,6 +39,7 @@
 #include "Vessik/run/engine_jobs.hpp"
 #include "Vessik/run/run_model.hpp"
 #include "engine/core/atomic_file.hpp"
+#include "engine/core/owned_threads.hpp"
 #include "engine/core/process_end.hpp"
 #include "engine/devices/disk_inspector.hpp"
 #include "engine/devices/media_capture_dates.hpp"
@@ -312,6 +320,35 @@ class MainRoad : public QObject {
     QTest::mouseClick(main, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
   }
 
+  // The desk's folder dialog answers as a user's pick does: the folder chosen, then accepted.
+  void pickInFolderDialog(const fs::path& folder) {
+    QObject* dialog = nullptr;
+    QVERIFY2(until([&] {
+               for (QObject* o : main->findChildren<QObject*>())
+                 if (QByteArray(o->metaObject()->className()).startsWith("QQuickFolderDialog") &&
+                     o->property("visible").toBool()) {
+                   dialog = o;
+                   return true;
+                 }
+               return false;
+             }),
+             "no folder dialog open");
+    const QUrl url = QUrl::fromLocalFile(QString::fromStdString(folder.string()));
+    dialog->setProperty("currentFolder", url);
+    dialog->setProperty("selectedFolder", url);
+    QMetaObject::invokeMethod(dialog, "accept");
+    QCoreApplication::processEvents();
+  }
+
+  // The photos under folder, by their path inside it.
+  static std::set<std::string> photosUnder(const fs::path& folder) {
+    std::set<std::string> found;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+      if (entry.is_regular_file() && entry.path().extension() == ".JPG")
+        found.insert(entry.path().lexically_relative(folder).generic_string());
+    return found;
+  }
+
   // The first texts past onboarding: "Skip setup", then the ready page's "Open Vessik".
   void skipSetup() {
     QCOMPARE(app->screen(), QString("onboarding"));
@@ -324,6 +361,9 @@ class MainRoad : public QObject {
   void init() {
     dir = std::make_unique<QTemporaryDir>();
     root = fs::path(dir->path().toStdString());
+    // A case run again as a second process works in the first one's folders.
+    if (qEnvironmentVariableIsSet("VESSIK_E2E_ROOT"))
+      root = qEnvironmentVariable("VESSIK_E2E_ROOT").toStdString();
     store = root / "store";
     media = root / "media";
     mountInfo = root / "mountinfo";
@@ -335,6 +375,7 @@ class MainRoad : public QObject {
     diskOf.clear();
     disks = nullptr;
     hooks = EngineHooks();
+    if (qEnvironmentVariableIsSet("VESSIK_E2E_ROOT")) return;
     writeFileAtomically(mountInfo, "");
     // Each case starts with no copies in this computer's Videos folder.
     fs::remove_all(fs::path(qEnvironmentVariable("HOME").toStdString()) / "Videos");
@@ -546,14 +587,143 @@ class MainRoad : public QObject {
     QVERIFY(showing("Stopped before copying."));
     QVERIFY(showing("Choose a folder\u2026"));  // the WHERE chooser, open
   }
+  // A folder chosen on the desk, its look card's Tidy, the plan moved in place, then undone: the
+  // files go into dated folders and come back where they were.
+  void aFolderTidiedInPlaceAndUndone() {
+    const fs::path messy = fs::path(qEnvironmentVariable("HOME").toStdString()) / "Messy";
+    fs::create_directories(messy);
+    for (int i = 1; i <= 3; ++i) {
+      QImage image(80, 60, QImage::Format_RGB32);
+      image.fill(QColor::fromHsv(i * 70, 160, 200));
+      image.save(QString::fromStdString((messy / ("IMG_" + std::to_string(i) + ".JPG")).string()),
+                 "JPG");
+    }
+    const std::set<std::string> before = photosUnder(messy);
+    start();
+    skipSetup();
+    if (QTest::currentTestFailed()) return;
+    PRESS("Choose a folder\u2026");
+    pickInFolderDialog(messy);
+    if (QTest::currentTestFailed()) return;
+    PRESS("Tidy Messy\u2026");
+    QQuickWindow* tidy = nullptr;
+    QVERIFY(until([&] { return (tidy = windows->window("tidy")) && tidy->isVisible(); }));
+    // Photos with no date inside: the one question first.
+    PRESS("Use the file date", tidy);
+    PRESS("Reorganize in place, Files move, nothing is deleted, and you can undo it.", tidy);
+    PRESS("Move 3 files", tidy);
+    QVERIFY2(until([&] { return named(tidy, "Undo") != nullptr; }),
+             qPrintable(shownTexts(tidy).join(" | ")));
+    const std::set<std::string> moved = photosUnder(messy);
+    QCOMPARE(moved.size(), before.size());
+    for (const std::string& file : before) QVERIFY2(!moved.count(file), file.c_str());
+    PRESS("Undo", tidy);
+    QVERIFY2(until([&] {
+               return shownTexts(tidy).contains(
+                   "The folders Vessik made are gone, and the ones it emptied are back.");
+             }),
+             qPrintable(shownTexts(tidy).join(" | ")));
+    QCOMPARE(photosUnder(messy), before);
+  }
+  // The drive and card of the quit case, the same in both of its processes.
+  void quitCaseMounts() {
+    mount("T5", "U-T5");
+    card("EOS_DIGITAL", 3);
+  }
+
+  // The first process of the quit case (run by quitMidCarryLeavesACleanSecondRun): the carry is
+  // held inside its second photo until the app is asked to stop, and Ctrl+Q comes meanwhile.
+  void quitMidCarryFirstProcess() {
+    if (!qEnvironmentVariableIsSet("VESSIK_E2E_ROOT")) QSKIP("run by the quit case");
+    static std::atomic<bool> held{false}, askedToStop{false};
+    hooks.pullDrive = [](const std::string& rel, int) {
+      if (rel != "DCIM/100CANON/IMG_0002.JPG" || held.exchange(true)) return false;
+      // A bound only for an engine that never hears the stop.
+      const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (!OwnedThreads::stopAsked() && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::yield();
+      askedToStop = OwnedThreads::stopAsked();
+      return false;
+    };
+    quitCaseMounts();
+    start();
+    skipSetup();
+    if (QTest::currentTestFailed()) return;
+    PRESS("Back up this card\u2026");
+    PRESS("Carry 3 clips");
+    QVERIFY2(until([&] { return held.load(); }), qPrintable(shownTexts().join(" | ")));
+    // Quit ends the application's event loop, as it ends the program's; the work is stopped and
+    // waited for after it, while the app's parts are still here, as the program does.
+    QTimer::singleShot(0, main,
+                       [this] { QTest::keySequence(main, QKeySequence(Qt::CTRL | Qt::Key_Q)); });
+    QCOMPARE(QCoreApplication::exec(), 0);
+    stopWorkOrExit(0, std::chrono::seconds(60));
+    QVERIFY(askedToStop.load());
+    QVERIFY(app->run().state().stage != Stage::done);
+  }
+
+  // Quit while a carry runs: the work stops and the program ends; the next start on the same home
+  // finds no half-written file on the drive, and the same card carried again reaches its verdict.
+  void quitMidCarryLeavesACleanSecondRun() {
+    const fs::path home = qEnvironmentVariable("HOME").toStdString();
+    quitCaseMounts();
+    QProcess first;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("VESSIK_E2E_ROOT", QString::fromStdString(root.string()));
+    env.insert("VESSIK_E2E_HOME", QString::fromStdString(home.string()));
+    first.setProcessEnvironment(env);
+    first.setProcessChannelMode(QProcess::ForwardedChannels);
+    first.start(QCoreApplication::applicationFilePath(), {"quitMidCarryFirstProcess"});
+    QVERIFY(first.waitForFinished(110'000));
+    QCOMPARE(first.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(first.exitCode(), 0);
+    const fs::path drive = media / "T5";
+    const auto partials = [&] {
+      int n = 0;
+      for (const auto& entry : fs::recursive_directory_iterator(drive))
+        if (entry.path().string().find(".vessik-partial") != std::string::npos) ++n;
+      return n;
+    };
+    const auto photos = [&] {
+      int n = 0;
+      for (const auto& entry : fs::recursive_directory_iterator(drive))
+        if (entry.path().extension() == ".JPG") ++n;
+      return n;
+    };
+    QCOMPARE(partials(), 0);
+    QVERIFY(photos() < 3);  // the quit came mid-carry
+
+    start();
+    QVERIFY(until([&] { return app->screen() == "desk"; }));  // set up by the first start
+    PRESS("Back up this card\u2026");
+    QVERIFY2(until([&] { return app->run().state().report.has_value(); }),
+             qPrintable(shownTexts().join(" | ")));
+    // What the first run finished is already safe: the plan carries the rest.
+    QString go;
+    QVERIFY2(until([&] {
+               for (const QString text : {"Carry 3 clips", "Carry 2 clips", "Carry 1 clip"})
+                 if (named(main, text)) go = text;
+               return !go.isEmpty();
+             }),
+             qPrintable(shownTexts().join(" | ")));
+    PRESS(go);
+    QVERIFY2(until([&] { return app->run().state().stage == Stage::done; }),
+             qPrintable(shownTexts().join(" | ")));
+    QCOMPARE(int(app->run().state().summary->verifiedCopies.size()), 1);
+    QCOMPARE(photos(), 3);
+    QCOMPARE(partials(), 0);
+  }
 };
 
 int main(int argc, char** argv) {
   // A home of its own: this computer's copies land in its Videos folder.
-  QTemporaryDir home;
-  qputenv("HOME", home.path().toUtf8());
-  qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toUtf8());
-  qputenv("XDG_DATA_HOME", (home.path() + "/.local/share").toUtf8());
+  QTemporaryDir made;
+  const QString home = qEnvironmentVariableIsSet("VESSIK_E2E_HOME")
+                           ? qEnvironmentVariable("VESSIK_E2E_HOME")
+                           : made.path();
+  qputenv("HOME", home.toUtf8());
+  qputenv("XDG_CONFIG_HOME", (home + "/.config").toUtf8());
+  qputenv("XDG_DATA_HOME", (home + "/.local/share").toUtf8());
   QApplication application(argc, argv);
   MainRoad test;
   // The notes written on the copies and other owned work end before the libraries they use.
