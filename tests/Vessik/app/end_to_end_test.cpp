@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
 #include <QImage>
 #include <QProcess>
 #include <QQuickItem>
@@ -18,6 +20,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <QXmlStreamReader>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -320,24 +323,37 @@ class MainRoad : public QObject {
     QTest::mouseClick(main, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
   }
 
-  // The desk's folder dialog answers as a user's pick does: the folder chosen, then accepted.
-  void pickInFolderDialog(const fs::path& folder) {
+  // A Qt Quick file or folder dialog in window answers as a user's pick does: chosen, accepted.
+  void pickInQuickDialog(QQuickWindow* window, const char* type, const char* property,
+                         const fs::path& path) {
     QObject* dialog = nullptr;
     QVERIFY2(until([&] {
-               for (QObject* o : main->findChildren<QObject*>())
-                 if (QByteArray(o->metaObject()->className()).startsWith("QQuickFolderDialog") &&
+               for (QObject* o : window->findChildren<QObject*>())
+                 if (QByteArray(o->metaObject()->className()).startsWith(type) &&
                      o->property("visible").toBool()) {
                    dialog = o;
                    return true;
                  }
                return false;
              }),
-             "no folder dialog open");
-    const QUrl url = QUrl::fromLocalFile(QString::fromStdString(folder.string()));
-    dialog->setProperty("currentFolder", url);
-    dialog->setProperty("selectedFolder", url);
+             qPrintable(QString("no open ") + type));
+    const QUrl url = QUrl::fromLocalFile(QString::fromStdString(path.string()));
+    if (QByteArray(type) == "QQuickFolderDialog") dialog->setProperty("currentFolder", url);
+    dialog->setProperty(property, url);
     QMetaObject::invokeMethod(dialog, "accept");
     QCoreApplication::processEvents();
+  }
+
+  // The desk's folder dialog answers as a user's pick does: the folder chosen, then accepted.
+  void pickInFolderDialog(const fs::path& folder) {
+    pickInQuickDialog(main, "QQuickFolderDialog", "selectedFolder", folder);
+  }
+
+  // The shown item of window whose text starts with prefix ("Make 2 collections").
+  QString shownStartingWith(QQuickWindow* window, const QString& prefix) {
+    for (const QString& line : shownTexts(window))
+      if (line.startsWith(prefix)) return line;
+    return {};
   }
 
   // The photos under folder, by their path inside it.
@@ -712,6 +728,69 @@ class MainRoad : public QObject {
     QCOMPARE(int(app->run().state().summary->verifiedCopies.size()), 1);
     QCOMPARE(photos(), 3);
     QCOMPARE(partials(), 0);
+  }
+  // "Sort a Folder…" from its shortcut, the folder picked in the system's dialog, the sort sheet's
+  // plan saved, the "Sorted" window on the folder's page, and its export for Final Cut written as
+  // well-formed XML.
+  void aSortedFolderExportsFCPXML() {
+    const fs::path home = qEnvironmentVariable("HOME").toStdString();
+    const fs::path shoot = home / "Shoot";
+    fs::create_directories(shoot);
+    fs::create_directories(home / "Desktop");
+    for (int i = 1; i <= 3; ++i) {
+      QImage image(80, 60, QImage::Format_RGB32);
+      image.fill(QColor::fromHsv(i * 70, 160, 200));
+      image.save(QString::fromStdString((shoot / ("IMG_" + std::to_string(i) + ".JPG")).string()),
+                 "JPG");
+    }
+    start();
+    skipSetup();
+    if (QTest::currentTestFailed()) return;
+    // The system's folder dialog runs its own loop: it is answered from inside it.
+    QTimer answer;
+    answer.setInterval(5);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+      if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+        dialog->selectFile(QString::fromStdString(shoot.string()));
+        QMetaObject::invokeMethod(dialog, "accept");
+      }
+    });
+    answer.start();
+    QTest::keySequence(main, QKeySequence(Qt::CTRL | Qt::Key_O));
+    QString make;
+    QVERIFY2(until([&] { return !(make = shownStartingWith(main, "Make ")).isEmpty(); }),
+             qPrintable(shownTexts().join(" | ")));
+    answer.stop();
+    PRESS(make);
+    QQuickWindow* sorted = nullptr;
+    QVERIFY(until([&] { return (sorted = windows->window("sorted")) && sorted->isVisible(); }));
+    PRESS("Export\u2026", sorted);
+    PRESS("Save for Final Cut or Resolve (.fcpxml)\u2026", sorted);
+    // The dialog proposes the shoot's name on the desktop; the user takes it.
+    QObject* dialog = nullptr;
+    QVERIFY(until([&] {
+      for (QObject* o : sorted->findChildren<QObject*>())
+        if (QByteArray(o->metaObject()->className()).startsWith("QQuickFileDialog") &&
+            o->property("visible").toBool())
+          dialog = o;
+      return dialog != nullptr;
+    }));
+    QMetaObject::invokeMethod(dialog, "accept");
+    fs::path file;
+    QVERIFY2(until([&] {
+               for (const auto& entry : fs::recursive_directory_iterator(home / "Desktop"))
+                 if (entry.path().extension() == ".fcpxml") file = entry.path();
+               return !file.empty();
+             }),
+             qPrintable(dialog->property("selectedFile").toString()));
+    QFile saved(QString::fromStdString(file.string()));
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&saved);
+    int clips = 0;
+    while (!xml.atEnd())
+      if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"asset") ++clips;
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    QCOMPARE(clips, 3);
   }
 };
 
