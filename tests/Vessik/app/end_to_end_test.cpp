@@ -792,6 +792,34 @@ class MainRoad : public QObject {
     QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
     QCOMPARE(clips, 3);
   }
+  // Two drives, the desk's mirror entry, the mirror sheet's compare and copy: each drive then
+  // holds the other's files.
+  void twoDrivesMirroredHoldEachOthersFiles() {
+    const fs::path left = mount("T5", "U-T5"), right = mount("T6", "U-T6");
+    writeFileAtomically(left / "Trip" / "a.mov", std::string(3000, 'a'));
+    writeFileAtomically(left / "Trip" / "b.mov", std::string(4000, 'b'));
+    writeFileAtomically(right / "Studio" / "c.mov", std::string(5000, 'c'));
+    start();
+    skipSetup();
+    if (QTest::currentTestFailed()) return;
+    PRESS("Mirror two drives\u2026");
+    PRESS("Compare");
+    QString copy;
+    QVERIFY2(until([&] { return !(copy = shownStartingWith(main, "Copy ")).isEmpty(); }),
+             qPrintable(shownTexts().join(" | ")));
+    PRESS(copy);
+    QVERIFY2(showing("Done"), qPrintable(shownTexts().join(" | ")));
+    const auto movies = [](const fs::path& drive) {
+      std::set<std::string> names;
+      for (const auto& entry : fs::recursive_directory_iterator(drive))
+        if (entry.path().extension() == ".mov") names.insert(entry.path().filename().string());
+      return names;
+    };
+    const std::set<std::string> all{"a.mov", "b.mov", "c.mov"};
+    QCOMPARE(movies(left), all);
+    QCOMPARE(movies(right), all);
+    PRESS("Done");
+  }
 };
 
 int main(int argc, char** argv) {
