@@ -276,6 +276,10 @@ class MainRoad : public QObject {
     QQuickItem* item = nullptr;
     QVERIFY2(until([&] { return (item = named(window, name)) && shown(item); }),
              qPrintable("no " + name + " among: " + shownTexts(window).join(" | ")));
+    pressItem(item, window);
+  }
+
+  void pressItem(QQuickItem* item, QQuickWindow* window) {
     // A button that slides or fades in takes the click once it stands still.
     QPointF centre = item->mapToScene({item->width() / 2, item->height() / 2});
     // Animations run on the display's time, so "still" means a few frames' worth of it.
@@ -819,6 +823,41 @@ class MainRoad : public QObject {
     QCOMPARE(movies(left), all);
     QCOMPARE(movies(right), all);
     PRESS("Done");
+  }
+  // The plan column's "Add a second copy" menu: its drive row makes the second copy there.
+  void aSecondCopyAddedFromThePlanColumn() {
+    mount("T5", "U-T5");
+    const fs::path second = mount("T6", "U-T6");
+    start();
+    skipSetup();
+    if (QTest::currentTestFailed()) return;
+    plugIn([&] { card("EOS_DIGITAL", 3); });
+    PRESS("Back up this card\u2026");
+    QVERIFY2(until([&] {
+               const RunState& s = app->run().state();
+               return s.report && !s.planning;
+             }),
+             qPrintable(shownTexts().join(" | ")));
+    // The plan column's button comes first in the window; the carry column's tile after it.
+    QQuickItem* button = nullptr;
+    QVERIFY(until([&] {
+      std::vector<QQuickItem*> found;
+      allNamed(main->contentItem(), "Add a second copy", found);
+      button = found.size() >= 2 ? found.front() : nullptr;
+      return button != nullptr;
+    }));
+    pressItem(button, main);
+    PRESS("T6 (50 GB free)");
+    QVERIFY2(until([&] {
+               const RunState& s = app->run().state();
+               return s.copyCount == 2 && s.report && !s.planning;
+             }),
+             qPrintable(shownTexts().join(" | ")));
+    PRESS("Carry 3 clips");
+    QVERIFY2(until([&] { return app->run().state().stage == Stage::done; }),
+             qPrintable(shownTexts().join(" | ")));
+    QCOMPARE(int(app->run().state().summary->verifiedCopies.size()), 2);
+    QCOMPARE(int(photosUnder(second).size()), 3);
   }
 };
 
