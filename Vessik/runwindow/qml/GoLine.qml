@@ -43,9 +43,13 @@ Column {
                 title: PlanRules.targetText(modelData, line.run.volumes)
                 symbol: PlanRules.isThisComputer(modelData) ? "desktopcomputer" : "externaldrive"
                 onClicked: {
+                    // Editing the copies redraws the plan and with it this row: what the call
+                    // needs is taken before.
+                    const run = line.run
+                    const target = modelData
                     secondCopy.menu.close()
-                    line.run.startEditingCopies()
-                    line.run.setTarget(modelData, 2)
+                    run.startEditingCopies()
+                    run.setTarget(target, 2)
                 }
             }
         }

@@ -10,17 +10,27 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
 #include <QImage>
+#include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QUrl>
+#include <QXmlStreamReader>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <thread>
 
 #include "Vessik/app/app_windows.hpp"
 #include "Vessik/app/vessik_app.hpp"
@@ -32,6 +42,7 @@
 #include "Vessik/run/engine_jobs.hpp"
 #include "Vessik/run/run_model.hpp"
 #include "engine/core/atomic_file.hpp"
+#include "engine/core/owned_threads.hpp"
 #include "engine/core/process_end.hpp"
 #include "engine/devices/disk_inspector.hpp"
 #include "engine/devices/media_capture_dates.hpp"
@@ -265,6 +276,10 @@ class MainRoad : public QObject {
     QQuickItem* item = nullptr;
     QVERIFY2(until([&] { return (item = named(window, name)) && shown(item); }),
              qPrintable("no " + name + " among: " + shownTexts(window).join(" | ")));
+    pressItem(item, window);
+  }
+
+  void pressItem(QQuickItem* item, QQuickWindow* window) {
     // A button that slides or fades in takes the click once it stands still.
     QPointF centre = item->mapToScene({item->width() / 2, item->height() / 2});
     // Animations run on the display's time, so "still" means a few frames' worth of it.
@@ -312,6 +327,48 @@ class MainRoad : public QObject {
     QTest::mouseClick(main, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
   }
 
+  // A Qt Quick file or folder dialog in window answers as a user's pick does: chosen, accepted.
+  void pickInQuickDialog(QQuickWindow* window, const char* type, const char* property,
+                         const fs::path& path) {
+    QObject* dialog = nullptr;
+    QVERIFY2(until([&] {
+               for (QObject* o : window->findChildren<QObject*>())
+                 if (QByteArray(o->metaObject()->className()).startsWith(type) &&
+                     o->property("visible").toBool()) {
+                   dialog = o;
+                   return true;
+                 }
+               return false;
+             }),
+             qPrintable(QString("no open ") + type));
+    const QUrl url = QUrl::fromLocalFile(QString::fromStdString(path.string()));
+    if (QByteArray(type) == "QQuickFolderDialog") dialog->setProperty("currentFolder", url);
+    dialog->setProperty(property, url);
+    QMetaObject::invokeMethod(dialog, "accept");
+    QCoreApplication::processEvents();
+  }
+
+  // The desk's folder dialog answers as a user's pick does: the folder chosen, then accepted.
+  void pickInFolderDialog(const fs::path& folder) {
+    pickInQuickDialog(main, "QQuickFolderDialog", "selectedFolder", folder);
+  }
+
+  // The shown item of window whose text starts with prefix ("Make 2 collections").
+  QString shownStartingWith(QQuickWindow* window, const QString& prefix) {
+    for (const QString& line : shownTexts(window))
+      if (line.startsWith(prefix)) return line;
+    return {};
+  }
+
+  // The photos under folder, by their path inside it.
+  static std::set<std::string> photosUnder(const fs::path& folder) {
+    std::set<std::string> found;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+      if (entry.is_regular_file() && entry.path().extension() == ".JPG")
+        found.insert(entry.path().lexically_relative(folder).generic_string());
+    return found;
+  }
+
   // The first texts past onboarding: "Skip setup", then the ready page's "Open Vessik".
   void skipSetup() {
     QCOMPARE(app->screen(), QString("onboarding"));
@@ -324,6 +381,9 @@ class MainRoad : public QObject {
   void init() {
     dir = std::make_unique<QTemporaryDir>();
     root = fs::path(dir->path().toStdString());
+    // A case run again as a second process works in the first one's folders.
+    if (qEnvironmentVariableIsSet("VESSIK_E2E_ROOT"))
+      root = qEnvironmentVariable("VESSIK_E2E_ROOT").toStdString();
     store = root / "store";
     media = root / "media";
     mountInfo = root / "mountinfo";
@@ -335,6 +395,7 @@ class MainRoad : public QObject {
     diskOf.clear();
     disks = nullptr;
     hooks = EngineHooks();
+    if (qEnvironmentVariableIsSet("VESSIK_E2E_ROOT")) return;
     writeFileAtomically(mountInfo, "");
     // Each case starts with no copies in this computer's Videos folder.
     fs::remove_all(fs::path(qEnvironmentVariable("HOME").toStdString()) / "Videos");
@@ -546,14 +607,269 @@ class MainRoad : public QObject {
     QVERIFY(showing("Stopped before copying."));
     QVERIFY(showing("Choose a folder\u2026"));  // the WHERE chooser, open
   }
+  // A folder chosen on the desk, its look card's Tidy, the plan moved in place, then undone: the
+  // files go into dated folders and come back where they were.
+  void aFolderTidiedInPlaceAndUndone() {
+    const fs::path messy = fs::path(qEnvironmentVariable("HOME").toStdString()) / "Messy";
+    fs::create_directories(messy);
+    for (int i = 1; i <= 3; ++i) {
+      QImage image(80, 60, QImage::Format_RGB32);
+      image.fill(QColor::fromHsv(i * 70, 160, 200));
+      image.save(QString::fromStdString((messy / ("IMG_" + std::to_string(i) + ".JPG")).string()),
+                 "JPG");
+    }
+    const std::set<std::string> before = photosUnder(messy);
+    start();
+    skipSetup();
+    if (QTest::currentTestFailed()) return;
+    PRESS("Choose a folder\u2026");
+    pickInFolderDialog(messy);
+    if (QTest::currentTestFailed()) return;
+    PRESS("Tidy Messy\u2026");
+    QQuickWindow* tidy = nullptr;
+    QVERIFY(until([&] { return (tidy = windows->window("tidy")) && tidy->isVisible(); }));
+    // Photos with no date inside: the one question first.
+    PRESS("Use the file date", tidy);
+    PRESS("Reorganize in place, Files move, nothing is deleted, and you can undo it.", tidy);
+    PRESS("Move 3 files", tidy);
+    QVERIFY2(until([&] { return named(tidy, "Undo") != nullptr; }),
+             qPrintable(shownTexts(tidy).join(" | ")));
+    const std::set<std::string> moved = photosUnder(messy);
+    QCOMPARE(moved.size(), before.size());
+    for (const std::string& file : before) QVERIFY2(!moved.count(file), file.c_str());
+    PRESS("Undo", tidy);
+    QVERIFY2(until([&] {
+               return shownTexts(tidy).contains(
+                   "The folders Vessik made are gone, and the ones it emptied are back.");
+             }),
+             qPrintable(shownTexts(tidy).join(" | ")));
+    QCOMPARE(photosUnder(messy), before);
+  }
+  // The drive and card of the quit case, the same in both of its processes.
+  void quitCaseMounts() {
+    mount("T5", "U-T5");
+    card("EOS_DIGITAL", 3);
+  }
+
+  // The first process of the quit case (run by quitMidCarryLeavesACleanSecondRun): the carry is
+  // held inside its second photo until the app is asked to stop, and Ctrl+Q comes meanwhile.
+  void quitMidCarryFirstProcess() {
+    if (!qEnvironmentVariableIsSet("VESSIK_E2E_ROOT")) QSKIP("run by the quit case");
+    static std::atomic<bool> held{false}, askedToStop{false};
+    hooks.pullDrive = [](const std::string& rel, int) {
+      if (rel != "DCIM/100CANON/IMG_0002.JPG" || held.exchange(true)) return false;
+      // A bound only for an engine that never hears the stop.
+      const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (!OwnedThreads::stopAsked() && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::yield();
+      askedToStop = OwnedThreads::stopAsked();
+      return false;
+    };
+    quitCaseMounts();
+    start();
+    skipSetup();
+    if (QTest::currentTestFailed()) return;
+    PRESS("Back up this card\u2026");
+    PRESS("Carry 3 clips");
+    QVERIFY2(until([&] { return held.load(); }), qPrintable(shownTexts().join(" | ")));
+    // Quit ends the application's event loop, as it ends the program's; the work is stopped and
+    // waited for after it, while the app's parts are still here, as the program does.
+    QTimer::singleShot(0, main,
+                       [this] { QTest::keySequence(main, QKeySequence(Qt::CTRL | Qt::Key_Q)); });
+    QCOMPARE(QCoreApplication::exec(), 0);
+    stopWorkOrExit(0, std::chrono::seconds(60));
+    QVERIFY(askedToStop.load());
+    QVERIFY(app->run().state().stage != Stage::done);
+  }
+
+  // Quit while a carry runs: the work stops and the program ends; the next start on the same home
+  // finds no half-written file on the drive, and the same card carried again reaches its verdict.
+  void quitMidCarryLeavesACleanSecondRun() {
+    const fs::path home = qEnvironmentVariable("HOME").toStdString();
+    quitCaseMounts();
+    QProcess first;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("VESSIK_E2E_ROOT", QString::fromStdString(root.string()));
+    env.insert("VESSIK_E2E_HOME", QString::fromStdString(home.string()));
+    first.setProcessEnvironment(env);
+    first.setProcessChannelMode(QProcess::ForwardedChannels);
+    first.start(QCoreApplication::applicationFilePath(), {"quitMidCarryFirstProcess"});
+    QVERIFY(first.waitForFinished(110'000));
+    QCOMPARE(first.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(first.exitCode(), 0);
+    const fs::path drive = media / "T5";
+    const auto partials = [&] {
+      int n = 0;
+      for (const auto& entry : fs::recursive_directory_iterator(drive))
+        if (entry.path().string().find(".vessik-partial") != std::string::npos) ++n;
+      return n;
+    };
+    const auto photos = [&] {
+      int n = 0;
+      for (const auto& entry : fs::recursive_directory_iterator(drive))
+        if (entry.path().extension() == ".JPG") ++n;
+      return n;
+    };
+    QCOMPARE(partials(), 0);
+    QVERIFY(photos() < 3);  // the quit came mid-carry
+
+    start();
+    QVERIFY(until([&] { return app->screen() == "desk"; }));  // set up by the first start
+    PRESS("Back up this card\u2026");
+    QVERIFY2(until([&] { return app->run().state().report.has_value(); }),
+             qPrintable(shownTexts().join(" | ")));
+    // What the first run finished is already safe: the plan carries the rest.
+    QString go;
+    QVERIFY2(until([&] {
+               for (const QString text : {"Carry 3 clips", "Carry 2 clips", "Carry 1 clip"})
+                 if (named(main, text)) go = text;
+               return !go.isEmpty();
+             }),
+             qPrintable(shownTexts().join(" | ")));
+    PRESS(go);
+    QVERIFY2(until([&] { return app->run().state().stage == Stage::done; }),
+             qPrintable(shownTexts().join(" | ")));
+    QCOMPARE(int(app->run().state().summary->verifiedCopies.size()), 1);
+    QCOMPARE(photos(), 3);
+    QCOMPARE(partials(), 0);
+  }
+  // "Sort a Folder…" from its shortcut, the folder picked in the system's dialog, the sort sheet's
+  // plan saved, the "Sorted" window on the folder's page, and its export for Final Cut written as
+  // well-formed XML.
+  void aSortedFolderExportsFCPXML() {
+    const fs::path home = qEnvironmentVariable("HOME").toStdString();
+    const fs::path shoot = home / "Shoot";
+    fs::create_directories(shoot);
+    fs::create_directories(home / "Desktop");
+    for (int i = 1; i <= 3; ++i) {
+      QImage image(80, 60, QImage::Format_RGB32);
+      image.fill(QColor::fromHsv(i * 70, 160, 200));
+      image.save(QString::fromStdString((shoot / ("IMG_" + std::to_string(i) + ".JPG")).string()),
+                 "JPG");
+    }
+    start();
+    skipSetup();
+    if (QTest::currentTestFailed()) return;
+    // The system's folder dialog runs its own loop: it is answered from inside it.
+    QTimer answer;
+    answer.setInterval(5);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+      if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+        dialog->selectFile(QString::fromStdString(shoot.string()));
+        QMetaObject::invokeMethod(dialog, "accept");
+      }
+    });
+    answer.start();
+    QTest::keySequence(main, QKeySequence(Qt::CTRL | Qt::Key_O));
+    QString make;
+    QVERIFY2(until([&] { return !(make = shownStartingWith(main, "Make ")).isEmpty(); }),
+             qPrintable(shownTexts().join(" | ")));
+    answer.stop();
+    PRESS(make);
+    QQuickWindow* sorted = nullptr;
+    QVERIFY(until([&] { return (sorted = windows->window("sorted")) && sorted->isVisible(); }));
+    PRESS("Export\u2026", sorted);
+    PRESS("Save for Final Cut or Resolve (.fcpxml)\u2026", sorted);
+    // The dialog proposes the shoot's name on the desktop; the user takes it.
+    QObject* dialog = nullptr;
+    QVERIFY(until([&] {
+      for (QObject* o : sorted->findChildren<QObject*>())
+        if (QByteArray(o->metaObject()->className()).startsWith("QQuickFileDialog") &&
+            o->property("visible").toBool())
+          dialog = o;
+      return dialog != nullptr;
+    }));
+    QMetaObject::invokeMethod(dialog, "accept");
+    fs::path file;
+    QVERIFY2(until([&] {
+               for (const auto& entry : fs::recursive_directory_iterator(home / "Desktop"))
+                 if (entry.path().extension() == ".fcpxml") file = entry.path();
+               return !file.empty();
+             }),
+             qPrintable(dialog->property("selectedFile").toString()));
+    QFile saved(QString::fromStdString(file.string()));
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&saved);
+    int clips = 0;
+    while (!xml.atEnd())
+      if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"asset") ++clips;
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    QCOMPARE(clips, 3);
+  }
+  // Two drives, the desk's mirror entry, the mirror sheet's compare and copy: each drive then
+  // holds the other's files.
+  void twoDrivesMirroredHoldEachOthersFiles() {
+    const fs::path left = mount("T5", "U-T5"), right = mount("T6", "U-T6");
+    writeFileAtomically(left / "Trip" / "a.mov", std::string(3000, 'a'));
+    writeFileAtomically(left / "Trip" / "b.mov", std::string(4000, 'b'));
+    writeFileAtomically(right / "Studio" / "c.mov", std::string(5000, 'c'));
+    start();
+    skipSetup();
+    if (QTest::currentTestFailed()) return;
+    PRESS("Mirror two drives\u2026");
+    PRESS("Compare");
+    QString copy;
+    QVERIFY2(until([&] { return !(copy = shownStartingWith(main, "Copy ")).isEmpty(); }),
+             qPrintable(shownTexts().join(" | ")));
+    PRESS(copy);
+    QVERIFY2(showing("Done"), qPrintable(shownTexts().join(" | ")));
+    const auto movies = [](const fs::path& drive) {
+      std::set<std::string> names;
+      for (const auto& entry : fs::recursive_directory_iterator(drive))
+        if (entry.path().extension() == ".mov") names.insert(entry.path().filename().string());
+      return names;
+    };
+    const std::set<std::string> all{"a.mov", "b.mov", "c.mov"};
+    QCOMPARE(movies(left), all);
+    QCOMPARE(movies(right), all);
+    PRESS("Done");
+  }
+  // The plan column's "Add a second copy" menu: its drive row makes the second copy there.
+  void aSecondCopyAddedFromThePlanColumn() {
+    mount("T5", "U-T5");
+    const fs::path second = mount("T6", "U-T6");
+    start();
+    skipSetup();
+    if (QTest::currentTestFailed()) return;
+    plugIn([&] { card("EOS_DIGITAL", 3); });
+    PRESS("Back up this card\u2026");
+    QVERIFY2(until([&] {
+               const RunState& s = app->run().state();
+               return s.report && !s.planning;
+             }),
+             qPrintable(shownTexts().join(" | ")));
+    // The plan column's button comes first in the window; the carry column's tile after it.
+    QQuickItem* button = nullptr;
+    QVERIFY(until([&] {
+      std::vector<QQuickItem*> found;
+      allNamed(main->contentItem(), "Add a second copy", found);
+      button = found.size() >= 2 ? found.front() : nullptr;
+      return button != nullptr;
+    }));
+    pressItem(button, main);
+    PRESS("T6 (50 GB free)");
+    QVERIFY2(until([&] {
+               const RunState& s = app->run().state();
+               return s.copyCount == 2 && s.report && !s.planning;
+             }),
+             qPrintable(shownTexts().join(" | ")));
+    PRESS("Carry 3 clips");
+    QVERIFY2(until([&] { return app->run().state().stage == Stage::done; }),
+             qPrintable(shownTexts().join(" | ")));
+    QCOMPARE(int(app->run().state().summary->verifiedCopies.size()), 2);
+    QCOMPARE(int(photosUnder(second).size()), 3);
+  }
 };
 
 int main(int argc, char** argv) {
   // A home of its own: this computer's copies land in its Videos folder.
-  QTemporaryDir home;
-  qputenv("HOME", home.path().toUtf8());
-  qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toUtf8());
-  qputenv("XDG_DATA_HOME", (home.path() + "/.local/share").toUtf8());
+  QTemporaryDir made;
+  const QString home = qEnvironmentVariableIsSet("VESSIK_E2E_HOME")
+                           ? qEnvironmentVariable("VESSIK_E2E_HOME")
+                           : made.path();
+  qputenv("HOME", home.toUtf8());
+  qputenv("XDG_CONFIG_HOME", (home + "/.config").toUtf8());
+  qputenv("XDG_DATA_HOME", (home + "/.local/share").toUtf8());
   QApplication application(argc, argv);
   MainRoad test;
   // The notes written on the copies and other owned work end before the libraries they use.
