@@ -293,7 +293,8 @@ Item {
                 id: historyBar
                 objectName: "historyScrollBar"
                 parent: history.background
-                x: parent.width - 14
+                // Against the strips' right edge, so it reads as the list's bar.
+                x: parent.width - history.rightPadding
                 y: history.topPadding
                 height: parent.height - history.topPadding - history.bottomPadding
                 orientation: Qt.Vertical

@@ -86,6 +86,8 @@ Item {
                 width: Math.min(implicitWidth, row.width - texts.x)
                 small: true
                 text: "Use instead of " + modelData.name
+                // A long drive's name shortens to keep the button inside the panel.
+                LayoutCheck.mayOverflow: true
                 onClicked: row.replace(modelData)
             }
         }

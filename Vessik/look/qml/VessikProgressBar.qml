@@ -37,6 +37,8 @@ T.ProgressBar {
             radius: 2
             color: bar.fillColor
             visible: bar.indeterminate ? bar.sweeping : width > 0
+            // The sweep enters and leaves the rail's ends: the rail cuts it by design.
+            LayoutCheck.mayOverflow: bar.indeterminate
         }
     }
 }

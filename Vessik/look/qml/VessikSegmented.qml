@@ -79,7 +79,9 @@ Item {
                 opacity: enabled ? 1 : 0.4
                 leftPadding: picker.fitPadding
                 rightPadding: picker.fitPadding
-                width: Math.ceil(metrics.advanceWidth(text)) * picker.labelScale + 2 * picker.fitPadding
+                // The laid-out label can be a fraction wider than its advance: whichever is wider.
+                width: Math.ceil(Math.max(metrics.advanceWidth(text), labelText.implicitWidth))
+                       * picker.labelScale + 2 * picker.fitPadding
                 implicitHeight: 32
                 text: picker.label(option)
                 onClicked: picker.selection = option

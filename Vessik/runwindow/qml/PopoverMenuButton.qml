@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Window
 import Vessik.Look
 import Vessik.RunWindow
 
@@ -59,7 +60,16 @@ StyledButton {
     Popup {
         id: popup
         objectName: "popoverMenu"
-        y: menu.height + 6
+        // Under the button, or above it where the window's foot leaves no room (read on opening).
+        y: {
+            const below = menu.height + 6
+            const window = menu.Window.window
+            if (!menu.open || !window)
+                return below
+            const foot = menu.mapToItem(null, 0, below).y + implicitHeight + 8
+            return foot > window.height ? -implicitHeight - 6 : below
+        }
+        margins: 8
         visible: menu.open
         padding: 8
         focus: true

@@ -26,6 +26,8 @@ Column {
         VessikSegmented {
             objectName: "copyCount"
             Layout.alignment: Qt.AlignBottom
+            // The header's long subtitle wraps; the two counts keep their whole words.
+            Layout.minimumWidth: implicitWidth
             options: [1, 2]
             selection: pane.copies.count >= 2 ? 2 : 1
             label: function (option) { return option === 1 ? "1 copy" : "2 copies" }

@@ -12,9 +12,8 @@ Column {
     Text {
         width: parent.width
         text: summary.tidier.sourceName
-        wrapMode: Text.Wrap
-        maximumLineCount: 2
-        elide: Text.ElideRight
+        // The folded column is narrow: the folder's whole name wraps rather than losing its end.
+        wrapMode: Text.WrapAtWordBoundaryOrAnywhere
         font: Type.smallStrong
         color: Colors.ink
     }

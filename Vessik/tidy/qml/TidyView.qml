@@ -225,9 +225,12 @@ Item {
     Component {
         id: planning
         Item {
-            height: 16
+            // Room for the turning ring's corners: its box, turned, reaches 3.3 past each side.
+            height: 24
             Rectangle {
                 objectName: "planning"
+                x: 4
+                y: 4
                 width: 16
                 height: 16
                 radius: 8
