@@ -21,8 +21,11 @@
 #include "support/test_support.hpp"
 
 // libx265, which libheif's encoder uses to make the HEIC fixtures, keeps some of what it allocates
-// for each encoder past its release; the sanitizer pass's leak check is for our code.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libx265.so\n"; }
+// for each encoder past its release, as does libnuma for its thread pool (whose stack may not
+// reach x265); the sanitizer pass's leak check is for our code.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libx265.so\nleak:libnuma.so\n";
+}
 
 namespace vessik::media {
 namespace {
