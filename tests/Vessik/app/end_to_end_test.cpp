@@ -314,6 +314,14 @@ class MainRoad : public QObject {
     QVERIFY(until([&] { return app->screen() == "desk"; }));
   }
 
+  // Waits until the run holds two copies and a plan made for them.
+  bool twoCopiesPlanned() {
+    return until([&] {
+      const RunState& s = app->run().state();
+      return s.copyCount == 2 && s.report && !s.planning;
+    });
+  }
+
   // The carry column's "Add a second copy" tile (the plan column has one of that name too).
   void addSecondCopyFromTheCarryColumn() {
     QQuickItem* tile = nullptr;
@@ -486,11 +494,7 @@ class MainRoad : public QObject {
       // the other drive.
       addSecondCopyFromTheCarryColumn();
       if (QTest::currentTestFailed()) return;
-      QVERIFY2(until([&] {
-                 const RunState& s = app->run().state();
-                 return s.copyCount == 2 && s.report && !s.planning;
-               }),
-               qPrintable(shownTexts().join(" | ")));
+      QVERIFY2(twoCopiesPlanned(), qPrintable(shownTexts().join(" | ")));
     }
     PRESS("Carry 3 clips");
     QVERIFY2(until([&] { return app->run().state().stage == Stage::done; }),
@@ -848,11 +852,7 @@ class MainRoad : public QObject {
     }));
     pressItem(button, main);
     PRESS("T6 (50 GB free)");
-    QVERIFY2(until([&] {
-               const RunState& s = app->run().state();
-               return s.copyCount == 2 && s.report && !s.planning;
-             }),
-             qPrintable(shownTexts().join(" | ")));
+    QVERIFY2(twoCopiesPlanned(), qPrintable(shownTexts().join(" | ")));
     PRESS("Carry 3 clips");
     QVERIFY2(until([&] { return app->run().state().stage == Stage::done; }),
              qPrintable(shownTexts().join(" | ")));
