@@ -88,6 +88,12 @@ expect pass Vessik/run/qml/Card.qml '    T.CheckBox {'
 expect pass Vessik/run/qml/Card.qml '    ScrollBar.vertical: VessikScrollBar { policy: ScrollBar.AsNeeded }'
 expect pass Vessik/run/qml/Card.qml '    // a Menu { … } would bring the stock palette'
 expect pass Vessik/look/qml/VessikCheckBox.qml 'CheckBox {'
+# The stock tool tip, attached or declared; the kit's and the template are fine.
+expect fail Vessik/run/qml/Card.qml '        ToolTip.text: "Eject"' \
+  'Vessik/run/qml/Card.qml:1: ToolTip is a stock control'
+expect fail Vessik/run/qml/Card.qml '    ToolTip { text: "Eject" }' 'ToolTip is a stock control'
+expect pass Vessik/run/qml/Card.qml '    VessikToolTip { visible: parent.hovered; text: "Eject" }'
+expect pass Vessik/look/qml/VessikToolTip.qml 'T.ToolTip {'
 
 if [ $failures -gt 0 ]; then
   echo "$failures case(s) failed"

@@ -55,11 +55,14 @@ Item {
             buttonStyle: card.highlighted ? "primary" : "ghost"
             small: true
             text: card.buttonTitle
+            // One line; a long folder's name is shortened at its end.
+            LayoutCheck.mayOverflow: true
             contentItem: Text {
                 text: card.buttonTitle
                 font: parent.font
                 color: card.highlighted ? Colors.onBrass : Colors.ink
-                elide: Text.ElideMiddle
+                elide: Text.ElideRight
+                maximumLineCount: 1
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
             }

@@ -90,9 +90,11 @@ Column {
                  && section.present(section.desk.outOfStepTitle)
         small: true
         text: visible ? section.desk.outOfStepTitle : ""
-        ToolTip.visible: hovered
-        ToolTip.text: "Adds only the missing files, each checked against its card's fingerprint. "
-                      + "Nothing is deleted."
+        VessikToolTip {
+            visible: parent.hovered
+            text: "Adds only the missing files, each checked against its card's fingerprint. "
+                  + "Nothing is deleted."
+        }
         onClicked: section.desk.fillMissing()
     }
     Text {
@@ -161,9 +163,11 @@ Column {
         visible: !section.mirrorWorks && section.desk.mirrorCandidates >= 2
         small: true
         text: "Mirror two drives\u2026"
-        ToolTip.visible: hovered
-        ToolTip.text: "Make two drives hold the same files: each gets what the other has. "
-                      + "Nothing is deleted."
+        VessikToolTip {
+            visible: parent.hovered
+            text: "Make two drives hold the same files: each gets what the other has. "
+                  + "Nothing is deleted."
+        }
         onClicked: {
             section.desk.openMirror()
             section.showMirror()

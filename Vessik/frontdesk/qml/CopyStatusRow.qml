@@ -29,8 +29,10 @@ RowLayout {
         text: "<b>" + escaped(row.copyRow.label) + "</b> · " + escaped(row.copyRow.name)
         font: Type.small
         color: Colors.ink
-        elide: Text.ElideMiddle
+        // One line; a long drive's name is shortened at its end.
+        elide: Text.ElideRight
         maximumLineCount: 1
+        LayoutCheck.mayOverflow: true
         Accessible.ignored: true
         function escaped(s) {
             return String(s || "").replace(/&/g, "&amp;").replace(/</g, "&lt;")

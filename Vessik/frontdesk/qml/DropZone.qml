@@ -79,9 +79,11 @@ Item {
             buttonStyle: zone.waiting ? "ghost" : "primary"
             small: true
             text: "Choose a folder\u2026"
-            ToolTip.visible: hovered
-            ToolTip.text: "Any folder or drive, however messy. Vessik has a first look on this "
-                          + "computer; nothing in it moves."
+            VessikToolTip {
+                visible: parent.hovered
+                text: "Any folder or drive, however messy. Vessik has a first look on this "
+                      + "computer; nothing in it moves."
+            }
             onClicked: zone.choose()
         }
     }

@@ -139,14 +139,19 @@ Item {
                         Layout.preferredWidth: 560
                         Layout.maximumWidth: 560
                         Layout.fillHeight: true
-                        // A plain stack when an enclosing view draws the scroll content.
+                        // A plain stack when an enclosing view draws the scroll content. The
+                        // scroll area reaches over the margin where its bar stands, so the bar
+                        // reads as the area's own.
                         Flickable {
                             id: scroller
                             objectName: view.drawsScrollContent ? "deskColumn" : "deskScroll"
-                            anchors.fill: parent
+                            anchors.left: parent.left
+                            anchors.top: parent.top
+                            anchors.bottom: parent.bottom
+                            width: deskBar.x + deskBar.width
                             clip: true
                             interactive: !view.drawsScrollContent
-                            contentWidth: width
+                            contentWidth: rightColumn.width
                             contentHeight: Math.max(height - topMargin - bottomMargin,
                                                     columnContent.implicitHeight)
                             topMargin: 20
@@ -161,7 +166,7 @@ Item {
                             Loader {
                                 id: columnContent
                                 active: !!view.desk
-                                width: scroller.width
+                                width: rightColumn.width
                                 // Centred while it fits, from the top once it scrolls.
                                 y: Math.max(0, (scroller.height - 40 - implicitHeight) / 2)
                                 sourceComponent: Column {

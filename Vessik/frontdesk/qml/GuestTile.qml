@@ -20,30 +20,46 @@ Column {
     Accessible.role: Accessible.Grouping
     Accessible.name: done ? guest.title + ", done" : (guest.title || "")
 
+    // Title row: the name and the badge each keep to one line and share the row; while both
+    // cannot be whole, each keeps at least half of it (or all it needs) and is shortened at its
+    // end, so the badge never leaves the tile.
     RowLayout {
+        id: titleRow
         width: tile.width
         spacing: 8
+        readonly property real room: tile.width - (stamp.visible ? stamp.implicitWidth + 8 : 0)
+        readonly property real badgeWidth: !badgeText.visible ? 0
+            : Math.max(0, Math.min(Math.ceil(badgeText.implicitWidth),
+                                   Math.floor(Math.max((room - 8) / 2,
+                                                       room - 8 - titleText.implicitWidth))))
+        readonly property real titleWidth: Math.max(0, Math.min(Math.ceil(titleText.implicitWidth),
+            Math.floor(room - (badgeText.visible ? badgeWidth + 8 : 0))))
         Text {
+            id: titleText
             objectName: "guestTitle"
             Layout.alignment: Qt.AlignBaseline
-            Layout.maximumWidth: tile.width - (badgeText.visible ? badgeText.implicitWidth + 8 : 0)
-                                 - (stamp.visible ? stamp.implicitWidth + 8 : 0)
+            Layout.preferredWidth: titleRow.titleWidth
+            Layout.maximumWidth: titleRow.titleWidth
             text: tile.guest.title || ""
             font: Type.bodyStrong
             color: Colors.ink
-            elide: Text.ElideMiddle
+            elide: Text.ElideRight
             maximumLineCount: 1
+            LayoutCheck.mayOverflow: true
         }
         Text {
             id: badgeText
             objectName: "guestBadge"
             Layout.alignment: Qt.AlignBaseline
+            Layout.preferredWidth: titleRow.badgeWidth
+            Layout.maximumWidth: titleRow.badgeWidth
             visible: !tile.done && tile.badge !== null && tile.badge !== undefined
             text: visible ? tile.badge : ""
             font: Type.font("JetBrainsMono-SemiBold", 10, 1.9)
             color: Colors.brassInk
-            elide: Text.ElideMiddle
+            elide: Text.ElideRight
             maximumLineCount: 1
+            LayoutCheck.mayOverflow: true
         }
         Item { Layout.fillWidth: true }
         MiniStamp {
@@ -79,10 +95,12 @@ Column {
                 color: Colors.inkDim
             }
         }
+        // One line of two runs, shortened at its end when it does not fit.
         Row {
             id: countText
             visible: !tile.done && !tile.guest.counting
             width: tile.width
+            LayoutCheck.mayOverflow: true
             Text {
                 objectName: "guestCount"
                 width: Math.min(implicitWidth, tile.width - (volume.visible ? 80 : 0))
@@ -102,7 +120,7 @@ Column {
                 text: visible ? " · " + String(tile.guest.volumeLine).toUpperCase() : ""
                 font: Type.font("JetBrainsMono-Regular", 11)
                 color: Colors.inkDim
-                elide: Text.ElideMiddle
+                elide: Text.ElideRight
                 maximumLineCount: 1
             }
         }

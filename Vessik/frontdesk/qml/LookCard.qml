@@ -41,8 +41,10 @@ Item {
                 text: card.name
                 font: Type.smallStrong
                 color: Colors.ink
-                elide: Text.ElideMiddle
+                // One line, shortened at its end.
+                elide: Text.ElideRight
                 maximumLineCount: 1
+                LayoutCheck.mayOverflow: true
             }
             Text {
                 objectName: "lookCounts"

@@ -26,8 +26,10 @@ RowLayout {
               + escaped(row.recent.detail) + "</font>"
         font: Type.small
         color: Colors.ink
+        // One line, shortened in the middle so the date stays in sight.
         elide: Text.ElideMiddle
         maximumLineCount: 1
+        LayoutCheck.mayOverflow: true
         function escaped(s) {
             return String(s || "").replace(/&/g, "&amp;").replace(/</g, "&lt;")
         }
@@ -52,8 +54,10 @@ RowLayout {
             color: Colors.brassInk
             verticalAlignment: Text.AlignVCenter
         }
-        ToolTip.visible: !row.sorted && hovered
-        ToolTip.text: "Refine its folders, or undo"
+        VessikToolTip {
+            visible: !row.sorted && parent.hovered
+            text: "Refine its folders, or undo"
+        }
         onClicked: row.open()
     }
     Text {

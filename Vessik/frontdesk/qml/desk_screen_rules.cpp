@@ -149,6 +149,12 @@ bool DeskScreenRulesSingleton::someoneWaiting(const QVariant& guests, const QVar
   return vessik::app::someoneWaiting(guestsOf(guests), phoneOf(phone));
 }
 
+QVariantList DeskScreenRulesSingleton::guestMaps(const QVariant& guests) const {
+  QVariantList maps;
+  guestsOf(guests, &maps);
+  return maps;
+}
+
 QVariantList DeskScreenRulesSingleton::orderedGuests(const QVariant& guests) const {
   QVariantList maps;
   const std::vector<DeskGuest> list = guestsOf(guests, &maps);

@@ -28,6 +28,8 @@ class DeskScreenRulesSingleton : public QObject {
 
   /// guests: a list of guest maps, or a list model with the guests' roles.
   Q_INVOKABLE bool someoneWaiting(const QVariant& guests, const QVariant& phone) const;
+  /// The guests as maps of their role names, in the order given.
+  Q_INVOKABLE QVariantList guestMaps(const QVariant& guests) const;
   /// The guests in display order.
   Q_INVOKABLE QVariantList orderedGuests(const QVariant& guests) const;
   /// The primary card's path, or null.

@@ -25,9 +25,11 @@ Item {
         Accessible.name: "All sorts"
         Accessible.description: "Back to every sorted folder (Ctrl+[)"
         Accessible.onPressAction: bar.screen.showAll()
-        ToolTip.visible: backHover.hovered
-        ToolTip.delay: 600
-        ToolTip.text: "Back to every sorted folder (Ctrl+[)"
+        VessikToolTip {
+            visible: backHover.hovered
+            delay: 600
+            text: "Back to every sorted folder (Ctrl+[)"
+        }
         Keys.onSpacePressed: bar.screen.showAll()
         Keys.onReturnPressed: bar.screen.showAll()
         Row {

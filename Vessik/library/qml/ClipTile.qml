@@ -36,9 +36,10 @@ Item {
     Accessible.onPressAction: if (model) model.clickPath(path, false)
 
     HoverHandler { id: tileHover }
-    ToolTip.visible: tileHover.hovered && !alsoInHover.hovered
-    ToolTip.text: path
-    ToolTip.delay: 700
+    VessikToolTip {
+        visible: tileHover.hovered && !alsoInHover.hovered
+        text: parent.path
+    }
 
     Column {
         id: column
@@ -92,9 +93,10 @@ Item {
                 text: "Also in " + tile.alsoIn["short"]
                 font: Type.font("system", 11)
                 HoverHandler { id: alsoInHover }
-                ToolTip.visible: alsoInHover.hovered
-                ToolTip.text: "Also in " + tile.alsoIn["full"]
-                ToolTip.delay: 700
+                VessikToolTip {
+                    visible: alsoInHover.hovered
+                    text: "Also in " + tile.alsoIn["full"]
+                }
             }
             RoundedBox {
                 id: box

@@ -88,9 +88,10 @@ Item {
                 Accessible.name: text !== "" ? text : "Name"
                 onAccepted: collectionRow.forceActiveFocus()
                 onActiveFocusChanged: if (!activeFocus) collectionRow.commitName()
-                ToolTip.visible: hovered && !activeFocus
-                ToolTip.text: "Click to rename. The files keep their names."
-                ToolTip.delay: 700
+                VessikToolTip {
+                    visible: parent.hovered && !parent.activeFocus
+                    text: "Click to rename. The files keep their names."
+                }
             }
             Text {
                 id: nameText

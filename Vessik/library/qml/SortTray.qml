@@ -56,9 +56,10 @@ Item {
             Accessible.role: Accessible.Graphic
             Accessible.name: "Drag the checked files"
             HoverHandler { id: stackHover }
-            ToolTip.visible: stackHover.hovered
-            ToolTip.text: tray.hint
-            ToolTip.delay: 700
+            VessikToolTip {
+                visible: stackHover.hovered
+                text: tray.hint
+            }
 
             Repeater {
                 // By position, made once: a thumb whose file changes keeps its picture until the

@@ -284,9 +284,10 @@ Item {
                 enabled: view.share.enabled
                 leftPadding: 18 + 22
                 rightPadding: 18
-                ToolTip.visible: hovered
-                ToolTip.text: view.share.help
-                ToolTip.delay: 700
+                VessikToolTip {
+                    visible: parent.hovered
+                    text: view.share.help
+                }
                 Symbol {
                     x: 18
                     anchors.verticalCenter: parent.verticalCenter
@@ -348,9 +349,10 @@ Item {
                 rightPadding: 16
                 font: Type.font("system", 15)
                 text: FolderViewWords.exportLabel(view.checkedCount)
-                ToolTip.visible: hovered && !exportMenu.visible
-                ToolTip.text: "A file your editor imports, with a bin or keyword collection for each row. Nothing is copied."
-                ToolTip.delay: 700
+                VessikToolTip {
+                    visible: parent.hovered && !exportMenu.visible
+                    text: "A file your editor imports, with a bin or keyword collection for each row. Nothing is copied."
+                }
                 onClicked: exportMenu.open()
                 VessikMenu {
                     id: exportMenu
@@ -374,9 +376,10 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 visible: view.hasFinalCut
                 text: FolderViewWords.finalCutLabel(view.checkedCount)
-                ToolTip.visible: hovered
-                ToolTip.text: "Each row becomes a keyword collection in Final Cut. The footage is linked where it is."
-                ToolTip.delay: 700
+                VessikToolTip {
+                    visible: parent.hovered
+                    text: "Each row becomes a keyword collection in Final Cut. The footage is linked where it is."
+                }
                 onClicked: view.model.openInFinalCut()
             }
         }

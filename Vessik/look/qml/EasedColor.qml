@@ -28,7 +28,8 @@ QtObject {
         from = value
         to = target
         start = Clock.now
-        settled = false
+        // With no motion (reduce motion) it is there at once and watches no clock.
+        settled = Motions.duration(motion) <= 0
     }
     onProgressChanged: {
         // Settled after this change, not inside it: progress reads settled.

@@ -21,16 +21,14 @@ Item {
         return -1
     }
 
-    // Laid out from the labels' widths, so a picker given less than its natural width shrinks
-    // its segments: first the padding around each label (down to 4 points a side), then the
-    // labels themselves, shortened with an ellipsis.
+    // Laid out from the labels' widths as their texts lay them out (a font's advance can be a
+    // point short of that), so a picker given its natural width holds every segment whole. Given
+    // less, it shrinks its segments: first the padding around each label (down to 4 points a
+    // side), then the labels themselves, shortened with an ellipsis. The segments never add up to
+    // more than the room inside the track.
     readonly property real basePadding: compact ? 12 : 14
-    readonly property real labelsWidth: {
-        let sum = 0
-        for (const option of options)
-            sum += Math.ceil(metrics.advanceWidth(label(option)))
-        return sum
-    }
+    // The sum of the labels' whole-point widths; the segments keep it up to date.
+    property real labelsWidth: 0
     readonly property real room: width - 6 - row.spacing * Math.max(0, options.length - 1)
     readonly property real fitPadding: options.length === 0 ? basePadding
         : Math.max(4, Math.min(basePadding, (room - labelsWidth) / (2 * options.length)))
@@ -41,9 +39,14 @@ Item {
                    + row.spacing * Math.max(0, options.length - 1) + 6
     implicitHeight: 38
 
-    FontMetrics {
-        id: metrics
-        font: Type.smallStrong
+    function measure() {
+        let sum = 0
+        for (let i = 0; i < segments.count; ++i) {
+            const segment = segments.itemAt(i)
+            if (segment)
+                sum += segment.labelWidth
+        }
+        labelsWidth = sum
     }
 
     onOptionsChanged: {
@@ -68,7 +71,9 @@ Item {
         spacing: 2
 
         Repeater {
+            id: segments
             model: picker.options.length
+            onItemRemoved: Qt.callLater(picker.measure)
 
             T.AbstractButton {
                 id: segment
@@ -79,9 +84,10 @@ Item {
                 opacity: enabled ? 1 : 0.4
                 leftPadding: picker.fitPadding
                 rightPadding: picker.fitPadding
-                // The laid-out label can be a fraction wider than its advance: whichever is wider.
-                width: Math.ceil(Math.max(metrics.advanceWidth(text), labelText.implicitWidth))
-                       * picker.labelScale + 2 * picker.fitPadding
+                readonly property real labelWidth: Math.ceil(labelText.implicitWidth)
+                onLabelWidthChanged: picker.measure()
+                Component.onCompleted: picker.measure()
+                width: labelWidth * picker.labelScale + 2 * picker.fitPadding
                 implicitHeight: 32
                 text: picker.label(option)
                 onClicked: picker.selection = option

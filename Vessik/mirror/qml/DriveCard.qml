@@ -63,8 +63,10 @@ Item {
                         radius: 4
                     }
                     Accessible.name: driveCard.card.label
-                    ToolTip.visible: hovered
-                    ToolTip.text: "Pick another drive"
+                    VessikToolTip {
+                        visible: parent.hovered
+                        text: "Pick another drive"
+                    }
                     onClicked: menu.popup(picker, 0, picker.height)
                     Keys.onSpacePressed: menu.popup(picker, 0, picker.height)
                     VessikMenu {

@@ -47,6 +47,8 @@ Item {
         Accessible.ignored: true
     }
     HoverHandler { id: hover }
-    ToolTip.visible: hover.hovered && row.tip !== ""
-    ToolTip.text: row.tip
+    VessikToolTip {
+        visible: hover.hovered && row.tip !== ""
+        text: row.tip
+    }
 }

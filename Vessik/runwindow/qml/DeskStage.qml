@@ -248,9 +248,10 @@ Item {
                 focusPolicy: Qt.StrongFocus
                 Accessible.role: Accessible.Button
                 Accessible.name: "Ask Vessik"
-                ToolTip.visible: hovered
-                ToolTip.delay: 700
-                ToolTip.text: "Ask Vessik"
+                VessikToolTip {
+                    visible: parent.hovered
+                    text: "Ask Vessik"
+                }
                 onClicked: stage.run.tipsHidden = false
                 background: Item {
                     SoftShadow {

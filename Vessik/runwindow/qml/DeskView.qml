@@ -160,9 +160,10 @@ Item {
             enabled: !view.carrying
             focusPolicy: Qt.StrongFocus
             leftPadding: 22
-            ToolTip.visible: hovered
-            ToolTip.delay: 700
-            ToolTip.text: view.frontDeskHelp
+            VessikToolTip {
+                visible: parent.hovered
+                text: view.frontDeskHelp
+            }
             Accessible.description: view.frontDeskHelp
             onClicked: view.run.leaveRun()
             Symbol {

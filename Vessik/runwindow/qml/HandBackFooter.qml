@@ -104,9 +104,10 @@ Item {
             enabled: button.enabled !== false
             focusPolicy: Qt.StrongFocus
             leftPadding: button.symbol ? 38 : (small ? 14 : 20)
-            ToolTip.visible: !!button.help && hovered
-            ToolTip.delay: 700
-            ToolTip.text: button.help || ""
+            VessikToolTip {
+                visible: !!parent.button.help && parent.hovered
+                text: parent.button.help || ""
+            }
             onClicked: footer.act(button.action)
             Symbol {
                 visible: !!parent.button.symbol

@@ -58,9 +58,10 @@ Column {
         small: true
         text: panel.words.second === "button" ? panel.words.secondText : ""
         focusPolicy: Qt.StrongFocus
-        ToolTip.visible: hovered
-        ToolTip.delay: 700
-        ToolTip.text: panel.words.help
+        VessikToolTip {
+            visible: parent.hovered
+            text: panel.words.help
+        }
         onClicked: panel.act(panel.words.secondAction)
     }
 }

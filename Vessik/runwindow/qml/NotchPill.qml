@@ -303,9 +303,11 @@ Item {
             Accessible.role: Accessible.Button
             Accessible.name: "Close"
             Accessible.onPressAction: close.hide()
-            ToolTip.visible: closeArea.containsMouse
-            ToolTip.text: "Hide until something new happens"
-            ToolTip.delay: 600
+            VessikToolTip {
+                visible: closeArea.containsMouse
+                delay: 600
+                text: "Hide until something new happens"
+            }
 
             function hide() {
                 const current = pill.run ? pill.run.notchState : null

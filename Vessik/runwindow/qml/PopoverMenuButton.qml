@@ -25,9 +25,10 @@ StyledButton {
                      : hasLabel ? String(label) : ""
     implicitWidth: content.implicitWidth + leftPadding + rightPadding
     leftPadding: hasLabel ? 18 : 14
-    ToolTip.visible: help !== "" && hovered && !open
-    ToolTip.delay: 700
-    ToolTip.text: help
+    VessikToolTip {
+        visible: parent.help !== "" && parent.hovered && !parent.open
+        text: parent.help
+    }
     onClicked: open = !open
 
     contentItem: Item {

@@ -79,9 +79,10 @@ Column {
             focusPolicy: Qt.StrongFocus
             Accessible.role: Accessible.Button
             Accessible.name: "Save list\u2026"
-            ToolTip.visible: hovered
-            ToolTip.delay: 700
-            ToolTip.text: HandBackRules.saveListHelp()
+            VessikToolTip {
+                visible: parent.hovered
+                text: HandBackRules.saveListHelp()
+            }
             onClicked: list.saveList()
             contentItem: Text {
                 text: "Save list\u2026"

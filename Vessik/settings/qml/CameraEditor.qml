@@ -97,8 +97,10 @@ Item {
             selection: editor.camera.autopilot ? "autopilot" : "askFirst"
             isDisabled: function (option) { return option === "autopilot" && !editor.camera.available }
             label: function (option) { return option === "autopilot" ? "Autopilot" : "Ask first" }
-            ToolTip.visible: editor.camera.tooltip !== "" && modeHover.hovered
-            ToolTip.text: editor.camera.tooltip
+            VessikToolTip {
+                visible: editor.camera.tooltip !== "" && modeHover.hovered
+                text: editor.camera.tooltip
+            }
             HoverHandler { id: modeHover }
             property bool rebinding: false
             onSelectionChanged: {

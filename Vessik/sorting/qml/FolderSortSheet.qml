@@ -187,9 +187,11 @@ FocusScope {
                 enabled: sheet.buttons.stopEnabled
                 opacity: enabled ? 1 : 0.45
                 onClicked: sheet.sorter.stop()
-                ToolTip.visible: hovered
-                ToolTip.delay: 600
-                ToolTip.text: "Stop looking and see how the files Vessik has looked at would be grouped."
+                VessikToolTip {
+                    visible: parent.hovered
+                    delay: 600
+                    text: "Stop looking and see how the files Vessik has looked at would be grouped."
+                }
             }
             Row {
                 anchors.right: parent.right

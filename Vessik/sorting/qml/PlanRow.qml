@@ -65,9 +65,11 @@ Item {
             Keys.onReturnPressed: event => { planRow.commit(); event.accepted = true }
             Keys.onEnterPressed: event => { planRow.commit(); event.accepted = true }
             Accessible.name: placeholderText
-            ToolTip.visible: hovered
-            ToolTip.delay: 600
-            ToolTip.text: "Click to rename. The files keep their names."
+            VessikToolTip {
+                visible: parent.hovered
+                delay: 600
+                text: "Click to rename. The files keep their names."
+            }
         }
     }
     Text {

@@ -178,6 +178,33 @@ Item {
                 compare(named(view, "backUpCard").enabled, !data.guest.counting)
         }
 
+        // A long name and a long guessed name share the title row, each shortened at its end,
+        // and the badge stays on the tile; short ones stand whole.
+        function test_theTitleAndBadgeShareTheRow_data() {
+            const longName = "Blue cam with the wide lens kit and the spare battery grip AB"
+            return [
+                { tag: "both long", title: longName, maybe: longName, cut: true },
+                { tag: "long title", title: longName, maybe: "Red", cut: false },
+                { tag: "long badge", title: "A", maybe: longName, cut: false },
+                { tag: "short", title: "A", maybe: "Red", cut: false },
+            ]
+        }
+        function test_theTitleAndBadgeShareTheRow(data) {
+            const view = show({ guests: [card("A", { title: data.title, maybeName: data.maybe })] },
+                              {}, smallViewComponent)
+            const tile = named(view, "guestRow:/media/me/A")
+            const title = named(tile, "guestTitle")
+            const badge = named(tile, "guestBadge")
+            verify(box(view, badge).right <= box(view, tile).right + 0.5,
+                   box(view, badge).right + " past " + box(view, tile).right)
+            verify(box(view, title).right + 8 <= box(view, badge).x + 0.5)
+            verify(badge.text.startsWith("IS THIS "))
+            compare(title.truncated, data.title.length > 20)
+            compare(badge.truncated, data.maybe.length > 20)
+            if (data.cut)
+                verify(Math.abs(title.width - badge.width) <= 1)
+        }
+
         function test_aPhoneTile_data() {
             return [
                 { tag: "needs trust", phone: { name: "Ana", needsTrust: true, done: null },
@@ -549,6 +576,96 @@ Item {
             Clock.advance(1)
             wait(0)
             compare(row.opacity, 1)
+        }
+
+        // A card that leaves fades and folds its height away with the settle ease, so the
+        // tiles below settle into its place; it takes no press meanwhile. With reduce motion
+        // it goes at once.
+        function test_aCardLeavingFadesAndFoldsAway_data() {
+            return [{ tag: "motion", reduce: false }, { tag: "reduce motion", reduce: true }]
+        }
+        function test_aCardLeavingFadesAndFoldsAway(data) {
+            ReduceMotion.on = data.reduce
+            const view = show({ guests: [card("A"), card("B"), card("C")] })
+            const a = named(view, "guestRow:/media/me/A")
+            const b = named(view, "guestRow:/media/me/B")
+            const c = named(view, "guestRow:/media/me/C")
+            const full = b.height
+            const cY = c.y
+            view.desk.guests = DeskScreenRules.orderedGuests([card("A"), card("C")])
+            if (data.reduce) {
+                wait(0)
+                compare(all(view, "guestRow:/media/me/B").length, 0)
+                compare(c.y, cY - full)
+                return
+            }
+            compare(named(view, "guestRow:/media/me/B"), b)
+            compare(b.opacity, 1)
+            verify(!named(b, "backUpCard").enabled)
+            Clock.advance(0.15)
+            waitForRendering(view)
+            verify(b.opacity > 0 && b.opacity < 1, b.opacity)
+            verify(b.height > 0 && b.height < full, b.height)
+            verify(c.y > cY - full && c.y < cY, c.y)
+            Clock.advance(0.35)
+            wait(0)
+            compare(all(view, "guestRow:/media/me/B").length, 0)
+            // The others kept their tiles and stand in their new places.
+            compare(named(view, "guestRow:/media/me/A"), a)
+            compare(named(view, "guestRow:/media/me/C"), c)
+            compare(c.y, cY - full)
+            compare(a.opacity, 1)
+            compare(c.opacity, 1)
+        }
+
+        // A card changing place slides from where it showed into its new place.
+        function test_aCardChangingPlaceSlides() {
+            const view = show({ guests: [card("A"), card("B")] })
+            const a = named(view, "guestRow:/media/me/A")
+            const b = named(view, "guestRow:/media/me/B")
+            const aAt = a.mapToItem(view, 0, 0).y
+            const bAt = b.mapToItem(view, 0, 0).y
+            view.desk.guests = [card("B"), card("A")]
+            compare(named(view, "guestRow:/media/me/A"), a)
+            verify(a.y > b.y)
+            // At first each shows where it stood, then they pass each other.
+            compare(a.mapToItem(view, 0, 0).y, aAt)
+            compare(b.mapToItem(view, 0, 0).y, bAt)
+            Clock.advance(0.1)
+            verify(a.mapToItem(view, 0, 0).y > aAt && b.mapToItem(view, 0, 0).y < bAt)
+            Clock.advance(1)
+            wait(0)
+            compare(a.shift, 0)
+            compare(b.shift, 0)
+        }
+
+        // The first card leaving takes the divider of the card under it along; the last one
+        // leaving brings the lobby back once it has gone.
+        function test_theListAfterCardsLeave() {
+            const view = show({ guests: [card("A"), card("B")] })
+            compare(all(view, "divider").length, 1)
+            view.desk.guests = DeskScreenRules.orderedGuests([card("B")])
+            Clock.advance(1)
+            wait(0)
+            compare(all(view, "divider").length, 0)
+            compare(all(view, "guestRow:/media/me/A").length, 0)
+            view.desk.guests = []
+            verify(!shown(view, "lobby"))
+            Clock.advance(1)
+            wait(0)
+            verify(shown(view, "lobby"))
+            // A card that comes back while leaving stays, in its tile.
+            view.desk.guests = DeskScreenRules.orderedGuests([card("D")])
+            const d = named(view, "guestRow:/media/me/D")
+            Clock.advance(1)
+            view.desk.guests = []
+            Clock.advance(0.1)
+            view.desk.guests = DeskScreenRules.orderedGuests([card("D")])
+            Clock.advance(1)
+            wait(0)
+            compare(named(view, "guestRow:/media/me/D"), d)
+            compare(d.opacity, 1)
+            verify(named(d, "backUpCard").enabled)
         }
 
         function test_theDeskShowsThatItScrolls() {

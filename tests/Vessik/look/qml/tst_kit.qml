@@ -197,6 +197,40 @@ Item {
             fuzzyCompare(last.width, last.contentItem.implicitWidth + 2 * 14, 1)
         }
 
+        // At its natural width and narrower, no segment runs past the track's inner edge, and
+        // at its natural width every label is whole.
+        function test_noSegmentRunsPastItsPicker_data() {
+            return [
+                { tag: "copies", options: [1, 2], labels: ["1 copy", "2 copies"], compact: false },
+                { tag: "modes", options: ["a", "b"], labels: ["Ask first", "Autopilot"],
+                  compact: true },
+                { tag: "layouts", options: [0, 1, 2, 3, 4],
+                  labels: ["YYYY/MM", "YYYY/MM-DD", "YYYY-MM-DD", "Camera/YYYY", "Flat"],
+                  compact: true },
+                { tag: "wide letters", options: [0, 1, 2], labels: ["WWW", "MMMM", "mmmmm"],
+                  compact: false },
+            ]
+        }
+        function test_noSegmentRunsPastItsPicker(data) {
+            const picker = createTemporaryObject(segmented, root, {
+                options: data.options, compact: data.compact,
+                label: function (o) { return data.labels[data.options.indexOf(o)] } })
+            const natural = picker.implicitWidth
+            for (const width of [natural, natural - 1, natural - 7, 90]) {
+                picker.width = width
+                waitForRendering(picker)
+                const row = picker.children[1]
+                for (let i = 0; i < data.options.length; ++i) {
+                    const segment = row.children[i]
+                    verify(row.x + segment.x + segment.width <= picker.width - 3 + 0.01,
+                           data.labels[i] + " ends at " + (row.x + segment.x + segment.width)
+                           + " in " + picker.width + " at width " + width)
+                    if (width === natural)
+                        verify(!segment.contentItem.truncated, data.labels[i] + " is cut")
+                }
+            }
+        }
+
         function test_compactPadding() {
             const wide = createTemporaryObject(segmented, root, { options: ["A"] })
             const compact = createTemporaryObject(segmented, root, { options: ["A"], compact: true })
