@@ -14,10 +14,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+#include <functional>
 
 #include "../tool_status.hpp"
 #include "Vessik/frontdesk/desk_screen.hpp"
 #include "Vessik/frontdesk/front_desk_model.hpp"
+#include "Vessik/frontdesk/guest_list.hpp"
+#include "clock.hpp"
 #include "desk_screen_rules.hpp"
 
 Q_IMPORT_QML_PLUGIN(Vessik_LookPlugin)
@@ -152,6 +155,67 @@ class FrontDeskViewsTest : public QObject {
     QVERIFY(sort.value("reachable").toBool());  // the second root is here
     QCOMPARE(bare.value("id").toString(), QString("s"));
     QVERIFY(!bare.value("reachable").toBool());
+  }
+
+  // The guest panel over the desk's own list model: a card that leaves keeps its tile while it
+  // fades away on the clock, the others keep theirs.
+  void aCardLeavingTheModelFadesBeforeItsTileGoes() {
+    QQuickItem keepsQuick;
+    QQmlEngine engine;
+    engine.addImportPath("qrc:/qt/qml");
+    auto* clock = vessik::app::ClockSingleton::instance();
+    clock->setNow(0);
+    const auto guest = [](const char* path) {
+      vessik::app::DeskGuest g;
+      g.volume.url = path;
+      g.volume.name = "CARD";
+      g.title = path;
+      g.make = "Sony";
+      return g;
+    };
+    vessik::app::GuestList list;
+    list.sync({guest("/media/me/A"), guest("/media/me/B")});
+    QQmlComponent component(&engine);
+    component.setData(R"(import QtQuick
+import Vessik.FrontDesk
+GuestPanel {
+    width: 560
+    desk: QtObject {
+        property QtObject guests
+        property bool copiesVisible: false
+    }
+})",
+                      QUrl());
+    QObject* made = component.beginCreate(engine.rootContext());
+    QVERIFY2(made, qPrintable(component.errorString()));
+    std::unique_ptr<QObject> panel(made);
+    QObject* desk = panel->property("desk").value<QObject*>();
+    desk->setProperty("guests", QVariant::fromValue<QObject*>(&list));
+    component.completeCreate();
+    // Tiles are the panel's by their items, not by their objects.
+    const std::function<QQuickItem*(QQuickItem*, const QString&)> find =
+        [&](QQuickItem* item, const QString& name) -> QQuickItem* {
+      if (item->objectName() == name) return item;
+      for (QQuickItem* child : item->childItems())
+        if (QQuickItem* found = find(child, name)) return found;
+      return nullptr;
+    };
+    const auto row = [&](const char* path) {
+      return find(qobject_cast<QQuickItem*>(panel.get()), QString("guestRow:") + path);
+    };
+    QQuickItem* b = row("/media/me/B");
+    QVERIFY(row("/media/me/A") && b);
+    list.sync({guest("/media/me/B")});
+    QVERIFY(QMetaObject::invokeMethod(desk, "guestsChanged"));
+    QVERIFY(row("/media/me/A"));
+    QCOMPARE(row("/media/me/A")->property("leaving").toBool(), true);
+    clock->advance(0.2);
+    QVERIFY(row("/media/me/A")->opacity() < 1);
+    clock->advance(1);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!row("/media/me/A"));
+    QCOMPARE(row("/media/me/B"), b);
   }
 
   void theDesksScenesRender() {

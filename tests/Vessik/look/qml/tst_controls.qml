@@ -17,6 +17,24 @@ Item {
     }
     Component { id: buttonComponent; StyledButton { text: "Go" } }
     TextMetrics { id: widest; font: Type.small; text: "By camera" }
+    Component {
+        id: tippedComponent
+        StyledButton {
+            id: tipped
+            property alias tip: tip
+            property int tipDelay: 0
+            x: 20
+            y: 200
+            text: "Go"
+            VessikToolTip {
+                id: tip
+                visible: tipped.hovered
+                delay: tipped.tipDelay
+                text: "Adds only the missing files, each checked against its card's "
+                      + "fingerprint. Nothing is deleted."
+            }
+        }
+    }
 
     TestCase {
         name: "Controls"
@@ -96,6 +114,36 @@ Item {
             // The pointer does not light it up.
             button.hovering = true
             verify(!button.lit)
+        }
+
+        // The kit's tool tip shows over its control in the kit's colours in either appearance,
+        // wraps a long help text and stays in the window; the delay holds it back.
+        function test_theToolTipIsTheKits_data() {
+            return [{ tag: "light", dark: false }, { tag: "dark", dark: true }]
+        }
+        function test_theToolTipIsTheKits(data) {
+            Appearance.dark = data.dark
+            const button = createTemporaryObject(tippedComponent, root, {})
+            const tip = button.tip
+            verify(!tip.visible)
+            mouseMove(button, 5, 5)
+            verify(tip.visible)
+            verify(Qt.colorEqual(tip.background.color, Colors.surfaceRaised))
+            verify(Qt.colorEqual(tip.contentItem.color, Colors.ink))
+            verify(tip.width <= tip.maximumWidth)
+            verify(tip.contentItem.lineCount > 1)
+            const at = tip.contentItem.mapToItem(root, 0, 0)
+            verify(at.x >= 0 && at.y >= 0 && at.x + tip.contentItem.width <= root.width)
+            verify(at.y + tip.height <= button.mapToItem(root, 0, 0).y + 1)
+            mouseMove(root, 400, 5)
+            verify(!tip.visible)
+            Appearance.dark = false
+        }
+        function test_theToolTipWaitsForItsDelay() {
+            const button = createTemporaryObject(tippedComponent, root, { tipDelay: 700 })
+            mouseMove(button, 5, 5)
+            verify(button.hovered)
+            verify(!button.tip.visible)
         }
 
         function test_aGhostButtonStandsOutOnARaisedCard() {
