@@ -59,7 +59,8 @@ Item {
             text: row.drive.name || ""
             font: Type.smallStrong
             color: Colors.ink
-            elide: Text.ElideMiddle
+            // A long name wraps: it is the row's subject and is read whole.
+            wrapMode: Text.Wrap
         }
         Text {
             id: detail
@@ -68,7 +69,7 @@ Item {
             text: DeskScreenRules.spareDriveDetail(row.drive)
             font: Type.caption
             color: Colors.inkDim
-            elide: Text.ElideRight
+            wrapMode: Text.Wrap
         }
     }
     Flow {

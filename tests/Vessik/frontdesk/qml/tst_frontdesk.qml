@@ -521,8 +521,13 @@ Item {
             compare(buttons.length, 3)
             for (const b of buttons)
                 verify(box(view, b).right <= edge, b.text + " runs past the panel")
-            // The name and its line keep room to be read.
-            verify(named(view, "driveName").width >= 150)
+            // The name and its line keep room to be read, whole.
+            const name = named(view, "driveName")
+            verify(name.width >= 150)
+            verify(!name.truncated, "the name is cut")
+            for (const b of buttons)
+                verify(box(view, b).y >= box(view, name).bottom
+                       || box(view, b).x >= box(view, name).right, b.text + " covers the name")
             const detail = named(view, "driveDetail")
             verify(!detail.truncated, "the detail is cut: " + detail.width)
         }
