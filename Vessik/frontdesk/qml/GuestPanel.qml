@@ -31,6 +31,7 @@ Column {
         syncRows()
         built = true
     }
+    onDeskChanged: if (built) syncRows()
     Connections {
         target: panel.desk
         function onGuestsChanged() { panel.syncRows() }
@@ -112,6 +113,7 @@ Column {
     }
     // Whether a staying row is the first tile of the list (no divider above it).
     function firstStaying(index) {
+        // Reading `version` makes a binding that calls this follow the rows.
         if (version < 0 || hasPhone)
             return false
         for (let i = 0; i < index && i < rows.count; ++i) {

@@ -682,8 +682,10 @@ Item {
             verify(scroll.contentHeight > scroll.height)
             const bar = named(view, "deskScrollBar")
             verify(bar.visible)
-            // Beside the column, not over its panels.
+            // Beside the column, not over its panels, yet within the scroll area's own box, so
+            // it reads (and the layout check reads it) as that area's bar.
             verify(box(view, bar).x >= box(view, named(view, "guestPanel")).right)
+            verify(box(view, bar).right <= box(view, scroll).right + 0.5)
         }
 
         function test_theLastRunStripsStamp_data() {
