@@ -9,12 +9,15 @@ Item {
     id: box
     property bool tailOnLeading: true
     default property alias content: holder.data
+    // How far the paper's tail and shadow reach past the box on every side.
+    readonly property real paperMargin: shape.margin
     readonly property Item body: holder.children.length > 0 ? holder.children[0] : null
 
     implicitWidth: (body ? body.implicitWidth : 0) + 32
     implicitHeight: (body ? Math.max(body.implicitHeight, body.height) : 0) + 24
 
     BubbleShape {
+        id: shape
         objectName: "bubbleShape"
         x: -margin
         y: -margin

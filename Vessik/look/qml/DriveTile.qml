@@ -134,6 +134,9 @@ Item {
                         wrapMode: tile.compact ? Text.Wrap : Text.NoWrap
                         elide: Text.ElideRight
                         maximumLineCount: tile.compact ? 2 : 1
+                        // The drive's name keeps to its line (two when compact): a name longer
+                        // than that is cut at its end.
+                        LayoutCheck.mayOverflow: true
                     }
                     Text {
                         id: metaText

@@ -68,8 +68,10 @@ Item {
                 text: modelData
                 font: Type.font("JetBrainsMono-Regular", 11)
                 color: Colors.ink
+                // One line: a long name loses its middle, keeping its folder and its end.
                 elide: Text.ElideMiddle
                 maximumLineCount: 1
+                LayoutCheck.mayOverflow: true
             }
         }
         Text {

@@ -13,6 +13,8 @@ Item {
     property bool tailOnLeading: true
     property alias draft: field.text
     readonly property bool focused: field.activeFocus
+    // How far the paper's tail and shadow reach past the bubble on every side.
+    readonly property real paperMargin: box.paperMargin
 
     function present(v) { return v !== undefined && v !== null }
 

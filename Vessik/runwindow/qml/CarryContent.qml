@@ -60,8 +60,10 @@ Column {
                         font.pixelSize: Type.caption.pixelSize
                         font.weight: Font.DemiBold
                         color: Colors.ink
+                        // One line at most: a long drive name is cut at its end.
                         elide: Text.ElideRight
                         maximumLineCount: 1
+                        LayoutCheck.mayOverflow: true
                         textFormat: Text.PlainText
                     }
                     Text {

@@ -128,11 +128,14 @@ Item {
             cursorShape: Qt.PointingHandCursor
             onClicked: column.toggleFold()
         }
+        // Reaches over the column's trailing padding, where its bar lies, so the bar is the
+        // scroll area's own; the content keeps the body's width, clear of the bar.
         Flickable {
             id: scroller
             visible: !plain.active
-            anchors.fill: parent
-            contentWidth: width
+            width: bodyBar.x + bodyBar.width
+            height: parent.height
+            contentWidth: parent.width
             contentHeight: scrolled.item ? scrolled.item.implicitHeight : 0
             boundsBehavior: Flickable.StopAtBounds
             clip: true
@@ -140,7 +143,7 @@ Item {
             Loader {
                 id: scrolled
                 active: !plain.active
-                width: scroller.width
+                width: body.width
                 sourceComponent: column.content
             }
         }

@@ -118,12 +118,14 @@ Item {
     }
 
     // The caption and the mascot's corner: 90 high, and while the speech bubble shows as high as
-    // the bubble needs (with 8 above it), so the bubble never rises over the columns; the columns
-    // give up that height, easing with the bubble.
+    // the bubble and its paper's reach (tail and shadow) need, so neither rises over the columns'
+    // buttons nor runs past the window's foot; the columns give up that height, easing with the
+    // bubble.
     Item {
         id: bottomRow
         objectName: "bottomRow"
-        readonly property real bubbleRoom: Math.max(90, bubble.implicitHeight + 16)
+        readonly property real bubbleRoom: Math.max(90, bubble.implicitHeight
+                                                        + 2 * bubble.paperMargin)
         y: columns.height
         width: stage.width
         height: 90 + (bubbleRoom - 90) * bubbleIn.value
@@ -228,7 +230,7 @@ Item {
                 tailOnLeading: false
                 width: 300
                 x: bubbleSlot.figureRight - width - 82
-                y: Math.max(8, bottomRow.height / 2 - height / 2)
+                y: Math.max(paperMargin, bottomRow.height / 2 - height / 2)
                 opacity: bubbleIn.value
                 transform: Scale {
                     origin.x: bubble.width

@@ -52,8 +52,10 @@ Item {
         text: HandBackRules.folderShown(row.folder)
         font: Type.font("JetBrainsMono-Regular", 11)
         color: Colors.ink
+        // A long path loses its head: the folder the files are in stays in sight.
         elide: Text.ElideLeft
         maximumLineCount: 1
+        LayoutCheck.mayOverflow: true
         textFormat: Text.PlainText
         Accessible.ignored: true
     }

@@ -22,6 +22,9 @@ Column {
 
     Text {
         objectName: "landedHeading"
+        // A long drive name wraps rather than running past the column.
+        width: list.width
+        wrapMode: Text.Wrap
         text: HandBackRules.landedHeading(list.label, list.count)
         font: Type.font("JetBrainsMono-SemiBold", 10, 1.9)
         color: Colors.inkDim

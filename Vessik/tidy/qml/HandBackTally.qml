@@ -14,7 +14,8 @@ Column {
         Text {
             width: tally.width
             text: modelData
-            elide: Text.ElideRight
+            // The folded column is narrow: the lines wrap rather than lose their ends.
+            wrapMode: Text.Wrap
             font: index === 0 ? Type.smallStrong : Type.caption
             color: index === 0 ? Colors.ink : Colors.inkDim
         }

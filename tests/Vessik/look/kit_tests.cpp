@@ -630,22 +630,22 @@ class KitTests : public QObject {
     QTest::newRow("bubble tail leading") << "bubble"
                                          << "{}"
                                          << "dark"
-                                         << "18,63"
+                                         << "20,65"
                                          << "#F1E9D8";
     QTest::newRow("bubble no tail trailing") << "bubble"
                                              << "{}"
                                              << "dark"
-                                             << "350,63"
+                                             << "352,65"
                                              << "#0B0B0C";
     QTest::newRow("bubble tail trailing") << "bubble"
                                           << R"({"tailOnLeading":false})"
                                           << "light"
-                                          << "350,63"
+                                          << "352,65"
                                           << "#F1E9D8";
     QTest::newRow("bubble no tail leading") << "bubble"
                                             << R"({"tailOnLeading":false})"
                                             << "dark"
-                                            << "18,63"
+                                            << "20,65"
                                             << "#0A0A0B";
     QTest::newRow("phone first tile") << "phone"
                                       << R"({"screen":"grid"})"

@@ -8,8 +8,9 @@ import Vessik.Look
 Item {
     id: scene
     property var fixture: ({})
-    implicitWidth: 320 + 48
-    implicitHeight: bubble.implicitHeight + 48
+    // The bubble and its paper's reach (tail and shadow) on every side.
+    implicitWidth: 320 + 2 * bubble.paperMargin
+    implicitHeight: bubble.implicitHeight + 2 * bubble.paperMargin
 
     QtObject {
         id: run
@@ -32,8 +33,8 @@ Item {
 
     SpeechBubble {
         id: bubble
-        x: 24
-        y: 24
+        x: paperMargin
+        y: paperMargin
         width: 320
         run: run
         tailOnLeading: scene.fixture.tailOnLeading !== false
