@@ -99,8 +99,15 @@ Item {
                         property string current: ""
                         property string previous: ""
                         property real fadeStart: -Infinity
-                        readonly property real fade: ReduceMotion.on ? 1
+                        // Reads the clock only while a line fades in, so a bubble at rest (or
+                        // hidden) does not keep the clock ticking every frame.
+                        property bool fading: false
+                        readonly property real fade: ReduceMotion.on || !fading ? 1
                             : Math.min(1, Math.max(0, (Clock.now - fadeStart) / 0.25))
+                        onFadeChanged: {
+                            if (fading && fade >= 1)
+                                Qt.callLater(() => { lineBox.fading = false })
+                        }
                         property bool built: false
                         Component.onCompleted: {
                             current = shown
@@ -112,6 +119,7 @@ Item {
                             previous = current
                             current = shown
                             fadeStart = Clock.now
+                            fading = true
                         }
                         Text {
                             id: fadingText

@@ -165,6 +165,40 @@ class ShellTest : public QObject {
     QTRY_VERIFY(!clock->ticking());
   }
 
+  // A bubble at rest reads no time (the run window always holds one, mostly hidden): only while a
+  // new line fades in does it keep the clock ticking once a frame.
+  void restingBubbleLeavesTheClockAlone() {
+    ClockSingleton* clock = ClockSingleton::instance();
+    QWindow window;
+    window.resize(100, 100);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    clock->goLive();
+    QQmlEngine engine;
+    engine.addImportPath("qrc:/qt/qml");
+    QQmlComponent component(&engine);
+    component.setData(R"(import QtQuick
+import Vessik.Look
+SpeechBubble {
+    width: 300
+    run: QtObject {
+        property var tip: "Plug in the drive."
+        property bool tipsHidden: false
+        function ask(question) {}
+        function clearAnswer() {}
+    }
+})",
+                      QUrl());
+    std::unique_ptr<QObject> bubble(component.create());
+    QVERIFY2(bubble, qPrintable(component.errorString()));
+    QTRY_VERIFY(!clock->ticking());
+    QObject* run = bubble->property("run").value<QObject*>();
+    run->setProperty("tip", "Carrying now.");
+    QVERIFY(clock->ticking());
+    QCOMPARE(clock->tickInterval(), 16);
+    QTRY_VERIFY(!clock->ticking());
+  }
+
   void init() {
     dir = std::make_unique<QTemporaryDir>();
     store = fs::path(dir->path().toStdString()) / "store";
