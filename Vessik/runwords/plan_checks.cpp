@@ -36,8 +36,9 @@ std::vector<PlanCheck> planChecks(const RunView& view) {
     checks.push_back({Tone::ok, capitalizedFirst(countText(state, report.alreadySafe)) +
                                     " already safe, " +
                                     (phone ? "found by fingerprint" : "checked again at the end")});
-  if (report.wouldCopy > 0)
-    checks.push_back({Tone::ok, "Nothing on " + listPhrase(liveLabels(state)) +
+  // With every copy waiting there is no drive to name: the line would read "Nothing on  is".
+  if (const auto live = liveLabels(state); report.wouldCopy > 0 && !live.empty())
+    checks.push_back({Tone::ok, "Nothing on " + listPhrase(live) +
                                     " is replaced; a name that's taken gets a number"});
   if (phone) {
     if (state.phone && view.phonePairs > 0) checks.push_back({Tone::ok, "Live Photos stay paired"});

@@ -48,6 +48,13 @@ TEST(PlanChecks, CardRun) {
       {Tone::ok, "Filed with August 2024"},
   };
   EXPECT_EQ(planChecks(view), expected);
+
+  // Every copy waiting for its drive: no line names an empty list of drives.
+  state.preflight = preflightOf(state, {1, 2});
+  for (const std::string& text : texts(planChecks(view))) {
+    EXPECT_EQ(text.find("Nothing on  "), std::string::npos) << text;
+    EXPECT_EQ(text.find("Room on"), std::string::npos) << text;
+  }
   state.targets.clear();
   EXPECT_TRUE(planChecks(view).empty());
 }
