@@ -72,6 +72,12 @@ QString handBack(const QString& card, const QString& drive, const QString& folde
              folder + R"(", "files": 12, "newCount": 12},
                    {"folder": "2024/06", "files": 3, "newCount": 3},
                    {"folder": "2024/07", "files": 8, "newCount": 8}],
+  "checked": {"1": 12}, "report": {"media": 12}, "planSummary": "12 new clips",
+  "cameraProfile": {"name": ")" +
+             card + R"("}, "namesLine": ["Original names", "C0001.MP4"],
+  "whereLine": [")" +
+             drive + R"(", "/media/me/Blue"], "layoutLabel": ["By month"],
+  "planFootnote": ["12 clips", "900 MB"],
   "reviewFlags": [{"path": "/media/me/Blue/2024/05/C1.MP4", "reason": "black",
                    "detail": "brightness 0.01"}],
   "shareVessikOffered": true)" +
