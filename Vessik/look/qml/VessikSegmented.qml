@@ -23,19 +23,30 @@ Item {
 
     // Laid out from the labels' widths, so a picker given less than its natural width shrinks
     // its segments: first the padding around each label (down to 4 points a side), then the
-    // labels themselves, shortened with an ellipsis.
+    // longest labels, shortened with an ellipsis, so that short ones stay whole as long as
+    // they can.
     readonly property real basePadding: compact ? 12 : 14
-    readonly property real labelsWidth: {
-        let sum = 0
-        for (const option of options)
-            sum += Math.ceil(metrics.advanceWidth(label(option)))
-        return sum
-    }
+    readonly property var labelWidths: options.map(option => Math.ceil(metrics.advanceWidth(label(option))))
+    readonly property real labelsWidth: labelWidths.reduce((sum, w) => sum + w, 0)
+    readonly property real shortestLabel: labelWidths.length === 0 ? 0 : Math.min(...labelWidths)
     readonly property real room: width - 6 - row.spacing * Math.max(0, options.length - 1)
     readonly property real fitPadding: options.length === 0 ? basePadding
         : Math.max(4, Math.min(basePadding, (room - labelsWidth) / (2 * options.length)))
-    readonly property real labelScale: labelsWidth <= 0 ? 1
-        : Math.max(0, Math.min(1, (room - 2 * fitPadding * options.length) / labelsWidth))
+    // No label is wider than this: the widths left for the labels shared out, the narrowest
+    // labels whole and the rest cut to the same width.
+    readonly property real labelCap: {
+        let left = Math.max(0, room - 2 * fitPadding * options.length)
+        if (labelsWidth <= left)
+            return Number.MAX_VALUE
+        const sorted = labelWidths.slice().sort((a, b) => a - b)
+        for (let i = 0; i < sorted.length; ++i) {
+            const sharing = sorted.length - i
+            if (sorted[i] * sharing > left)
+                return left / sharing
+            left -= sorted[i]
+        }
+        return Number.MAX_VALUE
+    }
 
     implicitWidth: labelsWidth + 2 * basePadding * options.length
                    + row.spacing * Math.max(0, options.length - 1) + 6
@@ -80,8 +91,9 @@ Item {
                 leftPadding: picker.fitPadding
                 rightPadding: picker.fitPadding
                 // The laid-out label can be a fraction wider than its advance: whichever is wider.
-                width: Math.ceil(Math.max(metrics.advanceWidth(text), labelText.implicitWidth))
-                       * picker.labelScale + 2 * picker.fitPadding
+                readonly property real naturalWidth: Math.ceil(Math.max(metrics.advanceWidth(text),
+                                                                        labelText.implicitWidth))
+                width: Math.min(naturalWidth, picker.labelCap) + 2 * picker.fitPadding
                 implicitHeight: 32
                 text: picker.label(option)
                 onClicked: picker.selection = option
@@ -127,6 +139,11 @@ Item {
                     maximumLineCount: 1
                     wrapMode: Text.NoWrap
                     elide: Text.ElideRight
+                    // A label longer than the others, shortened while every label as short as
+                    // the shortest stays whole, is the design's way to fit; a label cut below
+                    // that is a picker given too little room.
+                    LayoutCheck.mayOverflow: segment.naturalWidth > picker.labelCap
+                                             && picker.labelCap >= picker.shortestLabel
                     Accessible.ignored: true
                 }
             }
