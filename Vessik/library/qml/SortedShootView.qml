@@ -185,18 +185,13 @@ Item {
             y: header.oneRow ? header.height - 16 - height
                : header.sharedRow ? header.secondRowY + (header.secondRowHeight - height) / 2
                : header.secondRowY
-            // 280 points, or as wide as the prompt needs in the fonts at hand, so it is never cut.
             readonly property string prompt: "Find clips: cafe, sky, a file name"
-            width: Math.max(280, Math.ceil(promptMetrics.advanceWidth(prompt)) + 12 + 16 + 8 + 12 + 2)
+            width: 280
             height: 38
             radius: 8
             color: Colors.canvas
             border.width: 1
             border.color: view.searching ? Colors.brass : Colors.lineStrong
-            FontMetrics {
-                id: promptMetrics
-                font: Type.font("system", 15)
-            }
             Symbol {
                 id: glass
                 x: 12
@@ -217,8 +212,6 @@ Item {
                 width: searchBox.width - x - 12 - (clear.visible ? clear.width + 8 : 0)
                 background: null
                 padding: 0
-                placeholderText: searchBox.prompt
-                placeholderTextColor: Colors.inkDim
                 color: Colors.ink
                 font: Type.font("system", 15)
                 text: view.query
@@ -227,18 +220,30 @@ Item {
                 onAccepted: view.forceActiveFocus()
                 Accessible.name: "Find clips"
             }
+            // The prompt while the field is empty (and the query, drawn plain). The prompt is read
+            // whole: in a system font wider than the design's it steps down in size to fit the
+            // field's 280 points rather than lose its end.
             Text {
+                id: searchText
                 objectName: "searchText"
-                visible: view.drawsScrollContent
+                readonly property bool prompting: view.drawsScrollContent
+                    ? view.query === ""
+                    : searchField.text === "" && searchField.preeditText === ""
+                visible: view.drawsScrollContent || prompting
                 x: searchField.x
                 anchors.verticalCenter: parent.verticalCenter
                 width: searchField.width
-                text: view.query !== "" ? view.query : searchBox.prompt
-                color: view.query !== "" ? Colors.ink : Colors.inkDim
+                height: searchField.height
+                verticalAlignment: Text.AlignVCenter
+                text: prompting ? searchBox.prompt : view.query
+                color: prompting ? Colors.inkDim : Colors.ink
                 font: Type.font("system", 15)
-                elide: Text.ElideRight
+                fontSizeMode: prompting ? Text.HorizontalFit : Text.FixedSize
+                minimumPixelSize: 12
+                elide: prompting ? Text.ElideNone : Text.ElideRight
                 maximumLineCount: 1
                 textFormat: Text.PlainText
+                Accessible.ignored: true
             }
             Symbol {
                 id: clear
