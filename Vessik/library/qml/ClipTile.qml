@@ -147,6 +147,7 @@ Item {
                 }
             }
         }
+        // One line each under the picture: a long name keeps its start and its end.
         Text {
             width: 168
             text: tile.fileName
@@ -154,6 +155,7 @@ Item {
             color: Colors.ink
             elide: Text.ElideMiddle
             maximumLineCount: 1
+            LayoutCheck.mayOverflow: true
             Accessible.ignored: true
         }
         Text {
@@ -163,6 +165,7 @@ Item {
             color: Colors.inkDim
             elide: Text.ElideRight
             maximumLineCount: 1
+            LayoutCheck.mayOverflow: true
             Accessible.ignored: true
         }
     }

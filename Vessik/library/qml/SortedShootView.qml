@@ -137,8 +137,10 @@ Item {
                 text: view.windowTitle
                 font: Type.font("system", 34, 0, Font.DemiBold)
                 color: Colors.ink
+                // One line: a long title is cut at its end.
                 elide: Text.ElideRight
                 maximumLineCount: 1
+                LayoutCheck.mayOverflow: true
                 Accessible.role: Accessible.Heading
                 Accessible.name: text
             }
@@ -158,14 +160,13 @@ Item {
                 Text {
                     id: stillText
                     anchors.verticalCenter: parent.verticalCenter
-                    // Shortened on a narrow page so the link after it stays in view.
+                    // Wraps on a narrow page so the link after it stays in view.
                     width: Math.max(0, Math.min(implicitWidth, header.width - 40 - 14 - 8 - 8
                                                                - showInFolder.implicitWidth))
                     text: "Your files haven't moved. " + (view.ready ? view.model.stillThereLine : "")
                     font: Type.font("system", 13)
                     color: Colors.inkDim
-                    elide: Text.ElideRight
-                    maximumLineCount: 1
+                    wrapMode: Text.Wrap
                 }
                 TextLink {
                     id: showInFolder

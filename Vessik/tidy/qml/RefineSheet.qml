@@ -54,7 +54,24 @@ Popup {
             objectName: "folderColumn"
             width: 320
             height: parent.height
-            color: Colors.surface
+            color: "transparent"
+            // The sheet's rounded corners and outline stay whole on this side: the fill keeps
+            // inside the outline, rounded like the sheet on its left.
+            Rectangle {
+                x: 1
+                y: 1
+                width: parent.width - 1
+                height: parent.height - 2
+                radius: 9
+                color: Colors.surface
+            }
+            Rectangle {
+                x: 12
+                y: 1
+                width: parent.width - 12
+                height: parent.height - 2
+                color: Colors.surface
+            }
             Rectangle { anchors.right: parent.right; width: 1; height: parent.height; color: Colors.hairline }
 
             Column {

@@ -31,6 +31,8 @@ const Window mainWindow{"1100x760", "1280x800"};
 const Window tidyWindow{"1040x680", "1240x800"};
 const Window sortedWindow{"980x600", "1240x800"};
 const Window settingsWindow{"980x620", "980x620"};
+// The Sorted window's page beside its sidebar.
+const Window sortedPage{"739x600", "999x800"};
 
 struct Case {
   QString name;
@@ -228,6 +230,37 @@ QString sortPlanned() {
                        R"(], "flights": [], "seen": 28, "landed": true})");
 }
 
+// A sorted folder open on its page: a long-named collection of fourteen photos and a clip with
+// long names, a clip and a photo checked (the tray's longest summary).
+QString sortedFolder() {
+  QStringList paths;
+  for (int i = 1; i <= 14; ++i)
+    paths << QString("\"%1 %2.jpg\"").arg(longFolder.left(30)).arg(i, 2, 10, QChar('0'));
+  const QString clip = longFolder.left(40) + ".mov";
+  return R"({"library": {"sorts": [{"collections": 2, "date": "2026-03-04T10:00:00Z",
+    "items": 16, "ref": {"folder": "", "labels": [")" +
+         longDrive + R"("],
+    "roots": ["file:///media/al/A"], "title": ")" +
+         longFolder + R"("}}],
+  "present": ["/media/al/A"],
+  "collections": {"/media/al/A": {"folder": "", "made": "2026-03-04T10:00:00Z", "collections": [
+    {"id": "trip-1", "name": ")" +
+         longFolder + R"(", "code": "LIS", "source": "guess",
+     "paths": [)" +
+         paths.join(',') + R"(]},
+    {"id": "beach", "name": "Beach", "code": "BEA", "source": "user",
+     "paths": ["a.jpg", ")" +
+         clip + R"("]}]}},
+  "notes": {"/media/al/A": [
+    {"path": "a.jpg", "name": "a.jpg", "kind": "photo", "size": 10,
+     "modified": "2026-03-04T10:00:00Z", "labels": [{"name": "sky", "score": 0.9}]},
+    {"path": ")" +
+         clip + R"(", "name": ")" + clip + R"(", "kind": "clip", "size": 10,
+     "modified": "2026-03-04T10:00:00Z", "seconds": 75}]}},
+"open": "/media/al/A", "model": {"checked": ["a.jpg", ")" +
+         clip + R"("]}})";
+}
+
 // The refine sheet over a tidied folder with long names.
 QString refine(const QString& more) {
   return R"({"tidier": {"refining": {"root": "/x/)" + longFolder + R"(", )" + more + "}}}";
@@ -307,6 +340,12 @@ std::vector<Case> cases() {
            longFolder + R"("}}], "present": ["/media/al/A"], "place": "all", "query": ""}})",
        sortedWindow,
        {}},
+      // ... and a sorted folder open, files checked: the tray over the page.
+      {"sorted-folder-long",
+       "sorted-folder",
+       sortedFolder(),
+       sortedPage,
+       {"Drag into Premiere, Final Cut or CapCut", "Find clips: cafe, sky, a file name"}},
       // The mirror sheet over the main window: compared, and reading a drive.
       {"mirror-compared-long",
        "mirror-sheet",
@@ -374,6 +413,13 @@ std::vector<Case> cases() {
          QString(R"({"section": "%1", "volumes": [{"name": "%2"}]})").arg(section, longDrive),
          settingsWindow,
          {}});
+  // The Brain pane's four cards, a model found on both sides.
+  out.push_back({"settings-brain-four",
+                 "settings",
+                 R"({"section": "brain", "brain": {"state": "appleReady",
+                     "ollamaModel": "llama3.2:3b"}})",
+                 settingsWindow,
+                 {"Apple's model", "Ollama", "Simple rules", "Your own API key"}});
   return out;
 }
 
