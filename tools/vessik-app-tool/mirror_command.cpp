@@ -523,6 +523,10 @@ bool Runner::turn(bool wantTime) {
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     return true;
   }
+  // A job posts what it saw before it waits again: handle that at the time it was seen, before
+  // the clock moves on.
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  if (model_->pendingWork() != pending) return true;
   if (pending == 0 && !wantTime) return true;
   // Everything left waits for time: move it to whatever falls due first.
   std::optional<Date> due = virtual_->nextDue();

@@ -134,8 +134,10 @@ bool holds(const QQuickItem* up, const QQuickItem* item) {
 struct Clip {
   QRectF rect;                     // what the clipping parents let show, in the scene
   const QQuickItem* by = nullptr;  // the innermost clipping parent; none: rect is the window
-  // The clipping parent is a scroll area's viewport that moves its content this way.
-  bool scrollsX = false, scrollsY = false;
+  // Per edge of `rect`: the clipping parent that sets it is a scroll area's viewport moving its
+  // content across it. A clip inside a scroll area (a row's strip in a list) keeps the list's
+  // edges where the list cuts closer.
+  bool scrollsLeft = false, scrollsRight = false, scrollsTop = false, scrollsBottom = false;
 };
 
 struct Interactive {
@@ -208,12 +210,11 @@ void walk(QQuickItem* item, Walk& w, const Clip& clip, bool excused) {
     if (!excused && clip.by && !within(extent, clip.rect)) {
       // Cut by a clipping parent; scroll content out of sight along the way it scrolls is the
       // scroll check's.
-      const bool acrossX =
-          extent.left() < clip.rect.left() - slack || extent.right() > clip.rect.right() + slack;
-      const bool acrossY =
-          extent.top() < clip.rect.top() - slack || extent.bottom() > clip.rect.bottom() + slack;
-      if ((acrossX && !clip.scrollsX) || (acrossY && !clip.scrollsY))
-        w.faults << "clipped: " + describe(item) + ": by " + describe(clip.by);
+      const bool cut = (extent.left() < clip.rect.left() - slack && !clip.scrollsLeft) ||
+                       (extent.right() > clip.rect.right() + slack && !clip.scrollsRight) ||
+                       (extent.top() < clip.rect.top() - slack && !clip.scrollsTop) ||
+                       (extent.bottom() > clip.rect.bottom() + slack && !clip.scrollsBottom);
+      if (cut) w.faults << "clipped: " + describe(item) + ": by " + describe(clip.by);
     } else if (!excused && !within(extent, w.window)) {
       w.faults << "outside: " + describe(item);
     }
@@ -246,11 +247,40 @@ void walk(QQuickItem* item, Walk& w, const Clip& clip, bool excused) {
 
   Clip inner = clip;
   if (item->clip()) {
-    inner.rect = clip.by ? clip.rect.intersected(box) : box;
-    inner.by = item;
     const bool flicks = item->inherits("QQuickFlickable");
-    inner.scrollsX = flicks && item->property("contentWidth").toDouble() > item->width() + slack;
-    inner.scrollsY = flicks && item->property("contentHeight").toDouble() > item->height() + slack;
+    const bool scrollsX =
+        flicks && item->property("contentWidth").toDouble() > item->width() + slack;
+    const bool scrollsY =
+        flicks && item->property("contentHeight").toDouble() > item->height() + slack;
+    // Each edge is this item's unless an outer clip cuts closer there.
+    const auto own = [&](double mine, double outer, bool closer, bool outerScrolls, bool scrolls) {
+      return !clip.by || (closer ? mine >= outer - slack : mine <= outer + slack) ? scrolls
+                                                                                  : outerScrolls;
+    };
+    inner.scrollsLeft = own(box.left(), clip.rect.left(), true, clip.scrollsLeft, scrollsX);
+    inner.scrollsRight = own(box.right(), clip.rect.right(), false, clip.scrollsRight, scrollsX);
+    inner.scrollsTop = own(box.top(), clip.rect.top(), true, clip.scrollsTop, scrollsY);
+    inner.scrollsBottom =
+        own(box.bottom(), clip.rect.bottom(), false, clip.scrollsBottom, scrollsY);
+    inner.rect = box;
+    if (clip.by) {
+      // Wholly past an outer clip along an axis (a row scrolled out of its list): the outer
+      // clip hides everything inside along it.
+      if (box.right() <= clip.rect.left() || box.left() >= clip.rect.right()) {
+        inner.rect.setLeft(clip.rect.left());
+        inner.rect.setRight(clip.rect.right());
+        inner.scrollsLeft = clip.scrollsLeft;
+        inner.scrollsRight = clip.scrollsRight;
+      }
+      if (box.bottom() <= clip.rect.top() || box.top() >= clip.rect.bottom()) {
+        inner.rect.setTop(clip.rect.top());
+        inner.rect.setBottom(clip.rect.bottom());
+        inner.scrollsTop = clip.scrollsTop;
+        inner.scrollsBottom = clip.scrollsBottom;
+      }
+      inner.rect = inner.rect.intersected(clip.rect);
+    }
+    inner.by = item;
   }
   // A flickable's content lies in its content item; the flickable clips it when it clips.
   QList<QQuickItem*> children = item->childItems();

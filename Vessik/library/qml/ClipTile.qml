@@ -149,6 +149,7 @@ Item {
                 }
             }
         }
+        // One line each under the picture: a long name keeps its start and its end.
         Text {
             width: 168
             text: tile.fileName
@@ -156,6 +157,7 @@ Item {
             color: Colors.ink
             elide: Text.ElideMiddle
             maximumLineCount: 1
+            LayoutCheck.mayOverflow: true
             Accessible.ignored: true
         }
         Text {
@@ -165,6 +167,7 @@ Item {
             color: Colors.inkDim
             elide: Text.ElideRight
             maximumLineCount: 1
+            LayoutCheck.mayOverflow: true
             Accessible.ignored: true
         }
     }

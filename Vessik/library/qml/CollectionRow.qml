@@ -72,7 +72,7 @@ Item {
 
         Item {
             width: parent.width
-            height: Math.max(nameField.implicitHeight, nameText.implicitHeight)
+            height: nameField.visible ? nameField.implicitHeight : nameText.implicitHeight
             TextField {
                 id: nameField
                 objectName: "nameField"
@@ -87,7 +87,14 @@ Item {
                 padding: 0
                 Accessible.name: text !== "" ? text : "Name"
                 onAccepted: collectionRow.forceActiveFocus()
-                onActiveFocusChanged: if (!activeFocus) collectionRow.commitName()
+                onActiveFocusChanged: {
+                    if (!activeFocus) {
+                        collectionRow.commitName()
+                        cursorPosition = 0
+                    }
+                }
+                // A name longer than the field shows its start while no one edits it.
+                onTextChanged: if (!activeFocus) cursorPosition = 0
                 VessikToolTip {
                     visible: parent.hovered && !parent.activeFocus
                     text: "Click to rename. The files keep their names."
@@ -101,8 +108,7 @@ Item {
                 text: collectionRow.row.other ? (collectionRow.row.name || "") : collectionRow.namePart
                 font: Type.font("system", 15, 0, Font.DemiBold)
                 color: Colors.ink
-                elide: Text.ElideRight
-                maximumLineCount: 1
+                wrapMode: Text.Wrap
             }
         }
         Text {

@@ -68,6 +68,7 @@ Item {
             anchors.bottom: parent.bottom
             anchors.margins: 12
             spacing: 2
+            // One line on the picture: a long name is cut at its end.
             Text {
                 width: parent.width
                 text: cover.name
@@ -75,6 +76,7 @@ Item {
                 color: Colors.paper
                 elide: Text.ElideRight
                 maximumLineCount: 1
+                LayoutCheck.mayOverflow: true
             }
             Text {
                 visible: cover.away

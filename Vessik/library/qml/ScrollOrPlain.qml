@@ -14,6 +14,8 @@ Flickable {
 
     clip: true
     interactive: !plain
+    // Drawn plain, what does not fit is cut at the frame by design: no bar says there is more.
+    LayoutCheck.mayOverflow: plain
     flickableDirection: vertical ? Flickable.VerticalFlick : Flickable.HorizontalFlick
     boundsBehavior: Flickable.StopAtBounds
     contentWidth: vertical ? width : holder.childrenRect.width

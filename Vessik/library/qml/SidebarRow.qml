@@ -57,8 +57,10 @@ Item {
             font: Type.font("system", 13)
             color: Colors.ink
             opacity: row.away ? 0.45 : 1
+            // One line: a long name keeps its start and its end.
             elide: Text.ElideMiddle
             maximumLineCount: 1
+            LayoutCheck.mayOverflow: true
         }
     }
     Text {

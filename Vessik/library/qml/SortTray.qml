@@ -17,7 +17,9 @@ Item {
     readonly property var fan: TrayFanRules.thumbs(count)
     readonly property string hint: "Drag into Premiere, Final Cut or CapCut"
 
-    implicitWidth: row.fixedWidth + 16 + hintText.implicitWidth + 24
+    implicitWidth: row.fixedWidth + summary.naturalWidth + 16 + hintText.implicitWidth + 24
+    // What the summary and the hint share once the stack, the buttons and the gaps have theirs.
+    readonly property real shared: Math.max(0, width - 24 - row.fixedWidth - 16)
     implicitHeight: row.implicitHeight + 20
 
     SoftShadow {
@@ -75,7 +77,10 @@ Item {
                     file: place && index < tray.files.length ? tray.files[index] : ""
                 }
             }
+            // The tray floats over the list by design (the list's foot scrolls clear of it); the
+            // badge is its one solid box.
             Rectangle {
+                LayoutCheck.mayOverflow: true
                 x: 62
                 y: -8
                 width: countText.implicitWidth + 16
@@ -99,35 +104,45 @@ Item {
                 }
             }
         }
+        // On a narrow window the summary and the hint wrap, the hint keeping at least half of
+        // what they share, so the buttons stay inside and every word can be read.
         Column {
+            id: summary
+            readonly property real naturalWidth: Math.max(summaryLine.implicitWidth,
+                                                          detailLine.implicitWidth)
             anchors.verticalCenter: parent.verticalCenter
+            width: Math.min(naturalWidth, tray.shared - hintText.width)
             spacing: 2
             Text {
+                id: summaryLine
+                width: parent.width
                 text: tray.model ? tray.model.checkedSummaryText : ""
                 font: Type.font("system", 15, 0, Font.DemiBold)
                 color: Colors.ink
+                wrapMode: Text.Wrap
             }
             Text {
+                id: detailLine
+                width: parent.width
                 text: tray.model ? tray.model.checkedDetailText : ""
                 font: Type.font("system", 12)
                 color: Colors.inkDim
+                wrapMode: Text.Wrap
             }
         }
         Item {
-            width: Math.max(16, tray.width - 24 - row.fixedWidth - hintText.width)
+            width: Math.max(16, tray.width - 24 - row.fixedWidth - summary.width - hintText.width)
             height: 1
         }
-        // The hint gives way first on a narrow window, so the buttons always stay inside.
         Text {
             id: hintText
             objectName: "trayHint"
             anchors.verticalCenter: parent.verticalCenter
-            width: Math.max(0, Math.min(implicitWidth, tray.width - 24 - row.fixedWidth - 16))
+            width: Math.min(implicitWidth, Math.max(tray.shared - summary.naturalWidth, tray.shared / 2))
             text: tray.hint
             font: Type.font("system", 12)
             color: Colors.inkDim
-            elide: Text.ElideRight
-            maximumLineCount: 1
+            wrapMode: Text.Wrap
         }
         GhostButton {
             anchors.verticalCenter: parent.verticalCenter
@@ -140,11 +155,11 @@ Item {
             text: "Clear"
             onClicked: tray.model.clearChecked()
         }
-        // Everything but the flexible space and the hint.
+        // Everything but the summary, the flexible space and the hint.
         readonly property real fixedWidth: {
             let total = 0
             for (let i = 0; i < children.length; ++i)
-                if (i !== 2 && i !== 3) total += children[i].width
+                if (i < 1 || i > 3) total += children[i].width
             return total + spacing * (children.length - 1)
         }
     }

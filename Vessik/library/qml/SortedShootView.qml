@@ -137,8 +137,10 @@ Item {
                 text: view.windowTitle
                 font: Type.font("system", 34, 0, Font.DemiBold)
                 color: Colors.ink
+                // One line: a long title is cut at its end.
                 elide: Text.ElideRight
                 maximumLineCount: 1
+                LayoutCheck.mayOverflow: true
                 Accessible.role: Accessible.Heading
                 Accessible.name: text
             }
@@ -158,14 +160,13 @@ Item {
                 Text {
                     id: stillText
                     anchors.verticalCenter: parent.verticalCenter
-                    // Shortened on a narrow page so the link after it stays in view.
+                    // Wraps on a narrow page so the link after it stays in view.
                     width: Math.max(0, Math.min(implicitWidth, header.width - 40 - 14 - 8 - 8
                                                                - showInFolder.implicitWidth))
                     text: "Your files haven't moved. " + (view.ready ? view.model.stillThereLine : "")
                     font: Type.font("system", 13)
                     color: Colors.inkDim
-                    elide: Text.ElideRight
-                    maximumLineCount: 1
+                    wrapMode: Text.Wrap
                 }
                 TextLink {
                     id: showInFolder
@@ -185,18 +186,13 @@ Item {
             y: header.oneRow ? header.height - 16 - height
                : header.sharedRow ? header.secondRowY + (header.secondRowHeight - height) / 2
                : header.secondRowY
-            // 280 points, or as wide as the prompt needs in the fonts at hand, so it is never cut.
             readonly property string prompt: "Find clips: cafe, sky, a file name"
-            width: Math.max(280, Math.ceil(promptMetrics.advanceWidth(prompt)) + 12 + 16 + 8 + 12 + 2)
+            width: 280
             height: 38
             radius: 8
             color: Colors.canvas
             border.width: 1
             border.color: view.searching ? Colors.brass : Colors.lineStrong
-            FontMetrics {
-                id: promptMetrics
-                font: Type.font("system", 15)
-            }
             Symbol {
                 id: glass
                 x: 12
@@ -217,8 +213,6 @@ Item {
                 width: searchBox.width - x - 12 - (clear.visible ? clear.width + 8 : 0)
                 background: null
                 padding: 0
-                placeholderText: searchBox.prompt
-                placeholderTextColor: Colors.inkDim
                 color: Colors.ink
                 font: Type.font("system", 15)
                 text: view.query
@@ -227,18 +221,30 @@ Item {
                 onAccepted: view.forceActiveFocus()
                 Accessible.name: "Find clips"
             }
+            // The prompt while the field is empty (and the query, drawn plain). The prompt is read
+            // whole: in a system font wider than the design's it steps down in size to fit the
+            // field's 280 points rather than lose its end.
             Text {
+                id: searchText
                 objectName: "searchText"
-                visible: view.drawsScrollContent
+                readonly property bool prompting: view.drawsScrollContent
+                    ? view.query === ""
+                    : searchField.text === "" && searchField.preeditText === ""
+                visible: view.drawsScrollContent || prompting
                 x: searchField.x
                 anchors.verticalCenter: parent.verticalCenter
                 width: searchField.width
-                text: view.query !== "" ? view.query : searchBox.prompt
-                color: view.query !== "" ? Colors.ink : Colors.inkDim
+                height: searchField.height
+                verticalAlignment: Text.AlignVCenter
+                text: prompting ? searchBox.prompt : view.query
+                color: prompting ? Colors.inkDim : Colors.ink
                 font: Type.font("system", 15)
-                elide: Text.ElideRight
+                fontSizeMode: prompting ? Text.HorizontalFit : Text.FixedSize
+                minimumPixelSize: 12
+                elide: prompting ? Text.ElideNone : Text.ElideRight
                 maximumLineCount: 1
                 textFormat: Text.PlainText
+                Accessible.ignored: true
             }
             Symbol {
                 id: clear

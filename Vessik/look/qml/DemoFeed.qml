@@ -95,7 +95,7 @@ Item {
                         text: modelData.word
                         font.family: Type.monoTag.family
                         font.styleName: Type.monoTag.styleName
-                        font.pointSize: 10
+                        font.pixelSize: 10
                         font.letterSpacing: 1.9
                         color: parent.tint
                     }
@@ -159,16 +159,19 @@ Item {
                     spacing: 8
                     width: ListView.view ? ListView.view.width : 0
                     DemoTag {
+                        id: momentTag
                         anchors.verticalCenter: parent.verticalCenter
                         worker: parent.worker
                         opacity: index === 0 ? 1 : 0.6
                     }
+                    // One line, cut at its end: the strip keeps its height whatever a step says.
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
-                        width: parent.width - 8 - 70
+                        width: Math.max(0, parent.width - parent.spacing - momentTag.width)
                         text: parent.text
                         elide: Text.ElideRight
                         maximumLineCount: 1
+                        LayoutCheck.mayOverflow: true
                         font: index === 0 ? Type.body : Type.caption
                         color: index === 0 ? Colors.ink : Colors.inkDim
                     }

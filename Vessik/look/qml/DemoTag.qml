@@ -34,7 +34,7 @@ Rectangle {
             text: tag.word
             font.family: Type.monoTag.family
             font.styleName: Type.monoTag.styleName
-            font.pointSize: 10
+            font.pixelSize: 10
             font.letterSpacing: 1.9
             color: Colors.canvas
         }

@@ -24,29 +24,44 @@ Item {
     // Laid out from the labels' widths as their texts lay them out (a font's advance can be a
     // point short of that), so a picker given its natural width holds every segment whole. Given
     // less, it shrinks its segments: first the padding around each label (down to 4 points a
-    // side), then the labels themselves, shortened with an ellipsis. The segments never add up to
-    // more than the room inside the track.
+    // side), then the longest labels, shortened with an ellipsis, so that short ones stay whole as
+    // long as they can. The segments never add up to more than the room inside the track.
     readonly property real basePadding: compact ? 12 : 14
-    // The sum of the labels' whole-point widths; the segments keep it up to date.
-    property real labelsWidth: 0
+    // The labels' whole-point widths; the segments keep them up to date.
+    property var labelWidths: []
+    readonly property real labelsWidth: labelWidths.reduce((sum, w) => sum + w, 0)
+    readonly property real shortestLabel: labelWidths.length === 0 ? 0 : Math.min(...labelWidths)
     readonly property real room: width - 6 - row.spacing * Math.max(0, options.length - 1)
     readonly property real fitPadding: options.length === 0 ? basePadding
         : Math.max(4, Math.min(basePadding, (room - labelsWidth) / (2 * options.length)))
-    readonly property real labelScale: labelsWidth <= 0 ? 1
-        : Math.max(0, Math.min(1, (room - 2 * fitPadding * options.length) / labelsWidth))
+    // No label is wider than this: the widths left for the labels shared out, the narrowest
+    // labels whole and the rest cut to the same width.
+    readonly property real labelCap: {
+        let left = Math.max(0, room - 2 * fitPadding * options.length)
+        if (labelsWidth <= left)
+            return Number.MAX_VALUE
+        const sorted = labelWidths.slice().sort((a, b) => a - b)
+        for (let i = 0; i < sorted.length; ++i) {
+            const sharing = sorted.length - i
+            if (sorted[i] * sharing > left)
+                return left / sharing
+            left -= sorted[i]
+        }
+        return Number.MAX_VALUE
+    }
 
     implicitWidth: labelsWidth + 2 * basePadding * options.length
                    + row.spacing * Math.max(0, options.length - 1) + 6
     implicitHeight: 38
 
     function measure() {
-        let sum = 0
+        const widths = []
         for (let i = 0; i < segments.count; ++i) {
             const segment = segments.itemAt(i)
             if (segment)
-                sum += segment.labelWidth
+                widths.push(segment.naturalWidth)
         }
-        labelsWidth = sum
+        labelWidths = widths
     }
 
     onOptionsChanged: {
@@ -84,10 +99,10 @@ Item {
                 opacity: enabled ? 1 : 0.4
                 leftPadding: picker.fitPadding
                 rightPadding: picker.fitPadding
-                readonly property real labelWidth: Math.ceil(labelText.implicitWidth)
-                onLabelWidthChanged: picker.measure()
+                readonly property real naturalWidth: Math.ceil(labelText.implicitWidth)
+                onNaturalWidthChanged: picker.measure()
                 Component.onCompleted: picker.measure()
-                width: labelWidth * picker.labelScale + 2 * picker.fitPadding
+                width: Math.min(naturalWidth, picker.labelCap) + 2 * picker.fitPadding
                 implicitHeight: 32
                 text: picker.label(option)
                 onClicked: picker.selection = option
@@ -133,6 +148,11 @@ Item {
                     maximumLineCount: 1
                     wrapMode: Text.NoWrap
                     elide: Text.ElideRight
+                    // A label longer than the others, shortened while every label as short as
+                    // the shortest stays whole, is the design's way to fit; a label cut below
+                    // that is a picker given too little room.
+                    LayoutCheck.mayOverflow: segment.naturalWidth > picker.labelCap
+                                             && picker.labelCap >= picker.shortestLabel
                     Accessible.ignored: true
                 }
             }

@@ -23,11 +23,13 @@ Item {
             radius: 16
             color: Colors.surfaceRaised
         }
+        // Only the figure's upper part shows: the head is cut to the square, then the circle.
         VessikFigure {
             x: (32 - 44) / 2
             y: 0
             figureWidth: 44
             look: note.model.look
+            LayoutCheck.mayOverflow: true
         }
         // The head reads as a 32-point circle on the sheet's background.
         CircleMask {

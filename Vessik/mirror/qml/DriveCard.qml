@@ -50,12 +50,14 @@ Item {
                     padding: 0
                     activeFocusOnTab: driveCard.enabled
                     width: Math.min(implicitWidth, parent.width)
+                    // One line: a label longer than the card is shortened at its end.
                     contentItem: Text {
                         text: driveCard.card.label + "  \u25BE"
                         font: Type.smallStrong
                         color: Colors.ink
                         elide: Text.ElideRight
                         maximumLineCount: 1
+                        LayoutCheck.mayOverflow: true
                     }
                     background: Rectangle {
                         color: "transparent"

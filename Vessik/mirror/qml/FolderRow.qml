@@ -33,8 +33,10 @@ Item {
         text: row.name
         font: row.folderFont
         color: Colors.ink
+        // A long path keeps its end, the folder the files belong in.
         elide: Text.ElideLeft
         maximumLineCount: 1
+        LayoutCheck.mayOverflow: true
         Accessible.ignored: true
     }
     Text {

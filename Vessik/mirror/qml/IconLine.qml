@@ -11,7 +11,8 @@ Item {
     property real symbolSize: font.pixelSize > 0 ? font.pixelSize : 12
 
     implicitWidth: row.implicitWidth
-    implicitHeight: label.implicitHeight
+    // The symbol's frame is a little taller than one line of small print.
+    implicitHeight: Math.max(label.implicitHeight, icon.height)
     Accessible.role: Accessible.StaticText
     Accessible.name: text
 

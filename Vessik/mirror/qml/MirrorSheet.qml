@@ -67,191 +67,207 @@ FocusScope {
             }
         }
 
-        Flickable {
-            id: scroller
+        // The middle's place in the frame. Its scroll area reaches past it into the sheet's
+        // padding and the gaps above and below, with the content inset by as much: the glows,
+        // their tags and the train's speed lines run past the boxes they belong to and would be
+        // cut at the frame's edge.
+        Item {
+            id: middleArea
             width: frame.width
             height: Math.max(0, sheet.height - 40 - frame.spacing * 2 - header.height
                                 - buttonRow.height - feed.height)
-            contentHeight: middle.implicitHeight
-            clip: true
-            interactive: !sheet.drawsScrollContent
-            boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: VessikScrollBar { policy: sheet.drawsScrollContent ? ScrollBar.AlwaysOff : ScrollBar.AsNeeded }
 
-            Column {
-                id: middle
-                width: scroller.width
-                spacing: 12
+            Flickable {
+                id: scroller
+                readonly property real bleedX: frame.x
+                readonly property real bleedY: frame.spacing
+                x: -bleedX
+                y: -bleedY
+                width: sheet.width
+                height: middleArea.height + 2 * bleedY
+                contentHeight: middle.implicitHeight + 2 * bleedY
+                clip: true
+                interactive: !sheet.drawsScrollContent
+                boundsBehavior: Flickable.StopAtBounds
+                ScrollBar.vertical: VessikScrollBar { policy: sheet.drawsScrollContent ? ScrollBar.AlwaysOff : ScrollBar.AsNeeded }
 
-                Item { width: 1; height: Trace.isOn ? 8 : 0 }
-
-                AssistantNote {
-                    objectName: "assistantNote"
-                    width: middle.width
-                    visible: !!sheet.model.explanation
-                             && (sheet.stage === "compared" || sheet.stage === "copying")
-                    model: sheet.model
-                }
-
-                Row {
-                    id: drives
-                    width: middle.width
-                    spacing: 8
-                    DriveCard {
-                        id: card1
-                        width: (drives.width - 52 - 16) / 2
-                        model: sheet.model
-                        side: 1
-                        allFolders: sheet.allFolders
-                        onAllFoldersPicked: value => sheet.allFolders = value
-                    }
-                    ArrowColumn { model: sheet.model }
-                    DriveCard {
-                        width: card1.width
-                        model: sheet.model
-                        side: 2
-                        allFolders: sheet.allFolders
-                        onAllFoldersPicked: value => sheet.allFolders = value
-                    }
-                }
-
-                // Picking: read every file, or a sample of each.
-                VessikCheckBox {
-                    id: thorough
-                    objectName: "thorough"
-                    visible: sheet.stage === "pick"
-                    activeFocusOnTab: visible
-                    checked: sheet.model.thorough
-                    onToggled: sheet.model.thorough = checked
-                    text: "Read every file, not only a sample of each (slower)"
-                    font: Type.caption
-                    Accessible.name: text
-                }
-
-                // Comparing.
                 Column {
-                    width: middle.width
-                    visible: sheet.stage === "comparing"
-                    spacing: 8
-                    Text {
-                        text: sheet.model.readingHeading
-                        font: Type.smallStrong
-                        color: Colors.ink
-                    }
-                    SpeedTrain {
-                        width: parent.width
-                        progress: sheet.model.reading ? sheet.model.progress : undefined
-                    }
-                    Text {
-                        text: sheet.model.readingLine
-                        font: Type.caption
-                        color: Colors.inkDim
-                    }
-                    Text {
-                        width: parent.width
-                        visible: sheet.model.reading
-                        text: sheet.model.readCountLine
-                        font: Type.caption
-                        color: Colors.inkDim
-                        wrapMode: Text.Wrap
-                    }
-                    KeepWorkingNote { width: parent.width }
-                }
+                    id: middle
+                    x: scroller.bleedX
+                    y: scroller.bleedY
+                    width: frame.width
+                    spacing: 12
 
-                // Compared: in step, the direction chooser and what was left alone.
-                IconLine {
-                    width: middle.width
-                    visible: sheet.stage === "compared" && sheet.model.inStep
-                    symbol: "checkmark.circle"
-                    text: "They already hold the same files."
-                    font: Type.body
-                    color: Colors.okGreen
-                }
-                Column {
-                    width: middle.width
-                    visible: sheet.stage === "compared" && sheet.model.directionChoices.length > 0
-                    spacing: 6
-                    Text {
-                        text: "WHICH WAY"
-                        font: Type.font("JetBrainsMono-SemiBold", 10, 1.9)
-                        color: Colors.inkDim
+                    Item { width: 1; height: Trace.isOn ? 8 : 0 }
+
+                    AssistantNote {
+                        objectName: "assistantNote"
+                        width: middle.width
+                        visible: !!sheet.model.explanation
+                                 && (sheet.stage === "compared" || sheet.stage === "copying")
+                        model: sheet.model
                     }
-                    VessikSegmented {
-                        id: chooser
-                        objectName: "direction"
-                        compact: true
-                        width: Math.min(implicitWidth, parent.width)
-                        activeFocusOnTab: visible
-                        readonly property var choices: sheet.model.directionChoices
-                        options: choices.map(c => c.value)
-                        selection: sheet.model.direction
-                        label: function (option) {
-                            for (const c of chooser.choices)
-                                if (c.value === option)
-                                    return c.label
-                            return option
+
+                    Row {
+                        id: drives
+                        width: middle.width
+                        spacing: 8
+                        DriveCard {
+                            id: card1
+                            width: (drives.width - 52 - 16) / 2
+                            model: sheet.model
+                            side: 1
+                            allFolders: sheet.allFolders
+                            onAllFoldersPicked: value => sheet.allFolders = value
                         }
-                        onSelectionChanged: if (selection !== sheet.model.direction) sheet.model.direction = selection
+                        ArrowColumn { model: sheet.model }
+                        DriveCard {
+                            width: card1.width
+                            model: sheet.model
+                            side: 2
+                            allFolders: sheet.allFolders
+                            onAllFoldersPicked: value => sheet.allFolders = value
+                        }
                     }
-                }
-                IconLine {
-                    width: middle.width
-                    visible: sheet.stage === "compared" && sheet.model.leftAloneLine !== ""
-                    symbol: "shippingbox"
-                    text: sheet.model.leftAloneLine
-                    color: Colors.inkDim
-                }
 
-                // Copying.
-                Column {
-                    width: middle.width
-                    visible: sheet.stage === "copying" && sheet.model.copying
-                    spacing: 8
-                    Text {
-                        width: parent.width
-                        text: sheet.model.copyingHeading
-                        font: Type.smallStrong
-                        color: Colors.ink
-                        wrapMode: Text.Wrap
-                    }
-                    SpeedTrain {
-                        width: parent.width
-                        progress: sheet.model.copyFraction >= 0 ? sheet.model.copyFraction : undefined
-                    }
-                    Text {
-                        text: sheet.model.copyingLine
+                    // Picking: read every file, or a sample of each.
+                    VessikCheckBox {
+                        id: thorough
+                        objectName: "thorough"
+                        visible: sheet.stage === "pick"
+                        activeFocusOnTab: visible
+                        checked: sheet.model.thorough
+                        onToggled: sheet.model.thorough = checked
+                        text: "Read every file, not only a sample of each (slower)"
                         font: Type.caption
+                        Accessible.name: text
+                    }
+
+                    // Comparing.
+                    Column {
+                        width: middle.width
+                        visible: sheet.stage === "comparing"
+                        spacing: 8
+                        Text {
+                            text: sheet.model.readingHeading
+                            font: Type.smallStrong
+                            color: Colors.ink
+                        }
+                        SpeedTrain {
+                            width: parent.width
+                            progress: sheet.model.reading ? sheet.model.progress : undefined
+                        }
+                        Text {
+                            text: sheet.model.readingLine
+                            font: Type.caption
+                            color: Colors.inkDim
+                        }
+                        Text {
+                            width: parent.width
+                            visible: sheet.model.reading
+                            text: sheet.model.readCountLine
+                            font: Type.caption
+                            color: Colors.inkDim
+                            wrapMode: Text.Wrap
+                        }
+                        KeepWorkingNote { width: parent.width }
+                    }
+
+                    // Compared: in step, the direction chooser and what was left alone.
+                    IconLine {
+                        width: middle.width
+                        visible: sheet.stage === "compared" && sheet.model.inStep
+                        symbol: "checkmark.circle"
+                        text: "They already hold the same files."
+                        font: Type.body
+                        color: Colors.okGreen
+                    }
+                    Column {
+                        width: middle.width
+                        visible: sheet.stage === "compared" && sheet.model.directionChoices.length > 0
+                        spacing: 6
+                        Text {
+                            text: "WHICH WAY"
+                            font: Type.font("JetBrainsMono-SemiBold", 10, 1.9)
+                            color: Colors.inkDim
+                        }
+                        VessikSegmented {
+                            id: chooser
+                            objectName: "direction"
+                            compact: true
+                            width: Math.min(implicitWidth, parent.width)
+                            activeFocusOnTab: visible
+                            readonly property var choices: sheet.model.directionChoices
+                            options: choices.map(c => c.value)
+                            selection: sheet.model.direction
+                            label: function (option) {
+                                for (const c of chooser.choices)
+                                    if (c.value === option)
+                                        return c.label
+                                return option
+                            }
+                            onSelectionChanged: if (selection !== sheet.model.direction) sheet.model.direction = selection
+                        }
+                    }
+                    IconLine {
+                        width: middle.width
+                        visible: sheet.stage === "compared" && sheet.model.leftAloneLine !== ""
+                        symbol: "shippingbox"
+                        text: sheet.model.leftAloneLine
                         color: Colors.inkDim
                     }
-                    KeepWorkingNote { width: parent.width }
-                }
 
-                // Done.
-                IconLine {
-                    width: middle.width
-                    visible: sheet.stage === "done"
-                    symbol: sheet.model.summaryClean ? "checkmark.circle" : "exclamationmark.triangle"
-                    text: sheet.model.resultLine
-                    font: Type.body
-                    color: sheet.model.summaryClean ? Colors.okGreen : Colors.warnAmber
-                }
+                    // Copying.
+                    Column {
+                        width: middle.width
+                        visible: sheet.stage === "copying" && sheet.model.copying
+                        spacing: 8
+                        Text {
+                            width: parent.width
+                            text: sheet.model.copyingHeading
+                            font: Type.smallStrong
+                            color: Colors.ink
+                            wrapMode: Text.Wrap
+                        }
+                        SpeedTrain {
+                            width: parent.width
+                            progress: sheet.model.copyFraction >= 0 ? sheet.model.copyFraction : undefined
+                        }
+                        Text {
+                            text: sheet.model.copyingLine
+                            font: Type.caption
+                            color: Colors.inkDim
+                        }
+                        KeepWorkingNote { width: parent.width }
+                    }
 
-                IconLine {
-                    width: middle.width
-                    visible: sheet.model.problem !== ""
-                    symbol: "exclamationmark.triangle"
-                    text: sheet.model.problem
-                    color: Colors.warnAmber
+                    // Done.
+                    IconLine {
+                        width: middle.width
+                        visible: sheet.stage === "done"
+                        symbol: sheet.model.summaryClean ? "checkmark.circle" : "exclamationmark.triangle"
+                        text: sheet.model.resultLine
+                        font: Type.body
+                        color: sheet.model.summaryClean ? Colors.okGreen : Colors.warnAmber
+                    }
+
+                    IconLine {
+                        width: middle.width
+                        visible: sheet.model.problem !== ""
+                        symbol: "exclamationmark.triangle"
+                        text: sheet.model.problem
+                        color: Colors.warnAmber
+                    }
                 }
-            }
-            // The indicator stays shown while anything lies below the fold, so the direction
-            // chooser and the notes under the drive cards are never out of sight unannounced.
-            Binding {
-                target: scroller.ScrollBar.vertical
-                property: "policy"
-                value: sheet.drawsScrollContent ? ScrollBar.AlwaysOff
-                       : scroller.contentHeight > scroller.height ? ScrollBar.AlwaysOn
-                       : ScrollBar.AsNeeded
+                // The indicator stays shown while anything lies below the fold, so the direction
+                // chooser and the notes under the drive cards are never out of sight unannounced.
+                Binding {
+                    target: scroller.ScrollBar.vertical
+                    property: "policy"
+                    value: sheet.drawsScrollContent ? ScrollBar.AlwaysOff
+                           : scroller.contentHeight > scroller.height ? ScrollBar.AlwaysOn
+                           : ScrollBar.AsNeeded
+                }
             }
         }
 
@@ -273,6 +289,7 @@ FocusScope {
                 // The copy button names both drives: a long label shortens the title rather than
                 // pushing the row past the sheet's edge.
                 width: Math.min(implicitWidth, frame.width - secondaryButton.width - buttonRow.spacing)
+                LayoutCheck.mayOverflow: true
                 Binding {
                     target: primaryButton.contentItem
                     property: "elide"

@@ -34,13 +34,20 @@ Column {
         Accessible.role: Accessible.Grouping
         Accessible.name: "Brain"
         readonly property real cardWidth: (width - spacing * pane.cards.length) / (pane.cards.length + 1)
+        // Every card as tall as the tallest: a title that wraps lengthens the whole row.
+        readonly property real cardHeight: {
+            let tallest = 0
+            for (let i = 0; i < children.length; ++i)
+                tallest = Math.max(tallest, children[i].implicitHeight)
+            return tallest
+        }
         Repeater {
             model: pane.cards
             BrainChoiceCard {
                 required property var modelData
                 objectName: "brainCard_" + modelData.id
                 width: cardRow.cardWidth
-                height: Math.max(implicitHeight, keyCard.implicitHeight)
+                height: cardRow.cardHeight
                 title: modelData.title
                 detail: modelData.detail
                 selected: modelData.selected
@@ -52,7 +59,7 @@ Column {
             id: keyCard
             width: cardRow.cardWidth
             implicitHeight: Math.max(92, keyColumn.implicitHeight + 32)
-            height: implicitHeight
+            height: cardRow.cardHeight
             Accessible.role: Accessible.StaticText
             Accessible.name: "Your own API key, COMING SOON"
             RoundedBox {

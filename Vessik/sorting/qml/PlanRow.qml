@@ -33,6 +33,7 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         width: Math.max(0, planRow.width - sourceLabel.width - count.width - 8 - 8 - 8)
         height: Math.max(nameField.implicitHeight, plainName.implicitHeight)
+        // Plain, the whole name shows, on as many lines as it takes.
         Text {
             id: plainName
             visible: planRow.plain
@@ -41,7 +42,7 @@ Item {
             text: planRow.plain ? planRow.shown : ""
             font: Type.bodyStrong
             color: Colors.ink
-            elide: Text.ElideRight
+            wrapMode: Text.Wrap
         }
         TextField {
             id: nameField

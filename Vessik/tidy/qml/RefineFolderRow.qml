@@ -32,10 +32,13 @@ T.AbstractButton {
             y: 6
             width: row.width - x - 8 - count.width - 8
             spacing: 1
+            // One line: a long name is cut at its end.
             Text {
                 width: parent.width
                 text: row.name
                 elide: Text.ElideRight
+                maximumLineCount: 1
+                LayoutCheck.mayOverflow: true
                 font.family: Type.small.family
                 font.pixelSize: Type.small.pixelSize
                 font.weight: row.picked ? Font.DemiBold : Font.Normal

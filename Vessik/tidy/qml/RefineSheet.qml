@@ -54,7 +54,24 @@ Popup {
             objectName: "folderColumn"
             width: 320
             height: parent.height
-            color: Colors.surface
+            color: "transparent"
+            // The sheet's rounded corners and outline stay whole on this side: the fill keeps
+            // inside the outline, rounded like the sheet on its left.
+            Rectangle {
+                x: 1
+                y: 1
+                width: parent.width - 1
+                height: parent.height - 2
+                radius: 9
+                color: Colors.surface
+            }
+            Rectangle {
+                x: 12
+                y: 1
+                width: parent.width - 12
+                height: parent.height - 2
+                color: Colors.surface
+            }
             Rectangle { anchors.right: parent.right; width: 1; height: parent.height; color: Colors.hairline }
 
             Column {
@@ -67,11 +84,14 @@ Popup {
                     width: parent.width
                     spacing: 4
                     SectionHeading { heading: "Refine" }
+                    // One line: a long name keeps its start and its end.
                     Text {
                         objectName: "rootName"
                         width: parent.width
                         text: sheet.words.rootName || ""
                         elide: Text.ElideMiddle
+                        maximumLineCount: 1
+                        LayoutCheck.mayOverflow: true
                         font.family: Type.bodyStrong.family
                         font.weight: Font.DemiBold
                         font.pixelSize: 15
@@ -244,10 +264,12 @@ Popup {
                                     id: box
                                     width: parent.width
                                     spacing: 2
+                                    // Whole, on as many lines as it takes.
                                     Text {
+                                        objectName: "pickedName"
                                         width: parent.width
                                         text: sheet.words.folderName || ""
-                                        elide: Text.ElideMiddle
+                                        wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                                         font.family: Type.monoTag.family
                                         font.pixelSize: 12
                                         font.weight: Font.Normal
@@ -262,11 +284,15 @@ Popup {
                                                 x: 14
                                                 width: parent.width - 14
                                                 height: landingName.implicitHeight
+                                                // One line each, the landing's name and its
+                                                // example files: cut at the end, or the middle.
                                                 Text {
                                                     id: landingName
                                                     width: parent.width - landingCount.width - 8
                                                     text: "▾ " + modelData.name
                                                     elide: Text.ElideRight
+                                                    maximumLineCount: 1
+                                                    LayoutCheck.mayOverflow: true
                                                     font.family: Type.monoTag.family
                                                     font.pixelSize: 12
                                                     font.weight: Font.Normal
@@ -289,6 +315,8 @@ Popup {
                                                     width: box.width - 28
                                                     text: modelData
                                                     elide: Text.ElideMiddle
+                                                    maximumLineCount: 1
+                                                    LayoutCheck.mayOverflow: true
                                                     font.family: Type.monoTag.family
                                                     font.pixelSize: 11
                                                     font.weight: Font.Normal

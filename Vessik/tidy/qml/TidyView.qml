@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import Vessik.Look
 
 // The Tidy window's content over one tidier: the top bar, then the choose screen while idle, or
@@ -127,6 +128,7 @@ Item {
                         step: column.step
                     }
                     Flickable {
+                        id: scroller
                         x: 16
                         anchors.top: header.bottom
                         anchors.topMargin: 12
@@ -138,6 +140,7 @@ Item {
                         contentHeight: content.height + 16
                         clip: true
                         boundsBehavior: Flickable.StopAtBounds
+                        ScrollBar.vertical: columnBar
                         Loader {
                             id: content
                             objectName: "content"
@@ -157,6 +160,14 @@ Item {
                                 to: 1
                             }
                         }
+                    }
+                    // In the column's right margin, beside the contents, while they hold more
+                    // than shows.
+                    VessikScrollBar {
+                        id: columnBar
+                        x: scroller.x + scroller.width
+                        y: scroller.y
+                        height: scroller.height
                     }
                 }
             }

@@ -79,6 +79,10 @@ class FolderScenesTest : public QObject {
         {"collection-row",
          folder(", \"id\": \"trip-1\", \"width\": 900"),
          {"text: Mar 3 to Mar 9 · 13 photos", "text: Vessik's guess", "a11y: Show all 13"}},
+        // Drawn plain, a long strip is cut at the row's right edge, with no bar.
+        {"collection-row",
+         folder(", \"id\": \"trip-1\", \"width\": 900, \"drawsScrollContent\": true"),
+         {"text: l01.jpg", "a11y: Show all 13"}},
         {"collection-row",
          folder(", \"id\": \"beach\", \"drawsScrollContent\": true, "
                 "\"model\": {\"checked\": [\"a.jpg\", \"b.mov\"]}"),

@@ -22,6 +22,8 @@ const QString longDrive = "Travel SSD for the long spring trip across the northe
 const QString longCamera = "Blue cam with the wide lens kit and the spare battery grip AB";
 const QString longFolder = "Lisbon to Porto by the coast road in the rain and then inland";
 
+const QString otherLongDrive = "Studio archive of film scans and the music from the old days";
+
 struct Window {
   QString min, normal;
 };
@@ -29,6 +31,8 @@ const Window mainWindow{"1100x760", "1280x800"};
 const Window tidyWindow{"1040x680", "1240x800"};
 const Window sortedWindow{"980x600", "1240x800"};
 const Window settingsWindow{"980x620", "980x620"};
+// The Sorted window's page beside its sidebar.
+const Window sortedPage{"739x600", "999x800"};
 
 struct Case {
   QString name;
@@ -157,6 +161,117 @@ QString tidyScan() {
     "skipped": []})";
 }
 
+// The mirror sheet's model: two drives with long labels, at a stage, with more keys.
+QString mirror(const QString& stage, const QString& more) {
+  return R"({"mirror": {"stage": ")" + stage + R"(",
+  "first": {"label": ")" +
+         longDrive + R"(", "url": "/media/a"},
+  "second": {"label": ")" +
+         otherLongDrive + R"(", "url": "/media/b"})" + more + R"(},
+"volumes": {"/media/a": {"free": 1200000000000, "total": 2000000000000},
+            "/media/b": {"free": 40000000000, "total": 1000000000000}},
+"trace": {"on": true, "moments": [
+  {"worker": "agent", "text": "Passed the guard: Vessik says the model's words."}]}})";
+}
+
+// Compared: each side lacks files, one side holds a clash, and a library and a bin were left
+// alone; the assistant's note above the drives.
+QString mirrorCompared() {
+  QStringList missing;
+  for (int shoot = 1; shoot <= 7; ++shoot)
+    for (int i = 0; i < 2; ++i)
+      missing << QString(R"({"path": "2024/%1/IMG_%2.jpg", "size": 4200000})")
+                     .arg(shoot == 1 ? longFolder : QString("Shoot %1").arg(shoot))
+                     .arg(i);
+  return mirror("compared", R"(,
+  "plan": {"a": {"copy": 1, "label": ")" +
+                                longDrive + R"(", "url": "file:///media/a"},
+           "b": {"copy": 2, "label": ")" +
+                                otherLongDrive + R"(", "url": "file:///media/b"},
+           "missingOnA": [{"path": "Clips/C0000.mp4", "size": 150000000}],
+           "missingOnB": [)" + missing.join(',') +
+                                R"(],
+           "filesOnA": 1204, "filesOnB": 980, "bytesOnA": 812000000000, "bytesOnB": 640000000000,
+           "skippedOnA": [{"path": "Pictures/Photos Library.photoslibrary", "bytes": 52000000000},
+                          {"path": "$RECYCLE.BIN", "bytes": 10}],
+           "skippedOnB": [], "clashesOnA": [],
+           "clashesOnB": ["2024/)" +
+                                longFolder + R"(/IMG_0.jpg"]},
+  "explanation": {"text": "The second drive is missing 14 photos from seven 2024 shoots; the first lacks a clip.",
+                  "source": "model", "rejected": []})");
+}
+
+// The sort sheet over a sorter of a long-named folder.
+QString sortSheet(const QString& sorter, const QString& board = "{}") {
+  return R"({"sorter": {"folder": "/home/me/Pictures/)" + longFolder + R"(", )" + sorter +
+         R"(}, "board": )" + board + "}";
+}
+
+// The plan of a sort: four collections, one of them long-named, on a landed board.
+QString sortPlanned() {
+  struct Collection {
+    QString id, name, code, source;
+    int files;
+  };
+  const Collection collections[] = {{"trip-lis", longFolder, "LIS", "guess", 12},
+                                    {"trip-por", "Porto, May 10 to May 12", "POR", "user", 8},
+                                    {"month-jun", "June 2025", "JUN", "files", 5},
+                                    {"other", "Other", "OTH", "files", 3}};
+  QStringList plan, board;
+  int slot = 0;
+  for (const Collection& c : collections) {
+    QStringList paths;
+    for (int i = 0; i < c.files; ++i) paths << QString("\"%1/IMG_%2.JPG\"").arg(c.code).arg(i);
+    plan << QString(R"({"id": "%1", "name": "%2", "code": "%3", "source": "%4", "paths": [%5]})")
+                .arg(c.id, c.name, c.code, c.source, paths.join(','));
+    board << QString(R"({"id": "%1", "code": "%2", "name": "%3", "count": %4, "slot": %5})")
+                 .arg(c.id, c.code, c.name)
+                 .arg(c.files)
+                 .arg(slot++);
+  }
+  return sortSheet(R"("state": "planning", "total": 28, "inCloud": 3,
+    "plan": {"folder": "", "made": "2025-07-01T10:00:00Z", "collections": [)" +
+                       plan.join(',') + R"(]}, "partial": [28, 1204])",
+                   R"({"destinations": [)" + board.join(',') +
+                       R"(], "flights": [], "seen": 28, "landed": true})");
+}
+
+// A sorted folder open on its page: a long-named collection of fourteen photos and a clip with
+// long names, a clip and a photo checked (the tray's longest summary).
+QString sortedFolder() {
+  QStringList paths;
+  for (int i = 1; i <= 14; ++i)
+    paths << QString("\"%1 %2.jpg\"").arg(longFolder.left(30)).arg(i, 2, 10, QChar('0'));
+  const QString clip = longFolder.left(40) + ".mov";
+  return R"({"library": {"sorts": [{"collections": 2, "date": "2026-03-04T10:00:00Z",
+    "items": 16, "ref": {"folder": "", "labels": [")" +
+         longDrive + R"("],
+    "roots": ["file:///media/al/A"], "title": ")" +
+         longFolder + R"("}}],
+  "present": ["/media/al/A"],
+  "collections": {"/media/al/A": {"folder": "", "made": "2026-03-04T10:00:00Z", "collections": [
+    {"id": "trip-1", "name": ")" +
+         longFolder + R"(", "code": "LIS", "source": "guess",
+     "paths": [)" +
+         paths.join(',') + R"(]},
+    {"id": "beach", "name": "Beach", "code": "BEA", "source": "user",
+     "paths": ["a.jpg", ")" +
+         clip + R"("]}]}},
+  "notes": {"/media/al/A": [
+    {"path": "a.jpg", "name": "a.jpg", "kind": "photo", "size": 10,
+     "modified": "2026-03-04T10:00:00Z", "labels": [{"name": "sky", "score": 0.9}]},
+    {"path": ")" +
+         clip + R"(", "name": ")" + clip + R"(", "kind": "clip", "size": 10,
+     "modified": "2026-03-04T10:00:00Z", "seconds": 75}]}},
+"open": "/media/al/A", "model": {"checked": ["a.jpg", ")" +
+         clip + R"("]}})";
+}
+
+// The refine sheet over a tidied folder with long names.
+QString refine(const QString& more) {
+  return R"({"tidier": {"refining": {"root": "/x/)" + longFolder + R"(", )" + more + "}}}";
+}
+
 std::vector<Case> cases() {
   const QString deskFixture = [] {
     QFile file(QFINDTESTDATA("../frontdesk/fixtures/front-desk.json"));
@@ -231,6 +346,63 @@ std::vector<Case> cases() {
            longFolder + R"("}}], "present": ["/media/al/A"], "place": "all", "query": ""}})",
        sortedWindow,
        {}},
+      // ... and a sorted folder open, files checked: the tray over the page.
+      {"sorted-folder-long",
+       "sorted-folder",
+       sortedFolder(),
+       sortedPage,
+       {"Drag into Premiere, Final Cut or CapCut", "Find clips: cafe, sky, a file name"}},
+      // The mirror sheet over the main window: compared, and reading a drive.
+      {"mirror-compared-long",
+       "mirror-sheet",
+       mirrorCompared(),
+       mainWindow,
+       {"WHICH WAY",
+        "The second drive is missing 14 photos from seven 2024 shoots; the first "
+        "lacks a clip."}},
+      {"mirror-reading-long",
+       "mirror-sheet",
+       mirror("comparing", R"(, "reading": {"label": ")" + longDrive + R"(",
+         "bytesRead": 320000000000, "bytesToRead": 1452000000000, "filesRead": 800,
+         "filesToRead": 2184})"),
+       mainWindow,
+       {"Reading " + longDrive}},
+      // The sort sheet over the main window: done with nothing to show, and its plan.
+      {"sort-idle-long", "sort-sheet", sortSheet(R"("state": "idle")"), mainWindow, {"Done"}},
+      {"sort-planned-long", "sort-sheet", sortPlanned(), mainWindow, {"Make 4 collections"}},
+      // ... with its names editable, as the app shows it.
+      {"sort-planned-fields",
+       "sort-sheet",
+       sortPlanned().chopped(1) + R"(, "drawsScrollContent": false})",
+       mainWindow,
+       {"Make 4 collections"}},
+      // The refine sheet over the tidy window: reading the folder, and splitting by a sort's
+      // collections.
+      {"refine-reading-long",
+       "refine-sheet",
+       refine(R"("working": true, "reading": {"done": 3, "total": 10})"),
+       tidyWindow,
+       {"Reading the folder"}},
+      {"refine-collections-long",
+       "refine-sheet",
+       refine(R"("folder": "2024/)" + longFolder + R"(", "split": "collections",
+         "scan": {"files": [{"rel": "top.jpg"}, {"rel": "2024/)" +
+              longFolder + R"(/a.jpg"},
+                            {"rel": "2024/)" +
+              longFolder + R"(/b.jpg"}]},
+         "plan": {"moves": [{"from": "2024/)" +
+              longFolder + R"(/a.jpg",
+                             "to": "2024/)" +
+              longFolder + "/" + longFolder + R"(/a.jpg"}]},
+         "collections": [{"id": "c1", "name": ")" +
+              longFolder + R"(", "code": "LIS",
+                          "source": "files", "paths": ["2024/)" +
+              longFolder + R"(/a.jpg"]},
+                         {"id": "c2", "name": "Beach", "code": "BEA", "source": "files",
+                          "paths": ["2024/)" +
+              longFolder + R"(/b.jpg"]}])"),
+       tidyWindow,
+       {"SPLIT BY"}},
   };
   // The main window's first run, step by step.
   for (const char* step : {"welcome", "access", "brain", "cameras", "suitUp", "meet"})
@@ -247,6 +419,13 @@ std::vector<Case> cases() {
          QString(R"({"section": "%1", "volumes": [{"name": "%2"}]})").arg(section, longDrive),
          settingsWindow,
          {}});
+  // The Brain pane's four cards, a model found on both sides.
+  out.push_back({"settings-brain-four",
+                 "settings",
+                 R"({"section": "brain", "brain": {"state": "appleReady",
+                     "ollamaModel": "llama3.2:3b"}})",
+                 settingsWindow,
+                 {"Apple's model", "Ollama", "Simple rules", "Your own API key"}});
   return out;
 }
 

@@ -126,6 +126,20 @@ class SnapshotToolTest : public QObject {
                           ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
                           Rectangle { width: 100; height: 200; color: "red" } })")
         << "layout: hidden-scroll: Flickable #list";
+    // A clip inside a list (a row's strip): the list's foot cuts the strip's tiles as it
+    // scrolls; the strip cutting a tile where the list does not is a fault.
+    const QString nested = R"(Flickable { width: 100; height: 50; clip: true; contentHeight: 200
+                                ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn }
+                                Item { objectName: "strip"; y: %1; width: 90; height: 40
+                                       clip: true
+                                       Rectangle { objectName: "tile"; x: %2; width: 60
+                                                   height: 40; color: "red" } } })";
+    QTest::newRow("a list's foot cuts a clip inside it") << frame.arg(nested.arg(30).arg(0)) << "";
+    QTest::newRow("a clip scrolled wholly out of its list")
+        << frame.arg(nested.arg(80).arg(0)) << "";
+    QTest::newRow("a clip inside a list cuts its own content")
+        << frame.arg(nested.arg(0).arg(50))
+        << "layout: clipped: Rectangle #tile in #strip: by Item #strip";
     QTest::newRow("a scroll area with its bar showing")
         << frame.arg(R"(Flickable { width: 100; height: 50; clip: true; contentHeight: 200
                           ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn }

@@ -527,6 +527,26 @@ class TidySceneTest : public QObject {
     }
   }
 
+  // The folder column's fill keeps inside the sheet's rounded outline: at the sheet's top left
+  // corner (980 × 600 at the middle of 1040 × 680) the scrim shows, on its left edge the outline.
+  void theRefineSheetsFolderColumnKeepsItsCornersAndOutline() {
+    const struct {
+      const char* appearance;
+      QString surface;
+    } looks[] = {{"light", "#FFFFFF"}, {"dark", "#151517"}};
+    for (const auto& look : looks) {
+      const ToolRun run =
+          tool({"--scene", "refine-sheet", "--fixture",
+                R"({"tidier":{"refining":{"root":"/x/T"}}})", "--size", "1040x680", "--appearance",
+                look.appearance, "--out", dir.path() + "/refine-corner.png", "--probe", "31,41",
+                "--probe", "30,320", "--probe", "40,320"});
+      QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+      QVERIFY2(run.lines.contains("40,320 " + look.surface), qPrintable(run.lines.join('\n')));
+      QVERIFY2(!run.lines.contains("31,41 " + look.surface), qPrintable(run.lines.join('\n')));
+      QVERIFY2(!run.lines.contains("30,320 " + look.surface), qPrintable(run.lines.join('\n')));
+    }
+  }
+
   void tabReachesEveryButton() {
     // Tab from the start: the first control takes focus, and Space presses it.
     const QStringList lines = render("{\"tidier\":{}}", {"--key", "Tab", "--key", "Space"});

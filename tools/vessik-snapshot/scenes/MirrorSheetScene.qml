@@ -2,10 +2,12 @@ import QtQuick
 import Vessik.Look
 import Vessik.Mirror
 
-// The mirror sheet at its own size over a stand-in model.
+// The mirror sheet over a stand-in model, as the front desk shows it: 780 × 640 at the middle of
+// the window (--size), or alone at its own size.
 Item {
     id: scene
     property var fixture: ({})
+    readonly property bool fillsSize: true
     implicitWidth: 780
     implicitHeight: 640
     Component.onCompleted: {
@@ -20,10 +22,11 @@ Item {
         fixture: Object.assign({}, scene.fixture.mirror || {}, { volumes: scene.fixture.volumes || {} })
     }
     MirrorSheet {
-        anchors.fill: parent
+        anchors.centerIn: parent
+        width: Math.min(780, scene.width)
+        height: Math.min(640, scene.height)
         model: fake
         allFolders: scene.fixture.allFolders || 0
-        drawsScrollContent: true
         close: function () { fake.note("call: close()") }
     }
 }

@@ -636,6 +636,18 @@ Item {
     QCOMPARE(tray.left(), 16.0);
     QCOMPARE(tray.right(), 739.0 - 16);
     QVERIFY(rect("trayClear").right() <= tray.right() - 12);
+    // A clip and a photo checked: the longest summary. The hint wraps, whole, inside the tray.
+    model->click("b.mov", false);
+    model->click("a.jpg", true);
+    settle();
+    QCOMPARE(model->checkedCount(), 2);
+    QQuickItem* hint = shown.find("trayHint");
+    QCOMPARE(text(hint), QString("Drag into Premiere, Final Cut or CapCut"));
+    QVERIFY(!hint->property("truncated").toBool());
+    // Its longest word, "Premiere,", keeps to one line: at most three lines.
+    QVERIFY2(hint->property("lineCount").toInt() <= 3,
+             qPrintable(hint->property("lineCount").toString()));
+    QVERIFY(rect("tray").contains(rect("trayHint")));
     // On a wide window too.
     const Shown wide = show(model.get(), {1400, 600});
     QQuickItem* wideTray = wide.find("tray");
@@ -644,13 +656,28 @@ Item {
     QCOMPARE(spans.right(), 1400.0 - 16);
   }
 
+  // The field is 280 points, drawn plain or not, and its prompt reads whole inside it.
   void theSearchPromptIsNeverCut() {
-    setDrawsScrollContent(true);
-    auto model = folder();
-    const Shown shown = show(model.get(), {739, 600});
-    QQuickItem* prompt = shown.find("searchText");
-    QCOMPARE(text(prompt), QString("Find clips: cafe, sky, a file name"));
-    QVERIFY(!prompt->property("truncated").toBool());
+    for (const bool plain : {true, false}) {
+      setDrawsScrollContent(plain);
+      auto model = folder();
+      const Shown shown = show(model.get(), {739, 600});
+      QCOMPARE(shown.find("searchBox")->width(), 280.0);
+      QQuickItem* prompt = shown.find("searchText");
+      QVERIFY(prompt->isVisible());
+      QCOMPARE(text(prompt), QString("Find clips: cafe, sky, a file name"));
+      QVERIFY(!prompt->property("truncated").toBool());
+      QVERIFY2(prompt->property("contentWidth").toDouble() <= prompt->width(),
+               qPrintable(QString("%1 of %2")
+                              .arg(prompt->property("contentWidth").toDouble())
+                              .arg(prompt->width())));
+      // Typing hides it.
+      if (!plain) {
+        model->setQuery("sky");
+        settle();
+        QVERIFY(!prompt->isVisible());
+      }
+    }
   }
 
   void aRowsOwnButtonMovesItOpenWithTheCurveAndASearchDoesNot() {

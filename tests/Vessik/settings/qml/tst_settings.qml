@@ -193,6 +193,12 @@ Item {
                 verify(right <= card.width - 16, card.objectName + ": " + right + " of " + card.width)
             }
             compare(cards, 3)  // and the key card: four side by side
+            // A wrapped title lengthens every card alike.
+            for (let i = 0; i < row.children.length; ++i) {
+                const card = row.children[i]
+                if (card.width > 0)
+                    compare(card.height, row.children[0].height, card.objectName || "the key card")
+            }
         }
 
         // --- Privacy ---
