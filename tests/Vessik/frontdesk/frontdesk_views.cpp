@@ -19,6 +19,7 @@
 #include "Vessik/frontdesk/desk_screen.hpp"
 #include "Vessik/frontdesk/front_desk_model.hpp"
 #include "desk_screen_rules.hpp"
+#include "support/program_path.hpp"
 
 Q_IMPORT_QML_PLUGIN(Vessik_LookPlugin)
 Q_IMPORT_QML_PLUGIN(Vessik_MirrorPlugin)
@@ -63,8 +64,9 @@ struct ToolRun {
 ToolRun scene(const QString& name, const QString& fixture, const QString& appearance,
               const QString& out) {
   QProcess process;
-  process.start(VESSIK_SNAPSHOT_TOOL, {"--scene", name, "--fixture", fixture, "--appearance",
-                                       appearance, "--out", out, "--check-layout", "--texts"});
+  process.start(vessik::build_tree::besideProgram(VESSIK_SNAPSHOT_TOOL),
+                {"--scene", name, "--fixture", fixture, "--appearance", appearance, "--out", out,
+                 "--check-layout", "--texts"});
   process.waitForFinished(120000);
   QStringList texts;
   for (const QString& line : QString::fromUtf8(process.readAllStandardOutput()).split('\n'))
