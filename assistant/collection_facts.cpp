@@ -39,7 +39,7 @@ CollectionFacts collectionFactsFromJson(const json::Value& value, const json::Pa
 namespace {
 
 template <class F>
-void forEachScalar(std::string_view text, F&& f) {
+void forEachCodePoint(std::string_view text, F&& f) {
   int32_t i = 0;
   const auto* s = reinterpret_cast<const uint8_t*>(text.data());
   const auto n = static_cast<int32_t>(text.size());
@@ -122,7 +122,7 @@ CollectionFacts::CollectionFacts(std::string currentName, const std::vector<File
     for (auto& part : phrasePartsOf(note.name)) {
       int letters = 0;
       bool lower = false;
-      forEachScalar(part, [&](UChar32 c, std::string_view) {
+      forEachCodePoint(part, [&](UChar32 c, std::string_view) {
         if (isLetter(c)) ++letters;
         if (c >= 0 && u_islower(c)) lower = true;
       });
@@ -248,7 +248,7 @@ std::optional<std::string> CollectionFacts::checkName(const std::string& name) c
   }
   if (words.size() > 4) return "more than 4 words";
   bool allowed = true;
-  forEachScalar(name, [&](UChar32 c, std::string_view) {
+  forEachCodePoint(name, [&](UChar32 c, std::string_view) {
     if (!isLetter(c) && c != ' ' && c != '&' && c != '\'' && c != '-') allowed = false;
   });
   if (!allowed) return "has numbers or characters a name doesn't";
@@ -276,7 +276,7 @@ std::optional<std::string> CollectionFacts::checkName(const std::string& name) c
 
 std::string CollectionFacts::nameKey(const std::string& name) {
   std::string out;
-  forEachScalar(lowercased(name), [&](UChar32 c, std::string_view bytes) {
+  forEachCodePoint(lowercased(name), [&](UChar32 c, std::string_view bytes) {
     if (isLetter(c)) out += bytes;
   });
   if (endsWith(out, "s")) out.pop_back();

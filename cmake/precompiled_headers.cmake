@@ -26,6 +26,12 @@ set(VESSIK_PCH_quick ${VESSIK_PCH_qt}
   <QColor> <QFont> <QFontMetricsF> <QGuiApplication> <QImage> <QPainter> <QPainterPath>
   <QJSEngine> <QQmlComponent> <QQmlContext> <QQmlEngine> <QQuickItem> <QQuickPaintedItem>
   <QQuickWindow> <QtQml/qqmlprivate.h>)
+# The Qt Test programs' groups: the qt and quick groups with Qt Test, which reads QT_GUI_LIB,
+# QT_WIDGETS_LIB and QT_NETWORK_LIB, so each is built with one program's set of Qt definitions
+# (tests/Vessik/CMakeLists.txt) and a program whose set differs keeps its plain group.
+set(VESSIK_PCH_qt_test ${VESSIK_PCH_qt} <QTest> <QSignalSpy>)
+set(VESSIK_PCH_qt_gui_test ${VESSIK_PCH_qt_test} <QColor> <QGuiApplication> <QImage> <QPainter>)
+set(VESSIK_PCH_quick_test ${VESSIK_PCH_quick} <QTest> <QSignalSpy>)
 
 # vessik_precompile(<target> <group>): <target> uses the precompiled header of <group> (engine,
 # gtest, qt or quick). The group's owner below builds it and the others reuse it: they must share
@@ -34,6 +40,73 @@ set(VESSIK_PCH_OWNER_engine vessik_engine)
 set(VESSIK_PCH_OWNER_gtest vessik_test_support)
 set(VESSIK_PCH_OWNER_qt vessik_pch_qt)
 set(VESSIK_PCH_OWNER_quick vessik_look_qml)
+set(VESSIK_PCH_OWNER_qt_test vessik_pch_qt_test)
+set(VESSIK_PCH_OWNER_qt_gui_test vessik_pch_qt_gui_test)
+set(VESSIK_PCH_OWNER_quick_test vessik_pch_quick_test)
+
+# Whether <target> links, directly or through other targets, each of <qt-targets>: sets <out> to
+# the list of those it reaches.
+function(vessik_links_reached target out)
+  set(queue ${target})
+  set(seen "")
+  set(reached "")
+  while(queue)
+    list(POP_FRONT queue current)
+    if(current IN_LIST seen OR NOT TARGET ${current})
+      continue()
+    endif()
+    list(APPEND seen ${current})
+    get_target_property(imported ${current} IMPORTED)
+    set(links "")
+    if(current STREQUAL target)
+      get_target_property(links ${current} LINK_LIBRARIES)
+    endif()
+    get_target_property(interface ${current} INTERFACE_LINK_LIBRARIES)
+    foreach(item IN LISTS links interface)
+      # A static library's private links come as $<LINK_ONLY:...>: they give no definitions. Other
+      # items may be generator expressions too: take every name in them.
+      string(REGEX REPLACE "\\$<LINK_ONLY:[^>]*>" "" item "${item}")
+      string(REGEX MATCHALL "[A-Za-z0-9_.+-]+(::[A-Za-z0-9_.+-]+)?" names "${item}")
+      foreach(name ${names})
+        if(TARGET ${name})
+          get_target_property(aliased ${name} ALIASED_TARGET)
+          if(aliased)
+            set(name ${aliased})
+          endif()
+          list(APPEND queue ${name})
+        endif()
+      endforeach()
+    endforeach()
+  endwhile()
+  foreach(qt ${ARGN})
+    if(${qt} IN_LIST seen)
+      list(APPEND reached ${qt})
+    endif()
+  endforeach()
+  set(${out} ${reached} PARENT_SCOPE)
+endfunction()
+
+# At the end of the configure, when its links are known: a Qt Test program of the qt or quick
+# group takes the group with Qt Test built with its Qt definitions, if there is one.
+function(vessik_reuse_precompiled target group)
+  get_target_property(definitions ${target} COMPILE_DEFINITIONS)
+  if(group MATCHES "^(qt|quick)$" AND TARGET vessik_pch_qt_test
+     AND NOT "${definitions}" MATCHES "QT_TESTCASE_")
+    vessik_links_reached(${target} qt Qt6::Test Qt6::Gui Qt6::Quick Qt6::Widgets Qt6::Network)
+    if("Qt6::Test" IN_LIST qt AND NOT "Qt6::Widgets" IN_LIST qt)
+      if(group STREQUAL "quick" AND "Qt6::Quick" IN_LIST qt)
+        set(group quick_test)
+      elseif(group STREQUAL "qt" AND NOT "Qt6::Quick" IN_LIST qt AND NOT "Qt6::Network" IN_LIST qt)
+        if("Qt6::Gui" IN_LIST qt)
+          set(group qt_gui_test)
+        else()
+          set(group qt_test)
+        endif()
+      endif()
+    endif()
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${VESSIK_PCH_OWNER_${group}})
+endfunction()
 function(vessik_precompile target group)
   if(target STREQUAL VESSIK_PCH_OWNER_${group})
     # Through a header of our own, rewritten only when the list changes: CMake gives the header it
@@ -50,6 +123,6 @@ function(vessik_precompile target group)
   else()
     # At the end of the configure: the owner may be defined later (folders go in name order).
     cmake_language(EVAL CODE "cmake_language(DEFER DIRECTORY \"${PROJECT_SOURCE_DIR}\" CALL
-      target_precompile_headers ${target} REUSE_FROM ${VESSIK_PCH_OWNER_${group}})")
+      vessik_reuse_precompiled ${target} ${group})")
   endif()
 endfunction()

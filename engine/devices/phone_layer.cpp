@@ -143,12 +143,12 @@ std::string lower(std::string text) {
   return text;
 }
 
-std::string stemOf(const std::string& name) {
+std::string nameStem(const std::string& name) {
   auto dot = name.rfind('.');
   return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
-std::string extensionOf(const std::string& name) {
+std::string extensionLowered(const std::string& name) {
   auto dot = name.rfind('.');
   return dot == std::string::npos || dot == 0 ? std::string() : lower(name.substr(dot + 1));
 }
@@ -156,7 +156,7 @@ std::string extensionOf(const std::string& name) {
 bool isPhoto(const std::string& name) {
   static const std::set<std::string> photos{"heic", "heif", "jpg", "jpeg", "png", "dng",
                                             "tif",  "tiff", "gif", "webp", "avif"};
-  return photos.contains(extensionOf(name));
+  return photos.contains(extensionLowered(name));
 }
 
 std::string lastComponent(const std::string& folder) {
@@ -170,13 +170,13 @@ std::vector<PhoneItem> groupFolder(const std::vector<PhoneItem>& files) {
   std::map<std::string, std::size_t> photoOfStem;  // stem -> index of the first photo
   for (std::size_t i = 0; i < files.size(); ++i) {
     const std::string& name = *files[i].name;
-    if (isPhoto(name)) photoOfStem.emplace(lower(stemOf(name)), i);
+    if (isPhoto(name)) photoOfStem.emplace(lower(nameStem(name)), i);
   }
   std::vector<PhoneItem> out;
   std::map<std::size_t, std::size_t> placed;                  // photo index -> index in out
   std::vector<std::pair<std::size_t, std::size_t>> sidecars;  // (photo, file)
   for (std::size_t i = 0; i < files.size(); ++i) {
-    auto photo = photoOfStem.find(lower(stemOf(*files[i].name)));
+    auto photo = photoOfStem.find(lower(nameStem(*files[i].name)));
     if (photo != photoOfStem.end() && photo->second != i) {
       sidecars.emplace_back(photo->second, i);
       continue;

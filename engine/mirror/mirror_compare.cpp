@@ -38,12 +38,6 @@ std::string nameKey(const MirrorFile& file) {
   return nfc(lowercased(name)) + "|" + std::to_string(file.size);
 }
 
-std::int64_t totalSize(const std::vector<MirrorFile>& files) {
-  std::int64_t total = 0;
-  for (const auto& f : files) total += f.size;
-  return total;
-}
-
 // Files of `from` the other side lacks, in from's listing order.
 std::vector<MirrorFile> missingOn(const Side& other, const Side& from,
                                   const std::unordered_set<std::string>& common, bool thorough) {

@@ -2,6 +2,12 @@
 
 namespace vessik {
 
+std::int64_t totalSize(const std::vector<MirrorFile>& files) {
+  std::int64_t total = 0;
+  for (const auto& f : files) total += f.size;
+  return total;
+}
+
 json::Value toJson(const MirrorFile& file) { return json::encode(file); }
 
 MirrorFile mirrorFileFromJson(const json::Value& value, const json::Path& path) {

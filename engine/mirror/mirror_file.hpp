@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/core/json_fields.hpp"
 
@@ -19,6 +20,9 @@ struct MirrorFile {
 
   bool operator==(const MirrorFile&) const = default;
 };
+
+/// The bytes of all `files`.
+std::int64_t totalSize(const std::vector<MirrorFile>& files);
 
 /// One folder taken whole (a library, bundle or system folder): neither compared nor copied.
 /// `bytes` totals every file inside it at any depth, hidden files included.

@@ -9,12 +9,6 @@ namespace vessik {
 
 namespace {
 
-std::int64_t totalSize(const std::vector<MirrorFile>& files) {
-  std::int64_t total = 0;
-  for (const auto& f : files) total += f.size;
-  return total;
-}
-
 std::string folderOf(const std::string& path) {
   std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? std::string() : path.substr(0, slash);

@@ -39,7 +39,7 @@ void sortByCountThenName(std::vector<Entry>& entries) {
   });
 }
 
-struct Tally {
+struct SpellingTally {
   std::string key;   // NFC form: canonically equivalent strings count together
   std::string text;  // the first spelling met
   int count = 0;
@@ -56,11 +56,11 @@ namespace LibraryNotes {
 
 std::vector<std::string> mostCommonFirst(const std::vector<std::string>& list) {
   std::unordered_map<std::string, std::size_t> index;
-  std::vector<Tally> tallies;
+  std::vector<SpellingTally> tallies;
   for (const auto& text : list) {
     std::string key = nfc(text);
     auto [it, added] = index.try_emplace(key, tallies.size());
-    if (added) tallies.push_back(Tally{std::move(key), text, 0});
+    if (added) tallies.push_back(SpellingTally{std::move(key), text, 0});
     ++tallies[it->second].count;
   }
   sortByCountThenName(tallies);
@@ -101,7 +101,7 @@ Shoot::Shoot(std::string dayKey, std::vector<FileNote> dayNotes) : id(std::move(
   for (const auto& [key, i] : order) notes.push_back(std::move(dayNotes[i]));
 
   std::unordered_map<std::string, std::size_t> labelIndex;
-  std::vector<Tally> labels;
+  std::vector<SpellingTally> labels;
   std::vector<std::string> places;
   std::vector<std::string> cameraNames;
   std::vector<std::string> texts;
@@ -113,7 +113,7 @@ Shoot::Shoot(std::string dayKey, std::vector<FileNote> dayNotes) : id(std::move(
       std::string key = nfc(label.name);
       if (!seen.insert(key).second) continue;
       auto [it, added] = labelIndex.try_emplace(key, labels.size());
-      if (added) labels.push_back(Tally{std::move(key), label.name, 0});
+      if (added) labels.push_back(SpellingTally{std::move(key), label.name, 0});
       ++labels[it->second].count;
     }
     if (note.place) places.push_back(*note.place);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/json.hpp"
+#include "support/program_path.hpp"
 #include "tool_status.hpp"
 
 namespace vessik::app::test {
@@ -20,7 +21,7 @@ struct ToolRun {
 
 inline ToolRun runAppTool(const QStringList& args, int timeoutMs = 60'000) {
   QProcess tool;
-  tool.start(VESSIK_APP_TOOL, args);
+  tool.start(vessik::build_tree::besideProgram(VESSIK_APP_TOOL), args);
   ToolRun run;
   if (!tool.waitForFinished(timeoutMs)) return run;
   run.crashed = tool.exitStatus() == QProcess::CrashExit;

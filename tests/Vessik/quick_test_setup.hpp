@@ -11,12 +11,14 @@
 #include "qml/appearance.hpp"
 #include "qml/clock.hpp"
 #include "qml/trace_bridge.hpp"
+#include "support/program_path.hpp"
 
 namespace vessik::app::test {
 
 /// Call from the set-up's applicationAvailable; keep the trace for the tests' whole run.
 inline std::unique_ptr<DemoTrace> prepareQuickTests(std::optional<bool> reduceMotion) {
-  registerFonts(VESSIK_FONTS_DIR "/..", [](const QString&) {});
+  registerFonts(QString(vessik::build_tree::besideProgram(VESSIK_FONTS_DIR)) + "/..",
+                [](const QString&) {});
   ClockSingleton::instance()->setNow(0);
   if (reduceMotion) ReduceMotionSingleton::instance()->setOn(*reduceMotion);
   auto trace = std::make_unique<DemoTrace>(false);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "engine/core/json.hpp"
+#include "support/program_path.hpp"
 #include "tests/assistant/facts_fixture.hpp"
 #include "tests/assistant/fake_model_server.hpp"
 #include "tests/support/test_support.hpp"
@@ -21,8 +22,9 @@ struct Result {
 Result runAgentTool(const std::string& arguments) {
   vessik::test::TempDir dir;
   const fs::path out = dir / "out";
-  std::string command = vessik::test::shellQuote(VESSIK_AGENT_TOOL) + " " + arguments + " >" +
-                        vessik::test::shellQuote(out.string()) + " 2>/dev/null";
+  std::string command =
+      vessik::test::shellQuote(vessik::build_tree::besideProgram(VESSIK_AGENT_TOOL)) + " " +
+      arguments + " >" + vessik::test::shellQuote(out.string()) + " 2>/dev/null";
   int raw = std::system(command.c_str());
   // No command of the tool may die, whatever the test goes on to look at.
   EXPECT_TRUE(WIFEXITED(raw)) << "vessik-agent " << arguments << ": died";

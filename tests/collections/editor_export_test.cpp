@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "collections/note_fixtures.hpp"
+#include "support/program_path.hpp"
 #include "support/test_support.hpp"
 
 namespace fs = std::filesystem;
@@ -16,7 +17,8 @@ using test::photoNote;
 
 namespace {
 
-const fs::path dataFolder = fs::path(VESSIK_SOURCE_DIR) / "tests" / "collections" / "data";
+const fs::path dataFolder = fs::path(vessik::build_tree::besideProgram(VESSIK_SOURCE_DIR)) /
+                            "tests" / "collections" / "data";
 const fs::path cardCopy = "/media/me/Card Copy";
 
 ShootCollections sampleCollections() {

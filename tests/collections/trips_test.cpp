@@ -14,7 +14,7 @@ using test::takenAt;
 
 namespace {
 
-const Date reference = at("2024-12-01T00:00:00Z");
+const Date tripReference = at("2024-12-01T00:00:00Z");
 
 // Ten photos in January 2023: a second run, so that a run under test is never the whole folder.
 std::vector<FileNote> filler() { return photoRun("filler/", at("2023-01-10T10:00:00Z"), 10); }
@@ -62,7 +62,7 @@ TEST(Trips, RunSizesAndTheWholeFolderRule) {
       {"no notes", {}, 0},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(trips(c.notes, reference).size(), c.trips) << c.name;
+    EXPECT_EQ(trips(c.notes, tripReference).size(), c.trips) << c.name;
   }
 }
 
@@ -73,7 +73,7 @@ TEST(Trips, ADayLongPauseCutsARun) {
     // Five photos, the pause, five more: one run of ten, or two runs too short for a trip.
     auto first = photoRun("a/", start, 5);
     auto second = photoRun("b/", Date{start.secondsSince1970 + 240 + gap}, 5);
-    const auto found = trips(joined(joined(first, second), filler()), reference);
+    const auto found = trips(joined(joined(first, second), filler()), tripReference);
     EXPECT_EQ(found.size(), runs + 1) << gap;
   }
 }
@@ -81,7 +81,7 @@ TEST(Trips, ADayLongPauseCutsARun) {
 TEST(Trips, NewestFirstWithIdsFromTheFirstDay) {
   const auto notes = joined(photoRun("march/", at("2024-03-09T10:00:00Z"), 10),
                             photoRun("june/", at("2024-06-02T08:00:00Z"), 10));
-  const auto found = trips(notes, reference);
+  const auto found = trips(notes, tripReference);
   ASSERT_EQ(found.size(), 2u);
   EXPECT_EQ(found[0].id, "trip-2024-06-02");
   EXPECT_EQ(found[1].id, "trip-2024-03-09");
@@ -97,7 +97,7 @@ TEST(Trips, NewestFirstWithIdsFromTheFirstDay) {
 
 TEST(Trips, RangeSpansDaysAndYears) {
   const auto notes = joined(photoRun("a/", at("2023-12-30T10:00:00Z"), 10, 3 * 3600 * 3), filler());
-  const auto found = trips(notes, reference);
+  const auto found = trips(notes, tripReference);
   const Trip* trip = tripWithId(found, "trip-2023-12-30");
   ASSERT_NE(trip, nullptr);
   EXPECT_EQ(trip->name, "Dec 30 to Jan 2, 2023");
@@ -115,11 +115,11 @@ TEST(Trips, ScreenshotsAndEmptyFilesNeverCount) {
   for (const auto& extra : {png, named, label, empty}) {
     auto list = notes;
     list.push_back(extra);
-    EXPECT_EQ(trips(list, reference).size(), 1u) << extra.name;
+    EXPECT_EQ(trips(list, tripReference).size(), 1u) << extra.name;
   }
   auto lowLabel = test::labelled(takenAt(photoNote("a/y.jpg"), march), {{"screenshot", 0.89}});
   notes.push_back(lowLabel);
-  EXPECT_EQ(trips(notes, reference).size(), 2u);
+  EXPECT_EQ(trips(notes, tripReference).size(), 2u);
 }
 
 TEST(Trips, PlaceNamesATripWhenEnoughFilesShareIt) {
@@ -129,7 +129,7 @@ TEST(Trips, PlaceNamesATripWhenEnoughFilesShareIt) {
     auto run = photoRun("a/", start, 20);
     for (int i = 0; i < withPlace; ++i) run[i].place = "Lisbon";
     run[19].place = "Porto";
-    const auto found = trips(joined(run, filler()), reference);
+    const auto found = trips(joined(run, filler()), tripReference);
     const Trip* trip = tripWithId(found, "trip-2024-03-09");
     ASSERT_NE(trip, nullptr);
     EXPECT_EQ(trip->name, name) << withPlace;
@@ -231,7 +231,7 @@ TEST(Trips, UndatedFilesJoinByTheRunsLabel) {
     auto run = namedRun(start, 20, rome);
     if (labelled == 5) run[5] = takenAt(photoNote("run/IMG_5.JPG"), *run[5].taken);
     auto notes = joined(joined(run, filler()), {undated, undatedScreenshot, undatedOther});
-    const auto found = trips(notes, reference);
+    const auto found = trips(notes, tripReference);
     const Trip* trip = tripWithId(found, "trip-2024-03-09");
     ASSERT_NE(trip, nullptr);
     const auto& paths = trip->paths;

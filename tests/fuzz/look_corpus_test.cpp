@@ -7,13 +7,15 @@
 #include <sstream>
 
 #include "fuzz/look_input.hpp"
+#include "support/program_path.hpp"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 TEST(LookCorpus, EveryInputIsLookedAtWithoutACrash) {
-  const fs::path folder = fs::path(VESSIK_SOURCE_DIR) / "fuzz" / "corpus" / "look";
+  const fs::path folder =
+      fs::path(vessik::build_tree::besideProgram(VESSIK_SOURCE_DIR)) / "fuzz" / "corpus" / "look";
   ASSERT_TRUE(fs::is_directory(folder)) << folder;
   int inputs = 0;
   for (const auto& entry : fs::directory_iterator(folder)) {

@@ -7,12 +7,14 @@
 #include <sstream>
 
 #include "fuzz/stored_file_readers.hpp"
+#include "support/program_path.hpp"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path corpus = fs::path(VESSIK_SOURCE_DIR) / "fuzz" / "corpus";
+const fs::path corpus =
+    fs::path(vessik::build_tree::besideProgram(VESSIK_SOURCE_DIR)) / "fuzz" / "corpus";
 
 std::string bytesOf(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);

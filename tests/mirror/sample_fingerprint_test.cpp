@@ -20,7 +20,7 @@ std::string littleEndian(std::int64_t n) {
   return out;
 }
 
-std::string patterned(std::size_t size) {
+std::string patternedBytes(std::size_t size) {
   std::string bytes(size, '\0');
   for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xff);
   return bytes;
@@ -44,7 +44,7 @@ TEST(SampleFingerprint, CoversTheSizeAndTheFirstAndLastBlock) {
   };
   for (const auto& c : cases) {
     TempDir dir;
-    const std::string bytes = patterned(c.size);
+    const std::string bytes = patternedBytes(c.size);
     writeFile(dir / "f", bytes);
     std::string fed = littleEndian(static_cast<std::int64_t>(c.size)) + bytes.substr(0, 65536);
     if (c.secondOffset > 0) fed += bytes.substr(c.secondOffset, 65536);
@@ -66,7 +66,7 @@ TEST(SampleFingerprint, UsesTheListedSizeNotOneReadAgain) {
 
 TEST(SampleFingerprint, FilesEqualAtBothEndsGetTheSameSample) {
   TempDir dir;
-  std::string a = patterned(300000);
+  std::string a = patternedBytes(300000);
   std::string b = a;
   b[150000] ^= 1;
   writeFile(dir / "a", a);

@@ -13,7 +13,7 @@ namespace vessik {
 namespace {
 
 // 2024-05-03T00:00:00Z
-constexpr double may3 = 1714694400;
+constexpr double shootMay3 = 1714694400;
 
 FileNote note(std::string path, double taken, FileNote::Kind kind = FileNote::Kind::photo) {
   FileNote n(std::move(path), kind, 10, Date{taken});
@@ -39,11 +39,11 @@ class ZoneScope {
 };
 
 TEST(Shoots, GroupByLocalDayOldestFirstAndOrderByDateThenPath) {
-  FileNote late = note("b.jpg", may3 + 23.5 * 3600);
-  FileNote night = note("a.jpg", may3 + 24 * 3600 + 600);
-  FileNote undated("z/old.jpg", FileNote::Kind::photo, 1, Date{may3 + 3600});
-  FileNote same1 = note("d2.jpg", may3 + 7200);
-  FileNote same2 = note("d1.jpg", may3 + 7200);
+  FileNote late = note("b.jpg", shootMay3 + 23.5 * 3600);
+  FileNote night = note("a.jpg", shootMay3 + 24 * 3600 + 600);
+  FileNote undated("z/old.jpg", FileNote::Kind::photo, 1, Date{shootMay3 + 3600});
+  FileNote same1 = note("d2.jpg", shootMay3 + 7200);
+  FileNote same2 = note("d1.jpg", shootMay3 + 7200);
   auto days = LibraryNotes::shoots({night, late, undated, same1, same2});
   ASSERT_EQ(days.size(), 2u);
   EXPECT_EQ(days[0].id, "2024-05-03");
@@ -51,8 +51,8 @@ TEST(Shoots, GroupByLocalDayOldestFirstAndOrderByDateThenPath) {
   std::vector<std::string> paths;
   for (const auto& n : days[0].notes) paths.push_back(n.path);
   EXPECT_EQ(paths, (std::vector<std::string>{"z/old.jpg", "d1.jpg", "d2.jpg", "b.jpg"}));
-  EXPECT_EQ(days[0].first, Date{may3 + 3600});
-  EXPECT_EQ(days[0].last, Date{may3 + 23.5 * 3600});
+  EXPECT_EQ(days[0].first, Date{shootMay3 + 3600});
+  EXPECT_EQ(days[0].last, Date{shootMay3 + 23.5 * 3600});
   EXPECT_TRUE(LibraryNotes::shoots({}).empty());
 }
 
@@ -60,21 +60,21 @@ TEST(Shoots, DayBoundaryFollowsTheCurrentZone) {
   ZoneScope zone("America/New_York");
   // 23:30 and 00:10 the next night, New York time.
   auto days = LibraryNotes::shoots(
-      {note("a.jpg", may3 + 27.5 * 3600), note("b.jpg", may3 + 28 * 3600 + 600)});
+      {note("a.jpg", shootMay3 + 27.5 * 3600), note("b.jpg", shootMay3 + 28 * 3600 + 600)});
   ASSERT_EQ(days.size(), 2u);
   EXPECT_EQ(days[0].id, "2024-05-03");
   EXPECT_EQ(days[1].id, "2024-05-04");
 }
 
 TEST(Shoot, CountsAndTiesFollowPlainOrder) {
-  FileNote a = note("a.jpg", may3);
+  FileNote a = note("a.jpg", shootMay3);
   a.labels = {{"beach", 0.9}, {"beach", 0.8}, {"Beta", 0.1}};
   a.text = {"EXIT", "EXIT", "Beta"};
   a.camera = "Beta";
   a.place = "Porto";
   a.faces = 2;
   a.flags = {"out of focus"};
-  FileNote b = note("b.jpg", may3 + 1);
+  FileNote b = note("b.jpg", shootMay3 + 1);
   b.labels = {{"Alpha", 0.5}};
   b.text = {"Alpha"};
   b.camera = "Alpha";
@@ -101,11 +101,12 @@ TEST(Shoot, ClipSecondsAndClipLengthWords) {
   auto clips = [](std::vector<double> seconds) {
     std::vector<FileNote> notes;
     for (double s : seconds) {
-      FileNote c = note("c" + std::to_string(notes.size()) + ".mp4", may3, FileNote::Kind::clip);
+      FileNote c =
+          note("c" + std::to_string(notes.size()) + ".mp4", shootMay3, FileNote::Kind::clip);
       c.seconds = s;
       notes.push_back(c);
     }
-    notes.push_back(note("photo.jpg", may3));
+    notes.push_back(note("photo.jpg", shootMay3));
     return Shoot("2024-05-03", notes);
   };
   Shoot mixed = clips({41.6, 0.5});
@@ -124,15 +125,15 @@ TEST(Shoot, ClipSecondsAndClipLengthWords) {
 }
 
 TEST(Shoot, SummaryHashCoversTheDaysContentOnly) {
-  FileNote p1 = note("x/p1.jpg", may3 + 3600);
+  FileNote p1 = note("x/p1.jpg", shootMay3 + 3600);
   p1.place = "Lisbon";
   p1.camera = "Camera A";
   p1.labels = {{"beach", 0.9}};
   p1.text = {"EXIT"};
   p1.faces = 3;
-  FileNote p2 = note("x/p2.jpg", may3 + 7200);
+  FileNote p2 = note("x/p2.jpg", shootMay3 + 7200);
   p2.labels = {{"beach", 0.7}};
-  FileNote c = note("x/c.mp4", may3 + 9000, FileNote::Kind::clip);
+  FileNote c = note("x/c.mp4", shootMay3 + 9000, FileNote::Kind::clip);
   c.seconds = 42;
   const Shoot shoot("2024-05-03", {p1, p2, c});
   EXPECT_EQ(shoot.summaryHash(), sha256Hex("2024-05-03|Lisbon|2|1|3|0|42|Camera A|beach=2|EXIT"));
@@ -141,7 +142,7 @@ TEST(Shoot, SummaryHashCoversTheDaysContentOnly) {
   FileNote renamed = p2;
   renamed.path = "y/other.jpg";
   renamed.name = "other.jpg";
-  renamed.taken = Date{may3 + 80000};
+  renamed.taken = Date{shootMay3 + 80000};
   EXPECT_EQ(Shoot("2024-05-03", {p1, renamed, c}).summaryHash(), shoot.summaryHash());
 
   std::vector<FileNote> changed(5, p2);
@@ -153,7 +154,7 @@ TEST(Shoot, SummaryHashCoversTheDaysContentOnly) {
   for (const auto& other : changed) {
     EXPECT_NE(Shoot("2024-05-03", {p1, other, c}).summaryHash(), shoot.summaryHash());
   }
-  Shoot noPlace("2024-05-03", {note("a.jpg", may3)});
+  Shoot noPlace("2024-05-03", {note("a.jpg", shootMay3)});
   EXPECT_EQ(noPlace.summaryHash(), sha256Hex("2024-05-03||1|0|0|0|0"));
 }
 

@@ -16,6 +16,7 @@
 
 #include "engine/core/atomic_file.hpp"
 #include "engine/core/sha256.hpp"
+#include "support/program_path.hpp"
 
 namespace fs = std::filesystem;
 
@@ -75,9 +76,9 @@ ToolResult runTool(const std::string& arguments, std::string_view input) {
   fs::path out = dir / "stdout";
   fs::path err = dir / "stderr";
   writeFile(in, input);
-  std::string command = shellQuote(VESSIK_ENGINE_TOOL) + " " + arguments + " <" +
-                        shellQuote(in.string()) + " >" + shellQuote(out.string()) + " 2>" +
-                        shellQuote(err.string());
+  std::string command = shellQuote(vessik::build_tree::besideProgram(VESSIK_ENGINE_TOOL)) + " " +
+                        arguments + " <" + shellQuote(in.string()) + " >" +
+                        shellQuote(out.string()) + " 2>" + shellQuote(err.string());
   int raw = std::system(command.c_str());
   ToolResult result;
   result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;

@@ -13,10 +13,10 @@ using test::may3;
 using test::TempDir;
 using test::tidyFile;
 
-struct Folder {
+struct RefineFolder {
   TempDir dir;
   TidyScan scan;
-  Folder() { scan.root = dir.path(); }
+  RefineFolder() { scan.root = dir.path(); }
   TidyFile& add(const std::string& rel, std::optional<Date> date = std::nullopt,
                 std::optional<std::string> place = std::nullopt) {
     test::writeFile(dir / rel, rel);
@@ -41,7 +41,7 @@ std::map<std::string, std::string> movesOf(const TidyPlan& plan) {
 }
 
 TEST(Refine, ByDaySplitsOnlyTheFolderItselfInTheGivenZone) {
-  Folder f;
+  RefineFolder f;
   f.add("Trip/a.jpg", Date{1709854200.0});  // 2024-03-07 23:30 UTC
   f.add("Trip/b.jpg", may3());
   f.add("Trip/undated.jpg");
@@ -61,7 +61,7 @@ TEST(Refine, ByDaySplitsOnlyTheFolderItselfInTheGivenZone) {
 }
 
 TEST(Refine, PlacesComeFromTheFileItsSiblingOrItsDay) {
-  Folder f;
+  RefineFolder f;
   f.add("IMG_1.HEIC", may3(), "Lyon");
   f.add("IMG_1.MOV", may3());  // sibling
   f.add("x.jpg", may3(), "Paris");
@@ -86,7 +86,7 @@ TEST(Refine, PlacesComeFromTheFileItsSiblingOrItsDay) {
 }
 
 TEST(Refine, CamerasTypesAndCollections) {
-  Folder f;
+  RefineFolder f;
   f.add("IMG_0001.HEIC").camera = "GoPro: Hero/12";
   f.add("img_0001.mov");
   f.add("CLIP_0002.MP4");

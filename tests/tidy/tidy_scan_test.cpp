@@ -16,7 +16,7 @@ using test::FakeCaptureDates;
 using test::TempDir;
 using test::writeFile;
 
-std::vector<std::string> rels(const TidyScan& scan) {
+std::vector<std::string> scannedRels(const TidyScan& scan) {
   std::vector<std::string> out;
   for (const auto& f : scan.files) out.push_back(f.rel);
   return out;
@@ -53,8 +53,8 @@ TEST(TidyScan, SortsEntriesIntoFilesAndSkipsWithTheirReasons) {
   auto scan = Tidy::scan(root, FakeCaptureDates(), control,
                          [&](const TidyProgress& p) { reports.push_back(p); });
 
-  EXPECT_EQ(rels(scan), (std::vector<std::string>{"Z.jpg", "a.jpg", "sub/Vessik Notes/n.jpg",
-                                                  "sub/vessik-moves.json"}));
+  EXPECT_EQ(scannedRels(scan), (std::vector<std::string>{"Z.jpg", "a.jpg", "sub/Vessik Notes/n.jpg",
+                                                         "sub/vessik-moves.json"}));
   std::vector<TidySkip> expected = {
       {".IMG_2.JPG.icloud", TidySkipReason::notHere, 0, {}},
       {"._IMG_1.JPG", TidySkipReason::helper, 4, {}},
@@ -86,7 +86,7 @@ TEST(TidyScan, KeepsTheFirstOfEqualContentsAndHashesOnlySharedSizes) {
   auto scan = Tidy::scan(dir.path(), FakeCaptureDates(), control, [&](const TidyProgress& p) {
     if (p.phase == TidyProgress::Phase::hashing) hashing.push_back(p);
   });
-  EXPECT_EQ(rels(scan), (std::vector<std::string>{"a/x.jpg", "c.jpg", "d.jpg"}));
+  EXPECT_EQ(scannedRels(scan), (std::vector<std::string>{"a/x.jpg", "c.jpg", "d.jpg"}));
   EXPECT_TRUE(scan.files[0].sha256);
   EXPECT_TRUE(scan.files[1].sha256);
   EXPECT_FALSE(scan.files[2].sha256);

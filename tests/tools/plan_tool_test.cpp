@@ -6,6 +6,7 @@
 
 #include "engine/backup/records/engine_event.hpp"
 #include "engine/core/json.hpp"
+#include "support/program_path.hpp"
 #include "support/test_support.hpp"
 
 using namespace vessik;
@@ -16,7 +17,7 @@ namespace {
 
 using test::jsonLines;
 
-std::vector<std::string> eventNames(const std::vector<json::Value>& values) {
+std::vector<std::string> planEventNames(const std::vector<json::Value>& values) {
   std::vector<std::string> names;
   for (const auto& v : values) {
     names.push_back(v.contains("event") ? v["event"].get<std::string>() : "streamError");
@@ -56,8 +57,9 @@ TEST(PlanTool, PrintsEveryEventAsOneLineAndWritesNothing) {
   EXPECT_FALSE(fs::exists(c.dir / "J"));
 
   auto values = jsonLines(result.out);
-  EXPECT_EQ(eventNames(values), (std::vector<std::string>{"preflight", "waitingForDrive",
-                                                          "cardSnapshot", "inventory", "plan"}));
+  EXPECT_EQ(planEventNames(values),
+            (std::vector<std::string>{"preflight", "waitingForDrive", "cardSnapshot", "inventory",
+                                      "plan"}));
   auto plan = engineEventFromJson(values.back()).get<EngineEvent::Kind::plan>();
   EXPECT_EQ(plan.media, 2);
   EXPECT_EQ(plan.waitingCopies, (std::vector<int>{2}));
@@ -95,7 +97,7 @@ TEST(PlanTool, ARefusalEndsWithAStreamErrorLine) {
     auto result = test::runTool(k.arguments);
     EXPECT_EQ(result.status, 1) << result.err;
     auto values = jsonLines(result.out);
-    ASSERT_EQ(eventNames(values), (std::vector<std::string>{"error", "streamError"}));
+    ASSERT_EQ(planEventNames(values), (std::vector<std::string>{"error", "streamError"}));
     EXPECT_EQ(values[0]["code"], k.code);
     EXPECT_EQ(values[1]["streamError"]["code"], k.code);
     EXPECT_EQ(values[1]["streamError"]["message"], values[0]["message"]);
@@ -126,8 +128,9 @@ TEST(PlanTool, AnUnreadableSubFolderContributesNothingAndFailsNothing) {
   fs::permissions(c.card / "DCIM/101", fs::perms::none);
   test::TempDir outDir;
   fs::path out = outDir / "out";
-  int status = std::system(("unshare -U " + shellQuote(VESSIK_ENGINE_TOOL) + " " + c.base() +
-                            " --disk 1:a --disk 2:b >" + shellQuote(out.string()))
+  int status = std::system(("unshare -U " +
+                            shellQuote(vessik::build_tree::besideProgram(VESSIK_ENGINE_TOOL)) +
+                            " " + c.base() + " --disk 1:a --disk 2:b >" + shellQuote(out.string()))
                                .c_str());
   fs::permissions(c.card / "DCIM/101", fs::perms::owner_all);
   ASSERT_EQ(status, 0);
@@ -150,7 +153,7 @@ TEST(PlanTool, CopiesThatAreMissingOrNotFoldersWaitAndNothingIsWritten) {
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(test::treeHash(c.dir.path()), before);
   auto values = jsonLines(result.out);
-  EXPECT_EQ(eventNames(values),
+  EXPECT_EQ(planEventNames(values),
             (std::vector<std::string>{"preflight", "waitingForDrive", "waitingForDrive",
                                       "cardSnapshot", "inventory", "plan"}));
   auto plan = engineEventFromJson(values.back()).get<EngineEvent::Kind::plan>();
@@ -168,8 +171,8 @@ TEST(PlanTool, AReadOnlyCopyIsPlannedLikeAnyOther) {
   test::TempDir outDir;
   fs::path out = outDir / "out";
   std::string script = "mount -t tmpfs -o ro tmpfs " + shellQuote(c.c1.string()) + " && " +
-                       shellQuote(VESSIK_ENGINE_TOOL) + " " + c.base() +
-                       " --disk 1:a --disk 2:b >" + shellQuote(out.string());
+                       shellQuote(vessik::build_tree::besideProgram(VESSIK_ENGINE_TOOL)) + " " +
+                       c.base() + " --disk 1:a --disk 2:b >" + shellQuote(out.string());
   int status = std::system(("unshare -m sh -c " + shellQuote(script)).c_str());
   if (status != 0 && (!fs::exists(out) || fs::file_size(out) == 0)) {
     GTEST_SKIP() << "cannot mount a read-only tmpfs here";

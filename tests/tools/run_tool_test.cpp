@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "engine/core/json.hpp"
+#include "support/program_path.hpp"
 #include "support/test_support.hpp"
 
 using namespace vessik;
@@ -27,12 +28,12 @@ int countEvents(const std::vector<json::Value>& values, const std::string& name)
   return n;
 }
 
-struct Card {
+struct RunCard {
   test::TempDir dir;
   fs::path card = dir / "card";
   fs::path c1 = dir / "c1";
   fs::path c2 = dir / "c2";
-  Card() {
+  RunCard() {
     for (int i = 1; i <= 3; ++i) {
       const fs::path file = card / ("DCIM/100/IMG_000" + std::to_string(i) + ".JPG");
       test::writeFile(file, std::string(static_cast<std::size_t>(40'000 * i), char('a' + i)));
@@ -53,7 +54,7 @@ struct Card {
 
 /// A run without faults finishes the job: every file once on each copy, no partial file, no second
 /// name.
-void expectFinishedClean(const Card& card) {
+void expectFinishedClean(const RunCard& card) {
   auto again = test::runTool(card.run());
   ASSERT_EQ(again.status, 0) << again.err;
   EXPECT_EQ(jsonLines(again.out).back()["verdict"], json::parse(R"({"clearCard":{"copies":2}})"));
@@ -72,7 +73,7 @@ void expectFinishedClean(const Card& card) {
 }  // namespace
 
 TEST(RunTool, CopiesTheCardAndPrintsEveryEventEndingWithTheSummary) {
-  Card c;
+  RunCard c;
   const std::string cardBefore = test::treeHash(c.card);
   auto result = test::runTool(c.run());
   ASSERT_EQ(result.status, 0) << result.err;
@@ -108,7 +109,7 @@ TEST(RunTool, FaultHooksEndTruthfully) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Card card;
+    RunCard card;
     auto result = test::runTool(card.run(c.hooks));
     EXPECT_EQ(result.status, c.status) << result.err;
     auto values = jsonLines(result.out);
@@ -126,14 +127,15 @@ TEST(RunTool, FaultHooksEndTruthfully) {
 }
 
 TEST(RunTool, SigtermStopsTheRunAsTheControlFileDoes) {
-  Card card;
+  RunCard card;
   // The run starts paused, so the signal certainly comes in the middle of it.
   const fs::path control = card.dir / "control";
   test::writeFile(control, "pause");
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);
-  const std::string command = "exec " + shellQuote(VESSIK_ENGINE_TOOL) + " " +
-                              card.run("--control-file " + shellQuote(control.string()));
+  const std::string command = "exec " +
+                              shellQuote(vessik::build_tree::besideProgram(VESSIK_ENGINE_TOOL)) +
+                              " " + card.run("--control-file " + shellQuote(control.string()));
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::dup2(fds[1], STDOUT_FILENO);
@@ -169,7 +171,7 @@ TEST(RunTool, SigtermStopsTheRunAsTheControlFileDoes) {
 }
 
 TEST(RunTool, RefusesBadOptionsWithItsUsage) {
-  Card c;
+  RunCard c;
   for (const char* extra : {"--chunk 0", "--fail-sync two", "--pull-drive nocopy", "stray"}) {
     SCOPED_TRACE(extra);
     auto result = test::runTool(c.run(extra));
@@ -195,7 +197,7 @@ TEST(RunTool, ACopyLoadsNoMediaLibraryUntilAClipIsReadForItsDate) {
     }
     return found;
   };
-  Card c;
+  RunCard c;
   test::writeFile(c.card / "DCIM/100/CLIP0001.MP4", "not really a clip");
   test::setModificationTime(c.card / "DCIM/100/CLIP0001.MP4", 1717416000);
   const fs::path plain = c.dir / "plain.txt";

@@ -26,7 +26,7 @@ bool isPackage(std::string_view name) {
   return packageExtensions().count(lowercased(fileExtension(name))) > 0;
 }
 
-struct Patterns {
+struct ArchivePatterns {
   std::optional<Regex> year = Regex::make(R"(^\d{4}$)");
   std::optional<Regex> month = Regex::make(R"(^\d{4}-\d{2}-[A-Za-z]+$)");
   std::optional<Regex> day = Regex::make(R"(^\d{4}-\d{2}-\d{2}$)");
@@ -69,7 +69,7 @@ int countMediaIn(const fs::path& folder) {
 }
 
 ArchiveScan::Layout layoutOf(const fs::path& folder) {
-  static const Patterns p;
+  static const ArchivePatterns p;
   int month = 0, day = 0, camera = 0;
   for (const std::string& year : ArchiveScan::subfolderNames(folder)) {
     if (!matches(p.year, year)) continue;

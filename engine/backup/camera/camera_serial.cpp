@@ -175,12 +175,12 @@ std::optional<std::string> headBodySerial(Bytes head) {
   return std::nullopt;
 }
 
-struct Patterns {
+struct SidecarPatterns {
   std::vector<Regex> make, model, serial;
 };
 
-const Patterns& sidecarPatterns() {
-  static const Patterns patterns = [] {
+const SidecarPatterns& sidecarPatterns() {
+  static const SidecarPatterns patterns = [] {
     auto compile = [](std::initializer_list<const char*> sources) {
       std::vector<Regex> out;
       for (const char* source : sources) {
@@ -188,7 +188,7 @@ const Patterns& sidecarPatterns() {
       }
       return out;
     };
-    Patterns p;
+    SidecarPatterns p;
     p.make = compile({R"re(<Device\b[^>]*?\bmanufacturer="([^"]+)")re",
                       R"re(<Manufacturer>([^<]+)</Manufacturer>)re"});
     p.model = compile({R"re(<Device\b[^>]*?\bmodelName="([^"]+)")re",  //
@@ -213,7 +213,7 @@ std::optional<std::string> firstMatch(const std::vector<Regex>& patterns, std::s
 
 std::optional<Identity> textIdentity(std::string_view head) {
   std::string text = replacingInvalidUtf8(head.substr(0, textHeadSize));
-  const Patterns& p = sidecarPatterns();
+  const SidecarPatterns& p = sidecarPatterns();
   Identity identity;
   identity.make = firstMatch(p.make, text);
   identity.model = firstMatch(p.model, text);

@@ -58,14 +58,14 @@ bool isFolder(const fs::path& path) { return entryType(path) == EntryType::folde
 
 std::string extensionOf(std::string_view name) { return lowercased(fileExtension(name)); }
 
-struct Patterns {
+struct CardPatterns {
   std::optional<Regex> reel = Regex::make(R"(^[A-Z]\d{3}R[0-9A-Z]{3}$)");
   std::optional<Regex> sixDigits = Regex::make(R"(^\d{6}$)");
   std::optional<Regex> take = Regex::make(R"((_Tr\d+|^T\d+)\.wav$)", /*ignoreCase=*/true);
 };
 
-const Patterns& patterns() {
-  static const Patterns p;
+const CardPatterns& patterns() {
+  static const CardPatterns p;
   return p;
 }
 
@@ -91,7 +91,7 @@ Names takeNames(const fs::path& folder) {
 }
 
 std::optional<CardKind> recorderKind(const fs::path& root, const Names& names) {
-  const Patterns& p = patterns();
+  const CardPatterns& p = patterns();
   for (const std::string& name : names) {
     if (!isFolder(root / name)) continue;
     std::string upper = uppercased(name);

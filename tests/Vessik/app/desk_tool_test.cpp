@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include "../tool_status.hpp"
+#include "support/program_path.hpp"
 
 class DeskToolTest : public QObject {
   Q_OBJECT
@@ -30,7 +31,7 @@ class DeskToolTest : public QObject {
     env.insert("XDG_CONFIG_HOME", path("config"));
     env.insert("XDG_DATA_HOME", path("data"));
     process.setProcessEnvironment(env);
-    process.start(VESSIK_APP_TOOL, args);
+    process.start(vessik::build_tree::besideProgram(VESSIK_APP_TOOL), args);
     process.waitForFinished(60000);
     // A caller that does not ask for the status expects 0.
     const int status =

@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include "run_tool_fixture.hpp"
+#include "support/program_path.hpp"
 
 class RunToolCarryTest : public QObject, RunToolFixture {
   Q_OBJECT
@@ -183,7 +184,7 @@ class RunToolCarryTest : public QObject, RunToolFixture {
     QDir().mkpath(path("engine"));
     QProcess engine;
     engine.setStandardOutputFile(path("run.jsonl"));
-    engine.start(VESSIK_ENGINE_TOOL,
+    engine.start(vessik::build_tree::besideProgram(VESSIK_ENGINE_TOOL),
                  {"run", "--source", path("media/CARD"), "--copy", "Drive1=" + path("engine"),
                   "--journal", path("journal"), "--disk", "1:d1", "--free", "1:1000000000000"});
     QVERIFY(engine.waitForFinished(60000));

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "../tool_status.hpp"
+#include "support/program_path.hpp"
 
 class RunToolFixture {
  protected:
@@ -60,7 +61,8 @@ class RunToolFixture {
     env.insert("XDG_DATA_HOME", path("data"));
     env.insert("XDG_CACHE_HOME", path("cache"));
     process.setProcessEnvironment(env);
-    process.start(VESSIK_APP_TOOL, QStringList{"run", "--store", path("store")} + args);
+    process.start(vessik::build_tree::besideProgram(VESSIK_APP_TOOL),
+                  QStringList{"run", "--store", path("store")} + args);
     process.waitForFinished(60000);
     Result result;
     result.code = vessik::app::test::statusOf(process);

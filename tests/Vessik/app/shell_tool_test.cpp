@@ -13,6 +13,7 @@
 
 #include "../tool_status.hpp"
 #include "Vessik/app/resources.hpp"
+#include "support/program_path.hpp"
 
 class ShellToolTest : public QObject {
   Q_OBJECT
@@ -21,7 +22,8 @@ class ShellToolTest : public QObject {
 
   QList<QJsonObject> run(const QStringList& ops, int* exitCode = nullptr) {
     QProcess process;
-    process.start(VESSIK_APP_TOOL, QStringList{"shell", "--store", dir.path()} + ops);
+    process.start(vessik::build_tree::besideProgram(VESSIK_APP_TOOL),
+                  QStringList{"shell", "--store", dir.path()} + ops);
     process.waitForFinished(60000);
     // A caller that does not ask for the status expects 0.
     const int status =

@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "../tool_status.hpp"
+#include "support/program_path.hpp"
 
 namespace {
 
@@ -28,7 +29,7 @@ ToolRun snapshot(const QString& scene, const QString& fixture, const QStringList
   file.write(fixture.toUtf8());
   file.close();
   QProcess process;
-  process.start(VESSIK_SNAPSHOT_TOOL,
+  process.start(vessik::build_tree::besideProgram(VESSIK_SNAPSHOT_TOOL),
                 QStringList{"--scene", scene, "--fixture", fixturePath, "--appearance", "dark",
                             "--out", dir.filePath(scene + ".png"), "--check-layout"} +
                     more);

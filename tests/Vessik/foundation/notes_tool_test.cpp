@@ -6,6 +6,7 @@
 #include "app_test.hpp"
 #include "app_tool_run.hpp"
 #include "engine/core/json.hpp"
+#include "support/program_path.hpp"
 
 using namespace vessik;
 using namespace vessik::app::test;
@@ -53,7 +54,7 @@ class NotesToolTest : public QObject {
 
   void badArgumentsAreRefused() {
     QProcess tool;
-    tool.start(VESSIK_APP_TOOL, {"notes", "--job", "nolabel"});
+    tool.start(vessik::build_tree::besideProgram(VESSIK_APP_TOOL), {"notes", "--job", "nolabel"});
     QVERIFY(tool.waitForFinished(30000));
     QCOMPARE(tool.exitCode(), 2);
   }

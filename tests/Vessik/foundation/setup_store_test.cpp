@@ -10,6 +10,7 @@
 #include "app_test.hpp"
 #include "engine/core/atomic_file.hpp"
 #include "fuzz/setup_reader.hpp"
+#include "support/program_path.hpp"
 
 using namespace vessik;
 using namespace vessik::app;
@@ -186,8 +187,9 @@ class SetupStoreTest : public QObject {
   void toolAppliesAssignments() {
     auto path = writeSetup(R"({"onboarded":true})");
     QProcess tool;
-    tool.start(VESSIK_APP_TOOL, {"setup", QString::fromStdString(path), "libraryNotes=false",
-                                 "libraryNotes=false", "name=\" Ana \""});
+    tool.start(vessik::build_tree::besideProgram(VESSIK_APP_TOOL),
+               {"setup", QString::fromStdString(path), "libraryNotes=false", "libraryNotes=false",
+                "name=\" Ana \""});
     QVERIFY(tool.waitForFinished(30000));
     QCOMPARE(tool.exitCode(), 0);
     auto line = json::parse(tool.readAllStandardOutput().trimmed().toStdString());
@@ -198,7 +200,8 @@ class SetupStoreTest : public QObject {
 
   // The fuzz corpus of the setup reader (seeds and every input that ever crashed it) replayed.
   void everyCorpusInputIsReadOrRefused() {
-    auto corpus = std::filesystem::path(VESSIK_SOURCE_DIR) / "fuzz" / "corpus" / "setup";
+    auto corpus = std::filesystem::path(vessik::build_tree::besideProgram(VESSIK_SOURCE_DIR)) /
+                  "fuzz" / "corpus" / "setup";
     int inputs = 0;
     for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
       fuzz::readSetup(*readWholeFile(entry.path()));

@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 
 #include "app_test.hpp"
+#include "support/program_path.hpp"
 
 using namespace vessik::app;
 
@@ -31,7 +32,7 @@ class SleepAssertionTest : public QObject {
     if (!daemon.waitForStarted()) QSKIP("dbus-daemon does not start here");
     address = nextLine(daemon);
     if (address.isEmpty()) QSKIP("dbus-daemon gave no address");
-    fake.start(VESSIK_FAKE_LOGIN1, {address});
+    fake.start(vessik::build_tree::besideProgram(VESSIK_FAKE_LOGIN1), {address});
     QVERIFY(fake.waitForStarted());
     QCOMPARE(nextLine(fake), QString("ready"));
   }

@@ -5,6 +5,7 @@
 #include "../tool_status.hpp"
 #include "app_test.hpp"
 #include "engine/core/json.hpp"
+#include "support/program_path.hpp"
 
 using namespace vessik;
 
@@ -21,7 +22,7 @@ class TextToolTest : public QObject {
     env.remove("LC_MESSAGES");
     if (!allLocale.isNull()) env.insert("LC_ALL", allLocale);
     tool.setProcessEnvironment(env);
-    tool.start(VESSIK_APP_TOOL, QStringList{"text"} + args);
+    tool.start(vessik::build_tree::besideProgram(VESSIK_APP_TOOL), QStringList{"text"} + args);
     if (!tool.waitForFinished(30000)) return "timeout";
     // A caller that does not ask for the status expects 0.
     const int status =

@@ -22,6 +22,7 @@
 #include "Vessik/frontdesk/guest_list.hpp"
 #include "clock.hpp"
 #include "desk_screen_rules.hpp"
+#include "support/program_path.hpp"
 
 Q_IMPORT_QML_PLUGIN(Vessik_LookPlugin)
 Q_IMPORT_QML_PLUGIN(Vessik_MirrorPlugin)
@@ -66,8 +67,9 @@ struct ToolRun {
 ToolRun scene(const QString& name, const QString& fixture, const QString& appearance,
               const QString& out) {
   QProcess process;
-  process.start(VESSIK_SNAPSHOT_TOOL, {"--scene", name, "--fixture", fixture, "--appearance",
-                                       appearance, "--out", out, "--check-layout", "--texts"});
+  process.start(vessik::build_tree::besideProgram(VESSIK_SNAPSHOT_TOOL),
+                {"--scene", name, "--fixture", fixture, "--appearance", appearance, "--out", out,
+                 "--check-layout", "--texts"});
   process.waitForFinished(120000);
   QStringList texts;
   for (const QString& line : QString::fromUtf8(process.readAllStandardOutput()).split('\n'))

@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "../tool_status.hpp"
+#include "support/program_path.hpp"
 
 namespace {
 
@@ -51,7 +52,7 @@ Run snapshot(const QString& scene, const QString& fixture, const QString& appear
   file.write(fixture.toUtf8());
   file.close();
   QProcess process;
-  process.start(VESSIK_SNAPSHOT_TOOL,
+  process.start(vessik::build_tree::besideProgram(VESSIK_SNAPSHOT_TOOL),
                 QStringList{"--scene", scene, "--fixture", path, "--appearance", appearance,
                             "--out", dir.filePath(scene + ".png"), "--check-layout"} +
                     more);

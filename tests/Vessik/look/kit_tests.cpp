@@ -20,6 +20,7 @@
 #include "look/symbols.hpp"
 #include "look/type_styles.hpp"
 #include "look_tests.hpp"
+#include "support/program_path.hpp"
 
 Q_DECLARE_METATYPE(std::vector<vessik::app::FlowSize>)
 Q_DECLARE_METATYPE(std::vector<vessik::app::FlowPoint>)
@@ -50,7 +51,8 @@ struct ToolRun {
 
 ToolRun runSnapshot(const QStringList& args) {
   QProcess process;
-  process.start(VESSIK_SNAPSHOT_TOOL, args + QStringList{"--check-layout"});
+  process.start(vessik::build_tree::besideProgram(VESSIK_SNAPSHOT_TOOL),
+                args + QStringList{"--check-layout"});
   process.waitForFinished(60000);
   return {vessik::app::test::statusOf(process), QString::fromUtf8(process.readAllStandardOutput()),
           QString::fromUtf8(process.readAllStandardError())};
@@ -307,7 +309,8 @@ class KitTests : public QObject {
       // The last file only at the root.
       const QString target =
           i == files.size() - 1 ? root.filePath(files[i]) : root.filePath("Fonts/" + files[i]);
-      QVERIFY(QFile::copy(QString(VESSIK_FONTS_DIR) + "/" + files[i], target));
+      QVERIFY(QFile::copy(
+          QString(vessik::build_tree::besideProgram(VESSIK_FONTS_DIR)) + "/" + files[i], target));
     }
     QStringList logged;
     registerFonts(root.path(), [&](const QString& line) { logged.append(line); });

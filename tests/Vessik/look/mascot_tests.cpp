@@ -13,6 +13,7 @@
 #include "look/figure_painter.hpp"
 #include "look/palette.hpp"
 #include "look_tests.hpp"
+#include "support/program_path.hpp"
 
 namespace vessik::app::test {
 namespace {
@@ -70,7 +71,8 @@ void checkProbes(const QImage& image, std::initializer_list<Probe> probes, const
 
 QString runTool(const QStringList& args, int* exitCode = nullptr) {
   QProcess process;
-  process.start(VESSIK_SNAPSHOT_TOOL, args + QStringList{"--check-layout"});
+  process.start(vessik::build_tree::besideProgram(VESSIK_SNAPSHOT_TOOL),
+                args + QStringList{"--check-layout"});
   process.waitForFinished(60000);
   // A caller that does not ask for the status expects 0.
   const int status =

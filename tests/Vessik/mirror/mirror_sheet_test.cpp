@@ -5,6 +5,7 @@
 
 #include "../tool_status.hpp"
 #include "app_test.hpp"
+#include "support/program_path.hpp"
 
 namespace {
 
@@ -17,7 +18,7 @@ Drawn draw(const QString& scene, const QString& fixture, const QString& appearan
            const QStringList& inputs = {}) {
   QTemporaryDir dir;
   QProcess tool;
-  tool.start(VESSIK_SNAPSHOT_TOOL,
+  tool.start(vessik::build_tree::besideProgram(VESSIK_SNAPSHOT_TOOL),
              QStringList{"--scene", scene, "--fixture", fixture, "--appearance", appearance,
                          "--accessible", "--out", dir.filePath("out.png"), "--check-layout"} +
                  inputs);
@@ -28,7 +29,9 @@ Drawn draw(const QString& scene, const QString& fixture, const QString& appearan
   return drawn;
 }
 
-QString fixture(const QString& name) { return QString(VESSIK_MIRROR_FIXTURES) + "/" + name; }
+QString fixture(const QString& name) {
+  return QString(vessik::build_tree::besideProgram(VESSIK_MIRROR_FIXTURES)) + "/" + name;
+}
 
 }  // namespace
 

@@ -20,6 +20,7 @@
 #include "app_test.hpp"
 #include "look/fonts.hpp"
 #include "run/fake_services.hpp"
+#include "support/program_path.hpp"
 
 namespace vessik::app::test {
 namespace {
@@ -33,7 +34,8 @@ struct ToolRun {
 
 ToolRun meetCard(const QStringList& args) {
   QProcess process;
-  process.start(VESSIK_APP_TOOL, QStringList{"meet-card"} + args);
+  process.start(vessik::build_tree::besideProgram(VESSIK_APP_TOOL),
+                QStringList{"meet-card"} + args);
   process.waitForFinished(60000);
   ToolRun run;
   run.status = vessik::app::test::statusOf(process);
@@ -148,7 +150,8 @@ dd if=/dev/zero of="$1/fill" bs=4k 2>/dev/null
 echo "earlier: $(cat "$1/Meet-Jo.png")"
 ls -A "$1")sh");
     QProcess process;
-    process.start("unshare", {"-m", "sh", "-c", script, "sh", dir.path(), VESSIK_APP_TOOL});
+    process.start("unshare", {"-m", "sh", "-c", script, "sh", dir.path(),
+                              vessik::build_tree::besideProgram(VESSIK_APP_TOOL)});
     if (!process.waitForStarted()) QSKIP("no unshare here");
     process.waitForFinished(60000);
     if (process.exitCode() == 77 || process.exitCode() == 1) QSKIP("no private tmpfs here");
@@ -171,7 +174,8 @@ int main(int argc, char** argv) {
   qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
   qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
   QGuiApplication app(argc, argv);
-  vessik::app::registerFonts(VESSIK_BUILD_RESOURCES, [](const QString&) {});
+  vessik::app::registerFonts(vessik::build_tree::besideProgram(VESSIK_BUILD_RESOURCES),
+                             [](const QString&) {});
   vessik::app::test::MeetCardTest test;
   return QTest::qExec(&test, argc, argv);
 }

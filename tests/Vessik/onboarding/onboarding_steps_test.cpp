@@ -14,6 +14,7 @@
 #include "Vessik/onboarding/brain_step_words.hpp"
 #include "Vessik/onboarding/camera_choices.hpp"
 #include "app_test.hpp"
+#include "support/program_path.hpp"
 
 using State = vessik::agent::brain_setup::State;
 using Kind = State::Kind;
@@ -36,7 +37,7 @@ Shot snapshot(const QString& scene, const QString& fixture, const QStringList& e
   static int shots = 0;
   QProcess process;
   const QString png = dir.filePath(QString("step-%1.png").arg(++shots));
-  process.start(VESSIK_SNAPSHOT_TOOL,
+  process.start(vessik::build_tree::besideProgram(VESSIK_SNAPSHOT_TOOL),
                 QStringList{"--scene", scene, "--fixture", fixture, "--appearance", appearance,
                             "--out", png, "--check-layout"} +
                     extra);

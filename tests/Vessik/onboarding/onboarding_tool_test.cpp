@@ -12,13 +12,15 @@
 
 #include "../tool_status.hpp"
 #include "app_test.hpp"
+#include "support/program_path.hpp"
 
 namespace vessik::app::test {
 namespace {
 
 std::vector<QJsonObject> runTool(const QStringList& args, int* code = nullptr) {
   QProcess process;
-  process.start(VESSIK_APP_TOOL, QStringList{"onboarding"} + args);
+  process.start(vessik::build_tree::besideProgram(VESSIK_APP_TOOL),
+                QStringList{"onboarding"} + args);
   process.waitForFinished(120000);
   // A caller that does not ask for the status expects 0.
   const int status =

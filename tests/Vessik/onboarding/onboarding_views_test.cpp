@@ -10,6 +10,7 @@
 
 #include "../tool_status.hpp"
 #include "app_test.hpp"
+#include "support/program_path.hpp"
 
 namespace vessik::app::test {
 namespace {
@@ -30,7 +31,7 @@ Shot snapshot(const QString& fixture, const QStringList& extra = {},
   static int shots = 0;
   QProcess process;
   const QString png = dir.filePath(QString("onboarding-%1.png").arg(++shots));
-  process.start(VESSIK_SNAPSHOT_TOOL,
+  process.start(vessik::build_tree::besideProgram(VESSIK_SNAPSHOT_TOOL),
                 QStringList{"--scene", "onboarding", "--fixture", fixture, "--appearance",
                             appearance, "--out", png, "--state", "--accessible", "--check-layout"} +
                     extra);

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include "private_bus.hpp"
+#include "support/program_path.hpp"
 
 namespace vessik::app::test {
 
@@ -28,7 +29,7 @@ class FakeLogin1Bus {
     if (address.isEmpty()) return false;
     // The app's own keep-awake asks the system bus, which is this one from its first use on.
     qputenv("DBUS_SYSTEM_BUS_ADDRESS", address.toUtf8());
-    login1_.start(VESSIK_FAKE_LOGIN1, {address});
+    login1_.start(vessik::build_tree::besideProgram(VESSIK_FAKE_LOGIN1), {address});
     return true;
   }
 

@@ -20,6 +20,7 @@
 #include "../tool_status.hpp"
 #include "Vessik/run/run_model.hpp"
 #include "qml/clock.hpp"
+#include "support/program_path.hpp"
 
 Q_IMPORT_QML_PLUGIN(Vessik_LookPlugin)
 Q_IMPORT_QML_PLUGIN(Vessik_RunWindowPlugin)
@@ -37,7 +38,8 @@ struct ToolRun {
 
 ToolRun tool(const QStringList& arguments) {
   QProcess process;
-  process.start(VESSIK_SNAPSHOT_TOOL, arguments + QStringList{"--check-layout"});
+  process.start(vessik::build_tree::besideProgram(VESSIK_SNAPSHOT_TOOL),
+                arguments + QStringList{"--check-layout"});
   process.waitForFinished(120000);
   return {vessik::app::test::statusOf(process), QString::fromUtf8(process.readAllStandardOutput()),
           QString::fromUtf8(process.readAllStandardError())};
@@ -586,7 +588,8 @@ Item {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("HOME", "/home/me");
     process.setProcessEnvironment(environment);
-    process.start(VESSIK_SNAPSHOT_TOOL, {"--target-text", target});
+    process.start(vessik::build_tree::besideProgram(VESSIK_SNAPSHOT_TOOL),
+                  {"--target-text", target});
     process.waitForFinished(120000);
     QCOMPARE(process.exitCode(), 0);
     QCOMPARE(QString::fromUtf8(process.readAllStandardOutput()).trimmed(), text);

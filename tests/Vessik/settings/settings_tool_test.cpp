@@ -13,6 +13,7 @@
 #include "../tool_status.hpp"
 #include "app_test.hpp"
 #include "engine/core/atomic_file.hpp"
+#include "support/program_path.hpp"
 
 namespace vessik::app::test {
 namespace {
@@ -22,7 +23,7 @@ namespace fs = std::filesystem;
 std::vector<QJsonObject> runTool(const QStringList& args, int* code = nullptr,
                                  QString* err = nullptr) {
   QProcess process;
-  process.start(VESSIK_APP_TOOL, QStringList{"settings"} + args);
+  process.start(vessik::build_tree::besideProgram(VESSIK_APP_TOOL), QStringList{"settings"} + args);
   process.waitForFinished(120000);
   // A caller that does not ask for the status expects 0.
   const int status =

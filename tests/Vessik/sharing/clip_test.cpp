@@ -26,6 +26,7 @@ extern "C" {
 #include "look/fonts.hpp"
 #include "look/hub_share_card.hpp"
 #include "sharing/sample_ticket.hpp"
+#include "support/program_path.hpp"
 
 using namespace vessik;
 using namespace vessik::app;
@@ -132,7 +133,7 @@ class ClipTest : public QObject {
   Q_OBJECT
 
  private Q_SLOTS:
-  void initTestCase() { registerFonts(VESSIK_FONTS_DIR); }
+  void initTestCase() { registerFonts(vessik::build_tree::besideProgram(VESSIK_FONTS_DIR)); }
 
   void theSourceShowsTheCardsLinesOrThePhonesNameOnly_data() {
     QTest::addColumn<bool>("phone");

@@ -23,6 +23,7 @@
 #include "share_picker_coordinator.hpp"
 #include "share_save.hpp"
 #include "share_services.hpp"
+#include "support/program_path.hpp"
 
 Q_IMPORT_QML_PLUGIN(Vessik_LookPlugin)
 Q_IMPORT_QML_PLUGIN(Vessik_SharingPlugin)
@@ -75,7 +76,7 @@ class PickerTest : public QObject {
   Q_OBJECT
 
  private Q_SLOTS:
-  void initTestCase() { registerFonts(VESSIK_FONTS_DIR); }
+  void initTestCase() { registerFonts(vessik::build_tree::besideProgram(VESSIK_FONTS_DIR)); }
 
   void aNewRequestOpensTheMenuOnce() {
     auto services = std::make_shared<FakeShareServices>();

@@ -16,6 +16,7 @@
 #include "Vessik/sharing/ticket_share_card.hpp"
 #include "app_test.hpp"
 #include "look/fonts.hpp"
+#include "support/program_path.hpp"
 
 using namespace vessik;
 using namespace vessik::app;
@@ -57,7 +58,7 @@ class TicketTest : public QObject {
   Q_OBJECT
 
  private Q_SLOTS:
-  void initTestCase() { registerFonts(VESSIK_FONTS_DIR); }
+  void initTestCase() { registerFonts(vessik::build_tree::besideProgram(VESSIK_FONTS_DIR)); }
 
   void onlyAClearFinishedRunHasATicket_data() {
     QTest::addColumn<int>("which");

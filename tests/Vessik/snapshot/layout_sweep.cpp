@@ -15,6 +15,8 @@
 #include <deque>
 #include <memory>
 
+#include "support/program_path.hpp"
+
 namespace {
 
 // 60 characters each.
@@ -484,7 +486,7 @@ class LayoutSweep : public QObject {
           "--texts",
           "--variants",
           "dark@" + c.window.min + ",light@" + c.window.normal + ",dark@" + c.window.normal};
-      process->start(VESSIK_SNAPSHOT_TOOL, arguments);
+      process->start(vessik::build_tree::besideProgram(VESSIK_SNAPSHOT_TOOL), arguments);
       running.emplace_back(&c, std::move(process));
       if (static_cast<int>(running.size()) >= lanes) finishOldest();
     }
@@ -515,7 +517,7 @@ class LayoutSweep : public QObject {
                                           "tools/vessik-snapshot/known-layout-faults.txt):\n" +
                                           faults.join('\n')));
     // Every line of the table still stands for a fault some case shows.
-    QFile table(VESSIK_KNOWN_LAYOUT_FAULTS);
+    QFile table(vessik::build_tree::besideProgram(VESSIK_KNOWN_LAYOUT_FAULTS));
     QVERIFY(table.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(table.readAll()).split('\n');
     // Lines naming a scene rather than a case stand for what other tests draw (a kit piece

@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include "../tool_status.hpp"
+#include "support/program_path.hpp"
 
 namespace {
 
@@ -20,7 +21,7 @@ struct ToolRun {
 
 ToolRun tool(const QStringList& arguments) {
   QProcess process;
-  process.start(VESSIK_SNAPSHOT_TOOL, arguments);
+  process.start(vessik::build_tree::besideProgram(VESSIK_SNAPSHOT_TOOL), arguments);
   process.waitForFinished(120'000);
   return {vessik::app::test::statusOf(process),
           QString::fromUtf8(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts),

@@ -17,6 +17,7 @@
 #include "../tool_status.hpp"
 #include "Vessik/look/qml/appearance.hpp"
 #include "app_test.hpp"
+#include "support/program_path.hpp"
 
 Q_IMPORT_QML_PLUGIN(Vessik_LookPlugin)
 Q_IMPORT_QML_PLUGIN(Vessik_SortingPlugin)
@@ -33,7 +34,7 @@ Drawn draw(const QString& scene, const QString& fixture, const QStringList& extr
            const QString& appearance = "light") {
   QTemporaryDir dir;
   QProcess tool;
-  tool.start(VESSIK_SNAPSHOT_TOOL,
+  tool.start(vessik::build_tree::besideProgram(VESSIK_SNAPSHOT_TOOL),
              QStringList{"--scene", scene, "--fixture", fixture, "--appearance", appearance,
                          "--accessible", "--calls", "--time", "100", "--out",
                          dir.filePath("out.png"), "--check-layout"} +
@@ -46,7 +47,9 @@ Drawn draw(const QString& scene, const QString& fixture, const QStringList& extr
   return drawn;
 }
 
-QString fixture(const QString& name) { return QString(VESSIK_SORT_FIXTURES) + "/" + name; }
+QString fixture(const QString& name) {
+  return QString(vessik::build_tree::besideProgram(VESSIK_SORT_FIXTURES)) + "/" + name;
+}
 
 /// The sheet fixture's sorter alone, as the card scenes take it, with extra keys of the scene.
 QString sorterOf(const QString& name, QJsonObject extra = {}) {

@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "../tool_status.hpp"
+#include "support/program_path.hpp"
 
 namespace {
 
@@ -18,7 +19,8 @@ struct ToolRun {
 
 ToolRun tool(const QStringList& arguments) {
   QProcess process;
-  process.start(VESSIK_SNAPSHOT_TOOL, arguments + QStringList{"--check-layout"});
+  process.start(vessik::build_tree::besideProgram(VESSIK_SNAPSHOT_TOOL),
+                arguments + QStringList{"--check-layout"});
   process.waitForFinished(120'000);
   return {vessik::app::test::statusOf(process),
           QString::fromUtf8(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts),

@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "../tool_status.hpp"
+#include "support/program_path.hpp"
 
 namespace {
 
@@ -49,7 +50,7 @@ class TidyToolTest : public QObject {
 
   Output run(const QStringList& args, const QString& command = "tidy") {
     QProcess process;
-    process.start(VESSIK_APP_TOOL, QStringList{command} + args);
+    process.start(vessik::build_tree::besideProgram(VESSIK_APP_TOOL), QStringList{command} + args);
     process.waitForFinished(60'000);
     Output out;
     out.code = vessik::app::test::statusOf(process);

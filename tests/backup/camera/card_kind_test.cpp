@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // Paths ending in "/" are folders, others small files.
-void build(const fs::path& root, const std::vector<std::string>& paths) {
+void buildCard(const fs::path& root, const std::vector<std::string>& paths) {
   for (const std::string& path : paths) {
     if (path.ends_with("/")) {
       fs::create_directories(root / path);
@@ -73,7 +73,7 @@ TEST(CardKind, LayoutsTable) {
   };
   for (const Case& c : cases) {
     test::TempDir dir;
-    build(dir.path(), c.paths);
+    buildCard(dir.path(), c.paths);
     EXPECT_EQ(detected(dir.path()), c.expected) << c.name;
   }
 }
@@ -100,22 +100,22 @@ TEST(CardKind, RootsThatCannotBeListedAndLinksThatLeadElsewhere) {
   EXPECT_EQ(detected(dir / "file"), "none");
 
   // A link on the card is judged as itself, never as what it leads to.
-  build(dir / "elsewhere", {"M4ROOT/", "A001C001.MXF", "T01.WAV"});
-  build(dir / "card", {"PRIVATE/"});
+  buildCard(dir / "elsewhere", {"M4ROOT/", "A001C001.MXF", "T01.WAV"});
+  buildCard(dir / "card", {"PRIVATE/"});
   fs::create_directory_symlink(dir / "elsewhere/M4ROOT", dir / "card/PRIVATE/M4ROOT");
   fs::create_directory_symlink(dir / "elsewhere", dir / "card/A001R2AB");
   fs::create_directory_symlink(dir / "elsewhere", dir / "card/240517");
   EXPECT_EQ(detected(dir / "card"), "none");
 
   // The root itself may be reached through a link.
-  build(dir / "real", {"PRIVATE/AVCHD/"});
+  buildCard(dir / "real", {"PRIVATE/AVCHD/"});
   fs::create_directory_symlink(dir / "real", dir / "mounted");
   EXPECT_EQ(detected(dir / "mounted"), "avchd");
 }
 
 TEST(CardKind, CommandPrintsThePresetIdOrNone) {
   test::TempDir dir;
-  build(dir / "card", {"PRIVATE/M4ROOT/CLIP/"});
+  buildCard(dir / "card", {"PRIVATE/M4ROOT/CLIP/"});
   EXPECT_EQ(test::runToolOk("card-kind " + test::shellQuote((dir / "card").string())).out,
             "sony\n");
   EXPECT_EQ(test::runToolOk("card-kind " + test::shellQuote(dir.path().string())).out, "none\n");

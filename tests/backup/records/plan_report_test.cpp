@@ -44,7 +44,7 @@ PlanReport emptyReport() {
   return r;
 }
 
-std::vector<std::string> keysOf(const json::Value& v) {
+std::vector<std::string> reportKeysOf(const json::Value& v) {
   std::vector<std::string> keys;
   for (auto it = v.begin(); it != v.end(); ++it) keys.push_back(it.key());
   return keys;
@@ -63,12 +63,12 @@ TEST(PlanReportJson, ReadsBackInBothDateStyles) {
 
 TEST(PlanReportJson, WritesNineteenKeysInFieldOrderAndLeavesOutAbsentOnes) {
   EXPECT_EQ(
-      keysOf(toJson(fullReport(), DateStyle::iso8601)),
+      reportKeysOf(toJson(fullReport(), DateStyle::iso8601)),
       (std::vector<std::string>{
           "media", "bytes", "wouldCopy", "alreadySafe", "helpersSkipped", "junkSkipped", "examples",
           "folders", "dateFallbacks", "neededBytes", "waitingCopies", "sameDiskGroups", "clipGaps",
           "dateConflict", "clockConflict", "landing", "firstDate", "lastDate", "places"}));
-  EXPECT_EQ(keysOf(toJson(emptyReport(), DateStyle::iso8601)),
+  EXPECT_EQ(reportKeysOf(toJson(emptyReport(), DateStyle::iso8601)),
             (std::vector<std::string>{"media", "bytes", "wouldCopy", "alreadySafe",
                                       "helpersSkipped", "junkSkipped", "examples", "folders",
                                       "dateFallbacks", "neededBytes", "waitingCopies",

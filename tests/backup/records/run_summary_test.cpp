@@ -11,7 +11,7 @@ std::string compact(const RunVerdict& verdict) { return json::writeCompact(toJso
 
 RunVerdict readVerdict(std::string_view text) { return runVerdictFromJson(json::parse(text)); }
 
-RunSummary sampleSummary() {
+RunSummary sampleRunSummary() {
   RunSummary s;
   s.jobId = "20240503-101500-1a2b3c4d";
   s.verdict = RunVerdict::notSafe(NotSafeReason::mismatch({{"DCIM/100/A.JPG", 2}}));
@@ -234,7 +234,7 @@ TEST(RunVerdictJson, MalformedVerdictsFailWithTheirKind) {
 }
 
 TEST(RunSummaryJson, WritesTwentyKeysInFieldOrderAndReadsBack) {
-  const RunSummary s = sampleSummary();
+  const RunSummary s = sampleRunSummary();
   const json::Value v = toJson(s);
   std::vector<std::string> keys;
   for (auto it = v.begin(); it != v.end(); ++it) keys.push_back(it.key());
@@ -251,7 +251,7 @@ TEST(RunSummaryJson, WritesTwentyKeysInFieldOrderAndReadsBack) {
 }
 
 TEST(RunSummaryJson, EveryKeyIsRequiredAndTyped) {
-  const json::Value full = toJson(sampleSummary());
+  const json::Value full = toJson(sampleRunSummary());
   for (auto it = full.begin(); it != full.end(); ++it) {
     const std::string key = it.key();
     json::Value missing = full;

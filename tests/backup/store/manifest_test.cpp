@@ -39,14 +39,14 @@ std::string manifestText(const std::string& entryBody, const std::string& versio
 }
 
 /// Captures log lines for the life of the object.
-struct LogCapture {
-  LogCapture() {
+struct ManifestLogCapture {
+  ManifestLogCapture() {
     setLogSink([this](std::string_view line) {
       std::lock_guard lock(mutex);
       lines.emplace_back(line);
     });
   }
-  ~LogCapture() { setLogSink({}); }
+  ~ManifestLogCapture() { setLogSink({}); }
   std::mutex mutex;
   std::vector<std::string> lines;
 };
@@ -61,7 +61,7 @@ std::vector<fs::path> asideFiles(const fs::path& folder) {
   return out;
 }
 
-class FailingSyncs : public FileOps {
+class FailingManifestSyncs : public FileOps {
  public:
   int fullSync(int) override {
     errno = EIO;
@@ -203,7 +203,7 @@ TEST(Manifest, AnUnreadableManifestIsMovedAsideNeverReplaced) {
   for (const auto& content : unreadable) {
     test::TempDir dir;
     test::writeFile(Manifest::fileURL(dir.path()), content);
-    LogCapture log;
+    ManifestLogCapture log;
     Manifest::appendEntries({entry("new", "nn")}, dir.path());
     EXPECT_EQ(Manifest::load(dir.path()), Manifest::withEntries({entry("new", "nn")}));
     auto aside = asideFiles(dir.path());
@@ -213,7 +213,7 @@ TEST(Manifest, AnUnreadableManifestIsMovedAsideNeverReplaced) {
   }
   // A missing file is not unreadable: nothing is set aside, nothing is logged.
   test::TempDir dir;
-  LogCapture log;
+  ManifestLogCapture log;
   Manifest::appendEntries({entry("new", "nn")}, dir.path());
   EXPECT_TRUE(asideFiles(dir.path()).empty());
   EXPECT_TRUE(log.lines.empty());
@@ -239,10 +239,10 @@ TEST(Manifest, AFailedWriteLeavesTheOldFileInPlace) {
     if (!c.before.empty()) test::writeFile(Manifest::fileURL(dir.path()), c.before);
     std::string tree = test::treeHash(dir.path());
     ManifestEntry added = entry(c.badText.empty() ? "fine.JPG" : c.badText, "ee");
-    FailingSyncs failing;
+    FailingManifestSyncs failing;
     std::optional<ScopedFileOps> scope;
     if (c.failSyncs) scope.emplace(failing);
-    LogCapture log;
+    ManifestLogCapture log;
     EXPECT_THROW(Manifest::appendEntries({added}, dir.path()), fs::filesystem_error) << c.name;
     scope.reset();
     EXPECT_EQ(test::treeHash(dir.path()), tree) << c.name;
@@ -264,7 +264,7 @@ TEST(Manifest, EntriesStillOnDiskTrustPathAndSize) {
       entry("/etc/hostname", "6", 3),
       entry("", "7", 0),
   };
-  LogCapture log;
+  ManifestLogCapture log;
   std::vector<ManifestEntry> expected = {entries[0], entries[3]};
   EXPECT_EQ(Manifest::entriesStillOnDisk(dir / "copy", entries), expected);
   EXPECT_EQ(log.lines.size(), 1u) << "one line for the paths that lead outside";
