@@ -9,6 +9,7 @@
 
 #include "look/fonts.hpp"
 #include "look/hub_scene.hpp"
+#include "support/program_path.hpp"
 
 namespace {
 
@@ -88,7 +89,7 @@ BENCHMARK(BM_HubFrameFreshLanes)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
-  registerFonts(VESSIK_BENCH_RESOURCES);
+  registerFonts(vessik::build_tree::besideProgram(VESSIK_BENCH_RESOURCES));
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -10,6 +10,7 @@
 #include "Vessik/sharing/ticket_share_card.hpp"
 #include "look/fonts.hpp"
 #include "sample_ticket.hpp"
+#include "support/program_path.hpp"
 
 namespace {
 
@@ -49,7 +50,7 @@ BENCHMARK(BM_BlankPictureSave)->Arg(0)->Arg(1)->ArgName("square")->Unit(benchmar
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
-  registerFonts(VESSIK_BENCH_RESOURCES);
+  registerFonts(vessik::build_tree::besideProgram(VESSIK_BENCH_RESOURCES));
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -21,6 +21,7 @@
 #include "look/fonts.hpp"
 #include "look/meet_card.hpp"
 #include "quick_scene_bench.hpp"
+#include "support/program_path.hpp"
 
 Q_IMPORT_QML_PLUGIN(Vessik_LookPlugin)
 Q_IMPORT_QML_PLUGIN(Vessik_OnboardingPlugin)
@@ -143,7 +144,7 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   qputenv("QT_QUICK_BACKEND", "software");
   QGuiApplication app(argc, argv);
-  registerFonts(VESSIK_BENCH_RESOURCES, [](const QString&) {});
+  registerFonts(vessik::build_tree::besideProgram(VESSIK_BENCH_RESOURCES), [](const QString&) {});
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

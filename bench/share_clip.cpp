@@ -19,6 +19,7 @@
 #include "look/fonts.hpp"
 #include "look/hub_share_card.hpp"
 #include "sample_ticket.hpp"
+#include "support/program_path.hpp"
 
 using namespace vessik;
 using namespace vessik::app;
@@ -48,7 +49,7 @@ media::ShareClipOrder orderOf(const std::string& which, const std::filesystem::p
 
 int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
-  registerFonts(VESSIK_BENCH_RESOURCES "/Fonts");
+  registerFonts(QString(vessik::build_tree::besideProgram(VESSIK_BENCH_RESOURCES)) + "/Fonts");
   const bool idle = argc == 3 && std::string(argv[1]) == "idle";
   if (!idle && (argc != 4 || (std::string(argv[2]) != "run" && std::string(argv[2]) != "sort"))) {
     std::fprintf(stderr,
