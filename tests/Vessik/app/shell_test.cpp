@@ -113,6 +113,15 @@ class ShellTest : public QObject {
 
   void writeSetup(const std::string& text) { writeFileAtomically(store / "setup.json", text); }
 
+  // The clock ticks only while a window can be seen: one shown, and the clock live as at start.
+  static bool showWithLiveClock(QWindow& window) {
+    window.resize(100, 100);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window)) return false;
+    ClockSingleton::instance()->goLive();
+    return true;
+  }
+
   std::unique_ptr<VessikApp> onboardedApp() {
     writeSetup(R"({"onboarded": true})");
     return std::make_unique<VessikApp>(parts());
@@ -124,10 +133,7 @@ class ShellTest : public QObject {
   void liveClockTicksOnlyWhileWatchedAndSeen() {
     ClockSingleton* clock = ClockSingleton::instance();
     QWindow window;
-    window.resize(100, 100);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    clock->goLive();
+    QVERIFY(showWithLiveClock(window));
     QVERIFY(!clock->ticking());
     const double before = clock->now();
     QQmlEngine engine;
@@ -170,10 +176,7 @@ class ShellTest : public QObject {
   void restingBubbleLeavesTheClockAlone() {
     ClockSingleton* clock = ClockSingleton::instance();
     QWindow window;
-    window.resize(100, 100);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    clock->goLive();
+    QVERIFY(showWithLiveClock(window));
     QQmlEngine engine;
     engine.addImportPath("qrc:/qt/qml");
     QQmlComponent component(&engine);
