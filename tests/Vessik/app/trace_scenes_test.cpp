@@ -4,38 +4,19 @@
 
 #include <QColor>
 #include <QCoreApplication>
-#include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 #include <cstdlib>
 
-#include "../tool_status.hpp"
-#include "support/program_path.hpp"
+#include "../snapshot_run.hpp"
 
 namespace {
 
-struct ToolRun {
-  int exitCode = -1;
-  QString out;
-  QString err;
-};
+using vessik::app::test::runScene;
+using vessik::app::test::SnapshotRun;
 
-ToolRun snapshot(const QString& scene, const QString& fixture, const QStringList& more = {}) {
-  static QTemporaryDir dir;
-  const QString fixturePath = dir.filePath(scene + ".json");
-  QFile file(fixturePath);
-  file.open(QIODevice::WriteOnly);
-  file.write(fixture.toUtf8());
-  file.close();
-  QProcess process;
-  process.start(vessik::build_tree::besideProgram(VESSIK_SNAPSHOT_TOOL),
-                QStringList{"--scene", scene, "--fixture", fixturePath, "--appearance", "dark",
-                            "--out", dir.filePath(scene + ".png"), "--check-layout"} +
-                    more);
-  process.waitForFinished(60000);
-  return {vessik::app::test::statusOf(process), QString::fromUtf8(process.readAllStandardOutput()),
-          QString::fromUtf8(process.readAllStandardError())};
+// On the dark page, whose colour the probes tell the element from.
+SnapshotRun snapshot(const QString& scene, const QString& fixture, const QStringList& more = {}) {
+  return runScene(scene, fixture, "dark", more);
 }
 
 QColor probed(const QString& out, const QString& point) {
@@ -72,14 +53,14 @@ class TraceScenesTest : public QObject {
     QFETCH(QString, fixture);
     QFETCH(bool, drawn);
     // The element spans 40..240 × 40..100: a point on its top edge and one just outside it.
-    const ToolRun run = snapshot("glow", fixture, {"--probe", "140,40", "--probe", "140,37"});
+    const SnapshotRun run = snapshot("glow", fixture, {"--probe", "140,40", "--probe", "140,37"});
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
     QCOMPARE(tinted(probed(run.out, "140,40")), drawn);
     QCOMPARE(offCanvas(probed(run.out, "140,37")), drawn);
   }
 
   void badgeAndFeedReadAsTheirWords() {
-    ToolRun run = snapshot("tag", R"({"worker": "agent"})", {"--accessible"});
+    SnapshotRun run = snapshot("tag", R"({"worker": "agent"})", {"--accessible"});
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
     QVERIFY(run.out.contains("a11y: AGENT"));
     run = snapshot("feed",

@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QMetaMethod>
-#include <QProcess>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -16,13 +15,12 @@
 #include <QUrl>
 #include <functional>
 
-#include "../tool_status.hpp"
+#include "../snapshot_run.hpp"
 #include "Vessik/frontdesk/desk_screen.hpp"
 #include "Vessik/frontdesk/front_desk_model.hpp"
 #include "Vessik/frontdesk/guest_list.hpp"
 #include "clock.hpp"
 #include "desk_screen_rules.hpp"
-#include "support/program_path.hpp"
 
 Q_IMPORT_QML_PLUGIN(Vessik_LookPlugin)
 Q_IMPORT_QML_PLUGIN(Vessik_MirrorPlugin)
@@ -58,24 +56,14 @@ QStringList missingNames(QObject* fake, const QMetaObject& model, const QStringL
   return missing;
 }
 
-struct ToolRun {
-  int exitCode = -1;
-  QString err;
-  QStringList texts;  // what the scene shows
-};
+using vessik::app::test::runSnapshot;
+using vessik::app::test::SnapshotRun;
 
-ToolRun scene(const QString& name, const QString& fixture, const QString& appearance,
-              const QString& out) {
-  QProcess process;
-  process.start(vessik::build_tree::besideProgram(VESSIK_SNAPSHOT_TOOL),
-                {"--scene", name, "--fixture", fixture, "--appearance", appearance, "--out", out,
-                 "--check-layout", "--texts"});
-  process.waitForFinished(120000);
-  QStringList texts;
-  for (const QString& line : QString::fromUtf8(process.readAllStandardOutput()).split('\n'))
-    if (line.startsWith("text: ")) texts << line.mid(6);
-  return {vessik::app::test::statusOf(process), QString::fromUtf8(process.readAllStandardError()),
-          texts};
+SnapshotRun scene(const QString& name, const QString& fixture, const QString& appearance,
+                  const QString& out) {
+  return runSnapshot({"--scene", name, "--fixture", fixture, "--appearance", appearance, "--out",
+                      out, "--check-layout", "--texts"},
+                     120'000);
 }
 
 }  // namespace
@@ -227,15 +215,16 @@ GuestPanel {
     const QStringList scenes = {"front-desk", "guest-panel", "folder-panel"};
     for (const QString& name : scenes)
       for (const char* appearance : {"light", "dark"}) {
-        const ToolRun run =
+        const SnapshotRun run =
             scene(name, full, appearance, dir.filePath(name + "-" + appearance + ".png"));
         QVERIFY2(run.exitCode == 0, qPrintable(name + ": " + run.err));
         // The scene drew its fixture, not an empty frame.
-        QVERIFY2(!run.texts.isEmpty(), qPrintable(name));
+        QVERIFY2(!run.texts().isEmpty(), qPrintable(name));
         if (name == "front-desk")
           for (const char* text : {"Good afternoon. Two cards and an iPhone.", "Blue cam",
                                    "Mar 4, 2026 · Blue cam · 212 clips · 2 copies"})
-            QVERIFY2(run.texts.contains(text), qPrintable(text + ("\n" + run.texts.join('\n'))));
+            QVERIFY2(run.texts().contains(text),
+                     qPrintable(text + ("\n" + run.texts().join('\n'))));
       }
     const QString pieces = QFINDTESTDATA("fixtures/pieces.json");
     QFile file(pieces);
@@ -247,17 +236,17 @@ GuestPanel {
       QVERIFY(out.open(QIODevice::WriteOnly));
       out.write(QJsonDocument::fromVariant(it.value()).toJson());
       out.close();
-      const ToolRun run = scene(it.key(), path, "light", dir.filePath(it.key() + ".png"));
+      const SnapshotRun run = scene(it.key(), path, "light", dir.filePath(it.key() + ".png"));
       QVERIFY2(run.exitCode == 0, qPrintable(it.key() + ": " + run.err));
-      QVERIFY2(!run.texts.isEmpty(), qPrintable(it.key() + " shows nothing"));
+      QVERIFY2(!run.texts().isEmpty(), qPrintable(it.key() + " shows nothing"));
     }
     // A desk field the model does not have is the fixture's fault.
-    const ToolRun wrong =
+    const SnapshotRun wrong =
         scene("front-desk", R"({"desk": {"lines": "x"}})", "light", dir.filePath("wrong.png"));
     QCOMPARE(wrong.exitCode, 2);
     QVERIFY(wrong.err.contains("lines"));
     // So is a run record the app's decoder refuses: it would draw as nothing.
-    const ToolRun refused =
+    const SnapshotRun refused =
         scene("front-desk",
               R"({"desk": {"runs": [{"jobId": "j", "date": "2026-03-04T10:15:00Z", "camera": "A",
             "media": 1, "copied": 1, "alreadyPresent": 0, "bytes": 1,

@@ -2,13 +2,9 @@
 // tile and the tray render in both appearances over a small fixture, and keys, typing, presses
 // and the pointer reach the folder's model as its operations.
 
-#include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 
-#include "../tool_status.hpp"
-#include "support/program_path.hpp"
+#include "../snapshot_run.hpp"
 
 namespace {
 
@@ -37,29 +33,8 @@ const char* library =
     "\"modified\": \"2026-03-04T10:00:00Z\", \"seconds\": 75}]},\n"
     " \"thumbs\": {\"/media/al/A/a.jpg\": \"#3a7bd5\", \"/media/al/A/l01.jpg\": \"#d5a23a\"}}";
 
-struct Run {
-  int exitCode = -1;
-  QString out;
-  QString err;
-};
-
-Run snapshot(const QString& scene, const QString& fixture, const QString& appearance,
-             const QStringList& more = {}) {
-  static QTemporaryDir dir;
-  const QString path = dir.filePath(scene + ".json");
-  QFile file(path);
-  file.open(QIODevice::WriteOnly);
-  file.write(fixture.toUtf8());
-  file.close();
-  QProcess process;
-  process.start(vessik::build_tree::besideProgram(VESSIK_SNAPSHOT_TOOL),
-                QStringList{"--scene", scene, "--fixture", path, "--appearance", appearance,
-                            "--out", dir.filePath(scene + ".png"), "--check-layout"} +
-                    more);
-  process.waitForFinished(60000);
-  return {vessik::app::test::statusOf(process), QString::fromUtf8(process.readAllStandardOutput()),
-          QString::fromUtf8(process.readAllStandardError())};
-}
+using vessik::app::test::runScene;
+using vessik::app::test::SnapshotRun;
 
 QString folder(const QString& more) {
   return "{\"library\": " + QString(library) + ", \"open\": \"/media/al/A\"" + more + "}";
@@ -101,8 +76,8 @@ class FolderScenesTest : public QObject {
     };
     for (const auto& row : rows) {
       for (const char* appearance : {"dark", "light"}) {
-        const Run run = snapshot(row.scene, row.fixture, appearance,
-                                 {"--size", "1200x800", "--accessible", "--texts"});
+        const SnapshotRun run = runScene(row.scene, row.fixture, appearance,
+                                         {"--size", "1200x800", "--accessible", "--texts"});
         QVERIFY2(run.exitCode == 0, qPrintable(QString(row.scene) + ": " + run.err));
         for (const QString& shows : row.shows)
           QVERIFY2(run.out.contains(shows), qPrintable(shows + " in\n" + run.out));
@@ -132,7 +107,7 @@ class FolderScenesTest : public QObject {
     };
     for (const auto& row : rows) {
       for (const char* appearance : {"dark", "light"}) {
-        const Run run = snapshot(row.scene, row.fixture, appearance, {"--texts"});
+        const SnapshotRun run = runScene(row.scene, row.fixture, appearance, {"--texts"});
         QVERIFY2(run.exitCode == 0, qPrintable(QString(row.scene) + ": " + run.err));
         for (const QString& shows : row.shows)
           QVERIFY2(run.out.contains(shows), qPrintable(shows + " in\n" + run.out));
@@ -163,8 +138,8 @@ class FolderScenesTest : public QObject {
         {"tray", tray, {"--press", "Clear"}, {"call: clearChecked()", "set: checked = 0 files"}},
     };
     for (const auto& row : rows) {
-      const Run run =
-          snapshot(row.scene, row.fixture, "dark", QStringList{"--calls"} + row.actions);
+      const SnapshotRun run =
+          runScene(row.scene, row.fixture, "dark", QStringList{"--calls"} + row.actions);
       QVERIFY2(run.exitCode == 0, qPrintable(run.err));
       QStringList calls;
       for (const QString& line : run.out.split('\n'))
@@ -183,7 +158,7 @@ class FolderScenesTest : public QObject {
         {folder(", \"model\": {\"checked\": \"a.jpg\"}"), "key model.checked: a list is wanted"},
     };
     for (const auto& row : rows) {
-      const Run run = snapshot("tray", row.fixture, "light");
+      const SnapshotRun run = runScene("tray", row.fixture, "light");
       QCOMPARE(run.exitCode, 2);
       QVERIFY2(run.err.contains(row.error), qPrintable(run.err));
     }
@@ -218,8 +193,8 @@ class FolderScenesTest : public QObject {
          {"call: export(true)"}},
     };
     for (const auto& row : rows) {
-      const Run run = snapshot("sorted-folder", row.fixture, "dark",
-                               QStringList{"--size", "1200x800", "--calls"} + row.actions);
+      const SnapshotRun run = runScene("sorted-folder", row.fixture, "dark",
+                                       QStringList{"--size", "1200x800", "--calls"} + row.actions);
       QVERIFY2(run.exitCode == 0, qPrintable(run.err));
       QStringList calls;
       // Where the pointer rests after a press (a tile under a closed menu) is not what these rows

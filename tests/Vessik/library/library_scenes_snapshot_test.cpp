@@ -1,13 +1,9 @@
 // The library's snapshot scenes through vessik-snapshot: each renders in both appearances over a
 // small fixture, and the window's presses and keys reach the library as its operations.
 
-#include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 
-#include "../tool_status.hpp"
-#include "support/program_path.hpp"
+#include "../snapshot_run.hpp"
 
 namespace {
 
@@ -32,29 +28,8 @@ const char* library =
     " \"thumbs\": {\"/media/al/A/a.jpg\": \"#3a7bd5\"},\n"
     " \"place\": \"all\", \"query\": \"%1\"}";
 
-struct Run {
-  int exitCode = -1;
-  QString out;
-  QString err;
-};
-
-Run snapshot(const QString& scene, const QString& fixture, const QString& appearance,
-             const QStringList& more = {}) {
-  static QTemporaryDir dir;
-  const QString path = dir.filePath(scene + ".json");
-  QFile file(path);
-  file.open(QIODevice::WriteOnly);
-  file.write(fixture.toUtf8());
-  file.close();
-  QProcess process;
-  process.start(vessik::build_tree::besideProgram(VESSIK_SNAPSHOT_TOOL),
-                QStringList{"--scene", scene, "--fixture", path, "--appearance", appearance,
-                            "--out", dir.filePath(scene + ".png"), "--check-layout"} +
-                    more);
-  process.waitForFinished(60000);
-  return {vessik::app::test::statusOf(process), QString::fromUtf8(process.readAllStandardOutput()),
-          QString::fromUtf8(process.readAllStandardError())};
-}
+using vessik::app::test::runScene;
+using vessik::app::test::SnapshotRun;
 
 }  // namespace
 
@@ -89,7 +64,8 @@ class LibraryScenesTest : public QObject {
     };
     for (const auto& row : rows) {
       for (const char* appearance : {"dark", "light"}) {
-        const Run run = snapshot(row.scene, row.fixture, appearance, {"--accessible", "--texts"});
+        const SnapshotRun run =
+            runScene(row.scene, row.fixture, appearance, {"--accessible", "--texts"});
         QVERIFY2(run.exitCode == 0, qPrintable(QString(row.scene) + ": " + run.err));
         QVERIFY2(run.out.contains(row.shows), qPrintable(QString(row.scene) + ":\n" + run.out));
       }
@@ -114,8 +90,8 @@ class LibraryScenesTest : public QObject {
          {"call: setQuery(\"l\")", "call: setQuery(\"li\")", "call: setQuery(\"lis\")"}},
     };
     for (const auto& row : rows) {
-      const Run run =
-          snapshot("sorted-window", window, "dark", QStringList{"--calls"} + row.actions);
+      const SnapshotRun run =
+          runScene("sorted-window", window, "dark", QStringList{"--calls"} + row.actions);
       QVERIFY2(run.exitCode == 0, qPrintable(run.err));
       QStringList calls;
       for (const QString& line : run.out.split('\n'))

@@ -3,12 +3,11 @@
 #include <QFontDatabase>
 #include <QImage>
 #include <QPainter>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
 
-#include "../tool_status.hpp"
+#include "../snapshot_run.hpp"
 #include "look/bubble_paper.hpp"
 #include "look/bubble_rules.hpp"
 #include "look/flow.hpp"
@@ -43,19 +42,9 @@ QString hexOf(const Rgba& c) {
       .toUpper();
 }
 
-struct ToolRun {
-  int exitCode = -1;
-  QString out;
-  QString err;
-};
-
-ToolRun runSnapshot(const QStringList& args) {
-  QProcess process;
-  process.start(vessik::build_tree::besideProgram(VESSIK_SNAPSHOT_TOOL),
-                args + QStringList{"--check-layout"});
-  process.waitForFinished(60000);
-  return {vessik::app::test::statusOf(process), QString::fromUtf8(process.readAllStandardOutput()),
-          QString::fromUtf8(process.readAllStandardError())};
+// Every scene drawn here is checked for layout faults too.
+SnapshotRun checkedSnapshot(const QStringList& args) {
+  return runSnapshot(args + QStringList{"--check-layout"});
 }
 
 // The whole picture the pieces make, each piece checked to be a copy or one line repeated.
@@ -494,8 +483,8 @@ class KitTests : public QObject {
                               "stamp", "ticket", "train", "bubble", "share-carry", "sort-card"}) {
       for (const char* appearance : {"light", "dark"}) {
         const QString out = dir.filePath(QString("%1-%2.png").arg(scene, appearance));
-        const ToolRun run =
-            runSnapshot({"--scene", scene, "--appearance", appearance, "--out", out});
+        const SnapshotRun run =
+            checkedSnapshot({"--scene", scene, "--appearance", appearance, "--out", out});
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
         QVERIFY(run.out.startsWith("size "));
         QVERIFY(!QImage(out).isNull());
@@ -668,8 +657,9 @@ class KitTests : public QObject {
     QFETCH(QString, point);
     QFETCH(QString, expected);
     QTemporaryDir dir;
-    const ToolRun run = runSnapshot({"--scene", scene, "--fixture", fixture, "--appearance",
-                                     appearance, "--out", dir.filePath("p.png"), "--probe", point});
+    const SnapshotRun run =
+        checkedSnapshot({"--scene", scene, "--fixture", fixture, "--appearance", appearance,
+                         "--out", dir.filePath("p.png"), "--probe", point});
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
     const QColor got = probed(run.out, point);
     QVERIFY2(near(got, QColor(expected)),
@@ -680,7 +670,8 @@ class KitTests : public QObject {
     QTemporaryDir dir;
     const QString out = dir.filePath("s.png");
     auto sizeOf = [&](const QString& scene, const QString& fixture) {
-      const ToolRun run = runSnapshot({"--scene", scene, "--fixture", fixture, "--out", out});
+      const SnapshotRun run =
+          checkedSnapshot({"--scene", scene, "--fixture", fixture, "--out", out});
       return run.out.section('\n', 0, 0);
     };
     QCOMPARE(sizeOf("buttons", R"({"style":"primary","small":true,"text":"A"})").section('x', 1),
@@ -695,19 +686,19 @@ class KitTests : public QObject {
     // Huge items do not crash.
     QVERIFY(sizeOf("flow", R"({"items":[["inf",1e300],[1e9,"nan"]]})").startsWith("size "));
 
-    const ToolRun badge =
-        runSnapshot({"--scene", "badge", "--fixture", R"({"status":"warn","text":"Partial"})",
-                     "--out", out, "--accessible"});
+    const SnapshotRun badge =
+        checkedSnapshot({"--scene", "badge", "--fixture", R"({"status":"warn","text":"Partial"})",
+                         "--out", out, "--accessible"});
     QCOMPARE(badge.out.split('\n').filter("a11y:"), QStringList{"a11y: Partial"});
-    const ToolRun note =
-        runSnapshot({"--scene", "escalation", "--fixture",
-                     R"({"sentence":"S.","heading":"Files","items":["a","b","c","d","e","f","g"]})",
-                     "--out", out, "--accessible"});
+    const SnapshotRun note = checkedSnapshot(
+        {"--scene", "escalation", "--fixture",
+         R"({"sentence":"S.","heading":"Files","items":["a","b","c","d","e","f","g"]})", "--out",
+         out, "--accessible"});
     QCOMPARE(note.out.split('\n').filter("a11y:"),
              QStringList{"a11y: S. Files: a, b, c, d, e, and 2 more"});
-    const ToolRun empty =
-        runSnapshot({"--scene", "escalation", "--fixture",
-                     R"({"sentence":"Only this.","items":[]})", "--out", out, "--accessible"});
+    const SnapshotRun empty =
+        checkedSnapshot({"--scene", "escalation", "--fixture",
+                         R"({"sentence":"Only this.","items":[]})", "--out", out, "--accessible"});
     QCOMPARE(empty.out.split('\n').filter("a11y:"), QStringList{"a11y: Only this."});
   }
 
@@ -724,7 +715,7 @@ class KitTests : public QObject {
     QFETCH(QStringList, args);
     QFETCH(QString, reason);
     QTemporaryDir dir;
-    const ToolRun run = runSnapshot(args + QStringList{"--out", dir.filePath("x.png")});
+    const SnapshotRun run = checkedSnapshot(args + QStringList{"--out", dir.filePath("x.png")});
     QCOMPARE(run.exitCode, 2);
     QVERIFY2(run.err.contains("vessik-snapshot: " + reason), qPrintable(run.err));
   }

@@ -1,19 +1,17 @@
 #include <QImage>
 #include <QPainter>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <array>
 #include <cmath>
 
-#include "../tool_status.hpp"
+#include "../snapshot_run.hpp"
 #include "Vessik/foundation/vessik_look.hpp"
 #include "engine/core/json.hpp"
 #include "look/bell_icon.hpp"
 #include "look/figure_painter.hpp"
 #include "look/palette.hpp"
 #include "look_tests.hpp"
-#include "support/program_path.hpp"
 
 namespace vessik::app::test {
 namespace {
@@ -70,15 +68,11 @@ void checkProbes(const QImage& image, std::initializer_list<Probe> probes, const
 }
 
 QString runTool(const QStringList& args, int* exitCode = nullptr) {
-  QProcess process;
-  process.start(vessik::build_tree::besideProgram(VESSIK_SNAPSHOT_TOOL),
-                args + QStringList{"--check-layout"});
-  process.waitForFinished(60000);
+  const QStringList checked = args + QStringList{"--check-layout"};
   // A caller that does not ask for the status expects 0.
-  const int status =
-      vessik::app::test::statusOf(process, exitCode ? std::nullopt : std::optional<int>(0));
-  if (exitCode) *exitCode = status;
-  return QString::fromUtf8(process.readAllStandardOutput());
+  const SnapshotRun run = exitCode ? runSnapshot(checked) : runSnapshotOk(checked);
+  if (exitCode) *exitCode = run.exitCode;
+  return run.out;
 }
 
 }  // namespace

@@ -1,32 +1,23 @@
 // The mirror sheet drawn by vessik-snapshot over stand-in models: every scene in both
 // appearances, the buttons by stage, and what the cards and arrows say.
-#include <QProcess>
 #include <QTemporaryDir>
 
-#include "../tool_status.hpp"
+#include "../snapshot_run.hpp"
 #include "app_test.hpp"
 #include "support/program_path.hpp"
 
 namespace {
 
-struct Drawn {
-  int exit = -1;
-  QStringList lines;
-};
+using vessik::app::test::runSnapshot;
+using vessik::app::test::SnapshotRun;
 
-Drawn draw(const QString& scene, const QString& fixture, const QString& appearance = "light",
-           const QStringList& inputs = {}) {
+SnapshotRun draw(const QString& scene, const QString& fixture, const QString& appearance = "light",
+                 const QStringList& inputs = {}) {
   QTemporaryDir dir;
-  QProcess tool;
-  tool.start(vessik::build_tree::besideProgram(VESSIK_SNAPSHOT_TOOL),
-             QStringList{"--scene", scene, "--fixture", fixture, "--appearance", appearance,
-                         "--accessible", "--out", dir.filePath("out.png"), "--check-layout"} +
-                 inputs);
-  Drawn drawn;
-  if (!tool.waitForFinished(60'000)) return drawn;
-  drawn.exit = vessik::app::test::statusOf(tool);
-  drawn.lines = QString::fromUtf8(tool.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-  return drawn;
+  return runSnapshot(QStringList{"--scene", scene, "--fixture", fixture, "--appearance", appearance,
+                                 "--accessible", "--out", dir.filePath("out.png"),
+                                 "--check-layout"} +
+                     inputs);
 }
 
 QString fixture(const QString& name) {
@@ -45,14 +36,14 @@ class MirrorSheetTest : public QObject {
                                 "nodrives.json"};
     for (const char* appearance : {"light", "dark"}) {
       for (const QString& name : sheets) {
-        const Drawn drawn = draw("mirror-sheet", fixture(name), appearance);
-        QVERIFY2(drawn.exit == 0, qPrintable(name));
-        QCOMPARE(drawn.lines.value(0), QString("size 780x640"));
+        const SnapshotRun drawn = draw("mirror-sheet", fixture(name), appearance);
+        QVERIFY2(drawn.exitCode == 0, qPrintable(name));
+        QCOMPARE(drawn.lines().value(0), QString("size 780x640"));
       }
-      QCOMPARE(draw("drive-card", "{\"side\":1}", appearance).exit, 0);
-      QCOMPARE(draw("comparison-column", "{\"side\":2}", appearance).exit, 0);
-      QCOMPARE(draw("arrow-column", "{}", appearance).exit, 0);
-      QCOMPARE(draw("room-gauge", "{\"free\":5,\"total\":0}", appearance).exit, 0);
+      QCOMPARE(draw("drive-card", "{\"side\":1}", appearance).exitCode, 0);
+      QCOMPARE(draw("comparison-column", "{\"side\":2}", appearance).exitCode, 0);
+      QCOMPARE(draw("arrow-column", "{}", appearance).exitCode, 0);
+      QCOMPARE(draw("room-gauge", "{\"free\":5,\"total\":0}", appearance).exitCode, 0);
     }
   }
 
@@ -73,39 +64,39 @@ class MirrorSheetTest : public QObject {
          {}},
     };
     for (const Case& c : cases) {
-      const Drawn drawn = draw("mirror-sheet", fixture(c.fixture));
+      const SnapshotRun drawn = draw("mirror-sheet", fixture(c.fixture));
       for (const QString& line : c.present)
-        QVERIFY2(drawn.lines.contains(line), qPrintable(c.fixture + ": " + line));
+        QVERIFY2(drawn.lines().contains(line), qPrintable(c.fixture + ": " + line));
       for (const QString& line : c.absent)
-        for (const QString& got : drawn.lines)
+        for (const QString& got : drawn.lines())
           QVERIFY2(!got.startsWith(line), qPrintable(c.fixture + ": " + got));
     }
   }
 
   void noRoomLeavesOutTheCopyButtonAndSaysWhy() {
-    const Drawn drawn = draw("mirror-sheet", fixture("no-room.json"));
-    QCOMPARE(drawn.exit, 0);
+    const SnapshotRun drawn = draw("mirror-sheet", fixture("no-room.json"));
+    QCOMPARE(drawn.exitCode, 0);
     QVERIFY(
-        drawn.lines.contains("a11y: B needs 1.0 MB and has 1.0 KB free. Free up space there, or "
-                             "mirror to a bigger drive."));
-    for (const QString& line : drawn.lines)
+        drawn.lines().contains("a11y: B needs 1.0 MB and has 1.0 KB free. Free up space there, or "
+                               "mirror to a bigger drive."));
+    for (const QString& line : drawn.lines())
       QVERIFY2(!line.startsWith("a11y: Copy"), qPrintable(line));
     // Files at the top of a drive are listed under "/"; one side lacking files: 0 in grey.
-    QVERIFY(drawn.lines.contains("a11y: /, 1"));
-    QVERIFY(drawn.lines.contains("a11y: 0 files to the left"));
+    QVERIFY(drawn.lines().contains("a11y: /, 1"));
+    QVERIFY(drawn.lines().contains("a11y: 0 files to the left"));
   }
 
   void aSixthFolderBringsTheListButton() {
-    const Drawn closed = draw("comparison-column", fixture("column.json"));
-    QCOMPARE(closed.exit, 0);
-    QVERIFY(closed.lines.contains("a11y: Show all 7 folders"));
-    QVERIFY(closed.lines.contains("a11y: 2024/Shoot 5, 2"));
-    QVERIFY(!closed.lines.contains("a11y: 2024/Shoot 6, 2"));
-    QVERIFY(closed.lines.contains(
+    const SnapshotRun closed = draw("comparison-column", fixture("column.json"));
+    QCOMPARE(closed.exitCode, 0);
+    QVERIFY(closed.lines().contains("a11y: Show all 7 folders"));
+    QVERIFY(closed.lines().contains("a11y: 2024/Shoot 5, 2"));
+    QVERIFY(!closed.lines().contains("a11y: 2024/Shoot 6, 2"));
+    QVERIFY(closed.lines().contains(
         "a11y: 2 files share a name with a different file here; both are kept."));
-    const Drawn open = draw("comparison-column", fixture("column-open.json"));
-    QVERIFY(open.lines.contains("a11y: Show fewer"));
-    QVERIFY(open.lines.contains("a11y: 2024/Shoot 7, 2"));
+    const SnapshotRun open = draw("comparison-column", fixture("column-open.json"));
+    QVERIFY(open.lines().contains("a11y: Show fewer"));
+    QVERIFY(open.lines().contains("a11y: 2024/Shoot 7, 2"));
   }
 
   void pressesAndKeysReachTheModel() {
@@ -122,11 +113,11 @@ class MirrorSheetTest : public QObject {
         {"nodrives.json", {"--press", "Compare"}, {}},
     };
     for (const Case& c : cases) {
-      const Drawn drawn =
+      const SnapshotRun drawn =
           draw("mirror-sheet", fixture(c.fixture), "light", c.inputs + QStringList{"--calls"});
-      QVERIFY2(drawn.exit == 0, qPrintable(c.fixture + " " + c.inputs.join(' ')));
+      QVERIFY2(drawn.exitCode == 0, qPrintable(c.fixture + " " + c.inputs.join(' ')));
       QStringList calls;
-      for (const QString& line : drawn.lines)
+      for (const QString& line : drawn.lines())
         if (line.startsWith("call: ") || line.startsWith("set: ")) calls << line;
       QVERIFY2(calls == c.calls, qPrintable(c.inputs.join(' ') + " gave " + calls.join(" | ")));
     }

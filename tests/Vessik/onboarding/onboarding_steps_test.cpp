@@ -6,15 +6,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "../tool_status.hpp"
+#include "../snapshot_run.hpp"
 #include "Vessik/onboarding/brain_step_words.hpp"
 #include "Vessik/onboarding/camera_choices.hpp"
 #include "app_test.hpp"
-#include "support/program_path.hpp"
 
 using State = vessik::agent::brain_setup::State;
 using Kind = State::Kind;
@@ -35,18 +33,15 @@ Shot snapshot(const QString& scene, const QString& fixture, const QStringList& e
               const QString& appearance = "light") {
   static QTemporaryDir dir;
   static int shots = 0;
-  QProcess process;
   const QString png = dir.filePath(QString("step-%1.png").arg(++shots));
-  process.start(vessik::build_tree::besideProgram(VESSIK_SNAPSHOT_TOOL),
-                QStringList{"--scene", scene, "--fixture", fixture, "--appearance", appearance,
-                            "--out", png, "--check-layout"} +
-                    extra);
-  process.waitForFinished(120000);
-  vessik::app::test::statusOf(process, 0);
+  const SnapshotRun run =
+      runSnapshotOk(QStringList{"--scene", scene, "--fixture", fixture, "--appearance", appearance,
+                                "--out", png, "--check-layout"} +
+                        extra,
+                    120'000);
   Shot shot;
   shot.png = png;
-  shot.out = QString::fromUtf8(process.readAllStandardOutput()) +
-             QString::fromUtf8(process.readAllStandardError());
+  shot.out = run.out + run.err;  // both streams, as the checks read them
   shot.lines = shot.out.split('\n');
   for (const QString& line : shot.lines)
     if (line.startsWith("state: "))

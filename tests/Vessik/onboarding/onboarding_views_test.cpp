@@ -4,13 +4,11 @@
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "../tool_status.hpp"
+#include "../snapshot_run.hpp"
 #include "app_test.hpp"
-#include "support/program_path.hpp"
 
 namespace vessik::app::test {
 namespace {
@@ -29,18 +27,15 @@ Shot snapshot(const QString& fixture, const QStringList& extra = {},
               const QString& appearance = "light") {
   static QTemporaryDir dir;
   static int shots = 0;
-  QProcess process;
   const QString png = dir.filePath(QString("onboarding-%1.png").arg(++shots));
-  process.start(vessik::build_tree::besideProgram(VESSIK_SNAPSHOT_TOOL),
-                QStringList{"--scene", "onboarding", "--fixture", fixture, "--appearance",
-                            appearance, "--out", png, "--state", "--accessible", "--check-layout"} +
-                    extra);
-  process.waitForFinished(120000);
-  vessik::app::test::statusOf(process, 0);
+  const SnapshotRun run = runSnapshotOk(
+      QStringList{"--scene", "onboarding", "--fixture", fixture, "--appearance", appearance,
+                  "--out", png, "--state", "--accessible", "--check-layout"} +
+          extra,
+      120'000);
   Shot shot;
   shot.png = png;
-  shot.out = QString::fromUtf8(process.readAllStandardOutput()) +
-             QString::fromUtf8(process.readAllStandardError());
+  shot.out = run.out + run.err;  // both streams, as the checks read them
   shot.lines = shot.out.split('\n');
   for (const QString& line : shot.lines)
     if (line.startsWith("state: "))

@@ -17,10 +17,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "../tool_status.hpp"
+#include "../snapshot_run.hpp"
 #include "Vessik/run/run_model.hpp"
 #include "qml/clock.hpp"
-#include "support/program_path.hpp"
 
 Q_IMPORT_QML_PLUGIN(Vessik_LookPlugin)
 Q_IMPORT_QML_PLUGIN(Vessik_RunWindowPlugin)
@@ -29,20 +28,14 @@ Q_IMPORT_QML_PLUGIN(Vessik_RunFakePlugin)
 
 namespace {
 
-struct ToolRun {
-  int exitCode = -1;
-  QString out;
-  QString err;
-  QStringList lines() const { return out.split('\n', Qt::SkipEmptyParts); }
-};
+using vessik::app::test::finishSnapshot;
+using vessik::app::test::runSnapshot;
+using vessik::app::test::SnapshotRun;
+using vessik::app::test::startSnapshot;
 
-ToolRun tool(const QStringList& arguments) {
-  QProcess process;
-  process.start(vessik::build_tree::besideProgram(VESSIK_SNAPSHOT_TOOL),
-                arguments + QStringList{"--check-layout"});
-  process.waitForFinished(120000);
-  return {vessik::app::test::statusOf(process), QString::fromUtf8(process.readAllStandardOutput()),
-          QString::fromUtf8(process.readAllStandardError())};
+// Every run here checks the layout too.
+SnapshotRun tool(const QStringList& arguments) {
+  return runSnapshot(arguments + QStringList{"--check-layout"}, 120'000);
 }
 
 QTemporaryDir& folder() {
@@ -50,8 +43,8 @@ QTemporaryDir& folder() {
   return dir;
 }
 
-ToolRun scene(const QString& name, const QString& fixture, const QStringList& more = {},
-              const QString& appearance = "light") {
+SnapshotRun scene(const QString& name, const QString& fixture, const QStringList& more = {},
+                  const QString& appearance = "light") {
   const QString path = folder().filePath(name + ".json");
   QFile file(path);
   file.open(QIODevice::WriteOnly | QIODevice::Truncate);
@@ -250,7 +243,7 @@ Item {
   void columnWidthsPrintFourWidths() {
     QFETCH(QStringList, arguments);
     QFETCH(QString, widths);
-    const ToolRun run = tool(QStringList{"--column-widths"} + arguments);
+    const SnapshotRun run = tool(QStringList{"--column-widths"} + arguments);
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
     QCOMPARE(run.out.trimmed(), widths);
   }
@@ -285,7 +278,7 @@ Item {
     QFETCH(QString, name);
     QFETCH(QString, fixture);
     QFETCH(QString, says);
-    const ToolRun run = scene(name, fixture);
+    const SnapshotRun run = scene(name, fixture);
     QCOMPARE(run.exitCode, 2);
     QVERIFY2(run.err.contains(says), qPrintable(run.err));
   }
@@ -367,7 +360,7 @@ Item {
     QFETCH(QString, fixture);
     QFETCH(QString, reads);
     for (const QString appearance : {"light", "dark"}) {
-      const ToolRun run = scene(name, fixture, {"--accessible"}, appearance);
+      const SnapshotRun run = scene(name, fixture, {"--accessible"}, appearance);
       QVERIFY2(run.exitCode == 0, qPrintable(run.err));
       QVERIFY2(run.lines().contains("a11y: " + reads), qPrintable(run.out));
       QVERIFY(QFile::exists(folder().filePath(name + "-" + appearance + ".png")));
@@ -412,14 +405,14 @@ Item {
     QFETCH(QStringList, more);
     QFETCH(QStringList, expected);
     for (const QString appearance : {"light", "dark"}) {
-      const ToolRun run = scene("pill", fixture, QStringList{"--time", "1"} + more, appearance);
+      const SnapshotRun run = scene("pill", fixture, QStringList{"--time", "1"} + more, appearance);
       QVERIFY2(run.exitCode == 0, qPrintable(run.err));
       QCOMPARE(run.lines(), expected);
     }
   }
 
   void notchStateAndPlaceAndMenuPrintWhatTheyRead() {
-    const ToolRun state = tool({"--notch-state", R"({"stage": "done",
+    const SnapshotRun state = tool({"--notch-state", R"({"stage": "done",
         "card": {"url": "/media/c", "name": "c"},
         "destinations": [{"copy": 1, "label": "Red"}, {"copy": 2, "label": "Blue"}],
         "summary": {"verdict": {"partial": {"verified": 1, "required": 2}},
@@ -434,7 +427,7 @@ Item {
                           {"stepKey", "waiting"},
                           {"visible", true}}));
     QCOMPARE(tool({"--notch-state", R"({"stage": "idle"})"}).out.trimmed(), QString("null"));
-    const ToolRun bad = tool({"--notch-state", R"({"stages": "idle"})"});
+    const SnapshotRun bad = tool({"--notch-state", R"({"stages": "idle"})"});
     QCOMPARE(bad.exitCode, 2);
     QVERIFY(bad.err.contains("no key stages"));
 
@@ -447,7 +440,7 @@ Item {
                  .out.trimmed(),
              QString("hidden"));
 
-    const ToolRun menu = tool({"--menu", R"({"notesStatus": "Describing 3 files",
+    const SnapshotRun menu = tool({"--menu", R"({"notesStatus": "Describing 3 files",
         "run": {"stage": "blocked", "card": {"url": "/media/c", "name": "c"},
                 "deskTitle": "Stopped."},
         "runs": [{"jobId": "j", "date": "2024-05-03T10:15:00Z", "camera": "GoPro", "media": 1,
@@ -466,7 +459,8 @@ Item {
   }
 
   void theStopQuestionNamesTheCopyThatHoldsTheFiles() {
-    const ToolRun asked = scene("carry", carryRun, {"--press", "Stop…", "--accessible", "--calls"});
+    const SnapshotRun asked =
+        scene("carry", carryRun, {"--press", "Stop…", "--accessible", "--calls"});
     QVERIFY2(asked.exitCode == 0, qPrintable(asked.err));
     QVERIFY2(asked.lines().contains("popup: The 9 clips checked so far stay on Red. Carry again "
                                     "later and they count as already safe. The card isn't safe "
@@ -474,14 +468,14 @@ Item {
              qPrintable(asked.out));
     QVERIFY(!asked.out.contains("call: stopCarry"));
 
-    const ToolRun kept =
+    const SnapshotRun kept =
         scene("carry", carryRun,
               {"--press", "Stop…", "--press", "Keep carrying", "--accessible", "--calls"});
     QVERIFY2(kept.exitCode == 0, qPrintable(kept.err));
     QVERIFY(!kept.out.contains("popup: "));
     QVERIFY(!kept.out.contains("call: stopCarry"));
 
-    const ToolRun stopped =
+    const SnapshotRun stopped =
         scene("carry", carryRun, {"--press", "Stop…", "--press", "Stop", "--calls"});
     QVERIFY2(stopped.exitCode == 0, qPrintable(stopped.err));
     QCOMPARE(stopped.lines().mid(1), (QStringList{"call: stopCarry()", "call: control.stop()"}));
@@ -511,43 +505,43 @@ Item {
     QFETCH(QStringList, calls);
     const QString fixture =
         QString(R"({"run": {"stage": "%1", "control": true, "copyCount": 1}})").arg(stage);
-    const ToolRun run = scene("desk", fixture, {"--key", key, "--calls"});
+    const SnapshotRun run = scene("desk", fixture, {"--key", key, "--calls"});
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
     QCOMPARE(run.lines().mid(1), calls);
   }
 
   // Return is the clear run's Eject; on a partial run it presses nothing.
   void returnPressesOnlyTheDefaultAction() {
-    const ToolRun clear = scene("hand-back", handBackRun, {"--key", "Return", "--calls"});
+    const SnapshotRun clear = scene("hand-back", handBackRun, {"--key", "Return", "--calls"});
     QVERIFY2(clear.exitCode == 0, qPrintable(clear.err));
     QCOMPARE(clear.lines().mid(1), QStringList{"call: eject()"});
     QString partial = handBackRun;
     partial.replace(R"({"clearCard": {"copies": 1}})",
                     R"({"partial": {"verified": 1, "required": 2}})");
-    const ToolRun ghost = scene("hand-back", partial, {"--key", "Return", "--calls"});
+    const SnapshotRun ghost = scene("hand-back", partial, {"--key", "Return", "--calls"});
     QVERIFY2(ghost.exitCode == 0, qPrintable(ghost.err));
     QCOMPARE(ghost.lines().mid(1), QStringList{});
   }
 
   void menusListTheirItemsAndCloseBeforeActing() {
-    const ToolRun open = scene("hand-back", handBackRun, {"--press", "Share", "--accessible"});
+    const SnapshotRun open = scene("hand-back", handBackRun, {"--press", "Share", "--accessible"});
     QVERIFY2(open.exitCode == 0, qPrintable(open.err));
     QVERIFY2(open.lines().contains("popup: Share Vessik"), qPrintable(open.out));
-    const ToolRun chosen =
+    const SnapshotRun chosen =
         scene("hand-back", handBackRun,
               {"--press", "Share", "--press", "Share Vessik", "--accessible", "--calls"});
     QVERIFY2(chosen.exitCode == 0, qPrintable(chosen.err));
     QVERIFY(!chosen.out.contains("popup: "));
     QVERIFY2(chosen.lines().contains("call: saveMeetCard()"), qPrintable(chosen.out));
-    const ToolRun escaped = scene("hand-back", handBackRun,
-                                  {"--press", "More", "--key", "Esc", "--accessible", "--calls"});
+    const SnapshotRun escaped = scene(
+        "hand-back", handBackRun, {"--press", "More", "--key", "Esc", "--accessible", "--calls"});
     QVERIFY(!escaped.out.contains("popup: "));
     QVERIFY(!escaped.out.contains("call: "));
   }
 
   void escapeClosesTheStopQuestionFirst() {
     const QString fixture = R"({"run": {"stage": "carry", "control": true}})";
-    const ToolRun run =
+    const SnapshotRun run =
         scene("desk", fixture, {"--press", "Stop…", "--key", "Esc", "--accessible", "--calls"});
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
     QVERIFY(!run.out.contains("popup: "));
@@ -588,35 +582,34 @@ Item {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("HOME", "/home/me");
     process.setProcessEnvironment(environment);
-    process.start(vessik::build_tree::besideProgram(VESSIK_SNAPSHOT_TOOL),
-                  {"--target-text", target});
-    process.waitForFinished(120000);
-    QCOMPARE(process.exitCode(), 0);
-    QCOMPARE(QString::fromUtf8(process.readAllStandardOutput()).trimmed(), text);
+    startSnapshot(process, {"--target-text", target});
+    const SnapshotRun run = finishSnapshot(process, 120'000);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out.trimmed(), text);
   }
 
   // The panels open beside the column, where the window has room for them.
   void onePlanPanelAtATime() {
-    const ToolRun where = scene("plan-column", planRun,
-                                {"--size", "900x800", "--press", "Change where", "--accessible"});
+    const SnapshotRun where = scene(
+        "plan-column", planRun, {"--size", "900x800", "--press", "Change where", "--accessible"});
     QVERIFY2(where.exitCode == 0, qPrintable(where.err));
     QVERIFY2(where.lines().contains("popup: WHERE COPIES GO"), qPrintable(where.out));
     QVERIFY(where.lines().contains("popup: Also copy to Red (20 GB free)"));
 
-    const ToolRun filed = scene("plan-column", planRun,
-                                {"--size", "900x800", "--press", "Change where", "--press",
-                                 "Change filed", "--accessible"});
+    const SnapshotRun filed = scene("plan-column", planRun,
+                                    {"--size", "900x800", "--press", "Change where", "--press",
+                                     "Change filed", "--accessible"});
     QVERIFY2(filed.lines().contains("popup: HOW IT'S FILED"), qPrintable(filed.out));
     QVERIFY(!filed.lines().contains("popup: WHERE COPIES GO"));
 
     // Picking a place keeps the panel; choosing a folder closes it before the folder panel.
-    const ToolRun picked = scene("plan-column", planRun,
-                                 {"--size", "900x800", "--press", "Change where", "--press",
-                                  "Red (20 GB free)", "--accessible", "--calls"});
+    const SnapshotRun picked = scene("plan-column", planRun,
+                                     {"--size", "900x800", "--press", "Change where", "--press",
+                                      "Red (20 GB free)", "--accessible", "--calls"});
     QVERIFY(picked.lines().contains("popup: WHERE COPIES GO"));
     QVERIFY2(picked.out.contains("call: startEditingCopies()\ncall: setTarget({\"label\":\"Red\""),
              qPrintable(picked.out));
-    const ToolRun chosen =
+    const SnapshotRun chosen =
         scene("plan-column", planRun,
               {"--size", "900x800", "--press", "Change where", "--press",
                QString::fromUtf8("Choose a folder…"), "--accessible", "--calls"});
@@ -626,7 +619,7 @@ Item {
   }
 
   void escapeClosesAPlanPanelAndLeavesTheRun() {
-    const ToolRun run = scene(
+    const SnapshotRun run = scene(
         "desk", planRun, {"--press", "Change names", "--key", "Esc", "--accessible", "--calls"});
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
     QVERIFY2(!run.out.contains("popup: "), qPrintable(run.out));
@@ -648,7 +641,7 @@ Item {
   void theQuestionCardsKeys() {
     QFETCH(QStringList, actions);
     QFETCH(QStringList, calls);
-    const ToolRun run = scene("question-card", questionCard, actions + QStringList{"--calls"});
+    const SnapshotRun run = scene("question-card", questionCard, actions + QStringList{"--calls"});
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
     QCOMPARE(run.lines().mid(1), calls);
   }
@@ -658,14 +651,14 @@ Item {
         "destinations": [{"copy": 1, "label": "Blue", "url": "/media/me/Blue"}],
         "checked": {"1": 12},
         "summary": {"media": 12, "verifiedCopies": [1], "verdict": {"clearCard": {"copies": 1}}}}})";
-    const ToolRun folded = scene("desk", fixture, {"--accessible"});
+    const SnapshotRun folded = scene("desk", fixture, {"--accessible"});
     QVERIFY2(folded.exitCode == 0, qPrintable(folded.err));
     QVERIFY2(folded.lines().contains("a11y: Open Carry"), qPrintable(folded.out));
     QVERIFY(folded.lines().contains("a11y: Blue, 12 / 12 checked"));
-    const ToolRun opened = scene("desk", fixture, {"--press", "Open Carry", "--accessible"});
+    const SnapshotRun opened = scene("desk", fixture, {"--press", "Open Carry", "--accessible"});
     QVERIFY2(opened.lines().contains("a11y: Fold Carry"), qPrintable(opened.out));
     QVERIFY(!opened.lines().contains("a11y: Blue, 12 / 12 checked"));
-    const ToolRun again =
+    const SnapshotRun again =
         scene("desk", fixture, {"--press", "Open Carry", "--press", "Fold Carry", "--accessible"});
     QVERIFY2(again.lines().contains("a11y: Open Carry"), qPrintable(again.out));
   }

@@ -15,9 +15,14 @@
 #include <deque>
 #include <memory>
 
+#include "../snapshot_run.hpp"
 #include "support/program_path.hpp"
 
 namespace {
+
+using vessik::app::test::finishSnapshot;
+using vessik::app::test::SnapshotRun;
+using vessik::app::test::startSnapshot;
 
 // 60 characters each.
 const QString longDrive = "Travel SSD for the long spring trip across the northern coast";
@@ -431,12 +436,6 @@ std::vector<Case> cases() {
   return out;
 }
 
-struct Finished {
-  int exitCode = -1;
-  QStringList lines;
-  QString err;
-};
-
 }  // namespace
 
 class LayoutSweep : public QObject {
@@ -451,15 +450,10 @@ class LayoutSweep : public QObject {
     // A few at a time: each renders its four pictures in one process.
     const int lanes = std::clamp(QThread::idealThreadCount(), 1, 4);
     std::deque<std::pair<const Case*, std::unique_ptr<QProcess>>> running;
-    std::vector<std::pair<const Case*, Finished>> results;
+    std::vector<std::pair<const Case*, SnapshotRun>> results;
     auto finishOldest = [&] {
       auto& [c, process] = running.front();
-      process->waitForFinished(300'000);
-      results.push_back(
-          {c,
-           {process->exitCode(),
-            QString::fromUtf8(process->readAllStandardOutput()).split('\n', Qt::SkipEmptyParts),
-            QString::fromUtf8(process->readAllStandardError())}});
+      results.push_back({c, finishSnapshot(*process, 300'000)});
       running.pop_front();
     };
     for (const Case& c : all) {
@@ -486,7 +480,7 @@ class LayoutSweep : public QObject {
           "--texts",
           "--variants",
           "dark@" + c.window.min + ",light@" + c.window.normal + ",dark@" + c.window.normal};
-      process->start(vessik::build_tree::besideProgram(VESSIK_SNAPSHOT_TOOL), arguments);
+      startSnapshot(*process, arguments);
       running.emplace_back(&c, std::move(process));
       if (static_cast<int>(running.size()) >= lanes) finishOldest();
     }
@@ -500,14 +494,14 @@ class LayoutSweep : public QObject {
         problems << c->name + ": exit " + QString::number(result.exitCode) + ": " + result.err;
         continue;
       }
-      for (const QString& line : result.lines)
+      for (const QString& line : result.lines())
         if (line.startsWith("layout")) faults << c->name + " " + line;
       for (const QString& line : result.err.split('\n')) {
         const QRegularExpressionMatch known = knownLine.match(line);
         if (known.hasMatch()) excused.insert(known.captured(1).toInt());
       }
       for (const QString& text : c->shows)
-        if (!result.lines.contains("text: " + text))
+        if (!result.texts().contains(text))
           problems << c->name + ": does not show \"" + text + "\"";
     }
     // Each on a line of its own: a failure's message is cut short.

@@ -4,29 +4,15 @@
 // and fixtures the decoder refuses.
 #include <QFile>
 #include <QImage>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "../tool_status.hpp"
-#include "support/program_path.hpp"
+#include "../snapshot_run.hpp"
 
 namespace {
 
-struct ToolRun {
-  int exitCode = -1;
-  QStringList lines;
-  QString err;
-};
-
-ToolRun tool(const QStringList& arguments) {
-  QProcess process;
-  process.start(vessik::build_tree::besideProgram(VESSIK_SNAPSHOT_TOOL), arguments);
-  process.waitForFinished(120'000);
-  return {vessik::app::test::statusOf(process),
-          QString::fromUtf8(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts),
-          QString::fromUtf8(process.readAllStandardError())};
-}
+using vessik::app::test::runSnapshot;
+using vessik::app::test::SnapshotRun;
 
 const char* const header = R"(import QtQuick
 import QtQuick.Controls
@@ -42,18 +28,19 @@ class SnapshotToolTest : public QObject {
   QTemporaryDir dir;
   int count = 0;
 
-  ToolRun scene(const QString& body, const QStringList& more = {}) {
+  SnapshotRun scene(const QString& body, const QStringList& more = {}) {
     const QString path = dir.filePath(QString("scene%1.qml").arg(++count));
     QFile file(path);
     file.open(QIODevice::WriteOnly);
     file.write(header + body.toUtf8());
     file.close();
-    return tool(QStringList{"--qml", path, "--out", dir.filePath("scene.png")} + more);
+    return runSnapshot(QStringList{"--qml", path, "--out", dir.filePath("scene.png")} + more,
+                       120'000);
   }
 
-  static QStringList faults(const ToolRun& run) {
+  static QStringList faults(const SnapshotRun& run) {
     QStringList out;
-    for (const QString& line : run.lines)
+    for (const QString& line : run.lines())
       if (line.startsWith("layout")) out << line;
     return out;
   }
@@ -150,7 +137,7 @@ class SnapshotToolTest : public QObject {
   void theLayoutCheckFindsEachFaultAndNamesTheItem() {
     QFETCH(QString, scene);
     QFETCH(QString, fault);
-    const ToolRun run = this->scene(scene, {"--check-layout"});
+    const SnapshotRun run = this->scene(scene, {"--check-layout"});
     const QStringList found = faults(run);
     if (fault.isEmpty()) {
       QVERIFY2(run.exitCode == 0, qPrintable(run.err + found.join('\n')));
@@ -163,7 +150,7 @@ class SnapshotToolTest : public QObject {
   }
 
   void theCheckRunsOnEveryVariantAndSavesEachPicture() {
-    const ToolRun run =
+    const SnapshotRun run =
         scene(R"(Item { property bool fillsSize: true; implicitWidth: 300; implicitHeight: 100
                    Text { objectName: "wide"; width: parent.width - 20; elide: Text.ElideRight
                           text: "A label that fits the first width only, not the second" } })",
@@ -172,28 +159,31 @@ class SnapshotToolTest : public QObject {
     QCOMPARE(faults(run), QStringList{"layout[dark-200x100]: elided: Text #wide"});
     QVERIFY(QFile::exists(dir.filePath("scene-dark-200x100.png")));
     QVERIFY(QFile::exists(dir.filePath("scene-light-400x100.png")));
-    QVERIFY(run.lines.contains("variant light-400x100 " + dir.filePath("scene-light-400x100.png")));
+    QVERIFY(
+        run.lines().contains("variant light-400x100 " + dir.filePath("scene-light-400x100.png")));
   }
 
   // A snapshot shows where the screen comes to rest: a Qt animation set off as the scene shows
   // has ended, and the run window draws the same a few seconds on.
   void aSnapshotShowsWhereTheScreenRests() {
-    const ToolRun moved = scene(R"(Item { implicitWidth: 100; implicitHeight: 20
+    const SnapshotRun moved = scene(R"(Item { implicitWidth: 100; implicitHeight: 20
         Rectangle { id: box; width: 20; height: 20; color: "red"
                     Behavior on x { NumberAnimation { duration: 400 } } }
         function windowShown() { box.x = 80 } })",
-                                {"--probe", "90,10", "--probe", "10,10"});
+                                    {"--probe", "90,10", "--probe", "10,10"});
     QVERIFY2(moved.exitCode == 0, qPrintable(moved.err));
-    QVERIFY2(moved.lines.contains("90,10 #FF0000") && !moved.lines.contains("10,10 #FF0000"),
-             qPrintable(moved.lines.join('\n')));
+    QVERIFY2(moved.lines().contains("90,10 #FF0000") && !moved.lines().contains("10,10 #FF0000"),
+             qPrintable(moved.lines().join('\n')));
     const QString handBack = R"({"run": {"stage": "done",
         "card": {"url": "/media/me/CARD", "name": "CARD"},
         "summary": {"jobId": "j1", "media": 12, "bytes": 900000000, "verifiedCopies": [1],
                     "cardUntouched": true, "verdict": {"clearCard": {"copies": 1}}},
         "destinations": [{"copy": 1, "label": "Blue", "url": "/media/me/Blue"}],
         "filedFolders": [{"folder": "2024/05", "files": 12, "newCount": 12}]}})";
-    const ToolRun desk = tool({"--scene", "desk", "--fixture", handBack, "--size", "1100x760",
-                               "--out", dir.filePath("desk.png"), "--variants", "light"});
+    const SnapshotRun desk =
+        runSnapshot({"--scene", "desk", "--fixture", handBack, "--size", "1100x760", "--out",
+                     dir.filePath("desk.png"), "--variants", "light"},
+                    120'000);
     QVERIFY2(desk.exitCode == 0, qPrintable(desk.err));
     const QImage first(dir.filePath("desk.png"));
     const QImage later(dir.filePath("desk-light-1100x760.png"));
@@ -201,16 +191,16 @@ class SnapshotToolTest : public QObject {
   }
 
   void textsOfTypesBuiltOnText() {
-    const ToolRun run = scene(R"(Item { implicitWidth: 200; implicitHeight: 80
+    const SnapshotRun run = scene(R"(Item { implicitWidth: 200; implicitHeight: 80
         component Caption: Text { font.pixelSize: 10 }
         Column {
           Caption { text: "CAMERAS" }
           TextField { text: "Trip" }
           Text { text: "plain" } } })",
-                              {"--texts"});
+                                  {"--texts"});
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
     for (const char* text : {"text: CAMERAS", "text: Trip", "text: plain"})
-      QVERIFY2(run.lines.contains(text), qPrintable(run.lines.join('\n')));
+      QVERIFY2(run.lines().contains(text), qPrintable(run.lines().join('\n')));
   }
 
   void mouseStepsKeepFractionsAndWaitOnTheClock() {
@@ -220,59 +210,66 @@ class SnapshotToolTest : public QObject {
           onPressed: (m) => events = events.concat(["press " + m.x])
           onPositionChanged: (m) => events = events.concat(["move " + m.x])
           onDoubleClicked: events = events.concat(["double"]) } })";
-    const ToolRun moved = scene(body, {"--mouse", "down:10,10 move:13.9,10.5 up:13.9,10.5"});
+    const SnapshotRun moved = scene(body, {"--mouse", "down:10,10 move:13.9,10.5 up:13.9,10.5"});
     QVERIFY2(moved.exitCode == 0, qPrintable(moved.err));
-    QVERIFY2(moved.lines.contains("move 13.9"), qPrintable(moved.lines.join('\n')));
+    QVERIFY2(moved.lines().contains("move 13.9"), qPrintable(moved.lines().join('\n')));
     // Presses 100 ms apart make a double click; a second apart, two clicks.
-    const ToolRun twice =
+    const SnapshotRun twice =
         scene(body, {"--mouse", "down:10,10 up:10,10 wait:100 down:10,10 up:10,10"});
-    QVERIFY2(twice.lines.contains("double"), qPrintable(twice.lines.join('\n') + twice.err));
-    const ToolRun apart =
+    QVERIFY2(twice.lines().contains("double"), qPrintable(twice.lines().join('\n') + twice.err));
+    const SnapshotRun apart =
         scene(body, {"--mouse", "down:10,10 up:10,10 wait:1000 down:10,10 up:10,10"});
-    QVERIFY2(!apart.lines.contains("double"), qPrintable(apart.lines.join('\n')));
+    QVERIFY2(!apart.lines().contains("double"), qPrintable(apart.lines().join('\n')));
   }
 
   void thePopoverSceneOpensItsMenu() {
-    const ToolRun run = tool({"--scene", "popover-menu", "--fixture",
-                              R"({"label": "More", "open": true,
+    const SnapshotRun run =
+        runSnapshot({"--scene", "popover-menu", "--fixture",
+                     R"({"label": "More", "open": true,
                                   "items": [["Eject", "eject"], ["Show", "folder"]]})",
-                              "--out", dir.filePath("menu.png"), "--texts", "--check-layout"});
-    QVERIFY2(run.exitCode == 0, qPrintable(run.err + run.lines.join('\n')));
+                     "--out", dir.filePath("menu.png"), "--texts", "--check-layout"},
+                    120'000);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err + run.lines().join('\n')));
     QVERIFY2(!run.err.contains("cannot find any window"), qPrintable(run.err));
-    QVERIFY2(run.lines.contains("text: Eject") && run.lines.contains("text: Show"),
-             qPrintable(run.lines.join('\n')));
+    QVERIFY2(run.lines().contains("text: Eject") && run.lines().contains("text: Show"),
+             qPrintable(run.lines().join('\n')));
   }
 
   void theRefineSheetDrawsTheSortsCollections() {
     const QString collection = R"({"id": "%1", "name": "%1", "code": "%2", "source": "files",
                                    "paths": ["2024/May/a.jpg"]})";
-    const ToolRun run = tool(
+    const SnapshotRun run = runSnapshot(
         {"--scene", "refine-sheet", "--fixture",
          R"({"tidier": {"refining": {"root": "/x/Trip", "folder": "2024/May", "split": "collections",
               "scan": {"files": [{"rel": "2024/May/a.jpg"}, {"rel": "2024/May/b.jpg"}]},
               "plan": {"moves": [{"from": "2024/May/a.jpg", "to": "2024/May/Beach/a.jpg"}]},
               "collections": [)" +
              collection.arg("Beach", "BEA") + "," + collection.arg("Lisbon", "LIS") + "]}}}",
-         "--out", dir.filePath("refine.png"), "--texts"});
+         "--out", dir.filePath("refine.png"), "--texts"},
+        120'000);
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
-    QVERIFY2(run.lines.join('\n').contains("They go in the first one, Beach."),
-             qPrintable(run.lines.join('\n')));
+    QVERIFY2(run.lines().join('\n').contains("They go in the first one, Beach."),
+             qPrintable(run.lines().join('\n')));
   }
 
   void aRecordTheDecoderRefusesFailsItsScene() {
     const QString record = R"({"record": {"jobId": "j", "date": "2026-03-04T10:15:00Z",
         "camera": "Blue cam", "media": 1, "copied": 1, "alreadyPresent": 0, "bytes": 1,
         "verdict": %1, "copies": ["A"]}})";
-    const ToolRun refused = tool({"--scene", "last-run-strip", "--fixture",
-                                  record.arg(R"({"notSafe": {"reason": {"nothingVerified": {}}}})"),
-                                  "--out", dir.filePath("strip.png")});
+    const SnapshotRun refused =
+        runSnapshot({"--scene", "last-run-strip", "--fixture",
+                     record.arg(R"({"notSafe": {"reason": {"nothingVerified": {}}}})"), "--out",
+                     dir.filePath("strip.png")},
+                    120'000);
     QCOMPARE(refused.exitCode, 2);
     QVERIFY2(refused.err.contains("record[0]"), qPrintable(refused.err));
-    const ToolRun taken = tool({"--scene", "last-run-strip", "--fixture",
-                                record.arg(R"({"notSafe": {"_0": {"nothingVerified": {}}}})"),
-                                "--out", dir.filePath("strip.png"), "--texts", "--check-layout"});
-    QVERIFY2(taken.exitCode == 0, qPrintable(taken.err + taken.lines.join('\n')));
-    QVERIFY2(taken.lines.size() > 1, qPrintable(taken.lines.join('\n')));
+    const SnapshotRun taken =
+        runSnapshot({"--scene", "last-run-strip", "--fixture",
+                     record.arg(R"({"notSafe": {"_0": {"nothingVerified": {}}}})"), "--out",
+                     dir.filePath("strip.png"), "--texts", "--check-layout"},
+                    120'000);
+    QVERIFY2(taken.exitCode == 0, qPrintable(taken.err + taken.lines().join('\n')));
+    QVERIFY2(taken.lines().size() > 1, qPrintable(taken.lines().join('\n')));
   }
 };
 

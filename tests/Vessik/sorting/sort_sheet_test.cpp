@@ -7,14 +7,13 @@
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 
-#include "../tool_status.hpp"
+#include "../snapshot_run.hpp"
 #include "Vessik/look/qml/appearance.hpp"
 #include "app_test.hpp"
 #include "support/program_path.hpp"
@@ -24,27 +23,16 @@ Q_IMPORT_QML_PLUGIN(Vessik_SortingPlugin)
 
 namespace {
 
-struct Drawn {
-  int exit = -1;
-  QStringList lines;
-  QString errors;
-};
+using vessik::app::test::runSnapshot;
+using vessik::app::test::SnapshotRun;
 
-Drawn draw(const QString& scene, const QString& fixture, const QStringList& extra = {},
-           const QString& appearance = "light") {
+SnapshotRun draw(const QString& scene, const QString& fixture, const QStringList& extra = {},
+                 const QString& appearance = "light") {
   QTemporaryDir dir;
-  QProcess tool;
-  tool.start(vessik::build_tree::besideProgram(VESSIK_SNAPSHOT_TOOL),
-             QStringList{"--scene", scene, "--fixture", fixture, "--appearance", appearance,
-                         "--accessible", "--calls", "--time", "100", "--out",
-                         dir.filePath("out.png"), "--check-layout"} +
-                 extra);
-  Drawn drawn;
-  if (!tool.waitForFinished(60'000)) return drawn;
-  drawn.exit = vessik::app::test::statusOf(tool);
-  drawn.lines = QString::fromUtf8(tool.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-  drawn.errors = QString::fromUtf8(tool.readAllStandardError());
-  return drawn;
+  return runSnapshot(QStringList{"--scene", scene, "--fixture", fixture, "--appearance", appearance,
+                                 "--accessible", "--calls", "--time", "100", "--out",
+                                 dir.filePath("out.png"), "--check-layout"} +
+                     extra);
 }
 
 QString fixture(const QString& name) {
@@ -59,15 +47,15 @@ QString sorterOf(const QString& name, QJsonObject extra = {}) {
   return QString::fromUtf8(QJsonDocument(extra).toJson(QJsonDocument::Compact));
 }
 
-QStringList callsOf(const Drawn& drawn) {
+QStringList callsOf(const SnapshotRun& drawn) {
   QStringList calls;
-  for (const QString& line : drawn.lines)
+  for (const QString& line : drawn.lines())
     if (line.startsWith("call: ")) calls << line;
   return calls;
 }
 
-bool hasLineStarting(const Drawn& drawn, const QString& start) {
-  for (const QString& line : drawn.lines)
+bool hasLineStarting(const SnapshotRun& drawn, const QString& start) {
+  for (const QString& line : drawn.lines())
     if (line.startsWith(start)) return true;
   return false;
 }
@@ -88,22 +76,22 @@ class SortSheetTest : public QObject {
                   {"idle.json", 720}};
     for (const char* appearance : {"light", "dark"}) {
       for (const Sheet& sheet : sheets) {
-        const Drawn drawn = draw("sort-sheet", fixture(sheet.fixture), {}, appearance);
-        QVERIFY2(drawn.exit == 0, qPrintable(sheet.fixture + ": " + drawn.errors));
-        QVERIFY2(drawn.lines.value(0).startsWith(QString("size %1x").arg(sheet.width)),
-                 qPrintable(sheet.fixture + ": " + drawn.lines.value(0)));
+        const SnapshotRun drawn = draw("sort-sheet", fixture(sheet.fixture), {}, appearance);
+        QVERIFY2(drawn.exitCode == 0, qPrintable(sheet.fixture + ": " + drawn.err));
+        QVERIFY2(drawn.lines().value(0).startsWith(QString("size %1x").arg(sheet.width)),
+                 qPrintable(sheet.fixture + ": " + drawn.lines().value(0)));
       }
-      QCOMPARE(draw("plan-card", sorterOf("planning.json"), {}, appearance).exit, 0);
+      QCOMPARE(draw("plan-card", sorterOf("planning.json"), {}, appearance).exitCode, 0);
       QCOMPARE(draw("plan-row", R"({"row":{"id":"other","name":"Other","source":"files"}})", {},
                     appearance)
-                   .exit,
+                   .exitCode,
                0);
-      QCOMPARE(draw("split-card", sorterOf("question.json"), {}, appearance).exit, 0);
-      QCOMPARE(draw("hub", fixture("hub.json"), {}, appearance).exit, 0);
-      QCOMPARE(draw("hub", "{}", {}, appearance).exit, 0);
+      QCOMPARE(draw("split-card", sorterOf("question.json"), {}, appearance).exitCode, 0);
+      QCOMPARE(draw("hub", fixture("hub.json"), {}, appearance).exitCode, 0);
+      QCOMPARE(draw("hub", "{}", {}, appearance).exitCode, 0);
       QCOMPARE(draw("hub-view", R"({"caption":"Ready to sort","total":9,"folder":"Trip"})", {},
                     appearance)
-                   .exit,
+                   .exitCode,
                0);
     }
   }
@@ -161,13 +149,13 @@ class SortSheetTest : public QObject {
          {"a11y: Stop", "a11y: Keep working", "a11y: VESSIK"}},
     };
     for (const Case& c : cases) {
-      const Drawn drawn = draw("sort-sheet", fixture(c.fixture));
-      QVERIFY2(drawn.exit == 0, qPrintable(c.fixture + ": " + drawn.errors));
+      const SnapshotRun drawn = draw("sort-sheet", fixture(c.fixture));
+      QVERIFY2(drawn.exitCode == 0, qPrintable(c.fixture + ": " + drawn.err));
       for (const QString& line : c.present)
-        QVERIFY2(drawn.lines.contains(line),
-                 qPrintable(c.fixture + ": " + line + "\n" + drawn.lines.join('\n')));
+        QVERIFY2(drawn.lines().contains(line),
+                 qPrintable(c.fixture + ": " + line + "\n" + drawn.lines().join('\n')));
       for (const QString& line : c.absent)
-        QVERIFY2(line.endsWith('\n') ? !drawn.lines.contains(line.chopped(1))
+        QVERIFY2(line.endsWith('\n') ? !drawn.lines().contains(line.chopped(1))
                                      : !hasLineStarting(drawn, line),
                  qPrintable(c.fixture + ": " + line));
     }
@@ -247,21 +235,21 @@ class SortSheetTest : public QObject {
         {"idle.json", {"--key", "Return", "--key", "Escape"}, {"call: close()"}},
     };
     for (const Case& c : cases) {
-      const Drawn drawn = draw("sort-sheet", fixture(c.fixture), c.actions);
-      QVERIFY2(drawn.exit == 0, qPrintable(c.fixture + ": " + drawn.errors));
+      const SnapshotRun drawn = draw("sort-sheet", fixture(c.fixture), c.actions);
+      QVERIFY2(drawn.exitCode == 0, qPrintable(c.fixture + ": " + drawn.err));
       QCOMPARE(callsOf(drawn), c.calls);
     }
   }
 
   void returnInANameFieldRenamesAndNeverMakesTheCollections() {
     // The sheet with editable rows: Return commits the row and stops there.
-    const Drawn drawn =
+    const SnapshotRun drawn =
         draw("sort-sheet", sorterOf("planning.json", {{"drawsScrollContent", false}}),
              {"--focus", "Name", "--key", "Ctrl+A", "--type", "Porto", "--key", "Return"});
-    QVERIFY2(drawn.exit == 0, qPrintable(drawn.errors));
+    QVERIFY2(drawn.exitCode == 0, qPrintable(drawn.err));
     QCOMPARE(callsOf(drawn), QStringList{"call: rename(\"trip-2025-03-03\", \"Porto\")"});
     // Leaving the field for the next control commits too.
-    const Drawn left =
+    const SnapshotRun left =
         draw("sort-sheet", sorterOf("planning.json", {{"drawsScrollContent", false}}),
              {"--focus", "Name", "--key", "Ctrl+A", "--type", "Porto", "--key", "Tab"});
     QCOMPARE(callsOf(left), QStringList{"call: rename(\"trip-2025-03-03\", \"Porto\")"});
@@ -282,48 +270,49 @@ class SortSheetTest : public QObject {
         {{"--focus", "Name", "--key", "Ctrl+A", "--key", "Backspace", "--key", "Return"}, {}},
     };
     for (const Case& c : cases) {
-      const Drawn drawn = draw("plan-row", trip, c.actions);
-      QVERIFY2(drawn.exit == 0, qPrintable(drawn.errors));
+      const SnapshotRun drawn = draw("plan-row", trip, c.actions);
+      QVERIFY2(drawn.exitCode == 0, qPrintable(drawn.err));
       QCOMPARE(callsOf(drawn), c.calls);
     }
-    const Drawn shown = draw("plan-row", trip);
-    QVERIFY(shown.lines.contains("a11y: Name"));
-    QVERIFY(shown.lines.contains("a11y: 2345"));
-    QVERIFY(shown.lines.contains("a11y: Vessik's guess"));
+    const SnapshotRun shown = draw("plan-row", trip);
+    QVERIFY(shown.lines().contains("a11y: Name"));
+    QVERIFY(shown.lines().contains("a11y: 2345"));
+    QVERIFY(shown.lines().contains("a11y: Vessik's guess"));
 
-    const Drawn other =
+    const SnapshotRun other =
         draw("plan-row", R"({"row":{"id":"other","name":"Other","source":"files","count":3}})",
              {"--focus", "Name"});
-    QVERIFY(other.exit != 0);  // no name field to focus
-    const Drawn plain =
+    QVERIFY(other.exitCode != 0);  // no name field to focus
+    const SnapshotRun plain =
         draw("plan-row", R"({"row":{"id":"other","name":"Other","source":"files","count":3}})");
-    QVERIFY(plain.lines.contains("a11y: Other"));
-    QVERIFY(plain.lines.contains("a11y: From the files"));
+    QVERIFY(plain.lines().contains("a11y: Other"));
+    QVERIFY(plain.lines().contains("a11y: From the files"));
   }
 
   void theSplitCardOffersYearsOnlyOverTwoYearsOrMore() {
-    const Drawn oneYear = draw("split-card", sorterOf("question.json"));
+    const SnapshotRun oneYear = draw("split-card", sorterOf("question.json"));
     QVERIFY(!hasLineStarting(oneYear, "a11y: Split into 1 years"));
-    QVERIFY(oneYear.lines.contains("a11y: Keep as one row"));
-    const Drawn years = draw(
+    QVERIFY(oneYear.lines().contains("a11y: Keep as one row"));
+    const SnapshotRun years = draw(
         "split-card",
         R"({"sorter":{"state":"planning","folder":"/p/Trip","question":{"id":"x","name":"All",)"
         R"("files":12480,"months":30,"years":3}}})",
         {"--press", "Split into 3 years", "--press", "Split into 30 months"});
-    QVERIFY(years.lines.contains("a11y: Split into 3 years"));
-    QVERIFY(years.lines.contains("a11y: Split into 30 months"));
+    QVERIFY(years.lines().contains("a11y: Split into 3 years"));
+    QVERIFY(years.lines().contains("a11y: Split into 30 months"));
     QCOMPARE(callsOf(years),
              (QStringList{"call: answerSplit(\"year\")", "call: answerSplit(\"month\")"}));
   }
 
   void theBoardIsOneElementNamedByItsCaptionAndDestinations() {
-    const Drawn board = draw("hub-view", R"({"caption":"Ready to sort","board":{"destinations":[)"
-                                         R"({"id":"a","name":"Lisbon","count":3,"slot":0},)"
-                                         R"({"id":"b","name":"Porto","count":1200,"slot":1}]}})");
-    QVERIFY(board.lines.contains("a11y: Ready to sort. Lisbon, 3; Porto, 1200"));
-    const Drawn empty = draw("hub-view", R"({"caption":"Ready to sort"})");
-    QVERIFY(empty.lines.contains("a11y: Ready to sort. "));
-    QCOMPARE(empty.lines.value(0), QString("size 720x340"));
+    const SnapshotRun board =
+        draw("hub-view", R"({"caption":"Ready to sort","board":{"destinations":[)"
+                         R"({"id":"a","name":"Lisbon","count":3,"slot":0},)"
+                         R"({"id":"b","name":"Porto","count":1200,"slot":1}]}})");
+    QVERIFY(board.lines().contains("a11y: Ready to sort. Lisbon, 3; Porto, 1200"));
+    const SnapshotRun empty = draw("hub-view", R"({"caption":"Ready to sort"})");
+    QVERIFY(empty.lines().contains("a11y: Ready to sort. "));
+    QCOMPARE(empty.lines().value(0), QString("size 720x340"));
   }
 };
 

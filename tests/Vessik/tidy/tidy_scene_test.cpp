@@ -2,29 +2,19 @@
 // fixture Tidiers, in both appearances, what its buttons call or write, the flow row's sizes and
 // the column widths the tool prints.
 
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "../tool_status.hpp"
-#include "support/program_path.hpp"
+#include "../snapshot_run.hpp"
 
 namespace {
 
-struct ToolRun {
-  int exitCode = -1;
-  QStringList lines;
-  QString err;
-};
+using vessik::app::test::runSnapshot;
+using vessik::app::test::SnapshotRun;
 
-ToolRun tool(const QStringList& arguments) {
-  QProcess process;
-  process.start(vessik::build_tree::besideProgram(VESSIK_SNAPSHOT_TOOL),
-                arguments + QStringList{"--check-layout"});
-  process.waitForFinished(120'000);
-  return {vessik::app::test::statusOf(process),
-          QString::fromUtf8(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts),
-          QString::fromUtf8(process.readAllStandardError())};
+// Every run here checks the layout too.
+SnapshotRun tool(const QStringList& arguments) {
+  return runSnapshot(arguments + QStringList{"--check-layout"}, 120'000);
 }
 
 // A scan of the given files (JSON objects) and skipped entries.
@@ -53,12 +43,12 @@ class TidySceneTest : public QObject {
 
   QStringList render(const QString& fixture, const QStringList& extra = {},
                      const QString& appearance = "light") {
-    const ToolRun run = tool(QStringList{"--scene", "tidy", "--fixture", fixture, "--size",
-                                         "1240x800", "--appearance", appearance, "--out",
-                                         dir.path() + "/tidy.png", "--accessible", "--calls"} +
-                             extra);
+    const SnapshotRun run = tool(QStringList{"--scene", "tidy", "--fixture", fixture, "--size",
+                                             "1240x800", "--appearance", appearance, "--out",
+                                             dir.path() + "/tidy.png", "--accessible", "--calls"} +
+                                 extra);
     if (run.exitCode != 0) return {"failed: " + run.err};
-    return run.lines;
+    return run.lines();
   }
 
  private Q_SLOTS:
@@ -440,15 +430,15 @@ class TidySceneTest : public QObject {
                           "--accessible", "--calls"};
     for (const QString& press : presses) arguments << "--press" << press;
     for (const char* appearance : {"light", "dark"}) {
-      const ToolRun run = tool(arguments + QStringList{"--appearance", appearance});
+      const SnapshotRun run = tool(arguments + QStringList{"--appearance", appearance});
       QVERIFY2(run.exitCode == 0, qPrintable(run.err));
       for (const QString& text : shown)
-        QVERIFY2(run.lines.contains("a11y: " + text),
-                 qPrintable(text + "\n" + run.lines.join('\n')));
+        QVERIFY2(run.lines().contains("a11y: " + text),
+                 qPrintable(text + "\n" + run.lines().join('\n')));
       for (const QString& text : absent)
-        QVERIFY2(!run.lines.contains("a11y: " + text), qPrintable(text + " is shown"));
+        QVERIFY2(!run.lines().contains("a11y: " + text), qPrintable(text + " is shown"));
       QStringList logged;
-      for (const QString& line : run.lines)
+      for (const QString& line : run.lines())
         if (line.startsWith("call: ") || line.startsWith("set: ")) logged << line;
       QCOMPARE(logged, calls);
     }
@@ -509,7 +499,7 @@ class TidySceneTest : public QObject {
     QFETCH(QStringList, absent);
     QFETCH(QStringList, calls);
     for (const char* appearance : {"light", "dark"}) {
-      const ToolRun run =
+      const SnapshotRun run =
           tool(QStringList{"--scene", "refine-sheet", "--fixture",
                            "{\"tidier\":{\"refining\":" + refining + "}}", "--size", "980x600",
                            "--appearance", appearance, "--out", dir.path() + "/refine.png",
@@ -517,13 +507,13 @@ class TidySceneTest : public QObject {
                actions);
       QVERIFY2(run.exitCode == 0, qPrintable(run.err));
       QStringList seen;
-      for (const QString& line : run.lines) seen << line.mid(line.indexOf(": ") + 2);
+      for (const QString& line : run.lines()) seen << line.mid(line.indexOf(": ") + 2);
       for (const QString& text : shown)
-        QVERIFY2(seen.contains(text), qPrintable(text + "\n" + run.lines.join('\n')));
+        QVERIFY2(seen.contains(text), qPrintable(text + "\n" + run.lines().join('\n')));
       for (const QString& text : absent)
         QVERIFY2(!seen.contains(text), qPrintable(text + " is shown"));
       QStringList logged;
-      for (const QString& line : run.lines)
+      for (const QString& line : run.lines())
         if (line.startsWith("call: ") || line.startsWith("set: ")) logged << line;
       QCOMPARE(logged, calls);
     }
@@ -537,15 +527,15 @@ class TidySceneTest : public QObject {
       QString surface;
     } looks[] = {{"light", "#FFFFFF"}, {"dark", "#151517"}};
     for (const auto& look : looks) {
-      const ToolRun run =
+      const SnapshotRun run =
           tool({"--scene", "refine-sheet", "--fixture",
                 R"({"tidier":{"refining":{"root":"/x/T"}}})", "--size", "1040x680", "--appearance",
                 look.appearance, "--out", dir.path() + "/refine-corner.png", "--probe", "31,41",
                 "--probe", "30,320", "--probe", "40,320"});
       QVERIFY2(run.exitCode == 0, qPrintable(run.err));
-      QVERIFY2(run.lines.contains("40,320 " + look.surface), qPrintable(run.lines.join('\n')));
-      QVERIFY2(!run.lines.contains("31,41 " + look.surface), qPrintable(run.lines.join('\n')));
-      QVERIFY2(!run.lines.contains("30,320 " + look.surface), qPrintable(run.lines.join('\n')));
+      QVERIFY2(run.lines().contains("40,320 " + look.surface), qPrintable(run.lines().join('\n')));
+      QVERIFY2(!run.lines().contains("31,41 " + look.surface), qPrintable(run.lines().join('\n')));
+      QVERIFY2(!run.lines().contains("30,320 " + look.surface), qPrintable(run.lines().join('\n')));
     }
   }
 
@@ -579,16 +569,16 @@ class TidySceneTest : public QObject {
   void flowRowSizes() {
     QFETCH(QString, fixture);
     QFETCH(QString, size);
-    const ToolRun run =
+    const SnapshotRun run =
         tool({"--scene", "flow-row", "--fixture", fixture, "--out", dir.path() + "/flow.png"});
     QCOMPARE(run.exitCode, 0);
-    QCOMPARE(run.lines.value(0), size);
+    QCOMPARE(run.lines().value(0), size);
   }
 
   void columnWidthsThroughTheTool() {
-    QCOMPARE(tool({"--tidy-column-widths", "1240", "--stage", "plan", "--peek"}).lines,
+    QCOMPARE(tool({"--tidy-column-widths", "1240", "--stage", "plan", "--peek"}).lines(),
              QStringList{"305.6 458.4 305.6 170.4"});
-    QCOMPARE(tool({"--tidy-column-widths", "1040", "--stage", "carry"}).lines,
+    QCOMPARE(tool({"--tidy-column-widths", "1040", "--stage", "carry"}).lines(),
              QStringList{"200.0 150.0 515.9 191.8"});
     QCOMPARE(tool({"--tidy-column-widths", "1240", "--stage", "packing"}).exitCode, 2);
   }
