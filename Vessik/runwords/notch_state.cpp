@@ -70,9 +70,9 @@ std::optional<NotchState> doneState(const RunState& state, const NotchFacts& fac
                     (phone ? "keep them on your iPhone" : "keep the card"),
                 std::to_string(partial->verified) + " of " + std::to_string(partial->required));
   }
+  const std::string keep = phone ? "Keep them on your iPhone" : "Keep the card";
   return make(NotchState::Kind::stamp({phone ? K::notSafePhone : K::notSafe, 0}), facts.deskTitle,
-              phone ? std::string("Keep them on your iPhone") + dot + "click to see why"
-                    : std::string("Keep the card") + dot + "click to see why");
+              keep + dot + "click to see why");
 }
 
 std::optional<NotchState> checkInState(const RunState& state, const NotchFacts& facts) {

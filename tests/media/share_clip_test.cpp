@@ -96,7 +96,9 @@ TEST(ShareClipJob, MakesTheClipAndKeepsOnlyIt) {
   EXPECT_EQ(painted, 30);
   // The clip's threads give way to the caller's.
   const int callersNice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
-  if (callersNice < 19) EXPECT_GT(paintersNice, callersNice);
+  if (callersNice < 19) {
+    EXPECT_GT(paintersNice, callersNice);
+  }
 }
 
 TEST(ShareClipJob, AFailureIsALogLineAndLeavesNoIntermediates) {
