@@ -65,6 +65,8 @@ kinds() {
     s[k] += $1; n[k]++
   } END { for (k in s) printf "%8.1f min %6d  %s\n", s[k] / 60, n[k], k }' | sort -rn
 }
+# head closes its pipe early: no pipefail for the summaries, or sort's SIGPIPE ends the script.
+set +o pipefail
 for b in build build-asan; do
   [ -f "$b/.ninja_log" ] || continue
   echo "== $b: $(steps "$b" | wc -l) steps; job time by kind"
