@@ -13,6 +13,7 @@
 #include "Vessik/app/app_windows.hpp"
 #include "Vessik/app/qml_plugins.hpp"
 #include "Vessik/app/resources.hpp"
+#include "Vessik/app/scene_graph.hpp"
 #include "Vessik/app/vessik_app.hpp"
 #include "Vessik/foundation/quit_on_signals.hpp"
 #include "engine/core/log.hpp"
@@ -57,6 +58,7 @@ int main(int argc, char** argv) {
     vessik::logLine("no system bus: the computer is not kept awake during long work");
   }
   followDesktopSettings();
+  chooseSceneGraph();
   VessikApp app(StartupParts::system(application.arguments(), resourcesFolder()));
   AppWindows windows(app);
   // With a tray icon the app lives on after its windows close, as a menu-bar extra does.

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Window
 import Vessik.Look
+import Vessik.Library
 
 // The preview of one file of a sorted folder, a window of its own bound to the model's preview:
 // a photo fitted to the window, a clip played (its first frame when it cannot play). Left and
@@ -64,7 +65,8 @@ Window {
             id: player
             readonly property bool playing: status === Loader.Ready && item.playing
             anchors.fill: parent
-            active: preview.visible && preview.clip
+            // Only where a decoder is installed: without one, making a player fails hard.
+            active: preview.visible && preview.clip && ClipSupport.available
             source: Qt.resolvedUrl("ClipPlayback.qml")
             onLoaded: item.file = Qt.binding(() => preview.file)
         }

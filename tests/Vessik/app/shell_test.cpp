@@ -21,6 +21,7 @@
 #include "Vessik/app/app_commands.hpp"
 #include "Vessik/app/app_windows.hpp"
 #include "Vessik/app/qml_plugins.hpp"
+#include "Vessik/app/scene_graph.hpp"
 #include "Vessik/app/tray_menu.hpp"
 #include "Vessik/app/vessik_app.hpp"
 #include "Vessik/devices/phone_watcher.hpp"
@@ -364,6 +365,27 @@ SpeechBubble {
     QFETCH(bool, browsing);
     VessikApp app(parts(arguments));
     QCOMPARE(browser->started, browsing);
+  }
+
+  // OpenGL that rasterizes on the CPU hands drawing to Qt Quick's software renderer; a GPU's
+  // driver keeps it.
+  void softwareRasterizersAreKnownByTheirRenderer_data() {
+    QTest::addColumn<QString>("renderer");
+    QTest::addColumn<bool>("software");
+    QTest::newRow("llvmpipe") << "llvmpipe (LLVM 15.0.6, 256 bits)" << true;
+    QTest::newRow("softpipe") << "softpipe" << true;
+    QTest::newRow("swrast") << "Mesa DRI swrast" << true;
+    QTest::newRow("old Mesa") << "Software Rasterizer" << true;
+    QTest::newRow("upper case") << "LLVMPIPE" << true;
+    QTest::newRow("Intel") << "Mesa Intel(R) UHD Graphics 620 (KBL GT2)" << false;
+    QTest::newRow("AMD") << "AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0)" << false;
+    QTest::newRow("NVIDIA") << "NVIDIA GeForce RTX 3060/PCIe/SSE2" << false;
+    QTest::newRow("virtual GPU") << "virgl (Mesa Intel(R) Xe Graphics)" << false;
+  }
+  void softwareRasterizersAreKnownByTheirRenderer() {
+    QFETCH(QString, renderer);
+    QFETCH(bool, software);
+    QCOMPARE(softwareRasterizer(renderer.toStdString()), software);
   }
 
   // The desk's bell and the stamp at a run's end sound through the app's one bell, whose ring
