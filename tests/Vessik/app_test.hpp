@@ -55,12 +55,15 @@ inline std::string fileText(const std::filesystem::path& path) {
 
 }  // namespace vessik::app::test
 
-#define VESSIK_APP_TEST_MAIN(TestClass)                             \
+// The test program's main with its own data and config folders, over an Application
+// (QCoreApplication, QGuiApplication…).
+#define VESSIK_APP_TEST_MAIN_ON(Application, TestClass)             \
   int main(int argc, char** argv) {                                 \
     QTemporaryDir home;                                             \
     qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8()); \
     qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());     \
-    QCoreApplication app(argc, argv);                               \
+    Application app(argc, argv);                                    \
     TestClass test;                                                 \
     return QTest::qExec(&test, argc, argv);                         \
   }
+#define VESSIK_APP_TEST_MAIN(TestClass) VESSIK_APP_TEST_MAIN_ON(QCoreApplication, TestClass)

@@ -546,12 +546,5 @@ ClipMouse { width: 20; height: 20; accessibleName: "a.jpg, 2:15 PM"; selected: t
 
 }  // namespace vessik::app
 
-int main(int argc, char** argv) {
-  QTemporaryDir home;
-  qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
-  qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
-  QGuiApplication app(argc, argv);
-  vessik::app::ClipPiecesTest test;
-  return QTest::qExec(&test, argc, argv);
-}
+VESSIK_APP_TEST_MAIN_ON(QGuiApplication, vessik::app::ClipPiecesTest)
 #include "clip_pieces_test.moc"

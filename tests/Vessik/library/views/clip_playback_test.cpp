@@ -131,12 +131,5 @@ class ClipPlaybackTest : public QObject {
 
 }  // namespace vessik::app
 
-int main(int argc, char** argv) {
-  QTemporaryDir home;
-  qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
-  qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
-  QGuiApplication app(argc, argv);
-  vessik::app::ClipPlaybackTest test;
-  return QTest::qExec(&test, argc, argv);
-}
+VESSIK_APP_TEST_MAIN_ON(QGuiApplication, vessik::app::ClipPlaybackTest)
 #include "clip_playback_test.moc"
