@@ -94,9 +94,9 @@ QVariantMap buttonMap(const HandBackButton& button) {
           {"enabled", button.enabled}};
 }
 
-QVariantList itemList(const std::vector<MenuItem>& items) {
+QVariantList itemList(const std::vector<FooterMenuItem>& items) {
   QVariantList list;
-  for (const MenuItem& item : items)
+  for (const FooterMenuItem& item : items)
     list.append(QVariantMap{{"title", QString::fromStdString(item.title)},
                             {"symbol", QString::fromStdString(item.symbol)},
                             {"action", QString::fromStdString(item.action)}});

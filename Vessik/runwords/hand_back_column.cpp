@@ -132,8 +132,8 @@ std::vector<HandBackButton> primaryActions(const HandBackFooterFacts& facts) {
   return buttons;
 }
 
-std::vector<MenuItem> shareMenu(const HandBackFooterFacts& facts) {
-  std::vector<MenuItem> items;
+std::vector<FooterMenuItem> shareMenu(const HandBackFooterFacts& facts) {
+  std::vector<FooterMenuItem> items;
   if (facts.hasTicketImages) items.push_back({"Share ticket (picture)", "ticket", "shareTicket"});
   if (facts.hasShareVideo) items.push_back({"Share run (6-second video)", "film", "shareVideo"});
   if (facts.shareVessikOffered)
@@ -146,11 +146,11 @@ bool canRunAgain(const HandBackFooterFacts& facts) {
          caseOf(facts.summary->verdict) != VerdictCase::notSafe && !facts.catchingUp;
 }
 
-std::vector<MenuItem> moreMenu(const HandBackFooterFacts& facts) {
+std::vector<FooterMenuItem> moreMenu(const HandBackFooterFacts& facts) {
   const bool showsFileManager =
       facts.summary && !facts.summary->verifiedCopies.empty() &&
       !(facts.phone && caseOf(facts.summary->verdict) == VerdictCase::clear);
-  std::vector<MenuItem> items;
+  std::vector<FooterMenuItem> items;
   if (showsFileManager) items.push_back({"Show in the file manager", "folder", "openCopyFolder"});
   if (canRunAgain(facts))
     items.push_back({"Run again with another plan", "arrow.counterclockwise", "planAgain"});

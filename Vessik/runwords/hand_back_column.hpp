@@ -55,11 +55,11 @@ struct HandBackButton {
 };
 
 /// An entry of the Share or More menu.
-struct MenuItem {
+struct FooterMenuItem {
   std::string title;
   std::string symbol;
   std::string action;
-  bool operator==(const MenuItem&) const = default;
+  bool operator==(const FooterMenuItem&) const = default;
 };
 
 /// What the footer reads of the run.
@@ -89,10 +89,10 @@ std::vector<HandBackButton> primaryActions(const HandBackFooterFacts& facts);
 /// "Back to the Front Desk", or "Back up <next card>…".
 HandBackButton nextStepButton(const std::optional<std::string>& nextCard);
 
-std::vector<MenuItem> shareMenu(const HandBackFooterFacts& facts);
+std::vector<FooterMenuItem> shareMenu(const HandBackFooterFacts& facts);
 bool canRunAgain(const HandBackFooterFacts& facts);
 /// The More menu's items; empty when the menu is absent.
-std::vector<MenuItem> moreMenu(const HandBackFooterFacts& facts);
+std::vector<FooterMenuItem> moreMenu(const HandBackFooterFacts& facts);
 inline constexpr const char* moreMenuHelp = "Show in the file manager, run again";
 
 /// The suggestion line: the first suggestion (with its link button after it), else the camera

@@ -57,7 +57,7 @@ std::string describe(const std::vector<HandBackButton>& buttons) {
   return out;
 }
 
-std::string titles(const std::vector<MenuItem>& items) {
+std::string titles(const std::vector<FooterMenuItem>& items) {
   std::string out;
   for (const auto& item : items) out += (out.empty() ? "" : " | ") + item.title;
   return out;
