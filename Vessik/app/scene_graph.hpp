@@ -5,17 +5,15 @@
 // breath at rest. Qt Quick's software renderer repaints only what changed, so it takes over there.
 
 #include <QString>
-#include <string_view>
 
 namespace vessik::app {
 
 /// Whether an OpenGL renderer string (GL_RENDERER) names a rasterizer running on the CPU.
-bool softwareRasterizer(std::string_view renderer);
+bool softwareRasterizer(const QString& renderer);
 
 /// Chooses Qt Quick's software renderer when OpenGL cannot be had or only rasterizes on the CPU;
 /// the user's QT_QUICK_BACKEND or QSG_RHI_BACKEND, and a platform without OpenGL, are left alone.
-/// Call after the application object is made and before the first window. Returns the renderer
-/// OpenGL named ("" when none was asked or none could be made).
-QString chooseSceneGraph();
+/// Call after the application object is made and before the first window.
+void chooseSceneGraph();
 
 }  // namespace vessik::app

@@ -385,7 +385,7 @@ SpeechBubble {
   void softwareRasterizersAreKnownByTheirRenderer() {
     QFETCH(QString, renderer);
     QFETCH(bool, software);
-    QCOMPARE(softwareRasterizer(renderer.toStdString()), software);
+    QCOMPARE(softwareRasterizer(renderer), software);
   }
 
   // The desk's bell and the stamp at a run's end sound through the app's one bell, whose ring
