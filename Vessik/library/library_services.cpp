@@ -10,6 +10,7 @@
 #include "engine/core/log.hpp"
 #include "engine/devices/disk_inspector.hpp"
 #include "engine/notes/catalog.hpp"
+#include "engine/notes/library_notes.hpp"
 
 namespace vessik::app {
 
@@ -68,12 +69,17 @@ LibraryServices LibraryServices::ofThisComputer(LibraryServices given) {
                            const std::optional<std::filesystem::path>& notes) {
       return LibraryNotes::readCatalog(root, notes);
     };
-  if (!given.saveCollections)
-    given.saveCollections = [](const ShootCollections& value, const std::filesystem::path& root,
-                               const std::optional<std::filesystem::path>& notes) {
-      ShootCollections::save(value, root, notes);
-    };
   if (!given.isPresent) given.isPresent = presenceOver({});
+  if (!given.saveCollections)
+    given.saveCollections = [isPresent = given.isPresent](
+                                const ShootCollections& value, const std::filesystem::path& root,
+                                const std::optional<std::filesystem::path>& notes) {
+      // Held before it is asked about, and written through: the file reaches the drive found
+      // present, or nothing does (a drive that went leaves its mount point folder behind).
+      const auto held = LibraryNotes::holdRoot(root);
+      if (!held || !isPresent(root)) throw LibraryNotes::NotesError::driveGone();
+      ShootCollections::save(value, root, notes, held.get());
+    };
   if (!given.desktop) given.desktop = Desktop::ofThisComputer();
   if (!given.sharing) given.sharing = SortSharing::ofThisComputer();
   if (given.exportsFolder.empty()) given.exportsFolder = userDataFolder() / "Exports";

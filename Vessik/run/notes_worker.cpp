@@ -151,7 +151,7 @@ void NotesWorker::Run::work(const Input& in) {
     std::filesystem::path folder;
     try {
       folder = LibraryNotes::writeNotesFolder(copy.root, outcome.notes, summaries, copy.label,
-                                              in.clock->now(), outcome.rootDevice);
+                                              in.clock->now(), outcome.heldRoot.get());
     } catch (const std::exception& error) {
       settleIfOn(in, wordsKey);
       if (i > 0) continue;

@@ -61,7 +61,9 @@ struct FolderSorter::Run {
   agent::VessikAgent agent;
   Date started;
   std::shared_ptr<RunControl> control = std::make_shared<RunControl>();
-  std::optional<std::uint64_t> device;  // where the folder was when the listing began
+  // The folder held open from the listing until its catalog is written: the catalog reaches the
+  // folder's own drive, or none.
+  std::shared_ptr<const AnchoredFolder> held;
   int files = 0;
   std::vector<FileNote> notes;
   ShootCollections plan;
@@ -203,7 +205,7 @@ void FolderSorter::sort(const fs::path& folder, agent::VessikAgent agent) {
   run->started = clock_.now();
 
   startWork([this, run, relay = relay_, cloud = services_.isCloudPlaceholder] {
-    run->device = LibraryNotes::rootDevice(run->folder);
+    run->held = LibraryNotes::holdRoot(run->folder);
     const std::vector<std::string> all = LibraryNotes::mediaFiles(run->folder);
     std::vector<std::string> files;
     files.reserve(all.size());
@@ -257,7 +259,7 @@ void FolderSorter::found(const std::shared_ptr<Run>& run, std::vector<std::strin
         LibraryNotes::Outcome outcome = describer->describe(request);
         bool gone = false;
         try {
-          LibraryNotes::checkDriveThere(run->folder, run->device);
+          LibraryNotes::checkDriveThere(run->folder, run->held.get());
         } catch (const std::exception&) {
           gone = true;
         }
@@ -282,11 +284,13 @@ void FolderSorter::looked(const std::shared_ptr<Run>& run, std::vector<FileNote>
   const Date now = clock_.now();
   startWork([this, run, relay = relay_, stopped, now] {
     try {
-      LibraryNotes::writeCatalog(run->folder, run->notes, run->notesFolder, run->device);
+      LibraryNotes::writeCatalog(run->folder, run->notes, run->notesFolder, run->held.get());
     } catch (const std::exception& error) {
       // The plan is made all the same; the next sort looks again at what was not kept.
       logLine("could not write the notes catalog of " + run->folder.string() + ": " + error.what());
     }
+    // Let go: a folder held open keeps its drive from being ejected.
+    run->held.reset();
     if (stopped && run->notes.empty()) {
       relay->post([this, run] {
         if (current(run)) finish(SortState::stopped(0, run->files));

@@ -45,10 +45,13 @@ std::map<std::string, ShootCollections> ShootCollections::load(
 }
 
 void ShootCollections::save(const ShootCollections& value, const fs::path& root,
-                            const std::optional<fs::path>& notesFolder) {
+                            const std::optional<fs::path>& notesFolder,
+                            const AnchoredFolder* held) {
   std::error_code error;
   if (!fs::exists(root, error)) throw LibraryNotes::NotesError::driveGone();
-  const fs::path folder = notesFolderOf(root, notesFolder);
+  if (held && !held->stillThere()) throw LibraryNotes::NotesError::driveGone();
+  const fs::path shown = notesFolderOf(root, notesFolder);
+  const fs::path folder = held ? held->through(shown) : shown;
   fs::create_directories(folder);
   const fs::path file = folder / fileName;
 

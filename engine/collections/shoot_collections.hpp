@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/collections/footage_collection.hpp"
+#include "engine/core/anchored_folder.hpp"
 #include "engine/core/dates.hpp"
 #include "engine/core/json_fields.hpp"
 
@@ -55,14 +56,16 @@ struct ShootCollections {
   static std::map<std::string, ShootCollections> load(
       const std::filesystem::path& root,
       const std::optional<std::filesystem::path>& notesFolder = {});
-  /// Stores value under its folder key, keeping the file's other members. Throws
-  /// LibraryNotes::NotesError::driveGone when nothing exists at root (nothing written), and the
+  /// Stores value under its folder key, keeping the file's other members, through held (root held
+  /// open) when given. Throws LibraryNotes::NotesError::driveGone when nothing exists at root or,
+  /// with held, root no longer leads to it (nothing written), and the
   /// file system's error when the folder or file cannot be written (the old file stays whole). A
   /// file that exists but cannot be read is first set aside as
   /// "collections.json.unreadable-<yyyyMMdd-HHmmss>"; when that fails the save is refused with the
   /// file system's error, so the file is never overwritten.
   static void save(const ShootCollections& value, const std::filesystem::path& root,
-                   const std::optional<std::filesystem::path>& notesFolder = {});
+                   const std::optional<std::filesystem::path>& notesFolder = {},
+                   const AnchoredFolder* held = nullptr);
 
   bool operator==(const ShootCollections&) const = default;
 };

@@ -110,7 +110,8 @@ void copyWithoutSync(const CarryFile& file, const fs::path& partial, std::int64_
 
 struct CarryJob::Slot {
   enum class State { announced, written, failed, verified };
-  fs::path partial;
+  fs::path partial;  // as the journal lists it
+  fs::path at;       // the same, reached through its drive's held root
   State state = State::announced;
   std::string sha;         // computed while writing
   std::int64_t bytes = 0;  // written
@@ -193,6 +194,7 @@ void CarryJob::carryBatch(const Placed& placed) {
   std::vector<Slot> slots(files.size());
   for (std::size_t i = 0; i < files.size(); ++i) {
     slots[i].partial = partialPathFor(files[i].target);
+    slots[i].at = reach(slots[i].partial);
     journal_.partials.push_back(slots[i].partial.string());
   }
   saveJournal();
@@ -224,22 +226,23 @@ void CarryJob::carryBatch(const Placed& placed) {
           break;
         }
       }
-      fs::create_directories(file.target.parent_path());
-      syncHandles.cover(file.target.parent_path());
+      const fs::path folder = reach(file.target.parent_path());
+      fs::create_directories(folder);
+      syncHandles.cover(folder);
       ++begun;
       if (begun < files.size()) {
         readAhead(files[begun].source, std::min(files[begun].size, sourceAheadBytes));
       }
       writing = true;
       Sha256 digest;
-      copyWithoutSync(file, slot.partial, chunkSize_, hooks, digest, slot.bytes);
+      copyWithoutSync(file, slot.at, chunkSize_, hooks, digest, slot.bytes);
       writing = false;
       slot.sha = hexString(digest.finish());
       slot.state = Slot::State::written;
       if (file.expectedHash && *file.expectedHash != slot.sha) {
         // The source is not what it was when it was listed or recorded: reading it again would
         // not make it so.
-        ::unlink(slot.partial.c_str());
+        ::unlink(slot.at.c_str());
         unlist(slot.partial);
         slot.state = Slot::State::failed;
       }
@@ -296,17 +299,17 @@ void CarryJob::startCheck(Check& check) {
   if (last != check.slots.rend()) {
     const CarryFile& file = check.files[static_cast<std::size_t>(check.slots.rend() - last - 1)];
     check.folder = file.target.parent_path().string();
-    check.lastPartial = last->partial;
+    check.lastPartial = last->at;
     check.failSync = hooks.failSync && hooks.failSync(file.receivingCopy);
   }
   for (std::size_t i = 0; i < check.files.size(); ++i) {
     if (check.slots[i].state != Slot::State::written) continue;
     if (!check.failSync && hooks.corruptWrite &&
         hooks.corruptWrite(check.files[i].sourcePath, check.files[i].receivingCopy, 1)) {
-      damageFirstByte(check.slots[i].partial);
+      damageFirstByte(check.slots[i].at);
     }
     check.written.push_back(i);
-    check.partials.push_back(check.slots[i].partial);
+    check.partials.push_back(check.slots[i].at);
   }
   try {
     check.worker = std::thread([this, started = &check] { runCheck(*started); });
@@ -357,7 +360,7 @@ void CarryJob::commit(Check& check, bool honourStop) {
 void CarryJob::discard(const std::vector<Slot>& slots) {
   for (const Slot& slot : slots) {
     if (slot.state != Slot::State::written) continue;
-    ::unlink(slot.partial.c_str());
+    ::unlink(slot.at.c_str());
     unlist(slot.partial);
   }
 }
@@ -395,10 +398,10 @@ void CarryJob::place(Check& check, bool honourStop) {
         if (attempt > 1) {
           if (hooks.corruptWrite &&
               hooks.corruptWrite(file.sourcePath, file.receivingCopy, attempt)) {
-            damageFirstByte(slot.partial);
+            damageFirstByte(slot.at);
           }
           try {
-            readBack = sha256OfFile(slot.partial, chunkSize_);
+            readBack = sha256OfFile(slot.at, chunkSize_);
           } catch (const FileReadError&) {
             readBack.clear();  // one more failed check
           }
@@ -409,20 +412,25 @@ void CarryJob::place(Check& check, bool honourStop) {
         }
         events_(EngineEvent::retry(RetryEvent{file.receivingCopy, file.sourcePath, attempt}));
         if (attempt == readBackAttempts) {
-          ::unlink(slot.partial.c_str());
+          ::unlink(slot.at.c_str());
           unlist(slot.partial);
           slot.state = Slot::State::failed;
           break;
         }
-        copyFileInChunks(file.source, slot.partial, chunkSize_);
+        copyFileInChunks(file.source, slot.at, chunkSize_);
       }
     }
 
+    // Nothing is counted on a drive that is no longer where the user, the records and the next
+    // job look for it.
+    if (!files.empty()) checkThere(files.front().root);
     // Every verified file is recorded under the name it is about to take, in one save before any
     // is moved: a replay takes a record only once its file is there with its size.
     bool noted = false;
     for (std::size_t i = 0; i < files.size(); ++i) {
-      if (slots[i].state != Slot::State::verified || fileOps().exists(files[i].target)) continue;
+      if (slots[i].state != Slot::State::verified || fileOps().exists(reach(files[i].target))) {
+        continue;
+      }
       note(i, files[i].relativeTarget);
       noted = true;
     }
@@ -433,7 +441,7 @@ void CarryJob::place(Check& check, bool honourStop) {
         // The rest of the batch is given up: its partials go, and with them its records.
         for (std::size_t j = i; j < files.size(); ++j) {
           if (slots[j].state != Slot::State::verified) continue;
-          ::unlink(slots[j].partial.c_str());
+          ::unlink(slots[j].at.c_str());
           unlist(slots[j].partial);
           if (!slots[j].noted.empty()) dropRecord(files[j].root.string(), slots[j].noted);
         }
@@ -443,7 +451,7 @@ void CarryJob::place(Check& check, bool honourStop) {
       const CarryFile& file = files[i];
       if (slot.state == Slot::State::verified) {
         // A name taken since the records were saved: the one chosen instead is saved first.
-        const fs::path where = placeFile(slot.partial, file.target, [&](const fs::path& chosen) {
+        const fs::path where = placeFile(slot.at, reach(file.target), [&](const fs::path& chosen) {
           const std::string path = relativeBeside(file.relativeTarget, chosen);
           if (path == slot.noted) return;
           note(i, path);
@@ -451,7 +459,7 @@ void CarryJob::place(Check& check, bool honourStop) {
         });
         unmoved_.erase(recordKey(file.root.string(), slot.noted));
         unlist(slot.partial);
-        placed(file, CarryPlaced{where, slot.noted, slot.sha, recordOf(i, slot.noted)});
+        placed(file, CarryPlaced{shown(where), slot.noted, slot.sha, recordOf(i, slot.noted)});
       } else if (slot.state == Slot::State::failed) {
         failed_.push_back(FailedFile{file.sourcePath, file.receivingCopy});
         failEvent(file, slot.sha);
@@ -491,6 +499,36 @@ void CarryJob::refuse(const std::string& sourcePath, int receivingCopy, int sour
   event.readFromCopy = sourceCopy;
   events_(EngineEvent::file(std::move(event)));
   progress(size);
+}
+
+void CarryJob::hold(const fs::path& root) {
+  if (!held_.contains(root)) held_.emplace(root, AnchoredFolder(root));
+}
+
+fs::path CarryJob::reach(const fs::path& path) const {
+  // Deeper roots first: a drive mounted inside another's folder is reached through its own.
+  for (auto it = held_.rbegin(); it != held_.rend(); ++it) {
+    fs::path through = it->second.through(path);
+    if (through != path) return through;
+  }
+  return path;
+}
+
+fs::path CarryJob::shown(const fs::path& path) const {
+  for (const auto& [root, drive] : held_) {
+    fs::path mapped = drive.shown(path);
+    if (mapped != path) return mapped;
+  }
+  return path;
+}
+
+bool CarryJob::there(const fs::path& root) const {
+  auto it = held_.find(root);
+  return it == held_.end() || it->second.stillThere();
+}
+
+void CarryJob::checkThere(const fs::path& root) const {
+  if (!there(root)) throw DriveGone(root);
 }
 
 void CarryJob::unlist(const fs::path& partial) { std::erase(journal_.partials, partial.string()); }

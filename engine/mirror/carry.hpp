@@ -10,9 +10,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,7 @@
 #include "engine/backup/store/job_journal.hpp"
 #include "engine/backup/store/job_lock.hpp"
 #include "engine/backup/store/manifest.hpp"
+#include "engine/core/anchored_folder.hpp"
 
 namespace vessik {
 
@@ -52,8 +55,21 @@ struct CarryFile {
   ManifestEntry record;
 };
 
-/// Where a carried file landed: its path and the same relative to the receiving root (the wanted
-/// name, or the first free name of the series name_2.ext, name_3.ext, ...).
+/// A receiving drive held by the job no longer lies at its root's path: what was not placed on it
+/// is given up, and nothing more is written there.
+class DriveGone : public std::runtime_error {
+ public:
+  explicit DriveGone(std::filesystem::path root)
+      : std::runtime_error("the drive at " + root.string() + " is gone"), root_(std::move(root)) {}
+  const std::filesystem::path& root() const { return root_; }
+
+ private:
+  std::filesystem::path root_;
+};
+
+/// Where a carried file landed: its path (as the user knows it) and the same relative to the
+/// receiving root (the wanted name, or the first free name of the series name_2.ext, name_3.ext,
+/// ...).
 struct CarryPlaced {
   std::filesystem::path url;
   std::string relativePath;
@@ -90,6 +106,20 @@ class CarryJob {
   /// Sets the bytes the whole job will carry and starts its clock.
   void begin(std::int64_t bytesTotal);
 
+  /// Holds a receiving root open for the rest of the job (once; again does nothing): the files
+  /// carried to it are then made, written, read back and moved through the held folder, so that a
+  /// drive that goes takes them with it and its mount point folder gets nothing. Throws
+  /// std::filesystem::filesystem_error when root is not a folder.
+  void hold(const std::filesystem::path& root);
+  /// path as reached through the held root it lies below; any other path as given. For the
+  /// job's own reads and writes only: events, journals and records keep the user's paths.
+  std::filesystem::path reach(const std::filesystem::path& path) const;
+  /// Whether root, when held, still lies at its path (true for a root not held). Never throws.
+  bool there(const std::filesystem::path& root) const;
+  /// Throws DriveGone when root is held and no longer lies at its path. The carry asks it before
+  /// it records and places a batch; callers before each manifest write and their summary.
+  void checkThere(const std::filesystem::path& root) const;
+
   /// The check before each file: emits paused (naming sourcePath) when the job is found paused
   /// and not stopped, waits while paused, and throws EngineError::stopped() when stopped.
   void openFile(const std::string& sourcePath);
@@ -105,10 +135,12 @@ class CarryJob {
   /// (one save); each file is written after openFile, without a sync of its own; the receiving
   /// file system is synced once (syncfs, and a full sync of the last file); every file is read
   /// back past the cache (a failed read-back is announced by a retry event and the file copied
-  /// again, three checks at most); one save records every verified file under the name it is to
-  /// take (a name found taken at the move is saved just before it); the files are moved, each
-  /// reported through placed and followed by a progress event (a failed file by a mismatch file
-  /// event and its progress, its partial removed and in failed()); one save unlists the batch.
+  /// again, three checks at most); the receiving root is checked (DriveGone, nothing of the batch
+  /// recorded or placed, its partials left listed); one save records every verified file under the
+  /// name it is to take (a name found taken at the move is saved just before it); the files are
+  /// moved, each reported through placed and followed by a progress event (a failed file by a
+  /// mismatch file event and its progress, its partial removed and in failed()); one save unlists
+  /// the batch.
   ///
   /// A stop found before a file ends the writing there: the files written are still placed, then
   /// EngineError::stopped is thrown. A stop seen while placing leaves the rest of the batch
@@ -162,6 +194,8 @@ class CarryJob {
   void discard(const std::vector<Slot>& slots);
 
   void saveJournal() const;
+  /// The inverse of reach(): a path below a held root's handle as the user knows it.
+  std::filesystem::path shown(const std::filesystem::path& path) const;
   void progress(std::int64_t size);
   void failEvent(const CarryFile& file, const std::string& computedHash);
   void unlist(const std::filesystem::path& partial);
@@ -184,6 +218,7 @@ class CarryJob {
   std::int64_t bytesDone_ = 0;
   std::int64_t bytesTotal_ = 0;
   std::chrono::steady_clock::time_point started_;
+  std::map<std::filesystem::path, AnchoredFolder> held_;  // receiving roots, by their path
 };
 
 }  // namespace vessik

@@ -158,7 +158,8 @@ DriveIndex DriveIndex::load(const fs::path& root) {
 
 void DriveIndex::write(const fs::path& root, const DriveIndex& index) {
   const fs::path file = root / fileName;
-  // A drive that went away leaves its mount folder behind: never create a root of our own there.
+  // A root that is gone is never made again. A drive's mount folder can outlive the drive:
+  // callers writing to a drive pass its root as held open (AnchoredFolder) and still there.
   std::error_code ec;
   if (!fs::is_directory(root, ec)) return;
   std::string bytes;

@@ -38,7 +38,8 @@ struct DriveIndex {
   static DriveIndex load(const std::filesystem::path& root);
   /// Writes the index compactly and atomically at root. Never fails: errors are dropped (the index
   /// is a cache). An index file there that cannot be read is moved aside first, never replaced;
-  /// when that move fails nothing is written.
+  /// when that move fails nothing is written. Nothing is written when root is not a folder; a
+  /// drive's root is given as held open (AnchoredFolder::handlePath), checked to be still there.
   static void write(const std::filesystem::path& root, const DriveIndex& index);
 };
 

@@ -35,7 +35,8 @@ std::string freeName(const fs::path& folder, std::string_view name, const CarryJ
   std::string candidate = fittedName(parts.stem, "", parts.ext);
   for (long long k = 2;; ++k) {
     const fs::path file = folder / candidate;
-    if (!somethingAt(file) && !somethingAt(partialPathFor(file)) && !job.queued(file)) {
+    const fs::path there = job.reach(file);
+    if (!somethingAt(there) && !somethingAt(partialPathFor(there)) && !job.queued(file)) {
       return candidate;
     }
     candidate = fittedName(parts.stem, "_" + std::to_string(k), parts.ext);
@@ -56,6 +57,14 @@ bool unreadableManifest(const fs::path& root) {
   }
 }
 
+/// Announces that the receiving copy's drive is not there and throws noDestinations.
+[[noreturn]] void throwCopyMissing(const Destination& to, const Emit& events) {
+  events(EngineEvent::waitingForDrive(DriveEvent{to.copy, to.label}));
+  EngineError error = EngineError::noDestinations();
+  events(EngineEvent::error(ErrorEvent{error.code(), error.message()}));
+  throw error;
+}
+
 std::string diskOf(const VolumeInspector& volumes, const Destination& copy) {
   return volumes.deviceID(copy.url).value_or("copy:" + std::to_string(copy.copy));
 }
@@ -71,12 +80,7 @@ RunSummary fillCopy(const EngineContext& context, const Destination& from, const
     events(EngineEvent::error(ErrorEvent{error.code(), error.message()}));
     throw error;
   }
-  if (!volumes.isMounted(to.url)) {
-    events(EngineEvent::waitingForDrive(DriveEvent{to.copy, to.label}));
-    EngineError error = EngineError::noDestinations();
-    events(EngineEvent::error(ErrorEvent{error.code(), error.message()}));
-    throw error;
-  }
+  if (!volumes.isMounted(to.url)) throwCopyMissing(to, events);
   const std::string fromDisk = diskOf(volumes, from);
   const std::string toDisk = diskOf(volumes, to);
   const FolderFilter present = [&volumes](const fs::path& folder) {
@@ -108,14 +112,22 @@ RunSummary fillCopy(const EngineContext& context, const Destination& from, const
 
   CarryJob job(context, jobId, chunkSize, control, events);
   JobJournal::recover(context.journalDirectory, jobId, present);
+  // Held from here: whatever takes its path's place, the carry and the manifest reach the copy.
+  job.hold(to.url);
 
-  ManifestBatch manifest(to.url, std::move(receiving), ManifestBatch::fillLimits);
+  ManifestBatch manifest(job.reach(to.url), std::move(receiving), ManifestBatch::fillLimits);
   int copied = 0;
   std::int64_t bytesCopied = 0;
   job.begin(bytesTotal);
 
+  // Only while the copy is still at its path (DriveGone otherwise).
+  const auto writeManifest = [&] {
+    job.checkThere(to.url);
+    manifest.write();
+    job.forgetPlaced(to.url);
+  };
   auto recordBeforeLeaving = [&] {
-    if (!manifest.pending() || !volumes.isMounted(to.url)) return;
+    if (!manifest.pending() || !volumes.isMounted(to.url) || !job.there(to.url)) return;
     try {
       manifest.write();
       job.forgetPlaced(to.url);
@@ -128,10 +140,7 @@ RunSummary fillCopy(const EngineContext& context, const Destination& from, const
   const CarryJob::Placed recordPlaced = [&](const CarryFile& file, const CarryPlaced& placed) {
     ++copied;
     bytesCopied += file.size;
-    if (manifest.add(placed.entry)) {
-      manifest.write();
-      job.forgetPlaced(to.url);
-    }
+    if (manifest.add(placed.entry)) writeManifest();
     FileEvent event{to.copy,       file.sourcePath,     *file.expectedHash,
                     CopyCheck::ok, placed.relativePath, from.copy};
     events(EngineEvent::file(std::move(event)));
@@ -159,15 +168,19 @@ RunSummary fillCopy(const EngineContext& context, const Destination& from, const
                 recordPlaced);
     }
     job.carryQueued(recordPlaced);
-    if (manifest.pending()) {
-      manifest.write();
-      job.forgetPlaced(to.url);
-    }
+    if (manifest.pending()) writeManifest();
+    // The summary counts the copy's files only while it is where the user will look for them.
+    job.checkThere(to.url);
   } catch (const EngineError& e) {
     if (e.kind() == EngineError::Case::simulatedCrash) throw;
     recordBeforeLeaving();
     job.endEarly();
     throw;
+  } catch (const DriveGone&) {
+    // A copy that went is announced as one missing at the start would be; what is on it and not
+    // recorded there waits in the journal.
+    job.endEarly();
+    throwCopyMissing(to, events);
   } catch (...) {
     recordBeforeLeaving();
     job.endEarly();

@@ -10,9 +10,10 @@
 #include <vector>
 
 #include "engine/backup/records/engine_error.hpp"
+#include "engine/backup/records/run_control.hpp"
 #include "engine/backup/store/file_tools.hpp"
 #include "engine/backup/store/manifest.hpp"
-#include "engine/backup/records/run_control.hpp"
+#include "engine/core/anchored_folder.hpp"
 #include "engine/core/file_ops.hpp"
 #include "engine/core/safe_path.hpp"
 #include "engine/core/sha256.hpp"
@@ -104,11 +105,23 @@ std::optional<std::string> fullFingerprint(const fs::path& file, const RunContro
 
 namespace {
 
-// The drive's index for one call, saved by the rules of the comparison.
+AnchoredFolder holdIfThere(const fs::path& root) {
+  try {
+    return AnchoredFolder(root);
+  } catch (const fs::filesystem_error&) {
+    return {};  // holds nothing: nothing is saved
+  }
+}
+
+// The drive's index for one call, saved by the rules of the comparison, through the drive held
+// open and only while it is still at its path: a folder left where a drive was gets nothing.
 class IndexBook {
  public:
   explicit IndexBook(fs::path root)
-      : root_(std::move(root)), index_(DriveIndex::load(root_)), lastSave_(Clock::now()) {}
+      : root_(std::move(root)),
+        drive_(holdIfThere(root_)),
+        index_(DriveIndex::load(root_)),
+        lastSave_(Clock::now()) {}
 
   const DriveIndex::Entry* trusted(const std::string& path, std::int64_t size,
                                    double modified) const {
@@ -136,12 +149,13 @@ class IndexBook {
   using Clock = std::chrono::steady_clock;
 
   void save() {
-    DriveIndex::write(root_, index_);
+    if (drive_.stillThere()) DriveIndex::write(drive_.handlePath(), index_);
     lastSave_ = Clock::now();
     unsaved_ = 0;
   }
 
   fs::path root_;
+  AnchoredFolder drive_;
   DriveIndex index_;
   Clock::time_point lastSave_;
   int unsaved_ = 0;

@@ -34,7 +34,9 @@ MirrorPlan compareDrives(const EngineContext& context, const Destination& a, con
 /// files of a side, at the end of each direction and when stopped. A direction without files is
 /// skipped unexamined. Emits per file paused (when found paused), retry (0 to 3), file and
 /// progress, and copyDone at the end; returns the summary. Throws EngineError::sourceMissing
-/// (source drive asked first) when a direction with files starts on a missing drive,
+/// (source drive asked first) when a direction with files starts on a missing drive, and
+/// (receiving drive) when the receiving drive is found no longer at its path during the direction
+/// (it is written to through its root held open, never through a folder left in its place),
 /// EngineError::stopped between files, and any error of the journal folder, a target folder, a
 /// carry or a manifest write, leaving the journal for a recovery.
 MirrorSummary mirrorDrives(const EngineContext& context, const MirrorPlan& plan,
@@ -53,8 +55,10 @@ std::optional<ParityReport> parityOf(const EngineContext& context, const Destina
 /// files or 30 seconds, at the end and when stopped; the journal keeps what was placed in between.
 /// Emits per file paused, retry, file and progress, then copyDone and summary. A missing drive is
 /// announced (error; waitingForDrive first for `to`) and thrown: EngineError::sourceMissing for
-/// `from`, noDestinations for `to`. Throws EngineError::stopped between files (no summary) and
-/// platform errors without an event. profile is accepted and not consulted.
+/// `from`, noDestinations for `to`; the same for `to` when its drive is found no longer at its path
+/// before a batch is placed, a manifest write or the summary (it is written to through its root
+/// held open, never through a folder left in its place). Throws EngineError::stopped between files
+/// (no summary) and platform errors without an event. profile is accepted and not consulted.
 RunSummary fillCopy(const EngineContext& context, const Destination& from, const Destination& to,
                     const CameraProfile& profile, const std::string& jobId, std::int64_t chunkSize,
                     RunControl& control, const Emit& events);

@@ -30,18 +30,25 @@ struct Direction {
   int source;
 };
 
-/// The receiving drive's records while one direction runs.
+/// The receiving drive's records while one direction runs, read and written through the root the
+/// job holds.
 struct Receiver {
-  Receiver(const Destination& drive)
-      : manifest(drive.url, Manifest::load(drive.url), ManifestBatch::mirrorLimits),
-        index(DriveIndex::load(drive.url)) {}
+  Receiver(const CarryJob& job, const Destination& drive)
+      : job(job),
+        url(drive.url),
+        manifest(job.reach(url), Manifest::load(job.reach(url)), ManifestBatch::mirrorLimits),
+        index(DriveIndex::load(job.reach(url))) {}
 
-  /// Manifest first (its error is thrown), then the index (a cache: its errors are dropped).
+  /// Only while the drive is still at its path (DriveGone otherwise): manifest first (its error
+  /// is thrown), then the index (a cache: its errors are dropped).
   void write() {
+    job.checkThere(url);
     manifest.write();
     DriveIndex::write(manifest.root(), index);
   }
 
+  const CarryJob& job;
+  fs::path url;
   ManifestBatch manifest;
   DriveIndex index;
 };
@@ -72,14 +79,18 @@ MirrorSummary mirrorDrives(const EngineContext& context, const MirrorPlan& plan,
     for (const Destination* drive : {&d.from, &d.to}) {
       if (!volumes.isMounted(drive->url)) throw EngineError::sourceMissing(drive->url.string());
     }
-    Receiver receiver(d.to);
+    // Held from here: whatever takes its path's place, the carry and the records reach the drive.
+    job.hold(d.to.url);
+    Receiver receiver(job, d.to);
     const auto sourceEntries = entriesByPath(d.from.url);
     int& copied = d.receiving == 1 ? summary.copiedToA : summary.copiedToB;
 
     // Whatever ends the direction early, files it placed are recorded while the drive is there
     // (the journal holds them otherwise). A simulated crash records nothing, as a dead process.
     auto recordBeforeLeaving = [&] {
-      if (!receiver.manifest.pending() || !volumes.isMounted(d.to.url)) return;
+      if (!receiver.manifest.pending() || !volumes.isMounted(d.to.url) || !job.there(d.to.url)) {
+        return;
+      }
       try {
         receiver.write();
         job.forgetPlaced(d.to.url);
@@ -90,9 +101,9 @@ MirrorSummary mirrorDrives(const EngineContext& context, const MirrorPlan& plan,
 
     // Placed files are recorded in the manifest and the index, the manifest every 300 files.
     const CarryJob::Placed recordPlaced = [&](const CarryFile& file, const CarryPlaced& placed) {
-      receiver.index.entries[placed.relativePath] =
-          DriveIndex::Entry{placed.entry.size, fileModificationDate(placed.url).secondsSince1970,
-                            placed.sha256, std::nullopt};
+      receiver.index.entries[placed.relativePath] = DriveIndex::Entry{
+          placed.entry.size, fileModificationDate(job.reach(placed.url)).secondsSince1970,
+          placed.sha256, std::nullopt};
       ++copied;
       summary.bytesCopied += file.size;
       if (receiver.manifest.add(placed.entry)) {
@@ -140,6 +151,11 @@ MirrorSummary mirrorDrives(const EngineContext& context, const MirrorPlan& plan,
       recordBeforeLeaving();
       job.endEarly();
       throw;
+    } catch (const DriveGone& gone) {
+      // What is on the drive and not recorded there waits in the journal; the drive is named as
+      // one missing at the start would be.
+      job.endEarly();
+      throw EngineError::sourceMissing(gone.root().string());
     } catch (...) {
       recordBeforeLeaving();
       job.endEarly();

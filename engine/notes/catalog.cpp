@@ -1,7 +1,5 @@
 #include "engine/notes/catalog.hpp"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <system_error>
 
@@ -63,22 +61,25 @@ std::vector<FileNote> readCatalog(const fs::path& root,
   return notesFromCatalogText(*text);
 }
 
-std::optional<std::uint64_t> rootDevice(const fs::path& root) {
-  struct stat info {};
-  if (::stat(root.c_str(), &info) != 0) return std::nullopt;
-  return static_cast<std::uint64_t>(info.st_dev);
+std::shared_ptr<const AnchoredFolder> holdRoot(const fs::path& root) {
+  try {
+    return std::make_shared<const AnchoredFolder>(root);
+  } catch (const fs::filesystem_error&) {
+    return nullptr;
+  }
 }
 
-void checkDriveThere(const fs::path& root, std::optional<std::uint64_t> device) {
+void checkDriveThere(const fs::path& root, const AnchoredFolder* held) {
   std::error_code ec;
   if (!fs::exists(fs::symlink_status(root, ec))) throw NotesError::driveGone();
-  if (device && rootDevice(root) != device) throw NotesError::driveGone();
+  if (held && !held->stillThere()) throw NotesError::driveGone();
 }
 
 void writeCatalog(const fs::path& root, const std::vector<FileNote>& notes,
-                  const std::optional<fs::path>& notesFolder, std::optional<std::uint64_t> device) {
-  checkDriveThere(root, device);
-  const fs::path folder = notesFolderFor(root, notesFolder);
+                  const std::optional<fs::path>& notesFolder, const AnchoredFolder* held) {
+  checkDriveThere(root, held);
+  const fs::path shown = notesFolderFor(root, notesFolder);
+  const fs::path folder = held ? held->through(shown) : shown;
   // Encode first: a note that cannot be stored must not cost the old catalog anything.
   const std::string text = catalogText(notes);
   fs::create_directories(folder);

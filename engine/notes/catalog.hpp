@@ -3,10 +3,12 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/core/anchored_folder.hpp"
 #include "engine/notes/file_note.hpp"
 
 namespace vessik::LibraryNotes {
@@ -29,20 +31,22 @@ std::vector<FileNote> notesFromCatalogText(std::string_view text);
 std::vector<FileNote> readCatalog(const std::filesystem::path& root,
                                   const std::optional<std::filesystem::path>& notesFolder = {});
 
-/// The device of the file system holding root (st_dev); nullopt when root is not there.
-std::optional<std::uint64_t> rootDevice(const std::filesystem::path& root);
+/// root held open, for the writes of work that begins now; null when root is not a folder that
+/// can be opened. Never fails.
+std::shared_ptr<const AnchoredFolder> holdRoot(const std::filesystem::path& root);
 
-/// Throws NotesError::driveGone when nothing exists at root, or when device is given and root now
-/// lies on another device: a mount point outlives its drive, and notes must never land on the
-/// system disk beneath it.
-void checkDriveThere(const std::filesystem::path& root, std::optional<std::uint64_t> device);
+/// Throws NotesError::driveGone when nothing exists at root, or when held (root held open when the
+/// work began) is given and root no longer leads to it: a mount point outlives its drive, and
+/// notes must never land on the system disk beneath it.
+void checkDriveThere(const std::filesystem::path& root, const AnchoredFolder* held);
 
-/// Writes the catalog atomically. Throws NotesError::driveGone when nothing exists at root or it
-/// is no longer on device (checkDriveThere; nothing is written), std::filesystem::filesystem_error
-/// when the folder cannot be made or the file written, json::JsonError when a note cannot be
-/// encoded; the old catalog then stays whole.
+/// Writes the catalog atomically, through held when given (a notes folder below root is then
+/// reached on root's own drive, whatever now lies at its path). Throws NotesError::driveGone when
+/// checkDriveThere does (nothing is written), std::filesystem::filesystem_error when the folder
+/// cannot be made or the file written, json::JsonError when a note cannot be encoded; the old
+/// catalog then stays whole.
 void writeCatalog(const std::filesystem::path& root, const std::vector<FileNote>& notes,
                   const std::optional<std::filesystem::path>& notesFolder = {},
-                  std::optional<std::uint64_t> device = std::nullopt);
+                  const AnchoredFolder* held = nullptr);
 
 }  // namespace vessik::LibraryNotes

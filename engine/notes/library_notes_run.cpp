@@ -209,7 +209,7 @@ std::optional<FileNote> look(const fs::path& url, const std::string& path,
 
 Outcome build(const fs::path& root, const BuildOptions& options) {
   Outcome outcome;
-  outcome.rootDevice = rootDevice(root);
+  outcome.heldRoot = holdRoot(root);
   const int saveEvery = std::max(options.saveEvery, 1);
 
   // 1. Media list.
@@ -265,7 +265,7 @@ Outcome build(const fs::path& root, const BuildOptions& options) {
   auto checkpoint = [&] {
     try {
       writeCatalog(root, sortedNotes(withEarlier(current)), options.notesFolder,
-                   outcome.rootDevice);
+                   outcome.heldRoot.get());
     } catch (const std::exception&) {
       // The next checkpoint or the caller's final write tries again.
     }

@@ -6,10 +6,12 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/core/anchored_folder.hpp"
 #include "engine/media/recogniser.hpp"
 #include "engine/notes/file_note.hpp"
 
@@ -33,9 +35,10 @@ struct Outcome {
   std::vector<FileNote> notes;  // every note of the drive, sorted by path
   int looked = 0;               // looks finished in this run
   int reused = 0;               // earlier notes reused unchanged
-  /// The device root was on when the run began: pass it to writeNotesFolder so a drive that was
-  /// pulled (its mount point now on the system disk) is not written to.
-  std::optional<std::uint64_t> rootDevice;
+  /// root held open when the run began (null when it was not there): pass it to writeNotesFolder
+  /// so that the notes reach that drive, and a drive that was pulled (its mount point now on the
+  /// system disk) gets nothing written in its place.
+  std::shared_ptr<const AnchoredFolder> heldRoot;
 };
 
 /// The look of one file: the note for the file at url (relative path path), or nullopt for none.

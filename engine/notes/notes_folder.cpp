@@ -56,9 +56,9 @@ std::string folderWords(const std::string& folder) {
 
 /// Writes one file of the notes folder. The atomic writer makes missing folders, which must not
 /// happen here: a drive pulled mid-write would get its folders made again on the system disk.
-void writeInto(const fs::path& root, std::optional<std::uint64_t> device, const fs::path& folder,
+void writeInto(const fs::path& root, const AnchoredFolder* held, const fs::path& folder,
                const std::string& name, std::string_view bytes) {
-  checkDriveThere(root, device);
+  checkDriveThere(root, held);
   std::error_code ec;
   if (!fs::is_directory(folder, ec)) {
     throw fs::filesystem_error("The notes folder is gone", folder,
@@ -248,9 +248,10 @@ std::string contextText(const std::vector<Shoot>& shoots, const Summaries& summa
 
 fs::path writeNotesFolder(const fs::path& root, const std::vector<FileNote>& notes,
                           const Summaries& summaries, const std::string& driveName, Date written,
-                          std::optional<std::uint64_t> device) {
-  writeCatalog(root, notes, std::nullopt, device);
-  const fs::path folder = root / folderName;
+                          const AnchoredFolder* held) {
+  writeCatalog(root, notes, std::nullopt, held);
+  const fs::path shown = root / folderName;
+  const fs::path folder = held ? held->through(shown) : shown;
   const fs::path pages = folder / "shoots";
   fs::create_directory(pages);
 
@@ -259,7 +260,7 @@ fs::path writeNotesFolder(const fs::path& root, const std::vector<FileNote>& not
   for (const auto& shoot : days) {
     if (auto it = summaries.find(shoot.id); it != summaries.end()) kept.insert(*it);
   }
-  writeInto(root, device, folder, "summaries.json", summariesText(kept));
+  writeInto(root, held, folder, "summaries.json", summariesText(kept));
 
   std::error_code ec;
   std::vector<fs::path> stale;
@@ -274,11 +275,11 @@ fs::path writeNotesFolder(const fs::path& root, const std::vector<FileNote>& not
     pageNames[shoot.id] = name;
     std::optional<std::string> text;
     if (auto it = summaries.find(shoot.id); it != summaries.end()) text = it->second.text;
-    writeInto(root, device, pages, name, dayPage(shoot, text));
+    writeInto(root, held, pages, name, dayPage(shoot, text));
   }
-  writeInto(root, device, folder, "CONTEXT.md",
+  writeInto(root, held, folder, "CONTEXT.md",
             contextText(days, summaries, pageNames, driveName, written));
-  return folder.lexically_normal();
+  return shown.lexically_normal();
 }
 
 }  // namespace vessik::LibraryNotes

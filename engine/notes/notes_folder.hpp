@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/anchored_folder.hpp"
 #include "engine/notes/file_note.hpp"
 #include "engine/notes/shoot.hpp"
 #include "engine/notes/summaries.hpp"
@@ -17,14 +18,15 @@ namespace vessik::LibraryNotes {
 
 /// Writes the whole folder in this order: catalog, "shoots" folder, "summaries.json" (entries of
 /// days that still exist), removal of the old "*.md" pages, one page per day, "CONTEXT.md".
-/// Returns the notes folder's path. Throws the first error met (NotesError::driveGone when root
-/// is gone or, with device given, no longer on that device; std::filesystem::filesystem_error,
-/// json::JsonError); what was written before stays.
+/// Returns the notes folder's path (below root as given). With held (root held open when the work
+/// began) every write goes through it, so the notes reach root's own drive or none. Throws the
+/// first error met (NotesError::driveGone when root is gone or, with held given, no longer leads
+/// to it: checked before each file; std::filesystem::filesystem_error, json::JsonError); what was
+/// written before stays.
 std::filesystem::path writeNotesFolder(const std::filesystem::path& root,
                                        const std::vector<FileNote>& notes,
                                        const Summaries& summaries, const std::string& driveName,
-                                       Date written,
-                                       std::optional<std::uint64_t> device = std::nullopt);
+                                       Date written, const AnchoredFolder* held = nullptr);
 
 /// The page file name of a shoot: its title with " · " as one space and "/", ":", "\" (and NUL)
 /// each as "-", plus ".md".

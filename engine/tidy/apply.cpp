@@ -6,6 +6,7 @@
 #include "engine/backup/store/file_tools.hpp"
 #include "engine/backup/store/folder_entries.hpp"
 #include "engine/backup/store/manifest.hpp"
+#include "engine/core/anchored_folder.hpp"
 #include "engine/core/safe_path.hpp"
 #include "engine/tidy/stored_paths.hpp"
 #include "engine/tidy/tidy_file_ops.hpp"
@@ -35,17 +36,20 @@ TidySummary summaryOf(const TidyPlan& plan) {
   return summary;
 }
 
-void appendQuietly(std::vector<ManifestEntry>& pending, const fs::path& target) {
-  if (pending.empty()) return;
+/// Writes the entries into the target's manifest while it is still there.
+void appendQuietly(std::vector<ManifestEntry>& pending, const AnchoredFolder& target) {
+  if (pending.empty() || !target.stillThere()) return;
   try {
-    Manifest::appendEntries(pending, target);
+    Manifest::appendEntries(pending, target.handlePath());
   } catch (const std::exception&) {
     // The copies stand verified on disk; only their record is missing.
   }
   pending.clear();
 }
 
-TidySummary applyCopy(const TidyPlan& plan, TidyContext& context) {
+// The target is written to through its folder held open: a drive that goes takes what is written
+// with it, and a folder left in its place gets nothing.
+TidySummary applyCopy(const TidyPlan& plan, const AnchoredFolder& target, TidyContext& context) {
   TidySummary summary = summaryOf(plan);
   const std::string runId = makeJobId();
   std::vector<ManifestEntry> pending;
@@ -58,11 +62,12 @@ TidySummary applyCopy(const TidyPlan& plan, TidyContext& context) {
     try {
       context.control.checkpoint();
     } catch (...) {
-      appendQuietly(pending, plan.target);
+      appendQuietly(pending, target);
       throw;
     }
+    checkThere(target);
     auto source = joinInside(plan.source, move.from);
-    auto destination = joinInside(plan.target, move.to);
+    auto destination = joinInside(target.handlePath(), move.to);
     if (!source || !destination) {
       summary.failed[move.from] = "not inside the folder";
       continue;
@@ -88,6 +93,7 @@ TidySummary applyCopy(const TidyPlan& plan, TidyContext& context) {
     }
     try {
       std::string digest = copyVerified(*source, *destination, context.control);
+      checkThere(target);
       if (move.sha256 && *move.sha256 != digest) {
         summary.failed[move.from] = "didn't match after 3 tries";
       } else {
@@ -104,26 +110,29 @@ TidySummary applyCopy(const TidyPlan& plan, TidyContext& context) {
       }
     } catch (const TidyError& error) {
       if (error.kind() != TidyError::Case::stopped) throw;
-      appendQuietly(pending, plan.target);
+      appendQuietly(pending, target);
       throw TidyError::stopped();
     } catch (const EngineError& error) {
       if (error.kind() != EngineError::Case::stopped) throw;
-      appendQuietly(pending, plan.target);
+      appendQuietly(pending, target);
       throw TidyError::stopped();
     } catch (const std::exception&) {
+      checkThere(target);  // a drive that went fails the tidy, not each file
       summary.failed[move.from] = "didn't match after 3 tries";
     }
     bytesDone += move.size;
-    if (pending.size() >= manifestBatch) appendQuietly(pending, plan.target);
+    if (pending.size() >= manifestBatch) appendQuietly(pending, target);
     report(context, TidyProgress{TidyProgress::Phase::placing, i + 1, total, bytesDone, bytesTotal,
                                  move.from, move.to});
   }
-  appendQuietly(pending, plan.target);
+  checkThere(target);
+  appendQuietly(pending, target);
   return summary;
 }
 
-TidySummary applyInPlace(const TidyPlan& plan, TidyContext& context) {
-  const fs::path& root = plan.target;
+// As applyCopy, the folder is reached through its handle; the move log and stored paths too.
+TidySummary applyInPlace(const TidyPlan& plan, const AnchoredFolder& target, TidyContext& context) {
+  const fs::path root = target.handlePath();
   TidySummary summary = summaryOf(plan);
 
   MoveLog log = MoveLog::loadForWriting(root);
@@ -135,12 +144,14 @@ TidySummary applyInPlace(const TidyPlan& plan, TidyContext& context) {
   run.newFolders = plan.newFolders;
   log.runs.push_back(run);
   // Before any file moves: whatever happens next, undo finds every planned move here.
+  checkThere(target);
   MoveLog::save(log, root);
 
   const int total = static_cast<int>(plan.moves.size());
   for (int i = 0; i < total; ++i) {
     const TidyMove& move = plan.moves[i];
     context.control.checkpoint();
+    checkThere(target);
     if (auto reason = moveFile(root, move.from, move.to, move.size)) {
       summary.failed[move.from] = *reason;
     } else {
@@ -159,13 +170,14 @@ TidySummary applyInPlace(const TidyPlan& plan, TidyContext& context) {
 
   log.runs.back().removedFolders = summary.removedFolders;
   log.runs.back().finished = true;
+  checkThere(target);
   MoveLog::save(log, root);
 
   std::map<std::string, std::string> moved;
   for (const auto& move : plan.moves) {
     if (!summary.failed.count(move.from)) moved.emplace(move.from, move.to);
   }
-  rewritePaths(root, moved, context.notesFolder);
+  rewritePaths(root, moved, throughHeld(target, context.notesFolder));
   summary.runId = run.id;
   return summary;
 }
@@ -186,7 +198,9 @@ TidySummary apply(const TidyPlan& plan, TidyContext& context) {
   if (auto free = context.volumes.freeBytes(plan.target); free && *free < needed) {
     throw TidyError::notEnoughSpace(needed, *free);
   }
-  return plan.mode == TidyMode::inPlace ? applyInPlace(plan, context) : applyCopy(plan, context);
+  const AnchoredFolder target(plan.target);
+  return plan.mode == TidyMode::inPlace ? applyInPlace(plan, target, context)
+                                        : applyCopy(plan, target, context);
 }
 
 }  // namespace vessik::Tidy

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/backup/records/run_control.hpp"
+#include "engine/core/anchored_folder.hpp"
 #include "engine/core/mount_roots.hpp"
 #include "engine/tidy/tidy_scan_records.hpp"
 
@@ -60,6 +61,14 @@ bool sameContent(const std::filesystem::path& existing, const TidyFile& file,
 
 /// The folders that lie in scope: all for an empty scope, else scope and those below it.
 std::set<std::string> foldersInScope(const std::set<std::string>& folders, std::string_view scope);
+
+/// Throws TidyError::sourceMissing() when the folder held open no longer lies at its path (its
+/// drive went): what was done there is no longer where the user looks for it.
+void checkThere(const AnchoredFolder& folder);
+
+/// path as reached through held when it lies below held's folder; none for none.
+std::optional<std::filesystem::path> throughHeld(const AnchoredFolder& held,
+                                                 const std::optional<std::filesystem::path>& path);
 
 /// Removes the item at path; every error is ignored.
 void removeQuietly(const std::filesystem::path& path);

@@ -11,13 +11,22 @@ namespace vessik::Tidy {
 namespace fs = std::filesystem;
 
 TidySummary undo(const fs::path& root, TidyContext& context) {
-  MoveLog log = MoveLog::load(root);
+  // Held before anything is read: every step reaches the folder's own drive, and a folder left
+  // where a drive was gets nothing.
+  AnchoredFolder held;
+  try {
+    held = AnchoredFolder(root);
+  } catch (const fs::filesystem_error&) {
+    throw TidyError::nothingToUndo();  // no folder, no log
+  }
+  const fs::path folderAt = held.handlePath();
+  MoveLog log = MoveLog::load(folderAt);
   MoveRun* run = log.lastOpenRun();
   if (!run) throw TidyError::nothingToUndo();
 
   for (const auto& folder : run->removedFolders) {
     // The log is a file people can edit: folders outside the root are never made.
-    if (auto path = joinInside(root, folder)) {
+    if (auto path = joinInside(folderAt, folder)) {
       std::error_code error;
       fs::create_directories(*path, error);
     }
@@ -31,7 +40,8 @@ TidySummary undo(const fs::path& root, TidyContext& context) {
   for (int k = 0; k < total; ++k) {
     const TidyMove& move = run->moves[total - 1 - k];
     context.control.checkpoint();
-    if (auto reason = moveFile(root, move.to, move.from, move.size)) {
+    checkThere(held);
+    if (auto reason = moveFile(folderAt, move.to, move.from, move.size)) {
       summary.failed[move.from] = *reason;
     } else {
       ++summary.placed;
@@ -49,7 +59,7 @@ TidySummary undo(const fs::path& root, TidyContext& context) {
     return graphemeCount(a) > graphemeCount(b);
   });
   for (const auto& folder : made) {
-    auto path = joinInside(root, folder);
+    auto path = joinInside(folderAt, folder);
     if (path && removeIfEmpty(*path)) summary.removedFolders.push_back(folder);
   }
 
@@ -58,10 +68,11 @@ TidySummary undo(const fs::path& root, TidyContext& context) {
     // A hand-edited log may name a path twice: the first mapping wins.
     if (!summary.failed.count(move.from)) back.emplace(move.to, move.from);
   }
-  rewritePaths(root, back, context.notesFolder);
+  rewritePaths(folderAt, back, throughHeld(held, context.notesFolder));
 
   run->undone = true;
-  MoveLog::save(log, root);
+  checkThere(held);
+  MoveLog::save(log, folderAt);
   return summary;
 }
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <system_error>
 
-#include "engine/backup/store/manifest.hpp"
 #include "engine/backup/records/run_control.hpp"
+#include "engine/backup/store/manifest.hpp"
 #include "engine/mirror/mirror_plan.hpp"
 #include "engine/mirror/mirror_summary.hpp"
 #include "mirror/copy_fixtures.hpp"
@@ -25,6 +25,7 @@ namespace fs = std::filesystem;
 using namespace vessik;
 using vessik::test::Drive;
 using vessik::test::FakeVolumes;
+using vessik::test::Problems;
 using vessik::test::TempDir;
 using vessik::test::withSmallDrive;
 
@@ -33,14 +34,6 @@ namespace {
 bool growDrive(const fs::path& mountPoint) {
   return ::mount("tmpfs", mountPoint.c_str(), "tmpfs", MS_REMOUNT, "size=4m") == 0;
 }
-
-/// Collects failed expectations as text inside the child.
-struct Problems {
-  std::string text;
-  void check(bool ok, const std::string& what) {
-    if (!ok) text += what + "\n";
-  }
-};
 
 /// The error a full drive gives, after any events.
 int errnoOf(const std::function<void()>& work) {

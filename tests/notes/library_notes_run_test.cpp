@@ -115,7 +115,9 @@ TEST(NotesRun, MediaListReuseAndOrder) {
   ASSERT_EQ(f.onNote.size(), 7u);
   EXPECT_EQ(f.onNote[0], "a/close.jpg");
   EXPECT_EQ(f.onNote[1], "a/same.jpg");
-  EXPECT_EQ(outcome.rootDevice, LibraryNotes::rootDevice(f.root.path()));
+  ASSERT_TRUE(outcome.heldRoot);
+  EXPECT_EQ(outcome.heldRoot->path(), f.root.path());
+  EXPECT_TRUE(outcome.heldRoot->stillThere());
 }
 
 TEST(NotesRun, CheckpointsEverySaveEveryLooksWithUnmappedCameras) {
@@ -281,14 +283,27 @@ TEST(NotesRun, NamesThatAreNotUtf8AreLeftOutWithOneLogLine) {
   EXPECT_NE(lines[0].find("2 file(s)"), std::string::npos);
 }
 
-TEST(NotesRun, DriveOnAnotherDeviceIsGone) {
-  TempDir root;
-  const auto device = LibraryNotes::rootDevice(root.path());
-  ASSERT_TRUE(device);
-  EXPECT_THROW(LibraryNotes::writeCatalog(root.path(), {}, std::nullopt, *device + 1),
+TEST(NotesRun, AFolderStandingWhereTheDriveWasIsGoneAndGetsNothing) {
+  TempDir dir;
+  const fs::path root = dir / "T9";
+  fs::create_directories(root);
+  const auto held = LibraryNotes::holdRoot(root);
+  ASSERT_TRUE(held);
+  // The drive goes; an empty folder of its name, on the same device, stays in its place.
+  fs::rename(root, dir / "gone");
+  fs::create_directories(root);
+  EXPECT_THROW(LibraryNotes::writeCatalog(root, {}, std::nullopt, held.get()),
                LibraryNotes::NotesError);
-  EXPECT_FALSE(fs::exists(root / "Vessik Notes"));
-  EXPECT_NO_THROW(LibraryNotes::writeCatalog(root.path(), {}, std::nullopt, device));
+  EXPECT_THROW(LibraryNotes::writeNotesFolder(root, {}, {}, "T9", Date{0}, held.get()),
+               LibraryNotes::NotesError);
+  EXPECT_TRUE(fs::is_empty(root));
+  EXPECT_FALSE(fs::exists(dir / "gone/Vessik Notes"));
+
+  fs::remove(root);
+  fs::rename(dir / "gone", root);
+  EXPECT_NO_THROW(LibraryNotes::writeCatalog(root, {}, std::nullopt, held.get()));
+  EXPECT_TRUE(fs::exists(root / "Vessik Notes/catalog.jsonl"));
+  EXPECT_FALSE(LibraryNotes::holdRoot(dir / "missing"));
 }
 
 TEST(NotesRun, RealLooksEndToEndWithSameShots) {

@@ -164,4 +164,23 @@ std::optional<std::string> withSmallDrive(const fs::path& mountPoint, const std:
       work);
 }
 
+std::optional<std::string> withBoundDrive(const fs::path& drive, const fs::path& mountPoint,
+                                          const std::function<std::string()>& work) {
+  return inChildProcess(
+      [&] {
+        return ::unshare(CLONE_NEWNS) == 0 &&
+               ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+               bindDrive(drive, mountPoint);
+      },
+      work);
+}
+
+bool bindDrive(const fs::path& drive, const fs::path& mountPoint) {
+  return ::mount(drive.c_str(), mountPoint.c_str(), nullptr, MS_BIND, nullptr) == 0;
+}
+
+bool takeDriveAway(const fs::path& mountPoint) {
+  return ::umount2(mountPoint.c_str(), MNT_DETACH) == 0;
+}
+
 }  // namespace vessik::test

@@ -50,6 +50,14 @@ std::vector<json::Value> jsonLines(const std::string& out);
 /// SHA-256 of every file under root with its relative path: changes when anything is written.
 std::string treeHash(const std::filesystem::path& root);
 
+/// Failed checks as text, for work done in a child process: one line each.
+struct Problems {
+  std::string text;
+  void check(bool ok, const std::string& what) {
+    if (!ok) text += what + "\n";
+  }
+};
+
 /// Runs work in a child process once prepare, run in the child first, has succeeded, and returns
 /// what work returned (what went wrong, "" when nothing did; a throw becomes "unexpected: ...").
 /// nullopt when prepare failed (the machine refuses what it asks) or the child did not exit.
@@ -61,5 +69,17 @@ std::optional<std::string> inChildProcess(const std::function<bool()>& prepare,
 std::optional<std::string> withSmallDrive(const std::filesystem::path& mountPoint,
                                           const std::string& size,
                                           const std::function<std::string()>& work);
+
+/// inChildProcess with the folder drive bound at mountPoint (a folder) in a mount namespace of the
+/// child's own: a drive that work can take away (takeDriveAway) and plug in again (bindDrive),
+/// while the folder it was mounted on stays, as a mount point does on this system.
+std::optional<std::string> withBoundDrive(const std::filesystem::path& drive,
+                                          const std::filesystem::path& mountPoint,
+                                          const std::function<std::string()>& work);
+/// Mounts the folder drive at mountPoint (a bind mount); false when refused.
+bool bindDrive(const std::filesystem::path& drive, const std::filesystem::path& mountPoint);
+/// Unmounts mountPoint lazily, as a desktop's disk service does with a drive pulled or ejected by
+/// force; false when refused.
+bool takeDriveAway(const std::filesystem::path& mountPoint);
 
 }  // namespace vessik::test

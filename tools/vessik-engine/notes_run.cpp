@@ -53,7 +53,7 @@ int runNotes(const Args& args) {
   try {
     const auto folder = LibraryNotes::writeNotesFolder(
         root, outcome.notes, days.summaries, options->valueOr("drive", root.filename().string()),
-        Date::now(), outcome.rootDevice);
+        Date::now(), outcome.heldRoot.get());
     json::Value out = json::Value::object();
     out["folder"] = folder.string();
     out["looked"] = outcome.looked;

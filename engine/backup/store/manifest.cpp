@@ -1,5 +1,6 @@
 #include "engine/backup/store/manifest.hpp"
 
+#include <fmt/format.h>
 #include <sys/stat.h>
 
 #include <map>
@@ -143,6 +144,10 @@ std::mutex& Manifest::folderLock(const fs::path& folder) {
   static std::mutex registryLock;
   static std::map<std::string, std::unique_ptr<std::mutex>> registry;
   std::string key = standardized(folder).string();
+  // A folder that is there is known by its device and inode: a drive's root reached by its path
+  // and through a handle held on it ("/proc/self/fd/<n>") is one folder.
+  struct stat st {};
+  if (::stat(key.c_str(), &st) == 0) key = fmt::format("@{}:{}", st.st_dev, st.st_ino);
   std::lock_guard lock(registryLock);
   auto& slot = registry[key];
   if (!slot) slot = std::make_unique<std::mutex>();

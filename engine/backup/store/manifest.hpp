@@ -65,9 +65,10 @@ struct Manifest {
   static std::vector<ManifestEntry> entriesStillOnDisk(const std::filesystem::path& root,
                                                        const std::vector<ManifestEntry>& entries);
 
-  /// The one lock that serialises this process's writers of the folder's manifest. Folders named
-  /// by the same standardized path ("." and ".." components and repeated separators removed) share
-  /// it. Locks live as long as the process.
+  /// The one lock that serialises this process's writers of the folder's manifest. A folder that
+  /// exists has one lock however it is reached (its device and inode); one that does not yet is
+  /// known by its standardized path ("." and ".." components and repeated separators removed).
+  /// Locks live as long as the process.
   static std::mutex& folderLock(const std::filesystem::path& folder);
 
   bool operator==(const Manifest&) const = default;

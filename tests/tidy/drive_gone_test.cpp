@@ -1,0 +1,162 @@
+// A drive that goes in the middle of a tidy, as a desktop's disk service takes a drive pulled or
+// ejected by force (a lazy unmount), leaving its mount point folder on the computer's own disk:
+// the tidy ends saying the folder isn't there, that folder gets nothing, and once the drive is
+// back a second go finishes the work.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "engine/tidy/apply.hpp"
+#include "engine/tidy/move_log.hpp"
+#include "tidy/tidy_fixtures.hpp"
+
+namespace vessik {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Problems;
+using test::TempDir;
+
+const char* const drivePhotos[] = {"a.jpg", "b.jpg", "c.jpg", "d.jpg"};
+
+std::string photoBytes(const std::string& name) { return std::string(4096, name[0]); }
+
+TidyMove moveOnto(const std::string& from, const std::string& to) {
+  TidyMove move;
+  move.from = from;
+  move.to = to;
+  move.size = 4096;
+  return move;
+}
+
+/// The drive bound at a mount point, and a tidy whose progress takes it away after the first file.
+struct GoneDrive {
+  GoneDrive() {
+    fs::create_directories(drive);
+    fs::create_directories(mountPoint);
+  }
+
+  Tidy::TidyContext context() {
+    return Tidy::TidyContext{control, volumes, mounts, std::nullopt, [this](const TidyProgress&) {
+                               if (!taken) taken = test::takeDriveAway(mountPoint);
+                             }};
+  }
+
+  /// The drive's files, by relative path, without the move log.
+  std::map<std::string, std::string> files() const {
+    std::map<std::string, std::string> out;
+    for (const auto& item : fs::recursive_directory_iterator(drive)) {
+      const std::string rel = fs::relative(item.path(), drive).string();
+      if (item.is_regular_file() && rel != MoveLog::fileName) out[rel] = test::readFile(item);
+    }
+    return out;
+  }
+
+  TempDir dir;
+  fs::path drive = dir / "drive";    // what the drive holds, seen from outside the mount
+  fs::path mountPoint = dir / "T9";  // where it is mounted
+  fs::path source = dir / "Card";
+  RunControl control;
+  test::FakeVolumes volumes;
+  MountRoots mounts{{}, "/nonexistent"};
+  bool taken = false;
+};
+
+/// One way of tidying onto the drive: prepare fills the folders before the drive is bound; plan
+/// is the tidy; again is what finishes the work once the drive is back; placed, the files the
+/// drive then holds (relative path to the source name whose bytes they hold).
+struct Way {
+  const char* name;
+  std::function<void(GoneDrive&)> prepare;
+  std::function<TidyPlan(const GoneDrive&)> plan;
+  std::function<TidySummary(GoneDrive&, const TidyPlan&)> again;
+  std::map<std::string, std::string> placed;
+};
+
+}  // namespace
+
+TEST(TidyGoneDrive, ATidyEndsSayingTheFolderIsNotThereAndWritesNothingWhereItWas) {
+  const Way ways[] = {
+      {"copy",
+       [](GoneDrive& t) {
+         for (const char* name : drivePhotos) test::writeFile(t.source / name, photoBytes(name));
+       },
+       [](const GoneDrive& t) {
+         TidyPlan plan;
+         plan.source = t.source;
+         plan.target = t.mountPoint;
+         plan.mode = TidyMode::copy;
+         for (const char* name : drivePhotos)
+           plan.moves.push_back(moveOnto(name, "2024/" + std::string(name)));
+         return plan;
+       },
+       [](GoneDrive& t, const TidyPlan& plan) {
+         auto context = t.context();
+         return Tidy::apply(plan, context);
+       },
+       {{"2024/a.jpg", "a.jpg"},
+        {"2024/b.jpg", "b.jpg"},
+        {"2024/c.jpg", "c.jpg"},
+        {"2024/d.jpg", "d.jpg"},
+        {"vessik-manifest.json", ""}}},
+      {"in place",
+       [](GoneDrive& t) {
+         for (const char* name : drivePhotos) test::writeFile(t.drive / name, photoBytes(name));
+       },
+       [](const GoneDrive& t) {
+         TidyPlan plan;
+         plan.source = t.mountPoint;
+         plan.target = t.mountPoint;
+         plan.mode = TidyMode::inPlace;
+         plan.newFolders = {"2024"};
+         for (const char* name : drivePhotos)
+           plan.moves.push_back(moveOnto(name, "2024/" + std::string(name)));
+         return plan;
+       },
+       [](GoneDrive& t, const TidyPlan& plan) {
+         auto context = t.context();
+         return Tidy::undo(plan.target, context);
+       },
+       {{"a.jpg", "a.jpg"}, {"b.jpg", "b.jpg"}, {"c.jpg", "c.jpg"}, {"d.jpg", "d.jpg"}}},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    GoneDrive t;
+    way.prepare(t);
+    auto result = test::withBoundDrive(t.drive, t.mountPoint, [&] {
+      Problems p;
+      const TidyPlan plan = way.plan(t);
+      try {
+        auto context = t.context();
+        Tidy::apply(plan, context);
+        p.check(false, "the tidy ends in an error");
+      } catch (const TidyError& e) {
+        p.check(e == TidyError::sourceMissing(), "the tidy ends with " + e.message());
+      }
+      p.check(t.taken, "the drive was taken away");
+      p.check(fs::is_empty(t.mountPoint), "the mount point folder holds nothing");
+      if (plan.mode == TidyMode::inPlace) {
+        const MoveLog log = MoveLog::load(t.drive);
+        p.check(log.runs.size() == 1 && !log.runs[0].finished,
+                "the drive's move log holds the unfinished run");
+      }
+
+      if (!test::bindDrive(t.drive, t.mountPoint)) return std::string("could not plug it again");
+      const TidySummary summary = way.again(t, plan);
+      p.check(summary.placed == 4 && summary.failed.empty(), "the second go accounts for all");
+      std::map<std::string, std::string> expected;
+      for (const auto& [rel, from] : way.placed) {
+        expected[rel] = from.empty() ? t.files()[rel] : photoBytes(from);
+      }
+      p.check(t.files() == expected, "the drive holds each file once, where the tidy puts it");
+      return p.text;
+    });
+    if (!result) GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(*result, "");
+  }
+}
+
+}  // namespace vessik
