@@ -65,13 +65,24 @@ struct GoneDrive {
   bool taken = false;
 };
 
-/// One way of tidying onto the drive: prepare fills the folders before the drive is bound; plan
-/// is the tidy; again is what finishes the work once the drive is back; placed, the files the
-/// drive then holds (relative path to the source name whose bytes they hold).
+/// The tidy of the four photos into "2024" on the drive: copied from the card, or moved in place.
+TidyPlan tidyOnto(const GoneDrive& t, TidyMode mode) {
+  TidyPlan plan;
+  plan.mode = mode;
+  plan.source = mode == TidyMode::copy ? t.source : t.mountPoint;
+  plan.target = t.mountPoint;
+  if (mode == TidyMode::inPlace) plan.newFolders = {"2024"};
+  for (const char* name : drivePhotos) {
+    plan.moves.push_back(moveOnto(name, "2024/" + std::string(name)));
+  }
+  return plan;
+}
+
+/// One way of tidying onto the drive: again is what finishes the work once the drive is back;
+/// placed, the files the drive then holds (relative path to the photo whose bytes they hold, ""
+/// for any bytes).
 struct Way {
-  const char* name;
-  std::function<void(GoneDrive&)> prepare;
-  std::function<TidyPlan(const GoneDrive&)> plan;
+  TidyMode mode;
   std::function<TidySummary(GoneDrive&, const TidyPlan&)> again;
   std::map<std::string, std::string> placed;
 };
@@ -80,19 +91,7 @@ struct Way {
 
 TEST(TidyGoneDrive, ATidyEndsSayingTheFolderIsNotThereAndWritesNothingWhereItWas) {
   const Way ways[] = {
-      {"copy",
-       [](GoneDrive& t) {
-         for (const char* name : drivePhotos) test::writeFile(t.source / name, photoBytes(name));
-       },
-       [](const GoneDrive& t) {
-         TidyPlan plan;
-         plan.source = t.source;
-         plan.target = t.mountPoint;
-         plan.mode = TidyMode::copy;
-         for (const char* name : drivePhotos)
-           plan.moves.push_back(moveOnto(name, "2024/" + std::string(name)));
-         return plan;
-       },
+      {TidyMode::copy,
        [](GoneDrive& t, const TidyPlan& plan) {
          auto context = t.context();
          return Tidy::apply(plan, context);
@@ -102,20 +101,7 @@ TEST(TidyGoneDrive, ATidyEndsSayingTheFolderIsNotThereAndWritesNothingWhereItWas
         {"2024/c.jpg", "c.jpg"},
         {"2024/d.jpg", "d.jpg"},
         {"vessik-manifest.json", ""}}},
-      {"in place",
-       [](GoneDrive& t) {
-         for (const char* name : drivePhotos) test::writeFile(t.drive / name, photoBytes(name));
-       },
-       [](const GoneDrive& t) {
-         TidyPlan plan;
-         plan.source = t.mountPoint;
-         plan.target = t.mountPoint;
-         plan.mode = TidyMode::inPlace;
-         plan.newFolders = {"2024"};
-         for (const char* name : drivePhotos)
-           plan.moves.push_back(moveOnto(name, "2024/" + std::string(name)));
-         return plan;
-       },
+      {TidyMode::inPlace,
        [](GoneDrive& t, const TidyPlan& plan) {
          auto context = t.context();
          return Tidy::undo(plan.target, context);
@@ -123,12 +109,13 @@ TEST(TidyGoneDrive, ATidyEndsSayingTheFolderIsNotThereAndWritesNothingWhereItWas
        {{"a.jpg", "a.jpg"}, {"b.jpg", "b.jpg"}, {"c.jpg", "c.jpg"}, {"d.jpg", "d.jpg"}}},
   };
   for (const Way& way : ways) {
-    SCOPED_TRACE(way.name);
+    SCOPED_TRACE(way.mode == TidyMode::copy ? "copy" : "in place");
     GoneDrive t;
-    way.prepare(t);
+    const fs::path photos = way.mode == TidyMode::copy ? t.source : t.drive;
+    for (const char* name : drivePhotos) test::writeFile(photos / name, photoBytes(name));
     auto result = test::withBoundDrive(t.drive, t.mountPoint, [&] {
       Problems p;
-      const TidyPlan plan = way.plan(t);
+      const TidyPlan plan = tidyOnto(t, way.mode);
       try {
         auto context = t.context();
         Tidy::apply(plan, context);
