@@ -914,7 +914,7 @@ class MainRoad : public QObject {
     QVERIFY(preview->property("file").toString().isEmpty());  // the preview ended, as closing does
     QVERIFY(sorted->isVisible());
 
-    QTest::keySequence(main, QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    keyIn(main, QKeySequence(Qt::CTRL | Qt::Key_Comma));
     QQuickWindow* settings = nullptr;
     QVERIFY(
         until([&] { return (settings = windows->window("settings")) && settings->isVisible(); }));
