@@ -1,5 +1,6 @@
 // vessik: the desktop application. Builds the app's models in their order, then shows the main
-// window, the tray icon and the menus.
+// window, the tray icon and the menus. A second start in the same session brings the running app
+// forward and leaves before any store is read.
 //
 // VESSIK_QUIT_AFTER_FIRST_FRAME set in the environment: print the time to the first frame and
 // quit (smoke test and start-up benchmark).
@@ -14,11 +15,14 @@
 #include "Vessik/app/qml_plugins.hpp"
 #include "Vessik/app/resources.hpp"
 #include "Vessik/app/scene_graph.hpp"
+#include "Vessik/app/single_instance.hpp"
 #include "Vessik/app/vessik_app.hpp"
+#include "Vessik/foundation/app_id.hpp"
 #include "Vessik/foundation/quit_on_signals.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/process_end.hpp"
 #include "engine/core/user_locale.hpp"
+#include "look/app_icon.hpp"
 #include "qml/appearance.hpp"
 
 namespace {
@@ -44,10 +48,23 @@ int main(int argc, char** argv) {
   }
   QApplication application(argc, argv);
   QCoreApplication::setOrganizationName("Vessik");
+  // The windows' class (StartupWMClass in the launcher) and, on Wayland, their app id.
   QCoreApplication::setApplicationName("Vessik");
-  vessik::app::quitOnSignals(application);
+  QGuiApplication::setDesktopFileName(vessik::app::appId);
 
   using namespace vessik::app;
+  SingleInstance instance(SingleInstance::runtimeFolder());
+  switch (instance.claim()) {
+    case SingleInstance::Start::forwarded:
+      return 0;
+    case SingleInstance::Start::unanswered:
+      return 1;
+    case SingleInstance::Start::first:
+    case SingleInstance::Start::unchecked:
+      break;
+  }
+  QGuiApplication::setWindowIcon(appIcon());
+  vessik::app::quitOnSignals(application);
   // Without a bus the app still starts; it only says what it goes without.
   if (!QDBusConnection::sessionBus().isConnected()) {
     vessik::logLine(
@@ -61,6 +78,7 @@ int main(int argc, char** argv) {
   chooseSceneGraph();
   VessikApp app(StartupParts::system(application.arguments(), resourcesFolder()));
   AppWindows windows(app);
+  QObject::connect(&instance, &SingleInstance::forwardWanted, &windows, &AppWindows::bringForward);
   // With a tray icon the app lives on after its windows close, as a menu-bar extra does.
   application.setQuitOnLastWindowClosed(!windows.hasTray());
   QQuickWindow* main = windows.showMain();

@@ -21,7 +21,9 @@ mkdir -p "$home/data/Vessik" "$home/config"
 } > "$home/data/Vessik/runs.json"
 echo "runs.json: $runs runs, $(stat -c %s "$home/data/Vessik/runs.json") bytes"
 
-export XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config"
+# A runtime folder of its own: a Vessik running on this desktop would take each start for a second.
+mkdir -m 700 "$home/runtime"
+export XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_RUNTIME_DIR="$home/runtime"
 export QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software
 for attempt in 1 2 3; do
   VESSIK_QUIT_AFTER_FIRST_FRAME=1 "$build/vessik" 2>/dev/null

@@ -28,6 +28,9 @@ middle=DCIM/100CANON/IMG_$((10000 + files / 2)).JPG
 
 export QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software
 export XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state"
+# A runtime folder of its own: a Vessik running on this desktop would take each start for a second.
+mkdir -m 700 "$work/runtime"
+export XDG_RUNTIME_DIR="$work/runtime"
 
 # Milliseconds from the first output line matching $1 to the end of the output of the command
 # that follows.

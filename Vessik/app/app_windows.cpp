@@ -25,7 +25,6 @@
 #include "Vessik/library/thumbnails.hpp"
 #include "Vessik/run/notes_worker.hpp"
 #include "Vessik/run/run_model.hpp"
-#include "Vessik/runwindow/notch_panel.hpp"
 #include "Vessik/settings/settings_model.hpp"
 #include "Vessik/sorting/folder_sorter.hpp"
 #include "Vessik/tidy/tidier.hpp"
@@ -203,6 +202,14 @@ QQuickWindow* AppWindows::showMain() {
   return main_;
 }
 
+void AppWindows::bringForward() {
+  if (!showMain()) return;
+  if (main_->windowState() & Qt::WindowMinimized) main_->showNormal();
+  main_->raise();
+  main_->requestActivate();
+  ++raises_["main"];
+}
+
 bool AppWindows::open(const QString& id) {
   auto file = windowFiles().find(id);
   if (file == windowFiles().end()) return false;
@@ -238,9 +245,9 @@ void AppWindows::makeTray() {
   // Built again just before it opens, so the history and the status lines are current.
   connect(trayMenu_.get(), &QMenu::aboutToShow, this, &AppWindows::refreshTray);
   connect(tray_.get(), &QSystemTrayIcon::activated, this,
-          [](QSystemTrayIcon::ActivationReason reason) {
+          [this](QSystemTrayIcon::ActivationReason reason) {
             if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
-              NotchPanel::openMainWindow();
+              bringForward();
           });
   connect(&app_.run(), &RunModel::notchChanged, this, &AppWindows::refreshTray);
   connect(&app_.history(), &RunStore::historyChanged, this, &AppWindows::refreshTray);
@@ -264,11 +271,11 @@ std::vector<MenuItem> AppWindows::trayItems() const {
 
 void AppWindows::runTrayCommand(const std::string& command) {
   if (command == "open") {
-    NotchPanel::openMainWindow();
+    bringForward();
     return;
   }
   // Sorting and the sorted folders bring the app forward first.
-  if (command == "sortFolder" || command == "sorted") NotchPanel::openMainWindow();
+  if (command == "sortFolder" || command == "sorted") bringForward();
   commands_->trigger(QString::fromStdString(command));
 }
 

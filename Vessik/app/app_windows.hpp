@@ -37,6 +37,9 @@ class AppWindows : public QObject {
   /// Makes and shows the main window; null (with a log line) when it cannot be made.
   QQuickWindow* showMain();
   QQuickWindow* mainWindow() const { return main_; }
+  /// Shows the main window again (restored when minimized), raises and activates it; a run under
+  /// way shows there. Counted as a raise of "main".
+  void bringForward();
 
   /// Opens "sorted", "tidy" or "settings": made and shown the first time, brought to the front
   /// when already open. False for an unknown id or a window that cannot be made.

@@ -1,5 +1,6 @@
 #include "Vessik/deskwords/screen_words.hpp"
 
+#include <fmt/format.h>
 #include <unicode/datefmt.h>
 #include <unicode/dtptngen.h>
 #include <unicode/locid.h>
@@ -72,7 +73,13 @@ std::optional<PhoneGuest> phoneGuestFor(const std::optional<std::string>& name,
                                         const std::optional<std::string>& waitingForTrust,
                                         const std::optional<DeskDone>& done) {
   if (!name || name->empty()) return std::nullopt;
-  return PhoneGuest{*name, waitingForTrust == name, done};
+  // Filled in place: GCC 12 took the verdict of a copied aggregate for half-made (a false
+  // -Wmaybe-uninitialized at -O3).
+  std::optional<PhoneGuest> guest(std::in_place);
+  guest->name = *name;
+  guest->needsTrust = waitingForTrust == name;
+  guest->done = done;
+  return guest;
 }
 
 FolderTask recommendedTask(int files, int loose, int overlapping) {
@@ -107,7 +114,7 @@ std::vector<RecentRow> recentRows(const std::vector<RecentSortFacts>& sorts,
   std::vector<RecentRow> rows;
   for (std::size_t i = 0; i < sorts.size(); ++i)
     rows.push_back({RecentRow::Kind::sorted,
-                    "s" + (sorts[i].roots.empty() ? std::string() : sorts[i].roots[0].string()),
+                    fmt::format("s{}", sorts[i].roots.empty() ? "" : sorts[i].roots[0].string()),
                     sorts[i].date, i});
   for (std::size_t i = 0; i < tidies.size(); ++i)
     if (!tidies[i].undone)

@@ -1,5 +1,7 @@
 #include "Vessik/library/editor_entry.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -53,7 +55,7 @@ std::optional<std::string> groupValue(const fs::path& file, std::string_view gro
     const std::string text = trimmed(line);
     if (text.empty() || text.front() == '#') continue;
     if (text.front() == '[') {
-      inGroup = text == "[" + std::string(group) + "]";
+      inGroup = text == fmt::format("[{}]", group);
       continue;
     }
     if (!inGroup) continue;

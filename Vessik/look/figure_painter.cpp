@@ -213,22 +213,33 @@ void face(Layers& l, const VessikLook& look, bool asleep) {
   }
 }
 
-}  // namespace
-
-void paintFigure(QPainter& painter, const VessikLook& look, const FigurePose& pose, double width) {
+void paintGroups(QPainter& painter, const VessikLook& look, const FigurePose& pose, double width,
+                 bool whole) {
   if (!(width > 0) || !std::isfinite(width) || width > 1e6) return;
   const double u = width / 120;
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
   painter.scale(u, u);  // the frame is 3 : 4, so both axes scale by u
   Layers layers(painter, u);
-  body(layers, look);
-  rightArm(layers, look, pose.armAngle);
+  if (whole) {
+    body(layers, look);
+    rightArm(layers, look, pose.armAngle);
+  }
   head(layers);
   hair(layers, look.hair);
   hat(layers, look, pose);
   face(layers, look, pose.asleep);
   painter.restore();
+}
+
+}  // namespace
+
+void paintFigure(QPainter& painter, const VessikLook& look, const FigurePose& pose, double width) {
+  paintGroups(painter, look, pose, width, true);
+}
+
+void paintFigureHead(QPainter& painter, const VessikLook& look, double width) {
+  paintGroups(painter, look, FigurePose(), width, false);
 }
 
 QString figureAccessibleLabel(const VessikLook& look, bool asleep) {

@@ -25,6 +25,10 @@ inline constexpr double kSaluteAngle = -160.0;
 // width × 4 / 3 high. Nothing is drawn for a width that is not a positive finite number.
 void paintFigure(QPainter& painter, const VessikLook& look, const FigurePose& pose, double width);
 
+// Paints only the head groups (head, hair, hat, face) of the figure standing at rest, placed as
+// paintFigure places them in the same frame. Same size rule.
+void paintFigureHead(QPainter& painter, const VessikLook& look, double width);
+
 // The figure's accessibility label.
 QString figureAccessibleLabel(const VessikLook& look, bool asleep);
 

@@ -1,9 +1,12 @@
 #include "Vessik/settings/login_item.hpp"
 
+#include <fmt/format.h>
+
 #include <cstdlib>
 #include <stdexcept>
 #include <system_error>
 
+#include "Vessik/foundation/app_id.hpp"
 #include "engine/core/atomic_file.hpp"
 
 namespace fs = std::filesystem;
@@ -33,6 +36,21 @@ bool hiddenEntry(const std::string& text) {
     start = end + 1;
   }
   return false;
+}
+
+// Whether the entry at path opens the app: it is there and not Hidden=true.
+bool shownEntry(const fs::path& path) {
+  std::error_code error;
+  if (!fs::is_regular_file(path, error)) return false;
+  const std::optional<std::string> text = readWholeFile(path);
+  return text && !hiddenEntry(*text);
+}
+
+// Removes the entry at path; none there is no failure.
+void removeEntry(const fs::path& path) {
+  std::error_code error;
+  fs::remove(path, error);
+  if (error) throw std::runtime_error(error.message() + ": " + path.string());
 }
 
 }  // namespace
@@ -66,8 +84,8 @@ std::string desktopExecArgument(const std::string& argument) {
 }
 
 std::string loginEntry(const fs::path& executable) {
-  return "[Desktop Entry]\nType=Application\nName=Vessik\nExec=" +
-         desktopExecArgument(executable.string()) + "\n";
+  return fmt::format("[Desktop Entry]\nType=Application\nName=Vessik\nExec={}\nIcon={}\n",
+                     desktopExecArgument(executable.string()), appId);
 }
 
 LoginItem::LoginItem(fs::path folder, std::optional<fs::path> executable)
@@ -80,13 +98,12 @@ fs::path LoginItem::defaultFolder() {
   return fs::path(home && *home ? home : "/") / ".config" / "autostart";
 }
 
+fs::path LoginItem::entryPath() const { return folder_ / fmt::format("{}.desktop", appId); }
+
 LoginStatus LoginItem::status() const {
   if (!executable_) return LoginStatus::notFound;
-  std::error_code error;
-  if (!fs::is_regular_file(entryPath(), error)) return LoginStatus::notRegistered;
-  const std::optional<std::string> text = readWholeFile(entryPath());
-  if (!text || hiddenEntry(*text)) return LoginStatus::notRegistered;
-  return LoginStatus::enabled;
+  if (shownEntry(entryPath()) || shownEntry(earlierEntryPath())) return LoginStatus::enabled;
+  return LoginStatus::notRegistered;
 }
 
 void LoginItem::registerItem() const {
@@ -96,12 +113,13 @@ void LoginItem::registerItem() const {
   } catch (const std::exception& e) {
     throw std::runtime_error(e.what());
   }
+  // One entry only: the app would otherwise be started twice at login.
+  removeEntry(earlierEntryPath());
 }
 
 void LoginItem::unregisterItem() const {
-  std::error_code error;
-  fs::remove(entryPath(), error);
-  if (error) throw std::runtime_error(error.message() + ": " + entryPath().string());
+  removeEntry(entryPath());
+  removeEntry(earlierEntryPath());
 }
 
 }  // namespace vessik::app::settings

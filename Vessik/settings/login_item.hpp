@@ -1,6 +1,7 @@
 #pragma once
-// Opening the app at login: a desktop entry in the user's autostart folder. Registering writes
-// "vessik.desktop" there atomically; unregistering removes it.
+// Opening the app at login: a desktop entry in the user's autostart folder, named and drawn as the
+// app's launcher ("<appId>.desktop"). Registering writes it there atomically; unregistering
+// removes it. The entry earlier builds wrote as "vessik.desktop" counts as the same item.
 
 #include <filesystem>
 #include <optional>
@@ -33,7 +34,9 @@ class LoginItem {
   /// Removes the entry (none there is no failure). Throws std::runtime_error when it cannot.
   void unregisterItem() const;
 
-  std::filesystem::path entryPath() const { return folder_ / "vessik.desktop"; }
+  std::filesystem::path entryPath() const;
+  /// Where earlier builds wrote the entry: read as the item, removed when it changes.
+  std::filesystem::path earlierEntryPath() const { return folder_ / "vessik.desktop"; }
 
  private:
   std::filesystem::path folder_;

@@ -1,6 +1,7 @@
 #include "share_save.hpp"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,7 +49,8 @@ int copyThroughTemporary(const fs::path& source, const fs::path& target) {
   if (in.fd < 0) return errno;
   fs::path folder = target.parent_path();
   if (folder.empty()) folder = ".";
-  std::string pattern = (folder / ("." + target.filename().string() + ".tmp-XXXXXX")).string();
+  std::string pattern =
+      (folder / fmt::format(".{}.tmp-XXXXXX", target.filename().string())).string();
   Fd out{::mkostemp(pattern.data(), O_CLOEXEC)};
   if (out.fd < 0) return errno;
   const fs::path temporary = pattern;

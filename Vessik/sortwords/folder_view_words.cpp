@@ -1,12 +1,14 @@
 #include "Vessik/sortwords/folder_view_words.hpp"
 
+#include <fmt/format.h>
+
 #include "Vessik/runwords/text_helpers.hpp"
 
 namespace vessik::app {
 
 namespace {
 
-std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+std::string quoted(std::string_view text) { return fmt::format("\"{}\"", text); }
 
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include "Vessik/sortwords/hub_layout.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -41,7 +43,7 @@ std::vector<FootageCollection> placed(const std::vector<FootageCollection>& coll
       foldedPaths.insert(collection.paths.begin(), collection.paths.end());
     }
   }
-  out.emplace_back(hub::moreID, "more rows", "+" + std::to_string(folded),
+  out.emplace_back(hub::moreID, "more rows", fmt::format("+{}", folded),
                    FootageCollection::Source::files,
                    std::vector<std::string>(foldedPaths.begin(), foldedPaths.end()));
   return out;

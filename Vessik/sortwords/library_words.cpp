@@ -1,5 +1,7 @@
 #include "Vessik/sortwords/library_words.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <set>
 
@@ -138,8 +140,8 @@ std::string searchSummary(const std::string& trimmed, const std::vector<LibraryP
   }
   // Whatever the number of drives, this sentence says "is".
   if (!away.empty())
-    line += " " + names(away) + " can't be searched until " + listPhrase(drives(away)) +
-            " is plugged in.";
+    line += fmt::format(" {} can't be searched until {} is plugged in.", names(away),
+                        listPhrase(drives(away)));
   return line;
 }
 

@@ -1,5 +1,7 @@
 #include "Vessik/sortwords/notes_location.hpp"
 
+#include <fmt/format.h>
+
 #include <cstdio>
 
 #include "engine/core/sha256.hpp"
@@ -35,10 +37,11 @@ std::optional<std::filesystem::path> notesFolder(const std::filesystem::path& fo
   hash.update(path.string());
   std::string hex;
   for (const std::string& pair : hexPairs(hash.finish())) hex += pair;
-  std::string name = path.filename().string();
+  const std::string last = path.filename().string();
   // The root folder has no last component; a name must never be empty, "." or "..".
-  if (name.empty() || name == "." || name == "..") name = "_";
-  return userData / "Folder notes" / (name + " " + hex.substr(0, 10));
+  const bool unnamed = last.empty() || last == "." || last == "..";
+  const std::string_view name = unnamed ? std::string_view("_") : std::string_view(last);
+  return userData / "Folder notes" / fmt::format("{} {}", name, hex.substr(0, 10));
 }
 
 }  // namespace vessik::app

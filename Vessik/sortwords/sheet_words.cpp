@@ -1,5 +1,7 @@
 #include "Vessik/sortwords/sheet_words.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 
 #include "Vessik/sortwords/sorted_shoot_ref.hpp"
@@ -58,8 +60,8 @@ std::optional<double> sortTrainFraction(const SortState& state) {
 std::string iCloudNote(int inCloud) {
   if (inCloud == 0) return {};
   const bool one = inCloud == 1;
-  return " " + grouped(inCloud) + (one ? " is" : " are") + " only in iCloud, so Vessik left " +
-         (one ? "it" : "them") + " alone.";
+  return fmt::format(" {} {} only in iCloud, so Vessik left {} alone.", grouped(inCloud),
+                     one ? "is" : "are", one ? "it" : "them");
 }
 
 std::string workingNote(bool stopping, int inCloud) {

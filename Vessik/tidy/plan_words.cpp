@@ -1,5 +1,7 @@
 #include "Vessik/tidy/plan_words.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -191,7 +193,7 @@ std::vector<PreviewNote> previewNotes(const TidyPlan& plan, std::optional<std::i
   }
   if (plan.mode == TidyMode::inPlace) {
     notes.push_back(
-        {"ok", "An undo log", std::string(MoveLog::fileName) + ", at the top of " + sourceName});
+        {"ok", "An undo log", fmt::format("{}, at the top of {}", MoveLog::fileName, sourceName)});
   }
   return notes;
 }

@@ -1,19 +1,19 @@
 #include "engine/core/dates.hpp"
 
-#include <chrono>
-#include <cmath>
-#include <cstdio>
-#include <limits>
-#include <ctime>
-#include <map>
-#include <memory>
-#include <tuple>
-
+#include <fmt/format.h>
 #include <unicode/calendar.h>
 #include <unicode/gregocal.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
+
+#include <chrono>
+#include <cmath>
+#include <ctime>
+#include <limits>
+#include <map>
+#include <memory>
+#include <tuple>
 
 namespace vessik {
 
@@ -68,10 +68,9 @@ std::string iso8601(Date date) {
   long long y;
   unsigned m, d;
   civilFromDays(days, y, m, d);
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%04lld-%02u-%02uT%02lld:%02lld:%02lldZ", y, m, d, rem / 3600,
-                (rem / 60) % 60, rem % 60);
-  return buf;
+  // Sized by the text, not a fixed buffer: a year may have more than four digits, or a sign.
+  return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}Z", y, m, d, rem / 3600, (rem / 60) % 60,
+                     rem % 60);
 }
 
 std::optional<Date> parseIso8601(std::string_view s) {

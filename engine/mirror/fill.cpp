@@ -1,6 +1,7 @@
 // Filling a lagging copy: every verified file of one copy whose content the other lacks is carried
 // over, verified, and recorded in the receiving copy's manifest.
 
+#include <fmt/format.h>
 #include <sys/stat.h>
 
 #include <exception>
@@ -39,7 +40,7 @@ std::string freeName(const fs::path& folder, std::string_view name, const CarryJ
     if (!somethingAt(there) && !somethingAt(partialPathFor(there)) && !job.queued(file)) {
       return candidate;
     }
-    candidate = fittedName(parts.stem, "_" + std::to_string(k), parts.ext);
+    candidate = fittedName(parts.stem, fmt::format("_{}", k), parts.ext);
   }
 }
 

@@ -19,6 +19,11 @@ TEST(Dates, Iso8601TruncatesToWholeSecondsAndReadsOffsets) {
   EXPECT_EQ(iso8601(Date{99.9}), "1970-01-01T00:01:39Z");
   EXPECT_EQ(iso8601(Date{-0.5}), "1969-12-31T23:59:59Z");
   EXPECT_EQ(iso8601(Date::fromReference(0)), "2001-01-01T00:00:00Z");
+  // Years of more than four digits, and before year 1, are written in full.
+  EXPECT_EQ(iso8601(Date{253402300800}), "10000-01-01T00:00:00Z");
+  EXPECT_EQ(iso8601(Date{3833727840000 + 3723}), "123456-01-01T01:02:03Z");
+  EXPECT_EQ(iso8601(Date{-62167219200}), "0000-01-01T00:00:00Z");
+  EXPECT_EQ(iso8601(Date{-62198755200}), "-001-01-01T00:00:00Z");
   EXPECT_EQ(parseIso8601("2024-05-03T12:15:00+02:00"), parseIso8601("2024-05-03T10:15:00Z"));
   for (const char* bad : {"", "2024-05-03", "2024-05-03T10:15:00", "2024-02-30T00:00:00Z",
                           "2024-05-03T10:15:00.5Z", "2024-05-03 10:15:00Z"}) {

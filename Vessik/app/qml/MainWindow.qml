@@ -39,6 +39,13 @@ ApplicationWindow {
         }
     }
 
+    // Ctrl+W closes the window as its close button does: with a tray the app lives on there, and
+    // a second start or the tray's "Open Vessik" brings the window back.
+    Shortcut {
+        sequence: "Ctrl+W"
+        onActivated: window.close()
+    }
+
     ColumnLayout {
         anchors.fill: parent
         spacing: 0

@@ -17,6 +17,12 @@ Window {
     maximumHeight: 620
     color: Colors.canvas
 
+    // Ctrl+W closes the window as its close button does.
+    Shortcut {
+        sequence: "Ctrl+W"
+        onActivated: window.close()
+    }
+
     Loader {
         objectName: "settingsView"
         anchors.fill: parent

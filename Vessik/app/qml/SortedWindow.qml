@@ -5,6 +5,7 @@ import Vessik.Look
 import Vessik.Library
 
 Window {
+    id: window
     objectName: "sorted"
     title: "Sorted"
     minimumWidth: 980
@@ -14,6 +15,12 @@ Window {
     color: Colors.canvas
 
     BringToFront {}
+    // Ctrl+W closes the window as its close button does.
+    Shortcut {
+        sequence: "Ctrl+W"
+        onActivated: window.close()
+    }
+
     SortedLibraryView {
         anchors.fill: parent
         library: sortedLibrary

@@ -5,6 +5,7 @@ import Vessik.Look
 import Vessik.Tidy
 
 Window {
+    id: window
     objectName: "tidy"
     title: "Tidy"
     minimumWidth: 1040
@@ -14,6 +15,12 @@ Window {
     color: Colors.canvas
 
     BringToFront {}
+    // Ctrl+W closes the window as its close button does.
+    Shortcut {
+        sequence: "Ctrl+W"
+        onActivated: window.close()
+    }
+
     TidyView {
         anchors.fill: parent
         tidier: sharedTidier

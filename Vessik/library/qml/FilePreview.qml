@@ -25,6 +25,12 @@ Window {
     onVisibleChanged: if (visible) { requestActivate(); keys.forceActiveFocus() }
     onClosing: if (ready) model.previewFile = ""
 
+    // Ctrl+W closes the window as its close button does.
+    Shortcut {
+        sequence: "Ctrl+W"
+        onActivated: preview.close()
+    }
+
     function idOf(path) {
         // base64url of the path's UTF-8 bytes.
         return Qt.btoa(unescape(encodeURIComponent(path))).replace(/\+/g, "-").replace(/\//g, "_")

@@ -4,6 +4,7 @@
 #include "engine/backup/run/run.hpp"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -34,7 +35,7 @@ constexpr std::int64_t batchByteLimit = 32 * 1024 * 1024;
 constexpr std::size_t batchWriteLimit = 64;
 constexpr std::string_view writeTestName = ".vessik-write-test";
 
-std::string suffixFor(int n) { return n == 1 ? std::string() : "_" + std::to_string(n); }
+std::string suffixFor(int n) { return n == 1 ? std::string() : fmt::format("_{}", n); }
 
 // Whether a file can be made directly in the folder: ".vessik-write-test" holding "ok", removed
 // again at once.

@@ -7,12 +7,15 @@
 #include "engine/vessik_engine.hpp"
 // clang-format on
 
+#include <signal.h>
+
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QImage>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -33,6 +36,7 @@
 #include <thread>
 
 #include "Vessik/app/app_windows.hpp"
+#include "Vessik/app/single_instance.hpp"
 #include "Vessik/app/vessik_app.hpp"
 #include "Vessik/devices/phone_watcher.hpp"
 #include "Vessik/devices/volume_watcher.hpp"
@@ -46,6 +50,7 @@
 #include "engine/core/process_end.hpp"
 #include "engine/devices/disk_inspector.hpp"
 #include "engine/devices/media_capture_dates.hpp"
+#include "support/program_path.hpp"
 
 using namespace vessik;
 using namespace vessik::app;
@@ -104,11 +109,18 @@ QQuickItem* named(QQuickItem* item, const QString& name) {
   return nullptr;
 }
 
+// Every shown item whose accessible name passes test, in drawing order.
+void allWhose(QQuickItem* item, const std::function<bool(const QString&)>& test,
+              std::vector<QQuickItem*>& found) {
+  if (!item->isVisible() || item->opacity() <= 0) return;
+  if (test(accessibleName(item))) found.push_back(item);
+  for (QQuickItem* child : item->childItems()) allWhose(child, test, found);
+}
+
 // Every shown item called name, in drawing order.
 void allNamed(QQuickItem* item, const QString& name, std::vector<QQuickItem*>& found) {
-  if (!item->isVisible() || item->opacity() <= 0) return;
-  if (accessibleName(item) == name) found.push_back(item);
-  for (QQuickItem* child : item->childItems()) allNamed(child, name, found);
+  allWhose(
+      item, [&](const QString& n) { return n == name; }, found);
 }
 
 // As a user sees it: the open popups first, topmost first, then the window beneath them.
@@ -368,6 +380,17 @@ class MainRoad : public QObject {
     return {};
   }
 
+  // Three small photos, IMG_1.JPG to IMG_3.JPG, with no date inside, in folder.
+  static void threePhotosIn(const fs::path& folder) {
+    fs::create_directories(folder);
+    for (int i = 1; i <= 3; ++i) {
+      QImage image(80, 60, QImage::Format_RGB32);
+      image.fill(QColor::fromHsv(i * 70, 160, 200));
+      image.save(QString::fromStdString((folder / ("IMG_" + std::to_string(i) + ".JPG")).string()),
+                 "JPG");
+    }
+  }
+
   // The photos under folder, by their path inside it.
   static std::set<std::string> photosUnder(const fs::path& folder) {
     std::set<std::string> found;
@@ -375,6 +398,68 @@ class MainRoad : public QObject {
       if (entry.is_regular_file() && entry.path().extension() == ".JPG")
         found.insert(entry.path().lexically_relative(folder).generic_string());
     return found;
+  }
+
+  // A folder of three photos sorted from "Sort a Folder…" (its shortcut, the system's dialog)
+  // and the sort sheet's plan saved: the "Sorted" window shows the folder's page.
+  void sortAShoot(QQuickWindow*& sorted) {
+    const fs::path shoot = fs::path(qEnvironmentVariable("HOME").toStdString()) / "Shoot";
+    threePhotosIn(shoot);
+    start();
+    skipSetup();
+    if (QTest::currentTestFailed()) return;
+    // The system's folder dialog runs its own loop: it is answered from inside it.
+    QTimer answer;
+    answer.setInterval(5);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+      if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+        dialog->selectFile(QString::fromStdString(shoot.string()));
+        QMetaObject::invokeMethod(dialog, "accept");
+      }
+    });
+    answer.start();
+    QTest::keySequence(main, QKeySequence(Qt::CTRL | Qt::Key_O));
+    QString make;
+    QVERIFY2(until([&] { return !(make = shownStartingWith(main, "Make ")).isEmpty(); }),
+             qPrintable(shownTexts().join(" | ")));
+    answer.stop();
+    PRESS(make);
+    QVERIFY(until([&] { return (sorted = windows->window("sorted")) && sorted->isVisible(); }));
+  }
+
+  // A key pressed in window once it has the focus, as a user's is.
+  void keyIn(QQuickWindow* window, const QKeySequence& keys) {
+    window->requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QTest::keySequence(window, keys);
+    QCoreApplication::processEvents();
+  }
+
+  // The app's program started apart from this one, on a home of its own and the runtime folder
+  // given: no resources (start-up then names each missing font).
+  void startVessik(QProcess& process, const QString& runtime,
+                   const QStringList& extra = QStringList()) {
+    const QString home = QString::fromStdString((root / "other-home").string());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("HOME", home);
+    env.insert("XDG_DATA_HOME", home + "/.local/share");
+    env.insert("XDG_CONFIG_HOME", home + "/.config");
+    env.insert("XDG_RUNTIME_DIR", runtime);
+    env.insert("VESSIK_RESOURCES", home + "/no-resources");
+    for (const QString& pair : extra) env.insert(pair.section('=', 0, 0), pair.section('=', 1));
+    process.setProcessEnvironment(env);
+    process.start(build_tree::besideProgram(VESSIK_PROGRAM), QStringList());
+    QVERIFY2(process.waitForStarted(), qPrintable(process.errorString()));
+  }
+
+  // A folder of this case's own for the app's lock and socket.
+  QString runtimeFolder() {
+    const fs::path runtime = root / "runtime";
+    fs::create_directories(runtime);
+    return QString::fromStdString(runtime.string());
   }
 
   // The first texts past onboarding: "Skip setup", then the ready page's "Open Vessik".
@@ -615,13 +700,7 @@ class MainRoad : public QObject {
   // files go into dated folders and come back where they were.
   void aFolderTidiedInPlaceAndUndone() {
     const fs::path messy = fs::path(qEnvironmentVariable("HOME").toStdString()) / "Messy";
-    fs::create_directories(messy);
-    for (int i = 1; i <= 3; ++i) {
-      QImage image(80, 60, QImage::Format_RGB32);
-      image.fill(QColor::fromHsv(i * 70, 160, 200));
-      image.save(QString::fromStdString((messy / ("IMG_" + std::to_string(i) + ".JPG")).string()),
-                 "JPG");
-    }
+    threePhotosIn(messy);
     const std::set<std::string> before = photosUnder(messy);
     start();
     skipSetup();
@@ -742,36 +821,10 @@ class MainRoad : public QObject {
   // well-formed XML.
   void aSortedFolderExportsFCPXML() {
     const fs::path home = qEnvironmentVariable("HOME").toStdString();
-    const fs::path shoot = home / "Shoot";
-    fs::create_directories(shoot);
     fs::create_directories(home / "Desktop");
-    for (int i = 1; i <= 3; ++i) {
-      QImage image(80, 60, QImage::Format_RGB32);
-      image.fill(QColor::fromHsv(i * 70, 160, 200));
-      image.save(QString::fromStdString((shoot / ("IMG_" + std::to_string(i) + ".JPG")).string()),
-                 "JPG");
-    }
-    start();
-    skipSetup();
-    if (QTest::currentTestFailed()) return;
-    // The system's folder dialog runs its own loop: it is answered from inside it.
-    QTimer answer;
-    answer.setInterval(5);
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-      if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
-        dialog->selectFile(QString::fromStdString(shoot.string()));
-        QMetaObject::invokeMethod(dialog, "accept");
-      }
-    });
-    answer.start();
-    QTest::keySequence(main, QKeySequence(Qt::CTRL | Qt::Key_O));
-    QString make;
-    QVERIFY2(until([&] { return !(make = shownStartingWith(main, "Make ")).isEmpty(); }),
-             qPrintable(shownTexts().join(" | ")));
-    answer.stop();
-    PRESS(make);
     QQuickWindow* sorted = nullptr;
-    QVERIFY(until([&] { return (sorted = windows->window("sorted")) && sorted->isVisible(); }));
+    sortAShoot(sorted);
+    if (QTest::currentTestFailed()) return;
     PRESS("Export\u2026", sorted);
     PRESS("Save for Final Cut or Resolve (.fcpxml)\u2026", sorted);
     // The dialog proposes the shoot's name on the desktop; the user takes it.
@@ -827,6 +880,121 @@ class MainRoad : public QObject {
     QCOMPARE(movies(left), all);
     QCOMPARE(movies(right), all);
     PRESS("Done");
+  }
+  // Ctrl+W closes the window that has the focus, as its close button does, and leaves the others
+  // open: a clip's preview, then Settings, Tidy and Sorted; on the main window it closes that too.
+  void ctrlWClosesTheFocusedWindow() {
+    QQuickWindow* sorted = nullptr;
+    sortAShoot(sorted);
+    if (QTest::currentTestFailed()) return;
+    // A double click on a photo's tile opens its preview.
+    QQuickItem* tile = nullptr;
+    QVERIFY2(until([&] {
+               std::vector<QQuickItem*> found;
+               allWhose(
+                   sorted->contentItem(),
+                   [](const QString& name) { return name.startsWith("IMG_1.JPG, "); }, found);
+               tile = found.empty() ? nullptr : found.front();
+               return tile && shown(tile);
+             }),
+             qPrintable(shownTexts(sorted).join(" | ")));
+    const QPoint centre = tile->mapToScene({tile->width() / 2, tile->height() / 2}).toPoint();
+    QTest::mouseMove(sorted, centre);
+    QTest::mouseDClick(sorted, Qt::LeftButton, Qt::NoModifier, centre);
+    QQuickWindow* preview = nullptr;
+    QVERIFY(until([&] {
+      for (QWindow* window : QGuiApplication::topLevelWindows())
+        if (window->objectName() == "filePreview" && window->isVisible())
+          preview = qobject_cast<QQuickWindow*>(window);
+      return preview != nullptr;
+    }));
+    QVERIFY(preview->property("file").toString().endsWith("IMG_1.JPG"));
+    keyIn(preview, QKeySequence(Qt::CTRL | Qt::Key_W));
+    QVERIFY(until([&] { return !preview->isVisible(); }));
+    QVERIFY(preview->property("file").toString().isEmpty());  // the preview ended, as closing does
+    QVERIFY(sorted->isVisible());
+
+    keyIn(main, QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    QQuickWindow* settings = nullptr;
+    QVERIFY(
+        until([&] { return (settings = windows->window("settings")) && settings->isVisible(); }));
+    QVERIFY(windows->open("tidy"));
+    QQuickWindow* tidy = windows->window("tidy");
+    for (QQuickWindow* window : {settings, tidy, sorted}) {
+      keyIn(window, QKeySequence(Qt::CTRL | Qt::Key_W));
+      QVERIFY2(until([&] { return !window->isVisible(); }), qPrintable(window->title()));
+      QVERIFY(main->isVisible());
+    }
+    QVERIFY(!settings->isVisible() && !tidy->isVisible());
+    // Closed, not gone: opened again, each shows as before.
+    QVERIFY(windows->open("sorted"));
+    QCOMPARE(windows->window("sorted"), sorted);
+    QVERIFY(sorted->isVisible());
+
+    keyIn(main, QKeySequence(Qt::CTRL | Qt::Key_W));
+    QVERIFY(until([&] { return !main->isVisible(); }));
+    QVERIFY(sorted->isVisible());
+  }
+
+  // With the app running, a second start finds it, asks it to bring its main window forward and
+  // leaves at once, before its start-up (which would name the fonts it lacks) and without making
+  // any folder of its own.
+  void aSecondStartBringsTheFirstForward() {
+    start();
+    skipSetup();
+    if (QTest::currentTestFailed()) return;
+    SingleInstance instance(runtimeFolder());
+    QCOMPARE(instance.claim(), SingleInstance::Start::first);
+    QObject::connect(&instance, &SingleInstance::forwardWanted, windows.get(),
+                     &AppWindows::bringForward);
+    main->close();
+    QVERIFY(until([&] { return !main->isVisible(); }));
+
+    QProcess second;
+    startVessik(second, runtimeFolder());
+    if (QTest::currentTestFailed()) return;
+    QVERIFY(second.waitForFinished(60'000));
+    const QString err = QString::fromUtf8(second.readAllStandardError());
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(second.exitCode() == 0, qPrintable(err));
+    QVERIFY2(err.contains("Vessik is already running"), qPrintable(err));
+    QVERIFY2(!err.contains("VessikFonts"), qPrintable(err));
+    QVERIFY(!fs::exists(root / "other-home" / ".local" / "share" / "Vessik"));
+    QVERIFY(!fs::exists(root / "other-home" / ".config" / "Vessik"));
+
+    QVERIFY(until([&] { return main->isVisible(); }));
+    QCOMPARE(windows->raises("main"), 1);
+    QCOMPARE(app->screen(), QString("desk"));
+  }
+
+  // A start after the running app was killed (its lock and socket left behind) starts in full.
+  void aStartAfterAKilledOneWorks() {
+    const QString runtime = runtimeFolder();
+    const QString socket = SingleInstance::socketPath(runtime);
+    QProcess first;
+    startVessik(first, runtime);
+    if (QTest::currentTestFailed()) return;
+    QVERIFY2(until([&] {
+               QLocalSocket probe;
+               probe.connectToServer(socket);
+               return probe.waitForConnected(100);
+             }),
+             qPrintable(first.readAllStandardError()));
+    ::kill(static_cast<pid_t>(first.processId()), SIGKILL);
+    QVERIFY(first.waitForFinished(10'000));
+    QCOMPARE(first.exitStatus(), QProcess::CrashExit);
+    QVERIFY(QFile::exists(socket) && QFile::exists(socket + ".lock"));
+
+    QProcess next;
+    startVessik(next, runtime, {"VESSIK_QUIT_AFTER_FIRST_FRAME=1"});
+    if (QTest::currentTestFailed()) return;
+    QVERIFY(next.waitForFinished(60'000));
+    const QString err = QString::fromUtf8(next.readAllStandardError());
+    QCOMPARE(next.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(next.exitCode() == 0, qPrintable(err));
+    QVERIFY2(QString::fromUtf8(next.readAllStandardOutput()).contains("first frame"),
+             qPrintable(err));
+    QVERIFY2(err.contains("VessikFonts"), qPrintable(err));  // it went through start-up
   }
   // The plan column's "Add a second copy" menu: its drive row makes the second copy there.
   void aSecondCopyAddedFromThePlanColumn() {

@@ -160,7 +160,7 @@ class SettingsFixture : public QObject {
     return QJsonDocument::fromJson(runsText().toUtf8()).toVariant();
   }
   Q_INVOKABLE bool entryExists() const {
-    return QFile::exists(world_->dir.filePath("autostart/vessik.desktop"));
+    return QFile::exists(world_->dir.filePath("autostart/app.vessik.Vessik.desktop"));
   }
   Q_INVOKABLE QString folder(const QString& rel) const {
     const QString path = world_->dir.filePath(rel);

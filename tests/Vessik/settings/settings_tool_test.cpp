@@ -114,7 +114,7 @@ class SettingsToolTest : public QObject {
     QCOMPARE(lines.size(), 2u);
     QVERIFY(lines[0]["on"].toBool());
     QVERIFY(!lines[1]["on"].toBool());
-    QVERIFY(!QFile::exists(autostart + "/vessik.desktop"));
+    QVERIFY(!QFile::exists(autostart + "/app.vessik.Vessik.desktop"));
 
     std::ofstream(autostart.toStdString() + "-file") << "x";
     QString err;

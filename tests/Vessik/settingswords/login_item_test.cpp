@@ -37,7 +37,8 @@ TEST(LoginItem, ExecArgumentIsQuotedForTheDesktopEntry) {
   };
   for (const Case& c : cases) EXPECT_EQ(desktopExecArgument(c.path), c.value) << c.path;
   EXPECT_EQ(loginEntry("/usr/bin/vessik"),
-            "[Desktop Entry]\nType=Application\nName=Vessik\nExec=\"/usr/bin/vessik\"\n");
+            "[Desktop Entry]\nType=Application\nName=Vessik\nExec=\"/usr/bin/vessik\"\n"
+            "Icon=app.vessik.Vessik\n");
 }
 
 TEST(LoginItem, RegisterWritesTheEntryAndUnregisterRemovesIt) {
@@ -46,11 +47,28 @@ TEST(LoginItem, RegisterWritesTheEntryAndUnregisterRemovesIt) {
   EXPECT_EQ(item.status(), LoginStatus::notRegistered);
   item.registerItem();  // makes the folder
   EXPECT_EQ(item.status(), LoginStatus::enabled);
-  EXPECT_EQ(readWholeFile(temp.path / "autostart" / "vessik.desktop"),
+  // Named as the launcher is.
+  EXPECT_EQ(readWholeFile(temp.path / "autostart" / "app.vessik.Vessik.desktop"),
             loginEntry("/opt/My Apps/vessik"));
   item.unregisterItem();
   EXPECT_EQ(item.status(), LoginStatus::notRegistered);
   EXPECT_NO_THROW(item.unregisterItem());  // nothing there is no failure
+}
+
+TEST(LoginItem, TheEntryOfEarlierBuildsIsTheSameItem) {
+  TempFolder temp;
+  const LoginItem item(temp.path, fs::path("/usr/bin/vessik"));
+  writeFileAtomically(temp.path / "vessik.desktop", "[Desktop Entry]\nExec=vessik\n");
+  EXPECT_EQ(item.status(), LoginStatus::enabled);
+  // Registering again leaves one entry, so the app is not started twice at login.
+  item.registerItem();
+  EXPECT_FALSE(fs::exists(temp.path / "vessik.desktop"));
+  EXPECT_TRUE(fs::exists(item.entryPath()));
+  writeFileAtomically(temp.path / "vessik.desktop", "[Desktop Entry]\nExec=vessik\n");
+  item.unregisterItem();
+  EXPECT_FALSE(fs::exists(temp.path / "vessik.desktop"));
+  EXPECT_FALSE(fs::exists(item.entryPath()));
+  EXPECT_EQ(item.status(), LoginStatus::notRegistered);
 }
 
 TEST(LoginItem, StatusReadsHiddenEntriesAndAnUnknownProgram) {
