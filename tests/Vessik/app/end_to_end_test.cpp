@@ -911,10 +911,16 @@ class MainRoad : public QObject {
     PRESS("Carry " + QString::number(photos) + " clips");
     QVERIFY2(until([&] { return held->load(); }), qPrintable(shownTexts().join(" | ")));
 
+    // The shown item of that object name (a column's content may be made twice, one hidden).
+    const auto shownObject = [&](const QString& objectName) -> QQuickItem* {
+      for (QQuickItem* item : main->contentItem()->findChildren<QQuickItem*>(objectName))
+        if (shown(item)) return item;
+      return nullptr;
+    };
     // What each tile shows, as drawn: its texts and how far its rail is filled.
     const auto tileShows = [&](int copy, const QString& label, const QString& meta) {
-      auto* tile = main->contentItem()->findChild<QQuickItem*>("tile" + QString::number(copy));
-      if (!tile || !shown(tile)) return false;
+      QQuickItem* tile = shownObject("tile" + QString::number(copy));
+      if (!tile) return false;
       const auto checked = app->run().state().checked.find(copy);
       const int done = checked == app->run().state().checked.end() ? 0 : checked->second;
       QStringList lines;
@@ -930,8 +936,7 @@ class MainRoad : public QObject {
              }),
              qPrintable(shownTexts().join(" | ")));
     // The plan column has given way to its recap.
-    auto* recap = main->contentItem()->findChild<QQuickItem*>("recap");
-    QVERIFY(recap && shown(recap));
+    QVERIFY(shownObject("recap"));
 
     PRESS("Stop\u2026");
     PRESS("Stop");
