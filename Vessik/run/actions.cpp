@@ -5,11 +5,27 @@
 #include "Vessik/foundation/run_store.hpp"
 #include "Vessik/foundation/sleep_assertion.hpp"
 #include "Vessik/run/run_model.hpp"
+#include "Vessik/runwords/plan_column.hpp"
 #include "engine/backup/records/run_control.hpp"
 
 namespace vessik::app {
 
-void RunModel::applyCameraChoice() {}
+void RunModel::applyCameraChoice() {
+  if (!state_.camera) return;
+  const CardCamera& camera = *state_.camera;
+  // Named afresh: the remembered camera's name, and the cards that follow it, stay its own.
+  set(Field::nameQuestion, &RunState::nameQuestion, std::optional<std::string>{});
+  set(Field::nameFromModel, &RunState::nameFromModel, false);
+  state_.startingName.reset();
+  set(Field::isNewCamera, &RunState::isNewCamera, true);
+  set(Field::openPlanRow, &RunState::openPlanRow, std::optional<PlanRow>{PlanRow::camera});
+  // Each setter that changes its field asks for a plan after the pause; together they make one.
+  setCameraName(camera.displayName());
+  if (set(Field::prefix, &RunState::prefix, presetPrefixValue(camera.preset.prefix)))
+    planAfterEdit();
+  setLayout(FolderLayout::month);
+  setMode(RunMode::askFirst);
+}
 
 void RunModel::stopCarry() {
   if (state_.stage != Stage::carry || !control_) return;

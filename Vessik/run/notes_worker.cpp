@@ -200,6 +200,7 @@ NotesWorker& NotesWorker::shared() {
     services.describer = NotesDescriber::ofThisComputer();
     services.desktop = Desktop::ofThisComputer();
     services.background = threadPool();
+    services.trace = &DemoTrace::shared();
     return new NotesWorker(std::move(services));
   }();
   return *worker;

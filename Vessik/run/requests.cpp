@@ -8,6 +8,7 @@
 #include "Vessik/foundation/demo_trace.hpp"
 #include "Vessik/foundation/run_store.hpp"
 #include "Vessik/run/run_model.hpp"
+#include "Vessik/runwords/plan_column.hpp"
 #include "Vessik/runwords/run_view.hpp"
 #include "engine/backup/records/engine_error.hpp"
 #include "engine/core/locale_text.hpp"
@@ -58,9 +59,9 @@ void RunModel::prepareSecondCopy() {
 }
 
 std::string RunModel::folderCameraName(const FolderCamera& other) const {
-  if (auto it = state_.otherNames.find(other.id()); it != state_.otherNames.end())
-    return it->second;
-  return other.model.value_or(other.id());
+  const auto it = state_.otherNames.find(other.id());
+  return otherCameraName(
+      it == state_.otherNames.end() ? std::nullopt : std::optional<std::string>{it->second}, other);
 }
 
 std::map<std::string, CameraProfile> RunModel::folderProfiles() const {

@@ -570,6 +570,8 @@ class RunModel : public QObject {
   Q_PROPERTY(QStringList whereLine READ whereLineValue NOTIFY wordsChanged)
   Q_PROPERTY(QStringList layoutLabel READ layoutLabelValue NOTIFY wordsChanged)
   Q_PROPERTY(QString carryStatus READ carryStatusText NOTIFY wordsChanged)
+  Q_PROPERTY(QVariantMap copyTiles READ copyTilesValue NOTIFY wordsChanged)
+  Q_PROPERTY(QVariantMap filedExamples READ filedExamplesValue NOTIFY wordsChanged)
 
  public:
   /// What the words read: the state with the history, the shelf, the volumes and the inspector.
@@ -618,6 +620,11 @@ class RunModel : public QObject {
   /// [label, example].
   QStringList layoutLabelValue() const;
   QString carryStatusText() const;
+  /// {"1": tile, "2": tile} of the copies the run uses, each as copyTile gives it. Views read
+  /// this, not copyTile: a function's result is not followed by a binding.
+  QVariantMap copyTilesValue() const;
+  /// {layout raw value: filedExample} for each of layoutChoices.
+  QVariantMap filedExamplesValue() const;
   /// The phase of step 0 to 3: "idle", "live" or "done".
   Q_INVOKABLE QString columnPhase(int step) const;
   /// {"label", "meta", "tone", "progress", "note", "count", "dashed"}, or empty for a copy the run

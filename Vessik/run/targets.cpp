@@ -7,7 +7,9 @@
 #include "Vessik/devices/volume_watcher.hpp"
 #include "Vessik/foundation/run_store.hpp"
 #include "Vessik/run/run_model.hpp"
+#include "engine/core/log.hpp"
 #include "engine/core/mount_roots.hpp"
+#include "engine/core/safe_path.hpp"
 
 namespace vessik::app {
 
@@ -29,6 +31,12 @@ fs::path unpluggedRoot(const std::vector<fs::path>& roots) {
 
 fs::path joined(const fs::path& root, const std::string& relative) {
   return relative.empty() ? root : root / relative;
+}
+
+// A saved copy's path inside its drive, as the history holds it: "" for the drive's root. A path
+// that would leave the drive (absolute, "..", a hand-edited or damaged file) counts as the root.
+std::string pathInsideDrive(const std::string& path) {
+  return joinInside("/", path) ? path : std::string();
 }
 
 CopyTarget driveTarget(const MountedVolume& drive) {
@@ -101,15 +109,16 @@ CopyTarget savedCopyTarget(const SavedCopy& saved, const std::vector<MountedVolu
                            const std::vector<fs::path>& roots) {
   if (!saved.volumeUUID)
     return CopyTarget{saved.label, fs::path(saved.path), std::nullopt, std::nullopt, ""};
+  const std::string path = pathInsideDrive(saved.path);
   for (const MountedVolume& volume : volumes) {
     if (volume.uuid != saved.volumeUUID) continue;
-    return CopyTarget{saved.path.empty() ? volume.name : saved.label,
-                      joined(volume.url, saved.path), saved.volumeUUID, volume.name, saved.path};
+    return CopyTarget{saved.path.empty() ? volume.name : saved.label, joined(volume.url, path),
+                      saved.volumeUUID, volume.name, path};
   }
   // Not plugged in: where it would be mounted under its saved name.
-  const std::string name = saved.volumeName.value_or(saved.label);
-  return CopyTarget{saved.label, joined(unpluggedRoot(roots) / name, saved.path), saved.volumeUUID,
-                    saved.volumeName, saved.path};
+  const std::string name = safeComponent(saved.volumeName.value_or(saved.label));
+  return CopyTarget{saved.label, joined(unpluggedRoot(roots) / name, path), saved.volumeUUID,
+                    saved.volumeName, path};
 }
 
 const std::vector<MountedVolume>& RunModel::mountedVolumes() const {
@@ -240,11 +249,14 @@ void RunModel::useDrive(int copy, const MountedVolume& drive) {
   RunHistory history = services_.store->history();
   if (static_cast<int>(history.copies.size()) < copy) return;
   SavedCopy& saved = history.copies[static_cast<std::size_t>(copy - 1)];
-  saved =
-      SavedCopy{saved.path.empty() ? drive.name : saved.label, drive.uuid, drive.name, saved.path};
-  if (!saved.path.empty()) {
+  const std::string path = pathInsideDrive(saved.path);
+  if (path != saved.path)
+    logf("a saved copy's folder leaves its drive; copy {} goes to the root of {}", copy,
+         drive.name);
+  saved = SavedCopy{path.empty() ? drive.name : saved.label, drive.uuid, drive.name, path};
+  if (const auto folder = joinInside(drive.url, path)) {
     std::error_code ignored;  // the engine's preflight reports a copy it cannot write
-    fs::create_directories(drive.url / saved.path, ignored);
+    fs::create_directories(*folder, ignored);
   }
   services_.store->setHistory(history);
   loadTargets();
@@ -284,10 +296,8 @@ std::optional<DriveQuestion> RunModel::driveQuestion() const {
     for (const MountedVolume& drive : spare) {
       std::error_code error;
       // The saved path comes from the history file: only a relative path below the drive counts.
-      const fs::path relative = fs::path(saved.path).lexically_normal();
-      const bool inside = relative.is_relative() && (relative.empty() || *relative.begin() != "..");
       const bool holdsBackup =
-          inside &&
+          pathInsideDrive(saved.path) == saved.path &&
           fs::is_regular_file(joined(drive.url, saved.path) / "vessik-manifest.json", error);
       if ((saved.volumeName && drive.name == *saved.volumeName) || holdsBackup)
         return DriveQuestion{static_cast<int>(i) + 1, saved.label, drive};

@@ -235,6 +235,23 @@ QVariantMap RunModel::copyTile(int copy) const {
                      {"dashed", tile->dashed}};
 }
 
+QVariantMap RunModel::copyTilesValue() const {
+  QVariantMap out;
+  for (const Destination& copy : destinations()) {
+    QVariantMap tile = copyTile(copy.copy);
+    if (!tile.isEmpty()) out.insert(QString::number(copy.copy), tile);
+  }
+  return out;
+}
+
+QVariantMap RunModel::filedExamplesValue() const {
+  const RunView view = wordsView();
+  QVariantMap out;
+  for (FolderLayout layout : layoutChoices(view))
+    out.insert(text(std::string(rawValue(layout))), text(vessik::app::filedExample(view, layout)));
+  return out;
+}
+
 QString RunModel::countText(int count) const { return text(vessik::app::countText(state_, count)); }
 
 QString RunModel::filedExample(const QString& layout) const {

@@ -53,7 +53,7 @@ std::string notesWriteFailure(const std::string& label, std::string description)
 }
 
 std::string notesRejectionLog(const std::string& day, const std::vector<std::string>& reasons) {
-  std::string line = "Vessik library notes (" + day + "): ";
+  std::string line = "library notes (" + day + "): ";
   for (std::size_t i = 0; i < reasons.size(); ++i) line += (i ? "; " : "") + reasons[i];
   return line;
 }

@@ -29,7 +29,7 @@ std::string notesUnpluggedSentence(const std::string& label);
 /// "I couldn't write the notes on <label>: <description> What's done is saved."; a full stop
 /// ends the description when it has none.
 std::string notesWriteFailure(const std::string& label, std::string description);
-/// "Vessik library notes (<day>): <reason>; <reason>" (the log adds its own prefix).
+/// "library notes (<day>): <reason>; <reason>", for the log, which adds the one "Vessik: ".
 std::string notesRejectionLog(const std::string& day, const std::vector<std::string>& reasons);
 
 }  // namespace vessik::app

@@ -3,11 +3,11 @@
 #include <unicode/locid.h>
 
 #include <algorithm>
-#include <cctype>
-#include <sstream>
 
 #include "Vessik/runwords/run_view.hpp"
 #include "Vessik/runwords/text_helpers.hpp"
+#include "engine/backup/camera/camera_names.hpp"
+#include "engine/core/text.hpp"
 
 namespace vessik::app {
 
@@ -26,11 +26,6 @@ std::string joined(const std::vector<std::string>& parts, const std::string& bet
     line += part;
   }
   return line;
-}
-
-std::string lowered(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
 }
 
 }  // namespace
@@ -60,23 +55,12 @@ std::string layoutChoiceTitle(FolderLayout layout) {
 }
 
 std::string modelName(const std::optional<std::string>& model, const CameraPreset& preset) {
-  std::vector<std::string> words;
-  std::vector<std::string> seen;
-  std::istringstream in(model.value_or(""));
-  for (std::string word; in >> word;) {
-    std::string key = lowered(word);
-    key = trimmed(key, ",");
-    if (std::find(seen.begin(), seen.end(), key) != seen.end()) continue;
-    seen.push_back(key);
-    words.push_back(word);
-  }
-  if (words.empty()) return preset.make.empty() ? "Camera" : preset.make;
-  return joined(words, " ");
+  return CameraNames::displayName(std::nullopt, model, preset);
 }
 
 std::string otherCameraName(const std::optional<std::string>& given, const FolderCamera& camera) {
-  const std::string name = trimmed(given.value_or(""), " \t");
-  return name.empty() ? modelName(camera.model, camera.preset) : name;
+  const std::string_view name = trimWhitespace(given.value_or(""));
+  return name.empty() ? modelName(camera.model, camera.preset) : std::string(name);
 }
 
 std::string namesMeta(const std::vector<std::string>& cameraNames, bool isNewCamera, bool remember,

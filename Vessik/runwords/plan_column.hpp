@@ -22,10 +22,10 @@ std::string filedTitle(FolderLayout layout, const std::string& shootTag);
 /// A layout's choice in the FILED panel: "By month", "By day and shoot name", …
 std::string layoutChoiceTitle(FolderLayout layout);
 
-/// A camera's model as a tidy name: trimmed, one space between words, a word that repeats an
-/// earlier one (in lower case, commas trimmed) dropped. The preset's make without a model.
+/// The engine's display name of a camera with this preset and model (no make).
 std::string modelName(const std::optional<std::string>& model, const CameraPreset& preset);
-/// An other camera's name: the user's (trimmed of spaces and tabs), else its model name.
+/// Another camera's name wherever it is used (the NAMES panel, the request's folder profiles,
+/// the history): the user's, trimmed of white space, else its display name (modelName).
 std::string otherCameraName(const std::optional<std::string>& given, const FolderCamera& camera);
 /// The NAMES row's second line: the cameras' names as a list phrase (the profile's name first),
 /// whether the choice is remembered (for a new camera only), and "Autopilot".

@@ -19,11 +19,14 @@ Item {
     readonly property bool checked: model !== null && model !== undefined && model.checkedCount >= 0
                                     && model.isChecked(path)
     readonly property bool anyChecked: !!model && model.checkedCount > 0
-    readonly property string file: model ? model.filePath(path) : ""
+    // The file goes with the folder's root (gone when its drive is), the badge with the
+    // collections' names: both are read so the functions are asked again.
+    readonly property string file: model ? (model.hasRoot, model.filePath(path)) : ""
     readonly property string fileName: path.substring(path.lastIndexOf("/") + 1)
     readonly property string subtitle: model ? model.subtitleOf(path) : ""
     readonly property string lengthText: model ? model.lengthOf(path) : ""
-    readonly property var alsoIn: model ? model.alsoIn(path, rowID) : ({ "short": "", "full": "" })
+    readonly property var alsoIn: model ? (model.collectionNames, model.alsoIn(path, rowID))
+                                        : ({ "short": "", "full": "" })
 
     width: 168
     implicitWidth: 168

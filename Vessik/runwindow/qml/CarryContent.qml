@@ -16,8 +16,10 @@ Column {
     readonly property int copyCount: run ? run.copyCount : 1
     readonly property bool controlsShow: desk ? desk.carryControlsShow : false
 
+    // The run's tiles as a property, so each tile follows the carry.
+    readonly property var tiles: run && run.copyTiles ? run.copyTiles : ({})
     function tile(copy) {
-        const t = run ? run.copyTile(copy) : null
+        const t = tiles[String(copy)]
         return t && t.label !== undefined ? t : null
     }
 

@@ -24,7 +24,10 @@ Column {
             required property string modelData
             width: panel.width
             title: PlanRules.layoutChoiceTitle(modelData)
-            detail: panel.run.filedExample(modelData)
+            detail: {
+                const examples = panel.run.filedExamples || {}
+                return examples[modelData] !== undefined ? String(examples[modelData]) : ""
+            }
             selected: panel.layout === modelData
             onClicked: {
                 if (panel.run.layout !== modelData)

@@ -22,7 +22,8 @@ Item {
     readonly property bool ticketShows: done && endedClear && !ejected
     readonly property var stampValue: done ? HandBackRules.stamp(summary, run.phoneName) : null
     readonly property int media: done ? Number(summary.media || 0) : 0
-    readonly property string countLabel: done ? run.countText(media) : ""
+    // The nouns are read so the label follows them, not only the count.
+    readonly property string countLabel: done && run.mediaNouns ? run.countText(media) : ""
     readonly property var rows: done ? HandBackRules.ticketRows(summary, run.phoneName) : []
     readonly property bool blockedBackToPlan: runStage === 6 && !!run
                                               && HandBackRules.offersBackToPlan(run.blockedError,

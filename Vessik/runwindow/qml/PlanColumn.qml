@@ -15,7 +15,7 @@ Column {
 
     readonly property int runStage: run ? run.stage : 0
     readonly property bool blocked: runStage === 6
-    readonly property bool recap: run ? run.columnPhase(1) === "done" : false
+    readonly property bool recap: DeskRules.phase(runStage, 1) === "done"
     readonly property var openQuestions: run && run.openQuestions ? run.openQuestions : []
     readonly property var question: !run ? null
                                     : blocked ? (run.currentQuestion || null)

@@ -163,7 +163,10 @@ class MainRoad : public QObject {
   std::map<std::string, DeviceProperties> udev;
   int devices = 0;
   ManualClock clock;
-  EngineHooks hooks;              // the engine's fault hooks: a drive that goes mid-carry
+  EngineHooks hooks;                     // the engine's fault hooks: a drive that goes mid-carry
+  std::map<std::string, Capacity> room;  // a mount's free and total bytes, by its label
+  // Lets a carry held inside a file go on; set at the end of every case.
+  std::shared_ptr<std::atomic<bool>> letGo = std::make_shared<std::atomic<bool>>(false);
   FixtureDisks* disks = nullptr;  // owned by the run model's engine
   std::map<fs::path, std::string> diskOf;
   std::unique_ptr<VessikApp> app;
@@ -177,7 +180,11 @@ class MainRoad : public QObject {
     s.udevFixture.emplace();
     *s.udevFixture = udev;
     s.roots = std::vector<fs::path>{media};
-    s.capacityFixture = [](const fs::path&) {
+    s.capacityFixture = [room = room, media = media](const fs::path& path) {
+      for (const auto& [label, capacity] : room) {
+        const auto rel = path.lexically_normal().lexically_relative(media / label);
+        if (!rel.empty() && *rel.begin() != "..") return std::optional<Capacity>(capacity);
+      }
       return std::optional<Capacity>(Capacity{50'000'000'000, 100'000'000'000});
     };
     return s;
@@ -488,6 +495,8 @@ class MainRoad : public QObject {
     diskOf.clear();
     disks = nullptr;
     hooks = EngineHooks();
+    room.clear();
+    letGo = std::make_shared<std::atomic<bool>>(false);
     if (qEnvironmentVariableIsSet("VESSIK_E2E_ROOT")) return;
     writeFileAtomically(mountInfo, "");
     // Each case starts with no copies in this computer's Videos folder.
@@ -495,6 +504,7 @@ class MainRoad : public QObject {
   }
 
   void cleanup() {
+    *letGo = true;  // a carry held by a case that failed goes on to its end
     windows.reset();
     app.reset();
     main = nullptr;
@@ -1026,6 +1036,81 @@ class MainRoad : public QObject {
              qPrintable(shownTexts().join(" | ")));
     QCOMPARE(int(app->run().state().summary->verifiedCopies.size()), 2);
     QCOMPARE(int(photosUnder(second).size()), 3);
+  }
+
+  // The carry column's tiles follow the carry: copy 1 moved from a drive without room to the
+  // one the question offers instead, a second copy added, then, with the carry held inside a
+  // file of its third batch, each tile names its drive and shows the files checked so far.
+  void theCarryTilesFollowTheFilesToTheDriveChosenInstead() {
+    mount("T7", "U-T7");
+    room["T7"] = Capacity{1000, 100'000'000'000};
+    mount("T5", "U-T5");
+    mount("T9", "U-T9");
+    room["T9"] = Capacity{60'000'000'000, 100'000'000'000};
+    // Batches of 32 files with two copies: inside the third, the first batch is checked.
+    constexpr int photos = 70, heldAt = 66;
+    auto held = std::make_shared<std::atomic<bool>>(false);
+    auto seen = std::make_shared<std::set<std::string>>();  // the engine's run thread only
+    hooks.pullDrive = [held, seen, letGo = letGo](const std::string& rel, int copy) {
+      if (copy != 1 || held->load()) return false;
+      seen->insert(rel);
+      if (static_cast<int>(seen->size()) < heldAt) return false;
+      held->store(true);
+      // A bound only for a case that never lets go.
+      const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (!letGo->load() && std::chrono::steady_clock::now() < giveUp) std::this_thread::yield();
+      return false;
+    };
+    start();
+    skipSetup();
+    if (QTest::currentTestFailed()) return;
+    plugIn([&] { card("EOS_DIGITAL", photos); });
+    PRESS("Back up this card\u2026");
+    PRESS("Use T9 instead (60 GB free)");
+    QVERIFY2(until([&] {
+               const RunState& s = app->run().state();
+               return s.report && !s.planning && !s.targets.empty() && s.targets[0].label == "T9" &&
+                      s.stage == Stage::plan;
+             }),
+             qPrintable(shownTexts().join(" | ")));
+    addSecondCopyFromTheCarryColumn();
+    if (QTest::currentTestFailed()) return;
+    QVERIFY2(twoCopiesPlanned(), qPrintable(shownTexts().join(" | ")));
+    PRESS("Carry " + QString::number(photos) + " clips");
+    QVERIFY2(until([&] { return held->load(); }), qPrintable(shownTexts().join(" | ")));
+
+    // The shown item of that object name (a column's content may be made twice, one hidden).
+    const auto shownObject = [&](const QString& objectName) -> QQuickItem* {
+      for (QQuickItem* item : main->contentItem()->findChildren<QQuickItem*>(objectName))
+        if (shown(item)) return item;
+      return nullptr;
+    };
+    // What each tile shows, as drawn: its texts and how far its rail is filled.
+    const auto tileShows = [&](int copy, const QString& label, const QString& meta) {
+      QQuickItem* tile = shownObject("tile" + QString::number(copy));
+      if (!tile) return false;
+      const auto checked = app->run().state().checked.find(copy);
+      const int done = checked == app->run().state().checked.end() ? 0 : checked->second;
+      QStringList lines;
+      texts(tile, lines);
+      return done > 0 && lines.contains(label) && lines.contains(meta) &&
+             lines.contains("Checked") &&
+             lines.contains(QString("%1 / %2").arg(done).arg(photos)) &&
+             qFuzzyCompare(tile->property("fraction").toDouble(), double(done) / photos);
+    };
+    QVERIFY2(until([&] {
+               return tileShows(1, "T9", "Copy 1 \u00b7 60 GB free") &&
+                      tileShows(2, "T5", "Copy 2 \u00b7 50 GB free");
+             }),
+             qPrintable(shownTexts().join(" | ")));
+    // The plan column has given way to its recap.
+    QVERIFY(shownObject("recap"));
+
+    PRESS("Stop\u2026");
+    PRESS("Stop");
+    *letGo = true;
+    QVERIFY2(until([&] { return app->run().state().stage != Stage::carry; }),
+             qPrintable(shownTexts().join(" | ")));
   }
 };
 

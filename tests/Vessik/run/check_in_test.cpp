@@ -188,6 +188,96 @@ class CheckInTest : public QObject {
     QCOMPARE(model->state().stage, Stage::plan);
   }
 
+  // "It's a different one" on the name card, pressed or typed: the naming starts over from the
+  // detected camera, one plan follows, the go card comes next, and the carry leaves the other
+  // camera's remembered cards as they were, also after a rename.
+  void aDifferentCameraStartsTheNamingOver_data() {
+    QTest::addColumn<bool>("typed");
+    QTest::newRow("pressed") << false;
+    QTest::newRow("typed") << true;
+  }
+  void aDifferentCameraStartsTheNamingOver() {
+    QFETCH(bool, typed);
+    const CardCamera camera = cameraOf(CameraPreset::gopro(), "HERO9");
+    RunHistory history;
+    history.gear.push_back({"OTHER",
+                            "Alpha",
+                            "ALP_",
+                            "{yyyy}/{yyyy}-{mm}-{dd}",
+                            RunMode::autopilot,
+                            {},
+                            {},
+                            camera.cameraKey(),
+                            Date{2.0}});
+    history.gear.push_back({"THIRD",
+                            "Beta",
+                            "BET_",
+                            "{yyyy}/{yyyy}-{mm}-{dd}",
+                            RunMode::askFirst,
+                            {},
+                            {},
+                            camera.cameraKey(),
+                            Date{1.0}});
+    makeModel(history);
+    const MountedVolume card = mount("CARD", "CARD-UUID", true);
+    cameras[card.url.string()] = camera;
+    model->checkIn(card);
+    fakes->clock.advance(0.35);
+    PlanReport report;
+    report.media = 3;
+    report.wouldCopy = 3;
+    fakes->jobs->plans.back().push(EngineEvent::plan(report));
+    fakes->jobs->plans.back().finish();
+    QVERIFY(test::waitUntil([&] { return model->state().report && !model->state().planning; }));
+    const auto current = [&] { return currentQuestion(model->wordsView()); };
+    QVERIFY(current() && current()->kind == PlanApproval::Kind::name);
+    QCOMPARE(current()->options.at(1).label, std::string("It's a different one"));
+
+    if (typed) {
+      // Read by the assistant's rules, as without a model brain.
+      model->sendReply("it's a different one");
+      QVERIFY(test::waitUntil([&] { return !model->state().readingReply; }));
+    } else {
+      model->choose(1);
+    }
+    const RunState& s = model->state();
+    QVERIFY(!s.nameQuestion);
+    QCOMPARE(s.cameraName, camera.displayName());
+    QCOMPARE(s.prefix, std::string("GPMP"));
+    QCOMPARE(s.layout, FolderLayout::month);
+    QCOMPARE(s.mode, RunMode::askFirst);
+    QVERIFY(s.isNewCamera);
+    QVERIFY(!s.nameFromModel);
+    QCOMPARE(s.openPlanRow, std::optional<PlanRow>{PlanRow::camera});
+    QCOMPARE(model->planChatValue().back().toMap()["text"].toString(),
+             QString("Answered: It's a different one"));
+    // One plan after the pause for all the changed fields.
+    const std::size_t plans = fakes->jobs->plans.size();
+    fakes->clock.advance(RunModel::planPauseSeconds);
+    QCOMPARE(fakes->jobs->plans.size(), plans + 1);
+    fakes->jobs->plans.back().push(EngineEvent::plan(report));
+    fakes->jobs->plans.back().finish();
+    QVERIFY(test::waitUntil([&] { return !model->state().planning; }));
+    QVERIFY(current() && current()->kind == PlanApproval::Kind::go);
+
+    model->setCameraName("Helmet");  // a rename in NAMES before the carry
+    model->carry();
+    QCOMPARE(model->state().stage, Stage::carry);
+    const RunHistory& after = store->history();
+    for (const char* uuid : {"OTHER", "THIRD"}) {
+      const auto other = std::find_if(after.gear.begin(), after.gear.end(),
+                                      [&](const GearRecord& g) { return g.volumeUUID == uuid; });
+      QVERIFY(other != after.gear.end());
+      const GearRecord& before =
+          *std::find_if(history.gear.begin(), history.gear.end(),
+                        [&](const GearRecord& g) { return g.volumeUUID == uuid; });
+      QVERIFY(*other == before);
+    }
+    const auto mine = store->gear("CARD-UUID");
+    QVERIFY(mine);
+    QCOMPARE(mine->name, std::string("Helmet"));
+  }
+
   void prefixesAndLayoutsOfSpecialCards() {
     RunHistory history;
     history.gear.push_back({"U-KEEP",
@@ -497,6 +587,34 @@ class CheckInTest : public QObject {
     model->declineDrive(spare, true);
     QCOMPARE(store->history().declinedDrives, std::vector<std::string>{"US"});
     QVERIFY(model->state().editingCopies);
+  }
+
+  // A saved path that would leave its drive (a hand-edited or damaged runs.json) never does: the
+  // copy's target is the drive's root, and moving the copy to another drive makes no folder
+  // outside it.
+  void savedPathsStayInsideTheirDrive() {
+    const fs::path outside = root / "outside";
+    const std::string escapes[] = {outside.string(), "../../outside", "a/../../../outside"};
+    for (const std::string& path : escapes) {
+      RunHistory history;
+      history.copies = {{"Deep", "UB", "Bravo", path}};
+      makeModel(history);
+      const MountedVolume spare = mount("Spare", "US", false);
+      const CopyTarget away = savedCopyTarget(history.copies[0], {}, {root / "media"});
+      QCOMPARE(away.url, root / "media" / "Bravo");
+      QCOMPARE(away.relative, std::string());
+      model->useDrive(1, spare);
+      QCOMPARE(store->history().copies[0], (SavedCopy{"Spare", "US", "Spare", ""}));
+      QCOMPARE(model->state().targets.at(0).url, spare.url);
+      QVERIFY2(!fs::exists(outside), path.c_str());
+      QCOMPARE(savedCopyTarget({"Deep", "US", "Spare", path}, watcher->volumes(), {}).url,
+               spare.url);
+      model.reset();
+      unmount("Spare");
+    }
+    // A drive's saved name is one folder under the root where it would be mounted.
+    const CopyTarget named = savedCopyTarget({"Up", "UU", "..", "x"}, {}, {root / "media"});
+    QCOMPARE(named.url, root / "media" / "_" / "x");
   }
 
   void driveQuestionProposesALookAlike() {

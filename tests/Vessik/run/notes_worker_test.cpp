@@ -226,9 +226,28 @@ class NotesWorkerTest : public QObject {
                          "them."));
     QCOMPARE(trace->moments().back().worker, DemoWorker::code);
     bool logged = false;
-    for (const auto& line : log.lines)
-      if (line.starts_with("Vessik library notes (2024-05-03): ")) logged = true;
+    for (const auto& line : log.lines) {
+      if (line.starts_with("library notes (2024-05-03): ")) logged = true;
+      QVERIFY2(line.find("Vessik") == std::string::npos, line.c_str());  // the log's prefix only
+    }
     QVERIFY(logged);
+  }
+
+  // The app's own queue tells the app's trace, the one the windows show, what it does.
+  void theSharedQueueTellsTheAppsTrace() {
+    DemoTrace& shown = DemoTrace::shared();
+    shown.setOn(true);
+    auto made = job({copyIn("shared", "A", {"1.jpg"})});
+    NotesWorker::shared().enqueue(made);
+    QVERIFY(waitUntil(
+        [&] { return made->state().kind == Kind::done || made->state().kind == Kind::failed; }));
+    std::vector<std::string> texts;
+    for (const auto& moment : shown.moments()) texts.push_back(moment.text);
+    QVERIFY(std::find(texts.begin(), texts.end(),
+                      "Code looks inside each photo and clip on this computer: what's in it, words "
+                      "in it, faces.") != texts.end());
+    QCOMPARE(texts.back(), std::string("Looked inside 1 files; 0 already had notes."));
+    shown.setOn(false);
   }
 
   void notificationOnlyForLongJobsInTheBackground() {

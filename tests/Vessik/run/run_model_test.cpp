@@ -266,13 +266,24 @@ class RunModelTest : public QObject {
                std::vector<CopyTarget>{{"A", "/mnt/a"}, {"B", "/mnt/b"}});
     model->setCopyCount(2);
     CardCamera camera;
-    FolderCamera first, second;
+    FolderCamera first, second, third, fourth;
+    first.preset = CameraPreset::gopro();
     first.folders = {"DCIM/100A", "DCIM/SHARED"};
     first.model = "First";
+    second.preset = CameraPreset::gopro();
     second.folders = {"DCIM/SHARED"};
     second.model = "Second";
-    camera.others = {first, second};
+    // Without a model: named by the preset, never by the identity text.
+    third.preset = CameraPreset::canon();
+    third.folders = {"DCIM/101CANON"};
+    fourth.preset = CameraPreset::sony();
+    fourth.folders = {"DCIM/102MSDCF"};
+    fourth.model = "ILCE-7M4";
+    fourth.serial = "came:00ff";
+    camera.others = {first, second, third, fourth};
     model->set(RunModel::Field::camera, &RunState::camera, std::optional<CardCamera>{camera});
+    // A name of the user's is trimmed; one of only spaces gives the camera its display name.
+    model->setOtherNames({{first.id(), "  Helmet \t"}, {fourth.id(), "   "}});
     const auto one = model->makeRunRequest();
     const auto two = model->makeRunRequest();
     QVERIFY(one && two);
@@ -282,8 +293,10 @@ class RunModelTest : public QObject {
     QCOMPARE(one->requiredCopies, 2);
     QCOMPARE(one->chunkSize, 8'388'608);
     QVERIFY(one->jobId != two->jobId);
-    QCOMPARE(one->folderProfiles.at("DCIM/SHARED").name, std::string("Second"));
-    QCOMPARE(one->folderProfiles.at("DCIM/100A").name, std::string("First"));
+    QCOMPARE(one->folderProfiles.at("DCIM/SHARED").name, std::string("GoPro Second"));
+    QCOMPARE(one->folderProfiles.at("DCIM/100A").name, std::string("Helmet"));
+    QCOMPARE(one->folderProfiles.at("DCIM/101CANON").name, std::string("Canon"));
+    QCOMPARE(one->folderProfiles.at("DCIM/102MSDCF").name, std::string("Sony ILCE-7M4"));
   }
 
   void workerThreads() {

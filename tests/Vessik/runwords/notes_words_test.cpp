@@ -67,5 +67,5 @@ TEST(NotesSentences, FailuresAndTheRejectionLog) {
             "I couldn't write the notes on A: The drive isn't there any more. What's done is "
             "saved.");
   EXPECT_EQ(notesRejectionLog("2024-05-03", {"names a place", "too long"}),
-            "Vessik library notes (2024-05-03): names a place; too long");
+            "library notes (2024-05-03): names a place; too long");
 }

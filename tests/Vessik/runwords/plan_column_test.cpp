@@ -24,12 +24,13 @@ TEST(PlanColumn, FiledTitles) {
 TEST(PlanColumn, NamesMeta) {
   const CameraPreset& gopro = CameraPreset::gopro();
   const FolderCamera hero9{gopro, {"DCIM/100GOPRO"}, "HERO9 Black", "1"};
-  const FolderCamera hero10{gopro, {"DCIM/101GOPRO"}, " HERO10  Black hero10 ", "2"};
+  const FolderCamera hero10{gopro, {"DCIM/101GOPRO"}, " GoPro  HERO10 BLACK ", "2"};
   const FolderCamera unknown{gopro, {"DCIM/102GOPRO"}, std::nullopt, "3"};
+  // The engine's display name unless the user gave one: never the raw model code.
   const std::tuple<std::optional<std::string>, FolderCamera, const char*> names[] = {
-      {std::nullopt, hero9, "HERO9 Black"},
-      {"  ", hero10, "HERO10 Black"},  // repeated words dropped, blanks folded
-      {" Helmet ", hero9, "Helmet"},
+      {std::nullopt, hero9, "GoPro HERO9 Black"},
+      {" \t\n ", hero10, "GoPro HERO10 Black"},  // the brand word once, blanks folded
+      {" Helmet\n", hero9, "Helmet"},
       {std::nullopt, unknown, "GoPro"},
   };
   for (const auto& [given, camera, name] : names) EXPECT_EQ(otherCameraName(given, camera), name);

@@ -161,6 +161,9 @@ QtObject {
         const current = steps[stage] !== undefined ? steps[stage] : 0
         return step < current ? "done" : step === current ? "live" : "idle"
     }
+    // The views read these properties; the functions give the same.
+    readonly property var copyTiles: results.copyTile || ({})
+    readonly property var filedExamples: results.filedExample || ({})
     function copyTile(copy) {
         const tiles = results.copyTile || {}
         const tile = tiles[String(copy)]

@@ -288,6 +288,10 @@ Column {
 
     QCOMPARE(a->property("alsoIn").toMap()["short"].toString(), QString("Beach and Dogs"));
     QCOMPARE(b->property("alsoIn").toMap()["short"].toString(), QString());
+    // The badge follows a rename of another collection.
+    model->renameCollection("beach", "Sand");
+    QCOMPARE(a->property("alsoIn").toMap()["short"].toString(), QString("Sand and Dogs"));
+    model->renameCollection("beach", "Beach");
     QCOMPARE(a->property("lengthText").toString(), QString());
     QCOMPARE(b->property("lengthText").toString(), QString("1:15"));
     QCOMPARE(a->findChild<ClipMouse*>()->accessibleName(), QString("a.jpg, ~ sea"));
