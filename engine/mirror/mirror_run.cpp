@@ -33,7 +33,7 @@ struct Direction {
 /// The receiving drive's records while one direction runs.
 struct Receiver {
   Receiver(const Destination& drive)
-      : manifest(drive.url, Manifest::load(drive.url), ManifestBatch::mirrorLimits),
+      : manifest(drive.url, ManifestBatch::mirrorLimits),
         index(DriveIndex::load(drive.url)) {}
 
   /// Manifest first (its error is thrown), then the index (a cache: its errors are dropped).

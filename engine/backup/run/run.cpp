@@ -251,6 +251,7 @@ RunSummary performRun(const EngineContext& context, const RunRequest& request, R
 
         state.bytesDone += member.size;
         run.emitProgress(total);
+        run.recordPlaced(false);
 
         const bool crash = context.hooks.crashAfter && context.hooks.crashAfter(member.rel);
         if (crash) run.commitPending();
@@ -268,10 +269,12 @@ RunSummary performRun(const EngineContext& context, const RunRequest& request, R
       planned = std::move(following);
     }
     run.finishCommit();
+    run.recordPlaced(true);
   } catch (const EngineError& error) {
     // Every file already written completely is still verified, placed and recorded.
     if (error.kind() == EngineError::Case::stopped) {
       run.commitPending();
+      run.recordPlaced(true);
       run.saveJournalIfChanged();
     }
     throw;
@@ -294,8 +297,9 @@ RunSummary performRun(const EngineContext& context, const RunRequest& request, R
     if (holdsAll) verified.push_back(destination.copy);
   }
 
-  if (!state.journal.partials.empty()) {
-    // The next run's recovery removes what is left once the copy's drive is back.
+  if (!state.journal.partials.empty() || !state.journal.placed.empty()) {
+    // The next run's recovery removes what is left once the copy's drive is back, and its replay
+    // records the placed files a manifest could not take.
     state.journal.finished = true;
     state.journal.save(context.journalDirectory);
   } else {

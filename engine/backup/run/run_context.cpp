@@ -70,7 +70,8 @@ RunContext::RunContext(const EngineContext& e, const RunRequest& r, std::vector<
       prepared(p),
       state(rs),
       control(c),
-      emit(em) {}
+      emit(em),
+      held(p.bySize) {}
 
 RunContext::~RunContext() { waitForCheck(); }
 
@@ -145,22 +146,8 @@ PartialWriter RunContext::openPartialWriter(const Destination& dest, const Backu
   }
 }
 
-const std::vector<ManifestEntry>* RunContext::sameSize(int copy, std::int64_t size) const {
-  auto index = prepared.bySize.find(copy);
-  if (index == prepared.bySize.end()) return nullptr;
-  auto sized = index->second.find(size);
-  return sized == index->second.end() || sized->second.empty() ? nullptr : &sized->second;
-}
-
 bool RunContext::hashFirst(int copy, const BackupItem& item) const {
-  const std::vector<ManifestEntry>* entries = sameSize(copy, item.size);
-  if (!entries) return false;
-  return std::any_of(entries->begin(), entries->end(), [&](const ManifestEntry& entry) {
-    if (item.file.fingerprint && entry.fingerprint) {
-      return *item.file.fingerprint == *entry.fingerprint;
-    }
-    return entry.originalName == item.file.name;
-  });
+  return held.seemsToHold(copy, item.size, item.file.fingerprint, item.file.name);
 }
 
 int RunContext::writesNeeded(const BackupItem& item) const {
