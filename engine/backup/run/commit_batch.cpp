@@ -20,8 +20,11 @@ namespace vessik {
 
 namespace {
 
-// The least time between two writes of the manifests during a run.
+// The manifests are written during a run every few seconds, or sooner once the journal holds this
+// many records (each journal save rewrites them all); never sooner after a write than ten times
+// its length.
 constexpr std::chrono::seconds manifestInterval{5};
+constexpr std::size_t journalRecords = 1024;
 
 // Calls work for every element at the same time: each on a thread of its own but the last, which
 // runs on the caller's (as does any for which no thread can be made). Returns once all are done.
@@ -272,12 +275,11 @@ void RunContext::place(InFlight& flight) {
   std::set<std::string> counted;
   for (const PendingWrite& write : batch) {
     const std::string& rel = write.item.rel;
-    if (!placedItems.contains(rel) && !earlyVerified.contains(rel)) continue;
+    if (!placedItems.contains(rel)) continue;
     if (!counted.insert(rel).second) continue;
     ++state.copied;
     state.bytesCopied += write.item.size;
   }
-  for (const PendingWrite& write : batch) earlyVerified.erase(write.item.rel);
 
   for (const fs::path& file : flight.tempFiles) ::unlink(file.c_str());
   recordPlaced(false);
@@ -286,9 +288,10 @@ void RunContext::place(InFlight& flight) {
 void RunContext::recordPlaced(bool now) {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point started = Clock::now();
-  if (!now && started - manifestsWritten < std::max<Clock::duration>(manifestInterval,
-                                                                     10 * manifestWriteTook)) {
-    return;
+  if (!now) {
+    const Clock::duration since = started - manifestsWritten;
+    const bool due = since >= manifestInterval || state.journal.placed.size() >= journalRecords;
+    if (!due || since < 10 * manifestWriteTook) return;
   }
   // Every copy's manifest is written at the same time: each waits for its own drive's sync.
   struct ManifestWrite {

@@ -239,7 +239,9 @@ RunContext::CopyResult RunContext::copyItem(const BackupItem& item, const std::s
     alreadyThere.insert(i);
   }
 
-  bool verifiedHere = false;
+  // A copy that only seemed to hold the file gets it now, and it joins the batch: it is synced,
+  // read back, placed and recorded with the others (its partial name was listed with them).
+  std::vector<PartialWriter> filled;
   for (const Destination* match : sizeMatches) {
     const Destination& dest = *match;
     const ManifestEntry* known = held.withHash(dest.copy, item.size, sha);
@@ -251,8 +253,11 @@ RunContext::CopyResult RunContext::copyItem(const BackupItem& item, const std::s
     try {
       PartialWriter writer = openPartialWriter(dest, item, folder, suffixOf(dest.copy));
       writer.close();
-      copyFileInChunks(local, writer.partial, request.chunkSize);
-      if (verifyAndPlace(writer, item, sha, local)) verifiedHere = true;
+      writeFileInChunks(local, writer.partial, request.chunkSize);
+      // The batch syncs the file through a handle of its own.
+      writer.handle = ::open(writer.partial.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+      if (!writer.isOpen()) throw EngineError::notWritable(dest.copy);
+      filled.push_back(std::move(writer));
     } catch (const std::exception& error) {
       logf("copy {} failed while taking {}: {}", dest.copy, rel, error.what());
       if (nameTooLong(error)) {
@@ -274,14 +279,11 @@ RunContext::CopyResult RunContext::copyItem(const BackupItem& item, const std::s
       emitFile(writer.dest.copy, rel, sha, CopyCheck::driveLost);
     }
   }
-  if (!result.pending.empty()) {
-    result.verifiedEarly = verifiedHere;
-    return result;
+  for (PartialWriter& writer : filled) {
+    result.pending.push_back(PendingWrite{std::move(writer), item, sha, local});
   }
-  if (verifiedHere) {
-    ++state.copied;
-    state.bytesCopied += item.size;
-  } else if (std::all_of(live.begin(), live.end(), [&](const Destination* dest) {
+  if (!result.pending.empty()) return result;
+  if (std::all_of(live.begin(), live.end(), [&](const Destination* dest) {
                return checkOf(dest->copy, rel) == CopyCheck::alreadyPresent;
              })) {
     ++state.alreadyPresent;

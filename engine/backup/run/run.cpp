@@ -246,15 +246,18 @@ RunSummary performRun(const EngineContext& context, const RunRequest& request, R
         RunContext::CopyResult copied = run.copyItem(member, next.folder, next.suffixes);
         const bool wrote = !copied.pending.empty();
         for (PendingWrite& write : copied.pending) run.batch.push_back(std::move(write));
-        if (copied.verifiedEarly) run.earlyVerified.insert(member.rel);
         if (wrote) run.batchBytes += member.size;
 
         state.bytesDone += member.size;
         run.emitProgress(total);
         run.recordPlaced(false);
 
+        // The commit before a simulated crash records what it placed in the manifests too.
         const bool crash = context.hooks.crashAfter && context.hooks.crashAfter(member.rel);
-        if (crash) run.commitPending();
+        if (crash) {
+          run.commitPending();
+          run.recordPlaced(true);
+        }
         if (context.hooks.crashAfter && context.hooks.crashAfter(member.rel)) {
           run.saveJournalIfChanged();
           throw EngineError::simulatedCrash();

@@ -173,8 +173,9 @@ void RunContext::listPartials(const std::vector<PlannedItem>& items,
   for (const PlannedItem& planned : items) {
     const BackupItem& item = *planned.item;
     const std::string& prefix = request.profileForPath(item.rel).prefix;
+    // Also for a copy that seems to hold the item: should its hash say otherwise, the write goes
+    // into the batch; a name listed for nothing is passed over by recovery.
     for (const Destination* dest : liveCopies()) {
-      if (hashFirst(dest->copy, item)) continue;  // decided once the item's hash is known
       auto suffix = planned.suffixes.find(dest->copy);
       std::optional<fs::path> target = finalTargetPath(
           dest->url, planned.folder,

@@ -129,7 +129,6 @@ class RunContext {
   // Written copies waiting to be synced, read back and placed, and what the commit resets.
   std::vector<PendingWrite> batch;
   std::int64_t batchBytes = 0;          // sizes of the items with a pending write in the batch
-  std::set<std::string> earlyVerified;  // items with a copy verified while they were copied
   std::vector<std::filesystem::path> tempFiles;  // a phone's downloads, deleted by the commit
   // Partial paths listed ahead for the batch's writes and not opened yet, and those listed for the
   // following batch's while this one is committed.
@@ -170,12 +169,14 @@ class RunContext {
 
   /// Whether the copy seems to hold the item already: a file of its size with its fingerprint
   /// (when both have one) or its name. The source is then hashed before the copy is written.
+  /// Constant time, however many files of that size the copy holds.
   bool hashFirst(int copy, const BackupItem& item) const;
 
   /// The partial files the item will need: one on each live copy where hashFirst is false.
   int writesNeeded(const BackupItem& item) const;
 
-  /// Lists in the journal the first partial name of every write the items will need, and saves it
+  /// Lists in the journal the first partial name of every write the items may need (also on copies
+  /// that seem to hold them), and saves it
   /// once (also when a commit left it unsaved). openPartialWriter then opens them without saving
   /// again.
   void announcePartials(const std::vector<PlannedItem>& items);
@@ -206,11 +207,11 @@ class RunContext {
 
   struct CopyResult {
     std::vector<PendingWrite> pending;  // one per copy that received every chunk
-    bool verifiedEarly = false;         // a copy was verified and placed during the call
   };
   /// Carries one item to every live copy: the source is read once, hashed on the way and written
-  /// to a partial file on each copy; a copy already holding a file of its size is checked and, when
-  /// it lacks the file, filled and verified at once. Failures of the source or of a copy become
+  /// to a partial file on each copy; a copy that seems to hold the file already (hashFirst) is
+  /// checked once the hash is known and, when it lacks the file, written from the source's file
+  /// then, its write joining the others in the batch. Failures of the source or of a copy become
   /// outcomes of the item; throws only EngineError::stopped.
   CopyResult copyItem(const BackupItem& item, const std::string& folder,
                       const std::map<int, std::string>& suffixes);
@@ -234,9 +235,9 @@ class RunContext {
                       std::optional<std::string> firstReadBack = std::nullopt, bool noted = false);
 
   /// Writes the entries placed since into each copy's manifest, all copies at once, when due (or
-  /// always with now): a few seconds after the last write, and never sooner than ten times
-  /// that write's length, so that however large a drive's manifest the run spends at most a
-  /// tenth of its time rewriting it. A written copy's records leave the journal (saved by its
+  /// always with now): a few seconds after the last write or once the journal holds a thousand
+  /// records, and never sooner than ten times the last write's length, so that however large a
+  /// drive's manifest the run spends at most a tenth of its time rewriting it. A written copy's records leave the journal (saved by its
   /// next save); a copy whose manifest cannot be written keeps them for a later replay and is
   /// given up. Never throws.
   void recordPlaced(bool now);
