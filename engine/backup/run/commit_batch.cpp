@@ -183,7 +183,8 @@ void RunContext::handOver() {
   settleWrites();  // every file of the batch written whole before it is synced
   // Names announced for writes that never began: no file was made under them.
   if (!announced.empty()) {
-    for (const std::string& partial : announced) unlist(partial);
+    std::erase_if(state.journal.partials,
+                  [&](const std::string& partial) { return announced.contains(partial); });
     journalTrimmed = true;
   }
   announced = std::exchange(announcedAhead, {});

@@ -39,11 +39,6 @@ const HeldFiles::Copy* HeldFiles::copyOf(int copy) const {
   return found == copies_.end() ? nullptr : &found->second;
 }
 
-bool HeldFiles::holdsSize(int copy, std::int64_t size) const {
-  const Copy* held = copyOf(copy);
-  return held && held->sizes.contains(size);
-}
-
 bool HeldFiles::seemsToHold(int copy, std::int64_t size,
                             const std::optional<std::string>& fingerprint,
                             const std::string& name) const {

@@ -24,9 +24,6 @@ class HeldFiles {
   /// A file placed on the copy: later items find it.
   void add(int copy, const ManifestEntry& entry);
 
-  /// The copy holds an entry of the size.
-  bool holdsSize(int copy, std::int64_t size) const;
-
   /// The copy seems to hold the file: an entry of its size whose fingerprint is the file's (when
   /// both have one), else whose original name is the file's name.
   bool seemsToHold(int copy, std::int64_t size, const std::optional<std::string>& fingerprint,

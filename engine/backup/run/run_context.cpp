@@ -150,12 +150,8 @@ bool RunContext::hashFirst(int copy, const BackupItem& item) const {
   return held.seemsToHold(copy, item.size, item.file.fingerprint, item.file.name);
 }
 
-int RunContext::writesNeeded(const BackupItem& item) const {
-  int writes = 0;
-  for (const Destination* dest : liveCopies()) {
-    if (!hashFirst(dest->copy, item)) ++writes;
-  }
-  return writes;
+int RunContext::writesNeeded(const BackupItem& /*item*/) const {
+  return static_cast<int>(liveCopies().size());
 }
 
 void RunContext::announcePartials(const std::vector<PlannedItem>& items) {

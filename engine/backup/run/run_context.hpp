@@ -172,7 +172,8 @@ class RunContext {
   /// Constant time, however many files of that size the copy holds.
   bool hashFirst(int copy, const BackupItem& item) const;
 
-  /// The partial files the item will need: one on each live copy where hashFirst is false.
+  /// The partial files the item may need: one on each live copy (where hashFirst is true, the
+  /// write joins the batch once the hash says the copy lacks the file). Bounds a batch's writes.
   int writesNeeded(const BackupItem& item) const;
 
   /// Lists in the journal the first partial name of every write the items may need (also on copies
