@@ -1,5 +1,6 @@
-// The receiving copy's manifest during a fill: rewritten after every placed file, as against
-// written in batches of 64 files or 30 seconds (and at the end). The copy already holds a manifest
+// The receiving copy's manifest during a fill: appended to after every placed file, as against
+// written in the fill's batches (64 files, or a 32nd of the manifest when more, or 30 seconds; and
+// at the end). The copy already holds a manifest
 // of realistic size; the placed files are 20 MB clips and photos of 8 MB.
 //   bench_fill_manifest [FOLDER] [EXISTING] [PLACED]
 //   (defaults: the system's temporary folder, 20000 entries, 256 placed files)
@@ -10,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -42,15 +42,17 @@ vessik::ManifestEntry entry(int n) {
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-/// Places `placed` entries through a batch with these limits; returns the seconds and the number
-/// of manifest writes.
-std::pair<double, int> fill(const fs::path& folder, int placed,
-                            vessik::ManifestBatch::Limits limits) {
-  vessik::ManifestBatch batch(folder, vessik::Manifest::load(folder), limits);
+/// Places `placed` entries, each appended at once or through the fill's batches; returns the
+/// seconds and the number of manifest writes.
+std::pair<double, int> fill(const fs::path& folder, int placed, bool perFile) {
+  vessik::ManifestBatch batch(folder, vessik::ManifestBatch::fillLimits);
   int writes = 0;
   auto start = Clock::now();
   for (int i = 0; i < placed; ++i) {
-    if (batch.add(entry(1'000'000 + i))) {
+    if (perFile) {
+      vessik::Manifest::appendEntries({entry(1'000'000 + i)}, folder);
+      ++writes;
+    } else if (batch.add(entry(1'000'000 + i))) {
       batch.write();
       ++writes;
     }
@@ -75,19 +77,16 @@ int main(int argc, char** argv) {
 
   struct Mode {
     const char* name;
-    vessik::ManifestBatch::Limits limits;
+    bool perFile;
   };
-  const Mode modes[] = {
-      {"rewritten after every file", {1, std::numeric_limits<double>::infinity()}},
-      {"batched (64 files or 30 s)", vessik::ManifestBatch::fillLimits},
-  };
+  const Mode modes[] = {{"appended after every file", true}, {"batched as the fill does", false}};
   std::printf("fill of %d files onto a copy whose manifest holds %d entries\n", placed, existing);
   for (const Mode& mode : modes) {
     fs::remove_all(folder);
     vessik::Manifest::appendEntries(initial, folder);
     const double mib =
         static_cast<double>(vessik::fileSize(vessik::Manifest::fileURL(folder))) / (1 << 20);
-    auto [secs, writes] = fill(folder, placed, mode.limits);
+    auto [secs, writes] = fill(folder, placed, mode.perFile);
     std::printf("  %-30s %4d manifest writes of ~%.1f MiB: %8.2f s, %7.2f ms per file\n", mode.name,
                 writes, mib, secs, secs * 1000 / placed);
   }

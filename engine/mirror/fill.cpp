@@ -98,9 +98,8 @@ RunSummary fillCopy(const EngineContext& context, const Destination& from, const
   // Entries whose paths would lead off their drive are left out here, and logged.
   const std::vector<ManifestEntry> sourceEntries =
       Manifest::entriesStillOnDisk(from.url, Manifest::load(from.url).entries);
-  Manifest receiving = Manifest::load(to.url);
   std::unordered_set<std::string> presentHashes;
-  for (const auto& entry : Manifest::entriesStillOnDisk(to.url, receiving.entries)) {
+  for (const auto& entry : Manifest::entriesStillOnDisk(to.url, Manifest::load(to.url).entries)) {
     presentHashes.insert(entry.sha256);
   }
   std::vector<const ManifestEntry*> missing;
@@ -116,7 +115,7 @@ RunSummary fillCopy(const EngineContext& context, const Destination& from, const
   // Held from here: whatever takes its path's place, the carry and the manifest reach the copy.
   job.hold(to.url);
 
-  ManifestBatch manifest(job.reach(to.url), std::move(receiving), ManifestBatch::fillLimits);
+  ManifestBatch manifest(job.reach(to.url), ManifestBatch::fillLimits);
   int copied = 0;
   std::int64_t bytesCopied = 0;
   job.begin(bytesTotal);

@@ -1,25 +1,23 @@
 #include "engine/mirror/manifest_batch.hpp"
 
+#include <algorithm>
 #include <utility>
 
 namespace vessik {
 
-ManifestBatch::ManifestBatch(std::filesystem::path root, Manifest manifest, Limits limits)
-    : root_(std::move(root)),
-      manifest_(std::move(manifest)),
-      limits_(limits),
-      lastWrite_(std::chrono::steady_clock::now()) {}
+ManifestBatch::ManifestBatch(std::filesystem::path root, Limits limits)
+    : root_(std::move(root)), limits_(limits), lastWrite_(std::chrono::steady_clock::now()) {}
 
 bool ManifestBatch::add(ManifestEntry entry) {
-  ++files_;
-  manifest_.entries.push_back(std::move(entry));
+  pending_.push_back(std::move(entry));
   const std::chrono::duration<double> since = std::chrono::steady_clock::now() - lastWrite_;
-  return files_ >= limits_.files || since.count() >= limits_.seconds;
+  const std::size_t files = std::max(static_cast<std::size_t>(limits_.files), recorded_ / 32);
+  return pending_.size() >= files || since.count() >= limits_.seconds;
 }
 
 void ManifestBatch::write() {
-  Manifest::appendEntries(manifest_.entries, root_);
-  files_ = 0;
+  recorded_ = Manifest::appendEntries(pending_, root_);
+  pending_.clear();
   lastWrite_ = std::chrono::steady_clock::now();
 }
 

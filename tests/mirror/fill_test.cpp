@@ -552,7 +552,7 @@ TEST(ManifestBatch, IsDueAtItsFileCountOrOnceItsTimeHasPassed) {
   };
   for (const Case& c :
        {Case{{2, 3600}, {false, true, false, true}}, Case{{1000, 0}, {true, true, true, true}}}) {
-    ManifestBatch batch(dir.path(), Manifest::load(dir.path()), c.limits);
+    ManifestBatch batch(dir.path(), c.limits);
     std::vector<bool> due;
     for (int i = 0; i < 4; ++i) {
       bool now = batch.add(test::recorded(dir.path(), fmt::format("{}.jpg", i), "x"));

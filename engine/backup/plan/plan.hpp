@@ -18,8 +18,9 @@
 
 namespace vessik {
 
-/// What prepareRun keeps of each plugged-in copy's manifest besides the index: the whole manifest
-/// (a run, which writes it), or nothing (the dry run).
+/// What prepareRun keeps of each plugged-in copy's manifest besides the index: for a copy whose
+/// file lacks files earlier jobs placed, the manifest with them (a run, which writes them), or
+/// nothing (the dry run).
 enum class PrepareScope { withManifests, indexOnly };
 
 /// Checks the request, probes the copies, fingerprints and lists the source, sorts its files into

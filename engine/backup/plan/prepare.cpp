@@ -238,9 +238,9 @@ PreparedRun prepareRun(const EngineContext& context, const RunRequest& request, 
     for (ManifestEntry& entry : Manifest::entriesStillOnDisk(destination.url, candidates)) {
       index[entry.size].push_back(std::move(entry));
     }
-    if (scope == PrepareScope::withManifests) {
-      prepared.manifests[destination.copy] =
-          found != placed.end() ? std::move(found->second) : Manifest::load(destination.url);
+    // The run's first write to the copy carries them: what the file holds is not kept again.
+    if (scope == PrepareScope::withManifests && found != placed.end()) {
+      prepared.manifests[destination.copy] = std::move(found->second);
     }
   }
   return prepared;

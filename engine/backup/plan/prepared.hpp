@@ -45,7 +45,9 @@ struct PreparedRun {
   std::map<int, bool> mounted;                   // every destination's copy -> its drive is there
   std::map<int, std::string> diskIDs;            // mounted copy -> disk identity
   std::vector<std::vector<int>> sameDiskGroups;  // mounted copies sharing one disk
-  std::map<int, Manifest> manifests;             // mounted copy -> what it records as verified
+  /// Mounted copy -> its manifest with the files earlier jobs placed that its file lacks; only
+  /// for copies with such files.
+  std::map<int, Manifest> manifests;
   std::map<int, EntriesBySize> bySize;  // mounted copy -> entries of items' sizes still on it
   CardSnapshot before;  // the source's fingerprint before listing (count 0, no hash when fresh)
   std::set<std::string> clockUnset;  // rel of items whose clock looks never set

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <memory>
 #include <system_error>
@@ -18,6 +19,12 @@ namespace fs = std::filesystem;
 namespace vessik {
 
 namespace {
+
+// The manifests are written during a run every few seconds, or sooner once the journal holds this
+// many records (each journal save rewrites them all); never sooner after a write than ten times
+// its length.
+constexpr std::chrono::seconds manifestInterval{5};
+constexpr std::size_t journalRecords = 1024;
 
 // Calls work for every element at the same time: each on a thread of its own but the last, which
 // runs on the caller's (as does any for which no thread can be made). Returns once all are done.
@@ -140,11 +147,6 @@ void RunContext::runCheck(InFlight& flight) {
   }
 }
 
-void RunContext::writeManifest(int copy, const fs::path& root, std::vector<ManifestEntry> entries) {
-  Manifest::appendEntries(withPreparedEntries(copy, std::move(entries)), root);
-  manifestWritten.insert(copy);
-}
-
 std::vector<ManifestEntry> RunContext::withPreparedEntries(
     int copy, std::vector<ManifestEntry> entries) const {
   if (!manifestWritten.contains(copy)) {
@@ -181,7 +183,8 @@ void RunContext::handOver() {
   settleWrites();  // every file of the batch written whole before it is synced
   // Names announced for writes that never began: no file was made under them.
   if (!announced.empty()) {
-    for (const std::string& partial : announced) unlist(partial);
+    std::erase_if(state.journal.partials,
+                  [&](const std::string& partial) { return announced.contains(partial); });
     journalTrimmed = true;
   }
   announced = std::exchange(announcedAhead, {});
@@ -247,7 +250,6 @@ void RunContext::place(InFlight& flight) {
     saveJournal();
   }
 
-  std::set<int> placedCopies;
   std::set<std::string> placedItems;
   for (std::size_t i = 0; i < batch.size(); ++i) {
     PendingWrite& write = batch[i];
@@ -259,9 +261,8 @@ void RunContext::place(InFlight& flight) {
       continue;
     }
     try {
-      if (verifyAndPlace(write.writer, write.item, write.sha, write.readFrom, false,
+      if (verifyAndPlace(write.writer, write.item, write.sha, write.readFrom,
                          std::move(readBacks[i]), noted[i])) {
-        placedCopies.insert(copy);
         placedItems.insert(write.item.rel);
       }
     } catch (const std::exception& error) {
@@ -271,6 +272,28 @@ void RunContext::place(InFlight& flight) {
     }
   }
 
+  // An item counts once, however many of its copies were placed.
+  std::set<std::string> counted;
+  for (const PendingWrite& write : batch) {
+    const std::string& rel = write.item.rel;
+    if (!placedItems.contains(rel)) continue;
+    if (!counted.insert(rel).second) continue;
+    ++state.copied;
+    state.bytesCopied += write.item.size;
+  }
+
+  for (const fs::path& file : flight.tempFiles) ::unlink(file.c_str());
+  recordPlaced(false);
+}
+
+void RunContext::recordPlaced(bool now) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point started = Clock::now();
+  if (!now) {
+    const Clock::duration since = started - manifestsWritten;
+    const bool due = since >= manifestInterval || state.journal.placed.size() >= journalRecords;
+    if (!due || since < 10 * manifestWriteTook) return;
+  }
   // Every copy's manifest is written at the same time: each waits for its own drive's sync.
   struct ManifestWrite {
     int copy = 0;
@@ -279,14 +302,16 @@ void RunContext::place(InFlight& flight) {
     std::optional<std::string> error;
   };
   std::vector<ManifestWrite> manifestWrites;
-  for (int copy : placedCopies) {
+  for (auto& [copy, entries] : unrecorded) {
+    if (entries.empty()) continue;
     auto dest = std::find_if(request.destinations.begin(), request.destinations.end(),
                              [copy](const Destination& d) { return d.copy == copy; });
     if (dest == request.destinations.end()) continue;
     manifestWrites.push_back(
-        ManifestWrite{copy, dest->url, withPreparedEntries(copy, std::move(unrecorded[copy])), {}});
-    unrecorded.erase(copy);
+        ManifestWrite{copy, dest->url, withPreparedEntries(copy, std::move(entries)), {}});
   }
+  manifestsWritten = started;
+  if (manifestWrites.empty()) return;
   eachAtOnce(manifestWrites, [](ManifestWrite& write) {
     try {
       Manifest::appendEntries(write.entries, write.root);
@@ -296,6 +321,7 @@ void RunContext::place(InFlight& flight) {
   });
   std::set<std::string> writtenRoots;
   for (const ManifestWrite& write : manifestWrites) {
+    unrecorded.erase(write.copy);
     if (write.error) {
       // The files stay placed and their journal records stay, so a later run's replay records
       // them; this run no longer counts on the copy.
@@ -307,26 +333,15 @@ void RunContext::place(InFlight& flight) {
     writtenRoots.insert(write.root.string());
   }
   auto& placed = state.journal.placed;
-  placed.erase(std::remove_if(placed.begin(), placed.end(),
-                              [&](const JournalPlaced& record) {
-                                return writtenRoots.contains(record.copyRoot);
-                              }),
-               placed.end());
+  const std::size_t before = placed.size();
+  std::erase_if(placed, [&](const JournalPlaced& record) {
+    return writtenRoots.contains(record.copyRoot);
+  });
   // Written by the next save (or at the run's end): until then the saved journal still vouches for
-  // the batch's files, which replay finds already in their manifests.
-  journalTrimmed = true;
-  // An item counts once, however many of its copies were placed.
-  std::set<std::string> counted;
-  for (const PendingWrite& write : batch) {
-    const std::string& rel = write.item.rel;
-    if (!placedItems.contains(rel) && !earlyVerified.contains(rel)) continue;
-    if (!counted.insert(rel).second) continue;
-    ++state.copied;
-    state.bytesCopied += write.item.size;
-  }
-  for (const PendingWrite& write : batch) earlyVerified.erase(write.item.rel);
-
-  for (const fs::path& file : flight.tempFiles) ::unlink(file.c_str());
+  // the files, which replay finds already in their manifests.
+  if (placed.size() != before) journalTrimmed = true;
+  manifestWriteTook = Clock::now() - started;
+  manifestsWritten = Clock::now();
 }
 
 }  // namespace vessik

@@ -69,20 +69,18 @@ RunContext::CopyResult RunContext::copyItem(const BackupItem& item, const std::s
   // Already present on every copy, by the source's own fingerprint: then the source is not read
   // at all (a phone downloads nothing).
   if (item.file.fingerprint) {
-    std::vector<ManifestEntry> held;
+    std::vector<ManifestEntry> onCopies;
     for (const Destination* dest : live) {
-      const std::vector<ManifestEntry>* entries = sameSize(dest->copy, item.size);
-      if (!entries) break;
-      auto known = std::find_if(entries->begin(), entries->end(), [&](const ManifestEntry& e) {
-        return e.fingerprint && *e.fingerprint == *item.file.fingerprint;
-      });
-      if (known == entries->end() || hashOnCopy(*dest, *known) != known->sha256) break;
-      held.push_back(*known);
+      const ManifestEntry* known =
+          held.withFingerprint(dest->copy, item.size, *item.file.fingerprint);
+      if (!known || hashOnCopy(*dest, *known) != known->sha256) break;
+      onCopies.push_back(*known);
     }
-    if (held.size() == live.size()) {
+    if (onCopies.size() == live.size()) {
       for (std::size_t i = 0; i < live.size(); ++i) {
         setCheck(live[i]->copy, rel, CopyCheck::alreadyPresent);
-        emitFile(live[i]->copy, rel, held[i].sha256, CopyCheck::alreadyPresent, held[i].path);
+        emitFile(live[i]->copy, rel, onCopies[i].sha256, CopyCheck::alreadyPresent,
+                 onCopies[i].path);
       }
       ++state.alreadyPresent;
       return {};
@@ -116,15 +114,11 @@ RunContext::CopyResult RunContext::copyItem(const BackupItem& item, const std::s
   // hash is known, and written only when none of its files has that hash; every other copy gets a
   // partial file now (one holding other files of this size loses it again should one of them turn
   // out to have the hash). A copy that cannot take a partial file is given up; the others go on.
-  struct SizeMatch {
-    const Destination* dest;
-    std::vector<ManifestEntry> entries;  // a copy: placing the item may extend the original
-  };
-  std::vector<SizeMatch> sizeMatches;
+  std::vector<const Destination*> sizeMatches;
   std::vector<PartialWriter> writers;
   for (const Destination* dest : live) {
     if (hashFirst(dest->copy, item)) {
-      sizeMatches.push_back(SizeMatch{dest, *sameSize(dest->copy, item.size)});
+      sizeMatches.push_back(dest);
       continue;
     }
     try {
@@ -229,14 +223,12 @@ RunContext::CopyResult RunContext::copyItem(const BackupItem& item, const std::s
 
   // Written speculatively to a copy holding other files of this size: kept unless one of them
   // has the hash and still reads back with it.
-  std::set<std::size_t> held;
+  std::set<std::size_t> alreadyThere;
   for (std::size_t i = 0; i < writers.size(); ++i) {
     PartialWriter& writer = writers[i];
-    const std::vector<ManifestEntry>* entries = sameSize(writer.dest.copy, item.size);
-    if (!writer.isOpen() || !entries) continue;
-    auto known = std::find_if(entries->begin(), entries->end(),
-                              [&](const ManifestEntry& e) { return e.sha256 == sha; });
-    if (known == entries->end() || hashOnCopy(writer.dest, *known) != sha) continue;
+    if (!writer.isOpen()) continue;
+    const ManifestEntry* known = held.withHash(writer.dest.copy, item.size, sha);
+    if (!known || hashOnCopy(writer.dest, *known) != sha) continue;
     settleWrites(&writers);
     if (!writer.isOpen()) continue;
     writer.close();
@@ -244,15 +236,16 @@ RunContext::CopyResult RunContext::copyItem(const BackupItem& item, const std::s
     unlist(writer.partial);
     setCheck(writer.dest.copy, rel, CopyCheck::alreadyPresent);
     emitFile(writer.dest.copy, rel, sha, CopyCheck::alreadyPresent, known->path);
-    held.insert(i);
+    alreadyThere.insert(i);
   }
 
-  bool verifiedHere = false;
-  for (SizeMatch& match : sizeMatches) {
-    const Destination& dest = *match.dest;
-    auto known = std::find_if(match.entries.begin(), match.entries.end(),
-                              [&](const ManifestEntry& e) { return e.sha256 == sha; });
-    if (known != match.entries.end() && hashOnCopy(dest, *known) == sha) {
+  // A copy that only seemed to hold the file gets it now, and it joins the batch: it is synced,
+  // read back, placed and recorded with the others (its partial name was listed with them).
+  std::vector<PartialWriter> filled;
+  for (const Destination* match : sizeMatches) {
+    const Destination& dest = *match;
+    const ManifestEntry* known = held.withHash(dest.copy, item.size, sha);
+    if (known && hashOnCopy(dest, *known) == sha) {
       setCheck(dest.copy, rel, CopyCheck::alreadyPresent);
       emitFile(dest.copy, rel, sha, CopyCheck::alreadyPresent, known->path);
       continue;
@@ -260,8 +253,11 @@ RunContext::CopyResult RunContext::copyItem(const BackupItem& item, const std::s
     try {
       PartialWriter writer = openPartialWriter(dest, item, folder, suffixOf(dest.copy));
       writer.close();
-      copyFileInChunks(local, writer.partial, request.chunkSize);
-      if (verifyAndPlace(writer, item, sha, local, true)) verifiedHere = true;
+      writeFileInChunks(local, writer.partial, request.chunkSize);
+      // The batch syncs the file through a handle of its own.
+      writer.handle = ::open(writer.partial.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+      if (!writer.isOpen()) throw EngineError::notWritable(dest.copy);
+      filled.push_back(std::move(writer));
     } catch (const std::exception& error) {
       logf("copy {} failed while taking {}: {}", dest.copy, rel, error.what());
       if (nameTooLong(error)) {
@@ -276,21 +272,18 @@ RunContext::CopyResult RunContext::copyItem(const BackupItem& item, const std::s
   CopyResult result;
   for (std::size_t i = 0; i < writers.size(); ++i) {
     PartialWriter& writer = writers[i];
-    if (held.contains(i)) continue;
+    if (alreadyThere.contains(i)) continue;
     if (writer.isOpen()) {
       result.pending.push_back(PendingWrite{std::move(writer), item, sha, local});
     } else {
       emitFile(writer.dest.copy, rel, sha, CopyCheck::driveLost);
     }
   }
-  if (!result.pending.empty()) {
-    result.verifiedEarly = verifiedHere;
-    return result;
+  for (PartialWriter& writer : filled) {
+    result.pending.push_back(PendingWrite{std::move(writer), item, sha, local});
   }
-  if (verifiedHere) {
-    ++state.copied;
-    state.bytesCopied += item.size;
-  } else if (std::all_of(live.begin(), live.end(), [&](const Destination* dest) {
+  if (!result.pending.empty()) return result;
+  if (std::all_of(live.begin(), live.end(), [&](const Destination* dest) {
                return checkOf(dest->copy, rel) == CopyCheck::alreadyPresent;
              })) {
     ++state.alreadyPresent;

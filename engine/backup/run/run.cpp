@@ -247,14 +247,18 @@ RunSummary performRun(const EngineContext& context, const RunRequest& request, R
         RunContext::CopyResult copied = run.copyItem(member, next.folder, next.suffixes);
         const bool wrote = !copied.pending.empty();
         for (PendingWrite& write : copied.pending) run.batch.push_back(std::move(write));
-        if (copied.verifiedEarly) run.earlyVerified.insert(member.rel);
         if (wrote) run.batchBytes += member.size;
 
         state.bytesDone += member.size;
         run.emitProgress(total);
+        run.recordPlaced(false);
 
+        // The commit before a simulated crash records what it placed in the manifests too.
         const bool crash = context.hooks.crashAfter && context.hooks.crashAfter(member.rel);
-        if (crash) run.commitPending();
+        if (crash) {
+          run.commitPending();
+          run.recordPlaced(true);
+        }
         if (context.hooks.crashAfter && context.hooks.crashAfter(member.rel)) {
           run.saveJournalIfChanged();
           throw EngineError::simulatedCrash();
@@ -269,10 +273,12 @@ RunSummary performRun(const EngineContext& context, const RunRequest& request, R
       planned = std::move(following);
     }
     run.finishCommit();
+    run.recordPlaced(true);
   } catch (const EngineError& error) {
     // Every file already written completely is still verified, placed and recorded.
     if (error.kind() == EngineError::Case::stopped) {
       run.commitPending();
+      run.recordPlaced(true);
       run.saveJournalIfChanged();
     }
     throw;
@@ -295,8 +301,9 @@ RunSummary performRun(const EngineContext& context, const RunRequest& request, R
     if (holdsAll) verified.push_back(destination.copy);
   }
 
-  if (!state.journal.partials.empty()) {
-    // The next run's recovery removes what is left once the copy's drive is back.
+  if (!state.journal.partials.empty() || !state.journal.placed.empty()) {
+    // The next run's recovery removes what is left once the copy's drive is back, and its replay
+    // records the placed files a manifest could not take.
     state.journal.finished = true;
     state.journal.save(context.journalDirectory);
   } else {

@@ -70,7 +70,8 @@ RunContext::RunContext(const EngineContext& e, const RunRequest& r, std::vector<
       prepared(p),
       state(rs),
       control(c),
-      emit(em) {}
+      emit(em),
+      held(p.bySize) {}
 
 RunContext::~RunContext() { waitForCheck(); }
 
@@ -145,30 +146,12 @@ PartialWriter RunContext::openPartialWriter(const Destination& dest, const Backu
   }
 }
 
-const std::vector<ManifestEntry>* RunContext::sameSize(int copy, std::int64_t size) const {
-  auto index = prepared.bySize.find(copy);
-  if (index == prepared.bySize.end()) return nullptr;
-  auto sized = index->second.find(size);
-  return sized == index->second.end() || sized->second.empty() ? nullptr : &sized->second;
-}
-
 bool RunContext::hashFirst(int copy, const BackupItem& item) const {
-  const std::vector<ManifestEntry>* entries = sameSize(copy, item.size);
-  if (!entries) return false;
-  return std::any_of(entries->begin(), entries->end(), [&](const ManifestEntry& entry) {
-    if (item.file.fingerprint && entry.fingerprint) {
-      return *item.file.fingerprint == *entry.fingerprint;
-    }
-    return entry.originalName == item.file.name;
-  });
+  return held.seemsToHold(copy, item.size, item.file.fingerprint, item.file.name);
 }
 
-int RunContext::writesNeeded(const BackupItem& item) const {
-  int writes = 0;
-  for (const Destination* dest : liveCopies()) {
-    if (!hashFirst(dest->copy, item)) ++writes;
-  }
-  return writes;
+int RunContext::writesNeeded(const BackupItem& /*item*/) const {
+  return static_cast<int>(liveCopies().size());
 }
 
 void RunContext::announcePartials(const std::vector<PlannedItem>& items) {
@@ -186,8 +169,9 @@ void RunContext::listPartials(const std::vector<PlannedItem>& items,
   for (const PlannedItem& planned : items) {
     const BackupItem& item = *planned.item;
     const std::string& prefix = request.profileForPath(item.rel).prefix;
+    // Also for a copy that seems to hold the item: should its hash say otherwise, the write goes
+    // into the batch; a name listed for nothing is passed over by recovery.
     for (const Destination* dest : liveCopies()) {
-      if (hashFirst(dest->copy, item)) continue;  // decided once the item's hash is known
       auto suffix = planned.suffixes.find(dest->copy);
       std::optional<fs::path> target = finalTargetPath(
           dest->url, planned.folder,

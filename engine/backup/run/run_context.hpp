@@ -11,8 +11,9 @@
 // batch is synced and read back past the cache while the next batch is copied; then, on the run's
 // thread and while that next batch is synced and read back in turn, each file is compared with the
 // source's hash (copied again when they differ), the batch's verified files are recorded under
-// their final names in one journal save, each is moved to its final name (the journal saved first
-// when the name has to change), and the batch's entries go into each copy's manifest.
+// their final names in one journal save, and each is moved to its final name (the journal saved
+// first when the name has to change). The entries go into each copy's manifest every few seconds
+// and at the end of the run, each write dropping from the journal the records it took over.
 
 #include <chrono>
 #include <cstdint>
@@ -31,6 +32,7 @@
 #include "engine/backup/records/engine_context.hpp"
 #include "engine/backup/records/run_request.hpp"
 #include "engine/backup/records/run_summary.hpp"
+#include "engine/backup/run/held_files.hpp"
 #include "engine/backup/sources/media_source.hpp"
 #include "engine/backup/store/job_journal.hpp"
 #include "engine/core/background_hasher.hpp"
@@ -127,16 +129,20 @@ class RunContext {
   // Written copies waiting to be synced, read back and placed, and what the commit resets.
   std::vector<PendingWrite> batch;
   std::int64_t batchBytes = 0;          // sizes of the items with a pending write in the batch
-  std::set<std::string> earlyVerified;  // items with a copy verified while they were copied
   std::vector<std::filesystem::path> tempFiles;  // a phone's downloads, deleted by the commit
   // Partial paths listed ahead for the batch's writes and not opened yet, and those listed for the
   // following batch's while this one is committed.
   std::set<std::string> announced;
   std::set<std::string> announcedAhead;
-  // Entries placed on each copy since its manifest was last written, and the copies whose
-  // manifest this run wrote already.
+  // Entries placed on each copy since its manifest was last written (the journal holds their
+  // records), and the copies whose manifest this run wrote already.
   std::map<int, std::vector<ManifestEntry>> unrecorded;
   std::set<int> manifestWritten;
+  // What each copy holds of the items' sizes, with the files placed since.
+  HeldFiles held;
+  // When the manifests were last written, and how long that took.
+  std::chrono::steady_clock::time_point manifestsWritten = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::duration manifestWriteTook{};
   // The journal lists names its saved form lacks: saved before any new partial file is made.
   bool journalUnsaved = false;
   // The journal lost records and names since its last save (a commit's trim): the saved form
@@ -163,12 +169,15 @@ class RunContext {
 
   /// Whether the copy seems to hold the item already: a file of its size with its fingerprint
   /// (when both have one) or its name. The source is then hashed before the copy is written.
+  /// Constant time, however many files of that size the copy holds.
   bool hashFirst(int copy, const BackupItem& item) const;
 
-  /// The partial files the item will need: one on each live copy where hashFirst is false.
+  /// The partial files the item may need: one on each live copy (where hashFirst is true, the
+  /// write joins the batch once the hash says the copy lacks the file). Bounds a batch's writes.
   int writesNeeded(const BackupItem& item) const;
 
-  /// Lists in the journal the first partial name of every write the items will need, and saves it
+  /// Lists in the journal the first partial name of every write the items may need (also on copies
+  /// that seem to hold them), and saves it
   /// once (also when a commit left it unsaved). openPartialWriter then opens them without saving
   /// again.
   void announcePartials(const std::vector<PlannedItem>& items);
@@ -177,8 +186,6 @@ class RunContext {
   /// the batch before saves them with its records (or saveJournalIfUnsaved before copying).
   void listPartialsAhead(const std::vector<PlannedItem>& items);
 
-  /// The copy's manifest entries of files still on it with this size, or nullptr when none.
-  const std::vector<ManifestEntry>* sameSize(int copy, std::int64_t size) const;
 
   /// Makes the item's folder on the copy, lists the partial path in the journal (saved before
   /// the file exists) and creates and opens a new partial file (partialPathFor; the next attempt's
@@ -201,11 +208,11 @@ class RunContext {
 
   struct CopyResult {
     std::vector<PendingWrite> pending;  // one per copy that received every chunk
-    bool verifiedEarly = false;         // a copy was verified and placed during the call
   };
   /// Carries one item to every live copy: the source is read once, hashed on the way and written
-  /// to a partial file on each copy; a copy already holding a file of its size is checked and, when
-  /// it lacks the file, filled and verified at once. Failures of the source or of a copy become
+  /// to a partial file on each copy; a copy that seems to hold the file already (hashFirst) is
+  /// checked once the hash is known and, when it lacks the file, written from the source's file
+  /// then, its write joining the others in the batch. Failures of the source or of a copy become
   /// outcomes of the item; throws only EngineError::stopped.
   CopyResult copyItem(const BackupItem& item, const std::string& folder,
                       const std::map<int, std::string>& suffixes);
@@ -218,21 +225,23 @@ class RunContext {
 
   /// Reads the partial file back past the cache and compares it with sha, copying it again from
   /// readFrom when they differ (three checks at most); a match is moved to a free final name and
-  /// recorded in the journal and the copy's manifest (written at once with manifestNow, else left
-  /// to the commit). The journal names the placed file before the move: noted says its saved
+  /// recorded in the journal, its entry left for the copy's next manifest write
+  /// (recordPlaced). The journal names the placed file before the move: noted says its saved
   /// journal already does under the writer's target; otherwise (or when another name must be
   /// taken) the record is added and the journal saved just before the move. True when placed,
-  /// false after the third failed check. Throws what copying again, placing or (with
-  /// manifestNow) writing the manifest throws. firstReadBack: the first check's hash when it was
-  /// already taken ("" for an unreadable file).
+  /// false after the third failed check. Throws what copying again or placing throws.
+  /// firstReadBack: the first check's hash when it was already taken ("" for an unreadable file).
   bool verifyAndPlace(PartialWriter& writer, const BackupItem& item, const std::string& sha,
-                      const std::filesystem::path& readFrom, bool manifestNow,
+                      const std::filesystem::path& readFrom,
                       std::optional<std::string> firstReadBack = std::nullopt, bool noted = false);
 
-  /// Adds entries to the copy's manifest (Manifest::appendEntries); the first write of the run
-  /// also carries every entry the copy was prepared with. Throws what appendEntries throws.
-  void writeManifest(int copy, const std::filesystem::path& root,
-                     std::vector<ManifestEntry> entries);
+  /// Writes the entries placed since into each copy's manifest, all copies at once, when due (or
+  /// always with now): a few seconds after the last write or once the journal holds a thousand
+  /// records, and never sooner than ten times the last write's length, so that however large a
+  /// drive's manifest the run spends at most a tenth of its time rewriting it. A written copy's records leave the journal (saved by its
+  /// next save); a copy whose manifest cannot be written keeps them for a later replay and is
+  /// given up. Never throws.
+  void recordPlaced(bool now);
 
   /// The entries to add to the copy's manifest: with the run's first write to the copy, every entry
   /// the copy was prepared with comes first.

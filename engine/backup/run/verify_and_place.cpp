@@ -58,7 +58,7 @@ ManifestEntry RunContext::entryFor(const PartialWriter& writer, const BackupItem
 }
 
 bool RunContext::verifyAndPlace(PartialWriter& writer, const BackupItem& item,
-                                const std::string& sha, const fs::path& readFrom, bool manifestNow,
+                                const std::string& sha, const fs::path& readFrom,
                                 std::optional<std::string> firstReadBack, bool noted) {
   const Destination& dest = writer.dest;
   for (int attempt = 1;; ++attempt) {
@@ -87,7 +87,6 @@ bool RunContext::verifyAndPlace(PartialWriter& writer, const BackupItem& item,
   std::optional<std::string> recorded;
   if (noted) recorded = pathBelow(dest.url, writer.target);
   const auto beforeMove = [&](const fs::path& chosen) {
-    if (manifestNow) return;
     const std::string path = pathBelow(dest.url, chosen);
     if (recorded == path) return;
     auto& placed = state.journal.placed;
@@ -114,17 +113,12 @@ bool RunContext::verifyAndPlace(PartialWriter& writer, const BackupItem& item,
     }
     throw;
   }
+  // The next save drops the partial, which recovery passes over meanwhile: it is gone.
   unlist(writer.partial);
+  journalTrimmed = true;
   ManifestEntry entry = entryFor(writer, item, sha, placed);
-  // The commit saves the journal without the partial; placed alone it is saved now.
-  if (manifestNow) {
-    saveJournal();
-    writeManifest(dest.copy, dest.url, {entry});
-  } else {
-    unrecorded[dest.copy].push_back(entry);
-  }
-  prepared.manifests[dest.copy].entries.push_back(entry);
-  prepared.bySize[dest.copy][item.size].push_back(entry);
+  unrecorded[dest.copy].push_back(entry);
+  held.add(dest.copy, entry);
 
   setCheck(dest.copy, item.rel, CopyCheck::ok);
   emitFile(dest.copy, item.rel, sha, CopyCheck::ok, std::move(entry.path));

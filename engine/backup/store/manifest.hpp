@@ -51,13 +51,16 @@ struct Manifest {
   /// the empty manifest.
   static Manifest load(const std::filesystem::path& folder);
 
-  /// Under the folder's lock: reads the manifest again, appends the entries whose merge key is not
-  /// yet recorded (the first of a repeated key wins) and rewrites the file, even when nothing was
-  /// added (creating folder and file when missing). An existing file that cannot be read or decoded
-  /// is first moved aside as "<name>.unreadable-<stamp>", never overwritten.
+  /// Under the folder's lock: appends the entries whose merge key the file does not record yet
+  /// (the first of a repeated key wins) and rewrites the file, even when nothing was added
+  /// (creating folder and file when missing). A file this process read or wrote and that is
+  /// unchanged since is not read again: its keys are known, and its bytes are taken over as they
+  /// are, the new entries written after them. An existing file that cannot be read or decoded is
+  /// first moved aside as "<name>.unreadable-<stamp>", never overwritten.
+  /// Returns the number of entries the file now holds.
   /// Throws std::filesystem::filesystem_error when the manifest cannot be encoded (text that is not
   /// valid UTF-8) or written; the file on disk is then the one that was there before.
-  static void appendEntries(const std::vector<ManifestEntry>& entries,
+  static std::size_t appendEntries(const std::vector<ManifestEntry>& entries,
                             const std::filesystem::path& folder);
 
   /// The entries, in order, whose file is still at root/path with the recorded size. Contents are

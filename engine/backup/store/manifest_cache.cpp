@@ -27,26 +27,10 @@ namespace {
 
 constexpr std::size_t kept = 6;  // manifests held at most, the least recently used going first
 
-/// What identifies one state of a file on disk.
-struct Stamp {
-  dev_t device = 0;
-  ino_t inode = 0;
-  off_t size = 0;
-  std::int64_t modified = 0;  // nanoseconds
-
-  static Stamp of(const struct stat& st) {
-    return Stamp{st.st_dev, st.st_ino, st.st_size,
-                 static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
-  }
-  bool operator==(const Stamp&) const = default;
-};
-
 /// Entries packed one after the other into one buffer: the capture date's bytes, then each text
 /// as its length and bytes, the fingerprint after a byte saying whether there is one.
 class Packed {
  public:
-  int version = 1;
-
   void add(const ManifestEntry& entry) {
     starts_.push_back(bytes_.size());
     sizes_.push_back(entry.size);
@@ -78,6 +62,12 @@ class Packed {
   }
 
   std::size_t count() const { return sizes_.size(); }
+  /// The entry's path and hash, without making the entry.
+  void keyAt(std::size_t i, std::string_view& path, std::string_view& sha) const {
+    const char* at = bytes_.data() + starts_[i] + sizeof(double);
+    at = view(at, sha);
+    view(at, path);
+  }
   std::int64_t sizeAt(std::size_t i) const { return sizes_[i]; }
   ManifestEntry entryAt(std::size_t i) const {
     const char* at = bytes_.data() + starts_[i];
@@ -92,13 +82,6 @@ class Packed {
     if (*at++ != 0) take(at, entry.fingerprint.emplace());
     return entry;
   }
-  Manifest manifest() const {
-    Manifest out;
-    out.version = version;
-    out.entries.reserve(count());
-    for (std::size_t i = 0; i < count(); ++i) out.entries.push_back(entryAt(i));
-    return out;
-  }
 
  private:
   void raw(const void* data, std::size_t n) { bytes_.append(static_cast<const char*>(data), n); }
@@ -106,6 +89,13 @@ class Packed {
     const std::uint32_t n = static_cast<std::uint32_t>(text.size());
     raw(&n, sizeof n);
     bytes_ += text;
+  }
+  static const char* view(const char* at, std::string_view& text) {
+    std::uint32_t n = 0;
+    std::memcpy(&n, at, sizeof n);
+    at += sizeof n;
+    text = std::string_view(at, n);
+    return at + n;
   }
   static const char* take(const char* at, std::string& text) {
     std::uint32_t n = 0;
@@ -120,11 +110,23 @@ class Packed {
   std::string bytes_;
 };
 
+/// A manifest's entries: the file as read, then what this process appended to it since.
+struct Entries {
+  int version = 1;
+  bool readable = false;  // false: the file is there but is not a manifest
+  std::vector<std::shared_ptr<const Packed>> parts;
+
+  std::size_t count() const {
+    std::size_t n = 0;
+    for (const auto& part : parts) n += part->count();
+    return n;
+  }
+};
+
 struct Cached {
   std::string file;
-  Stamp stamp;
-  bool readable = false;  // false: the file is there but is not a manifest
-  std::shared_ptr<const Packed> packed;
+  FileStamp stamp;
+  std::shared_ptr<const Entries> entries;
 };
 
 std::mutex lock;
@@ -132,7 +134,7 @@ std::list<Cached> cache;  // most recently used first
 
 std::string keyOf(const fs::path& folder) { return Manifest::fileURL(folder).lexically_normal(); }
 
-std::shared_ptr<const Packed> lookUp(const std::string& file, const Stamp& stamp, bool& readable) {
+std::shared_ptr<const Entries> lookUp(const std::string& file, const FileStamp& stamp) {
   std::lock_guard guard(lock);
   for (auto it = cache.begin(); it != cache.end(); ++it) {
     if (it->file != file) continue;
@@ -141,8 +143,7 @@ std::shared_ptr<const Packed> lookUp(const std::string& file, const Stamp& stamp
       return nullptr;
     }
     cache.splice(cache.begin(), cache, it);
-    readable = it->readable;
-    return it->packed;
+    return it->entries;
   }
   return nullptr;
 }
@@ -154,24 +155,21 @@ void keep(Cached entry) {
   while (cache.size() > kept) cache.pop_back();
 }
 
-/// The folder's manifest, packed: from the cache when its file is unchanged, else read and
-/// parsed (and kept). Empty when the file is missing or is not a manifest; readable says which.
-std::shared_ptr<const Packed> packedOf(const fs::path& folder, bool* readableOut = nullptr) {
-  static const auto empty = std::make_shared<const Packed>();
+/// The folder's manifest file's entries: from the cache when the file is unchanged, else read and
+/// parsed (and kept). stampOut: the state read. nullptr when the file is missing or cannot be read.
+std::shared_ptr<const Entries> entriesOf(const fs::path& folder, FileStamp* stampOut = nullptr) {
   const std::string file = keyOf(folder);
-  bool readable = false;
-  if (readableOut) *readableOut = false;
   int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return empty;
+  if (fd < 0) return nullptr;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     ::close(fd);
-    return empty;
+    return nullptr;
   }
-  const Stamp stamp = Stamp::of(st);
-  if (auto hit = lookUp(file, stamp, readable)) {
+  const FileStamp stamp = FileStamp::of(st);
+  if (stampOut) *stampOut = stamp;
+  if (auto hit = lookUp(file, stamp)) {
     ::close(fd);
-    if (readableOut) *readableOut = readable;
     return hit;
   }
 
@@ -179,47 +177,112 @@ std::shared_ptr<const Packed> packedOf(const fs::path& folder, bool* readableOut
   // a chunk at a time as it is parsed: a large manifest's text is never held whole.
   FileChars chars(fd);
   auto packed = std::make_shared<Packed>();
+  auto entries = std::make_shared<Entries>();
   packed->reserveFor(static_cast<std::size_t>(st.st_size));
   try {
-    packed->version = readManifestEntries(
+    entries->version = readManifestEntries(
         FileChars::Iterator{&chars}, FileChars::Iterator{},
         ManifestSink{[&](ManifestEntry&& entry) { packed->add(entry); }, [&] { packed->clear(); }});
-    readable = true;
+    entries->readable = true;
   } catch (const json::DecodeError&) {
     packed = std::make_shared<Packed>();
+    entries->version = 1;
   } catch (const nlohmann::json::exception&) {
     packed = std::make_shared<Packed>();
+    entries->version = 1;
   }
   ::close(fd);
-  if (chars.failed()) return empty;  // unreadable now; not kept, so the next read tries again
+  if (chars.failed()) return nullptr;  // unreadable now; not kept, so the next read tries again
   packed->shrink();
-  keep(Cached{file, stamp, readable, packed});
-  if (readableOut) *readableOut = readable;
+  entries->parts.push_back(std::move(packed));
+  keep(Cached{file, stamp, entries});
+  return entries;
+}
+
+/// The packed form of entries as a reader of the file finds them: dates in whole seconds.
+std::shared_ptr<const Packed> packedAsRead(const std::vector<ManifestEntry>& entries) {
+  auto packed = std::make_shared<Packed>();
+  for (const ManifestEntry& entry : entries) {
+    if (entry.captureDate.secondsSince1970 == std::floor(entry.captureDate.secondsSince1970)) {
+      packed->add(entry);
+      continue;
+    }
+    ManifestEntry asRead = entry;
+    asRead.captureDate = parseIso8601(iso8601(entry.captureDate)).value_or(entry.captureDate);
+    packed->add(asRead);
+  }
+  packed->shrink();
   return packed;
 }
 
 }  // namespace
 
-Manifest load(const fs::path& folder) { return packedOf(folder)->manifest(); }
+FileStamp FileStamp::of(const struct stat& st) {
+  return FileStamp{st.st_dev, st.st_ino, st.st_size,
+                   static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+}
+
+Manifest load(const fs::path& folder) {
+  std::shared_ptr<const Entries> entries = entriesOf(folder);
+  Manifest out;
+  if (!entries) return out;
+  out.version = entries->version;
+  out.entries.reserve(entries->count());
+  for (const auto& part : entries->parts) {
+    for (std::size_t i = 0; i < part->count(); ++i) out.entries.push_back(part->entryAt(i));
+  }
+  return out;
+}
 
 std::vector<ManifestEntry> entriesOfSizes(const fs::path& folder,
                                           const std::unordered_set<std::int64_t>& sizes) {
-  std::shared_ptr<const Packed> packed = packedOf(folder);
-  std::vector<ManifestEntry> entries;
-  for (std::size_t i = 0; i < packed->count(); ++i) {
-    if (sizes.contains(packed->sizeAt(i))) entries.push_back(packed->entryAt(i));
+  std::vector<ManifestEntry> out;
+  std::shared_ptr<const Entries> entries = entriesOf(folder);
+  if (!entries) return out;
+  for (const auto& part : entries->parts) {
+    for (std::size_t i = 0; i < part->count(); ++i) {
+      if (sizes.contains(part->sizeAt(i))) out.push_back(part->entryAt(i));
+    }
   }
-  return entries;
+  return out;
 }
 
-std::optional<Manifest> unchanged(const fs::path& folder) {
+std::optional<Held> held(const fs::path& folder) {
+  FileStamp stamp;
+  std::shared_ptr<const Entries> entries = entriesOf(folder, &stamp);
+  if (!entries) return std::nullopt;
+  Held out;
+  out.stamp = stamp;
+  out.readable = entries->readable;
+  out.version = entries->version;
+  out.count = entries->count();
+  out.forEach = [entries](const std::function<void(const ManifestEntry&)>& each) {
+    for (const auto& part : entries->parts) {
+      for (std::size_t i = 0; i < part->count(); ++i) each(part->entryAt(i));
+    }
+  };
+  out.forEachKey = [entries](const std::function<void(std::string_view, std::string_view)>& each) {
+    std::string_view path, sha;
+    for (const auto& part : entries->parts) {
+      for (std::size_t i = 0; i < part->count(); ++i) {
+        part->keyAt(i, path, sha);
+        each(path, sha);
+      }
+    }
+  };
+  return out;
+}
+
+void extended(const fs::path& folder, const FileStamp& before,
+              const std::vector<ManifestEntry>& added, std::size_t fileSize) {
   const std::string file = keyOf(folder);
   struct stat st {};
-  if (::stat(file.c_str(), &st) != 0) return std::nullopt;
-  bool readable = false;
-  std::shared_ptr<const Packed> packed = lookUp(file, Stamp::of(st), readable);
-  if (!packed || !readable) return std::nullopt;
-  return packed->manifest();
+  if (::stat(file.c_str(), &st) != 0 || static_cast<std::size_t>(st.st_size) != fileSize) return;
+  std::shared_ptr<const Entries> known = lookUp(file, before);
+  if (!known || !known->readable) return;
+  auto longer = std::make_shared<Entries>(*known);  // shares the parts already packed
+  if (!added.empty()) longer->parts.push_back(packedAsRead(added));
+  keep(Cached{file, FileStamp::of(st), std::move(longer)});
 }
 
 void stored(const fs::path& folder, const Manifest& manifest, std::size_t fileSize) {
@@ -227,20 +290,11 @@ void stored(const fs::path& folder, const Manifest& manifest, std::size_t fileSi
   struct stat st {};
   // A file of another size is someone else's write since ours: left to be read again.
   if (::stat(file.c_str(), &st) != 0 || static_cast<std::size_t>(st.st_size) != fileSize) return;
-  auto packed = std::make_shared<Packed>();
-  packed->version = manifest.version;
-  for (const ManifestEntry& entry : manifest.entries) {
-    if (entry.captureDate.secondsSince1970 == std::floor(entry.captureDate.secondsSince1970)) {
-      packed->add(entry);
-      continue;
-    }
-    // The file holds dates in whole seconds: kept as a reader of the file would find them.
-    ManifestEntry asRead = entry;
-    asRead.captureDate = parseIso8601(iso8601(entry.captureDate)).value_or(entry.captureDate);
-    packed->add(asRead);
-  }
-  packed->shrink();
-  keep(Cached{file, Stamp::of(st), true, std::move(packed)});
+  auto entries = std::make_shared<Entries>();
+  entries->version = manifest.version;
+  entries->readable = true;
+  entries->parts.push_back(packedAsRead(manifest.entries));
+  keep(Cached{file, FileStamp::of(st), std::move(entries)});
 }
 
 void clear() {

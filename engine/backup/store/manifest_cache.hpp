@@ -4,9 +4,13 @@
 // then reads a copy's manifest without parsing it again. Entries are held packed (about 40% of
 // the memory of ManifestEntry values), the most recently used few manifests only.
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -23,9 +27,38 @@ Manifest load(const std::filesystem::path& folder);
 std::vector<ManifestEntry> entriesOfSizes(const std::filesystem::path& folder,
                                           const std::unordered_set<std::int64_t>& sizes);
 
-/// The folder's manifest when its file is readable and unchanged since the cache last saw it;
-/// nullopt otherwise (missing, unreadable, changed or not cached).
-std::optional<Manifest> unchanged(const std::filesystem::path& folder);
+/// What identifies one state of a file on disk.
+struct FileStamp {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  std::int64_t modified = 0;  // nanoseconds
+
+  static FileStamp of(const struct stat& st);
+  bool operator==(const FileStamp&) const = default;
+};
+
+/// The folder's manifest file as the cache holds it (read and parsed first when it is not held or
+/// changed): the state of the file it was read from, whether that file is a manifest, its version,
+/// and its entries one by one. nullopt when there is no file or it cannot be read now.
+struct Held {
+  FileStamp stamp;
+  bool readable = false;  // false: the file is there but is not a manifest (no entries)
+  int version = 1;
+  std::size_t count = 0;
+  /// Calls each with every entry in manifest order (made one at a time from the packed form).
+  std::function<void(const std::function<void(const ManifestEntry&)>& each)> forEach;
+  /// Calls each with every entry's path and hash, without making the entries.
+  std::function<void(const std::function<void(std::string_view path, std::string_view sha)>&)>
+      forEachKey;
+};
+std::optional<Held> held(const std::filesystem::path& folder);
+
+/// The folder's file, held as the state before, was extended by added (in order) and is now
+/// fileSize bytes: the cache holds the longer list without reading the file. Nothing is held
+/// when before was not (or the file now has another size: someone else's write).
+void extended(const std::filesystem::path& folder, const FileStamp& before,
+              const std::vector<ManifestEntry>& added, std::size_t fileSize);
 
 /// Records that manifest is what the folder's manifest file now holds: just written there as
 /// fileSize bytes (a file of another size is left to be read again).

@@ -292,32 +292,38 @@ std::string encodeManifest(const Manifest& manifest) {
   // The layout writePretty gives toJson(manifest): keys sorted, two spaces per level.
   std::string out;
   out.reserve(64 + manifest.entries.size() * 400);
-  out += "{\n  \"entries\" : ";
+  out += manifestText::head;
   if (manifest.entries.empty()) {
-    out += "[]";
+    out += manifestText::noEntries;
   } else {
     out += '[';
     bool first = true;
     for (const auto& entry : manifest.entries) {
-      out += first ? "\n    {" : ",\n    {";
+      appendEncodedEntry(out, entry, first);
       first = false;
-      member(out, "\n      \"camera\" : ", entry.camera);
-      member(out, ",\n      \"captureDate\" : ", iso8601(entry.captureDate));
-      if (entry.fingerprint) member(out, ",\n      \"fingerprint\" : ", *entry.fingerprint);
-      member(out, ",\n      \"originalName\" : ", entry.originalName);
-      member(out, ",\n      \"path\" : ", entry.path);
-      member(out, ",\n      \"runId\" : ", entry.runId);
-      member(out, ",\n      \"sha256\" : ", entry.sha256);
-      out += ",\n      \"size\" : ";
-      out += std::to_string(entry.size);
-      out += "\n    }";
     }
-    out += "\n  ]";
+    out += manifestText::entriesEnd;
   }
-  out += ",\n  \"version\" : ";
-  out += std::to_string(manifest.version);
-  out += "\n}";
+  out += manifestText::tail(manifest.version);
   return out;
+}
+
+void appendEncodedEntry(std::string& out, const ManifestEntry& entry, bool first) {
+  out += first ? "\n    {" : ",\n    {";
+  member(out, "\n      \"camera\" : ", entry.camera);
+  member(out, ",\n      \"captureDate\" : ", iso8601(entry.captureDate));
+  if (entry.fingerprint) member(out, ",\n      \"fingerprint\" : ", *entry.fingerprint);
+  member(out, ",\n      \"originalName\" : ", entry.originalName);
+  member(out, ",\n      \"path\" : ", entry.path);
+  member(out, ",\n      \"runId\" : ", entry.runId);
+  member(out, ",\n      \"sha256\" : ", entry.sha256);
+  out += ",\n      \"size\" : ";
+  out += std::to_string(entry.size);
+  out += "\n    }";
+}
+
+std::string manifestText::tail(int version) {
+  return ",\n  \"version\" : " + std::to_string(version) + "\n}";
 }
 
 Manifest decodeManifest(std::string_view text) {

@@ -4,12 +4,26 @@
 #include <cstddef>
 #include <functional>
 #include <iterator>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/backup/store/manifest.hpp"
 
 namespace vessik {
+
+/// The pieces of the file form (encodeManifest): head, then "[" and each entry
+/// (appendEncodedEntry), then entriesEnd, or noEntries; then tail.
+namespace manifestText {
+inline constexpr std::string_view head = "{\n  \"entries\" : ";
+inline constexpr std::string_view noEntries = "[]";
+inline constexpr std::string_view entriesEnd = "\n  ]";
+std::string tail(int version);
+}  // namespace manifestText
+
+/// Appends one entry of the file form: its separator ("\n    " first, else ",\n    ") and object.
+/// Throws json::JsonError for text that is not valid UTF-8.
+void appendEncodedEntry(std::string& out, const ManifestEntry& entry, bool first);
 
 /// Where readManifestEntries hands what it reads: each entry in order, and restart when the
 /// entries given so far no longer count (the file names "entries" again).

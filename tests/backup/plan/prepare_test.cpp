@@ -105,8 +105,7 @@ TEST(Prepare, ProbesCopiesIntoStatesDisksAndSameDiskGroups) {
   EXPECT_EQ(prepared.mounted, (std::map<int, bool>{{1, true}, {2, true}, {3, true}, {4, false}}));
   EXPECT_EQ(prepared.diskIDs,
             (std::map<int, std::string>{{1, "diskA"}, {2, "diskA"}, {3, "copy:3"}}));
-  EXPECT_EQ(prepared.manifests.size(), 3u);
-  EXPECT_FALSE(prepared.manifests.contains(4));
+  EXPECT_TRUE(prepared.manifests.empty());  // no job left files their manifests lack
   EXPECT_FALSE(prepared.bySize.contains(4));
 
   const auto& preflight = recorder.events[0].get<EngineEvent::Kind::preflight>();
@@ -318,7 +317,8 @@ TEST(Prepare, WhatEachCopyHoldsIsIndexedBySizeFromFilesStillThere) {
   std::string before = test::treeHash(f.dir.path());
   Recorder recorder;
   auto prepared = f.engine().prepare(request(f.card, {c1}), recorder.emit());
-  EXPECT_EQ(prepared.manifests.at(1).entries.size(), 5u);
+  // What the file holds is not kept again beside the index: the run's writes extend the file.
+  EXPECT_FALSE(prepared.manifests.contains(1));
   const EntriesBySize& index = prepared.bySize.at(1);
   ASSERT_EQ(index.size(), 1u);
   ASSERT_EQ(index.at(100).size(), 2u);

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/mount.h>
 
 #include <atomic>
@@ -326,6 +327,49 @@ TEST(RunFaults, NoSpaceLeftOnASmallCopyLosesItAndTheOtherCopyCompletes) {
     EXPECT_EQ(run.filesOf(2)[0].sourcePath, f.rels[1]);
     EXPECT_EQ(run.filesOf(2)[0].check, CopyCheck::driveLost);
     f.expectComplete(1);
+    f.expectCardUntouched();
+  });
+}
+
+// The manifest of a copy that filled up cannot take the last files placed on it: their records
+// stay in the journal, which the next run replays, so nothing is copied again under a second name.
+TEST(RunFaults, FilesWhoseManifestCouldNotBeWrittenAreRecordedByTheNextRun) {
+  VESSIK_EXPECT_ISOLATED([] {
+    FourFiles f;
+    ASSERT_TRUE(mountTmpfs(f.copies[1], "size=1m"));
+    // Once the files are written, the rest of the copy is taken: the manifest's temporary file
+    // gets no room.
+    const fs::path filler = f.copies[1] / "filler";
+    f.hooks.syncBatch = [&](int) {
+      int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const std::string block(64 * 1024, 'f');
+      while (::write(fd, block.data(), block.size()) > 0) {
+      }
+      ::close(fd);
+    };
+    const RunRequest request = f.request();
+    Outcome run = f.perform(request);
+    ASSERT_TRUE(run.summary) << run.otherError;
+    EXPECT_EQ(run.summary->lostCopies, std::vector<int>{2});
+    EXPECT_FALSE(fs::exists(Manifest::fileURL(f.copies[1])));
+    std::optional<JobJournal> journal = f.journalOf(request.jobId);
+    ASSERT_TRUE(journal) << "kept while it holds records no manifest has";
+    EXPECT_TRUE(journal->finished);
+    EXPECT_EQ(journal->placed.size(), 4u);
+    for (const JournalPlaced& record : journal->placed) {
+      EXPECT_EQ(record.copyRoot, f.copies[1].string());
+    }
+
+    fs::remove(filler);
+    f.hooks = {};
+    Outcome next = f.perform();
+    ASSERT_TRUE(next.summary) << next.otherError;
+    EXPECT_EQ(next.summary->verdict, RunVerdict::clearCard(2));
+    EXPECT_EQ(next.summary->alreadyPresent, 4);
+    EXPECT_EQ(next.summary->copied, 0);
+    f.expectComplete(1);
+    f.expectComplete(2);  // no second name, and every file recorded once
+    EXPECT_EQ(f.journalEntries(), std::vector<std::string>{});
     f.expectCardUntouched();
   });
 }

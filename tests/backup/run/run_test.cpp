@@ -513,3 +513,46 @@ TEST(Run, AFileTheBatchBeforeAlreadyCarriedIsNotCopiedAgain) {
   EXPECT_EQ(run.summary->alreadyPresent, 2);
   for (int copy : {1, 2}) EXPECT_EQ(Manifest::load(f.copies[copy - 1]).entries.size(), 70u);
 }
+
+TEST(Run, FilesSharingNameAndSizeAcrossFoldersAreEachPlacedOnceAndFoundAgainNextTime) {
+  // A counter reset (or two bodies): every folder holds the same names, and every file one size.
+  RunFixture f;
+  std::set<std::string> cardBytes;
+  for (const char* folder : {"100CAM", "101CAM", "102CAM"}) {
+    for (int i = 1; i <= 4; ++i) {
+      cardBytes.insert(f.add(fmt::format("DCIM/{}/IMG_{:04}.JPG", folder, i), 3000));
+    }
+  }
+  const auto expectEachOnce = [&] {
+    for (const fs::path& copy : f.copies) {
+      SCOPED_TRACE(copy.string());
+      std::set<std::string> held, recorded;
+      int files = 0;
+      for (const auto& entry : fs::recursive_directory_iterator(copy)) {
+        if (!entry.is_regular_file() || entry.path().filename() == Manifest::fileName) continue;
+        ++files;
+        held.insert(test::readFile(entry.path()));
+      }
+      EXPECT_EQ(files, 12);
+      EXPECT_EQ(held, cardBytes);
+      const Manifest manifest = Manifest::load(copy);
+      for (const ManifestEntry& entry : manifest.entries) recorded.insert(entry.path);
+      EXPECT_EQ(manifest.entries.size(), 12u);
+      EXPECT_EQ(recorded.size(), 12u);
+    }
+  };
+
+  Outcome first = f.perform();
+  ASSERT_TRUE(first.summary) << first.otherError;
+  EXPECT_EQ(first.summary->verdict, RunVerdict::clearCard(2));
+  EXPECT_EQ(first.summary->copied, 12);
+  expectEachOnce();
+
+  Outcome again = f.perform();
+  ASSERT_TRUE(again.summary) << again.otherError;
+  EXPECT_EQ(again.summary->verdict, RunVerdict::clearCard(2));
+  EXPECT_EQ(again.summary->copied, 0);
+  EXPECT_EQ(again.summary->alreadyPresent, 12);
+  expectEachOnce();
+  EXPECT_EQ(f.journalEntries(), std::vector<std::string>{});
+}

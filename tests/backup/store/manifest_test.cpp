@@ -190,6 +190,34 @@ TEST(Manifest, MergeRule) {
   }
 }
 
+TEST(Manifest, AppendsKeepTheFileFormAndAddOnlyWhatIsNewWhoeverWroteTheFileLast) {
+  test::TempDir dir;
+  const fs::path file = Manifest::fileURL(dir.path());
+  const auto expectFile = [&](const std::vector<ManifestEntry>& entries, int version) {
+    Manifest expected = Manifest::withEntries(entries);
+    expected.version = version;
+    EXPECT_EQ(test::readFile(file), encodeManifest(expected));
+  };
+  // Appended a few files at a time, as a job does: the first entry offered again each time.
+  std::vector<ManifestEntry> ours;
+  for (int i = 0; i < 4; ++i) {
+    ours.push_back(entry("ours/" + std::to_string(i), std::to_string(i)));
+    Manifest::appendEntries({ours.front(), ours.back()}, dir.path());
+    expectFile(ours, 1);
+  }
+  // Another writer's file, in a form of its own: read again, one of our entries gone, a new one.
+  const ManifestEntry theirs = entry("2024/A.JPG", "aa", 3);
+  test::writeFile(file, manifestText(std::string(goodEntry) + R"(,"fingerprint":null})", "7"));
+  ManifestEntry kept = theirs;
+  kept.originalName = "A.JPG";
+  kept.runId = "r";
+  Manifest::appendEntries({ours[1], ours[2], kept}, dir.path());
+  expectFile({kept, ours[1], ours[2]}, 7);
+  Manifest::appendEntries({ours[0], ours[1]}, dir.path());
+  expectFile({kept, ours[1], ours[2], ours[0]}, 7);
+  EXPECT_EQ(Manifest::load(dir.path()).entries, (std::vector<ManifestEntry>{kept, ours[1], ours[2], ours[0]}));
+}
+
 TEST(Manifest, AppendingNothingCreatesAnEmptyManifest) {
   test::TempDir dir;
   Manifest::appendEntries({}, dir / "new/copy");
