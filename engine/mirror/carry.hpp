@@ -90,8 +90,10 @@ class CarryJob {
   /// Sets the bytes the whole job will carry and starts its clock.
   void begin(std::int64_t bytesTotal);
 
-  /// The check before each file: emits paused (naming sourcePath) when the job is found paused
-  /// and not stopped, waits while paused, and throws EngineError::stopped() when stopped.
+  /// The check before each file: when the job is found paused and not stopped, places the batch
+  /// being checked (its files and events, as carryQueued does; throws what placing throws), emits
+  /// paused (naming sourcePath) and waits while paused; throws EngineError::stopped() when
+  /// stopped.
   void openFile(const std::string& sourcePath);
 
   /// Adds a file to the coming batch, and carries the batch once it is full as carryQueued does,
