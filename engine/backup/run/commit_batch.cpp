@@ -231,12 +231,25 @@ void RunContext::place(InFlight& flight) {
   const std::set<int>& unsynced = flight.check.unsynced;
   std::vector<std::optional<std::string>>& readBacks = flight.check.readBacks;
 
+  // A copy lost while this batch was synced (the batch before failed on it) gets nothing more:
+  // its writes of this batch are neither placed nor reported, and their partial files go.
+  std::vector<bool> skipped(batch.size(), false);
+  for (std::size_t i = 0; i < batch.size(); ++i) {
+    PendingWrite& write = batch[i];
+    if (!state.lost.contains(write.writer.dest.copy)) continue;
+    skipped[i] = true;
+    write.writer.close();
+    if (::unlink(write.writer.partial.c_str()) == 0 || errno == ENOENT) {
+      unlist(write.writer.partial);
+    }
+  }
+
   // Every file that matched at its first read-back is recorded under its final name in one save,
   // before any of them is moved there: a replay takes a record only once its file is there.
   std::vector<bool> noted(batch.size(), false);
   for (std::size_t i = 0; i < batch.size(); ++i) {
     const PendingWrite& write = batch[i];
-    if (!readBacks[i] || *readBacks[i] != write.sha) continue;
+    if (skipped[i] || !readBacks[i] || *readBacks[i] != write.sha) continue;
     state.journal.placed.push_back(
         JournalPlaced::make(write.writer.dest.url.string(),
                             entryFor(write.writer, write.item, write.sha, write.writer.target)));
@@ -251,6 +264,7 @@ void RunContext::place(InFlight& flight) {
   std::set<std::string> placedItems;
   for (std::size_t i = 0; i < batch.size(); ++i) {
     PendingWrite& write = batch[i];
+    if (skipped[i]) continue;
     checkpoint(write.item.rel, Checkpoint::inCommit);
     const int copy = write.writer.dest.copy;
     if (unsynced.contains(copy)) {
@@ -266,7 +280,7 @@ void RunContext::place(InFlight& flight) {
       }
     } catch (const std::exception& error) {
       logf("copy {} failed while placing {}: {}", copy, write.item.rel, error.what());
-      state.lost.insert(copy);
+      giveUp(copy, refusalOf(copy, error));
       markDriveLost(write);
     }
   }
@@ -277,14 +291,15 @@ void RunContext::place(InFlight& flight) {
     fs::path root;
     std::vector<ManifestEntry> entries;
     std::optional<std::string> error;
+    std::optional<CopyRefusal> refusal;  // the error's, when the drive refused the file
   };
   std::vector<ManifestWrite> manifestWrites;
   for (int copy : placedCopies) {
     auto dest = std::find_if(request.destinations.begin(), request.destinations.end(),
                              [copy](const Destination& d) { return d.copy == copy; });
     if (dest == request.destinations.end()) continue;
-    manifestWrites.push_back(
-        ManifestWrite{copy, dest->url, withPreparedEntries(copy, std::move(unrecorded[copy])), {}});
+    manifestWrites.push_back(ManifestWrite{
+        copy, dest->url, withPreparedEntries(copy, std::move(unrecorded[copy])), {}, {}});
     unrecorded.erase(copy);
   }
   eachAtOnce(manifestWrites, [](ManifestWrite& write) {
@@ -292,6 +307,7 @@ void RunContext::place(InFlight& flight) {
       Manifest::appendEntries(write.entries, write.root);
     } catch (const std::exception& error) {
       write.error = error.what();
+      write.refusal = refusalOf(write.copy, error);
     }
   });
   std::set<std::string> writtenRoots;
@@ -300,7 +316,7 @@ void RunContext::place(InFlight& flight) {
       // The files stay placed and their journal records stay, so a later run's replay records
       // them; this run no longer counts on the copy.
       logf("could not write the manifest of copy {}: {}", write.copy, *write.error);
-      state.lost.insert(write.copy);
+      giveUp(write.copy, write.refusal);
       continue;
     }
     manifestWritten.insert(write.copy);
