@@ -540,7 +540,8 @@ TEST_F(Fill, APausePlacesTheBatchAlreadyVerifiedBeforeItWaits) {
       for (const JournalPlaced& placed : journal.placed) recorded.insert(placed.path);
     }
     for (std::size_t i = 0; i < first; ++i) {
-      EXPECT_EQ(test::readFile(to / files[i].first), files[i].second) << files[i].first;
+      const fs::path placed = to / files[i].first;
+      EXPECT_EQ(fs::exists(placed) ? test::readFile(placed) : "", files[i].second) << placed;
       EXPECT_TRUE(recorded.contains(files[i].first)) << files[i].first;
     }
     EXPECT_EQ(test::partialsUnder(to.dir.path()).size(), 3u);

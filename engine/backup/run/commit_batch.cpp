@@ -231,12 +231,14 @@ void RunContext::place(InFlight& flight) {
   const std::set<int>& unsynced = flight.check.unsynced;
   std::vector<std::optional<std::string>>& readBacks = flight.check.readBacks;
 
-  // A copy lost while this batch was synced (the batch before failed on it) gets nothing more:
-  // its writes of this batch are neither placed nor reported, and their partial files go.
+  // A copy the commit of the batch before gave up on was handed this batch already: it gets
+  // nothing more, as later items get nothing, so these writes are neither placed nor reported,
+  // and their partial files go. (A copy lost while this batch was written keeps what it took.)
+  const std::set<int> lostBefore = state.lost;
   std::vector<bool> skipped(batch.size(), false);
   for (std::size_t i = 0; i < batch.size(); ++i) {
     PendingWrite& write = batch[i];
-    if (!state.lost.contains(write.writer.dest.copy)) continue;
+    if (!lostByCommit.contains(write.writer.dest.copy)) continue;
     skipped[i] = true;
     write.writer.close();
     if (::unlink(write.writer.partial.c_str()) == 0 || errno == ENOENT) {
@@ -343,6 +345,9 @@ void RunContext::place(InFlight& flight) {
   for (const PendingWrite& write : batch) earlyVerified.erase(write.item.rel);
 
   for (const fs::path& file : flight.tempFiles) ::unlink(file.c_str());
+  for (int copy : state.lost) {
+    if (!lostBefore.contains(copy)) lostByCommit.insert(copy);
+  }
 }
 
 }  // namespace vessik

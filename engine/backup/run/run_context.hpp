@@ -147,6 +147,8 @@ class RunContext {
   // manifest this run wrote already.
   std::map<int, std::vector<ManifestEntry>> unrecorded;
   std::set<int> manifestWritten;
+  // Copies given up while a batch was placed: the batch handed over before gets nothing on them.
+  std::set<int> lostByCommit;
   // The journal lists names its saved form lacks: saved before any new partial file is made.
   bool journalUnsaved = false;
   // The journal lost records and names since its last save (a commit's trim): the saved form
