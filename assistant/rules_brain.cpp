@@ -181,10 +181,23 @@ std::optional<std::string> RulesBrain::reason(const AgentFacts& f) {
       return "A clip didn't match on a copy after 3 tries. " + keep + " and copy it again.";
     }
     const FailedFile& first = m->files.front();
+    if (first.sourceError) {
+      return fileNameOf(first.sourcePath) + " could not be read from " +
+             (f.phone ? "your iPhone" : "the card") + ". " + keep + " and copy it again.";
+    }
     return fileNameOf(first.sourcePath) + " didn't match on " + copyLabel(first.copy, f) +
            " after 3 tries. " + keep + " and copy it again.";
   }
   if (const auto* lost = std::get_if<NotSafeReason::DriveLost>(&r)) {
+    if (!lost->refused.empty()) {
+      const CopyRefusal& first = lost->refused.front();
+      const std::string label = copyLabel(first.copy, f);
+      if (first.cause == "full") return label + " is full. " + keep + " and copy it again.";
+      if (first.cause == "notWritable") {
+        return label + " is not writable. " + keep + " and copy it again.";
+      }
+      return label + " wouldn't take a file (" + first.error + "). " + keep + " and copy it again.";
+    }
     std::vector<std::string> labels;
     for (int n : lost->copies) labels.push_back(copyLabel(n, f));
     return AgentWords::list(labels) +

@@ -8,6 +8,7 @@
 #include "Vessik/runwords/run_nouns.hpp"
 #include "Vessik/runwords/run_view.hpp"
 #include "Vessik/runwords/text_helpers.hpp"
+#include "Vessik/runwords/trouble_words.hpp"
 
 namespace vessik::app {
 
@@ -293,16 +294,13 @@ WordPair phoneHandBackWords(const RunState& state, const DeskFacts& facts) {
   }
   const NotSafeReason& reason = std::get<RunVerdict::NotSafe>(verdict.value).reason;
   if (auto* mismatch = std::get_if<NotSafeReason::Mismatch>(&reason.value)) {
+    if (auto unread = unreadableSourceWords(mismatch->files, true)) return *unread;
     const std::size_t n = mismatch->files.size();
     return {n == 1 ? "One photo needs another go." : std::to_string(n) + " photos need another go.",
             "Nothing on your iPhone changed. Import it again to finish."};
   }
-  if (auto* lost = std::get_if<NotSafeReason::DriveLost>(&reason.value)) {
-    std::vector<std::string> labels;
-    for (int copy : lost->copies) labels.push_back(copyLabel(state, copy));
-    return {listPhrase(labels) + " went missing mid-run.",
-            "Plug it back in and import again. Nothing on your iPhone changed."};
-  }
+  if (auto* lost = std::get_if<NotSafeReason::DriveLost>(&reason.value))
+    return lostCopyWords(state, *lost, true);
   if (std::holds_alternative<NotSafeReason::CardChanged>(reason.value))
     return {"Your iPhone changed while I worked.",
             "A photo was deleted or edited. Import it again so I can check every one."};

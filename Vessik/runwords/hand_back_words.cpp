@@ -6,6 +6,7 @@
 #include "Vessik/runwords/run_nouns.hpp"
 #include "Vessik/runwords/run_view.hpp"
 #include "Vessik/runwords/text_helpers.hpp"
+#include "Vessik/runwords/trouble_words.hpp"
 
 namespace vessik::app {
 
@@ -74,11 +75,12 @@ WordPair mismatchWords(const RunState& state, const std::vector<FailedFile>& fil
 }
 
 WordPair notSafeWords(const RunState& state, const NotSafeReason& reason) {
-  if (auto* mismatch = std::get_if<NotSafeReason::Mismatch>(&reason.value))
+  if (auto* mismatch = std::get_if<NotSafeReason::Mismatch>(&reason.value)) {
+    if (auto unread = unreadableSourceWords(mismatch->files, false)) return *unread;
     return mismatchWords(state, mismatch->files);
+  }
   if (auto* lost = std::get_if<NotSafeReason::DriveLost>(&reason.value))
-    return {listPhrase(labelsOf(state, lost->copies)) + " went missing mid-run.",
-            "Plug it back in and copy again. The card is untouched."};
+    return lostCopyWords(state, *lost, false);
   if (std::holds_alternative<NotSafeReason::CardChanged>(reason.value))
     return {"The card changed while I worked.",
             "Don't format it. Run it again so I can check every file."};

@@ -155,6 +155,9 @@ void CarryJob::begin(std::int64_t bytesTotal) {
 void CarryJob::openFile(const std::string& sourcePath) {
   RunControl::Flags flags = control_.flags();
   if (flags.isPaused && !flags.isStopped) {
+    // What is verified already is placed before the wait: a pause may last, and a process that
+    // ends during it must not take verified work with it as partial files.
+    finishCheck(false);
     events_(EngineEvent::paused(ControlEvent{sourcePath}));
   }
   control_.checkpoint();

@@ -120,8 +120,10 @@ class CarryJob {
   /// it records and places a batch; callers before each manifest write and their summary.
   void checkThere(const std::filesystem::path& root) const;
 
-  /// The check before each file: emits paused (naming sourcePath) when the job is found paused
-  /// and not stopped, waits while paused, and throws EngineError::stopped() when stopped.
+  /// The check before each file: when the job is found paused and not stopped, places the batch
+  /// being checked (its files and events, as carryQueued does; throws what placing throws), emits
+  /// paused (naming sourcePath) and waits while paused; throws EngineError::stopped() when
+  /// stopped.
   void openFile(const std::string& sourcePath);
 
   /// Adds a file to the coming batch, and carries the batch once it is full as carryQueued does,

@@ -512,6 +512,52 @@ TEST_F(Fill, AProcessDyingInTheMiddleOfABatchOfSmallFilesLeavesWhatTheNextFillFi
   }
 }
 
+// A pause waits with nothing verified left behind as partial files: the batch already read back
+// is placed, recorded and counted first, so a process that ends during the pause keeps it.
+TEST_F(Fill, APausePlacesTheBatchAlreadyVerifiedBeforeItWaits) {
+  constexpr std::size_t first = CarryJob::batchFiles;
+  std::vector<std::pair<std::string, std::string>> files;
+  for (std::size_t i = 0; i < first + 8; ++i) {
+    files.emplace_back(fmt::format("DCIM/IMG_{:04}.JPG", i), fmt::format("{:04}", i) + "-bytes");
+  }
+  record(from, files);
+  EngineHooks hooks;
+  // Paused while the second batch is written: the first is synced and read back by then.
+  hooks.afterChunk = [&](const std::string& rel) {
+    if (rel == files[first + 2].first) control.pause();
+  };
+  int pauses = 0;
+  const Emit emit = [&](const EngineEvent& e) {
+    events.list.push_back(e);
+    if (e.kind() != EngineEvent::Kind::paused) return;
+    ++pauses;
+    EXPECT_EQ(e, EngineEvent::paused(ControlEvent{files[first + 3].first}));
+    // What a process ending now would leave: the first batch under its final names, each file
+    // in the manifest or the journal, and only the second batch's partials.
+    std::set<std::string> recorded;
+    for (const std::string& path : to.manifestPaths()) recorded.insert(path);
+    for (const auto& [name, journal] : test::journalsIn(journals)) {
+      for (const JournalPlaced& placed : journal.placed) recorded.insert(placed.path);
+    }
+    for (std::size_t i = 0; i < first; ++i) {
+      const fs::path placed = to / files[i].first;
+      EXPECT_EQ(fs::exists(placed) ? test::readFile(placed) : "", files[i].second) << placed;
+      EXPECT_TRUE(recorded.contains(files[i].first)) << files[i].first;
+    }
+    EXPECT_EQ(test::partialsUnder(to.dir.path()).size(), 3u);
+    EXPECT_EQ(events.files().size(), first) << "every placed file is reported before the wait";
+    control.resume();
+  };
+  RunSummary summary = test::makeEngine(volumes, journals, hooks)
+                           ->fill(from.destination, to.destination, CameraProfile(), "fill-paused",
+                                  4096, control, emit);
+  EXPECT_EQ(pauses, 1);
+  EXPECT_EQ(summary.verdict, RunVerdict::clearCard(2));
+  EXPECT_EQ(summary.copied, static_cast<int>(files.size()));
+  EXPECT_EQ(to.manifestPaths().size(), files.size());
+  EXPECT_TRUE(test::partialsUnder(to.dir.path()).empty());
+}
+
 TEST_F(Fill, UnreadableManifestsLoseNothing) {
   // Unreadable on the source: nothing is known to copy, and the log says why.
   from.put("a.jpg", "alpha");

@@ -17,7 +17,9 @@ inline constexpr auto json::codec<NotSafeReason> = json::inner(
     &Reason::value,
     json::cases<decltype(Reason::value)>(
         json::alt("mismatch", json::record(json::field("_0", &Reason::Mismatch::files))),
-        json::alt("driveLost", json::record(json::field("copies", &Reason::DriveLost::copies))),
+        json::alt("driveLost", json::record(json::field("copies", &Reason::DriveLost::copies),
+                                            json::field("refused", &Reason::DriveLost::refused)
+                                                .omitWhenEmpty())),
         json::alt("cardChanged", json::record<Reason::CardChanged>()),
         json::alt("nothingVerified", json::record<Reason::NothingVerified>())));
 
@@ -53,12 +55,17 @@ inline constexpr auto json::codec<RunSummary> = json::record(
 
 RunVerdict decideVerdict(bool cardCheckMatched, const std::vector<FailedFile>& failed,
                          const std::set<int>& lost, const std::vector<int>& verifiedCopies,
-                         int requiredCopies, const std::map<int, std::string>& diskIDs) {
+                         int requiredCopies, const std::map<int, std::string>& diskIDs,
+                         const std::map<int, CopyRefusal>& refused) {
   if (!cardCheckMatched) return RunVerdict::notSafe(NotSafeReason::cardChanged());
   if (!failed.empty()) return RunVerdict::notSafe(NotSafeReason::mismatch(failed));
   if (!lost.empty()) {
+    std::vector<CopyRefusal> refusals;
+    for (const auto& [copy, refusal] : refused) {
+      if (lost.contains(copy)) refusals.push_back(refusal);
+    }
     return RunVerdict::notSafe(
-        NotSafeReason::driveLost(std::vector<int>(lost.begin(), lost.end())));
+        NotSafeReason::driveLost(std::vector<int>(lost.begin(), lost.end()), std::move(refusals)));
   }
   std::set<std::string> disks;
   for (int copy : verifiedCopies) {

@@ -6,11 +6,16 @@
 // an object of the case's labelled values ("_0" for an unlabelled one, {} for none):
 //   {"clearCard":{"copies":2}}   {"notSafe":{"_0":{"driveLost":{"copies":[1,2]}}}}
 // The run history keeps verdicts in this form, so reading gives back exactly what was written.
+// Two optional keys say more than the cases do, and are absent in what older runs wrote: a failed
+// file's "sourceError", and the "refused" list of lost copies whose drive refused a file:
+//   {"driveLost":{"copies":[2],"refused":[{"copy":2,"cause":"full","error":"No space left..."}]}}
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -23,8 +28,25 @@ namespace vessik {
 struct FailedFile {
   std::string sourcePath;  // the item's path relative to the source root
   int copy = 0;
+  /// Set when the file could not be read from the source at all: the system's words for why.
+  std::optional<std::string> sourceError;
+
+  FailedFile() = default;
+  FailedFile(std::string path, int copyNumber, std::optional<std::string> error = std::nullopt)
+      : sourcePath(std::move(path)), copy(copyNumber), sourceError(std::move(error)) {}
 
   bool operator==(const FailedFile&) const = default;
+};
+
+/// A copy given up because it refused a file while its drive was still there.
+struct CopyRefusal {
+  int copy = 0;
+  /// "notWritable" (read-only, no permission, something in the way of a folder), "full" (no space
+  /// left), or "fileSystem" (another refusal, such as a file too large for the drive).
+  std::string cause;
+  std::string error;  // the system's words: "No space left on device"
+
+  bool operator==(const CopyRefusal&) const = default;
 };
 
 /// Why the card must not be formatted.
@@ -35,6 +57,8 @@ struct NotSafeReason {
   };
   struct DriveLost {
     std::vector<int> copies;  // ascending
+    /// The copies among them whose drive refused a file rather than went away, ascending.
+    std::vector<CopyRefusal> refused;
     bool operator==(const DriveLost&) const = default;
   };
   struct CardChanged {
@@ -49,7 +73,9 @@ struct NotSafeReason {
   static NotSafeReason mismatch(std::vector<FailedFile> files) {
     return {Mismatch{std::move(files)}};
   }
-  static NotSafeReason driveLost(std::vector<int> copies) { return {DriveLost{std::move(copies)}}; }
+  static NotSafeReason driveLost(std::vector<int> copies, std::vector<CopyRefusal> refused = {}) {
+    return {DriveLost{std::move(copies), std::move(refused)}};
+  }
   static NotSafeReason cardChanged() { return {CardChanged{}}; }
   static NotSafeReason nothingVerified() { return {NothingVerified{}}; }
 
@@ -85,14 +111,16 @@ struct RunVerdict {
 /// The verdict rule; the first test that applies decides:
 ///   card check did not match  -> notSafe(cardChanged)
 ///   any failed file           -> notSafe(mismatch(failed))
-///   any lost copy             -> notSafe(driveLost(lost, ascending))
+///   any lost copy             -> notSafe(driveLost(lost, ascending; with the refusals of
+///                                lost copies, ascending))
 ///   else n = distinct disks among verifiedCopies (a copy's diskIDs entry, or "copy:<n>" when it
 ///   has none): n = 0 -> notSafe(nothingVerified); n >= max(requiredCopies, 1) -> clearCard(n);
 ///   otherwise partial(n, requiredCopies).
 /// Pure; never fails.
 RunVerdict decideVerdict(bool cardCheckMatched, const std::vector<FailedFile>& failed,
                          const std::set<int>& lost, const std::vector<int>& verifiedCopies,
-                         int requiredCopies, const std::map<int, std::string>& diskIDs);
+                         int requiredCopies, const std::map<int, std::string>& diskIDs,
+                         const std::map<int, CopyRefusal>& refused = {});
 
 /// What a run did; the payload of the run's last event.
 struct RunSummary {
@@ -122,7 +150,13 @@ struct RunSummary {
 
 template <>
 inline constexpr auto json::codec<FailedFile> = json::record(
-    json::field("sourcePath", &FailedFile::sourcePath), json::field("copy", &FailedFile::copy));
+    json::field("sourcePath", &FailedFile::sourcePath), json::field("copy", &FailedFile::copy),
+    json::field("sourceError", &FailedFile::sourceError));
+
+template <>
+inline constexpr auto json::codec<CopyRefusal> =
+    json::record(json::field("copy", &CopyRefusal::copy), json::field("cause", &CopyRefusal::cause),
+                 json::field("error", &CopyRefusal::error));
 
 json::Value toJson(const FailedFile& file);
 json::Value toJson(const NotSafeReason& reason);

@@ -234,12 +234,27 @@ void RunContext::place(InFlight& flight) {
   const std::set<int>& unsynced = flight.check.unsynced;
   std::vector<std::optional<std::string>>& readBacks = flight.check.readBacks;
 
+  // A copy the commit of the batch before gave up on was handed this batch already: it gets
+  // nothing more, as later items get nothing, so these writes are neither placed nor reported,
+  // and their partial files go. (A copy lost while this batch was written keeps what it took.)
+  const std::set<int> lostBefore = state.lost;
+  std::vector<bool> skipped(batch.size(), false);
+  for (std::size_t i = 0; i < batch.size(); ++i) {
+    PendingWrite& write = batch[i];
+    if (!lostByCommit.contains(write.writer.dest.copy)) continue;
+    skipped[i] = true;
+    write.writer.close();
+    if (::unlink(write.writer.partial.c_str()) == 0 || errno == ENOENT) {
+      unlist(write.writer.partial);
+    }
+  }
+
   // Every file that matched at its first read-back is recorded under its final name in one save,
   // before any of them is moved there: a replay takes a record only once its file is there.
   std::vector<bool> noted(batch.size(), false);
   for (std::size_t i = 0; i < batch.size(); ++i) {
     const PendingWrite& write = batch[i];
-    if (!readBacks[i] || *readBacks[i] != write.sha) continue;
+    if (skipped[i] || !readBacks[i] || *readBacks[i] != write.sha) continue;
     state.journal.placed.push_back(
         JournalPlaced::make(write.writer.dest.url.string(),
                             entryFor(write.writer, write.item, write.sha, write.writer.target)));
@@ -253,6 +268,7 @@ void RunContext::place(InFlight& flight) {
   std::set<std::string> placedItems;
   for (std::size_t i = 0; i < batch.size(); ++i) {
     PendingWrite& write = batch[i];
+    if (skipped[i]) continue;
     checkpoint(write.item.rel, Checkpoint::inCommit);
     const int copy = write.writer.dest.copy;
     if (unsynced.contains(copy)) {
@@ -267,7 +283,7 @@ void RunContext::place(InFlight& flight) {
       }
     } catch (const std::exception& error) {
       logf("copy {} failed while placing {}: {}", copy, write.item.rel, error.what());
-      state.lost.insert(copy);
+      giveUp(copy, refusalOf(copy, error));
       markDriveLost(write);
     }
   }
@@ -284,6 +300,9 @@ void RunContext::place(InFlight& flight) {
 
   for (const fs::path& file : flight.tempFiles) ::unlink(file.c_str());
   recordPlaced(false);
+  for (int copy : state.lost) {
+    if (!lostBefore.contains(copy)) lostByCommit.insert(copy);
+  }
 }
 
 void RunContext::recordPlaced(bool now) {
@@ -300,6 +319,7 @@ void RunContext::recordPlaced(bool now) {
     fs::path root;
     std::vector<ManifestEntry> entries;
     std::optional<std::string> error;
+    std::optional<CopyRefusal> refusal;  // the error's, when the drive refused the file
   };
   std::vector<ManifestWrite> manifestWrites;
   for (auto& [copy, entries] : unrecorded) {
@@ -308,7 +328,7 @@ void RunContext::recordPlaced(bool now) {
                              [copy](const Destination& d) { return d.copy == copy; });
     if (dest == request.destinations.end()) continue;
     manifestWrites.push_back(
-        ManifestWrite{copy, dest->url, withPreparedEntries(copy, std::move(entries)), {}});
+        ManifestWrite{copy, dest->url, withPreparedEntries(copy, std::move(entries)), {}, {}});
   }
   manifestsWritten = started;
   if (manifestWrites.empty()) return;
@@ -317,6 +337,7 @@ void RunContext::recordPlaced(bool now) {
       Manifest::appendEntries(write.entries, write.root);
     } catch (const std::exception& error) {
       write.error = error.what();
+      write.refusal = refusalOf(write.copy, error);
     }
   });
   std::set<std::string> writtenRoots;
@@ -326,7 +347,7 @@ void RunContext::recordPlaced(bool now) {
       // The files stay placed and their journal records stay, so a later run's replay records
       // them; this run no longer counts on the copy.
       logf("could not write the manifest of copy {}: {}", write.copy, *write.error);
-      state.lost.insert(write.copy);
+      giveUp(write.copy, write.refusal);
       continue;
     }
     manifestWritten.insert(write.copy);

@@ -32,10 +32,10 @@ int openSource(const fs::path& file) {
 
 }  // namespace
 
-void RunContext::failItem(const BackupItem& item) {
+void RunContext::failItem(const BackupItem& item, const std::optional<std::string>& sourceError) {
   for (const Destination* dest : liveCopies()) {
     setCheck(dest->copy, item.rel, CopyCheck::mismatch);
-    state.failed.push_back(FailedFile{item.rel, dest->copy});
+    state.failed.push_back(FailedFile{item.rel, dest->copy, sourceError});
     emitFile(dest->copy, item.rel, "", CopyCheck::mismatch);
   }
 }
@@ -94,18 +94,19 @@ RunContext::CopyResult RunContext::copyItem(const BackupItem& item, const std::s
     // A stop while the source fetched the file ends the run; the file is not failed.
     if (error.kind() == EngineError::Case::stopped) throw;
     logf("could not fetch {}: {}", rel, error.what());
-    failItem(item);
+    failItem(item, error.message());
     return {};
   } catch (const std::exception& error) {
     logf("could not fetch {}: {}", rel, error.what());
-    failItem(item);
+    failItem(item, error.what());
     return {};
   }
   if (source->isPhone()) {
     tempFiles.push_back(local);
     if (fileSize(local) != item.size) {
       logf("{} arrived with {} bytes instead of {}", rel, fileSize(local), item.size);
-      failItem(item);
+      failItem(item, "it arrived with " + std::to_string(fileSize(local)) + " bytes instead of " +
+                         std::to_string(item.size));
       return {};
     }
   }
@@ -129,13 +130,15 @@ RunContext::CopyResult RunContext::copyItem(const BackupItem& item, const std::s
         failOnCopy(dest->copy, item);
         continue;
       }
-      loseCopy(dest->copy, rel);
+      loseCopy(dest->copy, rel, refusalOf(dest->copy, error));
       writers.emplace_back(*dest, fs::path(), fs::path(), -1);
     }
   }
 
-  // The source could not be read: the item fails on every copy still live, and the partial
-  // files begun for it go (those of copies lost meanwhile stay for recovery).
+  // The source could not be read: the item fails on every copy still live, with the system's
+  // words, and the partial files begun for it go (those of copies lost meanwhile stay for
+  // recovery). The run goes on with the next item: one unreadable file of a card must not keep
+  // the others from their copies, and the verdict still names it.
   const auto sourceFailed = [&](const std::string& why) {
     logf("could not read {}: {}", rel, why);
     abandonWriters(writers);
@@ -144,7 +147,7 @@ RunContext::CopyResult RunContext::copyItem(const BackupItem& item, const std::s
         emitFile(writer.dest.copy, rel, "", CopyCheck::driveLost);
       }
     }
-    failItem(item);
+    failItem(item, why);
     return CopyResult{};
   };
 
@@ -264,7 +267,7 @@ RunContext::CopyResult RunContext::copyItem(const BackupItem& item, const std::s
         failOnCopy(dest.copy, item, sha);
         continue;
       }
-      loseCopy(dest.copy, rel);
+      loseCopy(dest.copy, rel, refusalOf(dest.copy, error));
       emitFile(dest.copy, rel, sha, CopyCheck::driveLost);
     }
   }

@@ -313,7 +313,7 @@ RunSummary performRun(const EngineContext& context, const RunRequest& request, R
   RunSummary summary;
   summary.jobId = request.jobId;
   summary.verdict = decideVerdict(match, state.failed, state.lost, verified, request.requiredCopies,
-                                  prepared.diskIDs);
+                                  prepared.diskIDs, state.refused);
   summary.requiredCopies = request.requiredCopies;
   summary.media = static_cast<int>(prepared.items.size());
   summary.bytes = total;

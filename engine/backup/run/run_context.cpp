@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <stdexcept>
+#include <system_error>
 #include <utility>
 
 #include "engine/backup/camera/file_names.hpp"
@@ -31,6 +33,46 @@ constexpr int partialAttempts = 100;
 bool nameTooLong(const std::exception& error) {
   const auto* system = dynamic_cast<const std::system_error*>(&error);
   return system && system->code() == std::errc::filename_too_long;
+}
+
+std::optional<CopyRefusal> refusalOf(int copy, int error) {
+  switch (error) {
+    case 0:
+    case EIO:
+    case ENODEV:
+    case ENXIO:
+    case ENOENT:
+    case ESTALE:
+    case ENOTCONN:
+    case EBADF:
+      return std::nullopt;
+    case ENOSPC:
+    case EDQUOT:
+      return CopyRefusal{copy, "full", std::strerror(error)};
+    case EROFS:
+    case EACCES:
+    case EPERM:
+    case ENOTDIR:
+    case EEXIST:
+    case EISDIR:
+      return CopyRefusal{copy, "notWritable", std::strerror(error)};
+    default:
+      return CopyRefusal{copy, "fileSystem", std::strerror(error)};
+  }
+}
+
+std::optional<CopyRefusal> refusalOf(int copy, const std::exception& error) {
+  if (const auto* engine = dynamic_cast<const EngineError*>(&error)) {
+    if (engine->kind() != EngineError::Case::notWritable) return std::nullopt;
+    return CopyRefusal{copy, "notWritable", engine->message()};
+  }
+  const auto* system = dynamic_cast<const std::system_error*>(&error);
+  if (!system) return std::nullopt;
+  const std::error_category& category = system->code().category();
+  if (category != std::generic_category() && category != std::system_category()) {
+    return std::nullopt;
+  }
+  return refusalOf(copy, system->code().value());
 }
 
 PartialWriter::PartialWriter(Destination d, fs::path t, fs::path p, int h)
@@ -91,9 +133,15 @@ std::optional<CopyCheck> RunContext::checkOf(int copy, const std::string& rel) c
   return found->second;
 }
 
-void RunContext::loseCopy(int copy, const std::string& rel) {
-  state.lost.insert(copy);
+void RunContext::loseCopy(int copy, const std::string& rel, std::optional<CopyRefusal> refusal) {
+  giveUp(copy, std::move(refusal));
   setCheck(copy, rel, CopyCheck::driveLost);
+}
+
+void RunContext::giveUp(int copy, std::optional<CopyRefusal> refusal) {
+  // The first cause is the one to tell: what follows it is most often its consequence.
+  if (refusal && !state.lost.contains(copy)) state.refused.emplace(copy, std::move(*refusal));
+  state.lost.insert(copy);
 }
 
 void RunContext::checkpoint(const std::string& rel, Checkpoint where,
@@ -138,11 +186,11 @@ PartialWriter RunContext::openPartialWriter(const Destination& dest, const Backu
     unlist(partial);
     if (error == EEXIST && attempt < partialAttempts) continue;
     saveJournal();
-    if (error == ENAMETOOLONG) {
-      throw fs::filesystem_error("name too long for the drive", partial,
-                                 std::error_code(error, std::generic_category()));
-    }
-    throw EngineError::notWritable(dest.copy);
+    if (error == EEXIST) throw EngineError::notWritable(dest.copy);
+    // The system's own error: it tells a full or read-only drive from one that went away.
+    throw fs::filesystem_error(
+        error == ENAMETOOLONG ? "name too long for the drive" : "cannot create the partial file",
+        partial, std::error_code(error, std::generic_category()));
   }
 }
 
@@ -232,7 +280,7 @@ void RunContext::settleWrites(std::vector<PartialWriter>* writers) {
     const int copy = writer->dest.copy;
     logf("copy {} failed while writing {}: {}", copy, owner.rel, std::strerror(error));
     writer->close();
-    loseCopy(copy, owner.rel);
+    loseCopy(copy, owner.rel, refusalOf(copy, error));
     if (write != batch.end()) {
       emitFile(copy, owner.rel, write->sha, CopyCheck::driveLost);
       batch.erase(write);

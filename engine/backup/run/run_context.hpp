@@ -50,10 +50,20 @@ inline constexpr std::int64_t readAheadBytes = 32 * 1024 * 1024;
 /// The error says a name was too long for the drive: the file fails on that copy, which goes on.
 bool nameTooLong(const std::exception& error);
 
+/// What a copy's failed write or file making says of the copy, by its error number: refused
+/// (read-only, no permission, something in the way, full, or another refusal of the file system)
+/// with the system's words, or nullopt when the drive seems to have gone (an I/O error, a device
+/// or file gone).
+std::optional<CopyRefusal> refusalOf(int copy, int error);
+/// The same for a thrown error: a system error by its number, EngineError::notWritable as
+/// notWritable, anything else as gone.
+std::optional<CopyRefusal> refusalOf(int copy, const std::exception& error);
+
 /// What the steps of one run learn and count, from the start of copying to the summary.
 struct RunState {
-  JobJournal journal;  // saved by whoever changes it
-  std::set<int> lost;  // copies given up for the rest of the run
+  JobJournal journal;                  // saved by whoever changes it
+  std::set<int> lost;                  // copies given up for the rest of the run
+  std::map<int, CopyRefusal> refused;  // why, for those whose drive refused a file
   /// copy -> item rel -> the item's last check on that copy.
   std::map<int, std::unordered_map<std::string, CopyCheck>> checks;
   std::vector<FailedFile> failed;  // in the order the failures happened
@@ -143,6 +153,8 @@ class RunContext {
   // When the manifests were last written, and how long that took.
   std::chrono::steady_clock::time_point manifestsWritten = std::chrono::steady_clock::now();
   std::chrono::steady_clock::duration manifestWriteTook{};
+  // Copies given up while a batch was placed: the batch handed over before gets nothing on them.
+  std::set<int> lostByCommit;
   // The journal lists names its saved form lacks: saved before any new partial file is made.
   bool journalUnsaved = false;
   // The journal lost records and names since its last save (a commit's trim): the saved form
@@ -189,10 +201,10 @@ class RunContext {
 
   /// Makes the item's folder on the copy, lists the partial path in the journal (saved before
   /// the file exists) and creates and opens a new partial file (partialPathFor; the next attempt's
-  /// name when another job holds one). Throws the folder's error, a std::filesystem_error
-  /// (ENAMETOOLONG) when the partial's name is too long for the drive, and
-  /// EngineError::notWritable(copy) when the partial file cannot be created. A first name
-  /// announced ahead is opened without saving the journal again.
+  /// name when another job holds one). Throws the folder's error, a std::filesystem_error with
+  /// the system's error when the partial file cannot be created (ENAMETOOLONG: its name is too
+  /// long for the drive), and EngineError::notWritable(copy) when every name tried is taken. A
+  /// first name announced ahead is opened without saving the journal again.
   PartialWriter openPartialWriter(const Destination& dest, const BackupItem& item,
                                   const std::string& folder, const std::string& suffix);
 
@@ -218,8 +230,8 @@ class RunContext {
                       const std::map<int, std::string>& suffixes);
 
   /// Marks the item failed (mismatch, a FailedFile, a file event with no hash) on every copy
-  /// still live.
-  void failItem(const BackupItem& item);
+  /// still live; sourceError: why the source could not deliver it, when that was the failure.
+  void failItem(const BackupItem& item, const std::optional<std::string>& sourceError = {});
   /// The same on one copy, which stays live (a name the drive cannot take).
   void failOnCopy(int copy, const BackupItem& item, const std::string& sha = {});
 
@@ -331,8 +343,11 @@ class RunContext {
   }
   /// The item's check on the copy, when it has one.
   std::optional<CopyCheck> checkOf(int copy, const std::string& rel) const;
-  /// The copy is given up for the rest of the run; its check for the item is driveLost.
-  void loseCopy(int copy, const std::string& rel);
+  /// The copy is given up for the rest of the run; its check for the item is driveLost. A
+  /// refusal is kept for the verdict (the first one of the copy).
+  void loseCopy(int copy, const std::string& rel, std::optional<CopyRefusal> refusal = {});
+  /// The copy is given up for the rest of the run, for a refusal when it was one.
+  void giveUp(int copy, std::optional<CopyRefusal> refusal);
   /// Removes every listing of the partial path from the journal (not saved).
   void unlist(const std::filesystem::path& partial);
   void emitFile(int copy, const std::string& rel, const std::string& sha, CopyCheck check,

@@ -242,6 +242,61 @@ TEST(HandBackWords, PartialAndNotSafeRuns) {
   EXPECT_EQ(handBackWords(state, {}).first, "The card changed while I worked.");
 }
 
+// A copy given up is named by its cause, with the way forward that cause calls for; a file the
+// card could not deliver is named as such, never as a copy's mismatch.
+TEST(HandBackWords, TroubleIsNamedByItsCause) {
+  struct Case {
+    const char* name;
+    NotSafeReason reason;
+    bool phone;
+    WordPair words;
+  };
+  const std::string card = "The card is untouched.";
+  const std::string phone = "Nothing on your iPhone changed.";
+  const Case cases[] = {
+      {"a pulled drive",
+       NotSafeReason::driveLost({2}),
+       false,
+       {"Drive B went missing mid-run.", "Plug it back in and copy again. " + card}},
+      {"a full drive",
+       NotSafeReason::driveLost({2}, {{2, "full", "No space left on device"}}),
+       false,
+       {"Drive B is full.", "Free up space on it or pick another drive, then copy again. " + card}},
+      {"a full drive, phone",
+       NotSafeReason::driveLost({2}, {{2, "full", "No space left"}}),
+       true,
+       {"Drive B is full.",
+        "Free up space on it or pick another drive, then import again. " + phone}},
+      {"a read-only drive",
+       NotSafeReason::driveLost({1}, {{1, "notWritable", "Read-only file system"}}),
+       false,
+       {"Drive A is not writable.",
+        "Check it isn't locked or read-only, or pick another drive, then copy again. " + card}},
+      {"another refusal, beside a pulled drive",
+       NotSafeReason::driveLost({1, 2}, {{2, "fileSystem", "File too large"}}),
+       false,
+       {"Drive B wouldn't take a file. Drive A went missing mid-run.",
+        "It said \u201cFile too large\u201d. Check the drive, then copy again. " + card}},
+      {"a file the card could not give",
+       NotSafeReason::mismatch({{"DCIM/100/a.mp4", 1, "Input/output error"},
+                                {"DCIM/100/a.mp4", 2, "Input/output error"}}),
+       false,
+       {"a.mp4 could not be read from the card.",
+        "It isn't on any copy. Keep the card, try it in another reader, then copy again."}},
+      {"two files the phone could not give",
+       NotSafeReason::mismatch({{"a.heic", 1, "the phone is locked"}, {"b.heic", 1, "gone"}}),
+       true,
+       {"a.heic and 1 more could not be read from your iPhone.",
+        "They aren't on any copy. Check your iPhone, then import again."}},
+  };
+  for (const Case& c : cases) {
+    RunState state = withCopies(2);
+    state.summary = summaryOf(RunVerdict::notSafe(c.reason));
+    const WordPair words = c.phone ? phoneHandBackWords(state, {}) : handBackWords(state, {});
+    EXPECT_EQ(words, c.words) << c.name;
+  }
+}
+
 TEST(PhoneWords, LinesOfAnIPhoneRun) {
   RunState state = withCopies(1);
   state.phoneName = "Ana's iPhone";

@@ -153,6 +153,19 @@ TEST(VerdictRule, FirstTestThatAppliesDecides) {
   }
 }
 
+TEST(VerdictRule, LostCopiesCarryWhyTheirDriveRefusedAFile) {
+  const std::map<int, std::string> disks = {{1, "disk:sdb"}, {2, "disk:sdc"}, {3, "disk:sdd"}};
+  const CopyRefusal full{2, "full", "No space left on device"};
+  const CopyRefusal readOnly{3, "notWritable", "Read-only file system"};
+  // Only the refusals of lost copies, ascending; a copy lost otherwise has none.
+  EXPECT_EQ(decideVerdict(true, {}, {1, 2, 3}, {}, 2, disks,
+                          {{3, readOnly}, {2, full}, {4, {4, "full", "x"}}}),
+            RunVerdict::notSafe(NotSafeReason::driveLost({1, 2, 3}, {full, readOnly})));
+  // A failed file still decides first.
+  EXPECT_EQ(decideVerdict(true, {{"A.JPG", 1}}, {2}, {}, 2, disks, {{2, full}}),
+            RunVerdict::notSafe(NotSafeReason::mismatch({{"A.JPG", 1}})));
+}
+
 TEST(RunVerdictJson, EveryShapeHasItsFormAndReadsBack) {
   const std::pair<RunVerdict, const char*> cases[] = {
       {RunVerdict::clearCard(2), R"({"clearCard":{"copies":2}})"},
@@ -164,6 +177,12 @@ TEST(RunVerdictJson, EveryShapeHasItsFormAndReadsBack) {
        R"({"notSafe":{"_0":{"mismatch":{"_0":[]}}}})"},
       {RunVerdict::notSafe(NotSafeReason::driveLost({1, 2})),
        R"({"notSafe":{"_0":{"driveLost":{"copies":[1,2]}}}})"},
+      {RunVerdict::notSafe(NotSafeReason::driveLost({1, 2}, {{2, "full", "No space left"}})),
+       R"({"notSafe":{"_0":{"driveLost":{"copies":[1,2],)"
+       R"("refused":[{"copy":2,"cause":"full","error":"No space left"}]}}}})"},
+      {RunVerdict::notSafe(NotSafeReason::mismatch({{"A.JPG", 1, "Input/output error"}})),
+       R"({"notSafe":{"_0":{"mismatch":{"_0":[{"sourcePath":"A.JPG","copy":1,)"
+       R"("sourceError":"Input\/output error"}]}}}})"},
       {RunVerdict::notSafe(NotSafeReason::cardChanged()),
        R"({"notSafe":{"_0":{"cardChanged":{}}}})"},
       {RunVerdict::notSafe(NotSafeReason::nothingVerified()),

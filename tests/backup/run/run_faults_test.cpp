@@ -11,6 +11,7 @@
 #include <set>
 
 #include "backup/run/run_fixtures.hpp"
+#include "engine/backup/sources/folder_source.hpp"
 #include "engine/backup/sources/posix_volume_inspector.hpp"
 #include "engine/backup/store/manifest.hpp"
 #include "engine/core/mount_roots.hpp"
@@ -51,6 +52,17 @@ struct FourFiles : RunFixture {
     EXPECT_EQ(recorded, expected);
   }
   void expectCardUntouched() const { EXPECT_EQ(test::treeHash(card), cardBefore); }
+};
+
+// A card whose file at one path reads as another (a folder: it opens, and every read fails).
+struct CardReadingAs : FolderSource {
+  std::string rel;
+  fs::path instead;
+  CardReadingAs(fs::path root, std::string r, fs::path i)
+      : FolderSource(std::move(root)), rel(std::move(r)), instead(std::move(i)) {}
+  fs::path fileURL(const SourceFile& file, const fs::path& staging) const override {
+    return file.rel == rel ? instead : FolderSource::fileURL(file, staging);
+  }
 };
 
 }  // namespace
@@ -150,8 +162,9 @@ TEST(RunFaults, CopyFillingUpWithAFileAlreadyHandedOnLosesThatCopy) {
     };
     Outcome run = f.perform(f.request(1024 * 1024));
     if (!run.summary) return "no summary: " + run.otherError;
-    check(run.summary->verdict == RunVerdict::notSafe(NotSafeReason::driveLost({2})),
-          "copy 2 is lost");
+    check(run.summary->verdict == RunVerdict::notSafe(NotSafeReason::driveLost(
+                                      {2}, {{2, "full", "No space left on device"}})),
+          "copy 2 is lost as full, not gone");
     check(run.summary->lostCopies == std::vector<int>{2}, "lostCopies is {2}");
     check(run.summary->verifiedCopies == std::vector<int>{1}, "copy 1 is verified");
     check(run.retries().empty(), "nothing is copied again");
@@ -201,8 +214,106 @@ TEST(RunFaults, CopyWhoseFolderCannotBeMadeIsLostAndTheOtherCopyCompletes) {
   ASSERT_TRUE(run.summary) << run.otherError;
   EXPECT_EQ(run.filesOf(2).size(), 1u);
   EXPECT_EQ(run.filesOf(2)[0].check, CopyCheck::driveLost);
-  EXPECT_EQ(run.summary->verdict, RunVerdict::notSafe(NotSafeReason::driveLost({2})));
+  // The drive is there and refused the folder: not writable, in the system's words.
+  EXPECT_EQ(run.summary->verdict, RunVerdict::notSafe(NotSafeReason::driveLost(
+                                      {2}, {{2, "notWritable", "Not a directory"}})));
   f.expectComplete(1);
+}
+
+TEST(RunFaults, CopyWhoseFoldersAreReadOnlyIsNotWritableAndTheOtherCopyCompletes) {
+  VESSIK_EXPECT_ISOLATED([] {
+    FourFiles f;
+    // The copy's top takes the write test; the year folder, read-only, takes nothing.
+    ASSERT_TRUE(mountTmpfs(f.copies[1] / "2024", "size=1m", MS_RDONLY));
+    Outcome run = f.perform();
+    ASSERT_TRUE(run.summary) << run.otherError;
+    EXPECT_EQ(run.summary->verdict, RunVerdict::notSafe(NotSafeReason::driveLost(
+                                        {2}, {{2, "notWritable", "Read-only file system"}})));
+    EXPECT_EQ(run.summary->verifiedCopies, std::vector<int>{1});
+    f.expectComplete(1);
+  });
+}
+
+// A copy lost while a batch is synced was given the next batch already: that batch's writes on it
+// are neither placed, recorded nor reported, and leave no partial file behind.
+TEST(RunFaults, CopyLostWhileABatchIsSyncedTakesNothingOfTheBatchAfter) {
+  RunFixture f;
+  std::vector<std::string> rels;
+  for (int i = 0; i < 40; ++i) {  // two copies: 32 items to a batch
+    rels.push_back(fmt::format("DCIM/IMG_{:04}.JPG", i));
+    f.add(rels.back(), 1000 + static_cast<std::size_t>(i));
+  }
+  int syncs = 0;
+  f.hooks.failSync = [&](int copy) { return copy == 2 && ++syncs == 1; };
+  Outcome run = f.perform();
+  ASSERT_TRUE(run.summary) << run.otherError;
+  ASSERT_EQ(syncs, 2) << "the second batch went to copy 2 before the first one's sync failed";
+
+  const std::vector<FileEvent> copy2 = run.filesOf(2);
+  ASSERT_EQ(copy2.size(), 32u);
+  std::vector<std::string> partials;
+  for (std::size_t i = 0; i < copy2.size(); ++i) {
+    EXPECT_EQ(copy2[i].sourcePath, rels[i]);
+    EXPECT_EQ(copy2[i].check, CopyCheck::driveLost);
+    partials.push_back(std::string(cardFolder) + "/" + fs::path(rels[i]).filename().string() +
+                       ".vessik-partial");
+  }
+  EXPECT_EQ(f.filesOn(2), partials) << "only the first batch's partials, kept for a recovery";
+  auto journal = f.journalOf(run.summary->jobId);
+  ASSERT_TRUE(journal);
+  EXPECT_TRUE(journal->finished);
+  EXPECT_EQ(journal->partials.size(), 32u);
+  EXPECT_TRUE(journal->placed.empty());
+
+  EXPECT_EQ(run.summary->verdict, RunVerdict::notSafe(NotSafeReason::driveLost({2})));
+  EXPECT_EQ(run.summary->copied, 40);
+  EXPECT_EQ(run.filesOf(1).size(), 40u);
+  EXPECT_EQ(Manifest::load(f.copies[0]).entries.size(), 40u);
+}
+
+// A card file that cannot be read when its turn comes fails on every copy with the system's words
+// for why, and leaves no partial file; the card's other files reach both copies.
+TEST(RunFaults, CardFileThatCannotBeReadFailsOnEveryCopyAndTheOthersGoOn) {
+  struct Case {
+    const char* name;
+    bool removed;
+    const char* error;
+  };
+  for (const Case& c : {Case{"removed after the listing", true, "No such file or directory"},
+                        Case{"every read fails", false, "Is a directory"}}) {
+    SCOPED_TRACE(c.name);
+    FourFiles f;
+    RunRequest request = f.request();
+    if (c.removed) {
+      f.hooks.afterChunk = [&](const std::string& rel) {
+        if (rel == f.rels[0]) fs::remove(f.card / f.rels[2]);
+      };
+    } else {
+      fs::create_directories(f.dir / "a-folder");
+      request.device = std::make_shared<CardReadingAs>(f.card, f.rels[2], f.dir / "a-folder");
+    }
+    Outcome run = f.perform(request);
+    ASSERT_TRUE(run.summary) << run.otherError;
+
+    const std::vector<FailedFile> failed = {{f.rels[2], 1, c.error}, {f.rels[2], 2, c.error}};
+    EXPECT_EQ(run.summary->failed, failed);
+    // A card that lost a file has changed, which the verdict says first.
+    EXPECT_EQ(run.summary->verdict,
+              RunVerdict::notSafe(c.removed ? NotSafeReason::cardChanged()
+                                            : NotSafeReason::mismatch(failed)));
+    EXPECT_EQ(run.summary->copied, 3);
+    for (int copy : {1, 2}) {
+      const std::vector<FileEvent> files = run.filesOf(copy);
+      const FileEvent unread{copy, f.rels[2], "", CopyCheck::mismatch, {}, {}};
+      EXPECT_EQ(std::count(files.begin(), files.end(), unread), 1) << "copy " << copy;
+      EXPECT_EQ(files.size(), 4u);
+      std::vector<std::string> expected;
+      for (int i : {0, 1, 3}) expected.push_back(std::string(cardFolder) + "/" + f.name(i));
+      expected.push_back("vessik-manifest.json");
+      EXPECT_EQ(f.filesOn(copy), expected) << "no partial file is left on copy " << copy;
+    }
+    EXPECT_EQ(f.journalEntries(), std::vector<std::string>{});
+  }
 }
 
 TEST(RunFaults, SimulatedCrashCommitsWhatWasWrittenAndTheNextRunFinishesTheJob) {
@@ -322,7 +433,8 @@ TEST(RunFaults, NoSpaceLeftOnASmallCopyLosesItAndTheOtherCopyCompletes) {
     // The fake inspector reports no free space, so the run starts and meets the real end.
     Outcome run = f.perform();
     ASSERT_TRUE(run.summary) << run.otherError;
-    EXPECT_EQ(run.summary->verdict, RunVerdict::notSafe(NotSafeReason::driveLost({2})));
+    EXPECT_EQ(run.summary->verdict, RunVerdict::notSafe(NotSafeReason::driveLost(
+                                        {2}, {{2, "full", "No space left on device"}})));
     EXPECT_EQ(run.summary->verifiedCopies, std::vector<int>{1});
     EXPECT_EQ(run.filesOf(2)[0].sourcePath, f.rels[1]);
     EXPECT_EQ(run.filesOf(2)[0].check, CopyCheck::driveLost);

@@ -154,7 +154,12 @@ TEST(Run, PhoneFileThatCannotBeFetchedOrArrivesShortFailsOnEveryCopy) {
 
   Outcome run = f.perform(request);
   ASSERT_TRUE(run.summary) << run.otherError;
-  std::vector<FailedFile> failed = {{"A.HEIC", 1}, {"A.HEIC", 2}, {"B.HEIC", 1}, {"B.HEIC", 2}};
+  const std::string locked = "the phone is locked";
+  const std::string shortOne = "it arrived with 99 bytes instead of 100";
+  std::vector<FailedFile> failed = {{"A.HEIC", 1, locked},
+                                    {"A.HEIC", 2, locked},
+                                    {"B.HEIC", 1, shortOne},
+                                    {"B.HEIC", 2, shortOne}};
   EXPECT_EQ(run.summary->failed, failed);
   EXPECT_EQ(run.summary->verdict, RunVerdict::notSafe(NotSafeReason::mismatch(failed)));
   EXPECT_EQ(run.summary->copied, 1);
