@@ -89,7 +89,7 @@ std::unique_ptr<RunContext::InFlight> RunContext::prepareCheck(std::vector<Pendi
   for (const PendingWrite& write : batch) {
     const int copy = write.writer.dest.copy;
     if (flight->synced[copy] && hooks.corruptWrite && hooks.corruptWrite(write.item.rel, copy, 1)) {
-      damageFirstByte(write.writer.partial);
+      damageFirstByte(onCopy(copy, write.writer.partial));
     }
   }
   // Copies sharing a disk are read one after the other: two streams on one disk only make it seek.
@@ -127,7 +127,7 @@ void RunContext::runCheck(InFlight& flight) {
       }
       for (std::size_t i : writes) {
         indices.push_back(i);
-        files.push_back(batch[i].writer.partial);
+        files.push_back(onCopy(copy, batch[i].writer.partial));
       }
     }
     std::vector<std::string> hashes = sha256OfFiles(files, share, readAheadBytes);
@@ -141,7 +141,16 @@ void RunContext::runCheck(InFlight& flight) {
 }
 
 void RunContext::writeManifest(int copy, const fs::path& root, std::vector<ManifestEntry> entries) {
-  Manifest::appendEntries(withPreparedEntries(copy, std::move(entries)), root);
+  if (!copyThere(copy)) {
+    // Placed on the drive but not recorded there: the journal vouches for them until a later
+    // run's replay finds the drive again.
+    for (const ManifestEntry& entry : entries) {
+      state.journal.placed.push_back(JournalPlaced::make(root.string(), entry));
+    }
+    saveJournal();
+    throw CopyGone(copy);
+  }
+  Manifest::appendEntries(withPreparedEntries(copy, std::move(entries)), root, onCopy(copy, root));
   manifestWritten.insert(copy);
 }
 
@@ -228,14 +237,19 @@ void RunContext::finishCommit() {
 
 void RunContext::place(InFlight& flight) {
   std::vector<PendingWrite>& batch = flight.batch;
-  const std::set<int>& unsynced = flight.check.unsynced;
   std::vector<std::optional<std::string>>& readBacks = flight.check.readBacks;
+  // A copy whose drive went is lost as one whose sync failed: nothing of the batch counts there.
+  std::set<int> unsynced = flight.check.unsynced;
+  for (const auto& [copy, writes] : flight.byCopy) {
+    if (!unsynced.contains(copy) && !copyThere(copy)) unsynced.insert(copy);
+  }
 
   // Every file that matched at its first read-back is recorded under its final name in one save,
   // before any of them is moved there: a replay takes a record only once its file is there.
   std::vector<bool> noted(batch.size(), false);
   for (std::size_t i = 0; i < batch.size(); ++i) {
     const PendingWrite& write = batch[i];
+    if (unsynced.contains(write.writer.dest.copy)) continue;
     if (!readBacks[i] || *readBacks[i] != write.sha) continue;
     state.journal.placed.push_back(
         JournalPlaced::make(write.writer.dest.url.string(),
@@ -283,13 +297,15 @@ void RunContext::place(InFlight& flight) {
     auto dest = std::find_if(request.destinations.begin(), request.destinations.end(),
                              [copy](const Destination& d) { return d.copy == copy; });
     if (dest == request.destinations.end()) continue;
+    // Gone since its files were placed: their journal records stay for a later replay.
+    if (!copyThere(copy)) continue;
     manifestWrites.push_back(
         ManifestWrite{copy, dest->url, withPreparedEntries(copy, std::move(unrecorded[copy])), {}});
     unrecorded.erase(copy);
   }
-  eachAtOnce(manifestWrites, [](ManifestWrite& write) {
+  eachAtOnce(manifestWrites, [this](ManifestWrite& write) {
     try {
-      Manifest::appendEntries(write.entries, write.root);
+      Manifest::appendEntries(write.entries, write.root, onCopy(write.copy, write.root));
     } catch (const std::exception& error) {
       write.error = error.what();
     }

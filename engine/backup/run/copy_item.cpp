@@ -63,7 +63,7 @@ RunContext::CopyResult RunContext::copyItem(const BackupItem& item, const std::s
   // The hash of the file an entry records on a copy, read past the cache; "" when unreadable.
   const auto hashOnCopy = [&](const Destination& dest, const ManifestEntry& entry) {
     std::optional<fs::path> file = joinInside(dest.url, entry.path);
-    return file ? readBackOf(*file) : std::string();
+    return file ? readBackOf(onCopy(dest.copy, *file)) : std::string();
   };
 
   // Already present on every copy, by the source's own fingerprint: then the source is not read
@@ -240,7 +240,7 @@ RunContext::CopyResult RunContext::copyItem(const BackupItem& item, const std::s
     settleWrites(&writers);
     if (!writer.isOpen()) continue;
     writer.close();
-    ::unlink(writer.partial.c_str());
+    ::unlink(onCopy(writer.dest.copy, writer.partial).c_str());
     unlist(writer.partial);
     setCheck(writer.dest.copy, rel, CopyCheck::alreadyPresent);
     emitFile(writer.dest.copy, rel, sha, CopyCheck::alreadyPresent, known->path);
@@ -260,7 +260,7 @@ RunContext::CopyResult RunContext::copyItem(const BackupItem& item, const std::s
     try {
       PartialWriter writer = openPartialWriter(dest, item, folder, suffixOf(dest.copy));
       writer.close();
-      copyFileInChunks(local, writer.partial, request.chunkSize);
+      copyFileInChunks(local, onCopy(dest.copy, writer.partial), request.chunkSize);
       if (verifyAndPlace(writer, item, sha, local, true)) verifiedHere = true;
     } catch (const std::exception& error) {
       logf("copy {} failed while taking {}: {}", dest.copy, rel, error.what());

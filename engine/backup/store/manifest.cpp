@@ -69,9 +69,15 @@ fs::path Manifest::fileURL(const fs::path& folder) { return folder / fileName; }
 Manifest Manifest::load(const fs::path& folder) { return manifest_cache::load(folder); }
 
 void Manifest::appendEntries(const std::vector<ManifestEntry>& entries, const fs::path& folder) {
+  appendEntries(entries, folder, folder);
+}
+
+void Manifest::appendEntries(const std::vector<ManifestEntry>& entries, const fs::path& folder,
+                             const fs::path& reached) {
   std::lock_guard lock(folderLock(folder));
-  const fs::path file = fileURL(folder);
-  // The file as this process last read or wrote it, unless it changed since.
+  const fs::path file = fileURL(reached);
+  // The file as this process last read or wrote it, unless it changed since. The cache knows it by
+  // folder: a file found there with the same device, inode, size and time is the same file.
   Loaded loaded;
   if (std::optional<Manifest> known = manifest_cache::unchanged(folder)) {
     loaded.state = FileState::read;
