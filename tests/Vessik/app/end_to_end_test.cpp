@@ -29,6 +29,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -557,20 +558,17 @@ class MainRoad : public QObject {
   void aDriveGoneMidCarryLeavingItsFolderIsNotSafeYet() {
     const fs::path point = mount("T5", "U-T5");
     const fs::path away = root / "T5 unplugged";  // the drive's own file system, out of reach
-    const std::string tableBefore = table;
     auto gone = std::make_shared<std::atomic<bool>>(false);
-    hooks.crashAfter = [gone, point, away, tableBefore,
-                        mountInfo = mountInfo](const std::string& rel) {
+    // On the run's thread; the mount table is not changed elsewhere during the carry.
+    hooks.crashAfter = [this, gone, point, away](const std::string& rel) {
       if (*gone || rel != "DCIM/100CANON/IMG_0001.JPG") return false;
       *gone = true;
       fs::rename(point, away);
       fs::create_directories(point);
       std::string kept;
-      for (std::size_t at = 0, end; at < tableBefore.size(); at = end + 1) {
-        end = tableBefore.find('\n', at);
-        const std::string line = tableBefore.substr(at, end - at);
+      std::istringstream lines(table);
+      for (std::string line; std::getline(lines, line);)
         if (line.find(" " + point.string() + " ") == std::string::npos) kept += line + "\n";
-      }
       writeFileAtomically(mountInfo, kept);
       return false;
     };
