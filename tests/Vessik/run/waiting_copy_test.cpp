@@ -129,9 +129,9 @@ class WaitingCopyTest : public QObject {
     std::set<int> expected;
     if (!lost.isEmpty()) expected.insert(lost.toInt());
     QCOMPARE(model->state().lost, expected);
-    if (!expected.empty() && !catchingUp)
+    if (!expected.empty())
       QCOMPARE(model->state().progressLine,
-               std::optional<std::string>{"Drive " + gone.toStdString() +
+               std::optional<std::string>{gone.toStdString() +
                                           " went away. Nothing on the card changes; I'll tell "
                                           "you what to do at the end."});
     // Back again, it stays lost: what the run wrote there no longer counts.
