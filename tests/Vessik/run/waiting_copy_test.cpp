@@ -21,6 +21,21 @@ class WaitingCopyTest : public QObject {
   std::unique_ptr<RunStore> store;
   std::unique_ptr<RunModel> model;
 
+  // A model whose history keeps copies on drives A and B, with a card checked in and these drives
+  // mounted.
+  void checkInWithDrives(std::initializer_list<const char*> drives) {
+    RunHistory history;
+    history.copies = {{"Drive A", "U-A", "A", ""}, {"Drive B", "U-B", "B", ""}};
+    store->setHistory(history);
+    model = std::make_unique<RunModel>(
+        fakes->services(store.get(), nullptr, nullptr, mounts->watcher.get()));
+    model->start();
+    const MountedVolume card = mounts->mount("IN", true);
+    for (const char* drive : drives) mounts->mount(drive, false);
+    model->set(RunModel::Field::card, &RunState::card, std::optional<MountedVolume>{card});
+    model->loadTargets();
+  }
+
  private Q_SLOTS:
   void init() {
     folders = std::make_unique<test::TestFolders>();
@@ -44,16 +59,7 @@ class WaitingCopyTest : public QObject {
   void theDriveComingBackStartsTheCatchUp() {
     QFETCH(int, reachableAfter);
     QFETCH(int, startsAfter);
-    RunHistory history;
-    history.copies = {{"Drive A", "U-A", "A", ""}, {"Drive B", "U-B", "B", ""}};
-    store->setHistory(history);
-    model = std::make_unique<RunModel>(
-        fakes->services(store.get(), nullptr, nullptr, mounts->watcher.get()));
-    model->start();
-    const MountedVolume card = mounts->mount("IN", true);
-    mounts->mount("A", false);
-    model->set(RunModel::Field::card, &RunState::card, std::optional<MountedVolume>{card});
-    model->loadTargets();
+    checkInWithDrives({"A"});
     QCOMPARE(model->destinations().size(), 2u);
     model->setStage(Stage::done);
     RunSummary summary;
@@ -103,16 +109,7 @@ class WaitingCopyTest : public QObject {
     QFETCH(int, catchingUp);
     QFETCH(bool, twoWaiting);
     QFETCH(QString, lost);
-    RunHistory history;
-    history.copies = {{"Drive A", "U-A", "A", ""}, {"Drive B", "U-B", "B", ""}};
-    store->setHistory(history);
-    model = std::make_unique<RunModel>(
-        fakes->services(store.get(), nullptr, nullptr, mounts->watcher.get()));
-    model->start();
-    const MountedVolume card = mounts->mount("IN", true);
-    for (const char* drive : {"A", "B", "C"}) mounts->mount(drive, false);
-    model->set(RunModel::Field::card, &RunState::card, std::optional<MountedVolume>{card});
-    model->loadTargets();
+    checkInWithDrives({"A", "B", "C"});
     QCOMPARE(model->destinations().size(), 2u);
     PreflightEvent preflight;
     preflight.copies = {
