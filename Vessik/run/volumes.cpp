@@ -7,14 +7,32 @@
 #include "Vessik/foundation/run_store.hpp"
 #include "Vessik/run/run_model.hpp"
 #include "Vessik/run/verdict_line.hpp"
+#include "Vessik/runwords/run_nouns.hpp"
 #include "engine/backup/camera/camera_names.hpp"
 #include "engine/backup/records/run_summary.hpp"
+#include "engine/core/mount_roots.hpp"
 
 namespace vessik::app {
+
+namespace fs = std::filesystem;
 
 namespace {
 constexpr double resumeRetrySeconds = 1.0;
 constexpr int resumeRetries = 5;
+
+// A folder under a removable root is there only while a drive mounted below that root holds it;
+// the folder a drive was mounted on may stay when the drive goes.
+bool driveWent(const fs::path& folder, const std::vector<fs::path>& roots,
+               const std::vector<MountedVolume>& volumes) {
+  for (const fs::path& root : roots) {
+    if (!isSameOrBelow(folder, root)) continue;
+    return std::none_of(volumes.begin(), volumes.end(), [&](const MountedVolume& volume) {
+      return volume.url.lexically_normal() != root.lexically_normal() &&
+             isSameOrBelow(volume.url, root) && isSameOrBelow(folder, volume.url);
+    });
+  }
+  return false;  // on this computer's own disks
+}
 }  // namespace
 
 void RunModel::volumesChanged() {
@@ -36,6 +54,24 @@ void RunModel::volumesChanged() {
       resumeWaitingCopy(0);
       if (!state_.catchingUp) recheckParity();
       break;
+    case Stage::carry:
+    case Stage::recount: {
+      // A copy being written whose drive went is lost now: the engine finds it gone before
+      // anything more counts there. A catch-up writes to its target alone; a copy waiting for its
+      // drive was never written.
+      const std::vector<int> waiting = waitingCopies(state_);
+      std::set<int> lost = state_.lost;
+      for (const Destination& copy : destinations()) {
+        if (state_.catchingUp && copy.copy != *state_.catchingUp) continue;
+        if (std::find(waiting.begin(), waiting.end(), copy.copy) != waiting.end()) continue;
+        if (driveWent(copy.url, removableRoots(), services_.volumes->volumes()))
+          lost.insert(copy.copy);
+      }
+      if (lost == state_.lost) break;
+      set(Field::lost, &RunState::lost, std::move(lost));
+      updateProgressLine();
+      break;
+    }
     default:
       break;
   }

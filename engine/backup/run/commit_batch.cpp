@@ -96,7 +96,7 @@ std::unique_ptr<RunContext::InFlight> RunContext::prepareCheck(std::vector<Pendi
   for (const PendingWrite& write : batch) {
     const int copy = write.writer.dest.copy;
     if (flight->synced[copy] && hooks.corruptWrite && hooks.corruptWrite(write.item.rel, copy, 1)) {
-      damageFirstByte(write.writer.partial);
+      damageFirstByte(onCopy(copy, write.writer.partial));
     }
   }
   // Copies sharing a disk are read one after the other: two streams on one disk only make it seek.
@@ -134,7 +134,7 @@ void RunContext::runCheck(InFlight& flight) {
       }
       for (std::size_t i : writes) {
         indices.push_back(i);
-        files.push_back(batch[i].writer.partial);
+        files.push_back(onCopy(copy, batch[i].writer.partial));
       }
     }
     std::vector<std::string> hashes = sha256OfFiles(files, share, readAheadBytes);
@@ -231,8 +231,12 @@ void RunContext::finishCommit() {
 
 void RunContext::place(InFlight& flight) {
   std::vector<PendingWrite>& batch = flight.batch;
-  const std::set<int>& unsynced = flight.check.unsynced;
   std::vector<std::optional<std::string>>& readBacks = flight.check.readBacks;
+  // A copy whose drive went is lost as one whose sync failed: nothing of the batch counts there.
+  std::set<int> unsynced = flight.check.unsynced;
+  for (const auto& [copy, writes] : flight.byCopy) {
+    if (!unsynced.contains(copy) && !copyThere(copy)) unsynced.insert(copy);
+  }
 
   // A copy the commit of the batch before gave up on was handed this batch already: it gets
   // nothing more, as later items get nothing, so these writes are neither placed nor reported,
@@ -254,7 +258,8 @@ void RunContext::place(InFlight& flight) {
   std::vector<bool> noted(batch.size(), false);
   for (std::size_t i = 0; i < batch.size(); ++i) {
     const PendingWrite& write = batch[i];
-    if (skipped[i] || !readBacks[i] || *readBacks[i] != write.sha) continue;
+    if (skipped[i] || unsynced.contains(write.writer.dest.copy)) continue;
+    if (!readBacks[i] || *readBacks[i] != write.sha) continue;
     state.journal.placed.push_back(
         JournalPlaced::make(write.writer.dest.url.string(),
                             entryFor(write.writer, write.item, write.sha, write.writer.target)));
@@ -327,14 +332,16 @@ void RunContext::recordPlaced(bool now) {
     auto dest = std::find_if(request.destinations.begin(), request.destinations.end(),
                              [copy](const Destination& d) { return d.copy == copy; });
     if (dest == request.destinations.end()) continue;
+    // Gone since its files were placed: their journal records stay for a later replay.
+    if (!copyThere(copy)) continue;
     manifestWrites.push_back(
         ManifestWrite{copy, dest->url, withPreparedEntries(copy, std::move(entries)), {}, {}});
   }
   manifestsWritten = started;
   if (manifestWrites.empty()) return;
-  eachAtOnce(manifestWrites, [](ManifestWrite& write) {
+  eachAtOnce(manifestWrites, [this](ManifestWrite& write) {
     try {
-      Manifest::appendEntries(write.entries, write.root);
+      Manifest::appendEntries(write.entries, write.root, onCopy(write.copy, write.root));
     } catch (const std::exception& error) {
       write.error = error.what();
       write.refusal = refusalOf(write.copy, error);

@@ -63,7 +63,7 @@ RunContext::CopyResult RunContext::copyItem(const BackupItem& item, const std::s
   // The hash of the file an entry records on a copy, read past the cache; "" when unreadable.
   const auto hashOnCopy = [&](const Destination& dest, const ManifestEntry& entry) {
     std::optional<fs::path> file = joinInside(dest.url, entry.path);
-    return file ? readBackOf(*file) : std::string();
+    return file ? readBackOf(onCopy(dest.copy, *file)) : std::string();
   };
 
   // Already present on every copy, by the source's own fingerprint: then the source is not read
@@ -235,7 +235,7 @@ RunContext::CopyResult RunContext::copyItem(const BackupItem& item, const std::s
     settleWrites(&writers);
     if (!writer.isOpen()) continue;
     writer.close();
-    ::unlink(writer.partial.c_str());
+    ::unlink(onCopy(writer.dest.copy, writer.partial).c_str());
     unlist(writer.partial);
     setCheck(writer.dest.copy, rel, CopyCheck::alreadyPresent);
     emitFile(writer.dest.copy, rel, sha, CopyCheck::alreadyPresent, known->path);
@@ -256,9 +256,10 @@ RunContext::CopyResult RunContext::copyItem(const BackupItem& item, const std::s
     try {
       PartialWriter writer = openPartialWriter(dest, item, folder, suffixOf(dest.copy));
       writer.close();
-      writeFileInChunks(local, writer.partial, request.chunkSize);
+      const fs::path partial = onCopy(dest.copy, writer.partial);
+      writeFileInChunks(local, partial, request.chunkSize);
       // The batch syncs the file through a handle of its own.
-      writer.handle = ::open(writer.partial.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+      writer.handle = ::open(partial.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
       if (!writer.isOpen()) throw EngineError::notWritable(dest.copy);
       filled.push_back(std::move(writer));
     } catch (const std::exception& error) {

@@ -105,8 +105,15 @@ RunSummary performRun(const EngineContext& context, const RunRequest& request, R
       refuse(EngineError::internalDiskFloor(destination.copy, need, *free), emit);
     }
   }
+  // Every copy held from here on: all its writes go through its held root, so none lands in a
+  // mount point folder its drive has left.
+  CopyAnchors anchors(copies, volumes);
   for (const Destination& destination : copies) {
-    if (!canWriteIn(destination.url)) refuse(EngineError::notWritable(destination.copy), emit);
+    if (anchors.goneBeforeCarry(destination.copy)) continue;  // lost below, before any write
+    if (!anchors.held(destination.copy) ||
+        !canWriteIn(anchors.through(destination.copy, destination.url))) {
+      refuse(EngineError::notWritable(destination.copy), emit);
+    }
   }
 
   fs::create_directories(context.journalDirectory);
@@ -127,6 +134,10 @@ RunSummary performRun(const EngineContext& context, const RunRequest& request, R
   StagingFolder stagingFolder(*source, staging);
 
   RunContext run(context, request, copies, source, staging, prepared, state, control, emit);
+  run.anchors = std::move(anchors);
+  for (const Destination& destination : copies) {
+    if (run.anchors.goneBeforeCarry(destination.copy)) state.lost.insert(destination.copy);
+  }
   const std::int64_t total =
       std::accumulate(prepared.items.begin(), prepared.items.end(), std::int64_t{0},
                       [](std::int64_t sum, const BackupItem& item) { return sum + item.size; });
@@ -201,8 +212,11 @@ RunSummary performRun(const EngineContext& context, const RunRequest& request, R
                       finalFileName(leadProfile.prefix, member.stem, suffix, member.ext));
                   if (!path) return false;
                   const std::string text = path->string();
-                  return claimed.contains(text) || files.exists(text) ||
-                         files.exists(partialPathFor(*path).string());
+                  const auto onCopy = [&](const fs::path& file) {
+                    return run.onCopy(destination.copy, file).string();
+                  };
+                  return claimed.contains(text) || files.exists(onCopy(*path)) ||
+                         files.exists(onCopy(partialPathFor(*path)));
                 });
             if (free) {
               suffixes[destination.copy] = suffix;
@@ -290,6 +304,8 @@ RunSummary performRun(const EngineContext& context, const RunRequest& request, R
       after.count == prepared.before.count && after.listingHash == prepared.before.listingHash;
   emit(EngineEvent::cardCheck(CardCheckEvent{after.count, match}));
 
+  // A copy counts only where the user and the next run will look for it.
+  run.loseCopiesGone();
   std::vector<int> verified;
   for (const Destination& destination : copies) {
     if (state.lost.contains(destination.copy) || !prepared.invalidNames.empty()) continue;

@@ -144,6 +144,21 @@ void RunContext::giveUp(int copy, std::optional<CopyRefusal> refusal) {
   state.lost.insert(copy);
 }
 
+bool RunContext::copyThere(int copy) {
+  if (anchors.stillThere(copy)) return true;
+  if (state.lost.insert(copy).second) {
+    auto dest = std::find_if(destinations.begin(), destinations.end(),
+                             [copy](const Destination& d) { return d.copy == copy; });
+    logf("copy {} was unplugged during the carry: {} no longer leads to its drive", copy,
+         dest == destinations.end() ? std::string() : dest->url.string());
+  }
+  return false;
+}
+
+void RunContext::loseCopiesGone() {
+  for (const Destination* dest : liveCopies()) copyThere(dest->copy);
+}
+
 void RunContext::checkpoint(const std::string& rel, Checkpoint where,
                             std::vector<PartialWriter>* writers) {
   // The control's lock is held only to read the flags and while waiting, never while an event
@@ -166,7 +181,7 @@ PartialWriter RunContext::openPartialWriter(const Destination& dest, const Backu
   const std::string name = finalFileName(profile.prefix, item.stem, suffix, item.ext);
   std::optional<fs::path> target = finalTargetPath(dest.url, folder, name);
   if (!target) throw std::invalid_argument("not a folder inside copy " + std::to_string(dest.copy));
-  fs::create_directories(target->parent_path());
+  fs::create_directories(onCopy(dest.copy, target->parent_path()));
 
   for (int attempt = 1;; ++attempt) {
     fs::path partial = partialPathFor(*target, attempt);
@@ -179,8 +194,8 @@ PartialWriter RunContext::openPartialWriter(const Destination& dest, const Backu
 
     // A new file only: a partial already there is another job's work in progress (this job's
     // own were recovered before it began), and never a link someone left at that name.
-    int handle =
-        ::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    int handle = ::open(onCopy(dest.copy, partial).c_str(),
+                        O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (handle >= 0) return PartialWriter(dest, std::move(*target), std::move(partial), handle);
     const int error = errno;
     unlist(partial);
@@ -294,7 +309,7 @@ void RunContext::abandonWriters(std::vector<PartialWriter>& writers) {
   for (PartialWriter& writer : writers) {
     if (!writer.isOpen()) continue;
     writer.close();
-    ::unlink(writer.partial.c_str());
+    ::unlink(onCopy(writer.dest.copy, writer.partial).c_str());
     unlist(writer.partial);
   }
   saveJournal();

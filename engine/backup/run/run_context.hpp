@@ -14,6 +14,10 @@
 // their final names in one journal save, and each is moved to its final name (the journal saved
 // first when the name has to change). The entries go into each copy's manifest every few seconds
 // and at the end of the run, each write dropping from the journal the records it took over.
+//
+// Every file operation on a copy goes through its root as held at preparation (anchors), and a
+// copy whose root no longer leads there is lost before a batch is placed on it, before its
+// manifest is written and before the summary; paths kept, recorded and reported stay the user's.
 
 #include <chrono>
 #include <cstdint>
@@ -33,6 +37,7 @@
 #include "engine/backup/records/run_request.hpp"
 #include "engine/backup/records/run_summary.hpp"
 #include "engine/backup/run/held_files.hpp"
+#include "engine/backup/run/copy_anchors.hpp"
 #include "engine/backup/sources/media_source.hpp"
 #include "engine/backup/store/job_journal.hpp"
 #include "engine/core/background_hasher.hpp"
@@ -129,6 +134,8 @@ class RunContext {
   const EngineContext& context;
   const RunRequest& request;
   const std::vector<Destination> destinations;  // mounted when prepared, request order
+  // Each copy's root as held at preparation: every call that touches a copy goes through it.
+  CopyAnchors anchors;
   const std::shared_ptr<MediaSource> source;
   const std::filesystem::path staging;
   PreparedRun& prepared;
@@ -348,6 +355,15 @@ class RunContext {
   void loseCopy(int copy, const std::string& rel, std::optional<CopyRefusal> refusal = {});
   /// The copy is given up for the rest of the run, for a refusal when it was one.
   void giveUp(int copy, std::optional<CopyRefusal> refusal);
+  /// Whether the copy's root still leads to the drive it was held on. When it does not, the copy
+  /// joins the lost ones (logged the first time): what it holds no longer counts.
+  bool copyThere(int copy);
+  /// copyThere for every copy not lost yet.
+  void loseCopiesGone();
+  /// path (on the copy) as reached through the copy's held root.
+  std::filesystem::path onCopy(int copy, const std::filesystem::path& path) const {
+    return anchors.through(copy, path);
+  }
   /// Removes every listing of the partial path from the journal (not saved).
   void unlist(const std::filesystem::path& partial);
   void emitFile(int copy, const std::string& rel, const std::string& sha, CopyCheck check,

@@ -31,10 +31,11 @@ std::string pathBelow(const fs::path& root, const fs::path& file) {
 std::string RunContext::readBackHash(const PartialWriter& writer, const std::string& rel,
                                      int attempt) const {
   const EngineHooks& hooks = context.hooks;
+  const fs::path partial = onCopy(writer.dest.copy, writer.partial);
   if (hooks.corruptWrite && hooks.corruptWrite(rel, writer.dest.copy, attempt)) {
-    damageFirstByte(writer.partial);
+    damageFirstByte(partial);
   }
-  return readBackOf(writer.partial);
+  return readBackOf(partial);
 }
 
 std::string RunContext::readBackOf(const fs::path& file) const {
@@ -61,13 +62,14 @@ bool RunContext::verifyAndPlace(PartialWriter& writer, const BackupItem& item,
                                 const std::string& sha, const fs::path& readFrom,
                                 std::optional<std::string> firstReadBack, bool noted) {
   const Destination& dest = writer.dest;
+  const fs::path partial = onCopy(dest.copy, writer.partial);
   for (int attempt = 1;; ++attempt) {
     const std::string readBack = attempt == 1 && firstReadBack
                                      ? *std::move(firstReadBack)
                                      : readBackHash(writer, item.rel, attempt);
     if (readBack == sha) break;
 
-    ::unlink(writer.partial.c_str());
+    ::unlink(partial.c_str());
     emit(EngineEvent::retry(RetryEvent{dest.copy, item.rel, attempt}));
     if (attempt == readBackAttempts) {
       unlist(writer.partial);
@@ -77,7 +79,7 @@ bool RunContext::verifyAndPlace(PartialWriter& writer, const BackupItem& item,
       emitFile(dest.copy, item.rel, sha, CopyCheck::mismatch);
       return false;
     }
-    copyFileInChunks(readFrom, writer.partial, request.chunkSize);
+    copyFileInChunks(readFrom, partial, request.chunkSize);
   }
 
   // Until the copy's manifest holds the entry, the journal does, under the name the file is about
@@ -86,7 +88,8 @@ bool RunContext::verifyAndPlace(PartialWriter& writer, const BackupItem& item,
   const std::string root = dest.url.string();
   std::optional<std::string> recorded;
   if (noted) recorded = pathBelow(dest.url, writer.target);
-  const auto beforeMove = [&](const fs::path& chosen) {
+  const auto beforeMove = [&](const fs::path& reached) {
+    const fs::path chosen = anchors.shown(dest.copy, reached);
     const std::string path = pathBelow(dest.url, chosen);
     if (recorded == path) return;
     auto& placed = state.journal.placed;
@@ -103,7 +106,10 @@ bool RunContext::verifyAndPlace(PartialWriter& writer, const BackupItem& item,
   };
   fs::path placed;
   try {
-    placed = placeFile(writer.partial, writer.target, beforeMove);
+    // Only where the user and the next run will find it.
+    anchors.requireThere(dest.copy);
+    placed =
+        anchors.shown(dest.copy, placeFile(partial, onCopy(dest.copy, writer.target), beforeMove));
   } catch (...) {
     // Not moved: the journal must not vouch for a file at that name.
     if (recorded) {

@@ -62,6 +62,13 @@ struct Manifest {
   /// valid UTF-8) or written; the file on disk is then the one that was there before.
   static std::size_t appendEntries(const std::vector<ManifestEntry>& entries,
                             const std::filesystem::path& folder);
+  /// The same under folder's lock, with the file read and written at reached: the folder as
+  /// reached through a handle held on it (AnchoredFolder::through), whatever folder now leads to.
+  /// The manifests this process knows stay known by folder: call it once folder was found to lead
+  /// to reached still.
+  static std::size_t appendEntries(const std::vector<ManifestEntry>& entries,
+                                   const std::filesystem::path& folder,
+                                   const std::filesystem::path& reached);
 
   /// The entries, in order, whose file is still at root/path with the recorded size. Contents are
   /// not read. A path that would leave root is left out (and logged). Never fails.

@@ -214,8 +214,8 @@ std::string standardizedFile(const fs::path& folder) {
 /// written nothing, when the file changed while it was looked at (another process's write): what
 /// is known of it is forgotten.
 std::optional<std::size_t> appendOnce(const std::vector<ManifestEntry>& entries,
-                                      const fs::path& folder) {
-  const fs::path file = Manifest::fileURL(folder);
+                                      const fs::path& folder, const fs::path& reached) {
+  const fs::path file = Manifest::fileURL(reached);
   const std::string key = standardizedFile(folder);
   const auto changed = [&] {
     keepKnown(key, std::make_shared<Known>());
@@ -367,9 +367,14 @@ std::optional<std::size_t> appendOnce(const std::vector<ManifestEntry>& entries,
 
 std::size_t Manifest::appendEntries(const std::vector<ManifestEntry>& entries,
                                    const fs::path& folder) {
+  return appendEntries(entries, folder, folder);
+}
+
+std::size_t Manifest::appendEntries(const std::vector<ManifestEntry>& entries,
+                                   const fs::path& folder, const fs::path& reached) {
   std::lock_guard lock(folderLock(folder));
   for (int attempt = 1;; ++attempt) {
-    if (std::optional<std::size_t> count = appendOnce(entries, folder)) return *count;
+    if (std::optional<std::size_t> count = appendOnce(entries, folder, reached)) return *count;
     if (attempt == 3) {
       throw fs::filesystem_error("the manifest kept changing while it was written",
                                  fileURL(folder),

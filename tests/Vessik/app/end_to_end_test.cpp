@@ -32,6 +32,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -644,6 +645,49 @@ class MainRoad : public QObject {
     QVERIFY2(
         until([&] { return shownTexts().join(" ").contains("not safe yet", Qt::CaseInsensitive); }),
         qPrintable(shownTexts().join(" | ")));
+  }
+
+  // The drive goes after the first photo and its mount point folder stays, as after a lazy
+  // unmount: nothing is written into that folder on this computer, and the hand back says the card
+  // is not safe yet, naming the drive.
+  void aDriveGoneMidCarryLeavingItsFolderIsNotSafeYet() {
+    const fs::path point = mount("T5", "U-T5");
+    const fs::path away = root / "T5 unplugged";  // the drive's own file system, out of reach
+    auto gone = std::make_shared<std::atomic<bool>>(false);
+    // On the run's thread; the mount table is not changed elsewhere during the carry.
+    hooks.crashAfter = [this, gone, point, away](const std::string& rel) {
+      if (*gone || rel != "DCIM/100CANON/IMG_0001.JPG") return false;
+      *gone = true;
+      fs::rename(point, away);
+      fs::create_directories(point);
+      std::string kept;
+      std::istringstream lines(table);
+      for (std::string line; std::getline(lines, line);)
+        if (line.find(" " + point.string() + " ") == std::string::npos) kept += line + "\n";
+      writeFileAtomically(mountInfo, kept);
+      return false;
+    };
+    start();
+    skipSetup();
+    if (QTest::currentTestFailed()) return;
+    plugIn([&] { card("EOS_DIGITAL", 3); });
+    PRESS("Back up this card\u2026");
+    PRESS("Carry 3 clips");
+    QVERIFY2(until([&] { return app->run().state().stage == Stage::done; }),
+             qPrintable(shownTexts().join(" | ")));
+    QVERIFY(*gone);
+    QVERIFY(app->run().state().summary->verifiedCopies.empty());
+    QVERIFY2(until([&] {
+               const QString shown = shownTexts().join(" ");
+               return shown.contains("not safe yet", Qt::CaseInsensitive) &&
+                      shown.contains("T5 went missing");
+             }),
+             qPrintable(shownTexts().join(" | ")));
+    QVERIFY(fs::is_empty(point));
+    // The drive holds no photo under its final name: the run had not placed one when it went.
+    for (const auto& entry : fs::recursive_directory_iterator(away))
+      QVERIFY2(entry.is_directory() || entry.path().extension() == ".vessik-partial",
+               qPrintable(QString::fromStdString(entry.path().string())));
   }
 
   // The hand back of a run whose second drive was pulled says in one line that the second copy

@@ -1,6 +1,8 @@
-// After a run that left copy 2 waiting for its drive: the drive coming back starts the catch-up,
-// trying again each second while its folder is not reachable yet, five times at most. A real
-// history and volume watcher over a made-up mount table, fake engine jobs and a manual clock.
+// Copies' drives coming and going around a run. After a run that left copy 2 waiting for its
+// drive: the drive coming back starts the catch-up, trying again each second while its folder is
+// not reachable yet, five times at most. During the carry: a copy's drive going is that copy lost.
+// A real history and volume watcher over a made-up mount table, fake engine jobs and a manual
+// clock.
 #include "Vessik/foundation/run_store.hpp"
 #include "Vessik/run/run_model.hpp"
 #include "app_test.hpp"
@@ -18,6 +20,21 @@ class WaitingCopyTest : public QObject {
   std::unique_ptr<test::FakeServices> fakes;
   std::unique_ptr<RunStore> store;
   std::unique_ptr<RunModel> model;
+
+  // A model whose history keeps copies on drives A and B, with a card checked in and these drives
+  // mounted.
+  void checkInWithDrives(std::initializer_list<const char*> drives) {
+    RunHistory history;
+    history.copies = {{"Drive A", "U-A", "A", ""}, {"Drive B", "U-B", "B", ""}};
+    store->setHistory(history);
+    model = std::make_unique<RunModel>(
+        fakes->services(store.get(), nullptr, nullptr, mounts->watcher.get()));
+    model->start();
+    const MountedVolume card = mounts->mount("IN", true);
+    for (const char* drive : drives) mounts->mount(drive, false);
+    model->set(RunModel::Field::card, &RunState::card, std::optional<MountedVolume>{card});
+    model->loadTargets();
+  }
 
  private Q_SLOTS:
   void init() {
@@ -42,16 +59,7 @@ class WaitingCopyTest : public QObject {
   void theDriveComingBackStartsTheCatchUp() {
     QFETCH(int, reachableAfter);
     QFETCH(int, startsAfter);
-    RunHistory history;
-    history.copies = {{"Drive A", "U-A", "A", ""}, {"Drive B", "U-B", "B", ""}};
-    store->setHistory(history);
-    model = std::make_unique<RunModel>(
-        fakes->services(store.get(), nullptr, nullptr, mounts->watcher.get()));
-    model->start();
-    const MountedVolume card = mounts->mount("IN", true);
-    mounts->mount("A", false);
-    model->set(RunModel::Field::card, &RunState::card, std::optional<MountedVolume>{card});
-    model->loadTargets();
+    checkInWithDrives({"A"});
     QCOMPARE(model->destinations().size(), 2u);
     model->setStage(Stage::done);
     RunSummary summary;
@@ -79,6 +87,53 @@ class WaitingCopyTest : public QObject {
     QCOMPARE(model->state().stage, Stage::carry);
     QCOMPARE(model->state().catchingUp, std::optional<int>{2});
     QCOMPARE(model->state().catchTotal, 4);
+  }
+
+  // The copy's drive leaves the volume list mid-carry (its mount point folder may stay): the copy
+  // is lost at once, not shown as going on. A copy waiting for its drive, or one a catch-up does
+  // not write to, is not.
+  void aCopysDriveGoingDuringTheCarryIsLost_data() {
+    QTest::addColumn<QString>("gone");     // the drive unmounted
+    QTest::addColumn<int>("catchingUp");   // the catch-up's target, 0 for the run itself
+    QTest::addColumn<bool>("twoWaiting");  // copy 2 waited for its drive from the start
+    QTest::addColumn<QString>("lost");     // the copies lost, "" for none
+    QTest::newRow("copy 2's drive") << "B" << 0 << false << "2";
+    QTest::newRow("copy 1's drive") << "A" << 0 << false << "1";
+    QTest::newRow("another drive") << "C" << 0 << false << "";
+    QTest::newRow("a copy waiting from the start") << "B" << 0 << true << "";
+    QTest::newRow("a catch-up's target") << "B" << 2 << false << "2";
+    QTest::newRow("not a catch-up's target") << "A" << 2 << false << "";
+  }
+  void aCopysDriveGoingDuringTheCarryIsLost() {
+    QFETCH(QString, gone);
+    QFETCH(int, catchingUp);
+    QFETCH(bool, twoWaiting);
+    QFETCH(QString, lost);
+    checkInWithDrives({"A", "B", "C"});
+    QCOMPARE(model->destinations().size(), 2u);
+    PreflightEvent preflight;
+    preflight.copies = {
+        {1, "Drive A", CopyState::mounted, std::nullopt},
+        {2, "Drive B", twoWaiting ? CopyState::waiting : CopyState::mounted, std::nullopt}};
+    model->set(RunModel::Field::preflight, &RunState::preflight,
+               std::optional<PreflightEvent>{preflight});
+    if (catchingUp)
+      model->set(RunModel::Field::catchingUp, &RunState::catchingUp,
+                 std::optional<int>{catchingUp});
+    model->setStage(Stage::carry);
+
+    mounts->unmount(gone.toStdString());
+    std::set<int> expected;
+    if (!lost.isEmpty()) expected.insert(lost.toInt());
+    QCOMPARE(model->state().lost, expected);
+    if (!expected.empty())
+      QCOMPARE(model->state().progressLine,
+               std::optional<std::string>{gone.toStdString() +
+                                          " went away. Nothing on the card changes; I'll tell "
+                                          "you what to do at the end."});
+    // Back again, it stays lost: what the run wrote there no longer counts.
+    mounts->mount(gone.toStdString(), false);
+    QCOMPARE(model->state().lost, expected);
   }
 };
 

@@ -1,0 +1,54 @@
+#include "engine/backup/run/copy_anchors.hpp"
+
+#include "engine/backup/sources/volume_inspector.hpp"
+#include "engine/core/log.hpp"
+
+namespace fs = std::filesystem;
+
+namespace vessik {
+
+CopyGone::CopyGone(int c)
+    : std::runtime_error("copy " + std::to_string(c) + " was unplugged during the carry"),
+      copy(c) {}
+
+CopyAnchors::CopyAnchors(const std::vector<Destination>& destinations,
+                         const VolumeInspector& volumes) {
+  for (const Destination& destination : destinations) {
+    AnchoredFolder root;
+    try {
+      root = AnchoredFolder(destination.url);
+    } catch (const fs::filesystem_error& error) {
+      logf("cannot hold the root of copy {}: {}", destination.copy, error.what());
+      continue;
+    }
+    // Held after the drive went, the handle would lead to the folder left on the computer's disk.
+    if (!volumes.isMounted(destination.url)) {
+      logf("copy {} was unplugged before the carry: {} is no longer on its drive", destination.copy,
+           destination.url.string());
+      goneBeforeCarry_.insert(destination.copy);
+      continue;
+    }
+    held_.emplace(destination.copy, std::move(root));
+  }
+}
+
+fs::path CopyAnchors::through(int copy, const fs::path& path) const {
+  auto held = held_.find(copy);
+  return held == held_.end() ? path : held->second.through(path);
+}
+
+fs::path CopyAnchors::shown(int copy, const fs::path& path) const {
+  auto held = held_.find(copy);
+  return held == held_.end() ? path : held->second.shown(path);
+}
+
+bool CopyAnchors::stillThere(int copy) const {
+  auto held = held_.find(copy);
+  return held != held_.end() && held->second.stillThere();
+}
+
+void CopyAnchors::requireThere(int copy) const {
+  if (!stillThere(copy)) throw CopyGone(copy);
+}
+
+}  // namespace vessik
