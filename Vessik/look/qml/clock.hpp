@@ -28,7 +28,7 @@ class ClockSingleton : public QObject {
  public:
   // The resting time's step, in seconds: a letter drifting 13 points a second moves about one
   // point a step.
-  static constexpr double kRestStep = 1.0 / 15;
+  static constexpr double kRestStep = 1.0 / 12;
 
   static ClockSingleton* instance();
   static ClockSingleton* create(QQmlEngine*, QJSEngine*);
