@@ -330,13 +330,13 @@ std::vector<Case> cases() {
        "front-desk",
        R"({"desk": {"line": "Good morning.", "guests": []},
            "sorter": {"state": "looking", "statusLine": "Sorting Everything from the old )"
-       R"(phone 2016 to 2019 and the tablet before it · 1,204 of 12,345"},
+       R"(phone 2016 to 2019 and the tablet before it, then the cloud · 120 of 456"},
            "tidier": {"stage": "carry", "isBusy": true, "sourceName": "Everything from )"
-       R"(the old laptop 2019 to 2023 before the move", "carrying": {"done": 12000, )"
-       R"("total": 123456}}})",
+       R"(the old laptop 2019 to 2023 before the move to the new flat", "carrying": )"
+       R"({"done": 120, "total": 456}}})",
        mainWindow,
-       {"Tidying Everything from the old laptop 2019 to 2023 before the move · 12,000 of "
-        "123,456"}},
+       {"Tidying Everything from the old laptop 2019 to 2023 before the move to the new flat "
+        "· 120 of 456"}},
       // The tidy window.
       {"tidy-idle", "tidy", tidy(R"("problem": "Stopped.")"), tidyWindow, {"Stopped."}},
       {"tidy-check-in",
