@@ -690,7 +690,10 @@ Item {
 
         function test_theColumnStartsAtTheTopAsGuestsArrive() {
             const view = show({ guests: [] })
-            const top = box(view, named(view, "deskScroll")).y + 20
+            const scroll = named(view, "deskScroll")
+            // The content's own top, whatever the scroll area's margin above it.
+            const top = box(view, scroll).y - scroll.contentY
+            verify(top - box(view, scroll).y <= scroll.topMargin + 0.5)
             fuzzyCompare(box(view, named(view, "deskLine")).y, top, 0.5)
             view.desk.guests = DeskScreenRules.orderedGuests([card("A"), card("B")])
             Clock.advance(1)
