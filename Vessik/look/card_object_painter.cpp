@@ -3,12 +3,12 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPainter>
-#include <QTextLayout>
 #include <cmath>
 
 #include "card_painter.hpp"
 #include "continuous_corners.hpp"
 #include "drawn_texts.hpp"
+#include "fitted_lines.hpp"
 #include "fonts.hpp"
 #include "palette.hpp"
 
@@ -51,32 +51,6 @@ void line(QPainter& p, const QFont& font, const QColor& color, const QString& te
   p.drawText(QRectF(x, y, width, metrics.height()), Qt::AlignLeft | Qt::AlignTop, shown);
 }
 
-// Up to two lines of text wrapped at width, the last one elided; the height used.
-double twoLines(QPainter& p, const QFont& font, const QColor& color, const QString& text, double x,
-                double y, double width) {
-  QTextLayout layout(text, font);
-  QTextOption option;
-  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  layout.setTextOption(option);
-  layout.beginLayout();
-  QStringList lines;
-  for (QTextLine l = layout.createLine(); l.isValid(); l = layout.createLine()) {
-    l.setLineWidth(width);
-    if (lines.size() == 1) {  // the second line takes the rest, elided
-      lines << text.mid(l.textStart());
-      break;
-    }
-    lines << text.mid(l.textStart(), l.textLength()).trimmed();
-  }
-  layout.endLayout();
-  double used = 0;
-  for (const QString& shown : lines) {
-    line(p, font, color, shown, x, y + used, width);
-    used += QFontMetricsF(font).height();
-  }
-  return used;
-}
-
 }  // namespace
 
 void paintCardObject(QPainter& p, const CardObjectFace& face) {
@@ -109,7 +83,13 @@ void paintCardObject(QPainter& p, const CardObjectFace& face) {
     p.fillRect(QRectF(x + dash, y, std::min(3.0, width - dash), 1), fixed("paperRule"));
   y += 1 + 12;
 
-  twoLines(p, monoFont(11), fixed("paperInk"), face.details.toUpper(), x, y, width);
+  // The details wrap to two lines, shrinking down to 70 % before the second line is cut.
+  const FittedLines details = fitLines(face.details.toUpper(), width, 11, 11 * 0.7, 2,
+                                       [](double size) { return monoFont(std::ceil(size)); });
+  for (const QString& shown : details.lines) {
+    line(p, details.font, fixed("paperInk"), shown, x, y, width);
+    y += details.lineHeight;
+  }
   p.restore();
 }
 

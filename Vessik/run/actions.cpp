@@ -63,7 +63,7 @@ void RunModel::carryAgain() {
   if (previous == Stage::plan) stageHandler(Stage::idle);
   startPlan(true);
   // Starts only when the new plan lets it: files already on the copies count as safe.
-  later(0.4, [this] { carry(); });
+  carryLater(0.4);
 }
 
 void RunModel::planAgain() {

@@ -54,6 +54,13 @@ void RunModel::later(double seconds, std::function<void()> action) {
   });
 }
 
+void RunModel::carryLater(double seconds) {
+  // A card switched in meanwhile must wait for its own go.
+  later(seconds, [this, checkIn = state_.checkIns] {
+    if (state_.checkIns == checkIn) carry();
+  });
+}
+
 SleepAssertion& RunModel::sleep() {
   if (services_.sleep) return *services_.sleep;
   if (!ownSleep_) ownSleep_ = std::make_unique<SleepAssertion>();

@@ -144,6 +144,7 @@ void RunModel::watchCheckIn(Date started) {
 }
 
 void RunModel::resetRun() {
+  ++state_.checkIns;
   if (state_.autopilotOffered) declineAutopilot();
   if (auto* phone = dynamic_cast<PhoneSource*>(state_.phone.get())) phone->setUnplugged();
   if (state_.phone) setPhone(nullptr);

@@ -167,10 +167,7 @@ void RunModel::choose(const PlanApproval::Action& action, const PlanApproval& qu
   } else if (const auto* second = std::get_if<PlanApproval::CarryWithSecond>(&action)) {
     setTarget(2, second->target);
     setCopyCount(2);
-    QPointer<RunModel> self(this);
-    clock_.schedule(carryWithSecondDelay, [self] {
-      if (self) self->carry();
-    });
+    carryLater(carryWithSecondDelay);
   } else if (const auto* instead = std::get_if<PlanApproval::UseInstead>(&action)) {
     startEditingCopies();
     setTarget(instead->copy, instead->target);

@@ -948,6 +948,8 @@ class RunModel : public QObject {
   void afterEject();
   /// Runs action seconds from now on the clock, unless the model is gone by then.
   void later(double seconds, std::function<void()> action);
+  /// Carries seconds from now, unless another check-in (or none) has taken this one's place.
+  void carryLater(double seconds);
   SleepAssertion& sleep();
   DriveUse& driveUse();
 

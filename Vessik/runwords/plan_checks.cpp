@@ -29,8 +29,10 @@ std::vector<PlanCheck> planChecks(const RunView& view) {
     if (need == report.neededBytes.end() || need->second <= 0) continue;
     auto free = view.volumeInspector().freeBytes(copy.url);
     if (!free) continue;
-    checks.push_back({Tone::ok, "Room on " + copy.label + ": needs " + byteText(need->second) +
-                                    ", has " + byteText(*free)});
+    // A copy short of room is at risk: the question card above says so too.
+    checks.push_back({*free < need->second ? Tone::warn : Tone::ok,
+                      "Room on " + copy.label + ": needs " + byteText(need->second) + ", has " +
+                          byteText(*free)});
   }
   if (report.alreadySafe > 0)
     checks.push_back({Tone::ok, capitalizedFirst(countText(state, report.alreadySafe)) +

@@ -313,6 +313,8 @@ struct RunState {
 
   // Generations and flags of the controller.
   int planGeneration = 0;
+  /// Grows at every reset, so each check-in of a card or phone has a number of its own.
+  int checkIns = 0;
   Date checkInStarted = distantPast();
   bool started = false;
   bool thenCarry = false;

@@ -95,8 +95,7 @@ Column {
                 text: panel.sortStatus || ""
                 font: Type.caption
                 color: Colors.ink
-                elide: Text.ElideMiddle
-                maximumLineCount: 1
+                wrapMode: Text.Wrap
             }
         }
     }
@@ -126,8 +125,7 @@ Column {
                 text: parent.parent.line
                 font: Type.caption
                 color: Colors.ink
-                elide: Text.ElideMiddle
-                maximumLineCount: 1
+                wrapMode: Text.Wrap
             }
         }
     }

@@ -166,9 +166,8 @@ Item {
                             Loader {
                                 id: columnContent
                                 active: !!view.desk
+                                // From the top, so the desk's lines stay put as guests come.
                                 width: rightColumn.width
-                                // Centred while it fits, from the top once it scrolls.
-                                y: Math.max(0, (scroller.height - 40 - implicitHeight) / 2)
                                 sourceComponent: Column {
                                     spacing: 20
                                     Column {

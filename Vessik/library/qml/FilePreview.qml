@@ -69,7 +69,7 @@ Window {
         }
         Loader {
             id: player
-            readonly property bool playing: status === Loader.Ready && item.playing
+            readonly property bool playing: status === Loader.Ready && !!item && item.playing
             anchors.fill: parent
             // Only where a decoder is installed: without one, making a player fails hard.
             active: preview.visible && preview.clip && ClipSupport.available

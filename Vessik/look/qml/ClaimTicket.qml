@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Layouts
 import Vessik.Look
 
 // A paper claim ticket: heading, the big line and a grid of key and value rows, perforated
@@ -61,7 +62,10 @@ Item {
             color: Colors.paperInk
         }
         Item { width: 1; height: 10; visible: ticket.rows.length > 0 }
-        Grid {
+        GridLayout {
+            // The keys' column at the leading edge, the values' column aligned to its trailing
+            // edge: a value shorter than the longest ends where the longest ends.
+            objectName: "ticketRows"
             columns: 2
             columnSpacing: 8
             rowSpacing: 5
@@ -70,10 +74,11 @@ Item {
                 Text {
                     readonly property var row: ticket.rows[Math.floor(index / 2)]
                     readonly property bool isKey: index % 2 === 0
+                    objectName: isKey ? "ticketKey" : "ticketValue"
                     text: row ? String(row[isKey ? 0 : 1]) : ""
                     font: Type.font("JetBrainsMono-Regular", 10.5)
                     color: isKey ? Colors.paperInkDim : Colors.paperInk
-                    horizontalAlignment: isKey ? Text.AlignLeft : Text.AlignRight
+                    Layout.alignment: isKey ? Qt.AlignLeft : Qt.AlignRight
                 }
             }
         }

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 import Vessik.Look
 
 // The drawn mascot at `figureWidth` (its height is 4/3 of that), with its motions: pop, jump,
@@ -17,6 +18,7 @@ Item {
 
     readonly property bool reduceMotion: ReduceMotion.on
     readonly property real figureHeight: figureWidth * 160 / 120
+    readonly property real pixelRatio: Screen.devicePixelRatio || 1
 
     implicitWidth: Math.max(0, figureWidth) || 0
     implicitHeight: Math.max(0, figureHeight) || 0
@@ -74,7 +76,11 @@ Item {
                 yScale: jump.values.scaleY
             },
             Translate { y: jump.values.y },
-            Translate { y: breathe.values.value },
+            // Whole device pixels: the breath is 2 points deep, so the figure is drawn again
+            // only when it has moved a pixel.
+            Translate {
+                y: Math.round(breathe.values.value * figure.pixelRatio) / figure.pixelRatio
+            },
             Translate { y: -5 * walk.values.value },
             Rotation {
                 origin.x: drawing.width / 2

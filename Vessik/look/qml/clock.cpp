@@ -74,16 +74,12 @@ double ClockSingleton::now() const {
 }
 
 double ClockSingleton::rest() const {
-  if (live_ && !timer_.isActive()) return restStep(systemSeconds());
+  if (live_ && !timer_.isActive()) return systemSeconds();
   return rest_;
 }
 
-double ClockSingleton::restStep(double seconds) {
-  return std::floor(seconds / kRestStep) * kRestStep;
-}
-
-// Woken a few times a step, so each step lands close to its time.
-int ClockSingleton::restInterval() { return static_cast<int>(kRestStep * 1000) / 4; }
+// Woken once a step while only resting motions watch, so each step is one even frame.
+int ClockSingleton::restInterval() { return static_cast<int>(std::lround(kRestStep * 1000)); }
 
 // Counted, not flagged: QML marks a signal connected for good once a binding reads it, while
 // the count follows the bindings that still watch.
@@ -145,7 +141,7 @@ void ClockSingleton::connectNotify(const QMetaMethod& signal) {
   if (!timer_.isActive()) {
     // No signal while the connection is being made.
     now_ = systemSeconds();
-    rest_ = restStep(now_);
+    rest_ = now_;
   }
   if (waiting_) return;  // a shown window starts it
   // The connection is not counted yet while it is being made: start for this signal, and let
@@ -168,9 +164,10 @@ void ClockSingleton::tick() {
     now_ = seconds;
     Q_EMIT nowChanged();
   }
-  const double step = restStep(seconds);
-  if (step != rest_) {
-    rest_ = step;
+  // A step on, or nearly (a resting tick may come a little early): ticking once a frame, the
+  // resting time moves every few frames. A clock set back moves it at once.
+  if (seconds < rest_ || seconds - rest_ >= kRestStep * 0.75) {
+    rest_ = seconds;
     Q_EMIT restChanged();
   }
   if (timer_.isActive()) startTicking();  // who watches may have changed

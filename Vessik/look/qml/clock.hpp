@@ -13,11 +13,11 @@ namespace vessik::app {
 // The time views animate from, in seconds since 2001-01-01T00:00:00Z. Live, it follows the
 // system clock and ticks about once a frame, but only while a window of the app can be seen:
 // with every window hidden or minimized nothing it drives could be seen moving, so it rests
-// until a window is shown again. `rest` is the same time in steps of kRestStep, for the
-// slow motions of a screen at rest (a sleeping mascot's breath, a placeholder's pulse): while
-// only those watch, the clock wakes at that rate instead of every frame, so a screen at rest
-// costs a few frames a second. Tests and the snapshot tool stop it and set the time themselves
-// (then `rest` equals `now`), so nothing waits on real time.
+// until a window is shown again. `rest` is the same time moved on about every kRestStep, for
+// the slow motions of a screen at rest (a sleeping mascot's breath and letters, a placeholder's
+// pulse): while only those watch, the clock wakes at that rate instead of every frame, so a
+// screen at rest draws a few small frames a second. Tests and the snapshot tool stop it and set
+// the time themselves (then `rest` equals `now`), so nothing waits on real time.
 class ClockSingleton : public QObject {
   Q_OBJECT
   QML_NAMED_ELEMENT(Clock)
@@ -26,8 +26,9 @@ class ClockSingleton : public QObject {
   Q_PROPERTY(double rest READ rest NOTIFY restChanged)
   Q_PROPERTY(bool live READ live NOTIFY liveChanged)
  public:
-  // The resting time's step, in seconds.
-  static constexpr double kRestStep = 0.5;
+  // The resting time's step, in seconds: a letter drifting 13 points a second moves about one
+  // point a step.
+  static constexpr double kRestStep = 1.0 / 12;
 
   static ClockSingleton* instance();
   static ClockSingleton* create(QQmlEngine*, QJSEngine*);
@@ -65,7 +66,6 @@ class ClockSingleton : public QObject {
   void waitForAWindow();
   void stopWaiting();
   bool watched(bool frames) const;
-  static double restStep(double seconds);
   static int restInterval();
 
   double now_ = 0;

@@ -19,6 +19,7 @@
 #include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -480,6 +481,8 @@ class MainRoad : public QObject {
 
  private Q_SLOTS:
   void init() {
+    // No view may log a script error on the way.
+    QTest::failOnWarning(QRegularExpression("TypeError|ReferenceError"));
     dir = std::make_unique<QTemporaryDir>();
     root = fs::path(dir->path().toStdString());
     // A case run again as a second process works in the first one's folders.

@@ -154,6 +154,8 @@ class ShellTest : public QObject {
       QVERIFY(resting);
       QVERIFY(clock->ticking());
       QVERIFY(clock->tickInterval() > 16);
+      // Often enough that a drifting snooze letter moves about a point at a time.
+      QVERIFY(clock->tickInterval() <= 1000 / 12);
       {
         auto frames = watch("now");
         QVERIFY(frames);

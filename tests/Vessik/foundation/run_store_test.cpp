@@ -325,6 +325,7 @@ class RunStoreTest : public QObject {
     QTest::newRow("place") << "{yyyy}/{place}"
                            << "place"
                            << "english";
+    // An empty or unknown pattern reads as the month layout without its month name: numbers.
     QTest::newRow("empty") << ""
                            << "month"
                            << "numbers";

@@ -35,6 +35,29 @@ class PropsTests : public QObject {
     QCOMPARE(drawn.texts(), (QStringList{"summer", "EXTREME PRO", "64 GB · 812 FILES"}));
   }
 
+  void theCardsDetailsShrinkOntoTwoLinesBeforeTheyAreCut_data() {
+    QTest::addColumn<QString>("details");
+    QTest::addColumn<bool>("whole");
+    // Two lines at full size hold about 40 characters; at 70 % about 56.
+    QTest::newRow("fits when shrunk") << "64 gb · 812 files · 3 clips · shot 12 may 2024" << true;
+    QTest::newRow("cut when too long even shrunk")
+        << "64 gb · 812 files · 3 clips · shot 12 may 2024 in lisbon, porto and faro on the coast"
+        << false;
+  }
+  void theCardsDetailsShrinkOntoTwoLinesBeforeTheyAreCut() {
+    QFETCH(QString, details);
+    QFETCH(bool, whole);
+    DrawnTexts drawn;
+    QImage image(200, 260, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    paintCardObject(painter, {"summer", "extreme pro", details});
+    const QStringList lines = drawn.texts().mid(2);
+    QCOMPARE(lines.size(), 2);
+    const QString shown = lines.join(' ');
+    QCOMPARE(shown.contains(QChar(0x2026)), !whole);
+    if (whole) QCOMPARE(shown, details.toUpper());
+  }
+
   void eachPhoneScreenDrawsItsOwnWords_data() {
     QTest::addColumn<QString>("screen");
     QTest::addColumn<QStringList>("texts");

@@ -453,6 +453,62 @@ class CheckInTest : public QObject {
     QVERIFY(!model->state().thenCarry);
   }
 
+  // "Copy it again" carries 0.4 s later, "Add … as a second copy" 0.45 s later: a card switched
+  // in meanwhile, its plan standing first, waits for its own go.
+  void aDelayedCarryCarriesOnlyItsOwnCheckIn_data() {
+    QTest::addColumn<QString>("carry");
+    QTest::addColumn<bool>("switched");
+    for (const char* carry : {"copy it again", "second copy"}) {
+      QTest::addRow("%s", carry) << QString(carry) << false;
+      QTest::addRow("%s, another card inside the delay", carry) << QString(carry) << true;
+    }
+  }
+  void aDelayedCarryCarriesOnlyItsOwnCheckIn() {
+    QFETCH(QString, carry);
+    QFETCH(bool, switched);
+    makeModel();
+    mount("T7", "U7", false);
+    const MountedVolume spare = mount("T9", "U9", false);
+    const MountedVolume first = mount("FIRST", "UF", true);
+    const MountedVolume second = mount("SECOND", "US", true);
+    cameras[first.url.string()] = cameraOf(CameraPreset::gopro(), "HERO9", "S1");
+    cameras[second.url.string()] = cameraOf(CameraPreset::gopro(), "HERO9", "S2");
+    auto planStands = [&] {
+      PlanReport report;
+      report.media = 3;
+      report.wouldCopy = 3;
+      fakes->jobs->plans.back().push(EngineEvent::plan(report));
+      fakes->jobs->plans.back().finish();
+      QCoreApplication::processEvents();
+    };
+    model->checkIn(first);
+    fakes->clock.advance(0.35);
+    planStands();
+    QCOMPARE(model->state().stage, Stage::plan);
+    if (carry == "copy it again") {
+      model->setStage(Stage::done);
+      model->carryAgain();
+      planStands();
+    } else {
+      CopyTarget target;
+      target.label = "T9";
+      target.url = spare.url;
+      const PlanApproval::Action action = PlanApproval::CarryWithSecond{target};
+      model->choose(action, PlanApproval{PlanApproval::Kind::go, "", "", {}, {{"Add", action}}});
+      fakes->clock.advance(0.3);  // the second copy's plan
+      planStands();
+    }
+    if (switched) {
+      model->switchCard(second);
+      planStands();
+      QCOMPARE(model->state().card->url, second.url);
+    }
+    fakes->clock.advance(0.5);
+    QCOMPARE(fakes->jobs->runs.size(), switched ? 0u : 1u);
+    QCOMPARE(model->state().stage, switched ? Stage::plan : Stage::carry);
+    if (!switched) QCOMPARE(fakes->jobs->runs[0].request.source, first.url);
+  }
+
   void presentCardTitles() {
     RunHistory history;
     history.gear.push_back({"U1", "Helmet", "H_", "{yyyy}", RunMode::autopilot, {}, {}, {}, {}});

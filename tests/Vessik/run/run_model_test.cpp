@@ -245,6 +245,25 @@ class RunModelTest : public QObject {
     QVERIFY(!model->state().planning);
   }
 
+  // Cleared as the new plan starts, not when its events come: a plan that then succeeds must not
+  // leave the old error on show.
+  void aNewPlanClearsTheLastPlansError() {
+    makePlanning();
+    model->startPlan(true);
+    jobs->plans[0].push(EngineEvent::error({"copyFull", "T7 is full."}));
+    jobs->plans[0].finish();
+    QCoreApplication::processEvents();
+    QVERIFY(model->state().blockedError);
+    model->startPlan(false);  // cleared as it starts, before the pause is over
+    QVERIFY(!model->state().blockedError);
+    clock->advance(0.3);
+    jobs->plans[1].push(EngineEvent::plan(reportOf(4)));
+    jobs->plans[1].finish();
+    QCoreApplication::processEvents();
+    QVERIFY(!model->state().blockedError);
+    QCOMPARE(model->state().report->wouldCopy, 4);
+  }
+
   void modelReleasedWhilePlanStreams() {
     makePlanning();
     model->startPlan(true);

@@ -36,8 +36,8 @@ TEST(PlanChecks, CardRun) {
   inspector.free = {{"/media/red", 1'000'000'000}, {"/media/blue", 9'000'000'000}};
   view.inspector = &inspector;
   const std::vector<PlanCheck> expected{
-      // A copy short of room still reports its numbers, as ok; the waiting copy gets none.
-      {Tone::ok, "Room on Red: needs 4.0 GB, has 1.0 GB"},
+      // A copy short of room reports its numbers as a warning; the waiting copy gets none.
+      {Tone::warn, "Room on Red: needs 4.0 GB, has 1.0 GB"},
       {Tone::ok, "4 clips already safe, checked again at the end"},
       {Tone::ok, "Nothing on Red is replaced; a name that's taken gets a number"},
       {Tone::info, "3 camera preview files stay on the card; the camera makes them again"},
@@ -57,6 +57,27 @@ TEST(PlanChecks, CardRun) {
   }
   state.targets.clear();
   EXPECT_TRUE(planChecks(view).empty());
+}
+
+TEST(PlanChecks, TheRoomLineWarnsOnlyWhenTheCopyIsShort) {
+  struct Case {
+    std::int64_t free;
+    Tone tone;
+  };
+  for (const Case& c : {Case{4'000'000'001, Tone::ok}, Case{4'000'000'000, Tone::ok},
+                        Case{3'999'999'999, Tone::warn}, Case{0, Tone::warn}}) {
+    RunState state = planState({"Red"});
+    state.report = reportOf(12, 12);
+    state.report->neededBytes = {{1, 4'000'000'000}};
+    FakeInspector inspector;
+    inspector.free = {{"/media/red", c.free}};
+    RunView view{state};
+    view.inspector = &inspector;
+    const std::vector<PlanCheck> checks = planChecks(view);
+    ASSERT_FALSE(checks.empty());
+    EXPECT_EQ(checks[0].text.rfind("Room on Red: needs 4.0 GB, has ", 0), 0u) << checks[0].text;
+    EXPECT_EQ(checks[0].tone, c.tone) << c.free;
+  }
 }
 
 TEST(PlanChecks, CamerasOnTheCard) {

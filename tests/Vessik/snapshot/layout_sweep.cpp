@@ -325,6 +325,18 @@ std::vector<Case> cases() {
            longFolder + R"(", "carrying": {"done": 10, "total": 40}}})",
        mainWindow,
        {"Choose another", "Tidying " + longFolder + " · 10 of 40"}},
+      // A tidy and a sort of folders whose long names fill the status lines past one line.
+      {"desk-tidying-long",
+       "front-desk",
+       R"({"desk": {"line": "Good morning.", "guests": []},
+           "sorter": {"state": "looking", "statusLine": "Sorting Everything from the old )"
+       R"(phone 2016 to 2019 and the tablet before it, then the cloud · 120 of 456"},
+           "tidier": {"stage": "carry", "isBusy": true, "sourceName": "Everything from )"
+       R"(the old laptop 2019 to 2023 before the move to the new flat", "carrying": )"
+       R"({"done": 120, "total": 456}}})",
+       mainWindow,
+       {"Tidying Everything from the old laptop 2019 to 2023 before the move to the new flat "
+        "· 120 of 456"}},
       // The tidy window.
       {"tidy-idle", "tidy", tidy(R"("problem": "Stopped.")"), tidyWindow, {"Stopped."}},
       {"tidy-check-in",

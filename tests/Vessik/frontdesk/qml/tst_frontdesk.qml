@@ -688,6 +688,19 @@ Item {
             verify(box(view, bar).right <= box(view, scroll).right + 0.5)
         }
 
+        function test_theColumnStartsAtTheTopAsGuestsArrive() {
+            const view = show({ guests: [] })
+            const scroll = named(view, "deskScroll")
+            // The content's own top, whatever the scroll area's margin above it.
+            const top = box(view, scroll).y - scroll.contentY
+            verify(top - box(view, scroll).y <= scroll.topMargin + 0.5)
+            fuzzyCompare(box(view, named(view, "deskLine")).y, top, 0.5)
+            view.desk.guests = DeskScreenRules.orderedGuests([card("A"), card("B")])
+            Clock.advance(1)
+            waitForRendering(view)
+            fuzzyCompare(box(view, named(view, "deskLine")).y, top, 0.5)
+        }
+
         function test_theLastRunStripsStamp_data() {
             return [
                 { tag: "card, partial", record: run("j", { verdict: { partial: { verified: 1, required: 2 } },

@@ -10,6 +10,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -90,6 +91,13 @@ class ClipPlaybackTest : public QObject {
     QVERIFY(reddish(at(160, 90)));
     QVERIFY(!reddish(at(10, 50)));
     QVERIFY(!reddish(at(190, 50)));
+
+    // Closing the playing clip unloads its player while the view still reads it.
+    QTest::failOnWarning(QRegularExpression("TypeError|ReferenceError"));
+    QObject* model = window->property("model").value<QObject*>();
+    QVERIFY(model);
+    model->setProperty("previewFile", QString());
+    QVERIFY(waitUntil([&] { return !window->isVisible() && !window->findChild<ClipFrames*>(); }));
   }
 
   void withoutADecoderNoPlayerIsMade() {

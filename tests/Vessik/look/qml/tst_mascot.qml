@@ -65,6 +65,24 @@ Item {
             compare(breathe.values.value, 2)
         }
 
+        function test_theBreathMovesTheFigureByWholePixels() {
+            const figure = createTemporaryObject(figureComponent, root, { asleep: true })
+            const breathe = player(figure, "breathe")
+            let drawing = null
+            for (let i = 0; i < figure.children.length; ++i)
+                if (figure.children[i].transform.length > 0)
+                    drawing = figure.children[i]
+            const shift = drawing.transform[5]  // pop, jump, then the breath
+            const seen = []
+            for (const t of [0.3, 0.6, 1.0, 1.6, 2.2, 2.9]) {
+                Clock.setNow(t)
+                compare(shift.y, Math.round(breathe.values.value))
+                seen.push(shift.y)
+            }
+            // It still sinks its two points.
+            verify(seen.indexOf(1) >= 0 && seen.indexOf(2) >= 0)
+        }
+
         function test_reduceMotionChangesNothingVisible() {
             ReduceMotion.on = true
             const figure = createTemporaryObject(figureComponent, root)

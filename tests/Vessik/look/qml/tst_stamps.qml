@@ -66,5 +66,23 @@ Item {
             verify(labelled.implicitHeight < createTemporaryObject(ticketComponent, root, {
                 count: 1, rows: [["a", "b"]] }).implicitHeight)
         }
+
+        function test_ticketValuesEndAtTheColumnsTrailingEdge() {
+            const ticket = createTemporaryObject(ticketComponent, root, {
+                count: 3, rows: [["COPIES", "2"], ["FILES", "1,234 photos"], ["TO", "T7"]] })
+            const grid = findChild(ticket, "ticketRows")
+            verify(grid)
+            let keys = [], values = []
+            for (let i = 0; i < grid.children.length; ++i) {
+                const item = grid.children[i]
+                if (item.objectName === "ticketKey") keys.push(item)
+                if (item.objectName === "ticketValue") values.push(item)
+            }
+            compare(values.length, 3)
+            for (const key of keys) compare(key.x, keys[0].x)
+            const end = values[1].x + values[1].width
+            for (const value of values) fuzzyCompare(value.x + value.width, end, 0.5)
+            verify(values[0].x > values[1].x + 10)
+        }
     }
 }
