@@ -1,0 +1,62 @@
+#pragma once
+// A folder held open with the identity of the file system it was on, so that work on a drive
+// reaches that drive and nothing else.
+//
+// On Linux the folder a drive was mounted on often stays when the drive goes (a mount by hand or
+// from fstab, a lazy unmount, a disk service that removes the folder only once it is empty), and a
+// write by path then lands on whatever now holds that folder: the computer's own disk. Work done
+// through the held handle reaches the file system the folder was on (after a lazy unmount the
+// bytes still land on the drive, or fail with an I/O error); stillThere() tells whether the path
+// still leads there, so that the user, the next run and a manifest find the files where they are
+// said to be.
+
+#include <cstdint>
+#include <filesystem>
+
+namespace vessik {
+
+class AnchoredFolder {
+ public:
+  /// Holds nothing: handlePath() is the empty path and stillThere() is false.
+  AnchoredFolder() = default;
+  /// Opens folder (links followed) and records its device and inode. Throws std::filesystem::filesystem_error
+  /// when it is not a folder that can be opened.
+  explicit AnchoredFolder(const std::filesystem::path& folder);
+  AnchoredFolder(AnchoredFolder&& other) noexcept;
+  AnchoredFolder& operator=(AnchoredFolder&& other) noexcept;
+  AnchoredFolder(const AnchoredFolder&) = delete;
+  AnchoredFolder& operator=(const AnchoredFolder&) = delete;
+  ~AnchoredFolder();
+
+  bool isOpen() const { return fd_ >= 0; }
+  /// The path it was opened by, as given.
+  const std::filesystem::path& path() const { return path_; }
+  /// The held handle (O_PATH), for the *at calls; -1 when nothing is held.
+  int fd() const { return fd_; }
+
+  /// A path that reaches the held folder whatever path() now leads to ("/proc/self/fd/<n>"): what
+  /// is joined below it is found through the handle, so every call that takes a path works on the
+  /// anchored file system. Valid while this object lives. Never canonicalise it: realpath reads
+  /// the link's text and so loses the anchor.
+  std::filesystem::path handlePath() const;
+
+  /// path below path() (or path() itself) as reached through the handle; any other path as given.
+  std::filesystem::path through(const std::filesystem::path& path) const;
+  /// The inverse of through(): a path below handlePath() as the user knows it, below path().
+  std::filesystem::path shown(const std::filesystem::path& path) const;
+
+  /// Whether path() still leads to the held folder (the same device and inode). Never throws;
+  /// false when nothing is held or the path leads nowhere or elsewhere.
+  bool stillThere() const;
+
+ private:
+  void close() noexcept;
+
+  std::filesystem::path path_;
+  std::filesystem::path handlePath_;
+  int fd_ = -1;
+  std::uint64_t device_ = 0;
+  std::uint64_t inode_ = 0;
+};
+
+}  // namespace vessik
