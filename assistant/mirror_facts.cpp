@@ -5,6 +5,7 @@
 
 #include "assistant/agent_guard.hpp"
 #include "assistant/agent_words.hpp"
+#include "assistant/sentences.hpp"
 #include "engine/core/json_fields.hpp"
 #include "engine/core/locale_text.hpp"
 #include "engine/core/regex.hpp"
@@ -105,23 +106,6 @@ bool startsLowerCase(const std::string& name) {
   if (name.empty()) return false;
   const std::string first = name.substr(0, 1);
   return lowercased(first) == first && uppercased(first) != first;
-}
-
-std::vector<std::string> sentencesOf(const std::string& text) {
-  std::vector<std::string> out;
-  std::string current;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    current += text[i];
-    const char c = text[i];
-    if ((c == '.' || c == '!' || c == '?') && i + 1 < text.size() &&
-        std::isspace(static_cast<unsigned char>(text[i + 1]))) {
-      out.push_back(current);
-      current.clear();
-      while (i + 1 < text.size() && std::isspace(static_cast<unsigned char>(text[i + 1]))) ++i;
-    }
-  }
-  if (!current.empty()) out.push_back(current);
-  return out;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "assistant/agent_guard.hpp"
 #include "assistant/agent_words.hpp"
+#include "assistant/sentences.hpp"
 #include "engine/core/json_fields.hpp"
 #include "engine/core/locale_text.hpp"
 #include "engine/core/regex.hpp"
@@ -256,27 +257,7 @@ std::optional<std::string> ShootFacts::checkWords(const std::string& text) const
   }
   const std::string_view trimmed = trimWhitespace(text);
   if (!AgentGuard::endsSentence(trimmed)) return std::string("isn't a sentence");
-  // Sentences: split after ".", "!" or "?" followed by white space.
-  std::vector<std::string> sentences;
-  {
-    std::string current;
-    std::string_view rest = trimmed;
-    for (std::size_t i = 0; i < rest.size(); ++i) {
-      current += rest[i];
-      const char c = rest[i];
-      if ((c == '.' || c == '!' || c == '?') && i + 1 < rest.size() &&
-          (rest[i + 1] == ' ' || rest[i + 1] == '\n' || rest[i + 1] == '\t' ||
-           rest[i + 1] == '\r')) {
-        sentences.push_back(current);
-        current.clear();
-        while (i + 1 < rest.size() && (rest[i + 1] == ' ' || rest[i + 1] == '\n' ||
-                                       rest[i + 1] == '\t' || rest[i + 1] == '\r')) {
-          ++i;
-        }
-      }
-    }
-    if (!current.empty()) sentences.push_back(current);
-  }
+  const std::vector<std::string> sentences = sentencesOf(trimmed);
   for (const auto& s : sentences) {
     if (splitAny(s, " ").size() < 3) return std::string("isn't a sentence");
   }

@@ -13,6 +13,8 @@ namespace vessik::app {
 std::string reviewFlagTitle(ReviewFlag::Reason reason, const std::string& detail) {
   switch (reason) {
     case ReviewFlag::Reason::empty:
+      // A copy the review could not read was copied and verified: the copy is in trouble now.
+      if (detail == ReviewCheck::unreadableDetail) return "Can't be read on the copy";
       return detail == "0 bytes" ? "Empty file" : "Empty on the card, so not copied";
     case ReviewFlag::Reason::tooShort:
       return "Only " + detail + " long";

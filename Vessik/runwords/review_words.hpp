@@ -10,8 +10,9 @@
 
 namespace vessik::app {
 
-/// "Empty file" (detail exactly "0 bytes"), "Empty on the card, so not copied", "Only 0.8 s
-/// long", "Black all the way through", "Out of focus", "Same shot as IMG_0001.JPG".
+/// "Empty file" (detail exactly "0 bytes"), "Can't be read on the copy" (detail
+/// ReviewCheck::unreadableDetail), "Empty on the card, so not copied", "Only 0.8 s long", "Black
+/// all the way through", "Out of focus", "Same shot as IMG_0001.JPG".
 std::string reviewFlagTitle(ReviewFlag::Reason reason, const std::string& detail);
 
 /// What the saved list is made from.

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QJsonDocument>
+#include <QStandardPaths>
 #include <utility>
 
 #include "Vessik/foundation/gui_thread.hpp"
@@ -48,6 +49,11 @@ Tidier::Tidier(TidyServices services, QObject* parent)
       const std::string last = folder.filename().string();
       return last.empty() ? folder.string() : last;
     };
+  if (services_.picturesFolder.empty()) {
+    QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (pictures.isEmpty()) pictures = QDir::homePath();
+    services_.picturesFolder = pictures.toStdString();
+  }
   if (!services_.writable) services_.writable = [](const std::filesystem::path&) { return true; };
   if (!services_.volumeFacts)
     services_.volumeFacts = [](const std::filesystem::path&) {

@@ -171,7 +171,8 @@ void Tidier::checkInFinished(Outcome<TidyScan> outcome, const std::filesystem::p
   set(Field::scan, &TidyState::scan, Shared<TidyScan>(scan));
   // Straight into the fields: the one re-plan below covers them.
   set(Field::target, &TidyState::target,
-      std::optional<std::filesystem::path>(Tidy::defaultTarget(*scan, *services_.mounts)));
+      std::optional<std::filesystem::path>(
+          Tidy::defaultTarget(*scan, *services_.mounts, services_.picturesFolder)));
   set(Field::stage, &TidyState::stage, Stage::plan);
   if (scan->undatedFiles().empty())
     set(Field::undated, &TidyState::undated,
@@ -207,10 +208,11 @@ void Tidier::replan() {
   startJob<TidyPlan>(
       "plan", generation,
       [scan = state_.scan.value, target = state_.target, options = options(),
-       mounts = services_.mounts, current = currentPlan_, generation](const TidyProgressFn&) {
+       mounts = services_.mounts, pictures = services_.picturesFolder, current = currentPlan_,
+       generation](const TidyProgressFn&) {
         // A newer plan was asked for before this one began: its result would be dropped.
         if (current->load() != generation) throw std::runtime_error("superseded");
-        return Tidy::plan(*scan, target, options, *mounts);
+        return Tidy::plan(*scan, target, options, *mounts, pictures);
       },
       {},
       [this, generation](Outcome<TidyPlan> outcome) {
@@ -237,7 +239,8 @@ void Tidier::chooseTarget() {
   } else {
     TidyScan folder;
     folder.root = *state_.source;
-    proposed = Tidy::defaultTarget(state_.scan ? *state_.scan : folder, *services_.mounts);
+    proposed = Tidy::defaultTarget(state_.scan ? *state_.scan : folder, *services_.mounts,
+                                   services_.picturesFolder);
   }
   Desktop::FolderQuestion question;
   question.accept = "Use This Folder";

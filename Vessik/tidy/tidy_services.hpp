@@ -1,8 +1,8 @@
 #pragma once
 // What the Tidier works with besides the engine's tidy operations: capture dates, the disk
-// inspector, the mount table, the desktop, the keep-awake assertion, the store folder, the clock
-// and the notes-folder rule. ofThisComputer() gives the real ones; tests give fakes, and may hold
-// a job on its thread until they let it go.
+// inspector, the mount table, the desktop, the keep-awake assertion, the store and Pictures
+// folders, the clock and the notes-folder rule. ofThisComputer() gives the real ones; tests give
+// fakes, and may hold a job on its thread until they let it go.
 
 #include <cstdint>
 #include <filesystem>
@@ -30,6 +30,9 @@ struct TidyServices {
   std::shared_ptr<SleepAssertion> sleep;
   /// Where "tidies.json" lives.
   std::filesystem::path storeFolder;
+  /// Where the proposed copy of a folder on a camera card goes; the Tidier takes the user's
+  /// Pictures folder (the home folder when the desktop names none) when empty.
+  std::filesystem::path picturesFolder;
   Clock* clock = nullptr;  // the wall clock when null
   /// Where a folder's sort notes live; none keeps them inside the folder.
   std::function<std::optional<std::filesystem::path>(const std::filesystem::path&)> notesFolder;

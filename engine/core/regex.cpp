@@ -81,4 +81,15 @@ std::vector<std::string> Regex::allMatches(std::string_view text) const {
   return out;
 }
 
+std::string Regex::replaceAll(std::string_view text, std::string_view replacement) const {
+  Matcher m(*compiled_->pattern, text);
+  if (!m.ok()) return std::string(text);
+  icu::UnicodeString replaced =
+      m.matcher->replaceAll(icu::UnicodeString::fromUTF8(replacement), m.status);
+  if (U_FAILURE(m.status)) return std::string(text);
+  std::string out;
+  replaced.toUTF8String(out);
+  return out;
+}
+
 }  // namespace vessik

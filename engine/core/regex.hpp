@@ -25,6 +25,10 @@ class Regex {
   /// The text of every non-overlapping match, left to right; empty when there is none or the
   /// work limit ran out.
   std::vector<std::string> allMatches(std::string_view text) const;
+  /// The text with every non-overlapping match replaced by replacement, in which "$1" stands for
+  /// capture group 1 (ICU's replacement syntax); the text unchanged when the work limit ran out or
+  /// the replacement is malformed.
+  std::string replaceAll(std::string_view text, std::string_view replacement) const;
 
   /// Every match gives up after a fixed amount of work (a few million steps of the engine,
   /// tens of milliseconds) and then counts as no match: text from outside must not be able to

@@ -5,7 +5,9 @@
 #include "engine/backup/records/camera_profile.hpp"
 #include "engine/backup/store/folder_entries.hpp"
 #include "engine/backup/store/manifest.hpp"
+#include "engine/core/safe_path.hpp"
 #include "engine/tidy/plan_builder.hpp"
+#include "engine/tidy/tidy_file_ops.hpp"
 
 namespace vessik::Tidy {
 
@@ -18,10 +20,10 @@ constexpr const char* otherCamera = "Other camera";
 }  // namespace
 
 TidyPlan plan(const TidyScan& scan, const std::optional<fs::path>& target,
-              const TidyOptions& options, const MountRoots& mounts) {
+              const TidyOptions& options, const MountRoots& mounts, const fs::path& cardHome) {
   fs::path into = options.mode == TidyMode::inPlace ? scan.root
                   : target                          ? *target
-                                                    : defaultTarget(scan, mounts);
+                                                    : defaultTarget(scan, mounts, cardHome);
   std::vector<PlannedFile> planned;
   planned.reserve(scan.files.size());
   for (const auto& file : scan.files) {
@@ -46,12 +48,19 @@ TidyPlan plan(const TidyScan& scan, const std::optional<fs::path>& target,
                    [&](const TidyFile& file) { return options.prefix(file); });
 }
 
-fs::path defaultTarget(const TidyScan& scan, const MountRoots& mounts) {
+fs::path defaultTarget(const TidyScan& scan, const MountRoots& mounts, const fs::path& cardHome) {
   fs::path root = scan.root.lexically_normal();
   if (root.has_filename() == false && root != root.root_path()) root = root.parent_path();
   fs::path base;
   auto removable = mounts.rootHolding(root);
-  if (root == root.root_path() || (removable && root.parent_path() == *removable)) {
+  if (auto card = cameraCardHolding(root, mounts)) {
+    // Nothing is ever written onto a card, so its tidy goes off it, named after the card.
+    std::string name = safeComponent(card->filename().string());
+    std::error_code error;
+    const fs::path real = fs::weakly_canonical(root, error);
+    if (!error && real != *card) name += " " + safeComponent(real.filename().string());
+    base = cardHome / (name + " tidied");
+  } else if (root == root.root_path() || (removable && root.parent_path() == *removable)) {
     base = root / "Tidied";
   } else {
     base = root.parent_path() / (root.filename().string() + " tidied");

@@ -59,12 +59,17 @@ void copyModificationTime(const fs::path& source, const fs::path& target) {
 }  // namespace
 
 bool isCameraCard(const fs::path& folder, const MountRoots& mounts) {
+  return cameraCardHolding(folder, mounts).has_value();
+}
+
+std::optional<fs::path> cameraCardHolding(const fs::path& folder, const MountRoots& mounts) {
   std::error_code error;
   fs::path real = fs::weakly_canonical(folder, error);
-  if (error) return false;
+  if (error) return std::nullopt;
   auto mountPoint = mounts.mountPointHolding(real);
-  if (!mountPoint || *mountPoint == mountPoint->root_path()) return false;
-  return itemExists(*mountPoint / "DCIM");
+  if (!mountPoint || *mountPoint == mountPoint->root_path()) return std::nullopt;
+  if (!itemExists(*mountPoint / "DCIM")) return std::nullopt;
+  return mountPoint;
 }
 
 std::string copyVerified(const fs::path& source, const fs::path& destination,

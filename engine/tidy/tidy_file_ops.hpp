@@ -23,6 +23,9 @@ namespace vessik::Tidy {
 /// the system's root) has an item named "DCIM" directly in it. Any folder on a card counts, not
 /// only its top. mounts supplies the mount table. Never fails.
 bool isCameraCard(const std::filesystem::path& folder, const MountRoots& mounts);
+/// The mount point of the camera card that holds folder (as isCameraCard tells), else nullopt.
+std::optional<std::filesystem::path> cameraCardHolding(const std::filesystem::path& folder,
+                                                       const MountRoots& mounts);
 
 /// Copies source to destination through "<destination>.vessik-partial": streamed in 8 MiB chunks
 /// and hashed on the way, synced, read back past the cache and compared, up to 3 attempts; then

@@ -6,6 +6,7 @@
 
 #include "assistant/brain_race.hpp"
 #include "assistant/day_summaries.hpp"
+#include "assistant/sentences.hpp"
 #include "assistant/vessik_agent.hpp"
 #include "engine/core/json.hpp"
 #include "engine/core/text.hpp"
@@ -28,6 +29,23 @@ void hangUntilStopped(std::stop_token stop, std::atomic<bool>& ended) {
 }
 
 FlowTimeouts quick() { return FlowTimeouts{0.05, 0.05, 0.05}; }
+
+// ---- sentences ------------------------------------------------------------------------------
+
+TEST(Sentences, EndAfterAMarkAndWhiteSpaceAndAtEveryLineFeed) {
+  const std::pair<const char*, std::vector<std::string>> cases[] = {
+      {"One two three. Four five six.", {"One two three.", "Four five six."}},
+      {"Wait! Really?  Yes.", {"Wait!", "Really?", "Yes."}},
+      {"Boats\nand sea.", {"Boats", "and sea."}},             // a line feed inside
+      {"Boats.\u00a0And sea.", {"Boats.", "And sea."}},       // a no-break space
+      {"Boats.\u2003\t\n And sea.", {"Boats.", "And sea."}},  // one run, any white space
+      {"3.1 GB. e.g.done", {"3.1 GB.", "e.g.done"}},          // no space, no end
+      {"Boats\r\nand sea.", {"Boats\r", "and sea."}},         // only the line feed splits
+      {"\n\nBoats.\n\n", {"Boats."}},                         // empty pieces dropped
+      {"", {}},
+  };
+  for (const auto& [text, sentences] : cases) EXPECT_EQ(sentencesOf(text), sentences) << text;
+}
 
 // ---- camera names --------------------------------------------------------------------------
 
@@ -137,6 +155,9 @@ TEST(ShootWords, CheckOfTheModelsSentence) {
       {"The pictures show whales.", "says \"whales\", which the tools didn't find"},
       {"The pictures show Porto.", "name \"Porto\" isn't in the facts"},
       {"The pictures show 40 boats.", "number 40 isn't in the facts"},
+      // A line break ends a sentence: "and boats." alone has two words.
+      {"Most of the pictures show beaches\nand boats.", "isn't a sentence"},
+      {"The pictures show beaches.\u00a0Boats everywhere.", "isn't a sentence"},
   };
   for (const auto& [text, reason] : cases) EXPECT_EQ(f.checkWords(text), reason) << text;
 }
@@ -245,6 +266,8 @@ TEST(MirrorWords, CleanAndCheck) {
       {"Alpha lacks 120 files. beta-backup lacks 900, mostly in Iceland.",
        "says \"mostly\" for beta-backup, whose biggest folder holds under half"},
       {"Alpha lacks 120 files. Beta-Backup lacks 900.", "spells beta-backup as \"Beta-Backup\""},
+      // Alpha's "mostly" is sound; a no-break space still ends its sentence before beta-backup's.
+      {"Alpha lacks 120 files, mostly from June 2024.\u00a0beta-backup lacks 900.", std::nullopt},
       {"Alpha lacks 121 files. beta-backup lacks 900.", "number 121 isn't in the facts"},
   };
   for (const auto& [text, reason] : cases) EXPECT_EQ(facts.checkWords(text), reason) << text;

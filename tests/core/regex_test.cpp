@@ -30,3 +30,15 @@ TEST(Regex, RunawayMatchCountsAsNoMatch) {
   EXPECT_EQ(lazy->firstGroup(text), std::nullopt);
   EXPECT_EQ(lazy->firstGroup("<Device manufacturer=\"X\">" + text), "X");
 }
+
+TEST(Regex, ReplaceAllKeepsGroupsAndLeavesTheTextWhenItCannot) {
+  auto mark = Regex::make(R"(([.!?])\s+)");
+  EXPECT_EQ(mark->replaceAll("One. Two!\t Three?\n", "$1|"), "One.|Two!|Three?|");
+  EXPECT_EQ(mark->replaceAll("none here", "$1|"), "none here");
+  EXPECT_EQ(mark->replaceAll("A. B", "$9"), "A. B");  // no group 9
+  EXPECT_EQ(Regex::make("\xc3\xa9")->replaceAll("caf\xc3\xa9 \xc3\xa9t\xc3\xa9", "e"), "cafe ete");
+  std::string text;
+  while (text.size() < 65536) text += "<Device";
+  auto lazy = Regex::make(R"re(<Device\b[^>]*?\bmanufacturer="([^"]+)")re");
+  EXPECT_EQ(lazy->replaceAll(text, "x"), text);
+}

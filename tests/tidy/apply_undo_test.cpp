@@ -148,7 +148,7 @@ TEST(ApplyInPlace, ARealTidyAndItsUndoRestoreTheFolderExactly) {
   options.keepNames = true;
   options.timeZone = "UTC";
   options.monthLocale = "en_US_POSIX";
-  auto plan = Tidy::plan(scan, std::nullopt, options, s.mounts);
+  auto plan = Tidy::plan(scan, std::nullopt, options, s.mounts, s.dir / "Pictures");
   auto summary = Tidy::apply(plan, s.context);
   EXPECT_TRUE(summary.failed.empty());
   EXPECT_EQ(summary.placed, static_cast<int>(plan.moves.size()));

@@ -209,7 +209,8 @@ TEST(Plan, FilesGetTheirPatternFolderPrefixAndKind) {
   f.scan.files.back().fileDate = may3(40);
   auto o = options("{camera}/{yyyy}-{mm}-{month} {place}");
   o.placeNames = {{"Lyon", "  Home "}};
-  auto plan = Tidy::plan(f.scan, f.target.path(), o, MountRoots({}, "/nonexistent"));
+  auto plan =
+      Tidy::plan(f.scan, f.target.path(), o, MountRoots({}, "/nonexistent"), "/home/me/Pictures");
   EXPECT_EQ(targets(plan),
             (std::vector<std::string>{"GoPro/2024-05-May No location/GPMP_GX010001.MP4",
                                       "Other camera/2024-05-May Home/no camera.jpg",
@@ -220,7 +221,8 @@ TEST(Plan, FilesGetTheirPatternFolderPrefixAndKind) {
   o.undated = TidyOptions::Undated::fileDate;
   o.prefixes = {{"GoPro", ""}};
   o.placeNames = {{"Lyon", "  "}};
-  plan = Tidy::plan(f.scan, f.target.path(), o, MountRoots({}, "/nonexistent"));
+  plan =
+      Tidy::plan(f.scan, f.target.path(), o, MountRoots({}, "/nonexistent"), "/home/me/Pictures");
   EXPECT_EQ(targets(plan),
             (std::vector<std::string>{"GoPro/2024-05-May No location/GX010001.MP4",
                                       "Other camera/2024-05-May Lyon/no camera.jpg",
@@ -234,7 +236,8 @@ TEST(Plan, FilesGetTheirPatternFolderPrefixAndKind) {
   o.keepNames = false;
   EXPECT_EQ(o.prefix(gopro), "MINE_");
   o.mode = TidyMode::inPlace;
-  plan = Tidy::plan(f.scan, f.target.path(), o, MountRoots({}, "/nonexistent"));
+  plan =
+      Tidy::plan(f.scan, f.target.path(), o, MountRoots({}, "/nonexistent"), "/home/me/Pictures");
   EXPECT_EQ(plan.target, f.source.path());
 }
 
@@ -244,7 +247,7 @@ TEST(Plan, DefaultTargetsSitBesideTheFolderOrInsideADrivesTop) {
   auto targetOf = [&](const fs::path& root) {
     TidyScan scan;
     scan.root = root;
-    return Tidy::defaultTarget(scan, mounts);
+    return Tidy::defaultTarget(scan, mounts, dir / "Pictures");
   };
   EXPECT_EQ(targetOf(dir / "media/CARD"), dir / "media/CARD/Tidied");
   EXPECT_EQ(targetOf("/"), fs::path("/Tidied"));
@@ -254,6 +257,38 @@ TEST(Plan, DefaultTargetsSitBesideTheFolderOrInsideADrivesTop) {
   EXPECT_EQ(targetOf(dir / "Photos"), dir / "Photos tidied 2");
   writeFile(dir / "Photos tidied/vessik-manifest.json", "{}");
   EXPECT_EQ(targetOf(dir / "Photos"), dir / "Photos tidied");
+}
+
+TEST(Plan, ACardsDefaultTargetLiesOffTheCardNamedAfterIt) {
+  TempDir dir;
+  fs::create_directories(dir / "media/CARD/DCIM/100GOPRO");
+  fs::create_directories(dir / "media/Drive/Photos");
+  auto mounts = test::fakeMounts(dir, {dir / "media/CARD", dir / "media/Drive"}, {dir / "media"});
+  const fs::path pictures = dir / "Pictures";
+  auto targetOf = [&](const fs::path& root) {
+    TidyScan scan;
+    scan.root = root;
+    return Tidy::defaultTarget(scan, mounts, pictures);
+  };
+  EXPECT_EQ(targetOf(dir / "media/CARD"), pictures / "CARD tidied");
+  EXPECT_EQ(targetOf(dir / "media/CARD/"), pictures / "CARD tidied");
+  EXPECT_EQ(targetOf(dir / "media/CARD/DCIM/100GOPRO"), pictures / "CARD 100GOPRO tidied");
+  // A drive without DCIM at its top is no card: its targets stay on it.
+  EXPECT_EQ(targetOf(dir / "media/Drive"), dir / "media/Drive/Tidied");
+  EXPECT_EQ(targetOf(dir / "media/Drive/Photos"), dir / "media/Drive/Photos tidied");
+  // The same counting and reuse as anywhere else.
+  fs::create_directories(pictures / "CARD tidied");
+  EXPECT_EQ(targetOf(dir / "media/CARD"), pictures / "CARD tidied 2");
+  writeFile(pictures / "CARD tidied/vessik-manifest.json", "{}");
+  EXPECT_EQ(targetOf(dir / "media/CARD"), pictures / "CARD tidied");
+
+  // A plan without a target takes it.
+  TidyScan scan;
+  scan.root = dir / "media/CARD/DCIM";
+  TidyOptions copy;
+  copy.mode = TidyMode::copy;
+  EXPECT_EQ(Tidy::plan(scan, std::nullopt, copy, mounts, pictures).target,
+            pictures / "CARD DCIM tidied");
 }
 
 }  // namespace

@@ -90,7 +90,7 @@ int runTidyApply(const Args& args) {
         refining ? refinePlan(scan, *options)
                  : Tidy::plan(scan, target,
                               tidyOptions(*options, inPlace ? TidyMode::inPlace : TidyMode::copy),
-                              mounts);
+                              mounts, cardHome());
     Tidy::TidyContext context{control, volumes, mounts, std::nullopt, printProgress};
     auto summary = Tidy::apply(plan, context);
     json::Value line = json::Value::object();

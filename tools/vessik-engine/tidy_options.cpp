@@ -1,6 +1,7 @@
 #include "tools/vessik-engine/tidy_options.hpp"
 
 #include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 
 #include "engine/backup/records/engine_error.hpp"
@@ -15,6 +16,11 @@ std::optional<std::string> tidyPattern(const std::string& by) {
   if (by == "camera") return "{camera}/{yyyy}/{yyyy}-{mm}";
   if (by == "place") return "{yyyy}/{yyyy}-{mm}/{yyyy}-{mm}-{dd} {place}";
   return std::nullopt;
+}
+
+std::filesystem::path cardHome() {
+  const char* home = std::getenv("HOME");
+  return std::filesystem::path(home && *home == '/' ? home : "/") / "Pictures";
 }
 
 TidyOptions tidyOptions(const Options& options, TidyMode mode) {

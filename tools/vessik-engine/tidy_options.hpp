@@ -1,8 +1,9 @@
 #pragma once
 // What the tidy commands share: the folder patterns of --by, the options built from the command
-// line, and the error line that ends a tidy command's output.
+// line, where a card's tidy goes, and the error line that ends a tidy command's output.
 
 #include <exception>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -18,6 +19,10 @@ std::optional<std::string> tidyPattern(const std::string& by);
 /// prefixes kept off, the local time zone, month names in en_US_POSIX. Throws
 /// std::invalid_argument for a bad --by or --undated.
 TidyOptions tidyOptions(const Options& options, TidyMode mode);
+
+/// Where the default target of a tidy of a camera card goes: $HOME/Pictures ("/Pictures" without
+/// a HOME). The app asks the desktop for the user's Pictures folder instead.
+std::filesystem::path cardHome();
 
 /// {"streamError":{"code":"...","message":"..."}} for a tidy, engine or other error.
 void printTidyError(const std::exception& error);

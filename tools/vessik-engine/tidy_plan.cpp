@@ -33,7 +33,7 @@ int runTidyPlan(const Args& args) {
     }
     RunControl control;
     auto scan = Tidy::scan(folder, MediaCaptureDates(), control, {});
-    printResult(toJson(Tidy::plan(scan, target, tidyOpts, MountRoots::system())));
+    printResult(toJson(Tidy::plan(scan, target, tidyOpts, MountRoots::system(), cardHome())));
   } catch (const std::exception& error) {
     printTidyError(error);
     return 1;

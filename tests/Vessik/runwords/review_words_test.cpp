@@ -36,7 +36,7 @@ TEST(ReviewFlagTitle, ByReasonAndDetail) {
   } cases[] = {
       {Reason::empty, "0 bytes", "Empty file"},
       {Reason::empty, "on the card, not copied", "Empty on the card, so not copied"},
-      {Reason::empty, "cannot be read", "Empty on the card, so not copied"},
+      {Reason::empty, "cannot be read", "Can't be read on the copy"},
       {Reason::tooShort, "0.8 s", "Only 0.8 s long"},
       {Reason::black, "brightness 0.02", "Black all the way through"},
       {Reason::blurry, "sharpness 12.5", "Out of focus"},
@@ -58,13 +58,14 @@ TEST(ReviewListText, HeadingCountsAndTwoLinesPerFlag) {
       {"/media/a/2024/C0001.MP4", Reason::tooShort, "0.8 s"},
       {"/media/a/2024/DARK.JPG", Reason::black, "brightness 0.02"},
       {"/media/a/2024/SOFT.JPG", Reason::blurry, "sharpness 12.5"},
+      {"/media/a/2024/LOST.JPG", Reason::empty, "cannot be read"},
   };
   EXPECT_EQ(reviewListText(facts),
             "Vessik \u00B7 Worth a look\n"
             "Sony A7 IV \u00B7 from CARD \u00B7 May 3, 2024, 10:15 PM\n"
             "Copied to Photos A, Photos B and Spare\n"
             "\n"
-            "Vessik looked at 1,234 new files. 4 may not be keepers.\n"
+            "Vessik looked at 1,234 new files. 5 may not be keepers.\n"
             "Every file was copied and checked. Nothing was moved or deleted.\n"
             "\n"
             "1. EMPTY.JPG: Empty on the card, so not copied\n"
@@ -74,7 +75,9 @@ TEST(ReviewListText, HeadingCountsAndTwoLinesPerFlag) {
             "3. DARK.JPG: Black all the way through (brightness 0.02)\n"
             "   /media/a/2024/DARK.JPG\n"
             "4. SOFT.JPG: Out of focus (sharpness 12.5)\n"
-            "   /media/a/2024/SOFT.JPG\n");
+            "   /media/a/2024/SOFT.JPG\n"
+            "5. LOST.JPG: Can't be read on the copy\n"
+            "   /media/a/2024/LOST.JPG\n");
 }
 
 TEST(ReviewListText, WithoutSourceCopiesOrFlagsEndsAfterThePromise) {

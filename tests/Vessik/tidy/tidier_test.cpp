@@ -5,6 +5,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
@@ -112,6 +113,56 @@ class TidierTest : public QObject {
     b.desktop->answer.reset();
     b.tidier->chooseTarget();
     QCOMPARE(b.desktop->asked.back().name, std::string("Elsewhere"));
+  }
+
+  void aCardIsProposedACopyInPicturesNamedAfterItAndTheCopyIsCarried() {
+    Bench b;
+    // A card mounted below a removable root, as a desktop mounts one.
+    const fs::path card =
+        b.photos("media/CARD", {{"DCIM/100GOPRO/a1.jpg", 0}, {"DCIM/100GOPRO/a2.jpg", 1}});
+    writeFileAtomically(b.folders.path("work/mountinfo"),
+                        "21 1 8:1 / / rw - ext4 /dev/sda1 rw\n30 21 8:17 / " + card.string() +
+                            " rw - vfat /dev/sdb1 rw\n");
+    TidyServices services = fakeServices(b.folders.path("work"), b.dates, b.desktop, b.gate);
+    services.mounts = std::make_shared<MountRoots>(std::vector<fs::path>{b.folders.path("media")},
+                                                   b.folders.path("work/mountinfo"));
+    b.tidier = std::make_unique<Tidier>(std::move(services));
+    const fs::path pictures = b.folders.path("work/Pictures");
+    auto cardFiles = [&] {
+      std::vector<std::string> files;
+      for (const auto& entry : fs::recursive_directory_iterator(card))
+        files.push_back(entry.path().string() + " " +
+                        (entry.is_regular_file() ? std::to_string(entry.file_size()) : "/"));
+      std::sort(files.begin(), files.end());
+      return files;
+    };
+    const auto before = cardFiles();
+
+    // A folder on the card: off the card too, named after the card and the folder.
+    b.tidier->checkIn(card / "DCIM/100GOPRO");
+    QVERIFY(b.settle());
+    QCOMPARE(*b.state().target, pictures / "CARD 100GOPRO tidied");
+    b.tidier->startOver();
+
+    b.tidier->checkIn(card);
+    QVERIFY(b.settle());
+    QCOMPARE(b.state().stage, TidyStage::plan);
+    QVERIFY(!b.tidier->canReorganizeInPlace());
+    QCOMPARE(*b.state().target, pictures / "CARD tidied");
+    QCOMPARE(b.state().plan->target, pictures / "CARD tidied");
+    QCOMPARE(b.tidier->planView()["targetLocation"].toString(), QString("CARD tidied"));
+    b.tidier->chooseTarget();
+    QCOMPARE(b.desktop->asked.back().name, std::string("CARD tidied"));
+    QCOMPARE(*b.desktop->asked.back().start, pictures);
+
+    b.tidier->carry();
+    QVERIFY(b.settle());
+    QCOMPARE(b.state().stage, TidyStage::handBack);
+    QCOMPARE(b.state().problem, std::optional<std::string>());
+    QCOMPARE(b.state().summary->placed, 2);
+    QCOMPARE(b.state().summary->target, pictures / "CARD tidied");
+    QVERIFY(fs::exists(pictures / "CARD tidied/vessik-manifest.json"));
+    QCOMPARE(cardFiles(), before);
   }
 
   void undatedFilesBlockTheCarryUntilAnswered() {

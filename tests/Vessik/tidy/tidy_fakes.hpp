@@ -114,7 +114,8 @@ class JobGate {
   std::map<std::string, std::map<int, std::shared_ptr<bool>>> queue_;
 };
 
-/// Services over fakes: a mount table with "/" only, no keep-awake bus, the store in folder.
+/// Services over fakes: a mount table with "/" only, no keep-awake bus, the store and Pictures
+/// in folder.
 inline TidyServices fakeServices(const std::filesystem::path& folder,
                                  std::shared_ptr<FakeDates> dates,
                                  std::shared_ptr<FakeDesktop> desktop,
@@ -128,6 +129,7 @@ inline TidyServices fakeServices(const std::filesystem::path& folder,
   services.desktop = std::move(desktop);
   services.sleep = std::make_shared<SleepAssertion>(QDBusConnection("no-such-bus"));
   services.storeFolder = folder / "store";
+  services.picturesFolder = folder / "Pictures";
   services.beforeJob = [gate = std::move(gate)](std::string_view kind, int number) {
     gate->enter(kind, number);
   };
