@@ -424,8 +424,9 @@ TEST(PhoneRun, AStopDuringALockWaitEndsTheRunAsStopped) {
   request.jobId = RunRequest::newJobId();
   test::run::Outcome second = f.perform(request, &fresh);
   ASSERT_TRUE(second.summary) << second.otherError;
+  const std::string why = "it arrived with 101 bytes instead of 100";
   EXPECT_EQ(second.summary->failed,
-            (std::vector<FailedFile>{{"100APPLE/B.HEIC", 1}, {"100APPLE/B.HEIC", 2}}));
+            (std::vector<FailedFile>{{"100APPLE/B.HEIC", 1, why}, {"100APPLE/B.HEIC", 2, why}}));
 }
 
 }  // namespace

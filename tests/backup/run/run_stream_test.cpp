@@ -200,10 +200,14 @@ TEST(RunStream, ExitingTheProcessWithARunInFlightStopsItCleanly) {
   if (child == 0) {
     std::promise<void> copying;
     std::atomic<bool> told{false};
+    auto control = std::make_shared<RunControl>();
+    // Held after its first chunk: a run that finished before the exit would prove nothing.
     f.hooks.afterChunk = [&](const std::string&) {
-      if (!told.exchange(true)) copying.set_value();
+      if (told.exchange(true)) return;
+      control->pause();
+      copying.set_value();
     };
-    EngineEventStream stream = f.engine()->run(request, std::make_shared<RunControl>());
+    EngineEventStream stream = f.engine()->run(request, control);
     copying.get_future().wait();
     std::exit(0);  // with the run in the middle of copying
   }
