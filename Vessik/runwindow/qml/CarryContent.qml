@@ -17,9 +17,9 @@ Column {
     readonly property bool controlsShow: desk ? desk.carryControlsShow : false
 
     // The run's tiles as a property, so each tile follows the carry.
-    readonly property var tiles: run && run.copyTiles ? run.copyTiles : ({})
+    readonly property var tileMap: run && run.copyTiles ? run.copyTiles : ({})
     function tile(copy) {
-        const t = tiles[String(copy)]
+        const t = tileMap[String(copy)]
         return t && t.label !== undefined ? t : null
     }
 
