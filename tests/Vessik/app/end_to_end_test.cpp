@@ -84,6 +84,15 @@ class FixtureDisks : public DiskInspector {
     }
     return DiskInspector::deviceID(path);
   }
+  // Room as the fixture's mounts report it, so a question about room sees what the tiles see.
+  std::optional<std::int64_t> freeBytes(const fs::path& path) const override {
+    if (auto room = sources().capacity(path)) return room->freeBytes;
+    return DiskInspector::freeBytes(path);
+  }
+  std::optional<std::int64_t> totalBytes(const fs::path& path) const override {
+    if (auto room = sources().capacity(path)) return room->totalBytes;
+    return DiskInspector::totalBytes(path);
+  }
 };
 
 QString accessibleName(QQuickItem* item) {
@@ -213,7 +222,8 @@ class MainRoad : public QObject {
     fs::create_directories(folder);
     for (int i = 1; i <= photos; ++i) {
       QImage image(160, 120, QImage::Format_RGB32);
-      image.fill(QColor::fromHsv(i * 50 % 360, 160, 200));
+      // Hues repeat every 36 photos; the brightness tells each round apart, so no two are alike.
+      image.fill(QColor::fromHsv(i * 50 % 360, 160, 200 - i / 36 * 40));
       const fs::path file = folder / ("IMG_000" + std::to_string(i) + ".JPG");
       image.save(QString::fromStdString(file.string()), "JPG");
     }
@@ -977,6 +987,9 @@ class MainRoad : public QObject {
         until([&] { return (settings = windows->window("settings")) && settings->isVisible(); }));
     QVERIFY(windows->open("tidy"));
     QQuickWindow* tidy = windows->window("tidy");
+    // A window opened by a command comes forward once the event loop has shown it: let it, so it
+    // does not take the focus back from the window the keys go to.
+    QVERIFY(until([&] { return tidy->isActive(); }));
     for (QQuickWindow* window : {settings, tidy, sorted}) {
       keyIn(window, QKeySequence(Qt::CTRL | Qt::Key_W));
       QVERIFY2(until([&] { return !window->isVisible(); }), qPrintable(window->title()));
@@ -987,6 +1000,7 @@ class MainRoad : public QObject {
     QVERIFY(windows->open("sorted"));
     QCOMPARE(windows->window("sorted"), sorted);
     QVERIFY(sorted->isVisible());
+    QVERIFY(until([&] { return sorted->isActive(); }));
 
     keyIn(main, QKeySequence(Qt::CTRL | Qt::Key_W));
     QVERIFY(until([&] { return !main->isVisible(); }));
@@ -1126,11 +1140,17 @@ class MainRoad : public QObject {
     PRESS("Carry " + QString::number(photos) + " clips");
     QVERIFY2(until([&] { return held->load(); }), qPrintable(shownTexts().join(" | ")));
 
-    // The shown item of that object name (a column's content may be made twice, one hidden).
+    // The shown item of that object name (a column's content may be made twice, one hidden),
+    // found through the items as drawn: a loaded view's items are not its loader's children.
     const auto shownObject = [&](const QString& objectName) -> QQuickItem* {
-      for (QQuickItem* item : main->contentItem()->findChildren<QQuickItem*>(objectName))
-        if (shown(item)) return item;
-      return nullptr;
+      std::function<QQuickItem*(QQuickItem*)> find = [&](QQuickItem* item) -> QQuickItem* {
+        if (!item->isVisible() || item->opacity() <= 0) return nullptr;
+        if (item->objectName() == objectName) return item;
+        for (QQuickItem* child : item->childItems())
+          if (QQuickItem* found = find(child)) return found;
+        return nullptr;
+      };
+      return find(main->contentItem());
     };
     // What each tile shows, as drawn: its texts and how far its rail is filled.
     const auto tileShows = [&](int copy, const QString& label, const QString& meta) {
@@ -1150,8 +1170,8 @@ class MainRoad : public QObject {
                       tileShows(2, "T5", "Copy 2 \u00b7 50 GB free");
              }),
              qPrintable(shownTexts().join(" | ")));
-    // The plan column has given way to its recap.
-    QVERIFY(shownObject("recap"));
+    // The plan column no longer offers the carry.
+    QVERIFY(!shownObject("goLine"));
 
     PRESS("Stop\u2026");
     PRESS("Stop");

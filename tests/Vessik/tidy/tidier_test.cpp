@@ -116,15 +116,15 @@ class TidierTest : public QObject {
   }
 
   void aCardIsProposedACopyInPicturesNamedAfterItAndTheCopyIsCarried() {
-    QSKIP("known failing: the app's check-in still proposes a target on the card");
     Bench b;
     // A card mounted below a removable root, as a desktop mounts one.
     const fs::path card =
         b.photos("media/CARD", {{"DCIM/100GOPRO/a1.jpg", 0}, {"DCIM/100GOPRO/a2.jpg", 1}});
+    // After the fake services, which write a table holding "/" alone.
+    TidyServices services = fakeServices(b.folders.path("work"), b.dates, b.desktop, b.gate);
     writeFileAtomically(b.folders.path("work/mountinfo"),
                         "21 1 8:1 / / rw - ext4 /dev/sda1 rw\n30 21 8:17 / " + card.string() +
                             " rw - vfat /dev/sdb1 rw\n");
-    TidyServices services = fakeServices(b.folders.path("work"), b.dates, b.desktop, b.gate);
     services.mounts = std::make_shared<MountRoots>(std::vector<fs::path>{b.folders.path("media")},
                                                    b.folders.path("work/mountinfo"));
     b.tidier = std::make_unique<Tidier>(std::move(services));

@@ -67,7 +67,6 @@ TEST(RunDriveGone, ADriveUnmountedLazilyIsLostItsMountPointGetsNothingAndTheNext
     }
     const fs::path mountPoint = f.copies[0];
     const fs::path drive = f.dir / "drive";  // where the test still reaches the drive
-    const auto name = [&](int i) { return fs::path(rels[i]).filename().string(); };
 
     VESSIK_EXPECT_ISOLATED([&] {
       if (!mountTmpfs(drive, "size=8m") ||
@@ -104,22 +103,7 @@ TEST(RunDriveGone, ADriveUnmountedLazilyIsLostItsMountPointGetsNothingAndTheNext
       Outcome next = f.perform();
       ASSERT_TRUE(next.summary) << next.otherError;
       EXPECT_EQ(next.summary->verdict, RunVerdict::clearCard(c.copies));
-      for (int copy = 1; copy <= c.copies; ++copy) {
-        SCOPED_TRACE("copy " + std::to_string(copy));
-        std::vector<std::string> expected;
-        for (int i = 0; i < c.files; ++i) {
-          expected.push_back(std::string(cardFolder) + "/" + name(i));
-          EXPECT_EQ(test::readFile(f.landed(copy, name(i))), bytes[i]);
-        }
-        std::vector<std::string> recorded;
-        for (const auto& entry : Manifest::load(f.copies[copy - 1]).entries) {
-          recorded.push_back(entry.path);
-        }
-        std::sort(recorded.begin(), recorded.end());
-        EXPECT_EQ(recorded, expected);
-        expected.push_back(std::string(Manifest::fileName));
-        EXPECT_EQ(f.filesOn(copy), expected);
-      }
+      for (int copy = 1; copy <= c.copies; ++copy) f.expectComplete(copy, rels, bytes);
       EXPECT_EQ(f.journalEntries(), std::vector<std::string>{});
     });
   }

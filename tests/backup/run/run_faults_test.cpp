@@ -33,24 +33,7 @@ struct FourFiles : RunFixture {
   std::string cardBefore = test::treeHash(card);
 
   std::string name(int i) const { return fs::path(rels[i]).filename().string(); }
-  /// The copy holds every card file exactly once under its own name, and its manifest records
-  /// each once; nothing else is there.
-  void expectComplete(int copy) const {
-    SCOPED_TRACE("copy " + std::to_string(copy));
-    std::vector<std::string> expected;
-    for (int i = 0; i < 4; ++i) {
-      expected.push_back(std::string(cardFolder) + "/" + name(i));
-      EXPECT_EQ(test::readFile(landed(copy, name(i))), bytes[i]);
-    }
-    expected.push_back("vessik-manifest.json");
-    EXPECT_EQ(filesOn(copy), expected);
-    Manifest manifest = Manifest::load(copies[copy - 1]);
-    std::vector<std::string> recorded;
-    for (const auto& entry : manifest.entries) recorded.push_back(entry.path);
-    std::sort(recorded.begin(), recorded.end());
-    expected.pop_back();
-    EXPECT_EQ(recorded, expected);
-  }
+  void expectComplete(int copy) const { RunFixture::expectComplete(copy, rels, bytes); }
   void expectCardUntouched() const { EXPECT_EQ(test::treeHash(card), cardBefore); }
 };
 
@@ -616,22 +599,7 @@ TEST(RunFaults, ProcessDyingInTheMiddleOfABatchOfSmallFilesLeavesWhatTheNextRunF
     EXPECT_EQ(next.summary->verdict, RunVerdict::clearCard(2));
     EXPECT_EQ(next.summary->alreadyPresent + next.summary->copied, files);
     EXPECT_GE(next.summary->alreadyPresent, c.placedBefore);
-    for (int copy : {1, 2}) {
-      SCOPED_TRACE("copy " + std::to_string(copy));
-      std::vector<std::string> expected;
-      for (int i = 0; i < files; ++i) {
-        expected.push_back(std::string(cardFolder) + "/" + name(i));
-        EXPECT_EQ(test::readFile(f.landed(copy, name(i))), bytes[i]);
-      }
-      std::vector<std::string> recorded;
-      for (const auto& entry : Manifest::load(f.copies[copy - 1]).entries) {
-        recorded.push_back(entry.path);
-      }
-      std::sort(recorded.begin(), recorded.end());
-      EXPECT_EQ(recorded, expected);
-      expected.push_back("vessik-manifest.json");
-      EXPECT_EQ(f.filesOn(copy), expected);
-    }
+    for (int copy : {1, 2}) f.expectComplete(copy, rels, bytes);
     EXPECT_EQ(f.journalEntries(), std::vector<std::string>{});
     EXPECT_EQ(test::treeHash(f.card), cardBefore);
   }

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "backup/plan/plan_fixtures.hpp"
 #include "engine/backup/store/card_snapshot.hpp"
 #include "engine/backup/records/engine_error.hpp"
@@ -183,6 +185,27 @@ struct RunFixture {
     }
     std::sort(out.begin(), out.end());
     return out;
+  }
+  /// Copy n holds each card file (rels, bytes: same order) exactly once under its own name and
+  /// nothing else but its manifest, which records each of them once.
+  void expectComplete(int copy, const std::vector<std::string>& rels,
+                      const std::vector<std::string>& bytes) const {
+    SCOPED_TRACE("copy " + std::to_string(copy));
+    std::vector<std::string> expected;
+    for (std::size_t i = 0; i < rels.size(); ++i) {
+      const std::string name = std::filesystem::path(rels[i]).filename().string();
+      expected.push_back(std::string(cardFolder) + "/" + name);
+      EXPECT_EQ(test::readFile(landed(copy, name)), bytes[i]) << name;
+    }
+    std::sort(expected.begin(), expected.end());
+    std::vector<std::string> recorded;
+    for (const auto& entry : Manifest::load(copies[copy - 1]).entries) {
+      recorded.push_back(entry.path);
+    }
+    std::sort(recorded.begin(), recorded.end());
+    EXPECT_EQ(recorded, expected);
+    expected.push_back(std::string(Manifest::fileName));
+    EXPECT_EQ(filesOn(copy), expected);
   }
   /// The names of the journal folder's entries, sorted.
   std::vector<std::string> journalEntries() const {
