@@ -1,7 +1,9 @@
 // Preparing a run: the refusals, the copies' probe, the source's fingerprint and inventory, and
 // what each plugged-in copy already holds.
 
+#include <exception>
 #include <map>
+#include <thread>
 #include <unordered_set>
 #include <utility>
 
@@ -223,19 +225,44 @@ PreparedRun prepareRun(const EngineContext& context, const RunRequest& request, 
   // on the copy.
   std::unordered_set<std::int64_t> sizes;
   for (const BackupItem& item : prepared.items) sizes.insert(item.size);
+  // Each copy's manifest is read and its candidates looked for on the copy at the same time as
+  // the others': an archive's manifest takes about a second to read.
+  std::map<int, std::vector<ManifestEntry>> held;
+  {
+    std::vector<std::thread> readers;
+    std::map<int, std::exception_ptr> failed;
+    for (const auto& destination : request.destinations) {
+      if (!prepared.mounted[destination.copy]) continue;
+      std::vector<ManifestEntry>& out = held[destination.copy];
+      std::exception_ptr& failure = failed[destination.copy];
+      auto found = placed.find(destination.url.string());
+      const Manifest* journaled = found == placed.end() ? nullptr : &found->second;
+      readers.emplace_back([&out, &failure, &sizes, journaled, url = destination.url] {
+        try {
+          std::vector<ManifestEntry> candidates;
+          if (journaled) {
+            for (const ManifestEntry& entry : journaled->entries) {
+              if (sizes.contains(entry.size)) candidates.push_back(entry);
+            }
+          } else {
+            candidates = manifest_cache::entriesOfSizes(url, sizes);
+          }
+          out = Manifest::entriesStillOnDisk(url, candidates);
+        } catch (...) {
+          failure = std::current_exception();
+        }
+      });
+    }
+    for (std::thread& reader : readers) reader.join();
+    for (const auto& [copy, failure] : failed) {
+      if (failure) std::rethrow_exception(failure);
+    }
+  }
   for (const auto& destination : request.destinations) {
     if (!prepared.mounted[destination.copy]) continue;
     auto found = placed.find(destination.url.string());
-    std::vector<ManifestEntry> candidates;
-    if (found != placed.end()) {
-      for (const ManifestEntry& entry : found->second.entries) {
-        if (sizes.contains(entry.size)) candidates.push_back(entry);
-      }
-    } else {
-      candidates = manifest_cache::entriesOfSizes(destination.url, sizes);
-    }
     EntriesBySize& index = prepared.bySize[destination.copy];
-    for (ManifestEntry& entry : Manifest::entriesStillOnDisk(destination.url, candidates)) {
+    for (ManifestEntry& entry : held[destination.copy]) {
       index[entry.size].push_back(std::move(entry));
     }
     // The run's first write to the copy carries them: what the file holds is not kept again.
