@@ -44,9 +44,10 @@ class Packed {
     if (entry.fingerprint) put(*entry.fingerprint);
   }
   /// Room for the entries of a file of that many bytes, so that the buffers are not copied as
-  /// they grow (the file form takes about twice the bytes of the packed form).
+  /// they grow: the file form takes a little less than twice the bytes of the packed form, and a
+  /// buffer that outgrows its room doubles, holding both while it is copied.
   void reserveFor(std::size_t fileBytes) {
-    bytes_.reserve(fileBytes / 2);
+    bytes_.reserve(fileBytes / 5 * 3);
     starts_.reserve(fileBytes / 256);
     sizes_.reserve(fileBytes / 256);
   }
@@ -55,10 +56,14 @@ class Packed {
     sizes_.clear();
     bytes_.clear();
   }
+  /// Gives back room left unused, unless it is little: shrinking copies the buffer.
   void shrink() {
-    starts_.shrink_to_fit();
-    sizes_.shrink_to_fit();
-    bytes_.shrink_to_fit();
+    const auto trim = [](auto& buffer) {
+      if (buffer.capacity() > buffer.size() / 4 * 5 + 4096) buffer.shrink_to_fit();
+    };
+    trim(starts_);
+    trim(sizes_);
+    trim(bytes_);
   }
 
   std::size_t count() const { return sizes_.size(); }
