@@ -50,20 +50,23 @@ bool HeldFiles::seemsToHold(int copy, std::int64_t size,
          held->namesWithoutFp.contains(key(size, name));
 }
 
-const ManifestEntry* HeldFiles::withFingerprint(int copy, std::int64_t size,
-                                                const std::string& fp) const {
+const ManifestEntry* HeldFiles::entryBy(int copy,
+                                        std::unordered_map<std::string, std::size_t> Copy::*index,
+                                        std::int64_t size, std::string_view text) const {
   const Copy* held = copyOf(copy);
   if (!held) return nullptr;
-  auto found = held->byFingerprint.find(key(size, fp));
-  return found == held->byFingerprint.end() ? nullptr : &held->entries[found->second];
+  auto found = (held->*index).find(key(size, text));
+  return found == (held->*index).end() ? nullptr : &held->entries[found->second];
+}
+
+const ManifestEntry* HeldFiles::withFingerprint(int copy, std::int64_t size,
+                                                const std::string& fp) const {
+  return entryBy(copy, &Copy::byFingerprint, size, fp);
 }
 
 const ManifestEntry* HeldFiles::withHash(int copy, std::int64_t size,
                                          const std::string& sha) const {
-  const Copy* held = copyOf(copy);
-  if (!held) return nullptr;
-  auto found = held->byHash.find(key(size, sha));
-  return found == held->byHash.end() ? nullptr : &held->entries[found->second];
+  return entryBy(copy, &Copy::byHash, size, sha);
 }
 
 }  // namespace vessik

@@ -46,6 +46,10 @@ class HeldFiles {
   };
   static std::string key(std::int64_t size, std::string_view text);
   const Copy* copyOf(int copy) const;
+  /// The entry that index of copy maps (size, text) to, or nullptr.
+  const ManifestEntry* entryBy(int copy,
+                               std::unordered_map<std::string, std::size_t> Copy::*index,
+                               std::int64_t size, std::string_view text) const;
 
   std::map<int, Copy> copies_;
 };

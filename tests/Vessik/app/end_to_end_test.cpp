@@ -353,6 +353,19 @@ class MainRoad : public QObject {
     });
   }
 
+  // The app started past setup, a card of three photos plugged in and carried with the plan as
+  // proposed, to the run's end.
+  void startAndCarryACard() {
+    start();
+    skipSetup();
+    if (QTest::currentTestFailed()) return;
+    plugIn([&] { card("EOS_DIGITAL", 3); });
+    PRESS("Back up this card\u2026");
+    PRESS("Carry 3 clips");
+    QVERIFY2(until([&] { return app->run().state().stage == Stage::done; }),
+             qPrintable(shownTexts().join(" | ")));
+  }
+
   // The carry column's "Add a second copy" tile (the plan column has one of that name too).
   void addSecondCopyFromTheCarryColumn() {
     QQuickItem* tile = nullptr;
@@ -646,14 +659,8 @@ class MainRoad : public QObject {
     hooks.pullDrive = [](const std::string& rel, int copy) {
       return rel == "DCIM/100CANON/IMG_0002.JPG" && copy == 1;
     };
-    start();
-    skipSetup();
+    startAndCarryACard();
     if (QTest::currentTestFailed()) return;
-    plugIn([&] { card("EOS_DIGITAL", 3); });
-    PRESS("Back up this card\u2026");
-    PRESS("Carry 3 clips");
-    QVERIFY2(until([&] { return app->run().state().stage == Stage::done; }),
-             qPrintable(shownTexts().join(" | ")));
     QVERIFY(app->run().state().summary->verifiedCopies.empty());
     QVERIFY2(
         until([&] { return shownTexts().join(" ").contains("not safe yet", Qt::CaseInsensitive); }),
@@ -680,14 +687,8 @@ class MainRoad : public QObject {
       writeFileAtomically(mountInfo, kept);
       return false;
     };
-    start();
-    skipSetup();
+    startAndCarryACard();
     if (QTest::currentTestFailed()) return;
-    plugIn([&] { card("EOS_DIGITAL", 3); });
-    PRESS("Back up this card\u2026");
-    PRESS("Carry 3 clips");
-    QVERIFY2(until([&] { return app->run().state().stage == Stage::done; }),
-             qPrintable(shownTexts().join(" | ")));
     QVERIFY(*gone);
     QVERIFY(app->run().state().summary->verifiedCopies.empty());
     QVERIFY2(until([&] {

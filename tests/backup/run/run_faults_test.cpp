@@ -35,6 +35,22 @@ struct FourFiles : RunFixture {
   std::string name(int i) const { return fs::path(rels[i]).filename().string(); }
   void expectComplete(int copy) const { RunFixture::expectComplete(copy, rels, bytes); }
   void expectCardUntouched() const { EXPECT_EQ(test::treeHash(card), cardBefore); }
+  /// The next run, with no fault, ends clear with both copies complete, its journal gone and the
+  /// card untouched; alreadyPresent, when given, is how many files it found there already.
+  void expectNextRunClear(std::optional<int> alreadyPresent = std::nullopt) {
+    hooks = {};
+    Outcome next = perform();
+    ASSERT_TRUE(next.summary) << next.otherError;
+    EXPECT_EQ(next.summary->verdict, RunVerdict::clearCard(2));
+    if (alreadyPresent) {
+      EXPECT_EQ(next.summary->alreadyPresent, *alreadyPresent);
+      EXPECT_EQ(next.summary->copied, 4 - *alreadyPresent);
+    }
+    expectComplete(1);  // no second name, no partial file, each file recorded once
+    expectComplete(2);
+    EXPECT_EQ(journalEntries(), std::vector<std::string>{});
+    expectCardUntouched();
+  }
 };
 
 // A card whose file at one path reads as another (a folder: it opens, and every read fails).
@@ -119,14 +135,7 @@ TEST(RunFaults, DrivePulledInTheMiddleOfAFileLosesThatCopyAndTheOtherGoesOn) {
   EXPECT_EQ(journal->partials, std::vector<std::string>{partial.string()});
 
   // With the drive back, the next run cleans up and completes copy 2 without a second name.
-  f.hooks = {};
-  Outcome next = f.perform();
-  ASSERT_TRUE(next.summary) << next.otherError;
-  EXPECT_EQ(next.summary->verdict, RunVerdict::clearCard(2));
-  f.expectComplete(1);
-  f.expectComplete(2);
-  EXPECT_EQ(f.journalEntries(), std::vector<std::string>{});
-  f.expectCardUntouched();
+  f.expectNextRunClear();
 }
 
 TEST(RunFaults, CopyFillingUpWithAFileAlreadyHandedOnLosesThatCopy) {
@@ -311,16 +320,7 @@ TEST(RunFaults, SimulatedCrashCommitsWhatWasWrittenAndTheNextRunFinishesTheJob) 
   EXPECT_EQ(Manifest::load(f.copies[0]).entries.size(), 2u);
   EXPECT_TRUE(f.journalOf(request.jobId)) << "the journal is left as a crashed job leaves it";
 
-  f.hooks = {};
-  Outcome next = f.perform();
-  ASSERT_TRUE(next.summary) << next.otherError;
-  EXPECT_EQ(next.summary->verdict, RunVerdict::clearCard(2));
-  EXPECT_EQ(next.summary->alreadyPresent, 2);
-  EXPECT_EQ(next.summary->copied, 2);
-  f.expectComplete(1);
-  f.expectComplete(2);
-  EXPECT_EQ(f.journalEntries(), std::vector<std::string>{});
-  f.expectCardUntouched();
+  f.expectNextRunClear(2);
 }
 
 TEST(RunFaults, ProcessDyingDuringAReadBackLeavesWhatTheNextRunFinishes) {
@@ -347,16 +347,7 @@ TEST(RunFaults, ProcessDyingDuringAReadBackLeavesWhatTheNextRunFinishes) {
   ASSERT_TRUE(fs::exists(f.landed(2, f.name(3) + ".vessik-partial")));
   ASSERT_EQ(Manifest::load(f.copies[0]).entries.size(), 0u);
 
-  f.hooks = {};
-  Outcome next = f.perform();
-  ASSERT_TRUE(next.summary) << next.otherError;
-  EXPECT_EQ(next.summary->verdict, RunVerdict::clearCard(2));
-  EXPECT_EQ(next.summary->alreadyPresent, 2);
-  EXPECT_EQ(next.summary->copied, 2);
-  f.expectComplete(1);  // no _2 name, no partial file, each file recorded once
-  f.expectComplete(2);
-  EXPECT_EQ(f.journalEntries(), std::vector<std::string>{});
-  f.expectCardUntouched();
+  f.expectNextRunClear(2);
 }
 
 TEST(RunFaults, StopInTheMiddleOfAFileKeepsTheFilesAlreadyWritten) {
@@ -389,12 +380,7 @@ TEST(RunFaults, StopInTheMiddleOfAFileKeepsTheFilesAlreadyWritten) {
   EXPECT_TRUE(journal->partials.empty());
   EXPECT_FALSE(journal->finished);
 
-  Outcome next = f.perform();
-  ASSERT_TRUE(next.summary);
-  EXPECT_EQ(next.summary->verdict, RunVerdict::clearCard(2));
-  f.expectComplete(1);
-  f.expectComplete(2);
-  f.expectCardUntouched();
+  f.expectNextRunClear();
 }
 
 TEST(RunFaults, CardChangedDuringTheRunIsNeverCalledClear) {
@@ -456,16 +442,7 @@ TEST(RunFaults, FilesWhoseManifestCouldNotBeWrittenAreRecordedByTheNextRun) {
     }
 
     fs::remove(filler);
-    f.hooks = {};
-    Outcome next = f.perform();
-    ASSERT_TRUE(next.summary) << next.otherError;
-    EXPECT_EQ(next.summary->verdict, RunVerdict::clearCard(2));
-    EXPECT_EQ(next.summary->alreadyPresent, 4);
-    EXPECT_EQ(next.summary->copied, 0);
-    f.expectComplete(1);
-    f.expectComplete(2);  // no second name, and every file recorded once
-    EXPECT_EQ(f.journalEntries(), std::vector<std::string>{});
-    f.expectCardUntouched();
+    f.expectNextRunClear(4);
   });
 }
 
