@@ -35,6 +35,13 @@ void BackgroundHasher::add(const void* bytes, std::size_t count) {
   changed_.notify_all();
 }
 
+void BackgroundHasher::addHere(const void* bytes, std::size_t count) {
+  std::unique_lock lock(mutex_);
+  waitLocked(lock);
+  // The thread is idle until the next add, so the digest is the caller's meanwhile.
+  digest_->update(bytes, count);
+}
+
 void BackgroundHasher::wait() {
   std::unique_lock lock(mutex_);
   waitLocked(lock);

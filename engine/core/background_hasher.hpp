@@ -27,6 +27,9 @@ class BackgroundHasher {
   /// Waits until the previous chunk is hashed, then hands this one over and returns. The bytes
   /// must stay untouched until the next add, wait or finish returns.
   void add(const void* bytes, std::size_t count);
+  /// Waits until the previous chunk is hashed, then hashes this one on the caller's thread: for a
+  /// file's last, short chunk, where handing it over would only add two thread switches.
+  void addHere(const void* bytes, std::size_t count);
   /// Waits until the chunk in hand is hashed, so that its bytes may be reused.
   void wait();
   /// Waits for the last chunk; the digest of every chunk added since begin.

@@ -1,8 +1,11 @@
 #include "engine/core/file_ops.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <string_view>
 
 namespace vessik {
 
@@ -20,6 +23,18 @@ int FileOps::dropCache(int fd) { return ::posix_fadvise(fd, 0, 0, POSIX_FADV_DON
 bool FileOps::exists(const std::filesystem::path& path) {
   struct stat st {};
   return ::lstat(path.c_str(), &st) == 0;
+}
+
+std::vector<std::string> FileOps::namesIn(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return names;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  ::closedir(dir);
+  return names;
 }
 
 FileOps& fileOps() { return *current.load(std::memory_order_acquire); }
@@ -45,6 +60,11 @@ int CountingFileOps::dropCache(int fd) {
 bool CountingFileOps::exists(const std::filesystem::path& path) {
   ++existenceTests;
   return FileOps::exists(path);
+}
+
+std::vector<std::string> CountingFileOps::namesIn(const std::filesystem::path& folder) {
+  ++listings;
+  return FileOps::namesIn(folder);
 }
 
 }  // namespace vessik

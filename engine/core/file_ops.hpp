@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace vessik {
 
@@ -21,6 +23,9 @@ class FileOps {
   /// Whether anything (a file, a folder, a link, even a dangling one) is at path. A test that
   /// cannot be answered counts as finding nothing.
   virtual bool exists(const std::filesystem::path& path);
+  /// The names of everything in the folder (no "." or ".."); empty when it cannot be read, as a
+  /// test that cannot be answered finds nothing.
+  virtual std::vector<std::string> namesIn(const std::filesystem::path& folder);
 };
 
 /// The implementation in force (the real one unless a test installed another).
@@ -45,10 +50,12 @@ class CountingFileOps : public FileOps {
   int syncFileSystem(int fd) override;
   int dropCache(int fd) override;
   bool exists(const std::filesystem::path& path) override;
+  std::vector<std::string> namesIn(const std::filesystem::path& folder) override;
   std::atomic<int> syncs{0};
   std::atomic<int> fileSystemSyncs{0};
   std::atomic<int> cacheDrops{0};
   std::atomic<int> existenceTests{0};
+  std::atomic<int> listings{0};
 };
 
 }  // namespace vessik

@@ -166,12 +166,14 @@ RunContext::CopyResult RunContext::copyItem(const BackupItem& item, const std::s
   if (buffers_[0].size() != chunk) {
     for (ChunkBuffer& buffer : buffers_) buffer = ChunkBuffer(chunk);
   }
-  while (writeThreads_.size() < writers.size()) {
+  // A thread per live copy: those that seemed to hold the file may be written after the hash.
+  while (writeThreads_.size() < live.size()) {
     writeThreads_.push_back(std::make_unique<BackgroundWriter>());
     writeOwners_.emplace_back();
   }
   hasher_.begin();
   off_t offset = 0;
+  int chunks = 0;
   // Whatever ends the item early (a hook's throw), no chunk may still be on its way into a file
   // whose writer goes.
   struct WritesEndFirst {
@@ -191,9 +193,13 @@ RunContext::CopyResult RunContext::copyItem(const BackupItem& item, const std::s
       const int error = errno;
       return sourceFailed(std::strerror(error));
     }
+    ++chunks;
     // The chunk before, in the other buffer, is written everywhere before this one is handed on.
     settleWrites(&writers);
-    hasher_.add(buffer.data(), static_cast<std::size_t>(n));
+    // A short chunk is the file's last: nothing is left to overlap its hashing with, so it is
+    // hashed on this thread once the copies have it.
+    const bool shortChunk = n < static_cast<ssize_t>(buffer.size());
+    if (!shortChunk) hasher_.add(buffer.data(), static_cast<std::size_t>(n));
     for (std::size_t i = 0; i < writers.size(); ++i) {
       PartialWriter& writer = writers[i];
       if (!writer.isOpen()) continue;
@@ -213,6 +219,7 @@ RunContext::CopyResult RunContext::copyItem(const BackupItem& item, const std::s
       writeOwners_[i] = WriteOwner{writer.handle, rel};
       writeThreads_[i]->add(writer.handle, buffer.data(), static_cast<std::size_t>(n), offset);
     }
+    if (shortChunk) hasher_.addHere(buffer.data(), static_cast<std::size_t>(n));
     offset += n;
     // A large file: keep the card reading the chunks that follow while this one is written.
     if (n == static_cast<ssize_t>(buffer.size())) {
@@ -255,6 +262,16 @@ RunContext::CopyResult RunContext::copyItem(const BackupItem& item, const std::s
     }
     try {
       PartialWriter writer = openPartialWriter(dest, item, folder, suffixOf(dest.copy));
+      if (chunks == 1) {
+        // The whole file is still in the chunk just hashed (the one before the buffer the end
+        // was read into): written from there on a writing thread of its own, like the others.
+        const std::size_t thread = writers.size() + filled.size();
+        writeOwners_[thread] = WriteOwner{writer.handle, rel};
+        writeThreads_[thread]->add(writer.handle, buffers_[buffer_ ^ 1].data(),
+                                   static_cast<std::size_t>(offset), 0);
+        filled.push_back(std::move(writer));
+        continue;
+      }
       writer.close();
       const fs::path partial = onCopy(dest.copy, writer.partial);
       writeFileInChunks(local, partial, request.chunkSize);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <numeric>
 #include <system_error>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "engine/backup/camera/file_names.hpp"
@@ -31,8 +32,6 @@ namespace vessik {
 
 namespace {
 
-constexpr std::int64_t batchByteLimit = 32 * 1024 * 1024;
-constexpr std::size_t batchWriteLimit = 64;
 constexpr std::string_view writeTestName = ".vessik-write-test";
 
 std::string suffixFor(int n) { return n == 1 ? std::string() : fmt::format("_{}", n); }
@@ -151,8 +150,22 @@ RunSummary performRun(const EngineContext& context, const RunRequest& request, R
     }
   }
 
-  FileOps& files = fileOps();
   std::unordered_set<std::string> claimed;
+  // The names each copy's folders held when first looked at: a folder is listed once, however
+  // many names are tried in it (a card whose folders share their names tries many). A name taken
+  // later by someone else is found when the file is placed, which then takes the next free one.
+  std::unordered_map<std::string, std::unordered_set<std::string>> listed;
+  const auto takenOnCopy = [&](int copy, const fs::path& file) {
+    const fs::path folder = file.parent_path();
+    auto [names, added] = listed.try_emplace(std::to_string(copy) + ":" + folder.string());
+    if (added) {
+      for (std::string& name : fileOps().namesIn(run.onCopy(copy, folder))) {
+        names->second.insert(std::move(name));
+      }
+    }
+    return names->second.contains(file.filename().string()) ||
+           names->second.contains(partialPathFor(file).filename().string());
+  };
 
   // Copies the planned items: their partial names listed in one journal save first, then each
   // item carried, and the batch committed at its end (or after a simulated crash).
@@ -211,12 +224,8 @@ RunSummary performRun(const EngineContext& context, const RunRequest& request, R
                       destination.url, folder,
                       finalFileName(leadProfile.prefix, member.stem, suffix, member.ext));
                   if (!path) return false;
-                  const std::string text = path->string();
-                  const auto onCopy = [&](const fs::path& file) {
-                    return run.onCopy(destination.copy, file).string();
-                  };
-                  return claimed.contains(text) || files.exists(onCopy(*path)) ||
-                         files.exists(onCopy(partialPathFor(*path)));
+                  return claimed.contains(path->string()) ||
+                         takenOnCopy(destination.copy, *path);
                 });
             if (free) {
               suffixes[destination.copy] = suffix;

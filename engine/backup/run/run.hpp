@@ -2,6 +2,7 @@
 // The verified run: from the journals of earlier jobs through preparation, space and write checks
 // and copying in verified batches to the card's re-check and the verdict.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -35,6 +36,12 @@ RunSummary performRun(const EngineContext& context, const RunRequest& request, R
 /// Stops every run of this process and waits until their threads have ended (each commits
 /// what it had written first). For shutting down; also done when the process exits.
 void stopAllRuns();
+
+/// A batch is committed once it holds this many writes or bytes of items written. The write bound
+/// caps the handles open at once (a batch's files stay open until synced, and two batches are open
+/// at most) while keeping a card of small files from costing a sync of every copy per few files.
+inline constexpr std::size_t batchWriteLimit = 256;
+inline constexpr std::int64_t batchByteLimit = 32 * 1024 * 1024;
 
 /// Upper bound of the free space a run must leave on the computer's internal disk.
 inline constexpr std::int64_t internalFloorCap = 10'000'000'000;

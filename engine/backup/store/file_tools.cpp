@@ -178,8 +178,11 @@ namespace {
 
 // The files a reader hashes in order, opened ahead of it: each file's cached pages are dropped
 // when it is opened, before any of it is asked for, and the system is kept reading up to the
-// window beyond the reader, so the drive always has work while a chunk is hashed.
+// window beyond the reader, so the drive always has work while a chunk is hashed. At most
+// filesOpen are open at once, however small the files.
 class PastCacheAhead {
+  static constexpr int filesOpen = 64;
+
  public:
   PastCacheAhead(const std::vector<fs::path>& files, std::int64_t window)
       : files_(files), window_(window), fds_(files.size(), -1), sizes_(files.size(), 0) {}
@@ -205,6 +208,7 @@ class PastCacheAhead {
     if (fd < 0) return;
     fileOps().dropCache(fd);
     ::close(fd);
+    --open_;
   }
 
   // The reader consumed bytes: ask for what now lies within the window beyond it.
@@ -214,7 +218,8 @@ class PastCacheAhead {
   }
 
   void fill() {
-    while (ahead_ < window_ && next_ < files_.size()) {
+    while (ahead_ < window_ && next_ < files_.size() &&
+           (fds_[next_] != -1 || open_ < filesOpen)) {
       open(next_);
       const int fd = fds_[next_];
       const std::int64_t take = fd >= 0 ? std::min(sizes_[next_] - asked_, window_ - ahead_) : 0;
@@ -236,6 +241,7 @@ class PastCacheAhead {
     const int fd = ::open(files_[index].c_str(), O_RDONLY | O_CLOEXEC);
     fds_[index] = fd >= 0 ? fd : -3;
     if (fd < 0) return;
+    ++open_;
     // The writer synced the file, so every page is clean and can go: what is read next comes
     // from the medium.
     fileOps().dropCache(fd);
@@ -251,6 +257,7 @@ class PastCacheAhead {
   std::size_t next_ = 0;    // the first file not asked for to its end
   std::int64_t asked_ = 0;  // bytes of that file asked for
   std::int64_t ahead_ = 0;  // bytes asked for beyond the reader
+  int open_ = 0;            // files open now
 };
 
 }  // namespace

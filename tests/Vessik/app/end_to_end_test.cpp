@@ -47,6 +47,7 @@
 #include "Vessik/foundation/setup_store.hpp"
 #include "Vessik/run/engine_jobs.hpp"
 #include "Vessik/run/run_model.hpp"
+#include "engine/backup/run/run.hpp"
 #include "engine/core/atomic_file.hpp"
 #include "engine/core/owned_threads.hpp"
 #include "engine/core/process_end.hpp"
@@ -223,7 +224,7 @@ class MainRoad : public QObject {
     for (int i = 1; i <= photos; ++i) {
       QImage image(160, 120, QImage::Format_RGB32);
       // Hues repeat every 36 photos; the brightness tells each round apart, so no two are alike.
-      image.fill(QColor::fromHsv(i * 50 % 360, 160, 200 - i / 36 * 40));
+      image.fill(QColor::fromHsv(i * 50 % 360, 160, 255 - i / 36 * 16));
       const fs::path file = folder / ("IMG_000" + std::to_string(i) + ".JPG");
       image.save(QString::fromStdString(file.string()), "JPG");
     }
@@ -1109,8 +1110,9 @@ class MainRoad : public QObject {
     mount("T5", "U-T5");
     mount("T9", "U-T9");
     room["T9"] = Capacity{60'000'000'000, 100'000'000'000};
-    // Batches of 32 files with two copies: inside the third, the first batch is checked.
-    constexpr int photos = 70, heldAt = 66;
+    // Two copies take half a batch's writes of files to a batch: inside the third, the first
+    // batch is checked.
+    constexpr int photos = static_cast<int>(batchWriteLimit) + 6, heldAt = photos - 4;
     auto held = std::make_shared<std::atomic<bool>>(false);
     auto seen = std::make_shared<std::set<std::string>>();  // the engine's run thread only
     hooks.pullDrive = [held, seen, letGo = letGo](const std::string& rel, int copy) {

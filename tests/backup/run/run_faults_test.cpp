@@ -11,6 +11,7 @@
 #include <set>
 
 #include "backup/run/run_fixtures.hpp"
+#include "engine/backup/run/run.hpp"
 #include "engine/backup/sources/folder_source.hpp"
 #include "engine/backup/sources/posix_volume_inspector.hpp"
 #include "engine/backup/store/manifest.hpp"
@@ -176,6 +177,44 @@ TEST(RunFaults, CopyFillingUpWithAFileAlreadyHandedOnLosesThatCopy) {
   EXPECT_EQ(test::treeHash(f.card), cardBefore);
 }
 
+TEST(RunFaults, CopyFillingUpWithAFileItSeemedToHoldLosesThatCopy) {
+  // Copy 2 holds a file of the same name and size from an earlier card, so the card's file is
+  // written there only once its hash shows the copy lacks it: that write fails on a full drive
+  // after the item ended, and the copy must still be lost, not read back or called safe.
+  RunFixture f;
+  f.add("DCIM/100CAM/IMG_0002.JPG", 200 * 1024);
+  auto result = test::withSmallDrive(f.copies[1], "400k", [&] {
+    std::string problems;
+    const auto check = [&](bool ok, const std::string& what) {
+      if (!ok) problems += what + "\n";
+    };
+    Outcome earlier = f.perform(f.request(1024 * 1024));
+    if (!earlier.summary || earlier.summary->verdict != RunVerdict::clearCard(2)) {
+      return std::string("the earlier card did not reach both copies");
+    }
+    fs::remove_all(f.card / "DCIM/100CAM");
+    const std::string rel = "DCIM/101CAM/IMG_0002.JPG";
+    const std::string bytes = f.add(rel, 200 * 1024);
+    f.add("DCIM/101CAM/IMG_0001.JPG", 96 * 1024);
+    f.add("DCIM/101CAM/IMG_0003.JPG", 8 * 1024);
+    Outcome run = f.perform(f.request(1024 * 1024));
+    if (!run.summary) return "no summary: " + run.otherError;
+    check(run.summary->verdict == RunVerdict::notSafe(NotSafeReason::driveLost(
+                                      {2}, {{2, "full", "No space left on device"}})),
+          "copy 2 is lost as full");
+    check(run.summary->verifiedCopies == std::vector<int>{1}, "copy 1 is verified");
+    const std::vector<FileEvent> copy2 = run.filesOf(2);
+    const FileEvent cut{2, rel, sha256Hex(bytes), CopyCheck::driveLost, {}, {}};
+    check(std::find(copy2.begin(), copy2.end(), cut) != copy2.end(),
+          "the file is driveLost on copy 2");
+    check(test::readFile(f.landed(1, "IMG_0002_2.JPG")) == bytes, "it is whole on copy 1");
+    check(!fs::exists(f.landed(2, "IMG_0002_2.JPG")), "it has no final name on copy 2");
+    return problems;
+  });
+  if (!result) GTEST_SKIP() << "this machine refuses a private tmpfs";
+  EXPECT_EQ(*result, "");
+}
+
 TEST(RunFaults, FailedSyncLosesTheCopyWithoutReadingItBack) {
   FourFiles f;
   f.hooks.failSync = [](int copy) { return copy == 2; };
@@ -231,7 +270,8 @@ TEST(RunFaults, CopyWhoseFoldersAreReadOnlyIsNotWritableAndTheOtherCopyCompletes
 TEST(RunFaults, CopyLostWhileABatchIsSyncedTakesNothingOfTheBatchAfter) {
   RunFixture f;
   std::vector<std::string> rels;
-  for (int i = 0; i < 40; ++i) {  // two copies: 32 items to a batch
+  const std::size_t firstBatch = batchWriteLimit / 2;  // items, on two copies
+  for (std::size_t i = 0; i < firstBatch + 8; ++i) {
     rels.push_back(fmt::format("DCIM/IMG_{:04}.JPG", i));
     f.add(rels.back(), 1000 + static_cast<std::size_t>(i));
   }
@@ -242,7 +282,7 @@ TEST(RunFaults, CopyLostWhileABatchIsSyncedTakesNothingOfTheBatchAfter) {
   ASSERT_EQ(syncs, 2) << "the second batch went to copy 2 before the first one's sync failed";
 
   const std::vector<FileEvent> copy2 = run.filesOf(2);
-  ASSERT_EQ(copy2.size(), 32u);
+  ASSERT_EQ(copy2.size(), firstBatch);
   std::vector<std::string> partials;
   for (std::size_t i = 0; i < copy2.size(); ++i) {
     EXPECT_EQ(copy2[i].sourcePath, rels[i]);
@@ -254,13 +294,13 @@ TEST(RunFaults, CopyLostWhileABatchIsSyncedTakesNothingOfTheBatchAfter) {
   auto journal = f.journalOf(run.summary->jobId);
   ASSERT_TRUE(journal);
   EXPECT_TRUE(journal->finished);
-  EXPECT_EQ(journal->partials.size(), 32u);
+  EXPECT_EQ(journal->partials.size(), firstBatch);
   EXPECT_TRUE(journal->placed.empty());
 
   EXPECT_EQ(run.summary->verdict, RunVerdict::notSafe(NotSafeReason::driveLost({2})));
-  EXPECT_EQ(run.summary->copied, 40);
-  EXPECT_EQ(run.filesOf(1).size(), 40u);
-  EXPECT_EQ(Manifest::load(f.copies[0]).entries.size(), 40u);
+  EXPECT_EQ(run.summary->copied, static_cast<int>(rels.size()));
+  EXPECT_EQ(run.filesOf(1).size(), rels.size());
+  EXPECT_EQ(Manifest::load(f.copies[0]).entries.size(), rels.size());
 }
 
 // A card file that cannot be read when its turn comes fails on every copy with the system's words
@@ -520,7 +560,9 @@ TEST(RunFaults, TwoCopiesOnOneDiskCountOnce) {
 // middle of a batch, and the next run still finishes the job without a "_2" name, a partial file
 // or a repeated record.
 TEST(RunFaults, ProcessDyingInTheMiddleOfABatchOfSmallFilesLeavesWhatTheNextRunFinishes) {
-  constexpr int files = 40;  // more than one batch: at most 64 writes to a batch
+  // Two batches on two copies, the second of eight items.
+  constexpr int firstBatch = static_cast<int>(batchWriteLimit / 2);
+  constexpr int files = firstBatch + 8;
   struct Case {
     const char* where;
     int item;           // the item the process dies at
@@ -530,7 +572,7 @@ TEST(RunFaults, ProcessDyingInTheMiddleOfABatchOfSmallFilesLeavesWhatTheNextRunF
   const Case cases[] = {
       {"while writing the first batch", 20, false, 0},
       {"while placing the first batch", 20, true, 20},
-      {"while placing the second batch", 36, true, 36},
+      {"while placing the second batch", firstBatch + 4, true, firstBatch + 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.where);
@@ -584,7 +626,8 @@ TEST(RunFaults, ProcessDyingInTheMiddleOfABatchOfSmallFilesLeavesWhatTheNextRunF
 
 TEST(RunFaults, TheSavedJournalNamesEveryPartialFileAndEveryPlacedFileItsManifestLacks) {
   RunFixture f;
-  constexpr int files = 80;  // three batches on two copies, each next one listed ahead
+  // Three batches on two copies, each next one listed ahead.
+  constexpr int files = static_cast<int>(batchWriteLimit) + 16;
   for (int i = 0; i < files; ++i) f.add(fmt::format("DCIM/IMG_{:04}.JPG", i), 3000);
   const RunRequest request = f.request();
   // What a process dying at this moment would leave for the next run that neither the saved

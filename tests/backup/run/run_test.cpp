@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "backup/run/run_fixtures.hpp"
+#include "engine/backup/run/run.hpp"
 #include "engine/backup/store/manifest.hpp"
 #include "engine/core/file_ops.hpp"
 
@@ -331,17 +332,18 @@ TEST(Run, CardNameThatIsNotUtf8FailsOnEveryCopySoTheCardIsNeverClear) {
   EXPECT_EQ(test::treeHash(f.card), cardBefore);
 }
 
-TEST(Run, BatchesAreCommittedEverySixtyFourWritesOrThirtyTwoMebibytes) {
+TEST(Run, BatchesAreCommittedAtTheirBoundOfWritesOrBytes) {
   {
-    SCOPED_TRACE("33 small items on two copies");
+    SCOPED_TRACE("one small item more than a batch takes, on two copies");
     RunFixture f;
-    for (int i = 0; i < 33; ++i) f.add(fmt::format("IMG_{:04}.JPG", i), 10 + i);
+    const int items = static_cast<int>(batchWriteLimit / 2) + 1;
+    for (int i = 0; i < items; ++i) f.add(fmt::format("IMG_{:04}.JPG", i), 10 + i);
     std::vector<int> batches;
     f.hooks.syncBatch = [&](int writes) { batches.push_back(writes); };
     Outcome run = f.perform();
     ASSERT_TRUE(run.summary);
-    EXPECT_EQ(batches, (std::vector<int>{64, 2}));
-    EXPECT_EQ(run.summary->copied, 33);
+    EXPECT_EQ(batches, (std::vector<int>{static_cast<int>(batchWriteLimit), 2}));
+    EXPECT_EQ(run.summary->copied, items);
   }
   {
     SCOPED_TRACE("16 MiB items on one copy");
@@ -502,21 +504,28 @@ TEST(Run, FolderSourceNeverMakesAStagingFolder) {
 TEST(Run, AFileTheBatchBeforeAlreadyCarriedIsNotCopiedAgain) {
   // The batch before is still being synced and read back while the next is copied: a later file
   // that the copies will hold once it is placed must still be found there.
+  // Two copies: half a batch's writes of items to a batch, the third batch of six items and the
+  // two later files, whose first copies are in the second batch.
   RunFixture f;
+  const int items = static_cast<int>(batchWriteLimit) + 6;
+  const int original = static_cast<int>(batchWriteLimit / 2) + 8;
   std::vector<std::string> bytes;
-  for (int i = 0; i < 70; ++i)
+  for (int i = 0; i < items; ++i)
     bytes.push_back(f.add(fmt::format("DCIM/100CAM/IMG_{:04}.JPG", i), 3000));
   // The same bytes under the same name in another folder, and under another name.
-  test::writeFile(f.card / "DCIM/101CAM/IMG_0040.JPG", bytes[40]);
-  test::setModificationTime(f.card / "DCIM/101CAM/IMG_0040.JPG", cardDay);
-  test::writeFile(f.card / "DCIM/101CAM/OTHER.JPG", bytes[41]);
+  const fs::path sameName = f.card / fmt::format("DCIM/101CAM/IMG_{:04}.JPG", original);
+  test::writeFile(sameName, bytes[original]);
+  test::setModificationTime(sameName, cardDay);
+  test::writeFile(f.card / "DCIM/101CAM/OTHER.JPG", bytes[original + 1]);
   test::setModificationTime(f.card / "DCIM/101CAM/OTHER.JPG", cardDay);
   Outcome run = f.perform();
   ASSERT_TRUE(run.summary) << run.otherError;
   EXPECT_EQ(run.summary->verdict, RunVerdict::clearCard(2));
-  EXPECT_EQ(run.summary->copied, 70);
+  EXPECT_EQ(run.summary->copied, items);
   EXPECT_EQ(run.summary->alreadyPresent, 2);
-  for (int copy : {1, 2}) EXPECT_EQ(Manifest::load(f.copies[copy - 1]).entries.size(), 70u);
+  for (int copy : {1, 2}) {
+    EXPECT_EQ(Manifest::load(f.copies[copy - 1]).entries.size(), static_cast<std::size_t>(items));
+  }
 }
 
 TEST(Run, FilesSharingNameAndSizeAcrossFoldersAreEachPlacedOnceAndFoundAgainNextTime) {
@@ -547,10 +556,16 @@ TEST(Run, FilesSharingNameAndSizeAcrossFoldersAreEachPlacedOnceAndFoundAgainNext
     }
   };
 
+  CountingFileOps counting;
+  std::optional<ScopedFileOps> scoped(std::in_place, counting);
   Outcome first = f.perform();
   ASSERT_TRUE(first.summary) << first.otherError;
   EXPECT_EQ(first.summary->verdict, RunVerdict::clearCard(2));
   EXPECT_EQ(first.summary->copied, 12);
+  // The month folder is listed once on each copy for the names' suffixes, not asked name by name.
+  EXPECT_EQ(counting.listings.load(), 2);
+  EXPECT_EQ(counting.existenceTests.load(), 0);
+  scoped.reset();
   expectEachOnce();
 
   Outcome again = f.perform();
