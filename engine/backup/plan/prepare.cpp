@@ -3,6 +3,7 @@
 
 #include <exception>
 #include <map>
+#include <system_error>
 #include <thread>
 #include <unordered_set>
 #include <utility>
@@ -172,6 +173,24 @@ PreparedRun prepareRun(const EngineContext& context, const RunRequest& request, 
     }
   }
 
+  // Each copy's manifest is read while the card is listed and dated (each takes about half a
+  // second with an archive's manifest), into the cache the size filter below then reads.
+  std::vector<std::thread> warmers;
+  struct JoinAll {
+    std::vector<std::thread>& threads;
+    ~JoinAll() {
+      for (std::thread& thread : threads) thread.join();
+    }
+  } joinWarmers{warmers};
+  for (const auto& destination : request.destinations) {
+    if (!prepared.mounted[destination.copy] || placed.contains(destination.url.string())) continue;
+    try {
+      warmers.emplace_back([url = destination.url] { manifest_cache::warm(url); });
+    } catch (const std::system_error&) {
+      break;  // read when needed instead
+    }
+  }
+
   prepared.before = source->snapshot();
   emit(EngineEvent::cardSnapshot(
       CardSnapshotEvent{prepared.before.count, prepared.before.listingHash}));
@@ -228,6 +247,8 @@ PreparedRun prepareRun(const EngineContext& context, const RunRequest& request, 
   // Each copy's manifest is read and its candidates looked for on the copy at the same time as
   // the others': an archive's manifest takes about a second to read.
   std::map<int, std::vector<ManifestEntry>> held;
+  for (std::thread& warmer : warmers) warmer.join();
+  warmers.clear();
   {
     std::vector<std::thread> readers;
     std::map<int, std::exception_ptr> failed;

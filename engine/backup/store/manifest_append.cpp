@@ -8,8 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <iterator>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -17,6 +19,7 @@
 #include <string>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "engine/backup/store/manifest.hpp"
 #include "engine/backup/store/manifest_cache.hpp"
@@ -46,7 +49,22 @@ struct Known {
   /// Where the last entry ends when the file ends as the writer ends it; nullopt otherwise (or with
   /// no entries), and the next append writes the file whole.
   std::optional<off_t> bodyEnd;
-  std::unordered_set<std::uint64_t> keys;  // keyHash of every entry
+  // keyHash of every entry, sorted: made from a large file in one sort, where a hash set would
+  // allocate a node per entry.
+  std::vector<std::uint64_t> keys;
+
+  bool mayHold(std::uint64_t key) const { return std::binary_search(keys.begin(), keys.end(), key); }
+  void add(std::vector<std::uint64_t> more) {
+    std::sort(more.begin(), more.end());
+    if (keys.empty()) {
+      keys = std::move(more);
+      return;
+    }
+    std::vector<std::uint64_t> merged;
+    merged.reserve(keys.size() + more.size());
+    std::merge(keys.begin(), keys.end(), more.begin(), more.end(), std::back_inserter(merged));
+    keys = std::move(merged);
+  }
 };
 
 constexpr std::size_t knownKept = 6;  // files known at most, the least recently used going first
@@ -235,9 +253,11 @@ std::optional<std::size_t> appendOnce(const std::vector<ManifestEntry>& entries,
       known->stamp = held->stamp;
       known->version = held->version;
       known->count = held->count;
-      known->keys.reserve(held->count);
+      std::vector<std::uint64_t> keys;
+      keys.reserve(held->count);
       held->forEachKey(
-          [&](std::string_view path, std::string_view sha) { known->keys.insert(keyHash(path, sha)); });
+          [&](std::string_view path, std::string_view sha) { keys.push_back(keyHash(path, sha)); });
+      known->add(std::move(keys));
     }
   }
   if (!known) known = std::make_shared<Known>();  // no file, or one that is no manifest
@@ -249,7 +269,7 @@ std::optional<std::size_t> appendOnce(const std::vector<ManifestEntry>& entries,
     std::unordered_set<std::string> added;
     std::unordered_set<std::string> toCheck;
     for (const ManifestEntry& entry : entries) {
-      if (known->keys.contains(keyHash(entry.path, entry.sha256))) toCheck.insert(entry.mergeKey());
+      if (known->mayHold(keyHash(entry.path, entry.sha256))) toCheck.insert(entry.mergeKey());
     }
     if (!toCheck.empty()) {
       if (!held || !(held->stamp == known->stamp)) held = manifest_cache::held(folder);
@@ -342,7 +362,10 @@ std::optional<std::size_t> appendOnce(const std::vector<ManifestEntry>& entries,
     next->keys = std::move(known->keys);
     next->version = known->version;
   }
-  for (const ManifestEntry* entry : adding) next->keys.insert(keyHash(entry->path, entry->sha256));
+  std::vector<std::uint64_t> added;
+  added.reserve(adding.size());
+  for (const ManifestEntry* entry : adding) added.push_back(keyHash(entry->path, entry->sha256));
+  next->add(std::move(added));
   next->stamp = after;
   next->count = count;
   if (count > 0) {

@@ -180,24 +180,35 @@ std::shared_ptr<const Entries> entriesOf(const fs::path& folder, FileStamp* stam
 
   // The stamp is the opened file's own, so what is kept matches what was read. The file is read
   // a chunk at a time as it is parsed: a large manifest's text is never held whole.
-  FileChars chars(fd);
   auto packed = std::make_shared<Packed>();
   auto entries = std::make_shared<Entries>();
   packed->reserveFor(static_cast<std::size_t>(st.st_size));
-  try {
-    entries->version = readManifestEntries(
-        FileChars::Iterator{&chars}, FileChars::Iterator{},
-        ManifestSink{[&](ManifestEntry&& entry) { packed->add(entry); }, [&] { packed->clear(); }});
+  const ManifestSink sink{[&](ManifestEntry&& entry) { packed->add(entry); },
+                          [&] { packed->clear(); }};
+  // The writer's own form is scanned straight; any other is parsed from the start.
+  bool readFailed = false;
+  const std::optional<int> written = readWrittenForm(fd, sink, readFailed);
+  if (written) {
+    entries->version = *written;
     entries->readable = true;
-  } catch (const json::DecodeError&) {
-    packed = std::make_shared<Packed>();
-    entries->version = 1;
-  } catch (const nlohmann::json::exception&) {
-    packed = std::make_shared<Packed>();
-    entries->version = 1;
+  } else {
+    sink.restart();
+    FileChars chars(fd, ::lseek(fd, 0, SEEK_SET) != 0);
+    try {
+      entries->version =
+          readManifestEntries(FileChars::Iterator{&chars}, FileChars::Iterator{}, sink);
+      entries->readable = true;
+    } catch (const json::DecodeError&) {
+      packed = std::make_shared<Packed>();
+      entries->version = 1;
+    } catch (const nlohmann::json::exception&) {
+      packed = std::make_shared<Packed>();
+      entries->version = 1;
+    }
+    readFailed = chars.failed();
   }
   ::close(fd);
-  if (chars.failed()) return nullptr;  // unreadable now; not kept, so the next read tries again
+  if (readFailed) return nullptr;  // unreadable now; not kept, so the next read tries again
   packed->shrink();
   entries->parts.push_back(std::move(packed));
   keep(Cached{file, stamp, entries});
@@ -237,6 +248,14 @@ Manifest load(const fs::path& folder) {
     for (std::size_t i = 0; i < part->count(); ++i) out.entries.push_back(part->entryAt(i));
   }
   return out;
+}
+
+void warm(const fs::path& folder) {
+  try {
+    entriesOf(folder);
+  } catch (...) {
+    // Read again, and fail there, by the call that needs the entries.
+  }
 }
 
 std::vector<ManifestEntry> entriesOfSizes(const fs::path& folder,

@@ -27,6 +27,10 @@ Manifest load(const std::filesystem::path& folder);
 std::vector<ManifestEntry> entriesOfSizes(const std::filesystem::path& folder,
                                           const std::unordered_set<std::int64_t>& sizes);
 
+/// Reads the folder's manifest into the cache unless the cache holds that state of the file
+/// already, so that the calls above find it there. Never fails.
+void warm(const std::filesystem::path& folder);
+
 /// What identifies one state of a file on disk.
 struct FileStamp {
   dev_t device = 0;

@@ -5,16 +5,20 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <limits>
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "engine/backup/store/manifest.hpp"
 #include "engine/backup/store/manifest_reader.hpp"
 #include "engine/core/json_fields.hpp"
+#include "engine/core/text.hpp"
 
 namespace vessik {
 
@@ -355,6 +359,166 @@ int readManifestEntries(FileChars::Iterator first, FileChars::Iterator last,
                             "The data is not a valid manifest.");
   }
   return reader.take().version;
+}
+
+namespace {
+
+// The writer's form, scanned a chunk at a time; false from any step means "not that form".
+class WrittenForm {
+ public:
+  explicit WrittenForm(int fd) : fd_(fd) {}
+
+  bool failed() const { return failed_; }
+
+  // Makes sure n bytes lie ahead, unless the file ends first.
+  bool ahead(std::size_t n) {
+    while (text_.size() - at_ < n) {
+      if (ended_) return false;
+      more();
+    }
+    return true;
+  }
+
+  bool literal(std::string_view expected) {
+    if (!ahead(expected.size()) || std::string_view(text_).substr(at_, expected.size()) != expected)
+      return false;
+    at_ += expected.size();
+    return true;
+  }
+
+  bool peek(std::string_view expected) {
+    return ahead(expected.size()) &&
+           std::string_view(text_).substr(at_, expected.size()) == expected;
+  }
+
+  // A string with the escapes the writer makes; \u escapes are left to the parser.
+  bool string(std::string& out) {
+    if (!literal("\"")) return false;
+    out.clear();
+    for (;;) {
+      if (!ahead(1)) return false;
+      const char* from = text_.data() + at_;
+      const char* end = text_.data() + text_.size();
+      const char* to = from;
+      while (to < end && *to != '"' && *to != '\\' && static_cast<unsigned char>(*to) >= 0x20) ++to;
+      out.append(from, to);
+      at_ += static_cast<std::size_t>(to - from);
+      if (to == end) continue;
+      if (*to == '"') {
+        ++at_;
+        return isValidUtf8(out);
+      }
+      if (*to != '\\' || !ahead(2)) return false;
+      switch (text_[at_ + 1]) {
+        case '"': out += '"'; break;
+        case '\\': out += '\\'; break;
+        case '/': out += '/'; break;
+        case 'b': out += '\b'; break;
+        case 'f': out += '\f'; break;
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        case 't': out += '\t'; break;
+        default: return false;
+      }
+      at_ += 2;
+    }
+  }
+
+  // A JSON integer of at most 18 digits.
+  bool integer(std::int64_t& out) {
+    bool negative = false;
+    if (peek("-")) {
+      negative = true;
+      ++at_;
+    }
+    int digits = 0;
+    std::int64_t value = 0;
+    while (ahead(1) && text_[at_] >= '0' && text_[at_] <= '9') {
+      if (digits > 0 && value == 0) return false;  // a leading zero
+      if (++digits > 18) return false;
+      value = value * 10 + (text_[at_] - '0');
+      ++at_;
+    }
+    if (digits == 0) return false;
+    out = negative ? -value : value;
+    return true;
+  }
+
+  bool atEnd() { return !ahead(1); }
+
+ private:
+  void more() {
+    constexpr std::size_t chunk = 1 << 20;
+    if (at_ >= chunk) {
+      text_.erase(0, at_);
+      at_ = 0;
+    }
+    const std::size_t had = text_.size();
+    text_.resize(had + chunk);
+    ssize_t n;
+    do n = ::read(fd_, text_.data() + had, chunk);
+    while (n < 0 && errno == EINTR);
+    if (n < 0) failed_ = true;
+    if (n <= 0) ended_ = true;
+    text_.resize(had + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+  }
+
+  int fd_;
+  std::string text_;
+  std::size_t at_ = 0;
+  bool ended_ = false;
+  bool failed_ = false;
+};
+
+bool writtenEntry(WrittenForm& form, ManifestEntry& entry, std::string& date) {
+  if (!form.literal("\n      \"camera\" : ") || !form.string(entry.camera)) return false;
+  if (!form.literal(",\n      \"captureDate\" : ") || !form.string(date)) return false;
+  const auto captured = parseIso8601(date);
+  if (!captured) return false;
+  entry.captureDate = *captured;
+  entry.fingerprint.reset();
+  if (form.peek(",\n      \"f")) {
+    std::string fingerprint;
+    if (!form.literal(",\n      \"fingerprint\" : ") || !form.string(fingerprint)) return false;
+    entry.fingerprint = std::move(fingerprint);
+  }
+  return form.literal(",\n      \"originalName\" : ") && form.string(entry.originalName) &&
+         form.literal(",\n      \"path\" : ") && form.string(entry.path) &&
+         form.literal(",\n      \"runId\" : ") && form.string(entry.runId) &&
+         form.literal(",\n      \"sha256\" : ") && form.string(entry.sha256) &&
+         form.literal(",\n      \"size\" : ") && form.integer(entry.size) &&
+         form.literal("\n    }");
+}
+
+}  // namespace
+
+std::optional<int> readWrittenForm(int fd, const ManifestSink& sink, bool& readFailed) {
+  WrittenForm form(fd);
+  const auto result = [&](std::optional<int> version) {
+    readFailed = form.failed();
+    return form.failed() ? std::nullopt : version;
+  };
+  if (!form.literal(manifestText::head)) return result(std::nullopt);
+  if (!form.literal(manifestText::noEntries)) {
+    if (!form.literal("[")) return result(std::nullopt);
+    ManifestEntry entry;
+    std::string date;
+    for (bool first = true;; first = false) {
+      if (!form.literal(first ? "\n    {" : ",\n    {")) return result(std::nullopt);
+      if (!writtenEntry(form, entry, date)) return result(std::nullopt);
+      sink.entry(std::move(entry));
+      entry = ManifestEntry{};
+      if (form.peek(manifestText::entriesEnd)) break;
+    }
+    if (!form.literal(manifestText::entriesEnd)) return result(std::nullopt);
+  }
+  std::int64_t version = 0;
+  if (!form.literal(",\n  \"version\" : ") || !form.integer(version) || !form.literal("\n}") ||
+      !form.atEnd() || version < std::numeric_limits<int>::min() ||
+      version > std::numeric_limits<int>::max()) {
+    return result(std::nullopt);
+  }
+  return result(static_cast<int>(version));
 }
 
 void FileChars::fill() {

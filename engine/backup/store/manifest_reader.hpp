@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,7 +41,10 @@ int readManifestEntries(std::string_view text, const ManifestSink& sink);
 /// A file's bytes one by one, read in chunks of 1 MiB, for the parser.
 class FileChars {
  public:
-  explicit FileChars(int fd) : fd_(fd), buffer_(1 << 20) { fill(); }
+  /// failed: the file could not even be set at its start (nothing is read then).
+  explicit FileChars(int fd, bool failed = false) : fd_(fd), buffer_(1 << 20), failed_(failed) {
+    if (!failed_) fill();
+  }
 
   /// An input iterator over the chars; a default-made one is the end.
   struct Iterator {
@@ -73,6 +77,14 @@ class FileChars {
   std::size_t end_ = 0;
   bool failed_ = false;
 };
+
+/// The file form exactly as encodeManifest writes it, read from fd (from where it stands) a chunk
+/// at a time, without a general parser: every entry handed to sink, and the version. nullopt as
+/// soon as the text departs from that form (another writer's layout, an escape other than the
+/// writer's own, a string that is not UTF-8, a date that does not read), possibly after some
+/// entries: the caller then reads the file again with readManifestEntries, which judges it.
+/// readFailed: set when a read fails (the result is then nullopt).
+std::optional<int> readWrittenForm(int fd, const ManifestSink& sink, bool& readFailed);
 
 /// The same over a file's bytes, read as they are parsed.
 int readManifestEntries(FileChars::Iterator first, FileChars::Iterator last,

@@ -129,3 +129,55 @@ TEST(ManifestCache, HoldsEveryFieldAsTheFileReaderGivesIt) {
   EXPECT_EQ(Manifest::load(dir.path()), decodeManifest(twice));
   EXPECT_EQ(Manifest::load(dir.path()).version, 2);
 }
+
+// The writer's own layout is scanned without the general parser; every other text, and every
+// departure from that layout, must still read exactly as the general reader reads it.
+TEST(ManifestCache, ReadsTheWritersOwnLayoutAndEveryOtherTextAsTheGeneralReaderDoes) {
+  test::TempDir dir;
+  ManifestEntry odd = entry("a \"quoted\" \\ back/slash\tand\nlines", -1, std::string("fp"));
+  odd.originalName = "caf\xc3\xa9 \xf0\x9f\x93\xb7.JPG";
+  odd.camera = std::string("ctrl\x01" "char");  // the writer escapes it as \u0001
+  ManifestEntry plain = entry("2024/2024-05/A001.JPG", 999'999'999'999'999, std::nullopt);
+  Manifest several;
+  several.version = 7;
+  several.entries = {plain, entry("b/2.JPG", 0, std::string(16, 'e'))};
+  Manifest large;  // larger than a read, so entries straddle the reads
+  for (int i = 0; i < 6000; ++i) {
+    large.entries.push_back(entry(std::string(200, 'p') + std::to_string(i), i, std::nullopt));
+  }
+  const std::string written = encodeManifest(several);
+  const auto withBadByte = [&] {
+    std::string text = written;
+    text[text.find("A001")] = '\xff';
+    return text;
+  };
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"no entries", encodeManifest(Manifest{})},
+      {"entries, a version of its own", written},
+      {"escapes of every kind", encodeManifest(Manifest::withEntries({plain, odd}))},
+      {"entries straddling reads", encodeManifest(large)},
+      {"another layout", toJson(several).dump()},
+      {"a line after the end", written + "\n"},
+      {"cut short", written.substr(0, written.size() / 2)},
+      {"a byte that is not UTF-8", withBadByte()},
+      {"a size with a leading zero",
+       std::string(written).replace(written.find("\"size\" : 0"), 10, "\"size\" : 00")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFileAtomically(Manifest::fileURL(dir.path()), c.text);
+    manifest_cache::clear();
+    Manifest expected;
+    try {
+      expected = decodeManifest(c.text);
+    } catch (const json::DecodeError&) {
+      // unreadable: no entries, version 1
+    } catch (const nlohmann::json::exception&) {
+    }
+    EXPECT_EQ(Manifest::load(dir.path()), expected);
+  }
+}
