@@ -149,7 +149,9 @@ void RunModel::notify(Field field) {
       Q_EMIT inventoryChanged();
       break;
     case Field::report:
+      reportShown_.reset();
       Q_EMIT reportChanged();
+      updatePlanFolder();
       break;
     case Field::checked:
       Q_EMIT checkedChanged();
@@ -194,7 +196,12 @@ void RunModel::notify(Field field) {
       Q_EMIT notesJobChanged();
       break;
     case Field::newFiles:
+      if (auto files = state_.newFiles.find(1);
+          files == state_.newFiles.end() || files->second.empty()) {
+        firstNewFolder_.reset();
+      }
       Q_EMIT newFilesChanged();
+      updatePlanFolder();
       break;
     case Field::notchClosedStep:
       Q_EMIT notchClosedStepChanged();
@@ -353,8 +360,27 @@ void RunModel::addChecked(int copy, int count) {
 }
 
 void RunModel::appendNewFile(int copy, std::string path) {
+  if (copy == 1) {
+    const QString text = QString::fromStdString(path);
+    const qsizetype slash = text.lastIndexOf('/');
+    const QString folder = slash < 0 ? QString() : text.left(slash);
+    if (!firstNewFolder_ || folder < *firstNewFolder_) firstNewFolder_ = folder;
+  }
   state_.newFiles[copy].push_back(std::move(path));
   notify(Field::newFiles);
+}
+
+void RunModel::updatePlanFolder() {
+  QString folder;
+  if (firstNewFolder_) {
+    folder = firstNewFolder_->isEmpty() ? QStringLiteral("/") : *firstNewFolder_;
+  } else if (state_.report && !state_.report->landing.empty()) {
+    folder = QString::fromStdString(state_.report->landing.front().folder);
+    if (folder.isEmpty()) folder = QStringLiteral("/");
+  }
+  if (folder == planFolder_) return;
+  planFolder_ = folder;
+  Q_EMIT planFolderChanged();
 }
 
 void RunModel::appendKeptFile(int copy, std::string path) {

@@ -712,6 +712,13 @@ class RunModel : public QObject {
   Q_PROPERTY(QVariant camera READ cameraValue NOTIFY cameraChanged)
   Q_PROPERTY(QVariant inventory READ inventoryValue NOTIFY inventoryChanged)
   Q_PROPERTY(QVariant report READ reportValue NOTIFY reportChanged)
+  /// The plan report's media count; null without a report. For what changes with every file:
+  /// the whole report is many names long on a large card.
+  Q_PROPERTY(QVariant reportMedia READ reportMediaValue NOTIFY reportChanged)
+  /// The folder the plan column names: the first in order among copy 1's newly placed files,
+  /// else the report's first landing folder ("/" for a copy's root), else empty. Kept as files
+  /// are placed, and told only when it changes.
+  Q_PROPERTY(QString planFolder READ planFolderValue NOTIFY planFolderChanged)
   Q_PROPERTY(QVariantMap checked READ checkedValue NOTIFY checkedChanged)
   Q_PROPERTY(bool paused READ paused NOTIFY pausedChanged)
   Q_PROPERTY(QVariant summary READ summaryValue NOTIFY summaryChanged)
@@ -750,6 +757,8 @@ class RunModel : public QObject {
   QVariant cameraValue() const;
   QVariant inventoryValue() const;
   QVariant reportValue() const;
+  QVariant reportMediaValue() const;
+  QString planFolderValue() const { return planFolder_; }
   /// {"1": 12, "2": 9}: files checked per copy.
   QVariantMap checkedValue() const;
   bool paused() const { return state_.paused; }
@@ -868,6 +877,7 @@ class RunModel : public QObject {
   void cameraChanged();
   void inventoryChanged();
   void reportChanged();
+  void planFolderChanged();
   void checkedChanged();
   void pausedChanged();
   void summaryChanged();
@@ -970,6 +980,12 @@ class RunModel : public QObject {
   // under the count they were made at.
   std::uint64_t revision_ = 0;
   void touch() { ++revision_; }
+  // The report as the window reads it, made once per report: its bindings read it often.
+  mutable std::optional<QVariant> reportShown_;
+  // The first folder in order among copy 1's newly placed files, and the plan folder last told.
+  std::optional<QString> firstNewFolder_;
+  QString planFolder_;
+  void updatePlanFolder();
   struct NotchFactsMade {
     std::uint64_t revision = 0;
     NotchFacts facts;

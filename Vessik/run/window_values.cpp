@@ -38,7 +38,15 @@ QVariant RunModel::cameraValue() const {
 QVariant RunModel::inventoryValue() const { return optionalRecord(state_.inventory); }
 
 QVariant RunModel::reportValue() const {
-  return state_.report ? jsonVariant(toJson(*state_.report, json::DateStyle::iso8601)) : QVariant();
+  if (!reportShown_) {
+    reportShown_ =
+        state_.report ? jsonVariant(toJson(*state_.report, json::DateStyle::iso8601)) : QVariant();
+  }
+  return *reportShown_;
+}
+
+QVariant RunModel::reportMediaValue() const {
+  return state_.report ? QVariant(state_.report->media) : QVariant();
 }
 
 QVariantMap RunModel::checkedValue() const { return byCopy(state_.checked); }

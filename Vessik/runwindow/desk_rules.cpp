@@ -216,7 +216,7 @@ QString DeskRulesSingleton::shelfDetail(int stage, const QVariant& card, const Q
 }
 
 QVariantMap DeskRulesSingleton::copyLine(const QVariant& destination, const QVariant& checked,
-                                         const QVariant& summary, const QVariant& report) const {
+                                         const QVariant& summary, const QVariant& media) const {
   std::optional<RunSummary> read;
   if (present(summary)) {
     const QVariantMap map = summary.toMap();
@@ -225,28 +225,12 @@ QVariantMap DeskRulesSingleton::copyLine(const QVariant& destination, const QVar
     read->verifiedCopies = intList(map.value("verifiedCopies"));
     read->waitingCopies = intList(map.value("waitingCopies"));
   }
-  std::optional<int> reportMedia;
-  if (present(report)) reportMedia = report.toMap().value("media").toInt();
+  const std::optional<int> reportMedia = optionalInt(media);
   const CopyLine line = app::copyLine(destination.toMap().value("copy").toInt(), checkedOf(checked),
                                       read ? &*read : nullptr, reportMedia);
   return {{"symbol", QString::fromStdString(line.symbol)},
           {"tone", QString::fromStdString(copyLineToneName(line.tone))},
           {"text", QString::fromStdString(line.text)}};
-}
-
-QString DeskRulesSingleton::planFolder(const QVariant& newFiles, const QVariant& report) const {
-  std::optional<QString> first;
-  for (const QVariant& path : newFiles.toMap().value("1").toList()) {
-    const QString text = path.toString();
-    const qsizetype slash = text.lastIndexOf('/');
-    const QString folder = slash < 0 ? QString() : text.left(slash);
-    if (!first || folder < *first) first = folder;
-  }
-  if (first) return first->isEmpty() ? QStringLiteral("/") : *first;
-  const QVariantList landing = report.toMap().value("landing").toList();
-  if (landing.isEmpty()) return {};
-  const QString folder = landing.first().toMap().value("folder").toString();
-  return folder.isEmpty() ? QStringLiteral("/") : folder;
 }
 
 QString DeskRulesSingleton::stopMessage(const QVariant& checked, const QVariant& destinations,

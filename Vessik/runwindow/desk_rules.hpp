@@ -56,12 +56,10 @@ class DeskRulesSingleton : public QObject {
   Q_INVOKABLE bool isNextCard(const QVariant& card, const QVariant& nextCard) const;
   Q_INVOKABLE QString shelfDetail(int stage, const QVariant& card, const QVariant& shelf,
                                   const QVariant& nextCard) const;
-  /// {"symbol", "tone": "dim"|"ok"|"warn"|"bad", "text"} for one destination.
+  /// {"symbol", "tone": "dim"|"ok"|"warn"|"bad", "text"} for one destination; media: the plan
+  /// report's count (the run's reportMedia), null without a report.
   Q_INVOKABLE QVariantMap copyLine(const QVariant& destination, const QVariant& checked,
-                                   const QVariant& summary, const QVariant& report) const;
-  /// The folded Plan column's folder: the first, in text order, of the folders that hold the
-  /// first copy's new files ("/" for its top); else the plan's first landing folder; else "".
-  Q_INVOKABLE QString planFolder(const QVariant& newFiles, const QVariant& report) const;
+                                   const QVariant& summary, const QVariant& media) const;
   Q_INVOKABLE QString stopMessage(const QVariant& checked, const QVariant& destinations,
                                   const QStringList& nouns) const;
 };

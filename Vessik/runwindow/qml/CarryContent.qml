@@ -38,7 +38,7 @@ Column {
                 required property var modelData
                 readonly property var line: DeskRules.copyLine(modelData, content.run.checked,
                                                                content.run.summary,
-                                                               content.run.report)
+                                                               content.run.reportMedia)
                 spacing: 6
                 Accessible.role: Accessible.StaticText
                 Accessible.name: String(modelData.label) + ", " + line.text

@@ -62,8 +62,7 @@ Column {
     }
     Text {
         objectName: "folder"
-        readonly property string folder: content.run
-            ? DeskRules.planFolder(content.run.newFiles, content.run.report) : ""
+        readonly property string folder: content.run ? content.run.planFolder : ""
         visible: content.folded && folder.length > 0
         width: content.width
         text: folder

@@ -407,6 +407,32 @@ class AfterRunTest : public QObject {
     QVERIFY(!model->state().answering);
   }
 
+  // --- What the window reads as files are placed ---
+
+  // The plan column's folder and the copy lines' count come from the model, each told only when it
+  // changes: nothing the carry's window reads per placed file grows with the files placed.
+  void thePlanFolderFollowsThePlacedFilesAndThePlan() {
+    makeModel();
+    QSignalSpy folderTold(model.get(), &RunModel::planFolderChanged);
+    QCOMPARE(model->planFolderValue(), QString());
+    QVERIFY(model->reportMediaValue().isNull());
+    PlanReport report = planReport();
+    report.landing = {FolderLanding{"2024/06", 3, {}}, FolderLanding{"2024/07", 1, {}}};
+    model->set(F::report, &RunState::report, std::optional<PlanReport>{report});
+    QCOMPARE(model->planFolderValue(), QString("2024/06"));
+    QCOMPARE(model->reportMediaValue().toInt(), 40);
+    model->appendNewFile(1, "2024/05/b.jpg");
+    QCOMPARE(model->planFolderValue(), QString("2024/05"));
+    model->appendNewFile(1, "2024/07/c.jpg");
+    model->appendNewFile(2, "0/d.jpg");
+    QCOMPARE(model->planFolderValue(), QString("2024/05"));
+    model->appendNewFile(1, "e.jpg");
+    QCOMPARE(model->planFolderValue(), QString("/"));
+    model->set(F::newFiles, &RunState::newFiles, std::map<int, std::vector<std::string>>{});
+    QCOMPARE(model->planFolderValue(), QString("2024/06"));
+    QCOMPARE(folderTold.count(), 4);  // 2024/06, 2024/05, "/", 2024/06
+  }
+
   // --- Library notes ---
 
   void notesForTheVerifiedCopiesOnly() {

@@ -44,6 +44,25 @@ QtObject {
     property bool dinging: false
     property var notesJob: undefined
     property var newFiles: ({})
+    // As the model keeps them: the report's count, and copy 1's first new folder, else the plan's
+    // first landing folder.
+    readonly property var reportMedia: report ? report.media : null
+    readonly property string planFolder: {
+        const paths = newFiles && newFiles["1"] ? newFiles["1"] : []
+        let first = null
+        for (const path of paths) {
+            const slash = path.lastIndexOf("/")
+            const folder = slash < 0 ? "" : path.substring(0, slash)
+            if (first === null || folder < first)
+                first = folder
+        }
+        if (first !== null)
+            return first.length === 0 ? "/" : first
+        const landing = report && report.landing ? report.landing : []
+        if (landing.length === 0)
+            return ""
+        return landing[0].folder.length === 0 ? "/" : landing[0].folder
+    }
     property string progressLine: ""
     property var planChat: []
     property bool readingReply: false
