@@ -244,8 +244,8 @@ PreparedRun prepareRun(const EngineContext& context, const RunRequest& request, 
   // on the copy.
   std::unordered_set<std::int64_t> sizes;
   for (const BackupItem& item : prepared.items) sizes.insert(item.size);
-  // Each copy's manifest is read and its candidates looked for on the copy at the same time as
-  // the others': an archive's manifest takes about a second to read.
+  // Each copy's candidates, from its manifest as read above or from the journal, are looked for
+  // on the copy at the same time as the others'.
   std::map<int, std::vector<ManifestEntry>> held;
   for (std::thread& warmer : warmers) warmer.join();
   warmers.clear();

@@ -24,6 +24,14 @@ using Kind = EngineEvent::Kind;
 
 namespace {
 
+// What a case run in a child process found wrong, a line each; empty when nothing.
+struct Problems {
+  std::string text;
+  void check(bool ok, const std::string& what) {
+    if (!ok) text += what + "\n";
+  }
+};
+
 // Four photos of different sizes; the second and third span several 64 KiB chunks.
 struct FourFiles : RunFixture {
   using RunFixture::RunFixture;
@@ -149,28 +157,25 @@ TEST(RunFaults, CopyFillingUpWithAFileAlreadyHandedOnLosesThatCopy) {
                                           f.add(rels[2], 8 * 1024)};
   const std::string cardBefore = test::treeHash(f.card);
   auto result = test::withSmallDrive(f.copies[1], "256k", [&] {
-    std::string problems;
-    const auto check = [&](bool ok, const std::string& what) {
-      if (!ok) problems += what + "\n";
-    };
+    Problems problems;
     Outcome run = f.perform(f.request(1024 * 1024));
     if (!run.summary) return "no summary: " + run.otherError;
-    check(run.summary->verdict == RunVerdict::notSafe(NotSafeReason::driveLost(
-                                      {2}, {{2, "full", "No space left on device"}})),
-          "copy 2 is lost as full, not gone");
-    check(run.summary->lostCopies == std::vector<int>{2}, "lostCopies is {2}");
-    check(run.summary->verifiedCopies == std::vector<int>{1}, "copy 1 is verified");
-    check(run.retries().empty(), "nothing is copied again");
+    problems.check(run.summary->verdict == RunVerdict::notSafe(NotSafeReason::driveLost(
+                                               {2}, {{2, "full", "No space left on device"}})),
+                   "copy 2 is lost as full, not gone");
+    problems.check(run.summary->lostCopies == std::vector<int>{2}, "lostCopies is {2}");
+    problems.check(run.summary->verifiedCopies == std::vector<int>{1}, "copy 1 is verified");
+    problems.check(run.retries().empty(), "nothing is copied again");
     const std::vector<FileEvent> copy2 = run.filesOf(2);
     const FileEvent cut{2, rels[1], sha256Hex(bytes[1]), CopyCheck::driveLost, {}, {}};
-    check(std::find(copy2.begin(), copy2.end(), cut) != copy2.end(),
-          "the cut file is driveLost on copy 2");
-    check(!fs::exists(f.landed(2, "IMG_0002.JPG")), "the cut file has no final name");
+    problems.check(std::find(copy2.begin(), copy2.end(), cut) != copy2.end(),
+                   "the cut file is driveLost on copy 2");
+    problems.check(!fs::exists(f.landed(2, "IMG_0002.JPG")), "the cut file has no final name");
     for (int i = 0; i < 3; ++i) {
-      check(test::readFile(f.landed(1, fs::path(rels[i]).filename().string())) == bytes[i],
-            rels[i] + " is whole on copy 1");
+      problems.check(test::readFile(f.landed(1, fs::path(rels[i]).filename().string())) == bytes[i],
+                     rels[i] + " is whole on copy 1");
     }
-    return problems;
+    return problems.text;
   });
   if (!result) GTEST_SKIP() << "this machine refuses a private tmpfs";
   EXPECT_EQ(*result, "");
@@ -184,10 +189,7 @@ TEST(RunFaults, CopyFillingUpWithAFileItSeemedToHoldLosesThatCopy) {
   RunFixture f;
   f.add("DCIM/100CAM/IMG_0002.JPG", 200 * 1024);
   auto result = test::withSmallDrive(f.copies[1], "400k", [&] {
-    std::string problems;
-    const auto check = [&](bool ok, const std::string& what) {
-      if (!ok) problems += what + "\n";
-    };
+    Problems problems;
     Outcome earlier = f.perform(f.request(1024 * 1024));
     if (!earlier.summary || earlier.summary->verdict != RunVerdict::clearCard(2)) {
       return std::string("the earlier card did not reach both copies");
@@ -199,17 +201,17 @@ TEST(RunFaults, CopyFillingUpWithAFileItSeemedToHoldLosesThatCopy) {
     f.add("DCIM/101CAM/IMG_0003.JPG", 8 * 1024);
     Outcome run = f.perform(f.request(1024 * 1024));
     if (!run.summary) return "no summary: " + run.otherError;
-    check(run.summary->verdict == RunVerdict::notSafe(NotSafeReason::driveLost(
-                                      {2}, {{2, "full", "No space left on device"}})),
-          "copy 2 is lost as full");
-    check(run.summary->verifiedCopies == std::vector<int>{1}, "copy 1 is verified");
+    problems.check(run.summary->verdict == RunVerdict::notSafe(NotSafeReason::driveLost(
+                                               {2}, {{2, "full", "No space left on device"}})),
+                   "copy 2 is lost as full");
+    problems.check(run.summary->verifiedCopies == std::vector<int>{1}, "copy 1 is verified");
     const std::vector<FileEvent> copy2 = run.filesOf(2);
     const FileEvent cut{2, rel, sha256Hex(bytes), CopyCheck::driveLost, {}, {}};
-    check(std::find(copy2.begin(), copy2.end(), cut) != copy2.end(),
-          "the file is driveLost on copy 2");
-    check(test::readFile(f.landed(1, "IMG_0002_2.JPG")) == bytes, "it is whole on copy 1");
-    check(!fs::exists(f.landed(2, "IMG_0002_2.JPG")), "it has no final name on copy 2");
-    return problems;
+    problems.check(std::find(copy2.begin(), copy2.end(), cut) != copy2.end(),
+                   "the file is driveLost on copy 2");
+    problems.check(test::readFile(f.landed(1, "IMG_0002_2.JPG")) == bytes, "it is whole on copy 1");
+    problems.check(!fs::exists(f.landed(2, "IMG_0002_2.JPG")), "it has no final name on copy 2");
+    return problems.text;
   });
   if (!result) GTEST_SKIP() << "this machine refuses a private tmpfs";
   EXPECT_EQ(*result, "");
