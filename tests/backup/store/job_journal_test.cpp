@@ -250,10 +250,12 @@ TEST(JobJournal, RecoveryDeletesPartialsOnAttachedCopiesOnly) {
       {a + "/no-such-folder/C.JPG.vessik-partial", false, false, false},
       {a + "/no-such-folder/deeper/F.JPG.vessik-partial", false, false, false},
       {f.detached.string() + "/no-such-folder/G.JPG.vessik-partial", false, false, true},
+      {a + "/2024/stuck.JPG.vessik-partial", false, false, true},  // cannot be deleted: a folder
       {a + "/2024/finished.JPG", true, false, false},
       {a + "/2024/../2024/D.JPG.vessik-partial", true, false, false},
       {"relative/E.JPG.vessik-partial", false, false, false},
   };
+  test::writeFile(a + "/2024/stuck.JPG.vessik-partial/inside", "bytes");
   JobJournal old{"old", {}, {}, false};
   for (const auto& p : partials) {
     if (p.onDisk) test::writeFile(p.path, "bytes");
