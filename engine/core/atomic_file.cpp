@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <system_error>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,21 +40,71 @@ class Fd {
   int fd_;
 };
 
+constexpr std::string_view temporaryMark = ".tmp-";
+constexpr std::size_t temporaryLetters = 6;  // mkstemp's XXXXXX
+
 }  // namespace
+
+TemporaryFile createTemporaryBeside(const fs::path& target) {
+  fs::path folder = target.parent_path();
+  if (folder.empty()) folder = ".";
+  for (;;) {
+    std::string pattern =
+        (folder / ("." + target.filename().string() + std::string(temporaryMark) + "XXXXXX"))
+            .string();
+    Fd fd(::mkostemp(pattern.data(), O_CLOEXEC));
+    if (fd.get() < 0) fail("cannot create temporary file", folder);
+    // Locked for as long as its writer lives: a sweep takes only files whose writer died. A file
+    // system without locks leaves it unlocked, and a sweep, which cannot lock it either, leaves it.
+    ::flock(fd.get(), LOCK_EX);
+    struct stat st {};
+    if (::fstat(fd.get(), &st) == 0 && st.st_nlink == 0) continue;  // swept before its lock
+    Fd lock(::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0));
+    if (lock.get() < 0) {
+      const int error = errno;
+      ::unlink(pattern.c_str());
+      errno = error;
+      fail("cannot create temporary file", pattern);
+    }
+    ::fchmod(fd.get(), 0644);
+    return TemporaryFile{fd.release(), lock.release(), fs::path(std::move(pattern))};
+  }
+}
+
+void removeStaleTemporaries(const fs::path& folder,
+                            const std::function<bool(std::string_view name)>& whose) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  const int at = ::dirfd(dir);
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    const std::size_t tail = temporaryMark.size() + temporaryLetters;
+    if (name.size() <= 1 + tail || name.front() != '.') continue;
+    if (name.substr(name.size() - tail, temporaryMark.size()) != temporaryMark) continue;
+    if (!whose(name.substr(1, name.size() - 1 - tail))) continue;
+    Fd fd(::openat(at, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    // Unlocked: its writer is gone (a live one holds the lock until its rename).
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) continue;
+    if (::unlinkat(at, entry->d_name, 0) == 0) {
+      logf("removed {}, left by a write that never finished", (folder / entry->d_name).string());
+    }
+  }
+  ::closedir(dir);
+}
 
 void writeFileAtomically(const fs::path& target, std::string_view bytes) {
   fs::path folder = target.parent_path();
   if (folder.empty()) folder = ".";
   fs::create_directories(folder);
 
-  std::string pattern = (folder / ("." + target.filename().string() + ".tmp-XXXXXX")).string();
-  int raw = ::mkstemp(pattern.data());
-  if (raw < 0) fail("cannot create temporary file", folder);
-  Fd fd(raw);
-  fs::path temp = pattern;
+  TemporaryFile made = createTemporaryBeside(target);
+  Fd fd(made.fd);
+  Fd lock(made.lock);  // until the file has its name or is gone
+  const fs::path& temp = made.path;
   auto cleanup = [&] { ::unlink(temp.c_str()); };
 
-  ::fchmod(fd.get(), 0644);
   const char* p = bytes.data();
   std::size_t left = bytes.size();
   while (left > 0) {

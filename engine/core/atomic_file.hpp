@@ -2,6 +2,7 @@
 // Whole-file writes that a reader sees as the old file or the new one, never a part.
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +13,23 @@ namespace vessik {
 /// folder. Creates missing folders. Throws std::filesystem::filesystem_error (or std::system_error)
 /// and leaves any old target untouched on failure.
 void writeFileAtomically(const std::filesystem::path& target, std::string_view bytes);
+
+/// A new temporary file for the next version of target: ".<name>.tmp-XXXXXX" beside it, open
+/// for writing (fd) and locked as its writer's for as long as lock stays open, so that
+/// removeStaleTemporaries never takes it. Close fd when written; close lock only once the file was
+/// renamed over target or removed. Throws std::filesystem::filesystem_error.
+struct TemporaryFile {
+  int fd = -1;
+  int lock = -1;
+  std::filesystem::path path;
+};
+TemporaryFile createTemporaryBeside(const std::filesystem::path& target);
+
+/// Removes from folder the temporary files of writers that died before their rename
+/// (".<name>.tmp-XXXXXX" for every name whose(name) accepts); one whose writer still lives is
+/// locked and stays, and no other file is touched. Never fails.
+void removeStaleTemporaries(const std::filesystem::path& folder,
+                            const std::function<bool(std::string_view name)>& whose);
 
 /// Reads a whole file; nullopt when it cannot be read.
 std::optional<std::string> readWholeFile(const std::filesystem::path& path);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -85,6 +86,23 @@ TEST(AtomicWrite, FailureLeavesTheOldFile) {
   EXPECT_EQ(test::readFile(dir / "blocker"), "x");
 }
 
+TEST(AtomicWrite, ATemporaryFileIsSweptOnlyOnceItsWriterIsGone) {
+  test::TempDir dir;
+  TemporaryFile live = createTemporaryBeside(dir / "a.json");
+  ASSERT_EQ(::close(live.fd), 0);
+  const fs::path dead = dir / ".a.json.tmp-dead01";
+  test::writeFile(dead, "half");
+  const auto sweep = [&] {
+    removeStaleTemporaries(dir.path(), [](std::string_view name) { return name == "a.json"; });
+  };
+  sweep();
+  EXPECT_FALSE(fs::exists(dead));
+  EXPECT_TRUE(fs::exists(live.path)) << "its writer still holds it";
+  ASSERT_EQ(::close(live.lock), 0);
+  sweep();
+  EXPECT_FALSE(fs::exists(live.path));
+}
+
 TEST(AtomicWrite, UnreadableFileIsMovedAsideWithALogLine) {
   test::TempDir dir;
   std::vector<std::string> lines;
@@ -94,7 +112,8 @@ TEST(AtomicWrite, UnreadableFileIsMovedAsideWithALogLine) {
   setLogSink({});
   ASSERT_TRUE(aside);
   EXPECT_TRUE(aside->filename().string().starts_with("vessik-manifest.json.unreadable-"));
-  EXPECT_EQ(aside->filename().string().size(), std::string("vessik-manifest.json.unreadable-").size() + 15);
+  EXPECT_EQ(aside->filename().string().size(),
+            std::string("vessik-manifest.json.unreadable-").size() + 15);
   EXPECT_EQ(test::readFile(*aside), "garbage");
   EXPECT_FALSE(fs::exists(dir / "vessik-manifest.json"));
   EXPECT_EQ(lines.size(), 1u);
@@ -104,8 +123,12 @@ TEST(SafePath, OutsideNamesStayInsideTheirFolder) {
   struct Case {
     const char* name;
     const char* safe;
-  } cases[] = {{"IMG_0001.JPG", "IMG_0001.JPG"}, {"a/b", "a-b"}, {"", "_"}, {".", "_"},
-               {"..", "_"}, {"../x", "..-x"}};
+  } cases[] = {{"IMG_0001.JPG", "IMG_0001.JPG"},
+               {"a/b", "a-b"},
+               {"", "_"},
+               {".", "_"},
+               {"..", "_"},
+               {"../x", "..-x"}};
   for (const auto& c : cases) EXPECT_EQ(safeComponent(c.name), c.safe) << c.name;
   EXPECT_EQ(safeComponent(std::string("a\0b", 3)), "a-b");
   for (const char* bad : {"", "/etc/passwd", "../x", "a/../../x", "a//b", "a/./b", "a/"}) {

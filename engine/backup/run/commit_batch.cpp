@@ -240,7 +240,8 @@ void RunContext::place(InFlight& flight) {
 
   // A copy the commit of the batch before gave up on was handed this batch already: it gets
   // nothing more, as later items get nothing, so these writes are neither placed nor reported,
-  // and their partial files go. (A copy lost while this batch was written keeps what it took.)
+  // and their partial files go where the copy's drive is still there (a drive that went keeps
+  // them listed for a recovery). A copy lost while this batch was written keeps what it took.
   const std::set<int> lostBefore = state.lost;
   std::vector<bool> skipped(batch.size(), false);
   for (std::size_t i = 0; i < batch.size(); ++i) {
@@ -248,9 +249,7 @@ void RunContext::place(InFlight& flight) {
     if (!lostByCommit.contains(write.writer.dest.copy)) continue;
     skipped[i] = true;
     write.writer.close();
-    if (::unlink(write.writer.partial.c_str()) == 0 || errno == ENOENT) {
-      unlist(write.writer.partial);
-    }
+    dropPartial(write.writer.dest.copy, write.writer.partial);
   }
 
   // Every file that matched at its first read-back is recorded under its final name in one save,
@@ -327,15 +326,26 @@ void RunContext::recordPlaced(bool now) {
     std::optional<CopyRefusal> refusal;  // the error's, when the drive refused the file
   };
   std::vector<ManifestWrite> manifestWrites;
-  for (auto& [copy, entries] : unrecorded) {
-    if (entries.empty()) continue;
-    auto dest = std::find_if(request.destinations.begin(), request.destinations.end(),
-                             [copy](const Destination& d) { return d.copy == copy; });
-    if (dest == request.destinations.end()) continue;
+  std::set<int> carryingEarlier;  // writes that take over what earlier jobs placed
+  for (const Destination& dest : destinations) {
+    const int copy = dest.copy;
+    auto placed = unrecorded.find(copy);
+    const bool placedSince = placed != unrecorded.end() && !placed->second.empty();
+    // A copy whose file lacks what earlier jobs placed (their replay could not write it) is
+    // written even when this run placed nothing there: their records stay in those jobs'
+    // journals until a manifest holds them, and the copy counts only once one does.
+    const bool earlier = !manifestWritten.contains(copy) && prepared.manifests.contains(copy);
+    if (!placedSince && !(earlier && !state.lost.contains(copy))) continue;
     // Gone since its files were placed: their journal records stay for a later replay.
     if (!copyThere(copy)) continue;
+    if (earlier) carryingEarlier.insert(copy);
     manifestWrites.push_back(
-        ManifestWrite{copy, dest->url, withPreparedEntries(copy, std::move(entries)), {}, {}});
+        ManifestWrite{copy,
+                      dest.url,
+                      withPreparedEntries(copy, placedSince ? std::move(placed->second)
+                                                            : std::vector<ManifestEntry>{}),
+                      {},
+                      {}});
   }
   manifestsWritten = started;
   if (manifestWrites.empty()) return;
@@ -353,8 +363,17 @@ void RunContext::recordPlaced(bool now) {
     if (write.error) {
       // The files stay placed and their journal records stay, so a later run's replay records
       // them; this run no longer counts on the copy.
-      logf("could not write the manifest of copy {}: {}", write.copy, *write.error);
-      giveUp(write.copy, write.refusal);
+      std::optional<CopyRefusal> refusal = write.refusal;
+      if (carryingEarlier.contains(write.copy)) {
+        const std::string why = "could not record the files an earlier run placed on copy " +
+                                std::to_string(write.copy) + ": " +
+                                (refusal ? refusal->error : *write.error);
+        logf("{}", why);
+        if (refusal) refusal->error = why;
+      } else {
+        logf("could not write the manifest of copy {}: {}", write.copy, *write.error);
+      }
+      giveUp(write.copy, std::move(refusal));
       continue;
     }
     manifestWritten.insert(write.copy);

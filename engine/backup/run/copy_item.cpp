@@ -242,8 +242,7 @@ RunContext::CopyResult RunContext::copyItem(const BackupItem& item, const std::s
     settleWrites(&writers);
     if (!writer.isOpen()) continue;
     writer.close();
-    ::unlink(onCopy(writer.dest.copy, writer.partial).c_str());
-    unlist(writer.partial);
+    dropPartial(writer.dest.copy, writer.partial);
     setCheck(writer.dest.copy, rel, CopyCheck::alreadyPresent);
     emitFile(writer.dest.copy, rel, sha, CopyCheck::alreadyPresent, known->path);
     alreadyThere.insert(i);

@@ -270,6 +270,15 @@ void RunContext::unlist(const fs::path& partial) {
   partials.erase(std::remove(partials.begin(), partials.end(), partial.string()), partials.end());
 }
 
+bool RunContext::dropPartial(int copy, const fs::path& partial) {
+  if (!anchors.held(copy)) return false;  // nothing of this run reached it
+  const bool gone = ::unlink(onCopy(copy, partial).c_str()) == 0 || errno == ENOENT;
+  // On a drive that went, the deletion may never reach the medium: a recovery makes sure.
+  if (!gone || !anchors.stillThere(copy)) return false;
+  unlist(partial);
+  return true;
+}
+
 void RunContext::settleWrites(std::vector<PartialWriter>* writers) {
   for (std::size_t i = 0; i < writeThreads_.size(); ++i) {
     const int error = writeThreads_[i]->wait();
@@ -309,8 +318,7 @@ void RunContext::abandonWriters(std::vector<PartialWriter>& writers) {
   for (PartialWriter& writer : writers) {
     if (!writer.isOpen()) continue;
     writer.close();
-    ::unlink(onCopy(writer.dest.copy, writer.partial).c_str());
-    unlist(writer.partial);
+    dropPartial(writer.dest.copy, writer.partial);
   }
   saveJournal();
 }

@@ -366,6 +366,10 @@ class RunContext {
   }
   /// Removes every listing of the partial path from the journal (not saved).
   void unlist(const std::filesystem::path& partial);
+  /// Deletes a partial file of the copy through its held root. It leaves the journal (not saved)
+  /// only once it is surely gone from the drive: deleted or missing there while the copy's root
+  /// still leads to that drive; otherwise it stays listed for a recovery. True when it left.
+  bool dropPartial(int copy, const std::filesystem::path& partial);
   void emitFile(int copy, const std::string& rel, const std::string& sha, CopyCheck check,
                 std::optional<std::string> destPath = std::nullopt);
 

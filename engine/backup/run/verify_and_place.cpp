@@ -69,10 +69,14 @@ bool RunContext::verifyAndPlace(PartialWriter& writer, const BackupItem& item,
                                      : readBackHash(writer, item.rel, attempt);
     if (readBack == sha) break;
 
-    ::unlink(partial.c_str());
+    const bool last = attempt == readBackAttempts;
+    if (last) {
+      dropPartial(dest.copy, writer.partial);
+    } else {
+      ::unlink(partial.c_str());
+    }
     emit(EngineEvent::retry(RetryEvent{dest.copy, item.rel, attempt}));
-    if (attempt == readBackAttempts) {
-      unlist(writer.partial);
+    if (last) {
       saveJournal();
       setCheck(dest.copy, item.rel, CopyCheck::mismatch);
       state.failed.push_back(FailedFile{item.rel, dest.copy});

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <exception>
 #include <set>
 #include <unordered_set>
@@ -11,6 +13,8 @@
 
 #include "engine/backup/store/file_tools.hpp"
 #include "engine/backup/store/job_lock.hpp"
+#include "engine/backup/store/manifest_cache.hpp"
+#include "engine/core/anchored_folder.hpp"
 #include "engine/core/atomic_file.hpp"
 #include "engine/core/json_fields.hpp"
 #include "engine/core/log.hpp"
@@ -65,6 +69,82 @@ bool somethingAt(const fs::path& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
+bool isFolder(const fs::path& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+/// The folder held open and found accepted by the filter, in that order: what is done through the
+/// handle then reaches the drive that was checked, even when it goes meanwhile. nullopt when the
+/// folder cannot be held, the filter rejects it, or its path no longer leads to what was held.
+std::optional<AnchoredFolder> holdAccepted(const fs::path& folder, const FolderFilter& filter) {
+  std::optional<AnchoredFolder> held;
+  try {
+    held.emplace(folder);
+  } catch (const fs::filesystem_error&) {
+    return std::nullopt;
+  }
+  if (!filter(folder) || !held->stillThere()) return std::nullopt;
+  return held;
+}
+
+/// Whether a partial file an earlier job listed is gone from its drive: deleted now through its
+/// folder held on an attached drive, or never made there (its folder is missing, the nearest one
+/// above it being on an attached drive). False, so that it stays listed, while its drive is not
+/// attached or the file could not be deleted.
+bool partialGone(const fs::path& partial, const FolderFilter& filter) {
+  const fs::path folder = partial.parent_path();
+  fs::path existing = folder;
+  while (!isFolder(existing) && existing.has_relative_path()) existing = existing.parent_path();
+  std::optional<AnchoredFolder> held = holdAccepted(existing, filter);
+  if (!held) return false;
+  if (existing != folder) return true;
+  if (::unlinkat(held->fd(), partial.filename().c_str(), 0) == 0 || errno == ENOENT) return true;
+  logf("could not remove the partial file {}: {}", partial.string(), std::strerror(errno));
+  return false;
+}
+
+/// The records of one copy root that may leave a journal now: those its manifest holds, and those
+/// whose file is not on the copy with its recorded size (no manifest will ever take them). None
+/// while the copy is not attached, nor a record whose file cannot be looked at.
+std::vector<bool> recordsTaken(const std::string& copyRoot,
+                               const std::vector<const JournalPlaced*>& records,
+                               const FolderFilter& filter) {
+  std::vector<bool> taken(records.size(), false);
+  const fs::path root = copyRoot;
+  std::optional<AnchoredFolder> held = holdAccepted(root, filter);
+  if (!held) return taken;
+  std::unordered_set<std::string> wanted;
+  for (const JournalPlaced* record : records) wanted.insert(record->entry().mergeKey());
+  std::unordered_set<std::string> recorded;
+  if (std::optional<manifest_cache::Held> manifest = manifest_cache::held(root)) {
+    std::string key;
+    manifest->forEachKey([&](std::string_view path, std::string_view sha) {
+      key.assign(path).append("|").append(sha);
+      if (wanted.contains(key)) recorded.insert(key);
+    });
+  }
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const JournalPlaced& record = *records[i];
+    if (recorded.contains(record.entry().mergeKey())) {
+      taken[i] = true;
+      continue;
+    }
+    std::optional<fs::path> file = joinInside(root, record.path);
+    if (!file) {
+      taken[i] = true;  // never recorded: its path leads outside its copy
+      continue;
+    }
+    struct stat st {};
+    if (::stat(held->through(*file).c_str(), &st) != 0) {
+      taken[i] = errno == ENOENT || errno == ENOTDIR;
+    } else {
+      taken[i] = !S_ISREG(st.st_mode) || st.st_size != record.size;
+    }
+  }
+  return taken;
+}
+
 /// A partial path recovery may delete: absolute, no ".", ".." or empty components, and named as a
 /// partial file. Journals are files on disk; what they name must not reach beyond that.
 bool isDeletablePartial(const std::string& path) {
@@ -93,6 +173,9 @@ void JobJournal::save(const fs::path& folder) const {
     logf("not saving a job journal under the name {}", jobId);
     return;
   }
+  // What the saves of jobs that died before their rename left in the folder goes with this one.
+  removeStaleTemporaries(folder,
+                         [](std::string_view name) { return endsWith(name, journalExtension); });
   writeJournal(*this, fileURL(folder, jobId));
 }
 
@@ -137,8 +220,15 @@ std::map<std::string, Manifest> JobJournal::collectPlaced(const fs::path& folder
 
 void JobJournal::replay(const fs::path& folder, const FolderFilter& filter) {
   for (const auto& [root, manifest] : collectPlaced(folder, filter)) {
+    // Written through the root as held and checked: never into a mount point folder its drive
+    // has left since it was read.
+    std::optional<AnchoredFolder> held = holdAccepted(root, filter);
+    if (!held) {
+      logf("left the files an earlier job placed on {} for later: its drive went", root);
+      continue;
+    }
     try {
-      Manifest::appendEntries(manifest.entries, root);
+      Manifest::appendEntries(manifest.entries, root, held->through(root));
     } catch (const std::exception& e) {
       logf("could not record the files an earlier job placed on {}: {}", root, e.what());
     }
@@ -173,16 +263,22 @@ void JobJournal::recover(const fs::path& folder, const std::string& currentJobId
              partial);
         continue;
       }
-      const fs::path path = partial;
-      if (filter(path.parent_path())) {
-        ::unlink(path.c_str());  // already gone is fine
-      } else {
-        partials.push_back(partial);
+      if (!partialGone(partial, filter)) partials.push_back(partial);
+    }
+    // A record leaves only once a manifest holds it (a replay that could not write one leaves it
+    // for the next job), or when its file is not there to be recorded.
+    std::map<std::string, std::vector<const JournalPlaced*>> byRoot;
+    for (const auto& record : journal->placed) byRoot[record.copyRoot].push_back(&record);
+    std::set<const JournalPlaced*> taken;
+    for (const auto& [root, records] : byRoot) {
+      const std::vector<bool> gone = recordsTaken(root, records, filter);
+      for (std::size_t i = 0; i < records.size(); ++i) {
+        if (gone[i]) taken.insert(records[i]);
       }
     }
     std::vector<JournalPlaced> placed;
     for (const auto& record : journal->placed) {
-      if (!filter(fs::path(record.copyRoot))) placed.push_back(record);
+      if (!taken.contains(&record)) placed.push_back(record);
     }
 
     if (partials.empty() && placed.empty()) {

@@ -57,7 +57,8 @@ struct JobJournal {
   static std::filesystem::path fileURL(const std::filesystem::path& folder,
                                        const std::string& jobId);
 
-  /// Writes the journal atomically to fileURL(folder, jobId), creating the folder. Never fails:
+  /// Writes the journal atomically to fileURL(folder, jobId), creating the folder, and removes the
+  /// temporary files of journal saves whose process died before their rename. Never fails:
   /// errors (and a job id that is not a plain file name) are logged and otherwise ignored.
   void save(const std::filesystem::path& folder) const;
 
@@ -69,16 +70,21 @@ struct JobJournal {
   static std::map<std::string, Manifest> collectPlaced(const std::filesystem::path& folder,
                                                        const FolderFilter& filter);
 
-  /// Writes what collectPlaced finds into each copy's manifest (Manifest::appendEntries). Never
-  /// fails: a manifest that cannot be written is logged and skipped.
+  /// Writes what collectPlaced finds into each copy's manifest (Manifest::appendEntries), through
+  /// the copy's root held open and found accepted by the filter once held. Never fails: a
+  /// manifest that cannot be written is logged and skipped, its records left to the journals.
   static void replay(const std::filesystem::path& folder, const FolderFilter& filter);
 
-  /// Cleans up after the other jobs of the folder: deletes their partial files on attached copies,
-  /// drops records of attached copies, and rewrites each journal with what is left (finished) or
-  /// deletes it. Leaves alone the journal of currentJobId, every journal whose job still holds its
-  /// JobLock (in any process), and every journal that cannot be read. A listed partial path that
-  /// does not end in ".vessik-partial", or is not a plain absolute path, is dropped without
-  /// deleting anything. Never fails.
+  /// Cleans up after the other jobs of the folder, and rewrites each journal with what is left
+  /// (finished) or deletes it. A listed partial file on an attached copy is deleted through its
+  /// folder held open, and leaves the list once it is gone (also when its folder was never made);
+  /// one that cannot be deleted, or whose copy is not attached, stays listed. A placed record of
+  /// an attached copy leaves once the copy's manifest holds it or its file is not there with its
+  /// recorded size; otherwise (a replay that could not write the manifest) it stays. Leaves alone
+  /// the journal of currentJobId, every journal whose job still holds its JobLock (in any
+  /// process), and every journal that cannot be read. A listed partial path that does not end in
+  /// ".vessik-partial", or is not a plain absolute path, is dropped without deleting anything.
+  /// Never fails.
   static void recover(const std::filesystem::path& folder, const std::string& currentJobId,
                       const FolderFilter& filter);
 

@@ -119,16 +119,19 @@ class FileBeside {
     folder_ = target.parent_path();
     if (folder_.empty()) folder_ = ".";
     fs::create_directories(folder_);
-    std::string pattern = (folder_ / ("." + target.filename().string() + ".tmp-XXXXXX")).string();
-    fd_ = ::mkstemp(pattern.data());
-    if (fd_ < 0) fail("cannot create temporary file", folder_, errno);
-    temp_ = pattern;
-    ::fchmod(fd_, 0644);
+    // What writers that died before their rename left here goes before another is made.
+    const std::string name = target.filename().string();
+    removeStaleTemporaries(folder_, [&name](std::string_view of) { return of == name; });
+    TemporaryFile made = createTemporaryBeside(target);
+    fd_ = made.fd;
+    lock_ = made.lock;
+    temp_ = std::move(made.path);
     buffer_.reserve(bufferBytes);
   }
   ~FileBeside() {
     if (fd_ >= 0) ::close(fd_);
     if (!committed_) ::unlink(temp_.c_str());
+    ::close(lock_);
   }
   FileBeside(const FileBeside&) = delete;
   FileBeside& operator=(const FileBeside&) = delete;
@@ -207,6 +210,7 @@ class FileBeside {
   fs::path folder_;
   fs::path temp_;
   int fd_ = -1;
+  int lock_ = -1;  // the temporary file is this writer's until it is renamed or removed
   bool committed_ = false;
   std::string buffer_;
 };

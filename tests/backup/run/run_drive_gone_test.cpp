@@ -49,13 +49,15 @@ TEST(RunDriveGone, ADriveUnmountedLazilyIsLostItsMountPointGetsNothingAndTheNext
   struct Case {
     const char* what;
     int files;
-    int goneAfter;  // items copied when the drive goes
-    int copies;     // copy 1 is the drive; copy 2 a folder on this computer
+    int goneAt;  // the item after whose copying (or at whose placing) the drive goes, from 1
+    int copies;  // copy 1 is the drive; copy 2 a folder on this computer
+    bool whilePlaced = false;  // at the item's placing, the batch after it written already
   };
   const Case cases[] = {
       {"after the first file, its only copy", 3, 1, 1},
       {"with a batch already placed", 150, 140, 1},
       {"with a second copy that goes on", 3, 2, 2},
+      {"while a batch is placed", 300, 10, 1, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -74,13 +76,26 @@ TEST(RunDriveGone, ADriveUnmountedLazilyIsLostItsMountPointGetsNothingAndTheNext
         ::_exit(77);  // refused here: skipped
       }
       bool gone = false;
-      f.hooks.crashAfter = [&](const std::string& rel) {
-        if (!gone && rel == rels[c.goneAfter - 1]) {
-          gone = true;
-          if (::umount2(mountPoint.c_str(), MNT_DETACH) != 0) ::_exit(77);
-        }
-        return false;
+      const auto pull = [&] {
+        gone = true;
+        if (::umount2(mountPoint.c_str(), MNT_DETACH) != 0) ::_exit(77);
       };
+      const std::string& at = rels[c.goneAt - 1];
+      if (c.whilePlaced) {
+        // Its first read-back is made to differ: the drive goes while it is checked again, among
+        // the batch's files being placed.
+        f.hooks.corruptWrite = [&](const std::string& rel, int, int attempt) {
+          if (rel != at) return false;
+          if (attempt == 1) return true;
+          if (!gone) pull();
+          return false;
+        };
+      } else {
+        f.hooks.crashAfter = [&](const std::string& rel) {
+          if (!gone && rel == at) pull();
+          return false;
+        };
+      }
       Outcome run = f.perform();
       ASSERT_TRUE(gone);
       ASSERT_TRUE(run.summary) << run.otherError;

@@ -2,9 +2,9 @@
 // crashes, stops, full and read-only drives, a card changed during the run, two copies on one
 // disk. Nothing on the card is ever changed by the run.
 
+#include <fcntl.h>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <sys/mount.h>
 
 #include <atomic>
@@ -485,6 +485,62 @@ TEST(RunFaults, FilesWhoseManifestCouldNotBeWrittenAreRecordedByTheNextRun) {
 
     fs::remove(filler);
     f.expectNextRunClear(4);
+  });
+}
+
+// While the copy stays too full to take them, the records of files an earlier run placed never
+// leave its journal, and no run calls the card clear on that copy; once there is room, they are
+// recorded and nothing is copied again under a second name.
+TEST(RunFaults, RecordsNoManifestCouldTakeStayUntilOneDoesAndTheCopyIsNotClearMeanwhile) {
+  VESSIK_EXPECT_ISOLATED([] {
+    RunFixture f;
+    std::vector<std::string> rels, bytes;
+    for (int i = 0; i < 24; ++i) {  // a manifest of two pages
+      rels.push_back(fmt::format("DCIM/IMG_{:04}.JPG", i));
+      bytes.push_back(f.add(rels.back(), 500 + static_cast<std::size_t>(i)));
+    }
+    ASSERT_TRUE(mountTmpfs(f.copies[1], "size=256k"));
+    const fs::path filler = f.copies[1] / "filler";
+    f.hooks.syncBatch = [&](int) {
+      int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const std::string block(64 * 1024, 'f');
+      while (::write(fd, block.data(), block.size()) > 0) {
+      }
+      ::close(fd);
+    };
+    Outcome full = f.perform();
+    ASSERT_TRUE(full.summary) << full.otherError;
+    EXPECT_EQ(full.summary->lostCopies, std::vector<int>{2});
+
+    // One page free: room for the write test, none for the manifest.
+    f.hooks = {};
+    ASSERT_EQ(::truncate(filler.c_str(), static_cast<off_t>(fs::file_size(filler)) - 4096), 0);
+    Outcome still = f.perform();
+    ASSERT_TRUE(still.summary) << still.otherError;
+    EXPECT_EQ(still.summary->verdict,
+              RunVerdict::notSafe(NotSafeReason::driveLost(
+                  {2}, {{2, "full",
+                         "could not record the files an earlier run placed on copy 2: No space "
+                         "left on device"}})));
+    EXPECT_EQ(still.summary->verifiedCopies, std::vector<int>{1});
+    std::size_t kept = 0;
+    for (const std::string& name : f.journalEntries()) {
+      if (!name.ends_with(".json")) continue;
+      for (const JournalPlaced& record :
+           decodeJobJournal(test::readFile(f.journal / name)).placed) {
+        kept += record.copyRoot == f.copies[1].string() ? 1 : 0;
+      }
+    }
+    EXPECT_EQ(kept, rels.size());
+
+    fs::remove(filler);
+    Outcome room = f.perform();
+    ASSERT_TRUE(room.summary) << room.otherError;
+    EXPECT_EQ(room.summary->verdict, RunVerdict::clearCard(2));
+    EXPECT_EQ(room.summary->alreadyPresent, static_cast<int>(rels.size()));
+    f.expectComplete(1, rels, bytes);
+    f.expectComplete(2, rels, bytes);
+    EXPECT_EQ(f.journalEntries(), std::vector<std::string>{});
   });
 }
 

@@ -1,11 +1,12 @@
 // The run's main road: a clean run, a re-run of the same card, names and suffixes, the space and
 // write checks, batching, and files that cannot be carried.
 
+#include "engine/backup/run/run.hpp"
+
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "backup/run/run_fixtures.hpp"
-#include "engine/backup/run/run.hpp"
 #include "engine/backup/store/manifest.hpp"
 #include "engine/core/file_ops.hpp"
 
@@ -112,6 +113,26 @@ TEST(Run, RerunOfTheSameCardFindsEverythingAndCopiesNothing) {
   }
   // Nothing written: no _2 names, and the manifests are as they were.
   EXPECT_EQ(test::treeHash(f.copies[0]) + test::treeHash(f.copies[1]), copiesBefore);
+}
+
+// A process killed in the middle of an atomic save leaves its temporary file: the next job that
+// writes that folder removes it. Files of other names are not the engine's to remove.
+TEST(Run, TemporaryFilesOfSavesThatNeverFinishedGoWhenTheirFolderIsNextWritten) {
+  ThreeFiles f;
+  const struct {
+    fs::path file;
+    bool stays;
+  } files[] = {
+      {f.journal / ".20240101-000000-deadbeef.json.tmp-k3Xw9q", false},
+      {f.copies[0] / ".vessik-manifest.json.tmp-Qz81aB", false},
+      {f.copies[1] / ".vessik-manifest.json.tmp-Qz81aC", false},
+      {f.copies[0] / ".notes.txt.tmp-Qz81aD", true},
+      {f.copies[0] / ".vessik-manifest.json.tmp-short", true},
+  };
+  for (const auto& [file, stays] : files) test::writeFile(file, "half of a file");
+  Outcome run = f.perform();
+  ASSERT_TRUE(run.summary) << run.otherError;
+  for (const auto& [file, stays] : files) EXPECT_EQ(fs::exists(file), stays) << file;
 }
 
 TEST(Run, PhoneFilesRecordedWithFingerprintsAreFoundWithoutDownloading) {

@@ -195,6 +195,36 @@ TEST(JobJournal, ReplayRecordsIntactPlacedFilesOnceAndRecoveryDropsAttachedRecor
   EXPECT_FALSE(fs::exists(f.journals / "old.lock"));
 }
 
+TEST(JobJournal, RecoveryKeepsARecordOfAnAttachedCopyUntilItsManifestHoldsIt) {
+  test::JournalFixture f;
+  struct Record {
+    JournalPlaced record;
+    bool kept;
+  };
+  const Record records[] = {
+      {f.placed(f.attached, "2024/A.JPG", "not recorded yet"), true},
+      {f.placed(f.attached, "2024/B.JPG", "recorded"), false},
+      {f.placed(f.attached, "2024/C.JPG", "never there", false), false},
+      {f.placed(f.detached, "2024/D.JPG", "on the detached copy"), true},
+  };
+  Manifest::appendEntries({records[1].record.entry()}, f.attached);
+  JobJournal old{"old", {}, {}, false};
+  JobJournal expected{"old", {}, {}, true};
+  for (const Record& r : records) {
+    old.placed.push_back(r.record);
+    if (r.kept) expected.placed.push_back(r.record);
+  }
+  old.save(f.journals);
+
+  // As after a replay that could not write the manifest.
+  JobJournal::recover(f.journals, "current", f.filter);
+  EXPECT_EQ(f.journal("old.json"), expected);
+
+  JobJournal::replay(f.journals, f.filter);
+  JobJournal::recover(f.journals, "current", f.filter);
+  EXPECT_EQ(f.journal("old.json"), (JobJournal{"old", {}, {records[3].record}, true}));
+}
+
 TEST(JobJournal, TwoJournalsPlacingOneFileGiveOneEntry) {
   test::JournalFixture f;
   JournalPlaced record = f.placed(f.attached, "A.JPG", "photo");
@@ -217,11 +247,15 @@ TEST(JobJournal, RecoveryDeletesPartialsOnAttachedCopiesOnly) {
       {a + "/2024/A.JPG.vessik-partial", true, true, false},
       {a + "/2024/gone.JPG.vessik-partial", false, false, false},
       {f.detached.string() + "/2024/B.JPG.vessik-partial", true, false, true},
-      {a + "/no-such-folder/C.JPG.vessik-partial", false, false, true},
+      {a + "/no-such-folder/C.JPG.vessik-partial", false, false, false},
+      {a + "/no-such-folder/deeper/F.JPG.vessik-partial", false, false, false},
+      {f.detached.string() + "/no-such-folder/G.JPG.vessik-partial", false, false, true},
+      {a + "/2024/stuck.JPG.vessik-partial", false, false, true},  // cannot be deleted: a folder
       {a + "/2024/finished.JPG", true, false, false},
       {a + "/2024/../2024/D.JPG.vessik-partial", true, false, false},
       {"relative/E.JPG.vessik-partial", false, false, false},
   };
+  test::writeFile(a + "/2024/stuck.JPG.vessik-partial/inside", "bytes");
   JobJournal old{"old", {}, {}, false};
   for (const auto& p : partials) {
     if (p.onDisk) test::writeFile(p.path, "bytes");
