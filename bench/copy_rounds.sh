@@ -110,11 +110,23 @@ makeDrive() {
   done
 }
 
-# timedPeak OUT COMMAND...: runs the command, its output to OUT, and prints "SECONDS PEAK_KIB".
+# timedPeak OUT COMMAND...: runs the command, its output to OUT, and prints "SECONDS PEAK_KIB
+# CPU_SECONDS" (user and system: on a shared machine they drift less than the wall time).
 timedPeak() {
   local out=$1
   shift
-  /usr/bin/time -f '%e %M' -o "$work/time.txt" "$@" >"$out"
-  cat "$work/time.txt"
+  /usr/bin/time -f '%e %M %U %S' -o "$work/time.txt" "$@" >"$out"
+  awk '{ printf "%s %s %.2f\n", $1, $2, $3 + $4 }' "$work/time.txt"
 }
 
+# keepFigures NAME VALUE...: appends each VALUE to "$work/NAME.txt", for median later;
+# clearFigures NAME... empties those files.
+keepFigures() {
+  while [ "$#" -ge 2 ]; do
+    echo "$2" >>"$work/$1.txt"
+    shift 2
+  done
+}
+clearFigures() {
+  for name in "$@"; do : >"$work/$name.txt"; done
+}

@@ -39,26 +39,26 @@ if [ -n "${SCALE:-}" ]; then
     makeDrive "$work/card" IMG_ "$n" "$size"
     "$tool" mirror "$work/card" "$work/full" --to-b --journal "$work/Journal" >/dev/null
     rm -rf "$work/card"
-    : >"$work/fill.txt"
-    : >"$work/peak.txt"
+    clearFigures fill peak cpu
     for round in $(seq "${ROUNDS:-1}"); do
       rm -rf "$work/lagging" "$work/Journal"
       mkdir -p "$work/lagging" "$work/Journal"
       sync
-      read -r fill peak < <(timedPeak "$work/events.jsonl" "$tool" fill "$work/full" \
+      read -r fill peak cpu < <(timedPeak "$work/events.jsonl" "$tool" fill "$work/full" \
         "$work/lagging" --journal "$work/Journal")
       case "$(tail -n 1 "$work/events.jsonl")" in
         *"\"copied\":$n,"*) ;;
         *) echo "the fill did not copy every file: $(tail -n 1 "$work/events.jsonl")" >&2; exit 1 ;;
       esac
-      printf 'round %d, %d files: fill %.2f s, peak %d MiB\n' "$round" "$n" "$fill" $((peak / 1024))
-      echo "$fill" >>"$work/fill.txt"
-      echo "$peak" >>"$work/peak.txt"
+      printf 'round %d, %d files: fill %.2f s (%.2f s of CPU), peak %d MiB\n' "$round" "$n" \
+        "$fill" "$cpu" $((peak / 1024))
+      keepFigures fill "$fill" peak "$peak" cpu "$cpu"
     done
     fill=$(median <"$work/fill.txt")
-    printf '%d files of %d bytes: fill %.2f s (%.3f ms a file), peak %d MiB (medians of %d)\n' \
+    cpu=$(median <"$work/cpu.txt")
+    printf '%d files of %d bytes: fill %.2f s (%.3f ms a file; CPU %.3f ms a file), peak %d MiB (medians of %d)\n' \
       "$n" "$size" "$fill" "$(echo "$fill * 1000 / $n" | bc -l)" \
-      $(($(median <"$work/peak.txt") / 1024)) "${ROUNDS:-1}"
+      "$(echo "$cpu * 1000 / $n" | bc -l)" $(($(median <"$work/peak.txt") / 1024)) "${ROUNDS:-1}"
   done
   exit 0
 fi

@@ -38,9 +38,7 @@ source "$(dirname "$0")/copy_rounds.sh"
 if [ -n "${SCALE:-}" ]; then
   size=${SIZE:-1024}
   for n in $SCALE; do
-    : >"$work/compare.txt"
-    : >"$work/mirror.txt"
-    : >"$work/peak.txt"
+    clearFigures compare mirror peak cpu
     for round in $(seq "${ROUNDS:-1}"); do
       rm -rf "$work/A" "$work/B" "$journal"
       mkdir -p "$work/A" "$work/B" "$journal"
@@ -49,24 +47,23 @@ if [ -n "${SCALE:-}" ]; then
       sync
       read -r compare _ < <(timedPeak "$work/plan.json" "$tool" mirror-plan "$work/A" "$work/B")
       rm -f "$work/A/.vessik-index.json" "$work/B/.vessik-index.json"
-      read -r mirror peak < <(timedPeak "$work/events.jsonl" "$tool" mirror "$work/A" "$work/B" \
+      read -r mirror peak cpu < <(timedPeak "$work/events.jsonl" "$tool" mirror "$work/A" "$work/B" \
         --journal "$journal")
       case "$(tail -n 1 "$work/events.jsonl")" in
         *"\"copiedToA\":$n,\"copiedToB\":$n,"*"\"failed\":[]"*) ;;
         *) echo "the mirror did not copy every file: $(tail -n 1 "$work/events.jsonl")" >&2; exit 1 ;;
       esac
-      printf 'round %d, %d files a side: comparison %.2f s, mirror %.2f s, peak %d MiB\n' \
-        "$round" "$n" "$compare" "$mirror" $((peak / 1024))
-      echo "$compare" >>"$work/compare.txt"
-      echo "$mirror" >>"$work/mirror.txt"
-      echo "$peak" >>"$work/peak.txt"
+      printf 'round %d, %d files a side: comparison %.2f s, mirror %.2f s (%.2f s of CPU), peak %d MiB\n' \
+        "$round" "$n" "$compare" "$mirror" "$cpu" $((peak / 1024))
+      keepFigures compare "$compare" mirror "$mirror" peak "$peak" cpu "$cpu"
     done
     compare=$(median <"$work/compare.txt")
     mirror=$(median <"$work/mirror.txt")
-    printf '%d files a side of %d bytes: comparison %.2f s (%.3f ms a file of the two sides), mirror %.2f s (%.3f ms a file carried), peak %d MiB (medians of %d)\n' \
+    cpu=$(median <"$work/cpu.txt")
+    printf '%d files a side of %d bytes: comparison %.2f s (%.3f ms a file of the two sides), mirror %.2f s (%.3f ms a file carried; CPU %.3f ms), peak %d MiB (medians of %d)\n' \
       "$n" "$size" "$compare" "$(echo "$compare * 1000 / (2 * $n)" | bc -l)" "$mirror" \
-      "$(echo "$mirror * 1000 / (2 * $n)" | bc -l)" $(($(median <"$work/peak.txt") / 1024)) \
-      "${ROUNDS:-1}"
+      "$(echo "$mirror * 1000 / (2 * $n)" | bc -l)" "$(echo "$cpu * 1000 / (2 * $n)" | bc -l)" \
+      $(($(median <"$work/peak.txt") / 1024)) "${ROUNDS:-1}"
   done
   exit 0
 fi
