@@ -600,14 +600,14 @@ TEST(ManifestBatch, ALargeManifestWaitsForAThirtySecondButTheJournalForNoMoreTha
   };
   for (const Case& c : {Case{6'400, 200}, Case{33'000, ManifestBatch::journalRecords}}) {
     ManifestBatch batch(dir.path(), {64, 3600});
-    for (std::size_t i = 0; i < c.held; ++i) {
-      batch.add(ManifestEntry{sha256Hex(std::to_string(i)), fmt::format("old/{}.jpg", i), 1,
-                              Date{0}, "", "run", "x.jpg", {}});
-    }
+    const auto entry = [](const std::string& path) {
+      return ManifestEntry{sha256Hex(path), path, 1, Date{0}, "", "run", "x.jpg", {}};
+    };
+    for (std::size_t i = 0; i < c.held; ++i) batch.add(entry(fmt::format("old/{}.jpg", i)));
     batch.write();
     std::size_t dueAt = 0;
     for (std::size_t i = 1; dueAt == 0 && i <= 2'000; ++i) {
-      if (batch.add(test::recorded(dir.path(), fmt::format("{}.jpg", i), "x"))) dueAt = i;
+      if (batch.add(entry(fmt::format("new/{}.jpg", i)))) dueAt = i;
     }
     EXPECT_EQ(dueAt, c.dueAt) << c.held;
     fs::remove(Manifest::fileURL(dir.path()));

@@ -165,27 +165,27 @@ TEST(NotesRun, CheckpointsEverySaveEveryLooksWithUnmappedCameras) {
 TEST(NotesRun, ALargeCatalogIsNotRewrittenEverySaveEveryLooks) {
   Fixture f;
   std::vector<FileNote> kept;
-  for (int i = 0; i < 3'200; ++i) {
+  for (int i = 0; i < 1'600; ++i) {
     const std::string rel = fmt::format("kept/{:04}.jpg", i);
     f.file(rel);
     kept.push_back(f.earlier(rel));
   }
   LibraryNotes::writeCatalog(f.root.path(), kept);
-  for (int i = 0; i < 64; ++i) f.file(fmt::format("new/{:02}.jpg", i));
+  for (int i = 0; i < 40; ++i) f.file(fmt::format("new/{:02}.jpg", i));
   BuildOptions options = f.options();
   options.saveEvery = 1;
   const fs::path catalog = f.root / "Vessik Notes/catalog.jsonl";
   std::set<std::uintmax_t> written;  // each checkpoint holds one note more than the last
   options.progress = [&](const LibraryNotes::Progress&) { written.insert(fs::file_size(catalog)); };
   auto outcome = LibraryNotes::build(f.root.path(), options);
-  EXPECT_EQ(outcome.reused, 3'200);
-  EXPECT_EQ(outcome.looked, 64);
-  // Saved after the first look; the next is due after a 32nd of the catalog's notes (100 looks),
-  // or sooner only once ten times a checkpoint's length has passed, which 64 looks reading
+  EXPECT_EQ(outcome.reused, 1'600);
+  EXPECT_EQ(outcome.looked, 40);
+  // Saved after the first look; the next is due after a 32nd of the catalog's notes (50 looks),
+  // or sooner only once ten times a checkpoint's length has passed, which 40 looks reading
   // nothing rarely take.
   EXPECT_GE(written.size(), 1u);
-  EXPECT_LT(written.size(), 16u);
-  EXPECT_GE(LibraryNotes::readCatalog(f.root.path()).size(), 3'201u)
+  EXPECT_LT(written.size(), 10u);
+  EXPECT_GE(LibraryNotes::readCatalog(f.root.path()).size(), 1'601u)
       << "a checkpoint holds the notes reused with those looked at by then";
 }
 
