@@ -1,6 +1,6 @@
 // The receiving copy's manifest during a fill: appended to after every placed file, as against
-// written in the fill's batches (64 files, or a 32nd of the manifest when more, or 30 seconds; and
-// at the end). The copy already holds a manifest
+// written in the fill's batches (64 files, or a 32nd of the manifest when more but at most 1,024,
+// or 30 seconds; and at the end). The copy already holds a manifest
 // of realistic size; the placed files are 20 MB clips and photos of 8 MB.
 //   bench_fill_manifest [FOLDER] [EXISTING] [PLACED]
 //   (defaults: the system's temporary folder, 20000 entries, 256 placed files)

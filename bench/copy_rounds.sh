@@ -94,3 +94,39 @@ compareRounds() {
   printf '%s: %.2f s (%.0f MB/s), %.2f times the floor (median of the rounds'"'"' ratios)\n' \
     "$name" "$job" "$(echo "$mb / $job" | bc -l)" "$(median <"$work/ratio.txt")"
 }
+
+# makeDrive DIR PREFIX FILES SIZE: FILES files of SIZE random bytes named PREFIX<n>.JPG, 200 to a
+# camera folder, each folder filled by one split (a file per process would take minutes at 100,000).
+makeDrive() {
+  local dir=$1 prefix=$2 left=$3 size=$4 folder=0 count sub
+  while [ "$left" -gt 0 ]; do
+    count=$((left < 200 ? left : 200))
+    sub="$dir/DCIM/$((100 + folder))CAMERA"
+    mkdir -p "$sub"
+    head -c $((count * size)) /dev/urandom |
+      split -b "$size" -d -a 3 --additional-suffix=.JPG - "$sub/${prefix}$((folder % 10))"
+    left=$((left - count))
+    folder=$((folder + 1))
+  done
+}
+
+# timedPeak OUT COMMAND...: runs the command, its output to OUT, and prints "SECONDS PEAK_KIB
+# CPU_SECONDS" (user and system: on a shared machine they drift less than the wall time).
+timedPeak() {
+  local out=$1
+  shift
+  /usr/bin/time -f '%e %M %U %S' -o "$work/time.txt" "$@" >"$out"
+  awk '{ printf "%s %s %.2f\n", $1, $2, $3 + $4 }' "$work/time.txt"
+}
+
+# keepFigures NAME VALUE...: appends each VALUE to "$work/NAME.txt", for median later;
+# clearFigures NAME... empties those files.
+keepFigures() {
+  while [ "$#" -ge 2 ]; do
+    echo "$2" >>"$work/$1.txt"
+    shift 2
+  done
+}
+clearFigures() {
+  for name in "$@"; do : >"$work/$name.txt"; done
+}

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cmath>
 #include <mutex>
 #include <tuple>
 
@@ -91,6 +92,34 @@ inline constexpr auto json::codec<DriveIndex> = json::record(json::field("entrie
 
 json::Value toJson(const DriveIndex& index) { return json::encode(index); }
 
+std::string encodeDriveIndex(const DriveIndex& index) {
+  std::string out;
+  out.reserve(32 + index.entries.size() * 200);
+  out += R"({"entries":{)";
+  bool first = true;
+  for (const auto& [path, entry] : index.entries) {
+    if (!first) out += ',';
+    first = false;
+    json::appendString(out, path, true);
+    out += R"(:{"size":)";
+    out += std::to_string(entry.size);
+    if (!std::isfinite(entry.modified)) throw json::JsonError("number is not finite");
+    out += R"(,"modified":)";
+    out += json::Value(entry.modified).dump();  // the general writer's spelling of a double
+    if (entry.sha256) {
+      out += R"(,"sha256":)";
+      json::appendString(out, *entry.sha256, true);
+    }
+    if (entry.sample) {
+      out += R"(,"sample":)";
+      json::appendString(out, *entry.sample, true);
+    }
+    out += '}';
+  }
+  out += "}}";
+  return out;
+}
+
 DriveIndex driveIndexFromJson(const json::Value& value) {
   DriveIndex index = json::decode<DriveIndex>(value);
   // A key names a file on the drive; one that would lead off it is never used.
@@ -164,7 +193,7 @@ void DriveIndex::write(const fs::path& root, const DriveIndex& index) {
   if (!fs::is_directory(root, ec)) return;
   std::string bytes;
   try {
-    bytes = json::writeCompact(toJson(index));
+    bytes = encodeDriveIndex(index);
   } catch (const std::exception& e) {
     logf("could not encode the drive index for {}: {}", root.string(), e.what());
     return;

@@ -2,6 +2,7 @@
 // What a drive remembers of its files' fingerprints: ".vessik-index.json" at its root, so that a
 // second comparison reads next to nothing.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -43,8 +44,37 @@ struct DriveIndex {
   static void write(const std::filesystem::path& root, const DriveIndex& index);
 };
 
+/// Saves of one drive's index kept apart by ten times their own length. A save rewrites the whole
+/// index, which on a drive of a hundred thousand files takes a good part of a second: however
+/// often a job would save, saving then costs a bounded share of its time. The first save is never
+/// held back.
+class IndexSaveSpacing {
+ public:
+  using Clock = std::chrono::steady_clock;
+  static constexpr int spacing = 10;
+
+  IndexSaveSpacing() : lastSave_(Clock::now()) {}
+  /// Since the last save ended, or since this was made.
+  Clock::duration sinceLastSave() const { return Clock::now() - lastSave_; }
+  /// Whether a save now comes at least ten times the last one's length after it.
+  bool spacedEnough() const { return sinceLastSave() >= spacing * lastTook_; }
+  /// A save that began at started has just ended.
+  void saved(Clock::time_point started) {
+    lastSave_ = Clock::now();
+    lastTook_ = lastSave_ - started;
+  }
+
+ private:
+  Clock::time_point lastSave_;
+  Clock::duration lastTook_{};
+};
+
 /// {"entries": {path: {"size", "modified", "sha256", "sample"}}}; absent hashes are left out.
 json::Value toJson(const DriveIndex& index);
+/// The index file's bytes: json::writeCompact(toJson(index)) byte for byte, written straight from
+/// the entries, so that saving a large index builds no tree. Throws json::JsonError for a path or
+/// hash that is not valid UTF-8 or a time that is not finite.
+std::string encodeDriveIndex(const DriveIndex& index);
 /// Requires "entries", and "size" and "modified" in every entry; throws json::DecodeError.
 /// Entries whose path would leave the drive are dropped.
 DriveIndex driveIndexFromJson(const json::Value& value);

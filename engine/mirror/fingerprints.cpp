@@ -120,8 +120,7 @@ class IndexBook {
   explicit IndexBook(fs::path root)
       : root_(std::move(root)),
         drive_(holdIfThere(root_)),
-        index_(DriveIndex::load(root_)),
-        lastSave_(Clock::now()) {}
+        index_(DriveIndex::load(root_)) {}
 
   const DriveIndex::Entry* trusted(const std::string& path, std::int64_t size,
                                    double modified) const {
@@ -135,10 +134,10 @@ class IndexBook {
     index_.entries[path] = std::move(entry);
     ++unsaved_;
     // The time is looked at only after a change.
-    if (unsaved_ >= indexSaveEvery ||
-        std::chrono::duration<double>(Clock::now() - lastSave_).count() > indexSaveAfterSeconds) {
-      save();
-    }
+    const bool due =
+        unsaved_ >= indexSaveEvery ||
+        std::chrono::duration<double>(saves_.sinceLastSave()).count() > indexSaveAfterSeconds;
+    if (due && saves_.spacedEnough()) save();
   }
 
   void saveIfUnsaved() {
@@ -146,18 +145,17 @@ class IndexBook {
   }
 
  private:
-  using Clock = std::chrono::steady_clock;
-
   void save() {
+    const auto started = IndexSaveSpacing::Clock::now();
     if (drive_.stillThere()) DriveIndex::write(drive_.handlePath(), index_);
-    lastSave_ = Clock::now();
+    saves_.saved(started);
     unsaved_ = 0;
   }
 
   fs::path root_;
   AnchoredFolder drive_;
   DriveIndex index_;
-  Clock::time_point lastSave_;
+  IndexSaveSpacing saves_;
   int unsaved_ = 0;
 };
 

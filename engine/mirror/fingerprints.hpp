@@ -40,8 +40,8 @@ std::optional<std::string> fullFingerprint(const std::filesystem::path& file,
 /// Fingerprints files listed on drive, in order: sampled, or full hashes when thorough (trusting
 /// the drive's manifest for files still there with the recorded size). A fingerprint in the
 /// drive's index is trusted while the file's size and modification time are unchanged; new ones
-/// are added to the index, which is saved every 300 new fingerprints or 30 seconds, on a stop and
-/// at the end. progress gets, per file, its size (thorough) or at most 128 KiB (quick), whether or
+/// are added to the index, which is saved every 300 new fingerprints or 30 seconds (but never
+/// sooner after a save than ten times its length), on a stop and at the end. progress gets, per file, its size (thorough) or at most 128 KiB (quick), whether or
 /// not it got a fingerprint. Waits while paused; before each file a stop saves the index and throws
 /// EngineError::stopped(). Returns path -> fingerprint; files that could not be read are absent.
 std::map<std::string, std::string> fingerprints(const std::vector<MirrorFile>& files,

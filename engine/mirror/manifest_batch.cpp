@@ -11,7 +11,8 @@ ManifestBatch::ManifestBatch(std::filesystem::path root, Limits limits)
 bool ManifestBatch::add(ManifestEntry entry) {
   pending_.push_back(std::move(entry));
   const std::chrono::duration<double> since = std::chrono::steady_clock::now() - lastWrite_;
-  const std::size_t files = std::max(static_cast<std::size_t>(limits_.files), recorded_ / 32);
+  const std::size_t files =
+      std::max(static_cast<std::size_t>(limits_.files), std::min(recorded_ / 32, journalRecords));
   return pending_.size() >= files || since.count() >= limits_.seconds;
 }
 

@@ -16,14 +16,18 @@ class ManifestBatch {
  public:
   /// When the entries added since the last write are due: at this many files, or a 32nd of the
   /// entries the manifest held at its last write when that is more (a drive whose manifest is
-  /// large is not rewritten for every few files: the writes cost a constant per file), or once this
-  /// many seconds have passed since the last write (looked at as each entry is added). Sizes play
-  /// no part: every file is synced and verified before it is placed, so a batch holds no unproven
-  /// data, and the journal holds its records until they are written.
+  /// large is not rewritten for every few files: the writes cost a constant per file) but never
+  /// more than journalRecords (the job's journal, rewritten a few times a batch, holds their
+  /// records meanwhile: its saves must not grow with the drive), or once this many seconds have
+  /// passed since the last write (looked at as each entry is added). Sizes play no part: every
+  /// file is synced and verified before it is placed, so a batch holds no unproven data, and the
+  /// journal holds its records until they are written.
   struct Limits {
     int files = 64;
     double seconds = 30;
   };
+  /// The most placed files whose records wait in the journal for a manifest write.
+  static constexpr std::size_t journalRecords = 1024;
   /// The fill's batches.
   static constexpr Limits fillLimits{64, 30};
   /// The mirror's: every 300 placed files of a side.

@@ -40,17 +40,22 @@ struct Receiver {
         index(DriveIndex::load(job.reach(url))) {}
 
   /// Only while the drive is still at its path (DriveGone otherwise): manifest first (its error
-  /// is thrown), then the index (a cache: its errors are dropped).
-  void write() {
+  /// is thrown), then the index (a cache: its errors are dropped), which before the direction's
+  /// last write only when spaced enough from its last save.
+  void write(bool last) {
     job.checkThere(url);
     manifest.write();
+    if (!last && !indexSaves.spacedEnough()) return;
+    const auto started = IndexSaveSpacing::Clock::now();
     DriveIndex::write(manifest.root(), index);
+    indexSaves.saved(started);
   }
 
   const CarryJob& job;
   fs::path url;
   ManifestBatch manifest;
   DriveIndex index;
+  IndexSaveSpacing indexSaves;
 };
 
 /// The first entry of each path in the source drive's manifest.
@@ -92,7 +97,7 @@ MirrorSummary mirrorDrives(const EngineContext& context, const MirrorPlan& plan,
         return;
       }
       try {
-        receiver.write();
+        receiver.write(true);
         job.forgetPlaced(d.to.url);
       } catch (const std::exception& e) {
         logf("could not record the files the mirror placed on {}: {}", d.to.url.string(), e.what());
@@ -107,7 +112,7 @@ MirrorSummary mirrorDrives(const EngineContext& context, const MirrorPlan& plan,
       ++copied;
       summary.bytesCopied += file.size;
       if (receiver.manifest.add(placed.entry)) {
-        receiver.write();
+        receiver.write(false);
         job.forgetPlaced(d.to.url);
       }
       FileEvent event{d.receiving,   file.sourcePath,     placed.sha256,
@@ -144,7 +149,7 @@ MirrorSummary mirrorDrives(const EngineContext& context, const MirrorPlan& plan,
                   recordPlaced);
       }
       job.carryQueued(recordPlaced);
-      receiver.write();
+      receiver.write(true);
       job.forgetPlaced(d.to.url);
     } catch (const EngineError& e) {
       if (e.kind() == EngineError::Case::simulatedCrash) throw;

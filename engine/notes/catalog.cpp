@@ -16,12 +16,27 @@ fs::path notesFolderFor(const fs::path& root, const std::optional<fs::path>& not
   return notesFolder ? *notesFolder : root / folderName;
 }
 
+namespace {
+
+std::vector<const FileNote*> pointersTo(const std::vector<FileNote>& notes) {
+  std::vector<const FileNote*> pointers;
+  pointers.reserve(notes.size());
+  for (const auto& note : notes) pointers.push_back(&note);
+  return pointers;
+}
+
+}  // namespace
+
 std::string catalogText(const std::vector<FileNote>& notes) {
+  return catalogTextOf(pointersTo(notes));
+}
+
+std::string catalogTextOf(const std::vector<const FileNote*>& notes) {
   if (notes.empty()) return std::string(1, '\n');
   // Sort indices by the NFC form computed once per note.
   std::vector<std::pair<std::string, const FileNote*>> order;
   order.reserve(notes.size());
-  for (const auto& note : notes) order.emplace_back(nfc(note.path), &note);
+  for (const FileNote* note : notes) order.emplace_back(nfc(note->path), note);
   std::stable_sort(order.begin(), order.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
   std::string text;
@@ -77,11 +92,16 @@ void checkDriveThere(const fs::path& root, const AnchoredFolder* held) {
 
 void writeCatalog(const fs::path& root, const std::vector<FileNote>& notes,
                   const std::optional<fs::path>& notesFolder, const AnchoredFolder* held) {
+  writeCatalogOf(root, pointersTo(notes), notesFolder, held);
+}
+
+void writeCatalogOf(const fs::path& root, const std::vector<const FileNote*>& notes,
+                  const std::optional<fs::path>& notesFolder, const AnchoredFolder* held) {
   checkDriveThere(root, held);
   const fs::path shown = notesFolderFor(root, notesFolder);
   const fs::path folder = held ? held->through(shown) : shown;
   // Encode first: a note that cannot be stored must not cost the old catalog anything.
-  const std::string text = catalogText(notes);
+  const std::string text = catalogTextOf(notes);
   fs::create_directories(folder);
   writeFileAtomically(folder / "catalog.jsonl", text);
 }

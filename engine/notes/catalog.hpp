@@ -21,6 +21,8 @@ std::filesystem::path notesFolderFor(const std::filesystem::path& root,
 /// with sorted keys and plain slashes, every line ending in a line feed (an empty list gives "\n").
 /// Throws json::JsonError for a note that cannot be encoded.
 std::string catalogText(const std::vector<FileNote>& notes);
+/// The same for notes held elsewhere, none of them copied.
+std::string catalogTextOf(const std::vector<const FileNote*>& notes);
 
 /// The notes of a catalog's text in line order. Lines that are not a valid note, and notes whose
 /// path could leave the root (absolute, or with an empty, "." or ".." component), are skipped.
@@ -48,5 +50,9 @@ void checkDriveThere(const std::filesystem::path& root, const AnchoredFolder* he
 void writeCatalog(const std::filesystem::path& root, const std::vector<FileNote>& notes,
                   const std::optional<std::filesystem::path>& notesFolder = {},
                   const AnchoredFolder* held = nullptr);
+/// The same for notes held elsewhere, none of them copied.
+void writeCatalogOf(const std::filesystem::path& root, const std::vector<const FileNote*>& notes,
+                    const std::optional<std::filesystem::path>& notesFolder = {},
+                    const AnchoredFolder* held = nullptr);
 
 }  // namespace vessik::LibraryNotes

@@ -1,6 +1,7 @@
 #include "engine/notes/library_notes_run.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <deque>
@@ -150,6 +151,46 @@ class LookPool {
   std::vector<std::thread> threads_;
 };
 
+/// When the run saves a checkpoint. Each one rewrites the whole catalog, so on a drive of many
+/// thousand notes they are spaced out: after saveEvery looks, and then only once a 32nd of the
+/// notes last written have been looked at since, or ten times the last checkpoint's length has
+/// passed. Writing then costs a bounded share of the run however large the catalog, and a small
+/// catalog is still saved every saveEvery looks.
+class CheckpointCadence {
+ public:
+  explicit CheckpointCadence(int saveEvery) : saveEvery_(saveEvery) {}
+
+  /// A look has finished; true when a checkpoint is due.
+  bool looked() {
+    ++looks_;
+    if (looks_ < saveEvery_) return false;
+    return static_cast<std::size_t>(looks_) >= notes_ / 32 ||
+           Clock::now() - lastEnded_ >= spacing * lastTook_;
+  }
+  /// A checkpoint of this many notes begins.
+  void writing(std::size_t notes) {
+    notes_ = notes;
+    started_ = Clock::now();
+  }
+  /// ... and has ended, written or not.
+  void written() {
+    lastEnded_ = Clock::now();
+    lastTook_ = lastEnded_ - started_;
+    looks_ = 0;
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  static constexpr int spacing = 10;
+
+  int saveEvery_;
+  int looks_ = 0;           // since the last checkpoint
+  std::size_t notes_ = 0;   // written by the last checkpoint
+  Clock::time_point started_{};
+  Clock::time_point lastEnded_{};
+  Clock::duration lastTook_{};
+};
+
 bool fileExists(const fs::path& root, const std::string& path) {
   auto url = joinInside(root, path);
   std::error_code ec;
@@ -248,27 +289,32 @@ Outcome build(const fs::path& root, const BuildOptions& options) {
     }
   }
 
-  auto withEarlier = [&](std::map<std::string, FileNote> notes) {
+  // The current notes, and with paths given the earlier notes of other files still there, by
+  // path; none copied (writeCatalog and callers then sort them in plain order, which keeps this
+  // order between paths that differ only in their composition).
+  auto withEarlier = [&] {
+    std::vector<const FileNote*> notes;
+    notes.reserve(current.size());
+    for (const auto& [path, note] : current) notes.push_back(&note);
     if (options.paths) {
       for (const auto& [path, note] : earlier) {
-        if (!notes.count(path) && fileExists(root, path)) notes.emplace(path, note);
+        if (!current.count(path) && fileExists(root, path)) notes.push_back(&note);
       }
+      std::sort(notes.begin(), notes.end(),
+                [](const FileNote* a, const FileNote* b) { return a->path < b->path; });
     }
     return notes;
   };
-  auto sortedNotes = [](const std::map<std::string, FileNote>& notes) {
-    std::vector<FileNote> list;
-    list.reserve(notes.size());
-    for (const auto& [path, note] : notes) list.push_back(note);
-    return list;  // catalogText and callers sort by path in plain order
-  };
+  CheckpointCadence cadence(saveEvery);
   auto checkpoint = [&] {
+    const std::vector<const FileNote*> notes = withEarlier();
+    cadence.writing(notes.size());
     try {
-      writeCatalog(root, sortedNotes(withEarlier(current)), options.notesFolder,
-                   outcome.heldRoot.get());
+      writeCatalogOf(root, notes, options.notesFolder, outcome.heldRoot.get());
     } catch (const std::exception&) {
       // The next checkpoint or the caller's final write tries again.
     }
+    cadence.written();
   };
 
   // 4 and 5. Looks, three at a time; results handled one at a time here.
@@ -302,7 +348,7 @@ Outcome build(const fs::path& root, const BuildOptions& options) {
         if (options.onNote) options.onNote(*result.note);
       }
       ++outcome.looked;
-      if (outcome.looked % saveEvery == 0) checkpoint();
+      if (cadence.looked()) checkpoint();
       if (options.progress) {
         options.progress(
             Progress{outcome.looked, static_cast<int>(todo.size()), lastComponent(result.path)});
@@ -346,8 +392,7 @@ Outcome build(const fs::path& root, const BuildOptions& options) {
   }
 
   // 7. Result.
-  std::map<std::string, FileNote> final = withEarlier(std::move(current));
-  outcome.notes = sortedNotes(final);
+  for (const FileNote* note : withEarlier()) outcome.notes.push_back(*note);
   if (!options.cameraNames.empty()) {
     for (auto& note : outcome.notes) {
       if (!note.camera) continue;

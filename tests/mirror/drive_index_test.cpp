@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <iterator>
 #include <string>
 
 #include "engine/core/json.hpp"
@@ -92,6 +94,34 @@ TEST(DriveIndex, TheStreamedDecoderAgreesWithTheTreeDecoder) {
     }
     EXPECT_EQ(streamed, tree) << text;
   }
+}
+
+// The index is written straight from its entries; its bytes must stay those of the general
+// compact writer, which earlier versions wrote and every reader reads.
+TEST(DriveIndex, TheStreamedEncoderWritesTheGeneralWritersBytes) {
+  DriveIndex index;
+  const DriveIndex::Entry entries[] = {
+      {512, 1714730100.123456789, hash, sample},
+      {0, 0, std::nullopt, std::nullopt},
+      {7, 1714730100.0, std::nullopt, sample},
+      {9'000'000'000'000, -1.5e-7, hash, std::nullopt},
+      {1, 1e300, std::nullopt, std::nullopt},
+      {-3, 978307200.000001, "quote\"back\\slash/\x01", std::nullopt},
+  };
+  const char* paths[] = {"DCIM/100CANON/IMG_0001.JPG", "b.mov", "caf\xc3\xa9/\xf0\x9f\x93\xb7.heic",
+                         "tab\there", "a\"b\\c", "z/z/z.jpg"};
+  EXPECT_EQ(encodeDriveIndex(index), json::writeCompact(toJson(index)));
+  for (std::size_t i = 0; i < std::size(entries); ++i) {
+    index.entries[paths[i]] = entries[i];
+    EXPECT_EQ(encodeDriveIndex(index), json::writeCompact(toJson(index))) << paths[i];
+  }
+  EXPECT_EQ(decodeDriveIndex(encodeDriveIndex(index)), index);
+
+  index.entries["bad.jpg"] = {1, std::nan(""), std::nullopt, std::nullopt};
+  EXPECT_THROW(encodeDriveIndex(index), json::JsonError);
+  index.entries.erase("bad.jpg");
+  index.entries["\xff.jpg"] = {1, 2, std::nullopt, std::nullopt};
+  EXPECT_THROW(encodeDriveIndex(index), json::JsonError);
 }
 
 TEST(DriveIndex, AnIndexNestedTooDeepIsSetAsideAndRebuiltNotACrash) {

@@ -590,6 +590,30 @@ TEST_F(Fill, UnreadableManifestsLoseNothing) {
   EXPECT_EQ(test::readFile(to / "a.jpg"), "alpha");
 }
 
+// A large manifest is written once a 32nd of its entries were placed since, but the journal that
+// holds their records meanwhile never waits on more than a fixed number of them.
+TEST(ManifestBatch, ALargeManifestWaitsForAThirtySecondButTheJournalForNoMoreThanItsCap) {
+  TempDir dir;
+  struct Case {
+    std::size_t held;  // entries the manifest holds at the batch's last write
+    std::size_t dueAt;
+  };
+  for (const Case& c : {Case{6'400, 200}, Case{33'000, ManifestBatch::journalRecords}}) {
+    ManifestBatch batch(dir.path(), {64, 3600});
+    const auto entry = [](const std::string& path) {
+      return ManifestEntry{sha256Hex(path), path, 1, Date{0}, "", "run", "x.jpg", {}};
+    };
+    for (std::size_t i = 0; i < c.held; ++i) batch.add(entry(fmt::format("old/{}.jpg", i)));
+    batch.write();
+    std::size_t dueAt = 0;
+    for (std::size_t i = 1; dueAt == 0 && i <= 2'000; ++i) {
+      if (batch.add(entry(fmt::format("new/{}.jpg", i)))) dueAt = i;
+    }
+    EXPECT_EQ(dueAt, c.dueAt) << c.held;
+    fs::remove(Manifest::fileURL(dir.path()));
+  }
+}
+
 TEST(ManifestBatch, IsDueAtItsFileCountOrOnceItsTimeHasPassed) {
   TempDir dir;
   struct Case {

@@ -1,10 +1,12 @@
 #include "engine/notes/library_notes_run.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <set>
 
 #include "engine/backup/records/run_control.hpp"
 #include "engine/backup/sources/no_embedded_dates.hpp"
@@ -156,6 +158,35 @@ TEST(NotesRun, CheckpointsEverySaveEveryLooksWithUnmappedCameras) {
   };
   LibraryNotes::build(g.root.path(), every);
   EXPECT_EQ(sizes, (std::vector<std::size_t>{1, 2}));
+}
+
+// Each checkpoint rewrites the whole catalog: a drive whose catalog holds thousands of notes is
+// not rewritten after every few looks, or the run's cost would grow with the square of the drive.
+TEST(NotesRun, ALargeCatalogIsNotRewrittenEverySaveEveryLooks) {
+  Fixture f;
+  std::vector<FileNote> kept;
+  for (int i = 0; i < 1'600; ++i) {
+    const std::string rel = fmt::format("kept/{:04}.jpg", i);
+    f.file(rel);
+    kept.push_back(f.earlier(rel));
+  }
+  LibraryNotes::writeCatalog(f.root.path(), kept);
+  for (int i = 0; i < 40; ++i) f.file(fmt::format("new/{:02}.jpg", i));
+  BuildOptions options = f.options();
+  options.saveEvery = 1;
+  const fs::path catalog = f.root / "Vessik Notes/catalog.jsonl";
+  std::set<std::uintmax_t> written;  // each checkpoint holds one note more than the last
+  options.progress = [&](const LibraryNotes::Progress&) { written.insert(fs::file_size(catalog)); };
+  auto outcome = LibraryNotes::build(f.root.path(), options);
+  EXPECT_EQ(outcome.reused, 1'600);
+  EXPECT_EQ(outcome.looked, 40);
+  // Saved after the first look; the next is due after a 32nd of the catalog's notes (50 looks),
+  // or sooner only once ten times a checkpoint's length has passed, which 40 looks reading
+  // nothing rarely take.
+  EXPECT_GE(written.size(), 1u);
+  EXPECT_LT(written.size(), 10u);
+  EXPECT_GE(LibraryNotes::readCatalog(f.root.path()).size(), 1'601u)
+      << "a checkpoint holds the notes reused with those looked at by then";
 }
 
 TEST(NotesRun, NothingChangedMeansNoLookNoProgressNoWrite) {
