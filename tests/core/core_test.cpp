@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -41,7 +42,9 @@ TEST(Dates, FormatUsesTheGivenZoneAndLocale) {
 TEST(Text, NormalisationCaseAndOrder) {
   std::string decomposed = "e\xcc\x81";  // e + combining acute
   EXPECT_EQ(nfc(decomposed), "\xc3\xa9");
-  EXPECT_EQ(uppercased("stra\xc3\x9f" "e"), "STRASSE");
+  EXPECT_EQ(uppercased("stra\xc3\x9f"
+                       "e"),
+            "STRASSE");
   EXPECT_EQ(lowercased("\xc3\x89T\xc3\x89"), "\xc3\xa9t\xc3\xa9");
   EXPECT_EQ(graphemeCount("e\xcc\x81x"), 2u);
   EXPECT_TRUE(plainLess("B", "a"));
@@ -85,6 +88,29 @@ TEST(AtomicWrite, FailureLeavesTheOldFile) {
   EXPECT_EQ(test::readFile(dir / "blocker"), "x");
 }
 
+// Until the folder's sync after the rename succeeds the new name may not be on the disk: a caller
+// that moves on once its file is safe must hear of it.
+TEST(AtomicWrite, AFailedSyncOfTheFolderFailsTheWrite) {
+  struct FailingFolderSyncs : FileOps {
+    int fullSync(int fd) override {
+      struct stat st {};
+      if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        errno = EIO;
+        return -1;
+      }
+      return FileOps::fullSync(fd);
+    }
+  } failing;
+  test::TempDir dir;
+  ScopedFileOps scope(failing);
+  try {
+    writeFileAtomically(dir / "file.json", "data");
+    ADD_FAILURE() << "the write must fail";
+  } catch (const fs::filesystem_error& error) {
+    EXPECT_EQ(error.code().value(), EIO);
+  }
+}
+
 TEST(AtomicWrite, UnreadableFileIsMovedAsideWithALogLine) {
   test::TempDir dir;
   std::vector<std::string> lines;
@@ -94,7 +120,8 @@ TEST(AtomicWrite, UnreadableFileIsMovedAsideWithALogLine) {
   setLogSink({});
   ASSERT_TRUE(aside);
   EXPECT_TRUE(aside->filename().string().starts_with("vessik-manifest.json.unreadable-"));
-  EXPECT_EQ(aside->filename().string().size(), std::string("vessik-manifest.json.unreadable-").size() + 15);
+  EXPECT_EQ(aside->filename().string().size(),
+            std::string("vessik-manifest.json.unreadable-").size() + 15);
   EXPECT_EQ(test::readFile(*aside), "garbage");
   EXPECT_FALSE(fs::exists(dir / "vessik-manifest.json"));
   EXPECT_EQ(lines.size(), 1u);
@@ -104,8 +131,12 @@ TEST(SafePath, OutsideNamesStayInsideTheirFolder) {
   struct Case {
     const char* name;
     const char* safe;
-  } cases[] = {{"IMG_0001.JPG", "IMG_0001.JPG"}, {"a/b", "a-b"}, {"", "_"}, {".", "_"},
-               {"..", "_"}, {"../x", "..-x"}};
+  } cases[] = {{"IMG_0001.JPG", "IMG_0001.JPG"},
+               {"a/b", "a-b"},
+               {"", "_"},
+               {".", "_"},
+               {"..", "_"},
+               {"../x", "..-x"}};
   for (const auto& c : cases) EXPECT_EQ(safeComponent(c.name), c.safe) << c.name;
   EXPECT_EQ(safeComponent(std::string("a\0b", 3)), "a-b");
   for (const char* bad : {"", "/etc/passwd", "../x", "a/../../x", "a//b", "a/./b", "a/"}) {
