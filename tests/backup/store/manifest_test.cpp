@@ -579,6 +579,8 @@ bool aLockWaits() {
 // Two processes writing one drive's manifest take turns: the second reads the file only once the
 // first has put its own in place, so neither loses the other's entries.
 TEST(Manifest, WritersInTwoProcessesTakeTurns) {
+  // The only way to see, without waiting, that the second writer waits for the first.
+  if (!std::ifstream("/proc/locks")) GTEST_SKIP() << "the system's lock table cannot be read";
   test::TempDir dir;
   Manifest::appendEntries({entry("first", "f")}, dir.path());
   int held[2];
