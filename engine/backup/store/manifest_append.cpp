@@ -493,8 +493,9 @@ std::size_t Manifest::appendEntries(const std::vector<ManifestEntry>& entries,
   // The files the entries name were placed below the folder before this call: their names must be
   // on the drive before a manifest that lists them is, or a power cut could leave entries for
   // files that are not there (a folder's own sync is not enough on FAT and exFAT drives).
-  if (fileOps().syncFileSystem(open.fd()) != 0)
+  if (fileOps().syncFileSystem(open.fd()) != 0) {
     fail("cannot sync the drive", fileURL(folder), errno);
+  }
   std::lock_guard lock(folderLock(folder));
   const ManifestFileLock everyProcess(open.fd(), fileURL(folder));
   for (int attempt = 1;; ++attempt) {
