@@ -1,13 +1,13 @@
 #include "engine/core/atomic_file.hpp"
 
-#include <cerrno>
-#include <system_error>
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
 
 #include "engine/core/dates.hpp"
 #include "engine/core/file_ops.hpp"
@@ -138,11 +138,13 @@ void writeFileAtomically(const fs::path& target, std::string_view bytes) {
     errno = saved;
     fail("cannot rename", target);
   }
-  // The rename itself lives in the folder; sync it so the new name survives a power cut.
-  int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    fileOps().fullSync(dir);
-    ::close(dir);
+  // The rename itself lives in the folder; sync it so the new name survives a power cut. A write
+  // whose name may not be on the disk has failed, though the new file stands there now: a caller
+  // that moves on only once the file is safe must not. (EINVAL: a file system that cannot sync
+  // folders.)
+  Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() < 0 || (fileOps().fullSync(dir.get()) != 0 && errno != EINVAL)) {
+    fail("cannot sync the folder", target);
   }
 }
 

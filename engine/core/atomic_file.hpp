@@ -11,7 +11,8 @@ namespace vessik {
 
 /// Writes bytes to a temporary file beside target, syncs it, renames it over target and syncs the
 /// folder. Creates missing folders. Throws std::filesystem::filesystem_error (or std::system_error)
-/// and leaves any old target untouched on failure.
+/// on failure: any old target is then untouched, except when only the folder's sync after the
+/// rename failed (the new file stands, but may not survive a power cut).
 void writeFileAtomically(const std::filesystem::path& target, std::string_view bytes);
 
 /// A new temporary file for the next version of target: ".<name>.tmp-XXXXXX" beside it, open

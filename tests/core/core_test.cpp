@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -42,7 +43,9 @@ TEST(Dates, FormatUsesTheGivenZoneAndLocale) {
 TEST(Text, NormalisationCaseAndOrder) {
   std::string decomposed = "e\xcc\x81";  // e + combining acute
   EXPECT_EQ(nfc(decomposed), "\xc3\xa9");
-  EXPECT_EQ(uppercased("stra\xc3\x9f" "e"), "STRASSE");
+  EXPECT_EQ(uppercased("stra\xc3\x9f"
+                       "e"),
+            "STRASSE");
   EXPECT_EQ(lowercased("\xc3\x89T\xc3\x89"), "\xc3\xa9t\xc3\xa9");
   EXPECT_EQ(graphemeCount("e\xcc\x81x"), 2u);
   EXPECT_TRUE(plainLess("B", "a"));
@@ -101,6 +104,29 @@ TEST(AtomicWrite, ATemporaryFileIsSweptOnlyOnceItsWriterIsGone) {
   ASSERT_EQ(::close(live.lock), 0);
   sweep();
   EXPECT_FALSE(fs::exists(live.path));
+}
+
+// Until the folder's sync after the rename succeeds the new name may not be on the disk: a caller
+// that moves on once its file is safe must hear of it.
+TEST(AtomicWrite, AFailedSyncOfTheFolderFailsTheWrite) {
+  struct FailingFolderSyncs : FileOps {
+    int fullSync(int fd) override {
+      struct stat st {};
+      if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        errno = EIO;
+        return -1;
+      }
+      return FileOps::fullSync(fd);
+    }
+  } failing;
+  test::TempDir dir;
+  ScopedFileOps scope(failing);
+  try {
+    writeFileAtomically(dir / "file.json", "data");
+    ADD_FAILURE() << "the write must fail";
+  } catch (const fs::filesystem_error& error) {
+    EXPECT_EQ(error.code().value(), EIO);
+  }
 }
 
 TEST(AtomicWrite, UnreadableFileIsMovedAsideWithALogLine) {

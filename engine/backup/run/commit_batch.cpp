@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <memory>
 #include <system_error>
 #include <thread>
@@ -312,7 +312,7 @@ void RunContext::place(InFlight& flight) {
 void RunContext::recordPlaced(bool now) {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point started = Clock::now();
-  if (!now) {
+  if (!now && !journalSaveFailed) {
     const Clock::duration since = started - manifestsWritten;
     const bool due = since >= manifestInterval || state.journal.placed.size() >= journalRecords;
     if (!due || since < 10 * manifestWriteTook) return;
@@ -381,9 +381,8 @@ void RunContext::recordPlaced(bool now) {
   }
   auto& placed = state.journal.placed;
   const std::size_t before = placed.size();
-  std::erase_if(placed, [&](const JournalPlaced& record) {
-    return writtenRoots.contains(record.copyRoot);
-  });
+  std::erase_if(
+      placed, [&](const JournalPlaced& record) { return writtenRoots.contains(record.copyRoot); });
   // Written by the next save (or at the run's end): until then the saved journal still vouches for
   // the files, which replay finds already in their manifests.
   if (placed.size() != before) journalTrimmed = true;

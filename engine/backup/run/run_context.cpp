@@ -252,7 +252,8 @@ void RunContext::listPartials(const std::vector<PlannedItem>& items,
 }
 
 void RunContext::saveJournal() {
-  state.journal.save(context.journalDirectory);
+  journalSaveFailed = !state.journal.save(context.journalDirectory);
+  if (journalSaveFailed) return;
   journalUnsaved = false;
   journalTrimmed = false;
 }

@@ -36,8 +36,8 @@
 #include "engine/backup/records/engine_context.hpp"
 #include "engine/backup/records/run_request.hpp"
 #include "engine/backup/records/run_summary.hpp"
-#include "engine/backup/run/held_files.hpp"
 #include "engine/backup/run/copy_anchors.hpp"
+#include "engine/backup/run/held_files.hpp"
 #include "engine/backup/sources/media_source.hpp"
 #include "engine/backup/store/job_journal.hpp"
 #include "engine/core/background_hasher.hpp"
@@ -145,7 +145,7 @@ class RunContext {
 
   // Written copies waiting to be synced, read back and placed, and what the commit resets.
   std::vector<PendingWrite> batch;
-  std::int64_t batchBytes = 0;          // sizes of the items with a pending write in the batch
+  std::int64_t batchBytes = 0;  // sizes of the items with a pending write in the batch
   std::vector<std::filesystem::path> tempFiles;  // a phone's downloads, deleted by the commit
   // Partial paths listed ahead for the batch's writes and not opened yet, and those listed for the
   // following batch's while this one is committed.
@@ -168,8 +168,12 @@ class RunContext {
   // still vouches for files now in their manifests, which replay finds there, and names partials
   // that are gone, which recovery passes over; the next save writes the trim.
   bool journalTrimmed = false;
+  // The last journal save failed (the system disk full): files placed since are recorded nowhere
+  // but here, so their manifests are written at once rather than when due.
+  bool journalSaveFailed = false;
 
-  /// Saves the journal. Throws what JobJournal::save throws.
+  /// Saves the journal; a failed save is logged, and the flags above stay as they were so that
+  /// the next save tries again. Never throws.
   void saveJournal();
   /// Saves the journal when it lists names its saved form lacks.
   void saveJournalIfUnsaved();
@@ -204,7 +208,6 @@ class RunContext {
   /// Lists the first partial names of the following batch's writes without saving: the commit of
   /// the batch before saves them with its records (or saveJournalIfUnsaved before copying).
   void listPartialsAhead(const std::vector<PlannedItem>& items);
-
 
   /// Makes the item's folder on the copy, lists the partial path in the journal (saved before
   /// the file exists) and creates and opens a new partial file (partialPathFor; the next attempt's
@@ -255,9 +258,10 @@ class RunContext {
                       std::optional<std::string> firstReadBack = std::nullopt, bool noted = false);
 
   /// Writes the entries placed since into each copy's manifest, all copies at once, when due (or
-  /// always with now): a few seconds after the last write or once the journal holds a thousand
-  /// records, and never sooner than ten times the last write's length, so that however large a
-  /// drive's manifest the run spends at most a tenth of its time rewriting it. A written copy's records leave the journal (saved by its
+  /// always with now, or while the journal cannot be saved): a few seconds after the last write or
+  /// once the journal holds a thousand records, and never sooner than ten times the last write's
+  /// length, so that however large a drive's manifest the run spends at most a tenth of its time
+  /// rewriting it. A written copy's records leave the journal (saved by its
   /// next save); a copy whose manifest cannot be written keeps them for a later replay and is
   /// given up. Never throws.
   void recordPlaced(bool now);

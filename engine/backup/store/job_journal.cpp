@@ -55,12 +55,14 @@ std::optional<JobJournal> readJournal(const fs::path& file) {
   return std::nullopt;
 }
 
-void writeJournal(const JobJournal& journal, const fs::path& file) {
+bool writeJournal(const JobJournal& journal, const fs::path& file) {
   try {
     writeDataAtomically(encodeJobJournal(journal), file);
+    return true;
   } catch (const std::exception& e) {
     // The job goes on without this step's protection; say so.
     logf("could not save the job journal {}: {}", file.string(), e.what());
+    return false;
   }
 }
 
@@ -168,15 +170,15 @@ fs::path JobJournal::fileURL(const fs::path& folder, const std::string& jobId) {
   return folder / (jobId + std::string(journalExtension));
 }
 
-void JobJournal::save(const fs::path& folder) const {
+bool JobJournal::save(const fs::path& folder) const {
   if (jobId.empty() || safeComponent(jobId) != jobId) {
     logf("not saving a job journal under the name {}", jobId);
-    return;
+    return false;
   }
   // What the saves of jobs that died before their rename left in the folder goes with this one.
   removeStaleTemporaries(folder,
                          [](std::string_view name) { return endsWith(name, journalExtension); });
-  writeJournal(*this, fileURL(folder, jobId));
+  return writeJournal(*this, fileURL(folder, jobId));
 }
 
 std::map<std::string, Manifest> JobJournal::collectPlaced(const fs::path& folder,

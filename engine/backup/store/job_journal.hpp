@@ -59,8 +59,9 @@ struct JobJournal {
 
   /// Writes the journal atomically to fileURL(folder, jobId), creating the folder, and removes the
   /// temporary files of journal saves whose process died before their rename. Never fails:
-  /// errors (and a job id that is not a plain file name) are logged and otherwise ignored.
-  void save(const std::filesystem::path& folder) const;
+  /// errors (and a job id that is not a plain file name) are logged, and false says the saved
+  /// journal is not this one.
+  bool save(const std::filesystem::path& folder) const;
 
   /// For each copy root that has entries to add: its manifest (as loaded) with the placed records
   /// of every readable journal appended whose copy root the filter accepts, whose file is still

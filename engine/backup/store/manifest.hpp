@@ -51,18 +51,23 @@ struct Manifest {
   /// the empty manifest.
   static Manifest load(const std::filesystem::path& folder);
 
-  /// Under the folder's lock: appends the entries whose merge key the file does not record yet
-  /// (the first of a repeated key wins) and rewrites the file, even when nothing was added
-  /// (creating folder and file when missing). A file this process read or wrote and that is
-  /// unchanged since is not read again: its keys are known, and its bytes are taken over as they
-  /// are, the new entries written after them. An existing file that cannot be read or decoded is
-  /// first moved aside as "<name>.unreadable-<stamp>", never overwritten.
+  /// Under the folder's lock, in this process and every other (a flock on ".vessik-manifest.lock"
+  /// beside the file, removed again as it is let go): appends the entries whose merge key the file
+  /// does not record yet (the first of a repeated key wins) and rewrites the file, even when
+  /// nothing was added (creating folder and file when missing). The drive's file system is synced
+  /// first, so that the files the entries name are there for sure before the manifest says so. A
+  /// file this process read or wrote and that is unchanged since is not read again: its keys are
+  /// known, and when it is in the writer's own layout its bytes are taken over as they are, the new
+  /// entries written after them. An existing file whose bytes do not decode is first moved aside as
+  /// "<name>.unreadable-<stamp>", never overwritten.
   /// Returns the number of entries the file now holds.
   /// Throws std::filesystem::filesystem_error when the manifest cannot be encoded (text that is not
-  /// valid UTF-8) or written; the file on disk is then the one that was there before.
+  /// valid UTF-8), opened, read or written, or the drive or the folder cannot be synced; the file
+  /// on disk is then the one that was there before, except after a failed sync of the folder once
+  /// the new file was in place (which may then not survive a power cut).
   static std::size_t appendEntries(const std::vector<ManifestEntry>& entries,
-                            const std::filesystem::path& folder);
-  /// The same under folder's lock, with the file read and written at reached: the folder as
+                                   const std::filesystem::path& folder);
+  /// The same under folder's locks, with the file read and written at reached: the folder as
   /// reached through a handle held on it (AnchoredFolder::through), whatever folder now leads to.
   /// The manifests this process knows stay known by folder: call it once folder was found to lead
   /// to reached still.

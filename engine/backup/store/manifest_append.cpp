@@ -5,6 +5,7 @@
 // a merge over every entry and an encoding of the whole.
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,14 +47,20 @@ struct Known {
   FileStamp stamp;
   int version = 1;
   std::size_t count = 0;
-  /// Where the last entry ends when the file ends as the writer ends it; nullopt otherwise (or with
+  /// The file is byte for byte what the writer writes for its entries: only then are its bytes
+  /// taken over. A file that merely ends as the writer ends it may hold another top-level array
+  /// (unknown keys are legal) whose last element the new entries would join.
+  bool ownLayout = false;
+  /// Where the last entry ends in a file of the writer's own layout; nullopt otherwise (or with
   /// no entries), and the next append writes the file whole.
   std::optional<off_t> bodyEnd;
   // keyHash of every entry, sorted: made from a large file in one sort, where a hash set would
   // allocate a node per entry.
   std::vector<std::uint64_t> keys;
 
-  bool mayHold(std::uint64_t key) const { return std::binary_search(keys.begin(), keys.end(), key); }
+  bool mayHold(std::uint64_t key) const {
+    return std::binary_search(keys.begin(), keys.end(), key);
+  }
   void add(std::vector<std::uint64_t> more) {
     std::sort(more.begin(), more.end());
     if (keys.empty()) {
@@ -111,14 +118,81 @@ std::optional<off_t> bodyEndOf(int fd, off_t size, int version) {
   throw fs::filesystem_error(what, path, std::error_code(error, std::generic_category()));
 }
 
+constexpr const char* lockName = ".vessik-manifest.lock";
+
+/// The folder the manifest lives in, open for the *at calls and its syncs.
+class OpenFolder {
+ public:
+  explicit OpenFolder(const fs::path& folder)
+      : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (fd_ < 0) fail("cannot open the manifest's folder", folder, errno);
+  }
+  ~OpenFolder() { ::close(fd_); }
+  OpenFolder(const OpenFolder&) = delete;
+  OpenFolder& operator=(const OpenFolder&) = delete;
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+/// Every process's writers of one folder's manifest, one at a time: an exclusive flock on a hidden
+/// file beside the manifest, held from the read of the old file to the rename of the new one.
+/// The holder removes the file as it lets go, so that nothing is left on the drive; a waiter that
+/// then gets the lock of the removed file locks the file at the name anew.
+class ManifestFileLock {
+ public:
+  ManifestFileLock(int folder, const fs::path& manifest) : folder_(folder) {
+    for (int attempt = 1;; ++attempt) {
+      fd_ = ::openat(folder, lockName, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+      if (fd_ < 0) fail("cannot lock the manifest", manifest, errno);
+      int locked = 0;
+      do {
+        locked = ::flock(fd_, LOCK_EX);
+      } while (locked != 0 && errno == EINTR);
+      if (locked != 0) {
+        const int error = errno;
+        if (error == ENOLCK || error == EOPNOTSUPP || error == EINVAL) {
+          // A file system that offers no locks: its writers were never coordinated.
+          return;
+        }
+        release();
+        fail("cannot lock the manifest", manifest, error);
+      }
+      struct stat held {};
+      struct stat named {};
+      if (::fstat(fd_, &held) == 0 && held.st_nlink > 0 &&
+          ::fstatat(folder, lockName, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+          held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+        return;
+      }
+      ::close(std::exchange(fd_, -1));
+      if (attempt == 100) fail("cannot lock the manifest", manifest, EAGAIN);
+    }
+  }
+  ~ManifestFileLock() { release(); }
+  ManifestFileLock(const ManifestFileLock&) = delete;
+  ManifestFileLock& operator=(const ManifestFileLock&) = delete;
+
+ private:
+  void release() {
+    if (fd_ < 0) return;
+    // Removed while still held: whoever waits on it finds the name gone or another file there.
+    ::unlinkat(folder_, lockName, 0);
+    ::close(std::exchange(fd_, -1));
+  }
+
+  int folder_;
+  int fd_ = -1;
+};
+
 /// A new file written beside target and put in its place whole: written, synced, renamed over the
-/// target, the folder synced. Removed again when it is not committed.
+/// target, the folder (open as folderFd) synced. Removed again when it is not committed.
 class FileBeside {
  public:
-  explicit FileBeside(const fs::path& target) : target_(target) {
+  FileBeside(const fs::path& target, int folderFd) : target_(target), folderFd_(folderFd) {
     folder_ = target.parent_path();
     if (folder_.empty()) folder_ = ".";
-    fs::create_directories(folder_);
     // What writers that died before their rename left here goes before another is made.
     const std::string name = target.filename().string();
     removeStaleTemporaries(folder_, [&name](std::string_view of) { return of == name; });
@@ -153,7 +227,8 @@ class FileBeside {
       if (kernel) {
         off_t at = in;
         n = ::copy_file_range(from, &at, fd_, nullptr, want, 0);
-        if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+        if (n < 0 &&
+            (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
           kernel = false;
           continue;
         }
@@ -181,11 +256,11 @@ class FileBeside {
     if (::close(fd) != 0) fail("cannot close", target_, errno);
     if (::rename(temp_.c_str(), target_.c_str()) != 0) fail("cannot rename", target_, errno);
     committed_ = true;
-    // The rename itself lives in the folder; sync it so the new name survives a power cut.
-    int dir = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-      fileOps().fullSync(dir);
-      ::close(dir);
+    // The rename itself lives in the folder; sync it so the new name survives a power cut. Until
+    // it is synced the new entries are not on the drive for sure: a failed sync fails the write,
+    // so that the journal keeps its records. (EINVAL: a file system that cannot sync folders.)
+    if (fileOps().fullSync(folderFd_) != 0 && errno != EINVAL) {
+      fail("cannot sync the manifest's folder", target_, errno);
     }
     return FileStamp::of(st);
   }
@@ -209,6 +284,7 @@ class FileBeside {
   fs::path target_;
   fs::path folder_;
   fs::path temp_;
+  int folderFd_;
   int fd_ = -1;
   int lock_ = -1;  // the temporary file is this writer's until it is renamed or removed
   bool committed_ = false;
@@ -236,26 +312,42 @@ std::string standardizedFile(const fs::path& folder) {
 /// written nothing, when the file changed while it was looked at (another process's write): what
 /// is known of it is forgotten.
 std::optional<std::size_t> appendOnce(const std::vector<ManifestEntry>& entries,
-                                      const fs::path& folder, const fs::path& reached) {
+                                      const fs::path& folder, const fs::path& reached,
+                                      int folderFd) {
   const fs::path file = Manifest::fileURL(reached);
   const std::string key = standardizedFile(folder);
   const auto changed = [&] {
     keepKnown(key, std::make_shared<Known>());
     return std::optional<std::size_t>();
   };
+  // The file as the cache holds it, read through the folder reached. A file that cannot be opened
+  // or read (the drive just went, no handle left) fails the write: only bytes that do not decode
+  // make a file unreadable. nullopt when it is gone (or a folder stands at its name).
+  int readError = 0;
+  const auto readHeld = [&] {
+    readError = 0;
+    std::optional<manifest_cache::Held> read = manifest_cache::held(folder, reached, &readError);
+    if (!read && readError != ENOENT && readError != EISDIR) {
+      fail("cannot read the manifest", file, readError);
+    }
+    return read;
+  };
 
   struct stat st {};
   const bool present = ::lstat(file.c_str(), &st) == 0;
+  if (!present && errno != ENOENT) fail("cannot read the manifest", file, errno);
   std::shared_ptr<Known> known = present ? knownOf(key, FileStamp::of(st)) : nullptr;
   std::optional<manifest_cache::Held> held;
   bool unreadable = false;
   if (present && !known) {
-    held = manifest_cache::held(folder);
+    held = readHeld();
+    if (!held && readError == ENOENT) return changed();  // gone since it was looked at
     unreadable = !held || !held->readable;
     if (!unreadable) {
       known = std::make_shared<Known>();
       known->stamp = held->stamp;
       known->version = held->version;
+      known->ownLayout = held->ownLayout;
       known->count = held->count;
       std::vector<std::uint64_t> keys;
       keys.reserve(held->count);
@@ -276,7 +368,7 @@ std::optional<std::size_t> appendOnce(const std::vector<ManifestEntry>& entries,
       if (known->mayHold(keyHash(entry.path, entry.sha256))) toCheck.insert(entry.mergeKey());
     }
     if (!toCheck.empty()) {
-      if (!held || !(held->stamp == known->stamp)) held = manifest_cache::held(folder);
+      if (!held || !(held->stamp == known->stamp)) held = readHeld();
       if (!held || !(held->stamp == known->stamp)) return changed();
       std::string text;
       held->forEachKey([&](std::string_view path, std::string_view sha) {
@@ -298,7 +390,7 @@ std::optional<std::size_t> appendOnce(const std::vector<ManifestEntry>& entries,
     }
   } closeOld{old};
   std::optional<off_t> bodyEnd;
-  if (present && !unreadable && known->count > 0) {
+  if (present && !unreadable && known->count > 0 && known->ownLayout) {
     old = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat now {};
     if (old >= 0 && ::fstat(old, &now) == 0 && FileStamp::of(now) == known->stamp) {
@@ -308,7 +400,7 @@ std::optional<std::size_t> appendOnce(const std::vector<ManifestEntry>& entries,
   }
   // Written whole: the entries of the file, read from the cache.
   if (present && !unreadable && !bodyEnd && known->count > 0) {
-    if (!held || !(held->stamp == known->stamp)) held = manifest_cache::held(folder);
+    if (!held || !(held->stamp == known->stamp)) held = readHeld();
     if (!held || !held->readable || !(held->stamp == known->stamp)) return changed();
     known->count = held->count;
   }
@@ -327,7 +419,7 @@ std::optional<std::size_t> appendOnce(const std::vector<ManifestEntry>& entries,
   std::size_t count = unreadable ? 0 : known->count;
   FileStamp after;
   try {
-    FileBeside out(file);
+    FileBeside out(file, folderFd);
     std::string& text = out.text();
     if (bodyEnd) {
       out.copyFrom(old, *bodyEnd);
@@ -362,6 +454,7 @@ std::optional<std::size_t> appendOnce(const std::vector<ManifestEntry>& entries,
   }
 
   auto next = std::make_shared<Known>();
+  next->ownLayout = true;
   if (!unreadable) {
     next->keys = std::move(known->keys);
     next->version = known->version;
@@ -374,7 +467,7 @@ std::optional<std::size_t> appendOnce(const std::vector<ManifestEntry>& entries,
   next->count = count;
   if (count > 0) {
     next->bodyEnd = after.size - static_cast<off_t>(manifestText::entriesEnd.size() +
-                                                     manifestText::tail(next->version).size());
+                                                    manifestText::tail(next->version).size());
   }
   keepKnown(key, next);
 
@@ -393,18 +486,28 @@ std::optional<std::size_t> appendOnce(const std::vector<ManifestEntry>& entries,
 }  // namespace
 
 std::size_t Manifest::appendEntries(const std::vector<ManifestEntry>& entries,
-                                   const fs::path& folder) {
+                                    const fs::path& folder) {
   return appendEntries(entries, folder, folder);
 }
 
 std::size_t Manifest::appendEntries(const std::vector<ManifestEntry>& entries,
-                                   const fs::path& folder, const fs::path& reached) {
+                                    const fs::path& folder, const fs::path& reached) {
+  fs::create_directories(reached);
+  const OpenFolder open(reached);
+  // The files the entries name were placed below the folder before this call: their names must be
+  // on the drive before a manifest that lists them is, or a power cut could leave entries for
+  // files that are not there (a folder's own sync is not enough on FAT and exFAT drives).
+  if (fileOps().syncFileSystem(open.fd()) != 0) {
+    fail("cannot sync the drive", fileURL(folder), errno);
+  }
   std::lock_guard lock(folderLock(folder));
+  const ManifestFileLock everyProcess(open.fd(), fileURL(folder));
   for (int attempt = 1;; ++attempt) {
-    if (std::optional<std::size_t> count = appendOnce(entries, folder, reached)) return *count;
+    if (std::optional<std::size_t> count = appendOnce(entries, folder, reached, open.fd())) {
+      return *count;
+    }
     if (attempt == 3) {
-      throw fs::filesystem_error("the manifest kept changing while it was written",
-                                 fileURL(folder),
+      throw fs::filesystem_error("the manifest kept changing while it was written", fileURL(folder),
                                  std::make_error_code(std::errc::resource_unavailable_try_again));
     }
   }

@@ -119,6 +119,7 @@ class Packed {
 struct Entries {
   int version = 1;
   bool readable = false;  // false: the file is there but is not a manifest
+  bool ownLayout = false;
   std::vector<std::shared_ptr<const Packed>> parts;
 
   std::size_t count() const {
@@ -161,15 +162,22 @@ void keep(Cached entry) {
 }
 
 /// The folder's manifest file's entries: from the cache when the file is unchanged, else read and
-/// parsed (and kept). stampOut: the state read. nullptr when the file is missing or cannot be read.
-std::shared_ptr<const Entries> entriesOf(const fs::path& folder, FileStamp* stampOut = nullptr) {
+/// parsed (and kept). The file is opened at reached and known by folder. stampOut: the state read.
+/// nullptr when the file is missing or cannot be read, with the system's error in *error.
+std::shared_ptr<const Entries> entriesOf(const fs::path& folder, const fs::path& reached,
+                                         FileStamp* stampOut = nullptr, int* error = nullptr) {
   const std::string file = keyOf(folder);
-  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return nullptr;
+  const auto failed = [&](int code) {
+    if (error) *error = code;
+    return nullptr;
+  };
+  int fd = ::open(Manifest::fileURL(reached).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return failed(errno);
   struct stat st {};
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    const int code = S_ISDIR(st.st_mode) ? EISDIR : errno;
     ::close(fd);
-    return nullptr;
+    return failed(code);
   }
   const FileStamp stamp = FileStamp::of(st);
   if (stampOut) *stampOut = stamp;
@@ -191,6 +199,7 @@ std::shared_ptr<const Entries> entriesOf(const fs::path& folder, FileStamp* stam
   if (written) {
     entries->version = *written;
     entries->readable = true;
+    entries->ownLayout = true;
   } else {
     sink.restart();
     FileChars chars(fd, ::lseek(fd, 0, SEEK_SET) != 0);
@@ -208,7 +217,7 @@ std::shared_ptr<const Entries> entriesOf(const fs::path& folder, FileStamp* stam
     readFailed = chars.failed();
   }
   ::close(fd);
-  if (readFailed) return nullptr;  // unreadable now; not kept, so the next read tries again
+  if (readFailed) return failed(EIO);  // unreadable now; not kept, so the next read tries again
   packed->shrink();
   entries->parts.push_back(std::move(packed));
   keep(Cached{file, stamp, entries});
@@ -234,12 +243,13 @@ std::shared_ptr<const Packed> packedAsRead(const std::vector<ManifestEntry>& ent
 }  // namespace
 
 FileStamp FileStamp::of(const struct stat& st) {
-  return FileStamp{st.st_dev, st.st_ino, st.st_size,
-                   static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+  return FileStamp{
+      st.st_dev, st.st_ino, st.st_size,
+      static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
 }
 
 Manifest load(const fs::path& folder) {
-  std::shared_ptr<const Entries> entries = entriesOf(folder);
+  std::shared_ptr<const Entries> entries = entriesOf(folder, folder);
   Manifest out;
   if (!entries) return out;
   out.version = entries->version;
@@ -252,7 +262,7 @@ Manifest load(const fs::path& folder) {
 
 void warm(const fs::path& folder) {
   try {
-    entriesOf(folder);
+    entriesOf(folder, folder);
   } catch (...) {
     // Read again, and fail there, by the call that needs the entries.
   }
@@ -261,7 +271,7 @@ void warm(const fs::path& folder) {
 std::vector<ManifestEntry> entriesOfSizes(const fs::path& folder,
                                           const std::unordered_set<std::int64_t>& sizes) {
   std::vector<ManifestEntry> out;
-  std::shared_ptr<const Entries> entries = entriesOf(folder);
+  std::shared_ptr<const Entries> entries = entriesOf(folder, folder);
   if (!entries) return out;
   for (const auto& part : entries->parts) {
     for (std::size_t i = 0; i < part->count(); ++i) {
@@ -271,13 +281,14 @@ std::vector<ManifestEntry> entriesOfSizes(const fs::path& folder,
   return out;
 }
 
-std::optional<Held> held(const fs::path& folder) {
+std::optional<Held> held(const fs::path& folder, const fs::path& reached, int* error) {
   FileStamp stamp;
-  std::shared_ptr<const Entries> entries = entriesOf(folder, &stamp);
+  std::shared_ptr<const Entries> entries = entriesOf(folder, reached, &stamp, error);
   if (!entries) return std::nullopt;
   Held out;
   out.stamp = stamp;
   out.readable = entries->readable;
+  out.ownLayout = entries->ownLayout;
   out.version = entries->version;
   out.count = entries->count();
   out.forEach = [entries](const std::function<void(const ManifestEntry&)>& each) {
@@ -305,6 +316,7 @@ void extended(const fs::path& folder, const FileStamp& before,
   std::shared_ptr<const Entries> known = lookUp(file, before);
   if (!known || !known->readable) return;
   auto longer = std::make_shared<Entries>(*known);  // shares the parts already packed
+  longer->ownLayout = true;
   if (!added.empty()) longer->parts.push_back(packedAsRead(added));
   keep(Cached{file, FileStamp::of(st), std::move(longer)});
 }
@@ -317,6 +329,7 @@ void stored(const fs::path& folder, const Manifest& manifest, std::size_t fileSi
   auto entries = std::make_shared<Entries>();
   entries->version = manifest.version;
   entries->readable = true;
+  entries->ownLayout = true;
   entries->parts.push_back(packedAsRead(manifest.entries));
   keep(Cached{file, FileStamp::of(st), std::move(entries)});
 }

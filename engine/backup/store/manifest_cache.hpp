@@ -44,10 +44,14 @@ struct FileStamp {
 
 /// The folder's manifest file as the cache holds it (read and parsed first when it is not held or
 /// changed): the state of the file it was read from, whether that file is a manifest, its version,
-/// and its entries one by one. nullopt when there is no file or it cannot be read now.
+/// and its entries one by one. The file is opened at reached (the folder as reached through a
+/// handle held on it) and known by folder. nullopt when there is no file or it cannot be opened or
+/// read now, with the system's error in *error when given.
 struct Held {
   FileStamp stamp;
   bool readable = false;  // false: the file is there but is not a manifest (no entries)
+  /// The file is byte for byte what the writer writes (encodeManifest) for its entries.
+  bool ownLayout = false;
   int version = 1;
   std::size_t count = 0;
   /// Calls each with every entry in manifest order (made one at a time from the packed form).
@@ -56,11 +60,13 @@ struct Held {
   std::function<void(const std::function<void(std::string_view path, std::string_view sha)>&)>
       forEachKey;
 };
-std::optional<Held> held(const std::filesystem::path& folder);
+std::optional<Held> held(const std::filesystem::path& folder, const std::filesystem::path& reached,
+                         int* error = nullptr);
 
 /// The folder's file, held as the state before, was extended by added (in order) and is now
-/// fileSize bytes: the cache holds the longer list without reading the file. Nothing is held
-/// when before was not (or the file now has another size: someone else's write).
+/// fileSize bytes, in the writer's own layout: the cache holds the longer list without reading the
+/// file. Nothing is held when before was not (or the file now has another size: someone else's
+/// write).
 void extended(const std::filesystem::path& folder, const FileStamp& before,
               const std::vector<ManifestEntry>& added, std::size_t fileSize);
 

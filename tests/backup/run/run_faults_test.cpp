@@ -15,6 +15,7 @@
 #include "engine/backup/sources/folder_source.hpp"
 #include "engine/backup/sources/posix_volume_inspector.hpp"
 #include "engine/backup/store/manifest.hpp"
+#include "engine/core/file_ops.hpp"
 #include "engine/core/mount_roots.hpp"
 
 using namespace vessik;
@@ -71,6 +72,57 @@ struct CardReadingAs : FolderSource {
   fs::path fileURL(const SourceFile& file, const fs::path& staging) const override {
     return file.rel == rel ? instead : FolderSource::fileURL(file, staging);
   }
+};
+
+// Adds a line for each file on the copies that neither the saved journal of jobId nor a manifest
+// knows of (partial files too when asked): what a process dying now, at rel, would leave for the
+// next run.
+void addUnknownOnCopies(const RunFixture& f, const std::string& jobId, const std::string& rel,
+                        bool partials, std::vector<std::string>& unknown) {
+  std::optional<JobJournal> journal = f.journalOf(jobId);
+  if (!journal) {
+    unknown.push_back("no saved journal at " + rel);
+    return;
+  }
+  for (const fs::path& root : f.copies) {
+    std::set<std::string> known;
+    for (const ManifestEntry& entry : Manifest::load(root).entries) known.insert(entry.path);
+    for (const JournalPlaced& placed : journal->placed) {
+      if (placed.copyRoot == root.string()) known.insert(placed.path);
+    }
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+      if (!entry.is_regular_file()) continue;
+      const std::string path = entry.path().string();
+      const std::string below = fs::relative(entry.path(), root).string();
+      if (path.ends_with(".vessik-partial")) {
+        if (partials && std::find(journal->partials.begin(), journal->partials.end(), path) ==
+                            journal->partials.end()) {
+          unknown.push_back("partial " + below + " at " + rel);
+        }
+      } else if (below != "vessik-manifest.json" && !known.contains(below)) {
+        unknown.push_back("placed " + below + " at " + rel);
+      }
+    }
+  }
+}
+
+/// Fails with ENOSPC, once armed, the sync of every file written below folder.
+class FailingSyncsBelow : public FileOps {
+ public:
+  explicit FailingSyncsBelow(fs::path folder) : folder_(folder.string() + "/") {}
+  int fullSync(int fd) override {
+    std::error_code ec;
+    const fs::path file = fs::read_symlink("/proc/self/fd/" + std::to_string(fd), ec);
+    if (armed && !ec && file.string().starts_with(folder_)) {
+      errno = ENOSPC;
+      return -1;
+    }
+    return FileOps::fullSync(fd);
+  }
+  std::atomic<bool> armed{false};
+
+ private:
+  std::string folder_;
 };
 
 }  // namespace
@@ -694,35 +746,33 @@ TEST(RunFaults, TheSavedJournalNamesEveryPartialFileAndEveryPlacedFileItsManifes
   int looks = 0;
   f.hooks.afterChunk = [&](const std::string& rel) {
     ++looks;
-    std::optional<JobJournal> journal = f.journalOf(request.jobId);
-    if (!journal) {
-      unknown.push_back("no saved journal at " + rel);
-      return;
-    }
-    for (const fs::path& root : f.copies) {
-      std::set<std::string> known;
-      for (const ManifestEntry& entry : Manifest::load(root).entries) known.insert(entry.path);
-      for (const JournalPlaced& placed : journal->placed) {
-        if (placed.copyRoot == root.string()) known.insert(placed.path);
-      }
-      for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        if (!entry.is_regular_file()) continue;
-        const std::string path = entry.path().string();
-        const std::string below = fs::relative(entry.path(), root).string();
-        if (path.ends_with(".vessik-partial")) {
-          if (std::find(journal->partials.begin(), journal->partials.end(), path) ==
-              journal->partials.end()) {
-            unknown.push_back("partial " + below + " at " + rel);
-          }
-        } else if (below != "vessik-manifest.json" && !known.contains(below)) {
-          unknown.push_back("placed " + below + " at " + rel);
-        }
-      }
-    }
+    addUnknownOnCopies(f, request.jobId, rel, true, unknown);
   };
   Outcome run = f.perform(request);
   ASSERT_TRUE(run.summary) << run.otherError;
   EXPECT_EQ(run.summary->verdict, RunVerdict::clearCard(2));
   EXPECT_EQ(looks, files);
+  EXPECT_EQ(unknown, std::vector<std::string>{});
+}
+
+// A journal that cannot be saved (the system disk full) cannot vouch for the files placed since:
+// their manifests are written at once, not when next due.
+TEST(RunFaults, FilesPlacedWhileTheJournalCannotBeSavedAreRecordedAtOnce) {
+  RunFixture f;
+  constexpr int files = static_cast<int>(batchWriteLimit) + 16;
+  for (int i = 0; i < files; ++i) f.add(fmt::format("DCIM/IMG_{:04}.JPG", i), 3000);
+  const RunRequest request = f.request();
+  FailingSyncsBelow failing(f.journal);
+  ScopedFileOps scope(failing);
+  std::vector<std::string> unknown;
+  int items = 0;
+  f.hooks.afterChunk = [&](const std::string& rel) {
+    failing.armed = true;  // the run's first save went through
+    // Every 16th item: each batch after the first is looked at once it has begun.
+    if (items++ % 16 == 0) addUnknownOnCopies(f, request.jobId, rel, false, unknown);
+  };
+  Outcome run = f.perform(request);
+  ASSERT_TRUE(run.summary) << run.otherError;
+  EXPECT_EQ(run.summary->copied, files);
   EXPECT_EQ(unknown, std::vector<std::string>{});
 }

@@ -1,7 +1,17 @@
 #include "engine/backup/store/manifest.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -9,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "engine/backup/store/manifest_cache.hpp"
+#include "engine/core/anchored_folder.hpp"
 #include "engine/core/file_ops.hpp"
 #include "engine/core/log.hpp"
 #include "support/test_support.hpp"
@@ -68,6 +80,43 @@ class FailingManifestSyncs : public FileOps {
     return -1;
   }
 };
+
+/// Fails with EIO the sync of a folder, or of a whole file system.
+class FailingFolderSyncs : public FileOps {
+ public:
+  explicit FailingFolderSyncs(bool wholeDrive) : wholeDrive_(wholeDrive) {}
+  int fullSync(int fd) override {
+    struct stat st {};
+    if (!wholeDrive_ && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+      errno = EIO;
+      return -1;
+    }
+    return FileOps::fullSync(fd);
+  }
+  int syncFileSystem(int fd) override {
+    if (!wholeDrive_) return FileOps::syncFileSystem(fd);
+    errno = EIO;
+    return -1;
+  }
+
+ private:
+  bool wholeDrive_;
+};
+
+/// The names in a folder, sorted.
+std::vector<std::string> namesIn(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& item : fs::directory_iterator(folder)) {
+    names.push_back(item.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+/// The entries the folder's file holds as a fresh reader finds them.
+std::vector<ManifestEntry> freshlyRead(const fs::path& folder) {
+  return decodeManifest(test::readFile(Manifest::fileURL(folder))).entries;
+}
 
 }  // namespace
 
@@ -215,7 +264,8 @@ TEST(Manifest, AppendsKeepTheFileFormAndAddOnlyWhatIsNewWhoeverWroteTheFileLast)
   expectFile({kept, ours[1], ours[2]}, 7);
   Manifest::appendEntries({ours[0], ours[1]}, dir.path());
   expectFile({kept, ours[1], ours[2], ours[0]}, 7);
-  EXPECT_EQ(Manifest::load(dir.path()).entries, (std::vector<ManifestEntry>{kept, ours[1], ours[2], ours[0]}));
+  EXPECT_EQ(Manifest::load(dir.path()).entries,
+            (std::vector<ManifestEntry>{kept, ours[1], ours[2], ours[0]}));
 }
 
 TEST(Manifest, AppendingNothingCreatesAnEmptyManifest) {
@@ -391,4 +441,186 @@ TEST(Manifest, FileFormWriterAgreesWithThePrettyWriter) {
     EXPECT_EQ(encodeManifest(manifest), json::writePretty(toJson(manifest)));
   }
   EXPECT_THROW(encodeManifest(Manifest::withEntries({entry("\xff", "1")})), json::JsonError);
+}
+
+// A readable file that merely ends as the writer ends its own (another top-level array between
+// "entries" and "version" is legal and ignored) is written whole: new entries taken after its
+// last bytes would land in that array, where no reader looks.
+TEST(Manifest, AppendsTakeTheOldBytesOverOnlyWhenTheFileIsInTheWritersOwnLayout) {
+  const std::string entryObject =
+      "    {\n      \"camera\" : \"Cam\",\n      \"captureDate\" : \"2024-05-03T10:15:00Z\",\n"
+      "      \"originalName\" : \"A.JPG\",\n      \"path\" : \"2024\\/A.JPG\",\n"
+      "      \"runId\" : \"r\",\n      \"sha256\" : \"aa\",\n      \"size\" : 3\n    }";
+  const auto withArray = [&](const std::string& key, const std::string& element) {
+    return "{\n  \"entries\" : [\n" + entryObject + "\n  ],\n  \"" + key + "\" : [\n" + element +
+           "\n  ],\n  \"version\" : 1\n}";
+  };
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"an array of objects", withArray("notes", "    {\n      \"seen\" : 1\n    }")},
+      {"an array of entries", withArray("earlier", entryObject)},
+  };
+  ManifestEntry recorded = entry("2024/A.JPG", "aa", 3);
+  recorded.originalName = "A.JPG";
+  recorded.runId = "r";
+  for (const auto& c : cases) {
+    test::TempDir dir;
+    test::writeFile(Manifest::fileURL(dir.path()), c.text);
+    ASSERT_EQ(freshlyRead(dir.path()), std::vector<ManifestEntry>{recorded}) << c.name;
+    Manifest::appendEntries({entry("new/1", "n1")}, dir.path());
+    Manifest::appendEntries({entry("new/2", "n2")}, dir.path());
+    const std::vector<ManifestEntry> expected = {recorded, entry("new/1", "n1"),
+                                                 entry("new/2", "n2")};
+    EXPECT_EQ(freshlyRead(dir.path()), expected) << c.name;
+    manifest_cache::clear();
+    EXPECT_EQ(Manifest::load(dir.path()).entries, expected) << c.name;
+  }
+}
+
+// The file is read where it is written, through the folder held: a path that now leads elsewhere
+// (the drive went, its mount point folder stayed) is not a missing file. A file that cannot be
+// opened or read fails the write; only bytes that do not decode are set aside.
+TEST(Manifest, AFileThatCannotBeReadIsNeverSetAside) {
+  {
+    test::TempDir dir;
+    std::vector<ManifestEntry> recorded;
+    for (int i = 0; i < 100; ++i) recorded.push_back(entry("old/" + std::to_string(i), "o"));
+    test::writeFile(Manifest::fileURL(dir / "copy"),
+                    encodeManifest(Manifest::withEntries(recorded)));
+    AnchoredFolder held(dir / "copy");
+    fs::rename(dir / "copy", dir / "drive");
+    fs::create_directory(dir / "copy");  // the folder the drive was mounted on
+    Manifest::appendEntries({entry("new", "n")}, dir / "copy", held.handlePath());
+    recorded.push_back(entry("new", "n"));
+    EXPECT_EQ(freshlyRead(dir / "drive"), recorded);
+    EXPECT_EQ(namesIn(dir / "drive"), std::vector<std::string>{"vessik-manifest.json"});
+    EXPECT_EQ(namesIn(dir / "copy"), std::vector<std::string>{});
+  }
+  {
+    // Something at the manifest's name that no one can open.
+    test::TempDir dir;
+    const fs::path file = Manifest::fileURL(dir.path());
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(file.string().size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, file.c_str());
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    EXPECT_THROW(Manifest::appendEntries({entry("new", "n")}, dir.path()), fs::filesystem_error);
+    ::close(listener);
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"vessik-manifest.json"});
+    EXPECT_TRUE(asideFiles(dir.path()).empty());
+  }
+}
+
+// Until the drive holds the files' names and the new manifest's, the write has not succeeded: the
+// caller keeps its journal records.
+TEST(Manifest, AFailedSyncOfTheDriveOrOfTheFolderFailsTheWrite) {
+  struct Case {
+    const char* name;
+    bool wholeDrive;
+  };
+  for (const Case& c : {Case{"the drive's sync before the write", true},
+                        Case{"the folder's sync after the rename", false}}) {
+    test::TempDir dir;
+    Manifest::appendEntries({entry("old", "o")}, dir.path());
+    const std::string tree = test::treeHash(dir.path());
+    FailingFolderSyncs failing(c.wholeDrive);
+    std::optional<ScopedFileOps> scope(failing);
+    EXPECT_THROW(Manifest::appendEntries({entry("new", "n")}, dir.path()), fs::filesystem_error)
+        << c.name;
+    scope.reset();
+    if (c.wholeDrive) {
+      EXPECT_EQ(test::treeHash(dir.path()), tree) << c.name;
+    }
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"vessik-manifest.json"}) << c.name;
+  }
+}
+
+namespace {
+
+/// Holds a writer in another process just before it renames its new file into place, until told
+/// to go on.
+class HeldBeforeRename : public FileOps {
+ public:
+  HeldBeforeRename(int tell, int wait) : tell_(tell), wait_(wait) {}
+  int fullSync(int fd) override {
+    struct stat st {};
+    if (!told_ && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+      told_ = true;
+      char byte = 'h';
+      if (::write(tell_, &byte, 1) != 1 || ::read(wait_, &byte, 1) != 1) return -1;
+    }
+    return FileOps::fullSync(fd);
+  }
+
+ private:
+  int tell_;
+  int wait_;
+  bool told_ = false;
+};
+
+/// Whether a lock of this process waits in /proc/locks.
+bool aLockWaits() {
+  std::ifstream locks("/proc/locks");
+  const std::string pid = " " + std::to_string(::getpid()) + " ";
+  for (std::string line; std::getline(locks, line);) {
+    if (line.find("->") != std::string::npos && line.find(pid) != std::string::npos) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// Two processes writing one drive's manifest take turns: the second reads the file only once the
+// first has put its own in place, so neither loses the other's entries.
+TEST(Manifest, WritersInTwoProcessesTakeTurns) {
+  // The only way to see, without waiting, that the second writer waits for the first.
+  if (!std::ifstream("/proc/locks")) GTEST_SKIP() << "the system's lock table cannot be read";
+  test::TempDir dir;
+  Manifest::appendEntries({entry("first", "f")}, dir.path());
+  int held[2];
+  int go[2];
+  ASSERT_EQ(::pipe(held), 0);
+  ASSERT_EQ(::pipe(go), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    HeldBeforeRename hold(held[1], go[0]);
+    ScopedFileOps scope(hold);
+    int status = 0;
+    try {
+      Manifest::appendEntries({entry("a", "a1"), entry("a", "a2")}, dir.path());
+    } catch (...) {
+      status = 1;
+    }
+    ::_exit(status);
+  }
+  char byte = 0;
+  ASSERT_EQ(::read(held[0], &byte, 1), 1) << "the other process reached its rename";
+
+  std::atomic<bool> done{false};
+  std::thread second([&] {
+    Manifest::appendEntries({entry("b", "b1"), entry("b", "b2")}, dir.path());
+    done = true;
+  });
+  // Let the first go on once the second waits for it (or, unlocked, has written already).
+  while (!done && !aLockWaits()) std::this_thread::yield();
+  ASSERT_EQ(::write(go[1], "g", 1), 1);
+  second.join();
+  int status = -1;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  for (int fd : {held[0], held[1], go[0], go[1]}) ::close(fd);
+
+  std::vector<std::string> paths;
+  for (const ManifestEntry& e : freshlyRead(dir.path())) paths.push_back(e.path + "|" + e.sha256);
+  std::sort(paths.begin(), paths.end());
+  EXPECT_EQ(paths, (std::vector<std::string>{"a|a1", "a|a2", "b|b1", "b|b2", "first|f"}));
+  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"vessik-manifest.json"})
+      << "the lock file goes with its last holder";
 }
