@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <memory>
 #include <system_error>
 #include <thread>
@@ -137,7 +137,8 @@ void RunContext::runCheck(InFlight& flight) {
         files.push_back(onCopy(copy, batch[i].writer.partial));
       }
     }
-    std::vector<std::string> hashes = sha256OfFiles(files, share, readAheadBytes);
+    std::vector<std::string> hashes = sha256OfFiles(
+        files, share, readAheadBytes, handles.readBackFiles / static_cast<std::size_t>(disks));
     for (std::size_t k = 0; k < indices.size(); ++k) {
       flight.check.readBacks[indices[k]] = std::move(hashes[k]);
     }
@@ -362,9 +363,8 @@ void RunContext::recordPlaced(bool now) {
   }
   auto& placed = state.journal.placed;
   const std::size_t before = placed.size();
-  std::erase_if(placed, [&](const JournalPlaced& record) {
-    return writtenRoots.contains(record.copyRoot);
-  });
+  std::erase_if(
+      placed, [&](const JournalPlaced& record) { return writtenRoots.contains(record.copyRoot); });
   // Written by the next save (or at the run's end): until then the saved journal still vouches for
   // the files, which replay finds already in their manifests.
   if (placed.size() != before) journalTrimmed = true;

@@ -36,13 +36,15 @@
 #include "engine/backup/records/engine_context.hpp"
 #include "engine/backup/records/run_request.hpp"
 #include "engine/backup/records/run_summary.hpp"
-#include "engine/backup/run/held_files.hpp"
 #include "engine/backup/run/copy_anchors.hpp"
+#include "engine/backup/run/held_files.hpp"
+#include "engine/backup/run/run.hpp"
 #include "engine/backup/sources/media_source.hpp"
 #include "engine/backup/store/job_journal.hpp"
 #include "engine/core/background_hasher.hpp"
 #include "engine/core/background_writer.hpp"
 #include "engine/core/chunk_buffer.hpp"
+#include "engine/core/open_files.hpp"
 
 namespace vessik {
 
@@ -142,10 +144,12 @@ class RunContext {
   RunState& state;
   RunControl& control;
   const Emit& emit;
+  // The handles the run may hold, from the open-file limit as it starts.
+  const HandleBounds handles = handleBounds(openFileLimit());
 
   // Written copies waiting to be synced, read back and placed, and what the commit resets.
   std::vector<PendingWrite> batch;
-  std::int64_t batchBytes = 0;          // sizes of the items with a pending write in the batch
+  std::int64_t batchBytes = 0;  // sizes of the items with a pending write in the batch
   std::vector<std::filesystem::path> tempFiles;  // a phone's downloads, deleted by the commit
   // Partial paths listed ahead for the batch's writes and not opened yet, and those listed for the
   // following batch's while this one is committed.
@@ -205,7 +209,6 @@ class RunContext {
   /// the batch before saves them with its records (or saveJournalIfUnsaved before copying).
   void listPartialsAhead(const std::vector<PlannedItem>& items);
 
-
   /// Makes the item's folder on the copy, lists the partial path in the journal (saved before
   /// the file exists) and creates and opens a new partial file (partialPathFor; the next attempt's
   /// name when another job holds one). Throws the folder's error, a std::filesystem_error with
@@ -257,9 +260,9 @@ class RunContext {
   /// Writes the entries placed since into each copy's manifest, all copies at once, when due (or
   /// always with now): a few seconds after the last write or once the journal holds a thousand
   /// records, and never sooner than ten times the last write's length, so that however large a
-  /// drive's manifest the run spends at most a tenth of its time rewriting it. A written copy's records leave the journal (saved by its
-  /// next save); a copy whose manifest cannot be written keeps them for a later replay and is
-  /// given up. Never throws.
+  /// drive's manifest the run spends at most a tenth of its time rewriting it. A written copy's
+  /// records leave the journal (saved by its next save); a copy whose manifest cannot be written
+  /// keeps them for a later replay and is given up. Never throws.
   void recordPlaced(bool now);
 
   /// The entries to add to the copy's manifest: with the run's first write to the copy, every entry
