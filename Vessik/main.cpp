@@ -20,6 +20,7 @@
 #include "Vessik/foundation/app_id.hpp"
 #include "Vessik/foundation/quit_on_signals.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/open_files.hpp"
 #include "engine/core/process_end.hpp"
 #include "engine/core/user_locale.hpp"
 #include "look/app_icon.hpp"
@@ -39,6 +40,7 @@ bool hasDisplay() {
 int main(int argc, char** argv) {
   QElapsedTimer sinceLaunch;
   sinceLaunch.start();
+  vessik::raiseOpenFileLimit();
   vessik::followUserLocale();
   if (!hasDisplay()) {
     std::fprintf(stderr,

@@ -7,6 +7,7 @@
 #include "engine/backup/camera/file_names.hpp"
 #include "engine/backup/records/engine_error.hpp"
 #include "engine/backup/store/file_tools.hpp"
+#include "engine/backup/store/job_journal.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/safe_path.hpp"
 #include "engine/mirror/carry.hpp"
@@ -72,6 +73,13 @@ MirrorSummary mirrorDrives(const EngineContext& context, const MirrorPlan& plan,
                            const Emit& events) {
   const VolumeInspector& volumes = *context.volumes;
   CarryJob job(context, jobId, chunkSize, control, events);
+  // An earlier job cut short (a mirror, a fill, a run) is finished first on the drives that are
+  // here: what it placed goes into their manifests, then its partial files and journal go.
+  const FolderFilter present = [&volumes](const fs::path& folder) {
+    return volumes.isMounted(folder);
+  };
+  JobJournal::replay(context.journalDirectory, present);
+  JobJournal::recover(context.journalDirectory, jobId, present);
   job.begin(plan.bytesMissingOnA() + plan.bytesMissingOnB());
 
   MirrorSummary summary;

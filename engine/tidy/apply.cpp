@@ -1,5 +1,9 @@
 #include "engine/tidy/apply.hpp"
 
+#include <optional>
+#include <set>
+#include <string>
+
 #include "engine/backup/camera/file_names.hpp"
 #include "engine/backup/records/engine_error.hpp"
 #include "engine/backup/records/job_id.hpp"
@@ -47,6 +51,55 @@ void appendQuietly(std::vector<ManifestEntry>& pending, const AnchoredFolder& ta
   pending.clear();
 }
 
+/// The manifest entry of a verified file of the target with the given digest.
+ManifestEntry entryFor(const TidyMove& move, const std::string& digest, const fs::path& source,
+                       const std::string& runId) {
+  ManifestEntry entry;
+  entry.sha256 = digest;
+  entry.path = move.to;
+  entry.size = move.size;  // the file's size on both sides, checked before
+  entry.captureDate = move.date ? *move.date : fileModificationDate(source);
+  entry.camera = move.camera.value_or("");
+  entry.runId = runId;
+  entry.originalName = std::string(lastPathComponent(move.from));
+  return entry;
+}
+
+/// The target's manifest, as far as telling whether it lists a file: read when first asked.
+class Listed {
+ public:
+  explicit Listed(const AnchoredFolder& target) : target_(target) {}
+
+  bool lists(const std::string& path, std::int64_t size) {
+    if (!keys_) {
+      keys_.emplace();
+      for (const auto& entry : Manifest::load(target_.handlePath()).entries) {
+        keys_->insert(key(entry.path, entry.size));
+      }
+    }
+    return keys_->contains(key(path, size));
+  }
+  void add(const std::string& path, std::int64_t size) {
+    if (keys_) keys_->insert(key(path, size));
+  }
+
+ private:
+  static std::string key(const std::string& path, std::int64_t size) {
+    return path + "\n" + std::to_string(size);
+  }
+  const AnchoredFolder& target_;
+  std::optional<std::set<std::string>> keys_;
+};
+
+TidyFile describedBy(const TidyMove& move) {
+  TidyFile described;
+  described.rel = move.from;
+  described.size = move.size;
+  described.date = move.date;
+  described.sha256 = move.sha256;
+  return described;
+}
+
 // The target is written to through its folder held open: a drive that goes takes what is written
 // with it, and a folder left in its place gets nothing.
 TidySummary applyCopy(const TidyPlan& plan, const AnchoredFolder& target, TidyContext& context) {
@@ -56,15 +109,41 @@ TidySummary applyCopy(const TidyPlan& plan, const AnchoredFolder& target, TidyCo
   std::int64_t bytesDone = 0;
   const std::int64_t bytesTotal = plan.bytesToMove();
   const int total = static_cast<int>(plan.moves.size());
-
-  for (int i = 0; i < total; ++i) {
-    const TidyMove& move = plan.moves[i];
+  const auto checkpoint = [&] {
     try {
       context.control.checkpoint();
     } catch (...) {
       appendQuietly(pending, target);
       throw;
     }
+  };
+
+  // A file whose bytes already lie at its place in the target (one a tidy cut short placed) is
+  // recorded there when the manifest lacks it: the manifest lists every verified file the tidy
+  // leaves in the target, whatever became of an earlier attempt.
+  Listed listed(target);
+  const auto recordFound = [&](const TidyMove& move, const std::string& digest,
+                               const fs::path& source) {
+    if (listed.lists(move.to, move.size)) return;
+    pending.push_back(entryFor(move, digest, source, runId));
+    listed.add(move.to, move.size);
+  };
+  for (const TidyMove& twin : plan.alreadyThereAt) {
+    auto source = joinInside(plan.source, twin.from);
+    auto destination = joinInside(target.handlePath(), twin.to);
+    if (!source || !destination || listed.lists(twin.to, twin.size)) continue;
+    checkpoint();
+    checkThere(target);
+    if (fileSize(*destination) != twin.size) continue;
+    if (auto digest = sameContentDigest(*destination, describedBy(twin), plan.source)) {
+      recordFound(twin, *digest, *source);
+    }
+    if (pending.size() >= manifestBatch) appendQuietly(pending, target);
+  }
+
+  for (int i = 0; i < total; ++i) {
+    const TidyMove& move = plan.moves[i];
+    checkpoint();
     checkThere(target);
     auto source = joinInside(plan.source, move.from);
     auto destination = joinInside(target.handlePath(), move.to);
@@ -77,14 +156,13 @@ TidySummary applyCopy(const TidyPlan& plan, const AnchoredFolder& target, TidyCo
       continue;
     }
     if (itemExists(*destination)) {
-      TidyFile described;
-      described.rel = move.from;
-      described.size = move.size;
-      described.date = move.date;
-      described.sha256 = move.sha256;
-      if (fileSize(*destination) == move.size &&
-          sameContent(*destination, described, plan.source)) {
+      std::optional<std::string> digest;
+      if (fileSize(*destination) == move.size) {
+        digest = sameContentDigest(*destination, describedBy(move), plan.source);
+      }
+      if (digest) {
         ++summary.placed;
+        recordFound(move, *digest, *source);
       } else {
         summary.failed[move.from] =
             "a different file took the name " + std::string(lastPathComponent(move.to));
@@ -97,15 +175,8 @@ TidySummary applyCopy(const TidyPlan& plan, const AnchoredFolder& target, TidyCo
       if (move.sha256 && *move.sha256 != digest) {
         summary.failed[move.from] = "didn't match after 3 tries";
       } else {
-        ManifestEntry entry;
-        entry.sha256 = digest;
-        entry.path = move.to;
-        entry.size = fileSize(*source);
-        entry.captureDate = move.date ? *move.date : fileModificationDate(*source);
-        entry.camera = move.camera.value_or("");
-        entry.runId = runId;
-        entry.originalName = std::string(lastPathComponent(move.from));
-        pending.push_back(std::move(entry));
+        pending.push_back(entryFor(move, digest, *source, runId));
+        listed.add(move.to, move.size);
         ++summary.placed;
       }
     } catch (const TidyError& error) {

@@ -56,6 +56,7 @@ struct Builder {
   std::set<std::string> claimed;  // lower-cased target paths
   std::vector<TidyMove> moves;
   std::vector<std::string> alreadyThere;
+  std::vector<TidyMove> alreadyThereAt;
   std::vector<TidySkip> skipped;
   std::vector<std::string> shortened;
   std::set<std::string> newFolders;
@@ -82,7 +83,20 @@ struct Builder {
       skipped.push_back(TidySkip{file.rel, TidySkipReason::duplicate, file.size, of});
     } else {
       alreadyThere.push_back(file.rel);
+      alreadyThereAt.push_back(moveOf(file, of, TidyMove::Kind::placed));
     }
+  }
+
+  static TidyMove moveOf(const TidyFile& file, std::string to, TidyMove::Kind kind) {
+    TidyMove move;
+    move.from = file.rel;
+    move.to = std::move(to);
+    move.size = file.size;
+    move.kind = kind;
+    move.sha256 = file.sha256;
+    move.date = file.date;
+    move.camera = file.camera;
+    return move;
   }
 
   void place(const std::string& folder, const std::vector<Pending>& pending,
@@ -91,17 +105,10 @@ struct Builder {
       const TidyFile& file = p.entry->file;
       std::string to = joinPath(folder, p.base + suffix + p.ext);
       claim(to);
-      TidyMove move;
-      move.from = file.rel;
-      move.to = to;
-      move.size = file.size;
-      move.kind = p.entry->kind == TidyMove::Kind::undated ? TidyMove::Kind::undated
-                  : suffix.empty()                         ? TidyMove::Kind::placed
-                                                           : TidyMove::Kind::numbered;
-      move.sha256 = file.sha256;
-      move.date = file.date;
-      move.camera = file.camera;
-      moves.push_back(std::move(move));
+      moves.push_back(moveOf(file, to,
+                             p.entry->kind == TidyMove::Kind::undated ? TidyMove::Kind::undated
+                             : suffix.empty()                         ? TidyMove::Kind::placed
+                                                                      : TidyMove::Kind::numbered));
     }
     std::string walk = folder;
     while (!walk.empty()) {
@@ -182,7 +189,7 @@ std::string dropLastCharacter(std::string_view text) {
 TidyPlan buildPlan(const std::vector<PlannedFile>& planned, const TidyScan& scan,
                    const fs::path& target, TidyMode mode, std::string_view scope,
                    const PrefixRule& prefixRule) {
-  Builder b{scan, target, mode, {}, {}, {}, scan.skipped, {}, {}};
+  Builder b{scan, target, mode, {}, {}, {}, {}, scan.skipped, {}, {}};
 
   // Bundles: same target folder, same source folder, same stem up to letter case.
   std::vector<std::vector<const PlannedFile*>> bundles;
@@ -279,6 +286,8 @@ TidyPlan buildPlan(const std::vector<PlannedFile>& planned, const TidyScan& scan
   plan.moves = std::move(b.moves);
   plan.alreadyThere = std::move(b.alreadyThere);
   sortPlain(plan.alreadyThere, [](const std::string& s) -> const std::string& { return s; });
+  plan.alreadyThereAt = std::move(b.alreadyThereAt);
+  sortPlain(plan.alreadyThereAt, [](const TidyMove& m) -> const std::string& { return m.from; });
   plan.skipped = std::move(b.skipped);
   sortPlain(plan.skipped, [](const TidySkip& s) -> const std::string& { return s.rel; });
   plan.shortened = std::move(b.shortened);

@@ -207,13 +207,18 @@ std::vector<std::string> removeEmptyFolders(const fs::path& root,
 bool sameContent(const fs::path& existing, const TidyFile& file, const fs::path& root) {
   fs::path own = root / file.rel;
   if (existing.lexically_normal() == own.lexically_normal()) return true;
+  return sameContentDigest(existing, file, root).has_value();
+}
+
+std::optional<std::string> sameContentDigest(const fs::path& existing, const TidyFile& file,
+                                             const fs::path& root) {
   try {
     std::string found = sha256OfFile(existing, compareChunk);
-    std::string expected = file.sha256 ? *file.sha256 : sha256OfFile(own, compareChunk);
-    return found == expected;
+    std::string expected = file.sha256 ? *file.sha256 : sha256OfFile(root / file.rel, compareChunk);
+    if (found == expected) return found;
   } catch (...) {
-    return false;
   }
+  return std::nullopt;
 }
 
 std::set<std::string> foldersInScope(const std::set<std::string>& folders, std::string_view scope) {

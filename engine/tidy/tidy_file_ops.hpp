@@ -61,6 +61,11 @@ std::vector<std::string> removeEmptyFolders(const std::filesystem::path& root,
 /// file's recorded digest is used when it has one). A file that cannot be read gives false.
 bool sameContent(const std::filesystem::path& existing, const TidyFile& file,
                  const std::filesystem::path& root);
+/// The SHA-256 of existing when it holds the same bytes as root/file.rel (hashed as sameContent
+/// does, the file itself included); nullopt otherwise or when either cannot be read.
+std::optional<std::string> sameContentDigest(const std::filesystem::path& existing,
+                                             const TidyFile& file,
+                                             const std::filesystem::path& root);
 
 /// The folders that lie in scope: all for an empty scope, else scope and those below it.
 std::set<std::string> foldersInScope(const std::set<std::string>& folders, std::string_view scope);

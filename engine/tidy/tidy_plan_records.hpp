@@ -68,7 +68,11 @@ struct TidyPlan {
   TidyMode mode = TidyMode::copy;
   std::vector<TidyMove> moves;
   std::vector<std::string> alreadyThere;  // ascending
-  std::vector<TidySkip> skipped;          // by rel ascending
+  /// Copy mode: where the target already holds each alreadyThere file's bytes (`to`), with what
+  /// its move would have carried, so that apply can record a twin its manifest lacks. By `from`
+  /// ascending.
+  std::vector<TidyMove> alreadyThereAt;
+  std::vector<TidySkip> skipped;  // by rel ascending
   std::vector<std::string> shortened;
   std::vector<std::string> newFolders;  // ascending, parents included
   int foldersBefore = 0;
@@ -134,6 +138,7 @@ inline constexpr auto json::codec<TidyPlan> = json::record(
     json::field("target", &TidyPlan::target, json::fileURL),
     json::field("mode", &TidyPlan::mode, tidyModeNames), json::field("moves", &TidyPlan::moves),
     json::field("alreadyThere", &TidyPlan::alreadyThere),
+    json::field("alreadyThereAt", &TidyPlan::alreadyThereAt).omitWhenEmpty(),
     json::field("skipped", &TidyPlan::skipped), json::field("shortened", &TidyPlan::shortened),
     json::field("newFolders", &TidyPlan::newFolders),
     json::field("foldersBefore", &TidyPlan::foldersBefore),

@@ -329,12 +329,11 @@ TEST_F(Mirror, AMirrorCutShortIsFinishedCleanlyByASecondOne) {
     EXPECT_TRUE(test::partialsUnder(right.dir.path()).empty());
     EXPECT_TRUE(
         engine->mirrorPlan(left.destination, right.destination, true, quiet, {}).isInStep());
-    // Every file the two mirrors placed is in its drive's manifest, or in a journal a replay
-    // will write there.
-    JobJournal::replay(journals, [](const fs::path&) { return true; });
+    // The second mirror finished the first one's records: every file the two placed is in its
+    // drive's manifest, and no journal or lock of either is left.
     EXPECT_EQ(left.manifestPaths().size(), 4u);
     EXPECT_EQ(right.manifestPaths().size(), 4u);
-    JobJournal::recover(journals, "", [](const fs::path&) { return true; });
+    EXPECT_EQ(test::filesUnder(journals).size(), 0u);
     fs::remove_all(journals);
   }
 }
@@ -416,8 +415,6 @@ TEST_F(Mirror, AProcessDyingInTheMiddleOfABatchOfSmallFilesLeavesWhatTheNextMirr
                        "job-next", 4096, control, [](const EngineEvent&) {});
     EXPECT_TRUE(summary.isClean());
     EXPECT_EQ(summary.copiedToB, files - c.placedBefore);
-    JobJournal::replay(journals, [](const fs::path&) { return true; });
-    JobJournal::recover(journals, "", [](const fs::path&) { return true; });
     EXPECT_EQ(userFiles(right), userFiles(left)) << "every file once, no _2";
     EXPECT_TRUE(test::partialsUnder(right.dir.path()).empty());
     Strings recorded = right.manifestPaths();
@@ -425,7 +422,7 @@ TEST_F(Mirror, AProcessDyingInTheMiddleOfABatchOfSmallFilesLeavesWhatTheNextMirr
     Strings expected;
     for (int i = 0; i < files; ++i) expected.push_back(name(i));
     EXPECT_EQ(recorded, expected);
-    EXPECT_TRUE(test::journalsIn(journals).empty());
+    EXPECT_EQ(test::filesUnder(journals).size(), 0u) << "no journal or lock left";
   }
 }
 

@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <map>
+#include <string>
 
+#include "engine/backup/camera/file_names.hpp"
 #include "engine/backup/records/engine_error.hpp"
+#include "engine/backup/store/file_tools.hpp"
 #include "engine/backup/store/manifest.hpp"
 #include "engine/core/atomic_file.hpp"
+#include "engine/core/sha256.hpp"
 #include "engine/tidy/apply.hpp"
 #include "engine/tidy/planning.hpp"
 #include "engine/tidy/tidy_file_ops.hpp"
@@ -296,7 +302,10 @@ TEST(ApplyCopy, CopiesVerifiedRecordsTheManifestAndLeavesTheSourceAlone) {
   EXPECT_EQ(readFile(target / "x/a.jpg"), "aaaa");
   EXPECT_EQ(readFile(target / "x/c.jpg"), "zzzz");
   auto manifest = Manifest::load(target);
-  ASSERT_EQ(manifest.entries.size(), 1u);
+  // b.jpg was there already with the same bytes and unlisted: it is recorded too.
+  ASSERT_EQ(manifest.entries.size(), 2u);
+  EXPECT_EQ(manifest.entries[1].path, "x/b.jpg");
+  EXPECT_EQ(manifest.entries[1].sha256, sha256Hex("bbbb"));
   EXPECT_EQ(manifest.entries[0].path, "x/a.jpg");
   EXPECT_EQ(manifest.entries[0].camera, "GoPro");
   EXPECT_EQ(manifest.entries[0].originalName, "a.jpg");
@@ -331,6 +340,82 @@ TEST(ApplyCopy, AStopInsideACopyWritesWhatWasCopiedAndEnds) {
   }
   EXPECT_EQ(Manifest::load(plan.target).entries.size(), 1u);
   EXPECT_FALSE(fs::exists(plan.target / "b.jpg"));
+}
+
+// A copy tidy that dies (between files, or inside a copy) leaves files placed and unrecorded;
+// the tidy run again, with the same plan or a new one that finds them already there, ends with
+// every file once in the target, recorded once with its hash, and no working file left.
+TEST(ApplyCopy, ATidyCutShortIsRecordedWholeByTheNextOne) {
+  struct Case {
+    const char* name;
+    bool insideACopy;  // the process dies with the next file's working copy begun
+    bool newPlan;      // run again from a new plan rather than the same one
+  };
+  const Case cases[] = {{"between files, same plan", false, false},
+                        {"between files, new plan", false, true},
+                        {"inside a copy, same plan", true, false},
+                        {"inside a copy, new plan", true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Folder s;
+    for (int i = 0; i < 6; ++i) {
+      writeFile(s.root() / ("IMG_000" + std::to_string(i) + ".JPG"), std::string(100 + i, 'a' + i));
+    }
+    const fs::path target = s.dir / "Out";
+    const auto planNow = [&] {
+      test::FakeCaptureDates dates;
+      auto scan = Tidy::scan(s.root(), dates, s.control, {});
+      TidyOptions options;
+      options.pattern = "{yyyy}";
+      options.keepNames = true;
+      options.timeZone = "UTC";
+      options.monthLocale = "en_US_POSIX";
+      return Tidy::plan(scan, target, options, s.mounts, s.dir / "Pictures");
+    };
+    const TidyPlan first = planNow();
+    ASSERT_EQ(first.moves.size(), 6u);
+
+    auto died = test::inChildProcess(
+        [] { return true; },
+        [&] {
+          int placed = 0;
+          s.context.progress = [&](const TidyProgress& p) {
+            if (++placed < 3) return;
+            if (c.insideACopy) {
+              writeFile(partialPathFor(target / first.moves[static_cast<std::size_t>(p.done)].to),
+                        "half a copy");
+            }
+            ::_exit(0);
+          };
+          Tidy::apply(first, s.context);
+          return std::string("the tidy never died");
+        });
+    ASSERT_EQ(died, std::string());
+    ASSERT_TRUE(Manifest::load(target).entries.empty()) << "a dead tidy wrote no record";
+
+    const TidyPlan again = c.newPlan ? planNow() : first;
+    if (c.newPlan) {
+      EXPECT_EQ(again.alreadyThere.size(), 3u);
+    }
+    s.context.progress = {};
+    auto summary = Tidy::apply(again, s.context);
+    EXPECT_TRUE(summary.failed.empty());
+    EXPECT_EQ(summary.placed + summary.alreadyThere, 6);
+
+    std::map<std::string, std::string> files;  // path -> hash
+    for (const auto& item : fs::recursive_directory_iterator(target)) {
+      const std::string rel = fs::relative(item.path(), target).generic_string();
+      if (item.is_regular_file() && rel != Manifest::fileName) {
+        files[rel] = sha256OfFile(item.path(), 4096);
+      }
+    }
+    std::map<std::string, std::string> recorded;
+    for (const auto& entry : Manifest::load(target).entries) {
+      EXPECT_TRUE(recorded.emplace(entry.path, entry.sha256).second) << entry.path << " twice";
+    }
+    EXPECT_EQ(recorded, files) << "every file once, recorded once, no working file left";
+    EXPECT_EQ(files.size(), 6u);
+  }
 }
 
 }  // namespace

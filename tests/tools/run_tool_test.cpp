@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -218,4 +219,34 @@ TEST(RunTool, ACopyLoadsNoMediaLibraryUntilAClipIsReadForItsDate) {
       return name.starts_with(library);
     })) << library;
   }
+}
+
+// The tool raises its soft limit on open files first: started under a soft limit below what a
+// batch of many small files holds open, it copies the card.
+TEST(RunTool, RaisesItsOpenFileLimitFirst) {
+  RunCard c;
+  for (int i = 0; i < 150; ++i) {
+    const fs::path file = c.card / ("DCIM/100/SMALL" + std::to_string(1000 + i) + ".JPG");
+    test::writeFile(file, std::string(1000 + static_cast<std::size_t>(i), 's'));
+    test::setModificationTime(file, 1717416000);
+  }
+  auto problems = test::inChildProcess(
+      [] {
+        rlimit limit{};
+        if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_max < 1024) return false;
+        limit.rlim_cur = 100;
+        return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
+      },
+      [&] {
+        test::Problems p;
+        auto result = test::runTool(c.run());
+        p.check(result.status == 0, "the run failed: " + result.err);
+        auto values = jsonLines(result.out);
+        p.check(!values.empty() &&
+                    values.back()["verdict"] == json::parse(R"({"clearCard":{"copies":2}})"),
+                "the run did not end clear");
+        return p.text;
+      });
+  if (!problems) GTEST_SKIP() << "the open-file limit cannot be lowered here";
+  EXPECT_EQ(*problems, "");
 }

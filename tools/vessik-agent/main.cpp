@@ -23,6 +23,7 @@
 #include "assistant/local_server_brain.hpp"
 #include "assistant/rules_brain.hpp"
 #include "assistant/vessik_agent.hpp"
+#include "engine/core/open_files.hpp"
 #include "engine/core/process_end.hpp"
 #include "engine/core/user_locale.hpp"
 
@@ -176,6 +177,7 @@ int runCommand(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  vessik::raiseOpenFileLimit();
   vessik::followUserLocale();
   return vessik::leaveProcess(runCommand(argc, argv));
 }

@@ -17,6 +17,7 @@
 #include "desk_command.hpp"
 #include "engine/backup/camera/camera_preset.hpp"
 #include "engine/core/json.hpp"
+#include "engine/core/open_files.hpp"
 #include "engine/core/process_end.hpp"
 #include "engine/core/user_locale.hpp"
 #include "library_command.hpp"
@@ -302,6 +303,7 @@ int runCommand(QCoreApplication& app, int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  raiseOpenFileLimit();
   followUserLocale();
   // The shell needs a full application (windows, the tray) before anything else is made.
   if (argc >= 2 && std::string(argv[1]) == "shell") return leaveProcess(runShell(argc, argv));

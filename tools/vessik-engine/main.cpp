@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "engine/core/open_files.hpp"
 #include "engine/core/process_end.hpp"
 #include "engine/core/user_locale.hpp"
 #include "tools/vessik-engine/command.hpp"
@@ -59,6 +60,7 @@ int runCommand(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  vessik::raiseOpenFileLimit();
   vessik::followUserLocale();
   return vessik::leaveProcess(runCommand(argc, argv));
 }

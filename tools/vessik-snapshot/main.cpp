@@ -32,6 +32,7 @@
 #include "Vessik/tidy/tidy_frame.hpp"
 #include "clip_mouse_mode.hpp"
 #include "engine/core/json.hpp"
+#include "engine/core/open_files.hpp"
 #include "engine/core/process_end.hpp"
 #include "engine/core/user_locale.hpp"
 #include "layout_check.hpp"
@@ -995,6 +996,7 @@ int run(const Options& o) {
 }  // namespace vessik::app::snapshot
 
 int main(int argc, char** argv) {
+  vessik::raiseOpenFileLimit();
   vessik::followUserLocale();
   // Offscreen, software-rendered, one point per pixel, whatever the caller's environment says.
   qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -137,7 +137,8 @@ void RunContext::runCheck(InFlight& flight) {
         files.push_back(onCopy(copy, batch[i].writer.partial));
       }
     }
-    std::vector<std::string> hashes = sha256OfFiles(files, share, readAheadBytes);
+    std::vector<std::string> hashes = sha256OfFiles(
+        files, share, readAheadBytes, handles.readBackFiles / static_cast<std::size_t>(disks));
     for (std::size_t k = 0; k < indices.size(); ++k) {
       flight.check.readBacks[indices[k]] = std::move(hashes[k]);
     }

@@ -14,6 +14,7 @@
 #include "engine/backup/run/run_context.hpp"
 #include "engine/backup/store/file_tools.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/open_files.hpp"
 #include "engine/core/safe_path.hpp"
 
 namespace fs = std::filesystem;
@@ -98,6 +99,7 @@ RunContext::CopyResult RunContext::copyItem(const BackupItem& item, const std::s
     return {};
   } catch (const std::exception& error) {
     logf("could not fetch {}: {}", rel, error.what());
+    if (auto limit = openFileLimitIn(error)) throw openFileLimitError(*limit, rel);
     failItem(item, error.what());
     return {};
   }
@@ -126,6 +128,11 @@ RunContext::CopyResult RunContext::copyItem(const BackupItem& item, const std::s
       writers.push_back(openPartialWriter(*dest, item, folder, suffixOf(dest->copy)));
     } catch (const std::exception& error) {
       logf("copy {} cannot take {}: {}", dest->copy, rel, error.what());
+      // This computer has no handle left: no fault of the copy, which is not given up.
+      if (auto limit = openFileLimitIn(error)) {
+        abandonWriters(writers);
+        throw openFileLimitError(*limit, rel);
+      }
       if (nameTooLong(error)) {
         failOnCopy(dest->copy, item);
         continue;
@@ -152,7 +159,15 @@ RunContext::CopyResult RunContext::copyItem(const BackupItem& item, const std::s
   };
 
   int in = openSource(local);
-  if (in < 0) return sourceFailed(std::strerror(errno));
+  if (in < 0) {
+    // No handle left on this computer is not the card's fault: the run ends saying so.
+    const int error = errno;
+    if (isOpenFileLimit(error)) {
+      abandonWriters(writers);
+      throw openFileLimitError(error, rel);
+    }
+    return sourceFailed(std::strerror(error));
+  }
   struct Closer {
     int fd;
     ~Closer() { ::close(fd); }
@@ -304,8 +319,8 @@ RunContext::CopyResult RunContext::copyItem(const BackupItem& item, const std::s
   }
   if (!result.pending.empty()) return result;
   if (std::all_of(live.begin(), live.end(), [&](const Destination* dest) {
-               return checkOf(dest->copy, rel) == CopyCheck::alreadyPresent;
-             })) {
+        return checkOf(dest->copy, rel) == CopyCheck::alreadyPresent;
+      })) {
     ++state.alreadyPresent;
   }
   return {};

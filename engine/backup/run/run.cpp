@@ -70,6 +70,15 @@ class StagingFolder {
 
 }  // namespace
 
+HandleBounds handleBounds(std::size_t openFileLimit) {
+  const std::size_t budget = openFileLimit > handleMargin ? openFileLimit - handleMargin : 0;
+  HandleBounds bounds;
+  bounds.readBackFiles = std::clamp<std::size_t>(budget / 8, 1, readBackFilesLimit);
+  const std::size_t forWrites = budget > bounds.readBackFiles ? budget - bounds.readBackFiles : 0;
+  bounds.batchWrites = std::clamp<std::size_t>(forWrites / 2, 1, batchWriteLimit);
+  return bounds;
+}
+
 std::int64_t internalFloor(std::optional<std::int64_t> totalBytes) {
   if (!totalBytes) return internalFloorCap;
   return std::min(*totalBytes / 10, internalFloorCap);
@@ -193,7 +202,8 @@ RunSummary performRun(const EngineContext& context, const RunRequest& request, R
   };
 
   // The items of the coming batch, each group's folder and suffixes decided when its first member
-  // is planned: items join until the batch holds batchWriteLimit writes or batchByteLimit bytes.
+  // is planned: items join until the batch holds the run's bound of writes or batchByteLimit
+  // bytes.
   std::size_t groupIndex = 0, memberIndex = 0;
   std::size_t nextIndex = 0;  // in order, of the first item not planned yet
   std::string folder;
@@ -202,7 +212,7 @@ RunSummary performRun(const EngineContext& context, const RunRequest& request, R
     std::vector<PlannedItem> planned;
     std::size_t plannedWrites = 0;
     std::int64_t plannedBytes = 0;
-    while (groupIndex < groups.size() && plannedWrites < batchWriteLimit &&
+    while (groupIndex < groups.size() && plannedWrites < run.handles.batchWrites &&
            plannedBytes < batchByteLimit) {
       const std::vector<BackupItem>& group = groups[groupIndex];
       const BackupItem& lead = group.front();
@@ -224,8 +234,7 @@ RunSummary performRun(const EngineContext& context, const RunRequest& request, R
                       destination.url, folder,
                       finalFileName(leadProfile.prefix, member.stem, suffix, member.ext));
                   if (!path) return false;
-                  return claimed.contains(path->string()) ||
-                         takenOnCopy(destination.copy, *path);
+                  return claimed.contains(path->string()) || takenOnCopy(destination.copy, *path);
                 });
             if (free) {
               suffixes[destination.copy] = suffix;

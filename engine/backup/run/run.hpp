@@ -42,6 +42,22 @@ void stopAllRuns();
 /// at most) while keeping a card of small files from costing a sync of every copy per few files.
 inline constexpr std::size_t batchWriteLimit = 256;
 inline constexpr std::int64_t batchByteLimit = 32 * 1024 * 1024;
+/// At most this many files are open ahead of the read-back, whatever the number of disks.
+inline constexpr std::size_t readBackFilesLimit = 64;
+/// Handles a run leaves to everything else the process holds (the program's own files, the
+/// libraries', the card's file being read, the copies' folders, the journal and its lock).
+inline constexpr std::size_t handleMargin = 64;
+
+/// How many handles a run keeps open at once, derived from the open-file limit when it starts:
+/// two batches of writes (one being written, one being synced) and the read-back's files ahead
+/// stay within the limit less the margin; never more than the limits above, at least 1 each.
+struct HandleBounds {
+  std::size_t batchWrites = batchWriteLimit;
+  std::size_t readBackFiles = readBackFilesLimit;
+
+  bool operator==(const HandleBounds&) const = default;
+};
+HandleBounds handleBounds(std::size_t openFileLimit);
 
 /// Upper bound of the free space a run must leave on the computer's internal disk.
 inline constexpr std::int64_t internalFloorCap = 10'000'000'000;

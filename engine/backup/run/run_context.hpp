@@ -38,11 +38,13 @@
 #include "engine/backup/records/run_summary.hpp"
 #include "engine/backup/run/copy_anchors.hpp"
 #include "engine/backup/run/held_files.hpp"
+#include "engine/backup/run/run.hpp"
 #include "engine/backup/sources/media_source.hpp"
 #include "engine/backup/store/job_journal.hpp"
 #include "engine/core/background_hasher.hpp"
 #include "engine/core/background_writer.hpp"
 #include "engine/core/chunk_buffer.hpp"
+#include "engine/core/open_files.hpp"
 
 namespace vessik {
 
@@ -142,6 +144,8 @@ class RunContext {
   RunState& state;
   RunControl& control;
   const Emit& emit;
+  // The handles the run may hold, from the open-file limit as it starts.
+  const HandleBounds handles = handleBounds(openFileLimit());
 
   // Written copies waiting to be synced, read back and placed, and what the commit resets.
   std::vector<PendingWrite> batch;

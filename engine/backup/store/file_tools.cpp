@@ -181,11 +181,13 @@ namespace {
 // window beyond the reader, so the drive always has work while a chunk is hashed. At most
 // filesOpen are open at once, however small the files.
 class PastCacheAhead {
-  static constexpr int filesOpen = 64;
-
  public:
-  PastCacheAhead(const std::vector<fs::path>& files, std::int64_t window)
-      : files_(files), window_(window), fds_(files.size(), -1), sizes_(files.size(), 0) {}
+  PastCacheAhead(const std::vector<fs::path>& files, std::int64_t window, std::size_t filesOpen)
+      : files_(files),
+        window_(window),
+        filesOpen_(std::max<std::size_t>(1, filesOpen)),
+        fds_(files.size(), -1),
+        sizes_(files.size(), 0) {}
   ~PastCacheAhead() {
     for (int fd : fds_) {
       if (fd >= 0) ::close(fd);
@@ -218,8 +220,7 @@ class PastCacheAhead {
   }
 
   void fill() {
-    while (ahead_ < window_ && next_ < files_.size() &&
-           (fds_[next_] != -1 || open_ < filesOpen)) {
+    while (ahead_ < window_ && next_ < files_.size() && (fds_[next_] != -1 || open_ < filesOpen_)) {
       open(next_);
       const int fd = fds_[next_];
       const std::int64_t take = fd >= 0 ? std::min(sizes_[next_] - asked_, window_ - ahead_) : 0;
@@ -252,20 +253,21 @@ class PastCacheAhead {
 
   const std::vector<fs::path>& files_;
   const std::int64_t window_;
+  const std::size_t filesOpen_;
   std::vector<int> fds_;  // -1 not opened yet, -2 done, -3 could not be opened
   std::vector<std::int64_t> sizes_;
   std::size_t next_ = 0;    // the first file not asked for to its end
   std::int64_t asked_ = 0;  // bytes of that file asked for
   std::int64_t ahead_ = 0;  // bytes asked for beyond the reader
-  int open_ = 0;            // files open now
+  std::size_t open_ = 0;    // files open now
 };
 
 }  // namespace
 
 std::vector<std::string> sha256OfFiles(const std::vector<fs::path>& files, std::int64_t chunkSize,
-                                       std::int64_t window) {
+                                       std::int64_t window, std::size_t filesOpen) {
   std::vector<std::string> hashes(files.size());
-  PastCacheAhead ahead(files, window);
+  PastCacheAhead ahead(files, window, filesOpen);
   ahead.fill();
   // Two buffers taking turns: one chunk is hashed on the hasher's thread while the next is read.
   ChunkBuffer buffers[2];

@@ -43,9 +43,11 @@ std::string sha256OfFile(const std::filesystem::path& file, std::int64_t chunkSi
 /// reading up to window bytes of what follows, across files: each file's cached pages are dropped
 /// (through the FileOps seam) before any of it is asked for, and again once it is hashed. Reads
 /// are of chunkSize bytes into two buffers taking turns (one read while the other is hashed), no
-/// larger than the largest file. Never throws for a file; every file is closed on return.
+/// larger than the largest file. At most filesOpen files are open at once (1 at least). Never
+/// throws for a file; every file is closed on return.
 std::vector<std::string> sha256OfFiles(const std::vector<std::filesystem::path>& files,
-                                       std::int64_t chunkSize, std::int64_t window);
+                                       std::int64_t chunkSize, std::int64_t window,
+                                       std::size_t filesOpen = 64);
 
 /// Asks the system to start reading the first bytes of the file into the page cache, without
 /// waiting and without changing the file or its access time. For reading a source ahead of

@@ -1,0 +1,96 @@
+// The open-file limit: a run keeps its handles within the limit it starts under, and a computer
+// that runs out of handles anyway is never taken for a card or a drive that failed.
+
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include "backup/run/run_fixtures.hpp"
+#include "engine/backup/run/run.hpp"
+#include "engine/core/open_files.hpp"
+
+using namespace vessik;
+using namespace vessik::test::run;
+namespace fs = std::filesystem;
+
+namespace {
+
+bool limitOpenFiles(rlim_t soft, rlim_t hard) {
+  const rlimit low{soft, hard};
+  return ::setrlimit(RLIMIT_NOFILE, &low) == 0;
+}
+
+}  // namespace
+
+TEST(OpenFileLimit, TheRunsBoundsLeaveTheMarginFreeAndNeverPassTheirCeilings) {
+  for (std::size_t limit :
+       {std::size_t{0}, std::size_t{16}, std::size_t{64}, std::size_t{100}, std::size_t{128},
+        std::size_t{256}, std::size_t{512}, std::size_t{1024}, std::size_t{1} << 20}) {
+    SCOPED_TRACE(limit);
+    const HandleBounds bounds = handleBounds(limit);
+    EXPECT_GE(bounds.batchWrites, 1u);
+    EXPECT_GE(bounds.readBackFiles, 1u);
+    EXPECT_LE(bounds.batchWrites, batchWriteLimit);
+    EXPECT_LE(bounds.readBackFiles, readBackFilesLimit);
+    // Two batches of writes and the files read ahead, beside everything else the process holds.
+    if (limit >= handleMargin + 3) {
+      EXPECT_LE(2 * bounds.batchWrites + bounds.readBackFiles + handleMargin, limit);
+    }
+  }
+  EXPECT_EQ(handleBounds(1024), (HandleBounds{batchWriteLimit, readBackFilesLimit}));
+}
+
+// A run under a limit it cannot raise, below two batches' worth of writes, still completes.
+TEST(OpenFileLimit, ARunCompletesUnderALowHardLimit) {
+  RunFixture f;
+  std::vector<std::string> rels, bytes;
+  for (int i = 0; i < 150; ++i) {  // 300 writes on two copies
+    rels.push_back(fmt::format("DCIM/IMG_{:04}.JPG", i));
+    bytes.push_back(f.add(rels.back(), 2000 + i));
+  }
+  auto problems = test::inChildProcess(
+      [] { return limitOpenFiles(128, 128); },
+      [&] {
+        test::Problems p;
+        Outcome run = f.perform();
+        p.check(run.summary.has_value(), "the run ended early: " + run.otherError);
+        if (run.summary) {
+          p.check(run.summary->verdict == RunVerdict::clearCard(2), "the run did not end clear");
+        }
+        return p.text;
+      });
+  if (!problems) GTEST_SKIP() << "the open-file limit cannot be lowered here";
+  EXPECT_EQ(*problems, "");
+  f.expectComplete(1, rels, bytes);
+  f.expectComplete(2, rels, bytes);
+}
+
+// Out of handles in the middle of a card: the run ends naming this computer's limit, with no file
+// said to be unreadable on the card and no copy given up.
+TEST(OpenFileLimit, RunningOutOfHandlesIsNotBlamedOnTheCardOrADrive) {
+  RunFixture f;
+  for (int i = 0; i < 4; ++i) f.add(fmt::format("DCIM/IMG_{:04}.JPG", i), 3000);
+  auto problems = test::inChildProcess(
+      [] { return true; },
+      [&] {
+        test::Problems p;
+        f.hooks.afterChunk = [](const std::string& rel) {
+          if (rel != "DCIM/IMG_0001.JPG") return;
+          while (::open("/dev/null", O_RDONLY | O_CLOEXEC) >= 0) {
+          }
+        };
+        Outcome run = f.perform();
+        p.check(!run.summary, "the run ended with a verdict");
+        p.check(run.otherError.find("this computer has no file handle left") != std::string::npos,
+                "the run ended with: " + run.otherError);
+        for (const FileEvent& file : run.files()) {
+          p.check(file.check != CopyCheck::driveLost && file.check != CopyCheck::mismatch,
+                  file.sourcePath + " was blamed on copy " + std::to_string(file.copy));
+        }
+        return p.text;
+      });
+  ASSERT_TRUE(problems);
+  EXPECT_EQ(*problems, "");
+}
