@@ -119,7 +119,8 @@ std::vector<bool> recordsTaken(const std::string& copyRoot,
   std::unordered_set<std::string> wanted;
   for (const JournalPlaced* record : records) wanted.insert(record->entry().mergeKey());
   std::unordered_set<std::string> recorded;
-  if (std::optional<manifest_cache::Held> manifest = manifest_cache::held(root)) {
+  if (std::optional<manifest_cache::Held> manifest =
+          manifest_cache::held(root, held->handlePath())) {
     std::string key;
     manifest->forEachKey([&](std::string_view path, std::string_view sha) {
       key.assign(path).append("|").append(sha);
