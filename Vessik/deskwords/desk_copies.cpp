@@ -71,8 +71,8 @@ std::optional<std::pair<Destination, Destination>> savedDestinations(
   if (saved.size() != 2) return std::nullopt;
   for (const CopyTarget& target : saved)
     if (target.volumeUUID && !mountedWith(*target.volumeUUID, volumes)) return std::nullopt;
-  return std::pair{Destination{1, saved[0].label, saved[0].url},
-                   Destination{2, saved[1].label, saved[1].url}};
+  return std::pair{Destination{1, saved[0].label, saved[0].url, saved[0].volumeUUID},
+                   Destination{2, saved[1].label, saved[1].url, saved[1].volumeUUID}};
 }
 
 std::vector<Destination> defaultDestinations(const std::vector<CopyTarget>& saved,
@@ -80,7 +80,8 @@ std::vector<Destination> defaultDestinations(const std::vector<CopyTarget>& save
                                              const CopyTarget& here) {
   std::vector<Destination> destinations;
   for (std::size_t i = 0; i < saved.size() && i < 2; ++i)
-    destinations.push_back({static_cast<int>(i + 1), saved[i].label, saved[i].url});
+    destinations.push_back(
+        {static_cast<int>(i + 1), saved[i].label, saved[i].url, saved[i].volumeUUID});
   if (!destinations.empty()) return destinations;
   if (!drives.empty()) return {{1, drives.front().name, drives.front().url}};
   return {{1, here.label, here.url}};

@@ -173,8 +173,8 @@ bool MirrorModel::hasRoom() const {
 
 void MirrorModel::compare() {
   if (!canCompare()) return;
-  const Destination a{1, state_.first->label, state_.first->url};
-  const Destination b{2, state_.second->label, state_.second->url};
+  const Destination a{1, state_.first->label, state_.first->url, state_.first->volumeUUID};
+  const Destination b{2, state_.second->label, state_.second->url, state_.second->volumeUUID};
   setStage(MirrorStage::comparing);
   setPlan(std::nullopt);
   setSummary(std::nullopt);

@@ -50,7 +50,7 @@ std::vector<Destination> destinations(const RunState& state) {
   const int count = std::min<int>(state.copyCount, static_cast<int>(state.targets.size()));
   for (int i = 0; i < count; ++i) {
     const CopyTarget& target = state.targets[static_cast<std::size_t>(i)];
-    copies.push_back({i + 1, target.label, target.url});
+    copies.push_back({i + 1, target.label, target.url, target.volumeUUID});
   }
   return copies;
 }

@@ -2,6 +2,8 @@
 
 #include <system_error>
 
+#include "engine/backup/sources/held_drive.hpp"
+#include "engine/backup/sources/posix_volume_inspector.hpp"
 #include "engine/collections/shoot_collections.hpp"
 #include "engine/core/atomic_file.hpp"
 #include "engine/notes/library_notes.hpp"
@@ -45,13 +47,22 @@ std::map<std::string, ShootCollections> ShootCollections::load(
 }
 
 void ShootCollections::save(const ShootCollections& value, const fs::path& root,
-                            const std::optional<fs::path>& notesFolder,
-                            const AnchoredFolder* held) {
+                            const std::optional<fs::path>& notesFolder, const AnchoredFolder* held,
+                            const VolumeInspector* volumes) {
   std::error_code error;
   if (!fs::exists(root, error)) throw LibraryNotes::NotesError::driveGone();
-  if (held && !held->stillThere()) throw LibraryNotes::NotesError::driveGone();
+  // Held here when the caller holds nothing, then checked: a folder its drive has left is never
+  // written by path.
+  std::optional<AnchoredFolder> ours;
+  if (!held) {
+    const POSIXVolumeInspector system;
+    ours = holdDrive(root, volumes ? *volumes : system);
+    if (!ours) throw LibraryNotes::NotesError::driveGone();
+    held = &*ours;
+  }
+  if (!held->stillThere()) throw LibraryNotes::NotesError::driveGone();
   const fs::path shown = notesFolderOf(root, notesFolder);
-  const fs::path folder = held ? held->through(shown) : shown;
+  const fs::path folder = held->through(shown);
   fs::create_directories(folder);
   const fs::path file = folder / fileName;
 

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/backup/sources/volume_inspector.hpp"
 #include "engine/collections/footage_collection.hpp"
 #include "engine/core/anchored_folder.hpp"
 #include "engine/core/dates.hpp"
@@ -57,15 +58,17 @@ struct ShootCollections {
       const std::filesystem::path& root,
       const std::optional<std::filesystem::path>& notesFolder = {});
   /// Stores value under its folder key, keeping the file's other members, through held (root held
-  /// open) when given. Throws LibraryNotes::NotesError::driveGone when nothing exists at root or,
-  /// with held, root no longer leads to it (nothing written), and the
+  /// open) when given; without it, root is held here and then checked to be on its mounted drive
+  /// (by volumes; null: the system's mount table). Throws LibraryNotes::NotesError::driveGone when
+  /// nothing exists at root, root is not on its drive once held, or, with held, root no longer
+  /// leads to it (nothing written), and the
   /// file system's error when the folder or file cannot be written (the old file stays whole). A
   /// file that exists but cannot be read is first set aside as
   /// "collections.json.unreadable-<yyyyMMdd-HHmmss>"; when that fails the save is refused with the
   /// file system's error, so the file is never overwritten.
   static void save(const ShootCollections& value, const std::filesystem::path& root,
                    const std::optional<std::filesystem::path>& notesFolder = {},
-                   const AnchoredFolder* held = nullptr);
+                   const AnchoredFolder* held = nullptr, const VolumeInspector* volumes = nullptr);
 
   bool operator==(const ShootCollections&) const = default;
 };

@@ -1,5 +1,8 @@
 #include "engine/devices/disk_inspector.hpp"
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 #include <algorithm>
 
 #include "engine/devices/volume_listing.hpp"
@@ -72,6 +75,24 @@ bool DiskInspector::isInternal(const fs::path& path) const {
       return diskFlags(sources_, *name).internal;
   }
   return posix_.isInternal(path);
+}
+
+std::optional<std::string> DiskInspector::volumeUUID(const fs::path& path) const {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  const std::string majorMinor =
+      std::to_string(major(st.st_dev)) + ":" + std::to_string(minor(st.st_dev));
+  // The last mount of that device: the table lists a file system mounted twice once per mount.
+  std::optional<MountInfoEntry> mount;
+  for (auto& entry : sources_.mounts())
+    if (entry.majorMinor == majorMinor) mount = std::move(entry);
+  if (!mount) return std::nullopt;
+  auto device = blockDeviceName(mount->source);
+  if (!device) return std::nullopt;
+  DeviceProperties udev = sources_.udevProperties(*device, majorMinor);
+  auto uuid = udev.find("ID_FS_UUID");
+  if (uuid == udev.end() || uuid->second.empty()) return std::nullopt;
+  return uuid->second;
 }
 
 std::string DiskInspector::volumeRootPath(const fs::path& path) const {

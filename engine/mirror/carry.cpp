@@ -508,6 +508,11 @@ void CarryJob::hold(const fs::path& root) {
   if (!held_.contains(root)) held_.emplace(root, AnchoredFolder(root));
 }
 
+void CarryJob::hold(AnchoredFolder root) {
+  const fs::path key = root.path();
+  if (!held_.contains(key)) held_.emplace(key, std::move(root));
+}
+
 fs::path CarryJob::reach(const fs::path& path) const {
   // Deeper roots first: a drive mounted inside another's folder is reached through its own.
   for (auto it = held_.rbegin(); it != held_.rend(); ++it) {

@@ -111,6 +111,8 @@ class CarryJob {
   /// drive that goes takes them with it and its mount point folder gets nothing. Throws
   /// std::filesystem::filesystem_error when root is not a folder.
   void hold(const std::filesystem::path& root);
+  /// hold() for a root held (and checked) already: the job keeps that very handle.
+  void hold(AnchoredFolder root);
   /// path as reached through the held root it lies below; any other path as given. For the
   /// job's own reads and writes only: events, journals and records keep the user's paths.
   std::filesystem::path reach(const std::filesystem::path& path) const;

@@ -9,6 +9,7 @@
 
 #include "engine/backup/camera/file_names.hpp"
 #include "engine/backup/records/engine_error.hpp"
+#include "engine/backup/sources/held_drive.hpp"
 #include "engine/backup/store/job_journal.hpp"
 #include "engine/core/atomic_file.hpp"
 #include "engine/core/log.hpp"
@@ -81,7 +82,10 @@ RunSummary fillCopy(const EngineContext& context, const Destination& from, const
     events(EngineEvent::error(ErrorEvent{error.code(), error.message()}));
     throw error;
   }
-  if (!volumes.isMounted(to.url)) throwCopyMissing(to, events);
+  // Held before it is checked, and kept held: a drive pulled after a check by path would leave
+  // the fill holding its mount point folder on the computer's disk.
+  std::optional<AnchoredFolder> receiving = holdDrive(to.url, volumes, to.volume);
+  if (!receiving) throwCopyMissing(to, events);
   const std::string fromDisk = diskOf(volumes, from);
   const std::string toDisk = diskOf(volumes, to);
   const FolderFilter present = [&volumes](const fs::path& folder) {
@@ -112,8 +116,8 @@ RunSummary fillCopy(const EngineContext& context, const Destination& from, const
 
   CarryJob job(context, jobId, chunkSize, control, events);
   JobJournal::recover(context.journalDirectory, jobId, present);
-  // Held from here: whatever takes its path's place, the carry and the manifest reach the copy.
-  job.hold(to.url);
+  // Whatever takes its path's place from here, the carry and the manifest reach the copy.
+  job.hold(std::move(*receiving));
 
   ManifestBatch manifest(job.reach(to.url), ManifestBatch::fillLimits);
   int copied = 0;

@@ -6,6 +6,7 @@
 
 #include "engine/backup/camera/file_names.hpp"
 #include "engine/backup/records/engine_error.hpp"
+#include "engine/backup/sources/held_drive.hpp"
 #include "engine/backup/store/file_tools.hpp"
 #include "engine/backup/store/job_journal.hpp"
 #include "engine/core/log.hpp"
@@ -89,11 +90,12 @@ MirrorSummary mirrorDrives(const EngineContext& context, const MirrorPlan& plan,
   };
   for (const Direction& d : directions) {
     if (d.files.empty()) continue;
-    for (const Destination* drive : {&d.from, &d.to}) {
-      if (!volumes.isMounted(drive->url)) throw EngineError::sourceMissing(drive->url.string());
-    }
-    // Held from here: whatever takes its path's place, the carry and the records reach the drive.
-    job.hold(d.to.url);
+    if (!volumes.isMounted(d.from.url)) throw EngineError::sourceMissing(d.from.url.string());
+    // Held, then checked: whatever takes its path's place from here, the carry and the records
+    // reach the drive (checked first, a drive pulled in between would leave its mount point held).
+    std::optional<AnchoredFolder> receiving = holdDrive(d.to.url, volumes, d.to.volume);
+    if (!receiving) throw EngineError::sourceMissing(d.to.url.string());
+    job.hold(std::move(*receiving));
     Receiver receiver(job, d.to);
     const auto sourceEntries = entriesByPath(d.from.url);
     int& copied = d.receiving == 1 ? summary.copiedToA : summary.copiedToB;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "engine/backup/sources/held_drive.hpp"
 #include "engine/core/atomic_file.hpp"
 #include "engine/core/safe_path.hpp"
 #include "engine/core/text.hpp"
@@ -82,6 +83,13 @@ std::shared_ptr<const AnchoredFolder> holdRoot(const fs::path& root) {
   } catch (const fs::filesystem_error&) {
     return nullptr;
   }
+}
+
+std::shared_ptr<const AnchoredFolder> holdDriveRoot(const fs::path& root,
+                                                    const VolumeInspector& volumes) {
+  std::optional<AnchoredFolder> held = holdDrive(root, volumes);
+  if (!held) return std::make_shared<const AnchoredFolder>();
+  return std::make_shared<const AnchoredFolder>(std::move(*held));
 }
 
 void checkDriveThere(const fs::path& root, const AnchoredFolder* held) {

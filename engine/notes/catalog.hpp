@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/backup/sources/volume_inspector.hpp"
 #include "engine/core/anchored_folder.hpp"
 #include "engine/notes/file_note.hpp"
 
@@ -36,6 +37,13 @@ std::vector<FileNote> readCatalog(const std::filesystem::path& root,
 /// root held open, for the writes of work that begins now; null when root is not a folder that
 /// can be opened. Never fails.
 std::shared_ptr<const AnchoredFolder> holdRoot(const std::filesystem::path& root);
+
+/// root held open, then checked to be the drive mounted there (holdDrive), for work that writes
+/// onto it. A root that cannot be held, or that is not its drive once held (a mount point the
+/// drive has left), gives a folder holding nothing, which every checked write refuses with
+/// NotesError::driveGone. Never null; never fails.
+std::shared_ptr<const AnchoredFolder> holdDriveRoot(const std::filesystem::path& root,
+                                                    const VolumeInspector& volumes);
 
 /// Throws NotesError::driveGone when nothing exists at root, or when held (root held open when the
 /// work began) is given and root no longer leads to it: a mount point outlives its drive, and

@@ -12,6 +12,7 @@
 
 #include "engine/backup/records/run_control.hpp"
 #include "engine/backup/sources/capture_date_provider.hpp"
+#include "engine/backup/sources/posix_volume_inspector.hpp"
 #include "engine/backup/store/file_tools.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/owned_threads.hpp"
@@ -250,7 +251,10 @@ std::optional<FileNote> look(const fs::path& url, const std::string& path,
 
 Outcome build(const fs::path& root, const BuildOptions& options) {
   Outcome outcome;
-  outcome.heldRoot = holdRoot(root);
+  // Held, then checked: a drive pulled before the hold leaves its mount point folder, which the
+  // check finds off the drive, so no note is written there.
+  const POSIXVolumeInspector system;
+  outcome.heldRoot = holdDriveRoot(root, options.volumes ? *options.volumes : system);
   const int saveEvery = std::max(options.saveEvery, 1);
 
   // 1. Media list.

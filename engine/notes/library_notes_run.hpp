@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/backup/sources/volume_inspector.hpp"
 #include "engine/core/anchored_folder.hpp"
 #include "engine/media/recogniser.hpp"
 #include "engine/notes/file_note.hpp"
@@ -66,6 +67,8 @@ struct BuildOptions {
   std::function<void(const FileNote&)> onNote;
   /// Replaces the real look (tests).
   LookFunction look;
+  /// Tells whether the root, once held, is on its mounted drive; null: the system's mount table.
+  const VolumeInspector* volumes = nullptr;
 };
 
 /// Every photo and clip under root, as relative paths in plain string order (the drive walk's

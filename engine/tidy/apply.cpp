@@ -7,6 +7,7 @@
 #include "engine/backup/camera/file_names.hpp"
 #include "engine/backup/records/engine_error.hpp"
 #include "engine/backup/records/job_id.hpp"
+#include "engine/backup/sources/held_drive.hpp"
 #include "engine/backup/store/file_tools.hpp"
 #include "engine/backup/store/folder_entries.hpp"
 #include "engine/backup/store/manifest.hpp"
@@ -27,6 +28,14 @@ constexpr std::size_t manifestBatch = 500;
 
 void report(const TidyContext& context, TidyProgress value) {
   if (context.progress) context.progress(value);
+}
+
+/// folder, or its nearest parent that exists.
+fs::path nearestFolder(const fs::path& folder) {
+  fs::path at = folder;
+  std::error_code error;
+  while (!fs::exists(at, error) && at.has_relative_path()) at = at.parent_path();
+  return at;
 }
 
 TidySummary summaryOf(const TidyPlan& plan) {
@@ -265,11 +274,18 @@ TidySummary apply(const TidyPlan& plan, TidyContext& context) {
   } else {
     needed += plan.bytesToMove();
   }
-  fs::create_directories(plan.target);
+  // The nearest folder that stands is held, then checked to be on its drive, and the target made
+  // through it: a drive that went leaves its mount point folder, which gets nothing.
+  const std::optional<AnchoredFolder> drive =
+      holdDrive(nearestFolder(plan.target), context.volumes);
+  if (!drive) throw TidyError::sourceMissing();
+  fs::create_directories(drive->through(plan.target));
   if (auto free = context.volumes.freeBytes(plan.target); free && *free < needed) {
     throw TidyError::notEnoughSpace(needed, *free);
   }
-  const AnchoredFolder target(plan.target);
+  std::optional<AnchoredFolder> held = holdDrive(plan.target, context.volumes);
+  if (!held) throw TidyError::sourceMissing();
+  const AnchoredFolder target = std::move(*held);
   return plan.mode == TidyMode::inPlace ? applyInPlace(plan, target, context)
                                         : applyCopy(plan, target, context);
 }

@@ -32,7 +32,9 @@ struct TidyContext {
 /// and the file system's error when the target cannot be made, the move log cannot be saved or a
 /// move fails in the file system. In place, the whole run is in the move log before the first
 /// file moves, so undo can take back whatever happened. The target is held open from its
-/// preflight on and every write goes through it; when it is found no longer at its path (before
+/// preflight on (its nearest standing folder held and found on its mounted drive before the target
+/// is made through it; TidyError::sourceMissing otherwise) and every write goes through it; when it
+/// is found no longer at its path (before
 /// each file, before a file counts, before the manifest, the move log and the summary) the tidy
 /// ends with TidyError::sourceMissing and nothing is written to a folder left in its place.
 TidySummary apply(const TidyPlan& plan, TidyContext& context);

@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "engine/backup/sources/held_drive.hpp"
 #include "engine/core/safe_path.hpp"
 #include "engine/core/text.hpp"
 #include "engine/tidy/apply.hpp"
@@ -19,6 +20,8 @@ TidySummary undo(const fs::path& root, TidyContext& context) {
   } catch (const fs::filesystem_error&) {
     throw TidyError::nothingToUndo();  // no folder, no log
   }
+  // Checked once held: a folder its drive has left is no longer the folder to take back.
+  if (!isHeldDriveThere(held, context.volumes)) throw TidyError::sourceMissing();
   const fs::path folderAt = held.handlePath();
   MoveLog log = MoveLog::load(folderAt);
   MoveRun* run = log.lastOpenRun();

@@ -15,6 +15,7 @@
 #include "engine/backup/plan/refusal.hpp"
 #include "engine/backup/records/engine_error.hpp"
 #include "engine/backup/sources/folder_source.hpp"
+#include "engine/backup/sources/held_drive.hpp"
 #include "engine/backup/store/job_journal.hpp"
 #include "engine/backup/store/manifest_cache.hpp"
 #include "engine/core/log.hpp"
@@ -134,7 +135,10 @@ PreparedRun prepareRun(const EngineContext& context, const RunRequest& request, 
 
   const std::optional<std::string> sourceDisk = source->volumeKey(volumes);
   for (const auto& destination : request.destinations) {
-    const bool mounted = volumes.isMounted(destination.url);
+    // A copy saved with its volume is there only on that volume: a folder standing at its path
+    // without it (a mount point its drive has left) is not plugged in.
+    const bool mounted = volumes.isMounted(destination.url) &&
+                         isOnVolume(destination.url, volumes, destination.volume);
     prepared.mounted[destination.copy] = mounted;
     if (!mounted) continue;
     std::string disk =

@@ -1,6 +1,6 @@
 #include "engine/backup/run/copy_anchors.hpp"
 
-#include "engine/backup/sources/volume_inspector.hpp"
+#include "engine/backup/sources/held_drive.hpp"
 #include "engine/core/log.hpp"
 
 namespace fs = std::filesystem;
@@ -21,8 +21,9 @@ CopyAnchors::CopyAnchors(const std::vector<Destination>& destinations,
       logf("cannot hold the root of copy {}: {}", destination.copy, error.what());
       continue;
     }
-    // Held after the drive went, the handle would lead to the folder left on the computer's disk.
-    if (!volumes.isMounted(destination.url)) {
+    // Checked once held: a drive that went before the hold leaves it on the folder left on the
+    // computer's disk, one that goes after it no longer lies at the path.
+    if (!isHeldDriveThere(root, volumes, destination.volume)) {
       logf("copy {} was unplugged before the carry: {} is no longer on its drive", destination.copy,
            destination.url.string());
       goneBeforeCarry_.insert(destination.copy);

@@ -24,6 +24,11 @@ class VolumeInspector {
   virtual bool isInternal(const std::filesystem::path& path) const = 0;
   /// Capacity of that volume.
   virtual std::optional<std::int64_t> totalBytes(const std::filesystem::path& path) const = 0;
+  /// The UUID of the file system the path (links followed, so a held folder's handle path too)
+  /// lies on; nullopt when it cannot be told, which this default always answers.
+  virtual std::optional<std::string> volumeUUID(const std::filesystem::path& /*path*/) const {
+    return std::nullopt;
+  }
 };
 
 }  // namespace vessik
