@@ -36,7 +36,6 @@
 #include "engine/backup/records/engine_context.hpp"
 #include "engine/backup/records/run_request.hpp"
 #include "engine/backup/records/run_summary.hpp"
-#include "engine/backup/run/held_files.hpp"
 #include "engine/backup/run/copy_anchors.hpp"
 #include "engine/backup/sources/media_source.hpp"
 #include "engine/backup/store/job_journal.hpp"
@@ -51,6 +50,9 @@ class RunControl;
 /// How far reads of a card or a copy run ahead of the reader: the drive then always has work
 /// queued while a chunk is hashed or written.
 inline constexpr std::int64_t readAheadBytes = 32 * 1024 * 1024;
+
+/// How much of a copy's same-named file is compared with the start of the source's file.
+inline constexpr std::size_t probeBytes = 64 * 1024;
 
 /// The error says a name was too long for the drive: the file fails on that copy, which goes on.
 bool nameTooLong(const std::exception& error);
@@ -145,7 +147,7 @@ class RunContext {
 
   // Written copies waiting to be synced, read back and placed, and what the commit resets.
   std::vector<PendingWrite> batch;
-  std::int64_t batchBytes = 0;          // sizes of the items with a pending write in the batch
+  std::int64_t batchBytes = 0;  // sizes of the items with a pending write in the batch
   std::vector<std::filesystem::path> tempFiles;  // a phone's downloads, deleted by the commit
   // Partial paths listed ahead for the batch's writes and not opened yet, and those listed for the
   // following batch's while this one is committed.
@@ -155,8 +157,10 @@ class RunContext {
   // records), and the copies whose manifest this run wrote already.
   std::map<int, std::vector<ManifestEntry>> unrecorded;
   std::set<int> manifestWritten;
-  // What each copy holds of the items' sizes, with the files placed since.
-  HeldFiles held;
+  /// What the copy holds of the items' sizes, with the files this run placed since (the
+  /// prepared index itself, extended: the run keeps no second one).
+  HeldFiles& heldOn(int copy) { return prepared.bySize[copy]; }
+  const HeldFiles& heldOn(int copy) const;
   // When the manifests were last written, and how long that took.
   std::chrono::steady_clock::time_point manifestsWritten = std::chrono::steady_clock::now();
   std::chrono::steady_clock::duration manifestWriteTook{};
@@ -191,6 +195,12 @@ class RunContext {
   /// Constant time, however many files of that size the copy holds.
   bool hashFirst(int copy, const BackupItem& item) const;
 
+  /// Whether one of the copy's files that make hashFirst true begins with the n bytes at head (its
+  /// first probeBytes at most): then the copy likely holds the item, and is written only should
+  /// the hash say otherwise. A file that cannot be read begins otherwise.
+  bool beginsAsHeld(const Destination& dest, const BackupItem& item, const unsigned char* head,
+                    std::size_t n) const;
+
   /// The partial files the item may need: one on each live copy (where hashFirst is true, the
   /// write joins the batch once the hash says the copy lacks the file). Bounds a batch's writes.
   int writesNeeded(const BackupItem& item) const;
@@ -204,7 +214,6 @@ class RunContext {
   /// Lists the first partial names of the following batch's writes without saving: the commit of
   /// the batch before saves them with its records (or saveJournalIfUnsaved before copying).
   void listPartialsAhead(const std::vector<PlannedItem>& items);
-
 
   /// Makes the item's folder on the copy, lists the partial path in the journal (saved before
   /// the file exists) and creates and opens a new partial file (partialPathFor; the next attempt's
@@ -257,9 +266,9 @@ class RunContext {
   /// Writes the entries placed since into each copy's manifest, all copies at once, when due (or
   /// always with now): a few seconds after the last write or once the journal holds a thousand
   /// records, and never sooner than ten times the last write's length, so that however large a
-  /// drive's manifest the run spends at most a tenth of its time rewriting it. A written copy's records leave the journal (saved by its
-  /// next save); a copy whose manifest cannot be written keeps them for a later replay and is
-  /// given up. Never throws.
+  /// drive's manifest the run spends at most a tenth of its time rewriting it. A written copy's
+  /// records leave the journal (saved by its next save); a copy whose manifest cannot be written
+  /// keeps them for a later replay and is given up. Never throws.
   void recordPlaced(bool now);
 
   /// The entries to add to the copy's manifest: with the run's first write to the copy, every entry
