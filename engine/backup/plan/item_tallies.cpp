@@ -38,13 +38,22 @@ void fillPlaces(std::vector<BackupItem>& items, std::string_view timeZone) {
   for (auto [item, lender] : borrowed) items[item].place = items[lender].place;
 }
 
-std::vector<std::vector<BackupItem>> groupItems(const std::vector<BackupItem>& items) {
-  std::vector<std::vector<BackupItem>> groups;
-  std::unordered_map<std::string, std::size_t> indexOfKey;
+std::vector<std::vector<const BackupItem*>> groupsOf(const std::vector<BackupItem>& items) {
+  std::vector<std::vector<const BackupItem*>> groups;
+  std::unordered_map<std::string_view, std::size_t> indexOfKey;
   for (const BackupItem& item : items) {
     auto [at, added] = indexOfKey.try_emplace(item.groupKey, groups.size());
     if (added) groups.emplace_back();
-    groups[at->second].push_back(item);
+    groups[at->second].push_back(&item);
+  }
+  return groups;
+}
+
+std::vector<std::vector<BackupItem>> groupItems(const std::vector<BackupItem>& items) {
+  std::vector<std::vector<BackupItem>> groups;
+  for (const std::vector<const BackupItem*>& members : groupsOf(items)) {
+    std::vector<BackupItem>& group = groups.emplace_back();
+    for (const BackupItem* member : members) group.push_back(*member);
   }
   return groups;
 }
@@ -57,7 +66,7 @@ std::map<int, std::int64_t> neededBytes(const RunRequest& request, const Prepare
     auto index = prepared.bySize.find(destination.copy);
     std::int64_t bytes = 0;
     for (const BackupItem& item : prepared.items) {
-      if (index == prepared.bySize.end() || !index->second.contains(item.size)) bytes += item.size;
+      if (index == prepared.bySize.end() || !index->second.holdsSize(item.size)) bytes += item.size;
     }
     needed[destination.copy] = bytes;
   }

@@ -60,22 +60,15 @@ struct FolderTally {
   }
 };
 
-bool matches(const BackupItem& item, const ManifestEntry& entry) {
-  if (item.file.fingerprint && entry.fingerprint)
-    return *item.file.fingerprint == *entry.fingerprint;
-  return entry.originalName == item.file.name;
-}
-
-// The first entry of this size on the copy that matches the item.
-const ManifestEntry* knownEntry(const PreparedRun& prepared, int copy, const BackupItem& item) {
+// The path of the first entry of this size on the copy that matches the item.
+std::optional<std::string> knownEntry(const PreparedRun& prepared, int copy,
+                                      const BackupItem& item) {
   auto index = prepared.bySize.find(copy);
-  if (index == prepared.bySize.end()) return nullptr;
-  auto sized = index->second.find(item.size);
-  if (sized == index->second.end()) return nullptr;
-  for (const ManifestEntry& entry : sized->second) {
-    if (matches(item, entry)) return &entry;
-  }
-  return nullptr;
+  if (index == prepared.bySize.end()) return std::nullopt;
+  std::vector<std::string> found =
+      index->second.lookalikes(item.size, item.file.fingerprint, item.file.name, 1);
+  if (found.empty()) return std::nullopt;
+  return std::move(found.front());
 }
 
 std::string suffixFor(int n) { return n == 1 ? std::string() : "_" + std::to_string(n); }
@@ -102,8 +95,8 @@ PlanReport planRun(const EngineContext& context, const RunRequest& request, cons
   std::vector<std::string> landingOrder;
   FileOps& files = fileOps();
 
-  for (const std::vector<BackupItem>& group : groupItems(prepared.items)) {
-    const BackupItem& lead = group.front();
+  for (const std::vector<const BackupItem*>& group : groupsOf(prepared.items)) {
+    const BackupItem& lead = *group.front();
     const CameraProfile& leadProfile = request.profileForPath(lead.rel);
     const std::string folder = renderFolderPattern(
         leadProfile.folderPattern, lead.date, leadProfile, request.timeZone, cardFolderOf(lead.rel),
@@ -117,7 +110,8 @@ PlanReport planRun(const EngineContext& context, const RunRequest& request, cons
       for (int n = 1;; ++n) {
         suffix = suffixFor(n);
         bool free = true;
-        for (const BackupItem& item : group) {
+        for (const BackupItem* member : group) {
+          const BackupItem& item = *member;
           std::string path =
               (base / finalFileName(leadProfile.prefix, item.stem, suffix, item.ext)).string();
           if (claimed.contains(path) || files.exists(path) ||
@@ -130,16 +124,18 @@ PlanReport planRun(const EngineContext& context, const RunRequest& request, cons
       }
     }
 
-    for (const BackupItem& item : group) {
+    for (const BackupItem* member : group) {
+      const BackupItem& item = *member;
       const std::string name =
           finalFileName(request.profileForPath(item.rel).prefix, item.stem, suffix, item.ext);
       if (first) claimed.insert((first->url / folder / name).string());
 
-      const ManifestEntry* known = first ? knownEntry(prepared, first->copy, item) : nullptr;
+      const std::optional<std::string> known =
+          first ? knownEntry(prepared, first->copy, item) : std::nullopt;
       bool safe = !mountedCopies.empty();
       for (const Destination* copy : mountedCopies) {
         if (!safe) break;
-        safe = knownEntry(prepared, copy->copy, item) != nullptr;
+        safe = knownEntry(prepared, copy->copy, item).has_value();
       }
 
       if (!safe) {
@@ -156,7 +152,7 @@ PlanReport planRun(const EngineContext& context, const RunRequest& request, cons
 
       if (report.examples.size() < 3) {
         report.examples.push_back(
-            PlanExample{item.rel, known ? known->path : folder + "/" + name, item.dateSource});
+            PlanExample{item.rel, known ? *known : folder + "/" + name, item.dateSource});
       }
     }
   }

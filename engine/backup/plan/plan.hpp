@@ -45,6 +45,8 @@ PlanReport planRun(const EngineContext& context, const RunRequest& request, cons
 void fillPlaces(std::vector<BackupItem>& items, std::string_view timeZone);
 /// One group per distinct groupKey, in the order keys first occur; items keep their order.
 std::vector<std::vector<BackupItem>> groupItems(const std::vector<BackupItem>& items);
+/// The same groups pointing into items, which must outlive them: no item is copied.
+std::vector<std::vector<const BackupItem*>> groupsOf(const std::vector<BackupItem>& items);
 /// For each mounted copy: the bytes of the items whose size is not among the sizes the copy
 /// still holds (a size-only test). Copies not mounted have no entry.
 std::map<int, std::int64_t> neededBytes(const RunRequest& request, const PreparedRun& prepared);

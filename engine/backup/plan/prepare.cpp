@@ -203,6 +203,8 @@ PreparedRun prepareRun(const EngineContext& context, const RunRequest& request, 
 
   const Dating dating{request, *context.dates, dynamic_cast<const FolderSource*>(source.get()),
                       prepared.clockUnset};
+  // At most one item a listed file: the list is made once, never copied while it grows.
+  prepared.items.reserve(listing.files.size());
   for (const SourceFile& file : listing.files) {
     // A plan's answer is thrown away once the program leaves: it stops between files. A run
     // stops through its control instead.
@@ -250,7 +252,7 @@ PreparedRun prepareRun(const EngineContext& context, const RunRequest& request, 
   for (const BackupItem& item : prepared.items) sizes.insert(item.size);
   // Each copy's candidates, from its manifest as read above or from the journal, are looked for
   // on the copy at the same time as the others'.
-  std::map<int, std::vector<ManifestEntry>> held;
+  std::map<int, HeldFiles> held;
   for (std::thread& warmer : warmers) warmer.join();
   warmers.clear();
   {
@@ -258,21 +260,38 @@ PreparedRun prepareRun(const EngineContext& context, const RunRequest& request, 
     std::map<int, std::exception_ptr> failed;
     for (const auto& destination : request.destinations) {
       if (!prepared.mounted[destination.copy]) continue;
-      std::vector<ManifestEntry>& out = held[destination.copy];
+      HeldFiles& out = held[destination.copy];
       std::exception_ptr& failure = failed[destination.copy];
       auto found = placed.find(destination.url.string());
       const Manifest* journaled = found == placed.end() ? nullptr : &found->second;
       readers.emplace_back([&out, &failure, &sizes, journaled, url = destination.url] {
         try {
-          std::vector<ManifestEntry> candidates;
           if (journaled) {
+            std::vector<ManifestEntry> candidates;
             for (const ManifestEntry& entry : journaled->entries) {
               if (sizes.contains(entry.size)) candidates.push_back(entry);
             }
-          } else {
-            candidates = manifest_cache::entriesOfSizes(url, sizes);
+            for (const ManifestEntry& entry : Manifest::entriesStillOnDisk(url, candidates)) {
+              out.add(entry);
+            }
+            return;
           }
-          out = Manifest::entriesStillOnDisk(url, candidates);
+          // Left packed where the manifest cache holds them: a drive whose entries share the
+          // card's sizes is not unpacked again here.
+          int outside = 0;
+          for (manifest_cache::SharedEntries& shared :
+               manifest_cache::sharedEntriesOfSizes(url, sizes)) {
+            std::erase_if(shared.positions, [&](std::uint32_t i) {
+              std::string_view path, sha;
+              shared.part->keyAt(i, path, sha);
+              const Manifest::OnDisk there =
+                  Manifest::stillOnDisk(url, path, shared.part->sizeAt(i));
+              if (there == Manifest::OnDisk::outside) ++outside;
+              return there != Manifest::OnDisk::there;
+            });
+            out.addShared(std::move(shared.part), shared.positions);
+          }
+          Manifest::logOutside(url, outside);
         } catch (...) {
           failure = std::current_exception();
         }
@@ -286,10 +305,7 @@ PreparedRun prepareRun(const EngineContext& context, const RunRequest& request, 
   for (const auto& destination : request.destinations) {
     if (!prepared.mounted[destination.copy]) continue;
     auto found = placed.find(destination.url.string());
-    EntriesBySize& index = prepared.bySize[destination.copy];
-    for (ManifestEntry& entry : held[destination.copy]) {
-      index[entry.size].push_back(std::move(entry));
-    }
+    prepared.bySize[destination.copy] = std::move(held[destination.copy]);
     // The run's first write to the copy carries them: what the file holds is not kept again.
     if (scope == PrepareScope::withManifests && found != placed.end()) {
       prepared.manifests[destination.copy] = std::move(found->second);

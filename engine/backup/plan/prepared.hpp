@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/backup/plan/held_files.hpp"
 #include "engine/backup/records/date_source.hpp"
 #include "engine/backup/sources/source_file.hpp"
 #include "engine/backup/store/card_snapshot.hpp"
@@ -33,10 +34,6 @@ struct BackupItem {
   bool operator==(const BackupItem&) const = default;
 };
 
-/// Manifest entries whose files are still on a copy, by file size, each list in manifest order.
-/// Only sizes of the items to carry are indexed.
-using EntriesBySize = std::unordered_map<std::int64_t, std::vector<ManifestEntry>>;
-
 struct PreparedRun {
   std::vector<BackupItem> items;                 // one per media file, in listing order
   int helpers = 0;                               // helper files left on the source
@@ -48,7 +45,9 @@ struct PreparedRun {
   /// Mounted copy -> its manifest with the files earlier jobs placed that its file lacks; only
   /// for copies with such files.
   std::map<int, Manifest> manifests;
-  std::map<int, EntriesBySize> bySize;  // mounted copy -> entries of items' sizes still on it
+  /// Mounted copy -> its manifest entries of the items' sizes whose files are still on it, in
+  /// manifest order, looked up by size and fingerprint, name or hash.
+  std::map<int, HeldFiles> bySize;
   CardSnapshot before;  // the source's fingerprint before listing (count 0, no hash when fresh)
   std::set<std::string> clockUnset;  // rel of items whose clock looks never set
   /// Listed files whose path is not valid UTF-8, shown with U+FFFD for each invalid sequence, in

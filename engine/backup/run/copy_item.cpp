@@ -47,6 +47,33 @@ void RunContext::failOnCopy(int copy, const BackupItem& item, const std::string&
   emitFile(copy, item.rel, sha, CopyCheck::mismatch);
 }
 
+bool RunContext::beginsAsHeld(const Destination& dest, const BackupItem& item,
+                              const unsigned char* head, std::size_t n) const {
+  // A few of the same-named files are looked at, each only at its start: enough to tell another
+  // body's file from this one's, which a camera's header (its serial, the capture time) makes
+  // differ within the first bytes. A file alike past them is caught by its hash.
+  constexpr std::size_t lookedAt = 4;
+  const std::size_t probe = std::min<std::size_t>(n, probeBytes);
+  std::vector<char> start(probe);
+  for (const std::string& path :
+       heldOn(dest.copy).lookalikes(item.size, item.file.fingerprint, item.file.name, lookedAt)) {
+    std::optional<fs::path> file = joinInside(dest.url, path);
+    if (!file) continue;
+    const int fd = ::open(onCopy(dest.copy, *file).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) continue;
+    std::size_t got = 0;
+    while (got < probe) {
+      const ssize_t r = ::pread(fd, start.data() + got, probe - got, static_cast<off_t>(got));
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) break;
+      got += static_cast<std::size_t>(r);
+    }
+    ::close(fd);
+    if (got == probe && std::memcmp(start.data(), head, probe) == 0) return true;
+  }
+  return false;
+}
+
 RunContext::CopyResult RunContext::copyItem(const BackupItem& item, const std::string& folder,
                                             const std::map<int, std::string>& suffixes) {
   const std::string& rel = item.rel;
@@ -62,7 +89,7 @@ RunContext::CopyResult RunContext::copyItem(const BackupItem& item, const std::s
     return found == suffixes.end() ? std::string() : found->second;
   };
   // The hash of the file an entry records on a copy, read past the cache; "" when unreadable.
-  const auto hashOnCopy = [&](const Destination& dest, const ManifestEntry& entry) {
+  const auto hashOnCopy = [&](const Destination& dest, const HeldEntry& entry) {
     std::optional<fs::path> file = joinInside(dest.url, entry.path);
     return file ? readBackOf(onCopy(dest.copy, *file)) : std::string();
   };
@@ -70,12 +97,12 @@ RunContext::CopyResult RunContext::copyItem(const BackupItem& item, const std::s
   // Already present on every copy, by the source's own fingerprint: then the source is not read
   // at all (a phone downloads nothing).
   if (item.file.fingerprint) {
-    std::vector<ManifestEntry> onCopies;
+    std::vector<HeldEntry> onCopies;
     for (const Destination* dest : live) {
-      const ManifestEntry* known =
-          held.withFingerprint(dest->copy, item.size, *item.file.fingerprint);
+      std::optional<HeldEntry> known =
+          heldOn(dest->copy).withFingerprint(item.size, *item.file.fingerprint);
       if (!known || hashOnCopy(*dest, *known) != known->sha256) break;
-      onCopies.push_back(*known);
+      onCopies.push_back(std::move(*known));
     }
     if (onCopies.size() == live.size()) {
       for (std::size_t i = 0; i < live.size(); ++i) {
@@ -113,32 +140,38 @@ RunContext::CopyResult RunContext::copyItem(const BackupItem& item, const std::s
     }
   }
 
-  // A copy that seems to hold the file already (a file of its size and name) is checked once the
-  // hash is known, and written only when none of its files has that hash; every other copy gets a
-  // partial file now (one holding other files of this size loses it again should one of them turn
-  // out to have the hash). A copy that cannot take a partial file is given up; the others go on.
+  // Every copy gets a partial file while the source is read, but one that seems to hold the file
+  // already (a file of its size and name) and whose file of that name begins as the source does:
+  // that one is checked once the hash is known, and written only when none of its files has that
+  // hash. A copy whose same-named file begins otherwise (a second camera body's card) is written
+  // at once, as one holding other files of this size is: each loses its partial file again should
+  // one of its files turn out to have the hash. So the source is read once. A copy that cannot
+  // take a partial file is given up; the others go on.
   std::vector<const Destination*> sizeMatches;
   std::vector<PartialWriter> writers;
-  for (const Destination* dest : live) {
-    if (hashFirst(dest->copy, item)) {
-      sizeMatches.push_back(dest);
-      continue;
-    }
+  const auto openWriter = [&](const Destination& dest) {
     try {
-      writers.push_back(openPartialWriter(*dest, item, folder, suffixOf(dest->copy)));
+      writers.push_back(openPartialWriter(dest, item, folder, suffixOf(dest.copy)));
     } catch (const std::exception& error) {
-      logf("copy {} cannot take {}: {}", dest->copy, rel, error.what());
+      logf("copy {} cannot take {}: {}", dest.copy, rel, error.what());
       // This computer has no handle left: no fault of the copy, which is not given up.
       if (auto limit = openFileLimitIn(error)) {
         abandonWriters(writers);
         throw openFileLimitError(*limit, rel);
       }
       if (nameTooLong(error)) {
-        failOnCopy(dest->copy, item);
-        continue;
+        failOnCopy(dest.copy, item);
+        return;
       }
-      loseCopy(dest->copy, rel, refusalOf(dest->copy, error));
-      writers.emplace_back(*dest, fs::path(), fs::path(), -1);
+      loseCopy(dest.copy, rel, refusalOf(dest.copy, error));
+      writers.emplace_back(dest, fs::path(), fs::path(), -1);
+    }
+  };
+  for (const Destination* dest : live) {
+    if (hashFirst(dest->copy, item)) {
+      sizeMatches.push_back(dest);
+    } else {
+      openWriter(*dest);
     }
   }
 
@@ -211,6 +244,16 @@ RunContext::CopyResult RunContext::copyItem(const BackupItem& item, const std::s
     ++chunks;
     // The chunk before, in the other buffer, is written everywhere before this one is handed on.
     settleWrites(&writers);
+    // More than one chunk: a copy that only seemed to hold the file is written from this one on
+    // unless its same-named file begins with it. (A file of one chunk is written, when needed,
+    // from the chunk still in hand once the hash is known.)
+    if (chunks == 1 && static_cast<std::int64_t>(n) < item.size) {
+      std::erase_if(sizeMatches, [&](const Destination* dest) {
+        if (beginsAsHeld(*dest, item, buffer.data(), static_cast<std::size_t>(n))) return false;
+        openWriter(*dest);
+        return true;
+      });
+    }
     // A short chunk is the file's last: nothing is left to overlap its hashing with, so it is
     // hashed on this thread once the copies have it.
     const bool shortChunk = n < static_cast<ssize_t>(buffer.size());
@@ -252,7 +295,7 @@ RunContext::CopyResult RunContext::copyItem(const BackupItem& item, const std::s
   for (std::size_t i = 0; i < writers.size(); ++i) {
     PartialWriter& writer = writers[i];
     if (!writer.isOpen()) continue;
-    const ManifestEntry* known = held.withHash(writer.dest.copy, item.size, sha);
+    const std::optional<HeldEntry> known = heldOn(writer.dest.copy).withHash(item.size, sha);
     if (!known || hashOnCopy(writer.dest, *known) != sha) continue;
     settleWrites(&writers);
     if (!writer.isOpen()) continue;
@@ -268,7 +311,7 @@ RunContext::CopyResult RunContext::copyItem(const BackupItem& item, const std::s
   std::vector<PartialWriter> filled;
   for (const Destination* match : sizeMatches) {
     const Destination& dest = *match;
-    const ManifestEntry* known = held.withHash(dest.copy, item.size, sha);
+    const std::optional<HeldEntry> known = heldOn(dest.copy).withHash(item.size, sha);
     if (known && hashOnCopy(dest, *known) == sha) {
       setCheck(dest.copy, rel, CopyCheck::alreadyPresent);
       emitFile(dest.copy, rel, sha, CopyCheck::alreadyPresent, known->path);
@@ -286,6 +329,8 @@ RunContext::CopyResult RunContext::copyItem(const BackupItem& item, const std::s
         filled.push_back(std::move(writer));
         continue;
       }
+      // Its same-named file began as this one and yet holds other bytes: the only case that
+      // reads the source again.
       writer.close();
       const fs::path partial = onCopy(dest.copy, writer.partial);
       writeFileInChunks(local, partial, request.chunkSize);

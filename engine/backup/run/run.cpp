@@ -159,30 +159,34 @@ RunSummary performRun(const EngineContext& context, const RunRequest& request, R
     }
   }
 
-  std::unordered_set<std::string> claimed;
-  // The names each copy's folders held when first looked at: a folder is listed once, however
-  // many names are tried in it (a card whose folders share their names tries many). A name taken
-  // later by someone else is found when the file is placed, which then takes the next free one.
+  // The names each copy's folders held when first looked at, with the names this run claimed in
+  // them since (a name, not a whole path, a file: the card's size does not make them weigh): a
+  // folder is listed once, however many names are tried in it (a card whose folders share their
+  // names tries many). A name taken later by someone else is found when the file is placed, which
+  // then takes the next free one.
   std::unordered_map<std::string, std::unordered_set<std::string>> listed;
-  const auto takenOnCopy = [&](int copy, const fs::path& file) {
-    const fs::path folder = file.parent_path();
+  const auto namesOn = [&](int copy, const fs::path& folder) -> std::unordered_set<std::string>& {
     auto [names, added] = listed.try_emplace(std::to_string(copy) + ":" + folder.string());
     if (added) {
       for (std::string& name : fileOps().namesIn(run.onCopy(copy, folder))) {
         names->second.insert(std::move(name));
       }
     }
-    return names->second.contains(file.filename().string()) ||
-           names->second.contains(partialPathFor(file).filename().string());
+    return names->second;
+  };
+  const auto takenOnCopy = [&](int copy, const fs::path& file) {
+    const std::unordered_set<std::string>& names = namesOn(copy, file.parent_path());
+    return names.contains(file.filename().string()) ||
+           names.contains(partialPathFor(file).filename().string());
   };
 
   // Copies the planned items: their partial names listed in one journal save first, then each
   // item carried, and the batch committed at its end (or after a simulated crash).
-  // Planned items point into the groups, which outlive every batch.
-  const std::vector<std::vector<BackupItem>> groups = groupItems(prepared.items);
+  // Planned items point into the prepared items, which outlive every batch.
+  const std::vector<std::vector<const BackupItem*>> groups = groupsOf(prepared.items);
   std::vector<const BackupItem*> order;
-  for (const std::vector<BackupItem>& group : groups) {
-    for (const BackupItem& member : group) order.push_back(&member);
+  for (const std::vector<const BackupItem*>& group : groups) {
+    order.insert(order.end(), group.begin(), group.end());
   }
   // The card is read ahead of the copying, readAheadBytes from the given item on, so that it is
   // being read while the drives sync and read back the batch before. Only items that will be read
@@ -214,8 +218,8 @@ RunSummary performRun(const EngineContext& context, const RunRequest& request, R
     std::int64_t plannedBytes = 0;
     while (groupIndex < groups.size() && plannedWrites < run.handles.batchWrites &&
            plannedBytes < batchByteLimit) {
-      const std::vector<BackupItem>& group = groups[groupIndex];
-      const BackupItem& lead = group.front();
+      const std::vector<const BackupItem*>& group = groups[groupIndex];
+      const BackupItem& lead = *group.front();
       const CameraProfile& leadProfile = request.profileForPath(lead.rel);
       if (memberIndex == 0) {
         folder = renderFolderPattern(leadProfile.folderPattern, lead.date, leadProfile,
@@ -229,12 +233,12 @@ RunSummary performRun(const EngineContext& context, const RunRequest& request, R
           for (int n = 1;; ++n) {
             const std::string suffix = suffixFor(n);
             const bool free =
-                std::none_of(group.begin(), group.end(), [&](const BackupItem& member) {
+                std::none_of(group.begin(), group.end(), [&](const BackupItem* member) {
                   auto path = finalTargetPath(
                       destination.url, folder,
-                      finalFileName(leadProfile.prefix, member.stem, suffix, member.ext));
+                      finalFileName(leadProfile.prefix, member->stem, suffix, member->ext));
                   if (!path) return false;
-                  return claimed.contains(path->string()) || takenOnCopy(destination.copy, *path);
+                  return takenOnCopy(destination.copy, *path);
                 });
             if (free) {
               suffixes[destination.copy] = suffix;
@@ -244,13 +248,13 @@ RunSummary performRun(const EngineContext& context, const RunRequest& request, R
         }
       }
 
-      const BackupItem& member = group[memberIndex];
+      const BackupItem& member = *group[memberIndex];
       const std::string& prefix = request.profileForPath(member.rel).prefix;
       for (const Destination& destination : copies) {
         auto path = finalTargetPath(
             destination.url, folder,
             finalFileName(prefix, member.stem, suffixes[destination.copy], member.ext));
-        if (path) claimed.insert(path->string());
+        if (path) namesOn(destination.copy, path->parent_path()).insert(path->filename().string());
       }
       planned.push_back(PlannedItem{&member, folder, suffixes});
       ++nextIndex;

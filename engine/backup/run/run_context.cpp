@@ -112,8 +112,7 @@ RunContext::RunContext(const EngineContext& e, const RunRequest& r, std::vector<
       prepared(p),
       state(rs),
       control(c),
-      emit(em),
-      held(p.bySize) {}
+      emit(em) {}
 
 RunContext::~RunContext() { waitForCheck(); }
 
@@ -209,8 +208,14 @@ PartialWriter RunContext::openPartialWriter(const Destination& dest, const Backu
   }
 }
 
+const HeldFiles& RunContext::heldOn(int copy) const {
+  static const HeldFiles none;
+  auto found = prepared.bySize.find(copy);
+  return found == prepared.bySize.end() ? none : found->second;
+}
+
 bool RunContext::hashFirst(int copy, const BackupItem& item) const {
-  return held.seemsToHold(copy, item.size, item.file.fingerprint, item.file.name);
+  return heldOn(copy).seemsToHold(item.size, item.file.fingerprint, item.file.name);
 }
 
 int RunContext::writesNeeded(const BackupItem& /*item*/) const {

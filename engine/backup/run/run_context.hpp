@@ -54,6 +54,9 @@ class RunControl;
 /// queued while a chunk is hashed or written.
 inline constexpr std::int64_t readAheadBytes = 32 * 1024 * 1024;
 
+/// How much of a copy's same-named file is compared with the start of the source's file.
+inline constexpr std::size_t probeBytes = 64 * 1024;
+
 /// The error says a name was too long for the drive: the file fails on that copy, which goes on.
 bool nameTooLong(const std::exception& error);
 
@@ -159,8 +162,10 @@ class RunContext {
   // records), and the copies whose manifest this run wrote already.
   std::map<int, std::vector<ManifestEntry>> unrecorded;
   std::set<int> manifestWritten;
-  // What each copy holds of the items' sizes, with the files placed since.
-  HeldFiles held;
+  /// What the copy holds of the items' sizes, with the files this run placed since (the
+  /// prepared index itself, extended: the run keeps no second one).
+  HeldFiles& heldOn(int copy) { return prepared.bySize[copy]; }
+  const HeldFiles& heldOn(int copy) const;
   // When the manifests were last written, and how long that took.
   std::chrono::steady_clock::time_point manifestsWritten = std::chrono::steady_clock::now();
   std::chrono::steady_clock::duration manifestWriteTook{};
@@ -198,6 +203,12 @@ class RunContext {
   /// (when both have one) or its name. The source is then hashed before the copy is written.
   /// Constant time, however many files of that size the copy holds.
   bool hashFirst(int copy, const BackupItem& item) const;
+
+  /// Whether one of the copy's files that make hashFirst true begins with the n bytes at head (its
+  /// first probeBytes at most): then the copy likely holds the item, and is written only should
+  /// the hash say otherwise. A file that cannot be read begins otherwise.
+  bool beginsAsHeld(const Destination& dest, const BackupItem& item, const unsigned char* head,
+                    std::size_t n) const;
 
   /// The partial files the item may need: one on each live copy (where hashFirst is true, the
   /// write joins the batch once the hash says the copy lacks the file). Bounds a batch's writes.

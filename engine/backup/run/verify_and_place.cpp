@@ -128,7 +128,7 @@ bool RunContext::verifyAndPlace(PartialWriter& writer, const BackupItem& item,
   journalTrimmed = true;
   ManifestEntry entry = entryFor(writer, item, sha, placed);
   unrecorded[dest.copy].push_back(entry);
-  held.add(dest.copy, entry);
+  heldOn(dest.copy).add(entry);
 
   setCheck(dest.copy, item.rel, CopyCheck::ok);
   emitFile(dest.copy, item.rel, sha, CopyCheck::ok, std::move(entry.path));

@@ -42,23 +42,31 @@ fs::path Manifest::fileURL(const fs::path& folder) { return folder / fileName; }
 
 Manifest Manifest::load(const fs::path& folder) { return manifest_cache::load(folder); }
 
+Manifest::OnDisk Manifest::stillOnDisk(const fs::path& root, std::string_view path,
+                                       std::int64_t size) {
+  auto file = joinInside(root, path);
+  if (!file) return OnDisk::outside;
+  struct stat st {};
+  if (::stat(file->c_str(), &st) != 0) return OnDisk::gone;
+  return fileSize(*file) == size ? OnDisk::there : OnDisk::gone;
+}
+
+void Manifest::logOutside(const fs::path& root, int refused) {
+  if (refused > 0) {
+    logf("left out {} manifest entries of {} whose paths lead outside it", refused, root.string());
+  }
+}
+
 std::vector<ManifestEntry> Manifest::entriesStillOnDisk(const fs::path& root,
                                                         const std::vector<ManifestEntry>& entries) {
   std::vector<ManifestEntry> kept;
   int refused = 0;
   for (const auto& entry : entries) {
-    auto file = joinInside(root, entry.path);
-    if (!file) {
-      ++refused;
-      continue;
-    }
-    struct stat st {};
-    if (::stat(file->c_str(), &st) != 0) continue;
-    if (fileSize(*file) == entry.size) kept.push_back(entry);
+    const OnDisk found = stillOnDisk(root, entry.path, entry.size);
+    if (found == OnDisk::outside) ++refused;
+    if (found == OnDisk::there) kept.push_back(entry);
   }
-  if (refused > 0) {
-    logf("left out {} manifest entries of {} whose paths lead outside it", refused, root.string());
-  }
+  logOutside(root, refused);
   return kept;
 }
 

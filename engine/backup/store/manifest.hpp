@@ -79,6 +79,12 @@ struct Manifest {
   /// not read. A path that would leave root is left out (and logged). Never fails.
   static std::vector<ManifestEntry> entriesStillOnDisk(const std::filesystem::path& root,
                                                        const std::vector<ManifestEntry>& entries);
+  /// The test entriesStillOnDisk makes of one entry: there, gone, or outside root.
+  enum class OnDisk { there, gone, outside };
+  static OnDisk stillOnDisk(const std::filesystem::path& root, std::string_view path,
+                            std::int64_t size);
+  /// The log line entriesStillOnDisk writes for the entries left out as outside root, if any.
+  static void logOutside(const std::filesystem::path& root, int refused);
 
   /// The one lock that serialises this process's writers of the folder's manifest. A folder that
   /// exists has one lock however it is reached (its device and inode); one that does not yet is

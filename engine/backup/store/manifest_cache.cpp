@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "engine/backup/store/manifest_reader.hpp"
+#include "engine/backup/store/packed_entries.hpp"
 #include "engine/core/dates.hpp"
 #include "engine/core/json.hpp"
 
@@ -27,93 +28,7 @@ namespace {
 
 constexpr std::size_t kept = 6;  // manifests held at most, the least recently used going first
 
-/// Entries packed one after the other into one buffer: the capture date's bytes, then each text
-/// as its length and bytes, the fingerprint after a byte saying whether there is one.
-class Packed {
- public:
-  void add(const ManifestEntry& entry) {
-    starts_.push_back(bytes_.size());
-    sizes_.push_back(entry.size);
-    raw(&entry.captureDate.secondsSince1970, sizeof(double));
-    for (const std::string* text :
-         {&entry.sha256, &entry.path, &entry.camera, &entry.runId, &entry.originalName}) {
-      put(*text);
-    }
-    const char has = entry.fingerprint ? 1 : 0;
-    raw(&has, 1);
-    if (entry.fingerprint) put(*entry.fingerprint);
-  }
-  /// Room for the entries of a file of that many bytes, so that the buffers are not copied as
-  /// they grow: the file form takes a little less than twice the bytes of the packed form, and a
-  /// buffer that outgrows its room doubles, holding both while it is copied.
-  void reserveFor(std::size_t fileBytes) {
-    bytes_.reserve(fileBytes / 5 * 3);
-    starts_.reserve(fileBytes / 256);
-    sizes_.reserve(fileBytes / 256);
-  }
-  void clear() {
-    starts_.clear();
-    sizes_.clear();
-    bytes_.clear();
-  }
-  /// Gives back room left unused, unless it is little: shrinking copies the buffer.
-  void shrink() {
-    const auto trim = [](auto& buffer) {
-      if (buffer.capacity() > buffer.size() / 4 * 5 + 4096) buffer.shrink_to_fit();
-    };
-    trim(starts_);
-    trim(sizes_);
-    trim(bytes_);
-  }
-
-  std::size_t count() const { return sizes_.size(); }
-  /// The entry's path and hash, without making the entry.
-  void keyAt(std::size_t i, std::string_view& path, std::string_view& sha) const {
-    const char* at = bytes_.data() + starts_[i] + sizeof(double);
-    at = view(at, sha);
-    view(at, path);
-  }
-  std::int64_t sizeAt(std::size_t i) const { return sizes_[i]; }
-  ManifestEntry entryAt(std::size_t i) const {
-    const char* at = bytes_.data() + starts_[i];
-    ManifestEntry entry;
-    entry.size = sizes_[i];
-    std::memcpy(&entry.captureDate.secondsSince1970, at, sizeof(double));
-    at += sizeof(double);
-    for (std::string* text :
-         {&entry.sha256, &entry.path, &entry.camera, &entry.runId, &entry.originalName}) {
-      at = take(at, *text);
-    }
-    if (*at++ != 0) take(at, entry.fingerprint.emplace());
-    return entry;
-  }
-
- private:
-  void raw(const void* data, std::size_t n) { bytes_.append(static_cast<const char*>(data), n); }
-  void put(const std::string& text) {
-    const std::uint32_t n = static_cast<std::uint32_t>(text.size());
-    raw(&n, sizeof n);
-    bytes_ += text;
-  }
-  static const char* view(const char* at, std::string_view& text) {
-    std::uint32_t n = 0;
-    std::memcpy(&n, at, sizeof n);
-    at += sizeof n;
-    text = std::string_view(at, n);
-    return at + n;
-  }
-  static const char* take(const char* at, std::string& text) {
-    std::uint32_t n = 0;
-    std::memcpy(&n, at, sizeof n);
-    at += sizeof n;
-    text.assign(at, n);
-    return at + n;
-  }
-
-  std::vector<std::size_t> starts_;
-  std::vector<std::int64_t> sizes_;
-  std::string bytes_;
-};
+using Packed = PackedEntries;
 
 /// A manifest's entries: the file as read, then what this process appended to it since.
 struct Entries {
@@ -271,12 +186,24 @@ void warm(const fs::path& folder) {
 std::vector<ManifestEntry> entriesOfSizes(const fs::path& folder,
                                           const std::unordered_set<std::int64_t>& sizes) {
   std::vector<ManifestEntry> out;
+  for (const SharedEntries& shared : sharedEntriesOfSizes(folder, sizes)) {
+    for (std::uint32_t i : shared.positions) out.push_back(shared.part->entryAt(i));
+  }
+  return out;
+}
+
+std::vector<SharedEntries> sharedEntriesOfSizes(const fs::path& folder,
+                                                const std::unordered_set<std::int64_t>& sizes) {
+  std::vector<SharedEntries> out;
   std::shared_ptr<const Entries> entries = entriesOf(folder, folder);
   if (!entries) return out;
   for (const auto& part : entries->parts) {
+    SharedEntries shared{part, {}};
     for (std::size_t i = 0; i < part->count(); ++i) {
-      if (sizes.contains(part->sizeAt(i))) out.push_back(part->entryAt(i));
+      if (sizes.contains(part->sizeAt(i)))
+        shared.positions.push_back(static_cast<std::uint32_t>(i));
     }
+    if (!shared.positions.empty()) out.push_back(std::move(shared));
   }
   return out;
 }

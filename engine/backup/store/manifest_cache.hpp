@@ -9,12 +9,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
 
 #include "engine/backup/store/manifest.hpp"
+#include "engine/backup/store/packed_entries.hpp"
 
 namespace vessik::manifest_cache {
 
@@ -26,6 +28,16 @@ Manifest load(const std::filesystem::path& folder);
 /// entries filtered, without making the others. Never fails.
 std::vector<ManifestEntry> entriesOfSizes(const std::filesystem::path& folder,
                                           const std::unordered_set<std::int64_t>& sizes);
+
+/// Entries at those positions (in order) of a packed part the cache holds, shared with it: they
+/// stay valid however long they are held, even once the cache lets the manifest go.
+struct SharedEntries {
+  std::shared_ptr<const PackedEntries> part;
+  std::vector<std::uint32_t> positions;
+};
+/// The same entries as entriesOfSizes, left packed where the cache holds them. Never fails.
+std::vector<SharedEntries> sharedEntriesOfSizes(const std::filesystem::path& folder,
+                                                const std::unordered_set<std::int64_t>& sizes);
 
 /// Reads the folder's manifest into the cache unless the cache holds that state of the file
 /// already, so that the calls above find it there. Never fails.

@@ -87,7 +87,7 @@ TEST(NeededBytes, CountsItemsWhoseSizeNoEntryOnTheCopyHas) {
   prepared.items = {item("a", Date{}, {}, 1000), item("b", Date{}, {}, 1000),
                     item("c", Date{}, {}, 7)};
   prepared.mounted = {{1, true}, {2, true}, {3, false}};
-  prepared.bySize[1][1000] = {entry("x/other-name.jpg", 1000, "other-name.jpg")};
+  prepared.bySize[1].add(entry("x/other-name.jpg", 1000, "other-name.jpg"));
   EXPECT_EQ(VessikEngine::neededBytes(r, prepared),
             (std::map<int, std::int64_t>{{1, 7}, {2, 2007}}));
 

@@ -319,11 +319,12 @@ TEST(Prepare, WhatEachCopyHoldsIsIndexedBySizeFromFilesStillThere) {
   auto prepared = f.engine().prepare(request(f.card, {c1}), recorder.emit());
   // What the file holds is not kept again beside the index: the run's writes extend the file.
   EXPECT_FALSE(prepared.manifests.contains(1));
-  const EntriesBySize& index = prepared.bySize.at(1);
-  ASSERT_EQ(index.size(), 1u);
-  ASSERT_EQ(index.at(100).size(), 2u);
-  EXPECT_EQ(index.at(100)[0].path, "2024/A.JPG");
-  EXPECT_EQ(index.at(100)[1].path, "2024/C.JPG");
+  const HeldFiles& index = prepared.bySize.at(1);
+  ASSERT_EQ(index.count(), 2u);
+  const std::vector<ManifestEntry> ofSize = index.entriesOfSize(100);
+  ASSERT_EQ(ofSize.size(), 2u);
+  EXPECT_EQ(ofSize[0].path, "2024/A.JPG");
+  EXPECT_EQ(ofSize[1].path, "2024/C.JPG");
   EXPECT_EQ(test::treeHash(f.dir.path()), before);
 }
 
@@ -347,7 +348,7 @@ TEST(Prepare, FilesAnInterruptedJobPlacedCountAsPresentWithoutWritingAnything) {
   auto prepared = f.engine().prepare(request(f.card, {c1, c2}), recorder.emit());
   ASSERT_EQ(prepared.manifests.at(1).entries.size(), 1u);
   EXPECT_EQ(prepared.manifests.at(1).entries[0].path, "2024/A.JPG");
-  ASSERT_EQ(prepared.bySize.at(1).at(100).size(), 1u);
+  ASSERT_EQ(prepared.bySize.at(1).entriesOfSize(100).size(), 1u);
   EXPECT_FALSE(prepared.manifests.contains(2));
   EXPECT_EQ(test::treeHash(f.dir.path()), before);
   EXPECT_FALSE(fs::exists(c1 / Manifest::fileName));

@@ -597,3 +597,67 @@ TEST(Run, FilesSharingNameAndSizeAcrossFoldersAreEachPlacedOnceAndFoundAgainNext
   expectEachOnce();
   EXPECT_EQ(f.journalEntries(), std::vector<std::string>{});
 }
+
+TEST(Run, SameNamedFileOfAnotherBodyIsWrittenFromTheOneReadOfTheCard) {
+  // A second camera body's card: its raw file has the name and size of one the first body's card
+  // left on copy 1. Its bytes reach the copies from the one read of the card: the card file is
+  // changed once its last chunk was read, and the copies must still get what was read and hashed.
+  struct Case {
+    const char* name;
+    std::function<std::string(const std::string& cardBytes)> onCopy1;  // of the same name and size
+    CopyCheck copy1;
+    const char* copy1Name;
+    bool readOnce;  // else the card file is read again: it is then left unchanged
+  };
+  constexpr std::size_t size = 200'000;  // four chunks of 64 KiB
+  const std::vector<Case> cases = {
+      {"another body's file", [](const std::string&) { return std::string(size, 'o'); },
+       CopyCheck::ok, "DSC_0001_2.NEF", true},
+      {"the same file", [](const std::string& bytes) { return bytes; }, CopyCheck::alreadyPresent,
+       "DSC_0001.NEF", true},
+      // Its start alike, the rest not: the hash tells, and the copy is written after all.
+      {"a file that differs past its start",
+       [](const std::string& bytes) {
+         return bytes.substr(0, 100'000) + std::string(100'000, 'o');
+       },
+       CopyCheck::ok, "DSC_0001_2.NEF", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunFixture f;
+    const std::string rel = "DCIM/100CAM/DSC_0001.NEF";
+    const std::string bytes = f.add(rel, size);
+    RunFixture earlier(1);
+    earlier.copies = {f.copies[0]};
+    test::writeFile(earlier.card / rel, c.onCopy1(bytes));
+    test::setModificationTime(earlier.card / rel, cardDay);
+    ASSERT_TRUE(earlier.perform().summary);
+
+    int chunks = 0;
+    if (c.readOnce) {
+      f.hooks.afterChunk = [&](const std::string&) {
+        if (++chunks < 4) return;
+        test::writeFile(f.card / rel, std::string(size, 'x'));
+        test::setModificationTime(f.card / rel, cardDay);
+      };
+    }
+    Outcome run = f.perform();
+    ASSERT_TRUE(run.summary) << run.otherError;
+    ASSERT_EQ(run.filesOf(1).size(), 1u);
+    EXPECT_EQ(run.filesOf(1)[0].check, c.copy1);
+    EXPECT_EQ(run.filesOf(1)[0].destPath, std::string(cardFolder) + "/" + c.copy1Name);
+    EXPECT_EQ(run.filesOf(2)[0].check, CopyCheck::ok);
+    EXPECT_TRUE(run.summary->failed.empty());
+    EXPECT_EQ(test::readFile(f.landed(1, c.copy1Name)), bytes);
+    EXPECT_EQ(test::readFile(f.landed(2, "DSC_0001.NEF")), bytes);
+    // What copy 1 held before is untouched, and no partial file is left anywhere.
+    if (c.copy1 == CopyCheck::ok) {
+      EXPECT_EQ(test::readFile(f.landed(1, "DSC_0001.NEF")), c.onCopy1(bytes));
+    }
+    for (int copy : {1, 2}) {
+      for (const std::string& file : f.filesOn(copy)) {
+        EXPECT_FALSE(file.ends_with(".vessik-partial")) << file;
+      }
+    }
+  }
+}

@@ -1,0 +1,159 @@
+#include "engine/backup/plan/held_files.hpp"
+
+#include <algorithm>
+#include <functional>
+
+namespace vessik {
+
+namespace {
+
+constexpr std::size_t entriesAPart = 4096;
+
+}  // namespace
+
+std::uint64_t HeldFiles::hashOf(Key kind, std::int64_t size, std::string_view text) {
+  std::uint64_t h = std::hash<std::string_view>{}(text);
+  h ^= static_cast<std::uint64_t>(size) * 0x9E3779B97F4A7C15ULL + static_cast<std::uint64_t>(kind);
+  // A full mix, so that both halves depend on every input bit: the low bits pick the slot, the
+  // high bits are kept to tell keys apart without reading the entry.
+  h ^= h >> 30;
+  h *= 0xBF58476D1CE4E5B9ULL;
+  h ^= h >> 27;
+  h *= 0x94D049BB133111EBULL;
+  h ^= h >> 31;
+  return h;
+}
+
+void HeldFiles::insert(std::uint64_t hash, std::uint32_t ref) {
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t i = hash & mask;
+  while (slots_[i] != 0) i = (i + 1) & mask;
+  slots_[i] = (hash & 0xFFFFFFFF00000000ULL) | (static_cast<std::uint64_t>(ref) + 1);
+  ++used_;
+}
+
+void HeldFiles::index(std::uint32_t ref) {
+  const PackedEntries::Texts texts = textsOf(refs_[ref]);
+  const std::int64_t size = sizeOf(refs_[ref]);
+  const std::size_t keys = texts.fingerprint ? 3 : 2;
+  if ((used_ + keys) * 2 > slots_.size()) {
+    // Grown by re-indexing every entry: the slots keep no key whole.
+    slots_.assign(std::max<std::size_t>(64, slots_.size() * 2), 0);
+    used_ = 0;
+    for (std::uint32_t r = 0; r < ref; ++r) index(r);
+  }
+  insert(hashOf(Key::hash, size, texts.sha256), ref);
+  insert(hashOf(Key::name, size, texts.originalName), ref);
+  if (texts.fingerprint) insert(hashOf(Key::fingerprint, size, *texts.fingerprint), ref);
+  sizes_.insert(size);
+}
+
+void HeldFiles::addShared(std::shared_ptr<const PackedEntries> part,
+                          const std::vector<std::uint32_t>& positions) {
+  if (positions.empty()) return;
+  const auto partIndex = static_cast<std::uint32_t>(parts_.size());
+  parts_.push_back(std::move(part));
+  lastIsOwn_ = false;
+  refs_.reserve(refs_.size() + positions.size());
+  for (std::uint32_t position : positions) {
+    refs_.push_back(Ref{partIndex, position});
+    index(static_cast<std::uint32_t>(refs_.size() - 1));
+  }
+}
+
+void HeldFiles::add(const ManifestEntry& entry) {
+  // A copy of this value may share the own part: it then gets one of its own. Parts stay small,
+  // so that a card's worth of placed files never waits on a buffer doubling (twice its size).
+  if (!lastIsOwn_ || parts_.back().use_count() > 1 || parts_.back()->count() >= entriesAPart) {
+    parts_.push_back(std::make_shared<PackedEntries>());
+    lastIsOwn_ = true;
+  }
+  // Made here as a mutable part: only this value appends to it.
+  auto& own = const_cast<PackedEntries&>(*parts_.back());
+  own.add(entry);
+  refs_.push_back(Ref{static_cast<std::uint32_t>(parts_.size() - 1),
+                      static_cast<std::uint32_t>(own.count() - 1)});
+  index(static_cast<std::uint32_t>(refs_.size() - 1));
+}
+
+template <typename Found>
+void HeldFiles::each(Key kind, std::int64_t size, std::string_view text, const Found& found) const {
+  if (slots_.empty() || !sizes_.contains(size)) return;
+  const std::uint64_t hash = hashOf(kind, size, text);
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = hash & mask; slots_[i] != 0; i = (i + 1) & mask) {
+    if ((slots_[i] ^ hash) >> 32 != 0) continue;
+    const auto ref = static_cast<std::uint32_t>((slots_[i] & 0xFFFFFFFFULL) - 1);
+    if (sizeOf(refs_[ref]) != size) continue;
+    const PackedEntries::Texts texts = textsOf(refs_[ref]);
+    const bool same = kind == Key::hash   ? texts.sha256 == text
+                      : kind == Key::name ? texts.originalName == text
+                                          : texts.fingerprint == text;
+    if (same) found(ref, texts);
+  }
+}
+
+bool HeldFiles::seemsToHold(std::int64_t size, const std::optional<std::string>& fingerprint,
+                            std::string_view name) const {
+  return !lookalikes(size, fingerprint, name, 1).empty();
+}
+
+std::vector<std::string> HeldFiles::lookalikes(std::int64_t size,
+                                               const std::optional<std::string>& fingerprint,
+                                               std::string_view name, std::size_t limit) const {
+  std::vector<std::uint32_t> refs;
+  // Entries with a fingerprint are compared by it when the file has one, the others by name.
+  each(Key::name, size, name, [&](std::uint32_t ref, const PackedEntries::Texts& texts) {
+    if (!fingerprint || !texts.fingerprint) refs.push_back(ref);
+  });
+  if (fingerprint) {
+    each(Key::fingerprint, size, *fingerprint,
+         [&](std::uint32_t ref, const PackedEntries::Texts&) { refs.push_back(ref); });
+  }
+  std::sort(refs.begin(), refs.end());
+  if (refs.size() > limit) refs.resize(limit);
+  std::vector<std::string> paths;
+  for (std::uint32_t ref : refs) paths.emplace_back(textsOf(refs_[ref]).path);
+  return paths;
+}
+
+std::optional<HeldEntry> HeldFiles::first(Key kind, std::int64_t size,
+                                          std::string_view text) const {
+  std::optional<std::uint32_t> best;
+  each(kind, size, text, [&](std::uint32_t ref, const PackedEntries::Texts&) {
+    if (!best || ref < *best) best = ref;
+  });
+  if (!best) return std::nullopt;
+  const PackedEntries::Texts texts = textsOf(refs_[*best]);
+  return HeldEntry{std::string(texts.sha256), std::string(texts.path)};
+}
+
+std::optional<HeldEntry> HeldFiles::withFingerprint(std::int64_t size,
+                                                    std::string_view fingerprint) const {
+  return first(Key::fingerprint, size, fingerprint);
+}
+
+std::optional<HeldEntry> HeldFiles::withHash(std::int64_t size, std::string_view sha) const {
+  return first(Key::hash, size, sha);
+}
+
+std::vector<ManifestEntry> HeldFiles::entriesOfSize(std::int64_t size) const {
+  std::vector<ManifestEntry> out;
+  for (const Ref& ref : refs_) {
+    if (sizeOf(ref) == size) out.push_back(parts_[ref.part]->entryAt(ref.position));
+  }
+  return out;
+}
+
+bool HeldFiles::operator==(const HeldFiles& other) const {
+  if (refs_.size() != other.refs_.size()) return false;
+  for (std::size_t i = 0; i < refs_.size(); ++i) {
+    const Ref a = refs_[i], b = other.refs_[i];
+    if (parts_[a.part]->entryAt(a.position) != other.parts_[b.part]->entryAt(b.position)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace vessik

@@ -1,0 +1,54 @@
+#pragma once
+// Manifest entries packed one after the other into one buffer: about 40% of the memory of
+// ManifestEntry values. What a large manifest holds is kept this way while it is read, cached and
+// looked up; an entry is made whole only when it is needed.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/backup/store/manifest.hpp"
+
+namespace vessik {
+
+class PackedEntries {
+ public:
+  /// Appends the entry (its texts copied into the buffer).
+  void add(const ManifestEntry& entry);
+  /// Room for the entries of a manifest file of that many bytes, so that the buffers are not
+  /// copied as they grow: the file form takes a little less than twice the bytes of the packed
+  /// form, and a buffer that outgrows its room doubles, holding both while it is copied.
+  void reserveFor(std::size_t fileBytes);
+  void clear();
+  /// Gives back room left unused, unless it is little: shrinking copies the buffer.
+  void shrink();
+
+  std::size_t count() const { return sizes_.size(); }
+  std::int64_t sizeAt(std::size_t i) const { return sizes_[i]; }
+
+  /// The texts of entry i, pointing into the buffer: valid while this is unchanged.
+  struct Texts {
+    std::string_view sha256;
+    std::string_view path;
+    std::string_view originalName;
+    std::optional<std::string_view> fingerprint;
+  };
+  Texts textsAt(std::size_t i) const;
+  /// The entry's path and hash, without making the entry.
+  void keyAt(std::size_t i, std::string_view& path, std::string_view& sha) const;
+  /// Entry i made whole.
+  ManifestEntry entryAt(std::size_t i) const;
+
+ private:
+  void raw(const void* data, std::size_t n);
+  void put(const std::string& text);
+
+  std::vector<std::size_t> starts_;
+  std::vector<std::int64_t> sizes_;
+  std::string bytes_;
+};
+
+}  // namespace vessik

@@ -1,0 +1,109 @@
+// What a copy holds of the items' sizes, looked up by fingerprint, name or hash: the first entry in
+// manifest order, entries packed and shared rather than copied.
+
+#include "engine/backup/plan/held_files.hpp"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "backup/plan/plan_fixtures.hpp"
+
+using namespace vessik;
+using namespace vessik::test::plan;
+
+namespace {
+
+ManifestEntry hashed(std::string path, std::int64_t size, std::string name, char sha,
+                     std::optional<std::string> fingerprint = std::nullopt) {
+  ManifestEntry e = entry(std::move(path), size, std::move(name), std::move(fingerprint));
+  e.sha256 = std::string(64, sha);
+  return e;
+}
+
+}  // namespace
+
+TEST(HeldFiles, LooksUpTheFirstEntryOfTheSizeByFingerprintNameOrHash) {
+  HeldFiles held;
+  held.add(hashed("a/IMG_1.JPG", 100, "IMG_1.JPG", 'a'));
+  held.add(hashed("b/IMG_1.JPG", 100, "IMG_1.JPG", 'b'));
+  held.add(hashed("c/IMG_1.JPG", 200, "IMG_1.JPG", 'a'));
+  held.add(hashed("d/P.HEIC", 100, "P.HEIC", 'c', "fp-1"));
+  held.add(hashed("e/P.HEIC", 100, "P.HEIC", 'a', "fp-1"));
+
+  struct Case {
+    const char* name;
+    std::int64_t size;
+    std::optional<std::string> fingerprint;
+    std::string fileName;
+    std::vector<std::string> lookalikes;
+  };
+  const std::vector<Case> cases = {
+      {"by name, in manifest order",
+       100,
+       std::nullopt,
+       "IMG_1.JPG",
+       {"a/IMG_1.JPG", "b/IMG_1.JPG"}},
+      {"another size", 300, std::nullopt, "IMG_1.JPG", {}},
+      {"another name", 100, std::nullopt, "IMG_2.JPG", {}},
+      // Entries with a fingerprint are compared by it, the others by name.
+      {"a fingerprint matches", 100, "fp-1", "P.HEIC", {"d/P.HEIC", "e/P.HEIC"}},
+      {"a fingerprint matches none", 100, "fp-2", "P.HEIC", {}},
+      {"a fingerprint, an entry without one",
+       100,
+       "fp-9",
+       "IMG_1.JPG",
+       {"a/IMG_1.JPG", "b/IMG_1.JPG"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(held.lookalikes(c.size, c.fingerprint, c.fileName, 10), c.lookalikes);
+    EXPECT_EQ(held.seemsToHold(c.size, c.fingerprint, c.fileName), !c.lookalikes.empty());
+  }
+  EXPECT_EQ(held.lookalikes(100, std::nullopt, "IMG_1.JPG", 1),
+            std::vector<std::string>{"a/IMG_1.JPG"});
+
+  ASSERT_TRUE(held.withHash(100, std::string(64, 'a')));
+  EXPECT_EQ(held.withHash(100, std::string(64, 'a'))->path, "a/IMG_1.JPG");
+  EXPECT_EQ(held.withHash(200, std::string(64, 'a'))->path, "c/IMG_1.JPG");
+  EXPECT_FALSE(held.withHash(300, std::string(64, 'a')));
+  EXPECT_FALSE(held.withHash(100, std::string(64, 'z')));
+  ASSERT_TRUE(held.withFingerprint(100, "fp-1"));
+  EXPECT_EQ(held.withFingerprint(100, "fp-1")->path, "d/P.HEIC");
+  EXPECT_EQ(held.withFingerprint(100, "fp-1")->sha256, std::string(64, 'c'));
+  EXPECT_FALSE(held.withFingerprint(200, "fp-1"));
+  EXPECT_TRUE(held.holdsSize(200));
+  EXPECT_FALSE(held.holdsSize(300));
+}
+
+TEST(HeldFiles, ManyEntriesOfOneSizeAndNameAreAllFoundAndSharedPartsStayShared) {
+  // A counter that wrapped: thousands of entries of one size, ten of each name, read from a
+  // manifest the cache holds; then the run adds its own.
+  auto part = std::make_shared<PackedEntries>();
+  std::vector<std::uint32_t> positions;
+  for (int i = 0; i < 5000; ++i) {
+    part->add(hashed(fmt::format("{}/IMG_{:04}.JPG", i % 10, i / 10), 4096,
+                     fmt::format("IMG_{:04}.JPG", i / 10), 'a'));
+    part->add(hashed("other-size", 1, "IMG_0000.JPG", 'a'));
+    positions.push_back(static_cast<std::uint32_t>(2 * i));
+  }
+  HeldFiles held;
+  held.addShared(part, positions);
+  EXPECT_EQ(held.count(), 5000u);
+  EXPECT_EQ(held.lookalikes(4096, std::nullopt, "IMG_0123.JPG", 100).size(), 10u);
+  EXPECT_EQ(held.lookalikes(4096, std::nullopt, "IMG_0123.JPG", 100).front(), "0/IMG_0123.JPG");
+  EXPECT_EQ(held.withHash(4096, std::string(64, 'a'))->path, "0/IMG_0000.JPG");
+  EXPECT_FALSE(held.holdsSize(1)) << "only the positions given are held";
+  EXPECT_EQ(part.use_count(), 2) << "the part is shared, not copied";
+
+  // A copy of the value and the value each see only their own additions.
+  HeldFiles copy = held;
+  held.add(hashed("new/A.JPG", 4096, "A.JPG", 'n'));
+  copy.add(hashed("new/B.JPG", 4096, "B.JPG", 'm'));
+  EXPECT_TRUE(held.seemsToHold(4096, std::nullopt, "A.JPG"));
+  EXPECT_FALSE(held.seemsToHold(4096, std::nullopt, "B.JPG"));
+  EXPECT_TRUE(copy.seemsToHold(4096, std::nullopt, "B.JPG"));
+  EXPECT_FALSE(copy.seemsToHold(4096, std::nullopt, "A.JPG"));
+  EXPECT_EQ(held.count(), 5001u);
+  EXPECT_EQ(held.entriesOfSize(4096).back().path, "new/A.JPG");
+  EXPECT_FALSE(held == copy);
+}
