@@ -37,8 +37,12 @@ class IconFilesTest : public QObject {
 
  private Q_SLOTS:
   void theSvgDrawsWhatEachPngShows() {
-    QTemporaryDir out;
+    QTemporaryDir out, runtime;
     QProcess tool;
+    // A runtime folder of its own, so that Qt's note on a missing one is not taken for the tool's.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_RUNTIME_DIR", runtime.path());
+    tool.setProcessEnvironment(env);
     tool.start(vessik::build_tree::besideProgram(VESSIK_ICON_FILES_TOOL),
                {out.path(), "16", "64", "256"});
     QVERIFY(tool.waitForFinished(60'000));
