@@ -46,7 +46,7 @@ inline constexpr auto json::codec<agent::AgentFacts> = [] {
       json::field("cleanStreak", &F::cleanStreak), json::field("autopilot", &F::autopilot),
       json::field("remembered", &F::remembered), json::field("undated", &F::undated),
       json::field("footage", &F::footage), json::field("phone", &F::phone),
-      json::field("place", &F::place));
+      json::field("place", &F::place), json::field("planned", &F::planned));
 }();
 
 namespace agent {

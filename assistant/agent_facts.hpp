@@ -1,8 +1,8 @@
 #pragma once
 // The facts of one backup run that the assistant words: counts, copies, gaps, drift, verdict and
 // failures. A plain value; its JSON is one object keyed by the field names in declaration order,
-// the optional fields (firstCapture, lastCapture, drift, verdict, place; a copy's freeBytes)
-// written only when present.
+// the optional fields (firstCapture, lastCapture, drift, verdict, place, planned; a copy's
+// freeBytes) written only when present.
 
 #include <cstdint>
 #include <optional>
@@ -52,6 +52,9 @@ struct AgentFacts {
   std::string footage = "clip";      // "clip", "take" or "item"
   bool phone = false;
   std::optional<std::string> place;
+  /// Hand-back facts of a run that is not clear and copied fewer files than its plan found new:
+  /// that plan's count, so the words can say what did not come. Absent otherwise.
+  std::optional<std::int64_t> planned;
 
   bool operator==(const AgentFacts&) const = default;
 };

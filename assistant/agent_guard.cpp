@@ -287,8 +287,12 @@ std::optional<std::string> checkText(std::string_view text, std::size_t limit,
     if (auto reason = checkCounts(trimmed, *counts)) return reason;
     static const std::optional<Regex> copied =
         Regex::make(R"(\b(carried|copied|carrying|copying)\b)");
-    if (counts->wouldCopy == 0 && copied && copied->found(lower)) {
+    if (counts->wouldCopy == 0 && !counts->planned && copied && copied->found(lower)) {
       return std::string("says it copied, but nothing was new");
+    }
+    static const std::optional<Regex> nothingNew = Regex::make(R"(\bnothing\s+new\b)");
+    if (counts->planned && nothingNew && nothingNew->found(lower)) {
+      return "says nothing was new, but " + std::to_string(*counts->planned) + " were";
     }
   }
   for (const std::string& candidate : nameCandidates(trimmed)) {
@@ -324,6 +328,7 @@ std::set<double> factNumbers(const AgentFacts& f) {
   add(static_cast<std::int64_t>(f.failed.size()));
   add(static_cast<std::int64_t>(f.undated.size()));
   add(f.cleanStreak);
+  if (f.planned) add(*f.planned);
   add(3);
   add(1);
   add(2);
@@ -396,6 +401,7 @@ Counts factCounts(const AgentFacts& f) {
              static_cast<std::int64_t>(f.undated.size())};
   for (const auto& g : f.clipGaps) c.files.insert(static_cast<std::int64_t>(g.last) - g.first + 1);
   if (f.drift) c.files.insert(f.drift->missing);
+  if (f.planned) c.files.insert(*f.planned);
   c.copies.insert(static_cast<std::int64_t>(f.copies.size()));
   if (f.verdict) {
     if (const auto* x = std::get_if<RunVerdict::ClearCard>(&f.verdict->value)) {
@@ -407,6 +413,7 @@ Counts factCounts(const AgentFacts& f) {
     }
   }
   c.wouldCopy = f.wouldCopy;
+  c.planned = f.planned;
   return c;
 }
 

@@ -21,6 +21,7 @@ struct Counts {
   std::set<std::int64_t> files;
   std::set<std::int64_t> copies;
   std::int64_t wouldCopy = 0;
+  std::optional<std::int64_t> planned;  // new files a run that stopped short did not all copy
 };
 
 /// The 61 words that count as names in every check of run facts.

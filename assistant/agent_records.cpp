@@ -129,4 +129,10 @@ std::string_view rawValue(AdviceSource source) {
   return source == AdviceSource::model ? "model" : "rules";
 }
 
+std::string rejectionLogLine(std::string_view subject, const std::vector<std::string>& reasons) {
+  std::string line = "agent (" + std::string(subject) + "): ";
+  for (std::size_t i = 0; i < reasons.size(); ++i) line += (i ? "; " : "") + reasons[i];
+  return line;
+}
+
 }  // namespace vessik::agent

@@ -87,4 +87,7 @@ struct AgentAnswer {
   bool operator==(const AgentAnswer&) const = default;
 };
 
+/// "agent (<subject>): <reason>; <reason>", for the log, which adds the one "Vessik: ".
+std::string rejectionLogLine(std::string_view subject, const std::vector<std::string>& reasons);
+
 }  // namespace vessik::agent

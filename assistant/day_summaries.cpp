@@ -23,11 +23,7 @@ DaySummaries summarizeDays(const VessikAgent& agent, const std::vector<Shoot>& s
     }
     const AgentAnswer answer = agent.shootWords(ShootFacts(shoot), stop);
     ++out.worded;
-    if (!answer.rejected.empty()) {
-      std::string joined;
-      for (const auto& r : answer.rejected) joined += (joined.empty() ? "" : "; ") + r;
-      logLine("Vessik agent (shoot " + shoot.id + "): " + joined);
-    }
+    if (!answer.rejected.empty()) logLine(rejectionLogLine("shoot " + shoot.id, answer.rejected));
     out.summaries[shoot.id] = LibraryNotes::Summary{
         hash, answer.text, answer.source == AdviceSource::model ? "agent" : "rules"};
   }

@@ -46,9 +46,17 @@ std::optional<std::string> planTag(const AgentFacts& f) {
 
 std::optional<std::string> receipt(const AgentFacts& f) {
   if (!f.verdict) return std::nullopt;
-  std::string text = f.wouldCopy < 1 ? std::string("Nothing new to carry.")
-                                     : "Carried " + AgentWords::count(f.wouldCopy, f.footage) +
-                                           ", " + AgentWords::size(f.bytes) + ".";
+  std::string text;
+  if (f.planned && f.wouldCopy < *f.planned) {
+    // A run that stopped short says what did not come; the size only of what did.
+    text = "Carried " + std::to_string(f.wouldCopy) + " of " +
+           AgentWords::count(*f.planned, f.footage) +
+           (f.wouldCopy > 0 ? ", " + AgentWords::size(f.bytes) : std::string()) + ".";
+  } else {
+    text = f.wouldCopy < 1 ? std::string("Nothing new to carry.")
+                           : "Carried " + AgentWords::count(f.wouldCopy, f.footage) + ", " +
+                                 AgentWords::size(f.bytes) + ".";
+  }
   if (f.alreadySafe > 0) text += " " + std::to_string(f.alreadySafe) + " already safe.";
   std::int64_t n = 0;
   if (const auto* c = std::get_if<RunVerdict::ClearCard>(&f.verdict->value)) n = c->copies;

@@ -23,7 +23,9 @@ void RunModel::applyCameraChoice() {
   setCameraName(camera.displayName());
   if (set(Field::prefix, &RunState::prefix, presetPrefixValue(camera.preset.prefix)))
     planAfterEdit();
-  setLayout(FolderLayout::month);
+  // Filed as a check-in files a new camera's card: its own folders kept for a Fusion card (the
+  // two lenses' halves belong together) and for a card that keeps the camera's names.
+  setLayout(camera.isFusion || camera.keepsNames ? FolderLayout::asShot : FolderLayout::month);
   setMode(RunMode::askFirst);
 }
 

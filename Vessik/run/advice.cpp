@@ -30,12 +30,6 @@ AdviceKind kindOf(AgentTask task) {
 
 std::string traceKey(AgentTask task) { return std::string("agent.") + kindOf(task).logName; }
 
-std::string joined(const std::vector<std::string>& reasons) {
-  std::string text;
-  for (std::size_t i = 0; i < reasons.size(); ++i) text += (i ? "; " : "") + reasons[i];
-  return text;
-}
-
 WordsSource wordsSource(agent::AdviceSource source) {
   return source == agent::AdviceSource::model ? WordsSource::model : WordsSource::rules;
 }
@@ -89,8 +83,7 @@ void RunModel::fetchAdvice(const AgentFacts& facts, AgentTask task, const agent:
     relay->post([this, stop, advice = std::move(advice), facts, task, model] {
       if (stop->stop_requested()) return;
       if (!advice.rejected.empty())
-        logLine(std::string("Vessik agent (") + kindOf(task).logName +
-                "): " + joined(advice.rejected));
+        logLine(agent::rejectionLogLine(kindOf(task).logName, advice.rejected));
       if (model && services_.trace) {
         const auto [worker, text] =
             DemoTrace::guardMoment(wordsSource(advice.source), advice.rejected);
@@ -199,7 +192,7 @@ void RunModel::ask(const std::string& rawQuestion) {
           services_.trace->settle("agent.answer");
         }
       }
-      if (!answer.rejected.empty()) logLine("Vessik agent (answer): " + joined(answer.rejected));
+      if (!answer.rejected.empty()) logLine(agent::rejectionLogLine("answer", answer.rejected));
       set(Field::answer, &RunState::answer, std::optional<AgentAnswer>{answer});
       set(Field::answering, &RunState::answering, false);
     });

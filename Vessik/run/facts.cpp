@@ -75,6 +75,10 @@ std::optional<AgentFacts> RunModel::agentFacts(AgentTask task) const {
     facts.drift =
         AgentFacts::Drift{s.parityFill->from.copy, s.parityFill->to.copy, s.parityFill->missing};
   facts.verdict = summary.verdict;
+  // A run that is not clear and copied fewer than the plan's new files says what did not come.
+  if (!std::holds_alternative<RunVerdict::ClearCard>(summary.verdict.value) &&
+      summary.copied < report.wouldCopy)
+    facts.planned = report.wouldCopy;
   facts.failed = summary.failed;
   facts.cleanStreak = 0;
   if (s.autopilotOffered && services_.store)

@@ -1,7 +1,8 @@
 #pragma once
 // Shared by the app's Qt Quick test mains: the app's fonts, the views' clock held at 0 (each test
-// moves the time itself), reduced motion when asked, and a trace of the tests' own, so turning
-// it on never touches the saved switch.
+// moves the time itself), reduced motion when asked, a trace of the tests' own, so turning it on
+// never touches the saved switch, and each engine with the app's modules and a test failed by any
+// script error its views log.
 
 #include <memory>
 #include <optional>
@@ -12,6 +13,7 @@
 #include "qml/clock.hpp"
 #include "qml/trace_bridge.hpp"
 #include "support/program_path.hpp"
+#include "tests/Vessik/script_error_failures.hpp"
 
 namespace vessik::app::test {
 
@@ -24,6 +26,12 @@ inline std::unique_ptr<DemoTrace> prepareQuickTests(std::optional<bool> reduceMo
   auto trace = std::make_unique<DemoTrace>(false);
   TraceBridge::instance()->follow(*trace);
   return trace;
+}
+
+/// Call from the set-up's qmlEngineAvailable, for each engine.
+inline void prepareQuickEngine(QQmlEngine& engine) {
+  engine.addImportPath("qrc:/qt/qml");
+  failOnScriptErrors(engine);
 }
 
 }  // namespace vessik::app::test

@@ -72,6 +72,32 @@ TEST(Guard, CountPhrases) {
             "says it copied, but nothing was new");
 }
 
+// After a run that stopped short, the guard holds a model to the same account as the rules'
+// receipt: what came of the plan's new files, never "nothing new".
+TEST(Guard, AShortRunsReceiptCountsThePlansNewFiles) {
+  AgentFacts f = planFacts();
+  f.media = 54;
+  f.wouldCopy = 0;
+  f.alreadySafe = 40;
+  f.planned = 14;
+  f.verdict = RunVerdict::notSafe(NotSafeReason::driveLost({1}));
+  const std::pair<const char*, std::optional<std::string>> cases[] = {
+      {"Carried 0 of 14 clips. 40 already safe.", std::nullopt},
+      {"None of the 14 new clips came across.", std::nullopt},
+      {"Nothing new to carry. 40 already safe.", "says nothing was new, but 14 were"},
+      {"Carried 14 clips.", "carried 14 doesn't match the facts"},
+      {"Carried 0 of 15 clips.", "number 15 isn't in the facts"},
+  };
+  for (const auto& [text, reason] : cases) {
+    AgentOutput out;
+    out.receiptSummary = text;
+    const auto [checked, reasons] = AgentGuard::check(out, f, AgentTask::handBack);
+    EXPECT_EQ(reasons, reason ? std::vector<std::string>{"receipt summary: " + *reason}
+                              : std::vector<std::string>{})
+        << text;
+  }
+}
+
 TEST(Guard, NumbersAsWritten) {
   EXPECT_EQ(AgentGuard::numbers("1,234 and 4.2 and 0001 and 2,5 and 1.2.3 and -7"),
             (std::vector<double>{1234, 4.2, 1, 25, 7}));

@@ -118,7 +118,7 @@ TEST(AgentWords, ClipRangesAndDates) {
 TEST(AgentFactsJson, OptionalFieldsLeftOutAndRoundTrip) {
   AgentFacts f = planFacts();
   json::Value v = toJson(f);
-  for (const char* key : {"firstCapture", "lastCapture", "drift", "verdict", "place"}) {
+  for (const char* key : {"firstCapture", "lastCapture", "drift", "verdict", "place", "planned"}) {
     EXPECT_FALSE(v.contains(key)) << key;
   }
   EXPECT_FALSE(v["copies"][0].contains("freeBytes"));
@@ -133,8 +133,10 @@ TEST(AgentFactsJson, OptionalFieldsLeftOutAndRoundTrip) {
   full.clipGaps = {ClipGap{3, 5, 4}};
   full.copies[0].freeBytes = 123;
   full.place = "Lisbon";
+  full.planned = 14;
   full.phone = true;
   full.footage = "item";
+  EXPECT_EQ(toJson(full)["planned"], 14);
   EXPECT_EQ(agentFactsFromJson(json::parse(json::writePretty(toJson(full)))), full);
 }
 

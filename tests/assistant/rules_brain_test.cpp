@@ -83,6 +83,34 @@ TEST(RulesHandBack, Receipts) {
             "Carried 1 clip, 4.2 GB. Checked on 1 drive.");
 }
 
+// A run that is not clear and copied fewer than the plan's new files says what did not come.
+TEST(RulesHandBack, AShortRunSaysWhatDidNotCome) {
+  struct Case {
+    const char* name;
+    std::int64_t copied;
+    RunVerdict verdict;
+    const char* receipt;
+  };
+  const Case cases[] = {
+      {"drive pulled before the first", 0, RunVerdict::notSafe(NotSafeReason::driveLost({1})),
+       "Carried 0 of 14 clips. 40 already safe."},
+      {"stopped part way", 3, RunVerdict::notSafe(NotSafeReason::nothingVerified()),
+       "Carried 3 of 14 clips, 180 MB. 40 already safe."},
+      {"one copy of two", 3, RunVerdict::partial(1, 2),
+       "Carried 3 of 14 clips, 180 MB. 40 already safe. Checked on 1 drive."},
+  };
+  for (const auto& c : cases) {
+    AgentFacts f = planFacts();
+    f.media = 54;
+    f.alreadySafe = 40;
+    f.wouldCopy = c.copied;
+    f.bytes = 180'000'000;
+    f.planned = 14;
+    f.verdict = c.verdict;
+    EXPECT_EQ(RulesBrain::output(f, AgentTask::handBack).receiptSummary, c.receipt) << c.name;
+  }
+}
+
 TEST(RulesHandBack, SuggestionsLeaveOutShowInFinderAndKeepThree) {
   AgentFacts f = clearFacts();
   f.copies = {copyOf(1, "Drive A")};

@@ -9,6 +9,7 @@
 #include "assistant/sentences.hpp"
 #include "assistant/vessik_agent.hpp"
 #include "engine/core/json.hpp"
+#include "engine/core/log.hpp"
 #include "engine/core/text.hpp"
 #include "tests/assistant/facts_fixture.hpp"
 #include "tests/assistant/scripted_brain.hpp"
@@ -414,6 +415,23 @@ TEST(DaySummaries, UnchangedDaysAndSecondCopiesAskNothing) {
   auto after = summarizeDays(agent, LibraryNotes::shoots(changed), first.summaries);
   EXPECT_EQ(after.worded, 1);
   EXPECT_EQ(brain->calls, 2);
+}
+
+// A day whose model sentence is turned down keeps the rules' words and logs why, once, under the
+// log's one "Vessik: " prefix.
+TEST(DaySummaries, AModelSentenceTurnedDownIsLoggedOnce) {
+  const std::vector<FileNote> notes{note("beach/a.jpg", FileNote::Kind::photo,
+                                         Date{test::utc(2024, 6, 3).secondsSince1970 + 36000},
+                                         {"beach", "boat"})};
+  auto brain = std::make_shared<ScriptedBrain>();
+  brain->text = "Boats everywhere";
+  std::vector<std::string> lines;
+  setLogSink([&](std::string_view line) { lines.emplace_back(line); });
+  const auto worded = summarizeDays(VessikAgent(brain, quick()), LibraryNotes::shoots(notes), {});
+  setLogSink({});
+  EXPECT_EQ(worded.summaries.at("2024-06-03").by, "rules");
+  EXPECT_EQ(lines, std::vector<std::string>{"agent (shoot 2024-06-03): shoot: isn't a sentence. "
+                                            "It said: Boats everywhere."});
 }
 
 }  // namespace

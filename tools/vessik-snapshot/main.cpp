@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <mutex>
 #include <optional>
 
 #include "Vessik/foundation/demo_trace.hpp"
@@ -45,6 +46,7 @@
 #include "onboarding_fixture.hpp"
 #include "qml/appearance.hpp"
 #include "qml/clock.hpp"
+#include "qml/script_errors.hpp"
 #include "qml/trace_bridge.hpp"
 #include "run_fixture.hpp"
 #include "scene_table.hpp"
@@ -1005,8 +1007,25 @@ int main(int argc, char** argv) {
   qunsetenv("QT_SCREEN_SCALE_FACTORS");
   QGuiApplication app(argc, argv);
   using namespace vessik::app::snapshot;
+  // A script error logged by any view fails the scene, whatever it shows (status 4).
+  std::mutex logged;
+  QStringList scriptErrors;
+  const vessik::app::ScriptErrorWatch watch([&](const QString& message) {
+    const std::lock_guard lock(logged);
+    scriptErrors << message;
+  });
   Options options;
   QString error;
-  const int status = parseOptions(app.arguments(), options, error) ? run(options) : fail(error);
+  int status = parseOptions(app.arguments(), options, error) ? run(options) : fail(error);
+  const QStringList errors = [&] {
+    const std::lock_guard lock(logged);
+    return scriptErrors;
+  }();
+  if (status != 2 && !errors.isEmpty()) {
+    for (const QString& message : errors) print("script error: " + message);
+    std::fprintf(stderr, "vessik-snapshot: a view logged %lld script error(s)\n",
+                 static_cast<long long>(errors.size()));
+    status = 4;
+  }
   return vessik::leaveProcess(status);
 }

@@ -112,10 +112,14 @@ Column {
         slide.from = offset
         slide.target = 0
     }
+    // Called later as the column's own method: a call still queued when the column goes is dropped.
+    function markLaidOut() {
+        laidOut = true
+    }
     Component.onCompleted: {
         followRunOpenRow()
         shownExtent = cardExtent
-        Qt.callLater(() => column.laidOut = true)
+        Qt.callLater(column.markLaidOut)
     }
 
     // The question card, made anew for each kind of question.

@@ -54,6 +54,7 @@
 #include "engine/devices/disk_inspector.hpp"
 #include "engine/devices/media_capture_dates.hpp"
 #include "support/program_path.hpp"
+#include "tests/Vessik/script_error_failures.hpp"
 
 using namespace vessik;
 using namespace vessik::app;
@@ -504,9 +505,10 @@ class MainRoad : public QObject {
   }
 
  private Q_SLOTS:
+  // No view may log a script error on the way, nor after a case has ended.
+  void initTestCase() { vessik::app::test::failOnScriptErrors(); }
+
   void init() {
-    // No view may log a script error on the way.
-    QTest::failOnWarning(QRegularExpression("TypeError|ReferenceError"));
     dir = std::make_unique<QTemporaryDir>();
     root = fs::path(dir->path().toStdString());
     // A case run again as a second process works in the first one's folders.
@@ -654,7 +656,8 @@ class MainRoad : public QObject {
              qPrintable(shownTexts().join(" | ")));
   }
 
-  // A drive pulled mid-carry: the run ends, and the hand back says the card is not safe yet.
+  // A drive pulled mid-carry: the run ends, and the hand back says the card is not safe yet and
+  // how much of what was new came.
   void aDrivePulledMidCarryIsNotSafeYet() {
     mount("T5", "U-T5");
     hooks.pullDrive = [](const std::string& rel, int copy) {
@@ -663,9 +666,13 @@ class MainRoad : public QObject {
     startAndCarryACard();
     if (QTest::currentTestFailed()) return;
     QVERIFY(app->run().state().summary->verifiedCopies.empty());
-    QVERIFY2(
-        until([&] { return shownTexts().join(" ").contains("not safe yet", Qt::CaseInsensitive); }),
-        qPrintable(shownTexts().join(" | ")));
+    // The receipt says how much of the three new clips came, not that nothing was new.
+    QVERIFY2(until([&] {
+               const QString shown = shownTexts().join(" ");
+               return shown.contains("not safe yet", Qt::CaseInsensitive) &&
+                      shown.contains("Carried 1 of 3 clips");
+             }),
+             qPrintable(shownTexts().join(" | ")));
   }
 
   // The drive goes after the first photo and its mount point folder stays, as after a lazy

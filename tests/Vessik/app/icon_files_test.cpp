@@ -37,12 +37,18 @@ class IconFilesTest : public QObject {
 
  private Q_SLOTS:
   void theSvgDrawsWhatEachPngShows() {
-    QTemporaryDir out;
+    QTemporaryDir out, runtime;
     QProcess tool;
+    // A runtime folder of its own, so that Qt's note on a missing one is not taken for the tool's.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_RUNTIME_DIR", runtime.path());
+    tool.setProcessEnvironment(env);
     tool.start(vessik::build_tree::besideProgram(VESSIK_ICON_FILES_TOOL),
                {out.path(), "16", "64", "256"});
     QVERIFY(tool.waitForFinished(60'000));
-    QVERIFY2(tool.exitCode() == 0, tool.readAllStandardError().constData());
+    // Read once: a second read finds nothing, whatever the tool wrote.
+    const QByteArray errors = tool.readAllStandardError();
+    QVERIFY2(tool.exitCode() == 0, errors.constData());
     const QString theme = out.path() + "/hicolor/";
     const QString name = QString(vessik::app::appId);
     QSvgRenderer svg(theme + "scalable/apps/" + name + ".svg");
@@ -62,7 +68,7 @@ class IconFilesTest : public QObject {
       const double difference = meanDifference(png, drawn);
       QVERIFY2(difference < 4, qPrintable(size + ": " + QString::number(difference)));
     }
-    QVERIFY(tool.readAllStandardError().isEmpty());
+    QVERIFY2(errors.isEmpty(), errors.constData());
   }
 
   // A side that is no number writes nothing more and fails.

@@ -418,18 +418,22 @@ class RunToolCarryTest : public QObject, RunToolFixture {
     QTest::addColumn<QString>("option");
     QTest::addColumn<QString>("body");
     QTest::addColumn<int>("copied");
-    QTest::newRow("a damaged read-back") << "--corrupt-write=DCIM/100CANON/IMG_0002.JPG:1"
-                                         << "One clip needs another go." << 2;
-    QTest::newRow("the drive pulled") << "--pull-drive=DCIM/100CANON/IMG_0002.JPG:1"
-                                      << "Drive1 went missing mid-run." << 1;
+    QTest::addColumn<QString>("receipt");  // how the rules' receipt begins
+    QTest::newRow("a damaged read-back")
+        << "--corrupt-write=DCIM/100CANON/IMG_0002.JPG:1"
+        << "One clip needs another go." << 2 << "Carried 2 of 3 clips, ";
+    QTest::newRow("the drive pulled")
+        << "--pull-drive=DCIM/100CANON/IMG_0002.JPG:1"
+        << "Drive1 went missing mid-run." << 1 << "Carried 1 of 3 clips, ";
   }
   void realEngineFaultsEndNotSafeYet() {
     QFETCH(QString, option);
     QFETCH(QString, body);
     QFETCH(int, copied);
-    const Result r =
-        run({"--card", path("media/CARD"), "--drive", "Drive1=" + path("media/Drive1"), "--free",
-             "Drive1=1000000000000000", "--go", option.section('=', 0, 0), option.section('=', 1)});
+    QFETCH(QString, receipt);
+    const Result r = run({"--card", path("media/CARD"), "--drive", "Drive1=" + path("media/Drive1"),
+                          "--free", "Drive1=1000000000000000", "--watch", "handBackAdvice", "--go",
+                          option.section('=', 0, 0), option.section('=', 1)});
     QCOMPARE(r.code, 0);
     QCOMPARE(r.end()["stage"].toString(), QString("done"));
     const QJsonObject summary = r.end()["summary"].toObject();
@@ -442,6 +446,14 @@ class RunToolCarryTest : public QObject, RunToolFixture {
     QVERIFY(!note["sound"].toBool());
     QCOMPARE(r.with("bell").last()["bell"].toObject(),
              (QJsonObject{{"stamp", true}, {"strikes", 0}}));
+    // The receipt says how much of the plan's three new photos came.
+    QString said;
+    for (const QJsonObject& line : r.with("watch")) {
+      const QJsonObject watch = line["watch"].toObject();
+      if (watch["name"].toString() == "handBackAdvice")
+        said = watch["value"].toObject()["output"].toObject()["receiptSummary"].toString();
+    }
+    QVERIFY2(said.startsWith(receipt), qPrintable(said));
   }
 
   void badInput() {

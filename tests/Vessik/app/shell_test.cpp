@@ -38,6 +38,7 @@
 #include "Vessik/tidy/tidier.hpp"
 #include "engine/core/atomic_file.hpp"
 #include "qml/clock.hpp"
+#include "tests/Vessik/script_error_failures.hpp"
 
 using namespace vessik;
 using namespace vessik::app;
@@ -129,6 +130,8 @@ class ShellTest : public QObject {
   }
 
  private Q_SLOTS:
+  void initTestCase() { vessik::app::test::failOnScriptErrors(); }
+
   // An idle app does not wake: the views' clock ticks only while something watches the time and
   // a window can be seen, once a frame for `now` and at the resting rate for `rest` alone.
   void liveClockTicksOnlyWhileWatchedAndSeen() {

@@ -9,6 +9,7 @@
 #include "Vessik/app/qml_plugins.hpp"
 #include "Vessik/foundation/demo_trace.hpp"
 #include "qml/trace_bridge.hpp"
+#include "tests/Vessik/script_error_failures.hpp"
 
 class Setup : public QObject {
   Q_OBJECT
@@ -22,6 +23,7 @@ class Setup : public QObject {
  public Q_SLOTS:
   void qmlEngineAvailable(QQmlEngine* engine) {
     engine->addImportPath("qrc:/qt/qml");
+    vessik::app::test::failOnScriptErrors(*engine);
     if (!trace_) {
       trace_ = std::make_unique<vessik::app::DemoTrace>(false);
       vessik::app::TraceBridge::instance()->follow(*trace_);

@@ -15,7 +15,7 @@ class FrontDeskSetup : public QObject {
   Q_OBJECT
  public Q_SLOTS:
   void applicationAvailable() { trace_ = vessik::app::test::prepareQuickTests(false); }
-  void qmlEngineAvailable(QQmlEngine* engine) { engine->addImportPath("qrc:/qt/qml"); }
+  void qmlEngineAvailable(QQmlEngine* engine) { vessik::app::test::prepareQuickEngine(*engine); }
 
  private:
   std::unique_ptr<vessik::app::DemoTrace> trace_;

@@ -21,6 +21,7 @@
 #include "Vessik/frontdesk/guest_list.hpp"
 #include "clock.hpp"
 #include "desk_screen_rules.hpp"
+#include "tests/Vessik/script_error_failures.hpp"
 
 Q_IMPORT_QML_PLUGIN(Vessik_LookPlugin)
 Q_IMPORT_QML_PLUGIN(Vessik_MirrorPlugin)
@@ -72,6 +73,8 @@ class FrontDeskViewsTest : public QObject {
   Q_OBJECT
 
  private Q_SLOTS:
+  void initTestCase() { vessik::app::test::failOnScriptErrors(); }
+
   void everyNameOfTheFakesIsTheModels() {
     QQuickItem keepsQuick;
     QQmlEngine engine;

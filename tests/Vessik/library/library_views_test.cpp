@@ -18,6 +18,7 @@
 #include "Vessik/library/thumbnails.hpp"
 #include "Vessik/sorting/folder_sorter.hpp"
 #include "app_test.hpp"
+#include "tests/Vessik/script_error_failures.hpp"
 
 namespace vessik::app {
 
@@ -124,6 +125,8 @@ class LibraryViewsTest : public QObject {
   }
 
  private Q_SLOTS:
+  void initTestCase() { vessik::app::test::failOnScriptErrors(); }
+
   void init() {
     folders_ = std::make_unique<TestFolders>();
     present_.clear();

@@ -17,7 +17,7 @@ class LookSetup : public QObject {
  public Q_SLOTS:
   void applicationAvailable() { trace_ = vessik::app::test::prepareQuickTests(std::nullopt); }
   void qmlEngineAvailable(QQmlEngine* engine) {
-    engine->addImportPath("qrc:/qt/qml");
+    vessik::app::test::prepareQuickEngine(*engine);
     // Tile states as the run controller hands them over.
     using vessik::app::TileState;
     const TileState liveHalf{.label = "Blue",

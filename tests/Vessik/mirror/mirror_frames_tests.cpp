@@ -13,6 +13,7 @@
 
 #include "Vessik/mirror/qml/fake_mirror_model.hpp"
 #include "qml/clock.hpp"
+#include "tests/Vessik/script_error_failures.hpp"
 
 Q_IMPORT_QML_PLUGIN(Vessik_LookPlugin)
 Q_IMPORT_QML_PLUGIN(Vessik_MirrorPlugin)
@@ -28,6 +29,8 @@ class MirrorFramesTest : public QObject {
   }
 
  private Q_SLOTS:
+  void initTestCase() { vessik::app::test::failOnScriptErrors(); }
+
   void onlyAVisibleChangeDrawsAFrame() {
     ClockSingleton::instance()->setNow(0);
     MirrorState state;

@@ -20,7 +20,7 @@ class MirrorSetup : public QObject {
     trace_ = vessik::app::test::prepareQuickTests(false);
     makeIconTheme();
   }
-  void qmlEngineAvailable(QQmlEngine* engine) { engine->addImportPath("qrc:/qt/qml"); }
+  void qmlEngineAvailable(QQmlEngine* engine) { vessik::app::test::prepareQuickEngine(*engine); }
 
  private:
   // A desktop icon theme of two flat squares: a red folder and a blue removable drive, so the

@@ -210,6 +210,50 @@ class AfterRunTest : public QObject {
     QCOMPARE(model->agentFacts(AgentTask::handBack)->bytes, std::int64_t(4000));
   }
 
+  // A run that is not clear and copied fewer than the plan's 30 new clips hands the assistant the
+  // plan's count, and the rules' receipt says what did not come.
+  void aShortRunSaysWhatDidNotCome_data() {
+    QTest::addColumn<QString>("verdict");  // lost, partial, changed or clear
+    QTest::addColumn<int>("copied");
+    QTest::addColumn<int>("planned");  // 0: none in the facts
+    QTest::addColumn<QString>("receipt");
+    QTest::newRow("drive pulled before the first")
+        << "lost" << 0 << 30 << "Carried 0 of 30 clips. 10 already safe.";
+    QTest::newRow("drive pulled part way")
+        << "lost" << 12 << 30 << "Carried 12 of 30 clips, 3.0 KB. 10 already safe.";
+    QTest::newRow("one copy of two")
+        << "partial" << 12 << 30
+        << "Carried 12 of 30 clips, 3.0 KB. 10 already safe. Checked on 1 drive.";
+    QTest::newRow("everything came, the card changed")
+        << "changed" << 30 << 0 << "Carried 30 clips, 3.0 KB. 10 already safe.";
+    QTest::newRow("clear") << "clear" << 30 << 0
+                           << "Carried 30 clips, 3.0 KB. 10 already safe. Checked on 2 drives.";
+  }
+  void aShortRunSaysWhatDidNotCome() {
+    QFETCH(QString, verdict);
+    QFETCH(int, copied);
+    QFETCH(int, planned);
+    QFETCH(QString, receipt);
+    const std::map<QString, RunVerdict> verdicts = {
+        {"lost", RunVerdict::notSafe(NotSafeReason::driveLost({1}))},
+        {"partial", RunVerdict::partial(1, 2)},
+        {"changed", RunVerdict::notSafe(NotSafeReason::cardChanged())},
+        {"clear", RunVerdict::clearCard(2)}};
+    this->planned(Stage::plan);
+    RunSummary summary = summaryOf(verdicts.at(verdict), {1});
+    summary.copied = copied;
+    finished(summary);
+    const auto facts = *model->agentFacts(AgentTask::handBack);
+    QCOMPARE(facts.wouldCopy, std::int64_t(copied));
+    QCOMPARE(facts.planned, planned ? std::optional<std::int64_t>(planned) : std::nullopt);
+    model->askAdvice(AgentTask::handBack);
+    background.runAll();
+    QVERIFY(model->state().handBackAdvice);
+    QCOMPARE(QString::fromStdString(
+                 model->state().handBackAdvice->output.receiptSummary.value_or("(none)")),
+             receipt);
+  }
+
   void cleanStreakOnlyWhileAutopilotIsOffered() {
     planned(Stage::plan);
     RunHistory history;
@@ -331,12 +375,16 @@ class AfterRunTest : public QObject {
     const auto& advice = *model->state().planAdvice;
     QCOMPARE(advice.source, agent::AdviceSource::rules);
     QVERIFY(!advice.rejected.empty());
-    int lines = 0;
-    for (const auto& line : log.lines)
-      if (line.starts_with("Vessik agent (plan): ")) ++lines;
-    QCOMPARE(lines, 1);
     const auto& last = trace->moments().back();
     QVERIFY2(last.text.starts_with("Guard threw the model's words out: "), last.text.c_str());
+    // An answer turned down logs the same way; the log's own "Vessik: " is the only prefix.
+    model->ask("where do the clips go?");
+    background.runAll();
+    QVERIFY(model->state().answer);
+    QStringList subjects;
+    for (const auto& line : log.lines)
+      subjects << QString::fromStdString(line.substr(0, line.find(": ")));
+    QCOMPARE(subjects, (QStringList{"agent (plan)", "agent (answer)"}));
   }
 
   void afterTheStampAndForAPhoneOnlyRulesSpeak() {

@@ -189,16 +189,25 @@ class CheckInTest : public QObject {
   }
 
   // "It's a different one" on the name card, pressed or typed: the naming starts over from the
-  // detected camera, one plan follows, the go card comes next, and the carry leaves the other
-  // camera's remembered cards as they were, also after a rename.
+  // detected camera, filed as a new camera's card is (by month, or as shot for a Fusion card and
+  // one that keeps the camera's own names), one plan follows, the go card comes next, and the
+  // carry leaves the other camera's remembered cards as they were, also after a rename.
   void aDifferentCameraStartsTheNamingOver_data() {
     QTest::addColumn<bool>("typed");
-    QTest::newRow("pressed") << false;
-    QTest::newRow("typed") << true;
+    QTest::addColumn<QString>("card");  // plain, fusion or ownNames
+    QTest::addColumn<int>("layout");
+    QTest::newRow("pressed") << false << "plain" << int(FolderLayout::month);
+    QTest::newRow("typed") << true << "plain" << int(FolderLayout::month);
+    QTest::newRow("a Fusion card") << false << "fusion" << int(FolderLayout::asShot);
+    QTest::newRow("a card keeping its names") << false << "ownNames" << int(FolderLayout::asShot);
   }
   void aDifferentCameraStartsTheNamingOver() {
     QFETCH(bool, typed);
-    const CardCamera camera = cameraOf(CameraPreset::gopro(), "HERO9");
+    QFETCH(QString, card);
+    QFETCH(int, layout);
+    CardCamera camera = cameraOf(CameraPreset::gopro(), "HERO9");
+    camera.isFusion = card == "fusion";
+    camera.keepsNames = card == "ownNames";
     RunHistory history;
     history.gear.push_back({"OTHER",
                             "Alpha",
@@ -219,9 +228,9 @@ class CheckInTest : public QObject {
                             camera.cameraKey(),
                             Date{1.0}});
     makeModel(history);
-    const MountedVolume card = mount("CARD", "CARD-UUID", true);
-    cameras[card.url.string()] = camera;
-    model->checkIn(card);
+    const MountedVolume volume = mount("CARD", "CARD-UUID", true);
+    cameras[volume.url.string()] = camera;
+    model->checkIn(volume);
     fakes->clock.advance(0.35);
     PlanReport report;
     report.media = 3;
@@ -244,7 +253,7 @@ class CheckInTest : public QObject {
     QVERIFY(!s.nameQuestion);
     QCOMPARE(s.cameraName, camera.displayName());
     QCOMPARE(s.prefix, std::string("GPMP"));
-    QCOMPARE(s.layout, FolderLayout::month);
+    QCOMPARE(int(s.layout), layout);
     QCOMPARE(s.mode, RunMode::askFirst);
     QVERIFY(s.isNewCamera);
     QVERIFY(!s.nameFromModel);

@@ -16,6 +16,7 @@
 #include "qml/appearance.hpp"
 #include "qml/clock.hpp"
 #include "run/fake_services.hpp"
+#include "tests/Vessik/script_error_failures.hpp"
 
 Q_IMPORT_QML_PLUGIN(Vessik_LookPlugin)
 Q_IMPORT_QML_PLUGIN(Vessik_RunWindowPlugin)
@@ -98,7 +99,10 @@ class NotchPanelTest : public QObject {
   }
 
  private Q_SLOTS:
-  void initTestCase() { ClockSingleton::instance()->setNow(0); }
+  void initTestCase() {
+    vessik::app::test::failOnScriptErrors();
+    ClockSingleton::instance()->setNow(0);
+  }
   void cleanup() {
     panel.reset();
     model.reset();

@@ -20,6 +20,7 @@
 #include "../snapshot_run.hpp"
 #include "Vessik/run/run_model.hpp"
 #include "qml/clock.hpp"
+#include "tests/Vessik/script_error_failures.hpp"
 
 Q_IMPORT_QML_PLUGIN(Vessik_LookPlugin)
 Q_IMPORT_QML_PLUGIN(Vessik_RunWindowPlugin)
@@ -113,6 +114,8 @@ class RunWindowTest : public QObject {
   Q_OBJECT
 
  private Q_SLOTS:
+  void initTestCase() { vessik::app::test::failOnScriptErrors(); }
+
   void everyNameOfTheFakeIsTheRunModels() {
     // QtQml's models module ships inside the Qt Quick libraries this keeps loaded.
     QQuickItem keepsQuick;

@@ -211,7 +211,7 @@ class SettingsSetup : public QObject {
  public Q_SLOTS:
   void applicationAvailable() { trace_ = prepareQuickTests(true); }
   void qmlEngineAvailable(QQmlEngine* engine) {
-    engine->addImportPath("qrc:/qt/qml");
+    vessik::app::test::prepareQuickEngine(*engine);
     engine->rootContext()->setContextProperty("fixture", &fixture_);
   }
   void cleanupTestCase() { setLogSink({}); }

@@ -24,6 +24,7 @@
 #include "share_save.hpp"
 #include "share_services.hpp"
 #include "support/program_path.hpp"
+#include "tests/Vessik/script_error_failures.hpp"
 
 Q_IMPORT_QML_PLUGIN(Vessik_LookPlugin)
 Q_IMPORT_QML_PLUGIN(Vessik_SharingPlugin)
@@ -76,7 +77,10 @@ class PickerTest : public QObject {
   Q_OBJECT
 
  private Q_SLOTS:
-  void initTestCase() { registerFonts(vessik::build_tree::besideProgram(VESSIK_FONTS_DIR)); }
+  void initTestCase() {
+    vessik::app::test::failOnScriptErrors();
+    registerFonts(vessik::build_tree::besideProgram(VESSIK_FONTS_DIR));
+  }
 
   void aNewRequestOpensTheMenuOnce() {
     auto services = std::make_shared<FakeShareServices>();

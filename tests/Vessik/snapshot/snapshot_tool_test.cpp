@@ -149,6 +149,46 @@ class SnapshotToolTest : public QObject {
     }
   }
 
+  // A script error that a view logs fails the scene with status 4 and its message, also one
+  // logged late by a callback queued before the scene ended; the picture is still drawn.
+  void aScriptErrorFailsTheScene_data() {
+    QTest::addColumn<QString>("scene");
+    QTest::addColumn<QString>("error");  // empty: the scene passes
+    const QString frame = "Item { id: root; implicitWidth: 100; implicitHeight: 40\n%1\n}";
+    QTest::newRow("a binding reads a property of null")
+        << frame.arg("property var held: null\nText { text: root.held.name }") << "TypeError";
+    QTest::newRow("a handler names what is not there")
+        << frame.arg("Component.onCompleted: missing.go()") << "ReferenceError";
+    QTest::newRow("a binding loop")
+        << frame.arg("Rectangle { width: height + 1; height: width + 1 }")
+        << "Binding loop detected";
+    QTest::newRow("a callback queued by the scene")
+        << frame.arg(
+               "property var held: null\n"
+               "Component.onCompleted: Qt.callLater(() => root.held.name)")
+        << "TypeError";
+    QTest::newRow("a binding guarded against null")
+        << frame.arg("property var held: null\nText { text: root.held ? root.held.name : \"\" }")
+        << "";
+  }
+  void aScriptErrorFailsTheScene() {
+    QFETCH(QString, scene);
+    QFETCH(QString, error);
+    QFile::remove(dir.filePath("scene.png"));
+    const SnapshotRun run = this->scene(scene);
+    QStringList logged;
+    for (const QString& line : run.lines())
+      if (line.startsWith("script error: ")) logged << line;
+    QVERIFY(QFile::exists(dir.filePath("scene.png")));
+    if (error.isEmpty()) {
+      QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+      QVERIFY2(logged.isEmpty(), qPrintable(logged.join('\n')));
+    } else {
+      QVERIFY2(run.exitCode == 4, qPrintable(QString::number(run.exitCode) + run.err));
+      QVERIFY2(!logged.isEmpty() && logged[0].contains(error), qPrintable(logged.join('\n')));
+    }
+  }
+
   void theCheckRunsOnEveryVariantAndSavesEachPicture() {
     const SnapshotRun run =
         scene(R"(Item { property bool fillsSize: true; implicitWidth: 300; implicitHeight: 100

@@ -17,6 +17,7 @@
 #include "Vessik/look/qml/appearance.hpp"
 #include "app_test.hpp"
 #include "support/program_path.hpp"
+#include "tests/Vessik/script_error_failures.hpp"
 
 Q_IMPORT_QML_PLUGIN(Vessik_LookPlugin)
 Q_IMPORT_QML_PLUGIN(Vessik_SortingPlugin)
@@ -66,6 +67,8 @@ class SortSheetTest : public QObject {
   Q_OBJECT
 
  private Q_SLOTS:
+  void initTestCase() { vessik::app::test::failOnScriptErrors(); }
+
   void everySceneDrawsInBothAppearances() {
     struct Sheet {
       QString fixture;

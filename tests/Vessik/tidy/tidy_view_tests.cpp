@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QUrl>
 
+#include "tests/Vessik/script_error_failures.hpp"
 #include "tidy_fakes.hpp"
 
 Q_IMPORT_QML_PLUGIN(Vessik_LookPlugin)
@@ -71,6 +72,8 @@ class TidyViewTest : public QObject {
   Q_OBJECT
 
  private Q_SLOTS:
+  void initTestCase() { vessik::app::test::failOnScriptErrors(); }
+
   void theOpenedFirstColumnStaysOpenAcrossStages() {
     Bench bench;
     bench.tidier->restore(stageOf(TidyStage::plan));

@@ -25,6 +25,7 @@
 #include "app_test.hpp"
 #include "engine/collections/shoot_collections.hpp"
 #include "engine/notes/catalog.hpp"
+#include "tests/Vessik/script_error_failures.hpp"
 
 Q_IMPORT_QML_PLUGIN(Vessik_LookPlugin)
 Q_IMPORT_QML_PLUGIN(Vessik_RunWindowPlugin)
@@ -192,6 +193,7 @@ class ClipPiecesTest : public QObject {
 
  private Q_SLOTS:
   void initTestCase() {
+    vessik::app::test::failOnScriptErrors();
     engine_.addImportPath("qrc:/qt/qml");
     DragStarter::setCurrent(&starter_);
     Thumbnails::Services s;

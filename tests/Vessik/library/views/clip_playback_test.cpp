@@ -17,6 +17,7 @@
 
 #include "Vessik/library/qml/clip_frames.hpp"
 #include "app_test.hpp"
+#include "tests/Vessik/script_error_failures.hpp"
 
 Q_IMPORT_QML_PLUGIN(Vessik_LookPlugin)
 Q_IMPORT_QML_PLUGIN(Vessik_RunWindowPlugin)
@@ -66,7 +67,10 @@ class ClipPlaybackTest : public QObject {
   }
 
  private Q_SLOTS:
-  void initTestCase() { engine_.addImportPath("qrc:/qt/qml"); }
+  void initTestCase() {
+    vessik::app::test::failOnScriptErrors();
+    engine_.addImportPath("qrc:/qt/qml");
+  }
 
   void framesAreDrawnFittedAndCentred() {
     if (qEnvironmentVariableIsSet("VESSIK_NO_DECODERS")) QSKIP("the other case's child");

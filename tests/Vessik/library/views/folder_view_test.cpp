@@ -21,6 +21,7 @@
 #include "app_test.hpp"
 #include "engine/collections/shoot_collections.hpp"
 #include "engine/notes/catalog.hpp"
+#include "tests/Vessik/script_error_failures.hpp"
 
 Q_IMPORT_QML_PLUGIN(Vessik_LookPlugin)
 Q_IMPORT_QML_PLUGIN(Vessik_RunWindowPlugin)
@@ -229,6 +230,7 @@ Item {
 
  private Q_SLOTS:
   void initTestCase() {
+    vessik::app::test::failOnScriptErrors();
     engine_.addImportPath("qrc:/qt/qml");
     ReduceMotionSingleton::instance()->setOn(true);
     Thumbnails::Services s;

@@ -54,11 +54,21 @@ Item {
         name: "MirrorSheet"
         when: windowShown
 
+        // The sheets made by the test, torn down before their models as the app does: the front
+        // desk closes the sheet before it lets its mirror model go.
+        property var sheets: []
+        function cleanup() {
+            for (const sheet of sheets)
+                sheet.destroy()
+            sheets = []
+        }
+
         function sheetOver(fixture) {
             const model = createTemporaryObject(modelComponent, root, {
                 fixture: Object.assign({ first: root.studio, second: root.travel }, fixture)
             })
             const sheet = createTemporaryObject(sheetComponent, root, { model: model })
+            sheets.push(sheet)
             return { model: model, sheet: sheet }
         }
         function named(item, name) {
