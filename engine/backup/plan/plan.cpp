@@ -60,24 +60,6 @@ struct FolderTally {
   }
 };
 
-bool matches(const BackupItem& item, const ManifestEntry& entry) {
-  if (item.file.fingerprint && entry.fingerprint)
-    return *item.file.fingerprint == *entry.fingerprint;
-  return entry.originalName == item.file.name;
-}
-
-// The first entry of this size on the copy that matches the item.
-const ManifestEntry* knownEntry(const PreparedRun& prepared, int copy, const BackupItem& item) {
-  auto index = prepared.bySize.find(copy);
-  if (index == prepared.bySize.end()) return nullptr;
-  auto sized = index->second.find(item.size);
-  if (sized == index->second.end()) return nullptr;
-  for (const ManifestEntry& entry : sized->second) {
-    if (matches(item, entry)) return &entry;
-  }
-  return nullptr;
-}
-
 std::string suffixFor(int n) { return n == 1 ? std::string() : "_" + std::to_string(n); }
 
 }  // namespace
@@ -85,12 +67,10 @@ std::string suffixFor(int n) { return n == 1 ? std::string() : "_" + std::to_str
 PlanReport planRun(const EngineContext& context, const RunRequest& request, const Emit& emit) {
   PreparedRun prepared = prepareRun(context, request, emit, PrepareScope::indexOnly);
 
-  std::vector<const Destination*> mountedCopies;
-  for (const auto& destination : request.destinations) {
-    auto found = prepared.mounted.find(destination.copy);
-    if (found != prepared.mounted.end() && found->second) mountedCopies.push_back(&destination);
-  }
-  const Destination* first = mountedCopies.empty() ? nullptr : mountedCopies.front();
+  const std::vector<int> mountedCopies = vessik::mountedCopies(request, prepared);
+  const Destination* first = nullptr;
+  for (const auto& destination : request.destinations)
+    if (!mountedCopies.empty() && destination.copy == mountedCopies.front()) first = &destination;
 
   PlanReport report;
   std::unordered_set<std::string> claimed;
@@ -136,13 +116,7 @@ PlanReport planRun(const EngineContext& context, const RunRequest& request, cons
       if (first) claimed.insert((first->url / folder / name).string());
 
       const ManifestEntry* known = first ? knownEntry(prepared, first->copy, item) : nullptr;
-      bool safe = !mountedCopies.empty();
-      for (const Destination* copy : mountedCopies) {
-        if (!safe) break;
-        safe = knownEntry(prepared, copy->copy, item) != nullptr;
-      }
-
-      if (!safe) {
+      if (!alreadySafe(prepared, mountedCopies, item)) {
         ++report.wouldCopy;
         if (item.place) ++report.places[*item.place];
         if (!report.firstDate || item.date < *report.firstDate) report.firstDate = item.date;
