@@ -39,17 +39,25 @@ QVariant ShootRowList::data(const QModelIndex& index, int role) const {
       return QVariant::fromValue<QObject*>(entry.files);
     case stripRole:
       return QVariant::fromValue<QObject*>(entry.strip);
+    case allCheckedRole:
+      return entry.allChecked;
     default:
       return {};
   }
 }
 
 QHash<int, QByteArray> ShootRowList::roleNames() const {
-  return {{idRole, "rowID"},          {nameRole, "name"},
-          {namePartRole, "namePart"}, {countLineRole, "countLine"},
-          {sourceRole, "source"},     {otherRole, "other"},
-          {totalRole, "total"},       {fileCountRole, "fileCount"},
-          {filesRole, "files"},       {stripRole, "strip"}};
+  return {{idRole, "rowID"},
+          {nameRole, "name"},
+          {namePartRole, "namePart"},
+          {countLineRole, "countLine"},
+          {sourceRole, "source"},
+          {otherRole, "other"},
+          {totalRole, "total"},
+          {fileCountRole, "fileCount"},
+          {filesRole, "files"},
+          {stripRole, "strip"},
+          {allCheckedRole, "allChecked"}};
 }
 
 ShootRowList::Entry ShootRowList::make(ShootRow row) {
@@ -101,6 +109,19 @@ void ShootRowList::sync(std::vector<ShootRow> next) {
     if (entry.files->count() != count) roles.push_back(fileCountRole);
     if (!roles.isEmpty())
       Q_EMIT dataChanged(index(static_cast<int>(n)), index(static_cast<int>(n)), roles);
+  }
+}
+
+void ShootRowList::markChecked(const std::set<std::string>& checked) {
+  for (std::size_t n = 0; n < entries_.size(); ++n) {
+    Entry& entry = entries_[n];
+    const std::vector<std::string>& paths = entry.files->paths();
+    const bool all =
+        !paths.empty() && std::all_of(paths.begin(), paths.end(),
+                                      [&](const auto& path) { return checked.contains(path); });
+    if (all == entry.allChecked) continue;
+    entry.allChecked = all;
+    Q_EMIT dataChanged(index(static_cast<int>(n)), index(static_cast<int>(n)), {allCheckedRole});
   }
 }
 

@@ -5,6 +5,7 @@
 // through each row's own file lists, its tiles). GUI thread only.
 
 #include <QVariantMap>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,8 @@ class ShootRowList : public KeyedListModel {
 
  public:
   /// Roles: "rowID", "name", "namePart", "countLine", "source", "other", "total", "fileCount" (the
-  /// visible files), "files" (a PathList of them) and "strip" (a PathList of the row's strip).
+  /// visible files), "files" (a PathList of them), "strip" (a PathList of the row's strip) and
+  /// "allChecked" (every visible file is checked; false for a row with none).
   enum Role {
     idRole = Qt::UserRole + 1,
     nameRole,
@@ -43,6 +45,7 @@ class ShootRowList : public KeyedListModel {
     fileCountRole,
     filesRole,
     stripRole,
+    allCheckedRole,
   };
 
   using KeyedListModel::KeyedListModel;
@@ -51,8 +54,11 @@ class ShootRowList : public KeyedListModel {
   QVariant data(const QModelIndex& index, int role) const override;
   QHash<int, QByteArray> roleNames() const override;
 
-  /// Makes the rows equal to next in place (ids unique).
+  /// Makes the rows equal to next in place (ids unique). New rows are not all checked until
+  /// markChecked says so.
   void sync(std::vector<ShootRow> next);
+  /// Sets each row's allChecked from the checked files; tells only the rows whose value changes.
+  void markChecked(const std::set<std::string>& checked);
   std::vector<std::string> ids() const;
   /// The visible paths of the row with id; none when no row has it.
   const std::vector<std::string>* pathsOf(const std::string& id) const;
@@ -64,6 +70,7 @@ class ShootRowList : public KeyedListModel {
     ShootRow row;  // its paths and strip are in files and strip
     PathList* files = nullptr;
     PathList* strip = nullptr;
+    bool allChecked = false;
   };
   std::vector<Entry> entries_;
   Entry make(ShootRow row);

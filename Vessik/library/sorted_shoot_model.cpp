@@ -98,13 +98,16 @@ void SortedShootModel::setShoot(ShootCollections shoot) {
   strips_.reset();
   rowsMayChange();
   Q_EMIT shootChanged();
+  checkedFilesMayChange();
 }
 
 void SortedShootModel::setChecked(std::set<std::string> checked) {
   if (checked == checked_) return;
   checked_ = std::move(checked);
   trace(QString("set: checked = %1 files").arg(checked_.size()));
+  if (!rowsStale_) rows_->markChecked(checked_);
   Q_EMIT checkedChanged();
+  checkedFilesMayChange();
 }
 
 void SortedShootModel::setQuery(std::string query) {
@@ -114,6 +117,7 @@ void SortedShootModel::setQuery(std::string query) {
   trace("set: query = " + quotedText(query_));
   rowsMayChange();
   Q_EMIT queryChanged();
+  checkedFilesMayChange();
 }
 
 void SortedShootModel::setExpanded(std::set<std::string> expanded) {
@@ -122,6 +126,7 @@ void SortedShootModel::setExpanded(std::set<std::string> expanded) {
   order_.reset();
   trace(QString("set: expanded = %1").arg(expandedIds().join(", ")));
   Q_EMIT expandedChanged();
+  checkedFilesMayChange();
 }
 
 void SortedShootModel::setHovered(std::optional<std::string> hovered) {
@@ -419,6 +424,14 @@ QStringList SortedShootModel::checkedFiles() const {
   return out;
 }
 
+void SortedShootModel::checkedFilesMayChange() {
+  // Nothing checked, nothing to work out: a keystroke of the search costs no visible order.
+  QStringList files = checked_.empty() ? QStringList() : checkedFiles();
+  if (files == checkedFiles_) return;
+  checkedFiles_ = std::move(files);
+  Q_EMIT checkedFilesChanged();
+}
+
 QString SortedShootModel::subtitleOf(const QString& path) const {
   const auto it = notes_.find(path.toStdString());
   return QString::fromStdString(tileSubtitle(it == notes_.end() ? nullptr : &it->second));
@@ -501,6 +514,7 @@ void SortedShootModel::refreshRows() const {
   for (const ShootRow& row : rows) distinct.insert(row.paths.begin(), row.paths.end());
   matchCount_ = static_cast<int>(distinct.size());
   rows_->sync(std::move(rows));
+  rows_->markChecked(checked_);
 }
 
 void SortedShootModel::rowsMayChange() {
@@ -556,13 +570,6 @@ const FootageCollection* SortedShootModel::collectionOf(const QString& id) const
   return nullptr;
 }
 
-bool SortedShootModel::rowAllChecked(const QString& id) const {
-  const std::vector<std::string>* paths = rows()->pathsOf(id.toStdString());
-  if (!paths || paths->empty()) return false;
-  return std::all_of(paths->begin(), paths->end(),
-                     [&](const std::string& path) { return checked_.contains(path); });
-}
-
 void SortedShootModel::toggleRow(const QString& id) {
   if (const FootageCollection* collection = collectionOf(id)) toggle(*collection);
 }
@@ -616,6 +623,7 @@ void SortedShootModel::checkDrive() {
   root_.reset();
   setPreview(std::nullopt);
   Q_EMIT rootChanged();
+  checkedFilesMayChange();
 }
 
 }  // namespace vessik::app

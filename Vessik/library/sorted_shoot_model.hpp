@@ -40,6 +40,9 @@ class SortedShootModel : public QObject {
   Q_PROPERTY(QString hoveredPath READ hoveredPath WRITE setHoveredPath NOTIFY hoveredChanged)
   Q_PROPERTY(QString checkedSummaryText READ checkedSummaryText NOTIFY checkedChanged)
   Q_PROPERTY(QString checkedDetailText READ checkedDetailText NOTIFY checkedChanged)
+  /// checkedFiles, told whenever it changes: with the checks, the search, the open rows, the
+  /// collections or the drive going.
+  Q_PROPERTY(QStringList checkedFileList READ checkedFileList NOTIFY checkedFilesChanged)
   // The folder view's reads.
   Q_PROPERTY(vessik::app::ShootRowList* rows READ rows CONSTANT)
   Q_PROPERTY(int matchCount READ matchCount NOTIFY matchCountChanged)
@@ -165,6 +168,7 @@ class SortedShootModel : public QObject {
   Q_INVOKABLE QString filePath(const QString& path) const;
   /// checkedURLs as files on disk.
   Q_INVOKABLE QStringList checkedFiles() const;
+  QStringList checkedFileList() const { return checkedFiles_; }
   /// The line under a tile's name.
   Q_INVOKABLE QString subtitleOf(const QString& path) const;
   /// The clip's length as a clock; "" for a file without a finite length.
@@ -195,8 +199,6 @@ class SortedShootModel : public QObject {
   QString summaryLineText() const { return QString::fromStdString(headline()); }
   QString stillThereLineText() const { return QString::fromStdString(awayLine()); }
   QString unpluggedLineText() const;
-  /// Whether every visible file of the row is checked (false for a row with none).
-  Q_INVOKABLE bool rowAllChecked(const QString& id) const;
   /// Checks or unchecks the row's visible files.
   Q_INVOKABLE void toggleRow(const QString& id);
   /// Opens or closes the row in expanded.
@@ -240,6 +242,7 @@ class SortedShootModel : public QObject {
   void shareRequestChanged();
   void matchCountChanged();
   void rootChanged();
+  void checkedFilesChanged();
   /// The save dialog should ask where to write the project: its name, folder and message.
   void exportAsked(const QString& name, const QString& folder, const QString& title);
 
@@ -284,6 +287,8 @@ class SortedShootModel : public QObject {
   void indexShoot();
   void refreshRows() const;
   void rowsMayChange();
+  QStringList checkedFiles_;  // as last told
+  void checkedFilesMayChange();
   const FootageCollection* collectionOf(const QString& id) const;
   void trace(const QString& line) const {
     if (trace_) trace_(line);

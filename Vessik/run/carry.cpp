@@ -183,6 +183,7 @@ void RunModel::handle(const EngineEvent& event) {
     case Kind::inventory:
       set(Field::inventory, &RunState::inventory,
           std::optional<InventoryEvent>{event.get<Kind::inventory>()});
+      followCarriedCard(event.get<Kind::inventory>().media, std::nullopt);
       break;
     case Kind::file:
       handleFile(event.get<Kind::file>());
@@ -190,6 +191,7 @@ void RunModel::handle(const EngineEvent& event) {
     case Kind::progress:
       set(Field::progress, &RunState::progress,
           std::optional<ProgressEvent>{event.get<Kind::progress>()});
+      followCarriedCard(std::nullopt, event.get<Kind::progress>().bytesTotal);
       break;
     case Kind::retry:
       handleRetry(event.get<Kind::retry>());
@@ -224,6 +226,24 @@ void RunModel::handle(const EngineEvent& event) {
       break;
   }
   updateProgressLine();
+}
+
+void RunModel::followCarriedCard(std::optional<int> media, std::optional<std::int64_t> bytes) {
+  // A catch-up lists a copy, not the card.
+  if (!state_.report || state_.catchingUp) return;
+  PlanReport report = *state_.report;
+  // What came onto the card (or left it) since the plan listed it is new: no copy saw it.
+  if (media && *media != report.media) {
+    report.wouldCopy = std::clamp(report.wouldCopy + (*media - report.media), 0, *media);
+    report.media = *media;
+    report.alreadySafe = report.media - report.wouldCopy;
+  }
+  if (bytes && *bytes != report.bytes) {
+    for (auto& [copy, needed] : report.neededBytes)
+      needed = std::clamp<std::int64_t>(needed + (*bytes - report.bytes), 0, *bytes);
+    report.bytes = *bytes;
+  }
+  set(Field::report, &RunState::report, std::optional<PlanReport>{std::move(report)});
 }
 
 void RunModel::handleFile(const FileEvent& file) {

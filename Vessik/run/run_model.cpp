@@ -254,17 +254,20 @@ void RunModel::notify(Field field) {
     default:
       break;
   }
-  if (!wordsQueued_) {
-    wordsQueued_ = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-          wordsQueued_ = false;
-          Q_EMIT wordsChanged();
-          checkNotch();
-        },
-        Qt::QueuedConnection);
-  }
+  wordsMayChange();
+}
+
+void RunModel::wordsMayChange() {
+  if (wordsQueued_) return;
+  wordsQueued_ = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        wordsQueued_ = false;
+        Q_EMIT wordsChanged();
+        checkNotch();
+      },
+      Qt::QueuedConnection);
 }
 
 void RunModel::setStage(Stage stage) {

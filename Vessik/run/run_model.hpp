@@ -920,6 +920,8 @@ class RunModel : public QObject {
 
  private:
   void notify(Field field);
+  /// Tells the words once the current changes are made (one signal for many changes).
+  void wordsMayChange();
   void notifyHandBack(Field field);
   void stageHandler(Stage previous);
   void planAfterEdit();
@@ -944,6 +946,9 @@ class RunModel : public QObject {
                   std::shared_ptr<RunControl> control);
   void watchRun(EngineEventStream stream);
   void handleFile(const FileEvent& file);
+  /// The plan's totals made the run's when the run lists the card otherwise (files still being
+  /// written when the plan listed it): media from the run's inventory, bytes from its progress.
+  void followCarriedCard(std::optional<int> media, std::optional<std::int64_t> bytes);
   void handleRetry(const RetryEvent& retry);
   void handleSummary(const RunSummary& summary);
   void finishRunNow(const RunSummary& summary, bool wasCatchUp);

@@ -37,6 +37,8 @@ bool driveWent(const fs::path& folder, const std::vector<fs::path>& roots,
 
 void RunModel::volumesChanged() {
   if (!services_.volumes) return;
+  // The tiles read the drives in every stage (plugged in, free space), blocked and done included.
+  wordsMayChange();
   const std::vector<MountedVolume> cards = services_.volumes->cards();
   if (services_.shelf) services_.shelf->prune(cards);
   if (state_.card && std::none_of(cards.begin(), cards.end(), [&](const MountedVolume& card) {

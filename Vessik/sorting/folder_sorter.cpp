@@ -223,14 +223,14 @@ void FolderSorter::found(const std::shared_ptr<Run>& run, std::vector<std::strin
   if (!current(run)) return;
   setInCloud(inCloud);
   if (files.empty()) {
-    finish(SortState::failed(inCloud == 0 ? nothingToSortSentence(folderName())
-                                          : onlyInCloudSentence(inCloud, folderName())));
+    end(run, SortState::failed(inCloud == 0 ? nothingToSortSentence(folderName())
+                                            : onlyInCloudSentence(inCloud, folderName())));
     return;
   }
   const int count = static_cast<int>(files.size());
   run->files = count;
   if (run->control->stopped()) {
-    finish(SortState::stopped(0, count));
+    end(run, SortState::stopped(0, count));
     return;
   }
   setState(SortState::looking(0, count));
@@ -275,7 +275,7 @@ void FolderSorter::found(const std::shared_ptr<Run>& run, std::vector<std::strin
 void FolderSorter::looked(const std::shared_ptr<Run>& run, std::vector<FileNote> notes, bool gone) {
   if (!current(run)) return;
   if (gone) {
-    finish(SortState::failed(folderGoneSentence(folderName())));
+    end(run, SortState::failed(folderGoneSentence(folderName())));
     return;
   }
   if (!hub_->notes().empty()) hub_->regroup();
@@ -463,6 +463,13 @@ void FolderSorter::save() {
   setPlan(std::nullopt);
   setState(SortState::idle());
   if (open) open(recent.ref);
+}
+
+void FolderSorter::end(const std::shared_ptr<Run>& run, SortState state) {
+  // Only called once the run's work off the GUI thread is over: nothing else reads the hold.
+  // A folder held open keeps its drive from being ejected.
+  run->held.reset();
+  finish(std::move(state));
 }
 
 void FolderSorter::finish(SortState state) {

@@ -218,6 +218,8 @@ class FolderSorter : public QObject {
   void grouped(const std::shared_ptr<Run>& run, ShootCollections plan);
   void nameNext(const std::shared_ptr<Run>& run, std::size_t index);
   void landPlan(const std::shared_ptr<Run>& run);
+  /// Lets go of the run's folder, then finishes in state.
+  void end(const std::shared_ptr<Run>& run, SortState state);
   void holdAwake(bool hold);
   std::optional<MountedVolume> volumeHolding(const std::filesystem::path& folder) const {
     return volumeOf ? volumeOf(folder) : std::nullopt;

@@ -13,8 +13,8 @@ Item {
     id: collectionRow
     property var model
     // A row of model.rows, by its roles: rowID, name, namePart, countLine, source, other, total,
-    // fileCount, and the file lists files (every visible file) and strip (the first files the
-    // row shows collapsed, the same while searching).
+    // fileCount, allChecked (every visible file checked), and the file lists files (every visible
+    // file) and strip (the first files the row shows collapsed, the same while searching).
     property var row: ({})
     // The part of the row the window shows, in the row's coordinates: the grid builds only the
     // tiles there. A row laid out whole passes an unbounded range.
@@ -29,9 +29,7 @@ Item {
                                      || (!!model && model.expandedIds.indexOf(rowID) >= 0)
     readonly property int shownCount: FolderViewWords.shownFileCount(fileCount, expanded)
     readonly property bool hasShowAll: FolderViewWords.rowHasShowAll(fileCount, searching)
-    // checkedCount's signal fires on every change of the checked set.
-    readonly property bool allChecked: !!model && model.checkedCount >= 0
-                                       && model.rowAllChecked(rowID)
+    readonly property bool allChecked: !!row.allChecked
     readonly property string selectTitle: FolderViewWords.rowSelectTitle(fileCount, allChecked)
     readonly property string showAllTitle: FolderViewWords.rowShowAllTitle(fileCount, expanded)
     readonly property string namePart: row.namePart || ""

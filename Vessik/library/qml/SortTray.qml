@@ -11,8 +11,7 @@ Item {
     id: tray
     property var model
     readonly property bool drawsScrollContent: DeskEnvironment.drawsScrollContent
-    // checkedCount's signal fires on every change of the checked set.
-    readonly property var files: model && model.checkedCount >= 0 ? model.checkedFiles() : []
+    readonly property var files: model ? model.checkedFileList : []
     readonly property int count: model ? model.checkedCount : 0
     readonly property var fan: TrayFanRules.thumbs(count)
     readonly property string hint: "Drag into Premiere, Final Cut or CapCut"

@@ -1,6 +1,7 @@
 // Tallies over prepared items shared by the plan and the run: borrowed places, groups, the bytes
 // each copy still needs and missing clip numbers.
 
+#include <algorithm>
 #include <cmath>
 #include <unordered_map>
 
@@ -58,18 +59,41 @@ std::vector<std::vector<BackupItem>> groupItems(const std::vector<BackupItem>& i
   return groups;
 }
 
-std::map<int, std::int64_t> neededBytes(const RunRequest& request, const PreparedRun& prepared) {
-  std::map<int, std::int64_t> needed;
+std::vector<int> mountedCopies(const RunRequest& request, const PreparedRun& prepared) {
+  std::vector<int> copies;
   for (const auto& destination : request.destinations) {
-    auto mounted = prepared.mounted.find(destination.copy);
-    if (mounted == prepared.mounted.end() || !mounted->second) continue;
-    auto index = prepared.bySize.find(destination.copy);
-    std::int64_t bytes = 0;
-    for (const BackupItem& item : prepared.items) {
-      if (index == prepared.bySize.end() || !index->second.holdsSize(item.size)) bytes += item.size;
-    }
-    needed[destination.copy] = bytes;
+    auto found = prepared.mounted.find(destination.copy);
+    if (found != prepared.mounted.end() && found->second) copies.push_back(destination.copy);
   }
+  return copies;
+}
+
+std::optional<std::string> knownEntry(const PreparedRun& prepared, int copy,
+                                      const BackupItem& item) {
+  auto index = prepared.bySize.find(copy);
+  if (index == prepared.bySize.end()) return std::nullopt;
+  std::vector<std::string> found =
+      index->second.lookalikes(item.size, item.file.fingerprint, item.file.name, 1);
+  if (found.empty()) return std::nullopt;
+  return std::move(found.front());
+}
+
+bool alreadySafe(const PreparedRun& prepared, const std::vector<int>& mountedCopies,
+                 const BackupItem& item) {
+  if (mountedCopies.empty()) return false;
+  return std::all_of(mountedCopies.begin(), mountedCopies.end(),
+                     [&](int copy) { return knownEntry(prepared, copy, item).has_value(); });
+}
+
+std::map<int, std::int64_t> neededBytes(const RunRequest& request, const PreparedRun& prepared) {
+  // What the plan counts as new is what the carry writes: a file of the same size alone (a
+  // camera writing every clip at one length) does not make an item present.
+  const std::vector<int> copies = mountedCopies(request, prepared);
+  std::int64_t bytes = 0;
+  for (const BackupItem& item : prepared.items)
+    if (!alreadySafe(prepared, copies, item)) bytes += item.size;
+  std::map<int, std::int64_t> needed;
+  for (int copy : copies) needed[copy] = bytes;
   return needed;
 }
 

@@ -60,17 +60,6 @@ struct FolderTally {
   }
 };
 
-// The path of the first entry of this size on the copy that matches the item.
-std::optional<std::string> knownEntry(const PreparedRun& prepared, int copy,
-                                      const BackupItem& item) {
-  auto index = prepared.bySize.find(copy);
-  if (index == prepared.bySize.end()) return std::nullopt;
-  std::vector<std::string> found =
-      index->second.lookalikes(item.size, item.file.fingerprint, item.file.name, 1);
-  if (found.empty()) return std::nullopt;
-  return std::move(found.front());
-}
-
 std::string suffixFor(int n) { return n == 1 ? std::string() : "_" + std::to_string(n); }
 
 }  // namespace
@@ -78,12 +67,10 @@ std::string suffixFor(int n) { return n == 1 ? std::string() : "_" + std::to_str
 PlanReport planRun(const EngineContext& context, const RunRequest& request, const Emit& emit) {
   PreparedRun prepared = prepareRun(context, request, emit, PrepareScope::indexOnly);
 
-  std::vector<const Destination*> mountedCopies;
-  for (const auto& destination : request.destinations) {
-    auto found = prepared.mounted.find(destination.copy);
-    if (found != prepared.mounted.end() && found->second) mountedCopies.push_back(&destination);
-  }
-  const Destination* first = mountedCopies.empty() ? nullptr : mountedCopies.front();
+  const std::vector<int> mountedCopies = vessik::mountedCopies(request, prepared);
+  const Destination* first = nullptr;
+  for (const auto& destination : request.destinations)
+    if (!mountedCopies.empty() && destination.copy == mountedCopies.front()) first = &destination;
 
   PlanReport report;
   std::unordered_set<std::string> claimed;
@@ -132,13 +119,7 @@ PlanReport planRun(const EngineContext& context, const RunRequest& request, cons
 
       const std::optional<std::string> known =
           first ? knownEntry(prepared, first->copy, item) : std::nullopt;
-      bool safe = !mountedCopies.empty();
-      for (const Destination* copy : mountedCopies) {
-        if (!safe) break;
-        safe = knownEntry(prepared, copy->copy, item).has_value();
-      }
-
-      if (!safe) {
+      if (!alreadySafe(prepared, mountedCopies, item)) {
         ++report.wouldCopy;
         if (item.place) ++report.places[*item.place];
         if (!report.firstDate || item.date < *report.firstDate) report.firstDate = item.date;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -47,8 +48,17 @@ void fillPlaces(std::vector<BackupItem>& items, std::string_view timeZone);
 std::vector<std::vector<BackupItem>> groupItems(const std::vector<BackupItem>& items);
 /// The same groups pointing into items, which must outlive them: no item is copied.
 std::vector<std::vector<const BackupItem*>> groupsOf(const std::vector<BackupItem>& items);
-/// For each mounted copy: the bytes of the items whose size is not among the sizes the copy
-/// still holds (a size-only test). Copies not mounted have no entry.
+/// The request's copies whose drive is there, in request order.
+std::vector<int> mountedCopies(const RunRequest& request, const PreparedRun& prepared);
+/// The path of the copy's first entry of the item's size that is the item: the same fingerprint
+/// when both have one, else the same original name; none when there is none.
+std::optional<std::string> knownEntry(const PreparedRun& prepared, int copy,
+                                      const BackupItem& item);
+/// The item is known on every mounted copy (and at least one is mounted): the run leaves it.
+bool alreadySafe(const PreparedRun& prepared, const std::vector<int>& mountedCopies,
+                 const BackupItem& item);
+/// For each mounted copy: the bytes of the items not already safe, which the carry writes to
+/// every mounted copy. Copies not mounted have no entry.
 std::map<int, std::int64_t> neededBytes(const RunRequest& request, const PreparedRun& prepared);
 /// Missing clip numbers per camera profile, profiles in ascending name order; none for a phone.
 std::vector<ClipGap> clipGaps(const RunRequest& request, const std::vector<BackupItem>& items);

@@ -402,6 +402,41 @@ class CarryTest : public QObject {
     QCOMPARE(model->state().lost, std::set<int>{2});
   }
 
+  // The plan listed 27 clips of a card still being written, 3 of them already safe; the run
+  // lists 40. The carry's tile, its progress line and the plan column count the card carried.
+  void theTotalsShownFollowTheCardBeingCarried() {
+    makePlanned(1);
+    PlanReport planned;
+    planned.media = 27;
+    planned.wouldCopy = 24;
+    planned.alreadySafe = 3;
+    planned.bytes = 68'000'000;
+    planned.neededBytes = {{1, 60'000'000}};
+    model->set(RunModel::Field::report, &RunState::report, std::optional<PlanReport>{planned});
+    auto tileCount = [&] {
+      return model->property("copyTiles").toMap()["1"].toMap()["count"].toString();
+    };
+    auto footnote = [&] { return model->property("planFootnote").toStringList(); };
+    QCOMPARE(model->property("newCountLabel").toString(), QString("24 clips"));
+    model->carry();
+    deliver(EngineEvent::inventory({41, 40, 1, 0, 0}));
+    deliver(EngineEvent::progress({0, 100'000'000, 0, 0}));
+    for (int i = 0; i < 40; ++i)
+      deliver(EngineEvent::file(fileEvent(1, "DCIM/" + std::to_string(i) + ".mp4",
+                                          i < 3 ? CopyCheck::alreadyPresent : CopyCheck::ok)));
+    QCoreApplication::processEvents();
+    QCOMPARE(tileCount(), QString("40 / 40"));
+    QCOMPARE(model->progressLineText(),
+             QString("Every clip is on Drive A and matches. Last thing, a recount of the card."));
+    QCOMPARE(model->property("newCountLabel").toString(), QString("37 clips"));
+    QCOMPARE(footnote(), (QStringList{"92 MB", "3 already safe"}));
+
+    // The same listing changes nothing.
+    const PlanReport carried = *model->state().report;
+    deliver(EngineEvent::progress({50'000'000, 100'000'000, 10, 5}));
+    QCOMPARE(*model->state().report, carried);
+  }
+
   void errorEventOutlivesTheStreamsError() {
     makeCarrying();
     deliver(EngineEvent::error({"notEnoughSpace", "Copy 1 needs room."}));

@@ -3,6 +3,8 @@
 // not reachable yet, five times at most. During the carry: a copy's drive going is that copy lost.
 // A real history and volume watcher over a made-up mount table, fake engine jobs and a manual
 // clock.
+#include <QSignalSpy>
+
 #include "Vessik/foundation/run_store.hpp"
 #include "Vessik/run/run_model.hpp"
 #include "app_test.hpp"
@@ -134,6 +136,50 @@ class WaitingCopyTest : public QObject {
     // Back again, it stays lost: what the run wrote there no longer counts.
     mounts->mount(gone.toStdString(), false);
     QCOMPARE(model->state().lost, expected);
+  }
+
+  // The tiles read the drives in every stage: a change of the volumes tells them (the view's
+  // notice), so copy 2's drive plugged back in while the run is blocked or after it, and copy 1's
+  // free space then, show.
+  void theTilesHearOfTheDrivesInEveryStage_data() {
+    QTest::addColumn<int>("stage");
+    QTest::addColumn<QString>("note2");  // copy 2's tile once its drive is back
+    QTest::newRow("check-in") << static_cast<int>(Stage::checkIn) << "Ready";
+    QTest::newRow("blocked") << static_cast<int>(Stage::blocked) << "Ready";
+    QTest::newRow("done") << static_cast<int>(Stage::done) << "Checked 4";
+  }
+  void theTilesHearOfTheDrivesInEveryStage() {
+    QFETCH(int, stage);
+    QFETCH(QString, note2);
+    const std::string a = (folders->root() / "media" / "A").string();
+    const std::string b = (folders->root() / "media" / "B").string();
+    fakes->inspector->unmounted.insert(b);
+    fakes->inspector->free[a] = 3'000'000'000;
+    checkInWithDrives({"A"});
+    model->setStage(static_cast<Stage>(stage));
+    if (stage == static_cast<int>(Stage::done)) {
+      RunSummary summary;
+      summary.verdict = RunVerdict::clearCard(2);
+      summary.media = 4;
+      summary.verifiedCopies = {1, 2};
+      model->set(RunModel::Field::summary, &RunState::summary, std::optional<RunSummary>{summary});
+    }
+    QCoreApplication::processEvents();
+    auto tile = [&](int copy) {
+      return model->property("copyTiles").toMap()[QString::number(copy)].toMap();
+    };
+    QVERIFY(tile(2)["meta"].toString().endsWith("not plugged in"));
+    QVERIFY(tile(1)["meta"].toString().endsWith(" 3.0 GB free"));
+
+    QSignalSpy told(model.get(), &RunModel::wordsChanged);
+    fakes->inspector->free[a] = 1'000'000'000;
+    fakes->inspector->unmounted.erase(b);
+    mounts->mount("B", false);
+    QCoreApplication::processEvents();
+    QCOMPARE(told.size(), 1);
+    QCOMPARE(tile(2)["note"].toString(), note2);
+    QVERIFY(!tile(2)["meta"].toString().contains("not plugged in"));
+    QVERIFY(tile(1)["meta"].toString().endsWith(" 1.0 GB free"));
   }
 };
 

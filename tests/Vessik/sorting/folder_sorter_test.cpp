@@ -3,8 +3,15 @@
 
 #include "Vessik/sorting/folder_sorter.hpp"
 
+#include <sys/mount.h>
+
+#include <QProcess>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+#include <cerrno>
+#include <cstring>
+#include <map>
 
 #include "Vessik/foundation/clock.hpp"
 #include "Vessik/sortwords/notes_location.hpp"
@@ -23,6 +30,8 @@ namespace {
 constexpr double day = 86400;
 constexpr double march3 = 1'740'990'000;  // 2025-03-03, mid-morning UTC
 constexpr double june10 = 1'749'550'000;  // 2025-06-10
+// Set in the copy of this program that runs inside a mount namespace: the drive's mount point.
+constexpr const char* driveVariable = "VESSIK_SORT_TEST_DRIVE";
 
 /// Records every state the sorter takes.
 struct StateLog {
@@ -286,6 +295,71 @@ class FolderSorterTest : public QObject {
                                "what's done is saved."));
     QVERIFY(!sorter->plan());
     QVERIFY(!sorter->keepingAwake());
+  }
+
+  // Every ending lets the sorted folder go: its drive unmounts at once after the sort. Each row
+  // runs this program again in a mount namespace of its own over a small tmpfs as the drive, and
+  // there sorts a folder on it and unmounts the drive (not lazily: a held folder makes it busy).
+  void everyEndingLetsTheDriveGo_data() {
+    QTest::addColumn<QString>("ending");
+    QTest::newRow("nothing to sort") << "nothing";
+    QTest::newRow("stopped while listing") << "stopped";
+    QTest::newRow("the folder went mid-look") << "gone";
+    QTest::newRow("a plan") << "plan";
+  }
+  void everyEndingLetsTheDriveGo() {
+    QFETCH(QString, ending);
+    const QByteArray onDrive = qgetenv(driveVariable);
+    if (onDrive.isEmpty()) {
+      QTemporaryDir drive;
+      QProcess child;
+      child.setProcessChannelMode(QProcess::MergedChannels);
+      child.start("unshare", {"-m", "--propagation", "private", "sh", "-c",
+                              QString(R"sh(mount -t tmpfs -o size=4m tmpfs "$1" || exit 77
+%1="$1" exec "$2" "$3")sh")
+                                  .arg(driveVariable),
+                              "sh", drive.path(), QCoreApplication::applicationFilePath(),
+                              QString("everyEndingLetsTheDriveGo:") + QTest::currentDataTag()});
+      if (!child.waitForStarted()) QSKIP("no unshare here");
+      QVERIFY(child.waitForFinished(60'000));
+      const QString out = QString::fromUtf8(child.readAll());
+      if (child.exitCode() == 77 || (child.exitCode() == 1 && !out.contains("FAIL!")))
+        QSKIP("no private tmpfs here");
+      QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+               qPrintable(out));
+      return;
+    }
+
+    // In the namespace: the folder lies on the drive.
+    const fs::path drive = onDrive.toStdString();
+    const fs::path root = drive / "Shoot";
+    fs::create_directories(root);
+    if (ending == "nothing") {
+      touch(root / "notes.txt");
+    } else {
+      for (int i = 0; i < 4; ++i) touch(root / ("s" + std::to_string(i) + ".jpg"));
+    }
+    if (ending == "stopped") listingGate_ = std::make_shared<Gate>();
+    if (ending == "gone") {
+      describer_->holdAt = 2;
+      describer_->atHold = [root](const fs::path&) {
+        fs::rename(root, root.parent_path() / "Elsewhere");
+      };
+    }
+    auto sorter = makeSorter();
+    sorter->sort(root, agent::VessikAgent());
+    if (ending == "stopped") {
+      QVERIFY(waitUntil([&] { return listingGate_->someoneWaits(); }));
+      sorter->stop();
+      listingGate_->open();
+    }
+    QVERIFY(waitUntil([&] { return settled(*sorter); }));
+    const std::map<QString, SortState::Kind> endsAs = {{"nothing", SortState::Kind::failed},
+                                                       {"stopped", SortState::Kind::stopped},
+                                                       {"gone", SortState::Kind::failed},
+                                                       {"plan", SortState::Kind::planning}};
+    QCOMPARE(sorter->state().kind, endsAs.at(ending));
+    QVERIFY2(::umount2(drive.c_str(), 0) == 0, std::strerror(errno));
   }
 
   void theAssistantNamesTripsOneAtATime() {

@@ -150,8 +150,20 @@ const std::vector<PlanCase>& planCases() {
        [](const PlanReport& r) {
          EXPECT_EQ(r.wouldCopy, 1);
          EXPECT_EQ(becomes(r), (Names{"2023/A.JPG"}));
-         // Size-only: both copies hold a file of that size, so neither needs the bytes.
-         EXPECT_EQ(r.neededBytes, (std::map<int, std::int64_t>{{1, 0}, {2, 0}}));
+         // Not safe on copy 2, so the carry writes it to both copies.
+         EXPECT_EQ(r.neededBytes, (std::map<int, std::int64_t>{{1, 10}, {2, 10}}));
+       }},
+      {"new files of one size onto copies holding another file of that size need their room",
+       [](Stage& s) {
+         for (int i = 1; i <= 14; ++i)
+           s.file("DCIM/C" + std::to_string(i) + ".MP4", june3, true, 60);
+         s.file("DCIM/OLD.MP4", june3, true, 60);
+         for (const auto& copy : {s.c1, s.c2}) s.recorded(copy, "old/OLD.MP4", 60, "OLD.MP4");
+       },
+       [](const PlanReport& r) {
+         EXPECT_EQ(r.wouldCopy, 14);
+         EXPECT_EQ(r.alreadySafe, 1);
+         EXPECT_EQ(r.neededBytes, (std::map<int, std::int64_t>{{1, 14 * 60}, {2, 14 * 60}}));
        }},
       {"six files in one folder: the landing keeps the first four names",
        [](Stage& s) {

@@ -207,20 +207,26 @@ TEST(Run, CardWithoutMediaEndsWithEveryMountedCopyVerified) {
   EXPECT_EQ(run.summary->verdict, RunVerdict::partial(2, 3));
 }
 
+namespace {
+
+// Volumes with free and total space figures, and a set of internal disks, given by the test.
+struct SpaceVolumes : test::plan::FakeVolumes {
+  std::map<fs::path, std::int64_t> free, total;
+  std::set<fs::path> internal;
+  std::optional<std::int64_t> freeBytes(const fs::path& p) const override {
+    auto found = free.find(p);
+    return found == free.end() ? std::nullopt : std::optional(found->second);
+  }
+  std::optional<std::int64_t> totalBytes(const fs::path& p) const override {
+    auto found = total.find(p);
+    return found == total.end() ? std::nullopt : std::optional(found->second);
+  }
+  bool isInternal(const fs::path& p) const override { return internal.contains(p); }
+};
+
+}  // namespace
+
 TEST(Run, SpaceIsCheckedForEveryCopyBeforeAnyWriteTest) {
-  struct SpaceVolumes : test::plan::FakeVolumes {
-    std::map<fs::path, std::int64_t> free, total;
-    std::set<fs::path> internal;
-    std::optional<std::int64_t> freeBytes(const fs::path& p) const override {
-      auto found = free.find(p);
-      return found == free.end() ? std::nullopt : std::optional(found->second);
-    }
-    std::optional<std::int64_t> totalBytes(const fs::path& p) const override {
-      auto found = total.find(p);
-      return found == total.end() ? std::nullopt : std::optional(found->second);
-    }
-    bool isInternal(const fs::path& p) const override { return internal.contains(p); }
-  };
   struct Case {
     const char* name;
     std::optional<std::int64_t> free1, free2;
@@ -284,6 +290,26 @@ TEST(Run, SpaceIsCheckedForEveryCopyBeforeAnyWriteTest) {
     EXPECT_EQ(f.filesOn(2), std::vector<std::string>{});
     EXPECT_FALSE(fs::exists(f.journal)) << "nothing is made before the checks pass";
   }
+}
+
+// A camera writing every clip at one length: copies already holding one such clip still need
+// the room of every new one.
+TEST(Run, NewFilesOfASizeTheCopiesHoldStillNeedTheirRoom) {
+  RunFixture f;
+  f.add("DCIM/OLD.MP4", 1'000);
+  ASSERT_TRUE(f.perform().summary);
+  for (int i = 1; i <= 14; ++i) f.add("DCIM/C" + std::to_string(i) + ".MP4", 1'000);
+  auto volumes = std::make_shared<SpaceVolumes>();
+  volumes->disks = f.volumes->disks;
+  volumes->free[f.copies[0]] = 14'700;  // 14 new clips with the 5 % pad
+  volumes->free[f.copies[1]] = 14'699;
+  f.volumes = volumes;
+
+  Outcome run = f.perform();
+  ASSERT_TRUE(run.error);
+  EXPECT_EQ(run.error->code(), "notEnoughSpace");
+  EXPECT_EQ(run.error->message(), "Copy 2 needs 14700 bytes and has 14699 free.");
+  EXPECT_EQ(f.filesOn(2).size(), 2u) << "the earlier clip and the manifest only";
 }
 
 TEST(Run, CopyThatCannotTakeAFileIsRefusedBeforeAnythingIsWritten) {

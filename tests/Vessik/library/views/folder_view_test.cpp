@@ -365,6 +365,66 @@ Item {
     QCOMPARE(model->checked(), (std::set<std::string>{"l02.jpg"}));
   }
 
+  // The row's button reads what the row shows, also when the search is typed after the rows are
+  // made: four files checked, a search that leaves just those four, and the button clears them.
+  void selectAllFollowsASearchTypedAfterTheRowsAreMade() {
+    auto model = folder();
+    model->setChecked({"l10.jpg", "l11.jpg", "l12.jpg", "l13.jpg"});
+    const Shown shown = show(model.get());
+    QQuickItem* lisbon = shown.row("trip-1");
+    QVERIFY(lisbon);
+    auto* select = lisbon->findChild<QQuickItem*>("selectButton");
+    QCOMPARE(text(select), QString("Select all 13"));
+
+    auto* field = shown.find("searchField");
+    field->forceActiveFocus();
+    type(shown.window.get(), "l1");
+    settle();
+    QCOMPARE(model->query(), std::string("l1"));
+    QCOMPARE(shown.row("trip-1"), lisbon);
+    QCOMPARE(text(select), QString("Clear these"));
+    click(shown.window.get(), select);
+    QVERIFY(model->checked().empty());
+    QCOMPARE(text(select), QString("Select all 4"));
+    click(shown.window.get(), select);
+    QCOMPARE(model->checked(), (std::set<std::string>{"l10.jpg", "l11.jpg", "l12.jpg", "l13.jpg"}));
+
+    // Wider again: nine of the thirteen are not checked.
+    QTest::keyClick(shown.window.get(), Qt::Key_Backspace);
+    QTest::keyClick(shown.window.get(), Qt::Key_Backspace);
+    settle();
+    QCOMPARE(model->query(), std::string());
+    QCOMPARE(text(select), QString("Select all 13"));
+  }
+
+  // The tray's pictures are of the checked files as they stand: visible ones first as the search
+  // changes what is visible, and none once the folder's drive has gone.
+  void theTrayFollowsTheSearchAndTheDriveGoing() {
+    auto model = folder();
+    model->setChecked({"a.jpg", "l13.jpg"});
+    const Shown shown = show(model.get());
+    auto* tray = shown.find("tray");
+    QVERIFY(tray && tray->isVisible());
+    auto files = [&] {
+      QStringList names;
+      for (const QString& file : tray->property("files").toStringList())
+        names << QString::fromStdString(fs::path(file.toStdString()).filename().string());
+      return names;
+    };
+    QCOMPARE(files(), (QStringList{"l13.jpg", "a.jpg"}));
+    // The photo labelled sky alone passes: it comes first.
+    auto* field = shown.find("searchField");
+    field->forceActiveFocus();
+    type(shown.window.get(), "sky");
+    settle();
+    QCOMPARE(files(), (QStringList{"a.jpg", "l13.jpg"}));
+
+    present_ = false;
+    model->checkDrive();
+    settle();
+    QCOMPARE(files(), QStringList());
+  }
+
   void renamingSavesOnlyANewNameAndKeepsATripsDates() {
     auto model = folder();
     const Shown shown = show(model.get());
