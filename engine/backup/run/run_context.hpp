@@ -37,7 +37,6 @@
 #include "engine/backup/records/run_request.hpp"
 #include "engine/backup/records/run_summary.hpp"
 #include "engine/backup/run/copy_anchors.hpp"
-#include "engine/backup/run/held_files.hpp"
 #include "engine/backup/run/run.hpp"
 #include "engine/backup/sources/media_source.hpp"
 #include "engine/backup/store/job_journal.hpp"
