@@ -76,7 +76,8 @@ TEST(DeskCopies, Destinations) {
   const MountedVolume a = drive("A", "UA"), b = drive("B", "UB");
   const auto pair = savedDestinations({onDrive("A", "UA"), folder("Stash", "/srv/stash")}, {a});
   ASSERT_TRUE(pair);
-  EXPECT_EQ(pair->first, (Destination{1, "A", "/media/me/A"}));
+  // A saved copy on a drive carries its volume: the folder counts only while it lies on it.
+  EXPECT_EQ(pair->first, (Destination{1, "A", "/media/me/A", "UA"}));
   EXPECT_EQ(pair->second, (Destination{2, "Stash", "/srv/stash"}));
   EXPECT_FALSE(savedDestinations({onDrive("A", "UA")}, {a}));
   EXPECT_FALSE(
@@ -86,7 +87,7 @@ TEST(DeskCopies, Destinations) {
   // Saved copies first (at most two), else the first drive, else this computer.
   EXPECT_EQ(
       defaultDestinations({onDrive("A", "UA"), onDrive("B", "UB"), onDrive("C", "UC")}, {a}, here),
-      (std::vector<Destination>{{1, "A", "/media/me/A"}, {2, "B", "/media/me/B"}}));
+      (std::vector<Destination>{{1, "A", "/media/me/A", "UA"}, {2, "B", "/media/me/B", "UB"}}));
   EXPECT_EQ(defaultDestinations({}, {b, a}, here),
             (std::vector<Destination>{{1, "B", "/media/me/B"}}));
   EXPECT_EQ(defaultDestinations({}, {}, here),

@@ -81,15 +81,24 @@ TEST(GroupItems, GroupsByKeyInOrderOfFirstOccurrence) {
   EXPECT_TRUE(VessikEngine::groupItems({}).empty());
 }
 
-TEST(NeededBytes, CountsItemsWhoseSizeNoEntryOnTheCopyHas) {
+TEST(NeededBytes, CountsEveryItemNotAlreadySafeOnEveryMountedCopy) {
   RunRequest r = request("/card", {"/c1", "/c2", "/c3"});
   VessikEngine::Prepared prepared;
   prepared.items = {item("a", Date{}, {}, 1000), item("b", Date{}, {}, 1000),
                     item("c", Date{}, {}, 7)};
   prepared.mounted = {{1, true}, {2, true}, {3, false}};
+  // Another file of the same size (a camera writing every file at one length) is not the item.
   prepared.bySize[1].add(entry("x/other-name.jpg", 1000, "other-name.jpg"));
   EXPECT_EQ(VessikEngine::neededBytes(r, prepared),
-            (std::map<int, std::int64_t>{{1, 7}, {2, 2007}}));
+            (std::map<int, std::int64_t>{{1, 2007}, {2, 2007}}));
+
+  // Known on one copy only: the run still writes it to every mounted copy.
+  prepared.bySize[1].add(entry("x/a", 1000, "a"));
+  EXPECT_EQ(VessikEngine::neededBytes(r, prepared),
+            (std::map<int, std::int64_t>{{1, 2007}, {2, 2007}}));
+  prepared.bySize[2].add(entry("y/a", 1000, "a"));
+  EXPECT_EQ(VessikEngine::neededBytes(r, prepared),
+            (std::map<int, std::int64_t>{{1, 1007}, {2, 1007}}));
 
   prepared.items.clear();
   EXPECT_EQ(VessikEngine::neededBytes(r, prepared), (std::map<int, std::int64_t>{{1, 0}, {2, 0}}));
