@@ -506,6 +506,19 @@ TEST(RunFaults, NoSpaceLeftOnASmallCopyLosesItAndTheOtherCopyCompletes) {
   });
 }
 
+namespace {
+
+/// Writes file until its file system has no room left.
+void takeTheRestOf(const fs::path& file) {
+  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const std::string block(64 * 1024, 'f');
+  while (::write(fd, block.data(), block.size()) > 0) {
+  }
+  ::close(fd);
+}
+
+}  // namespace
+
 // The manifest of a copy that filled up cannot take the last files placed on it: their records
 // stay in the journal, which the next run replays, so nothing is copied again under a second name.
 TEST(RunFaults, FilesWhoseManifestCouldNotBeWrittenAreRecordedByTheNextRun) {
@@ -515,13 +528,7 @@ TEST(RunFaults, FilesWhoseManifestCouldNotBeWrittenAreRecordedByTheNextRun) {
     // Once the files are written, the rest of the copy is taken: the manifest's temporary file
     // gets no room.
     const fs::path filler = f.copies[1] / "filler";
-    f.hooks.syncBatch = [&](int) {
-      int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      const std::string block(64 * 1024, 'f');
-      while (::write(fd, block.data(), block.size()) > 0) {
-      }
-      ::close(fd);
-    };
+    f.hooks.syncBatch = [&](int) { takeTheRestOf(filler); };
     const RunRequest request = f.request();
     Outcome run = f.perform(request);
     ASSERT_TRUE(run.summary) << run.otherError;
@@ -553,13 +560,7 @@ TEST(RunFaults, RecordsNoManifestCouldTakeStayUntilOneDoesAndTheCopyIsNotClearMe
     }
     ASSERT_TRUE(mountTmpfs(f.copies[1], "size=256k"));
     const fs::path filler = f.copies[1] / "filler";
-    f.hooks.syncBatch = [&](int) {
-      int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      const std::string block(64 * 1024, 'f');
-      while (::write(fd, block.data(), block.size()) > 0) {
-      }
-      ::close(fd);
-    };
+    f.hooks.syncBatch = [&](int) { takeTheRestOf(filler); };
     Outcome full = f.perform();
     ASSERT_TRUE(full.summary) << full.otherError;
     EXPECT_EQ(full.summary->lostCopies, std::vector<int>{2});
