@@ -70,6 +70,11 @@ TEST(OpenFileLimit, ARunCompletesUnderALowHardLimit) {
 // Out of handles in the middle of a card: the run ends naming this computer's limit, with no file
 // said to be unreadable on the card and no copy given up.
 TEST(OpenFileLimit, RunningOutOfHandlesIsNotBlamedOnTheCardOrADrive) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizers check memory through a pipe of their own, which a process with no handle left
+  // cannot open: they then report the run's caught errors as bad objects.
+  GTEST_SKIP() << "needs file handles the sanitizers' own checks take";
+#endif
   RunFixture f;
   for (int i = 0; i < 4; ++i) f.add(fmt::format("DCIM/IMG_{:04}.JPG", i), 3000);
   auto problems = test::inChildProcess(
