@@ -421,10 +421,19 @@ class CarryTest : public QObject {
     model->carry();
     deliver(EngineEvent::inventory({41, 40, 1, 0, 0}));
     deliver(EngineEvent::progress({0, 100'000'000, 0, 0}));
-    for (int i = 0; i < 40; ++i)
-      deliver(EngineEvent::file(fileEvent(1, "DCIM/" + std::to_string(i) + ".mp4",
-                                          i < 3 ? CopyCheck::alreadyPresent : CopyCheck::ok)));
-    QCoreApplication::processEvents();
+    auto checkFiles = [&](int from, int to) {
+      for (int i = from; i < to; ++i)
+        deliver(EngineEvent::file(fileEvent(1, "DCIM/" + std::to_string(i) + ".mp4",
+                                            i < 3 ? CopyCheck::alreadyPresent : CopyCheck::ok)));
+      QCoreApplication::processEvents();
+    };
+    // Past the plan's 27, the card is not all in yet.
+    checkFiles(0, 29);
+    clock->advance(5);  // a line of one kind is kept a while
+    checkFiles(29, 30);
+    QCOMPARE(tileCount(), QString("30 / 40"));
+    QCOMPARE(model->progressLineText(), QString("30 of 40 checked on Drive A, all matching."));
+    checkFiles(30, 40);
     QCOMPARE(tileCount(), QString("40 / 40"));
     QCOMPARE(model->progressLineText(),
              QString("Every clip is on Drive A and matches. Last thing, a recount of the card."));
