@@ -118,20 +118,17 @@ AnchoredFolder holdIfThere(const fs::path& root) {
 class IndexBook {
  public:
   explicit IndexBook(fs::path root)
-      : root_(std::move(root)),
-        drive_(holdIfThere(root_)),
-        index_(DriveIndex::load(root_)) {}
+      : root_(std::move(root)), drive_(holdIfThere(root_)), index_(PackedDriveIndex::load(root_)) {}
 
-  const DriveIndex::Entry* trusted(const std::string& path, std::int64_t size,
-                                   double modified) const {
-    auto it = index_.entries.find(path);
-    if (it == index_.entries.end()) return nullptr;
-    const auto& entry = it->second;
-    return entry.size == size && entry.modified == modified ? &entry : nullptr;
+  std::optional<DriveIndex::Entry> trusted(const std::string& path, std::int64_t size,
+                                           double modified) const {
+    auto entry = index_.find(path);
+    if (!entry || entry->size != size || entry->modified != modified) return std::nullopt;
+    return entry;
   }
 
-  void record(const std::string& path, DriveIndex::Entry entry) {
-    index_.entries[path] = std::move(entry);
+  void record(const std::string& path, const DriveIndex::Entry& entry) {
+    index_.put(path, entry);
     ++unsaved_;
     // The time is looked at only after a change.
     const bool due =
@@ -147,14 +144,14 @@ class IndexBook {
  private:
   void save() {
     const auto started = IndexSaveSpacing::Clock::now();
-    if (drive_.stillThere()) DriveIndex::write(drive_.handlePath(), index_);
+    if (drive_.stillThere()) PackedDriveIndex::write(drive_.handlePath(), index_);
     saves_.saved(started);
     unsaved_ = 0;
   }
 
   fs::path root_;
   AnchoredFolder drive_;
-  DriveIndex index_;
+  PackedDriveIndex index_;
   IndexSaveSpacing saves_;
   int unsaved_ = 0;
 };
@@ -188,7 +185,8 @@ std::map<std::string, std::string> fingerprints(const std::vector<MirrorFile>& f
     // Listed paths never leave the drive; this guards callers that pass other lists.
     auto url = joinInside(root, file.path);
     const double modified = url ? fileModificationDate(*url).secondsSince1970 : 0;
-    const DriveIndex::Entry* cached = url ? book.trusted(file.path, file.size, modified) : nullptr;
+    const std::optional<DriveIndex::Entry> cached =
+        url ? book.trusted(file.path, file.size, modified) : std::nullopt;
 
     std::optional<std::string> fresh;
     if (thorough) {
@@ -220,7 +218,7 @@ std::map<std::string, std::string> fingerprints(const std::vector<MirrorFile>& f
         entry.sample = *fresh;
         if (cached) entry.sha256 = cached->sha256;
       }
-      book.record(file.path, std::move(entry));
+      book.record(file.path, entry);
     }
     if (progress) progress(thorough ? file.size : std::min(file.size, sampleBytesPerFile));
   }
