@@ -13,6 +13,7 @@
 #include "engine/core/json_fields.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/safe_path.hpp"
+#include "engine/core/sha256.hpp"
 
 namespace fs = std::filesystem;
 
@@ -257,28 +258,8 @@ namespace {
 
 constexpr std::uint32_t emptySlot = UINT32_MAX;
 enum Forms : std::uint8_t { hasSha = 1, shaPacked = 2, hasSample = 4, samplePacked = 8 };
-constexpr std::string_view samplePrefix = "sample:";
-constexpr std::size_t hashBytes = 32;
+constexpr std::string_view sampledPrefix = "sample:";
 constexpr std::size_t pieceBytes = std::size_t{1} << 20;
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-// The 32 bytes that 64 lower-case hex digits spell; false for any other text, which is then kept
-// as it is.
-bool packHex(std::string_view hex, char* out) {
-  if (hex.size() != 2 * hashBytes) return false;
-  for (std::size_t i = 0; i < hashBytes; ++i) {
-    const int high = hexValue(hex[2 * i]);
-    const int low = hexValue(hex[2 * i + 1]);
-    if (high < 0 || low < 0) return false;
-    out[i] = static_cast<char>(high * 16 + low);
-  }
-  return true;
-}
 
 void appendHex(std::string& out, std::string_view bytes) {
   static constexpr char digits[] = "0123456789abcdef";
@@ -293,10 +274,11 @@ void appendHex(std::string& out, std::string_view bytes) {
 // the bytes appended and whether they are packed.
 std::pair<std::uint32_t, bool> putHash(std::string& texts, std::string_view text,
                                        std::string_view prefix) {
-  char packed[hashBytes];
-  if (text.starts_with(prefix) && packHex(text.substr(prefix.size()), packed)) {
-    texts.append(packed, hashBytes);
-    return {static_cast<std::uint32_t>(hashBytes), true};
+  if (text.starts_with(prefix)) {
+    if (auto digest = digestFromHex(text.substr(prefix.size()))) {
+      texts.append(reinterpret_cast<const char*>(digest->data()), digest->size());
+      return {static_cast<std::uint32_t>(digest->size()), true};
+    }
   }
   texts += text;
   return {static_cast<std::uint32_t>(text.size()), false};
@@ -346,7 +328,7 @@ std::optional<DriveIndex::Entry> PackedDriveIndex::find(std::string_view path) c
   }
   if (record.forms & hasSample) {
     entry.sample = std::string(hashText(held.substr(0, record.sampleLength),
-                                        record.forms & samplePacked, samplePrefix, scratch));
+                                        record.forms & samplePacked, sampledPrefix, scratch));
   }
   return entry;
 }
@@ -367,7 +349,7 @@ void PackedDriveIndex::put(std::string_view path, const DriveIndex::Entry& entry
     record.forms |= hasSha | (packed ? shaPacked : 0);
   }
   if (entry.sample) {
-    auto [length, packed] = putHash(texts_, *entry.sample, samplePrefix);
+    auto [length, packed] = putHash(texts_, *entry.sample, sampledPrefix);
     record.sampleLength = length;
     record.forms |= hasSample | (packed ? samplePacked : 0);
   }
@@ -422,7 +404,7 @@ void PackedDriveIndex::encode(const std::function<void(std::string_view)>& sink)
     }
     if (record.forms & hasSample) {
       sampleText = hashText(held.substr(0, record.sampleLength), record.forms & samplePacked,
-                            samplePrefix, sample);
+                            sampledPrefix, sample);
     }
     appendIndexEntry(out, first, pathOf(record), record.size, record.modified, shaText, sampleText);
     first = false;

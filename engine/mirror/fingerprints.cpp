@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <numeric>
 #include <vector>
 
 #include "engine/backup/records/engine_error.hpp"
@@ -86,7 +87,7 @@ std::optional<std::string> sampleFingerprint(const fs::path& file, std::int64_t 
     digest.update(block.data(), static_cast<std::size_t>(n));
     if (last == 0) break;  // one block when the two offsets coincide
   }
-  return "sample:" + hexString(digest.finish());
+  return std::string(samplePrefix) + hexString(digest.finish());
 }
 
 std::optional<std::string> fullFingerprint(const fs::path& file, const RunControl& control) {
@@ -168,16 +169,23 @@ std::map<std::string, std::string> manifestHashes(const fs::path& root) {
 
 }  // namespace
 
-std::map<std::string, std::string> fingerprints(const std::vector<MirrorFile>& files,
-                                                const Destination& drive, bool thorough,
-                                                RunControl& control,
-                                                const std::function<void(std::int64_t)>& progress) {
+std::vector<std::optional<Sha256Digest>> fingerprintDigests(
+    const std::vector<MirrorFile>& files, const std::vector<std::uint32_t>& which,
+    const Destination& drive, bool thorough, RunControl& control,
+    const std::function<void(std::int64_t)>& progress) {
   const fs::path& root = drive.url;
   const auto vouched = thorough ? manifestHashes(root) : std::map<std::string, std::string>{};
   IndexBook book(root);
-  std::map<std::string, std::string> result;
+  std::vector<std::optional<Sha256Digest>> result(which.size());
+  // A sampled fingerprint's text is its prefix and hex digest; a full one is the hex digest.
+  const std::string_view prefix = thorough ? "" : samplePrefix;
+  const auto digestOf = [&](const std::optional<std::string>& text) -> std::optional<Sha256Digest> {
+    if (!text || !text->starts_with(prefix)) return std::nullopt;
+    return digestFromHex(std::string_view(*text).substr(prefix.size()));
+  };
 
-  for (const auto& file : files) {
+  for (std::size_t k = 0; k < which.size(); ++k) {
+    const MirrorFile& file = files[which[k]];
     if (control.waitWhilePaused().isStopped) {
       book.saveIfUnsaved();
       throw EngineError::stopped();
@@ -188,12 +196,14 @@ std::map<std::string, std::string> fingerprints(const std::vector<MirrorFile>& f
     const std::optional<DriveIndex::Entry> cached =
         url ? book.trusted(file.path, file.size, modified) : std::nullopt;
 
+    // A recorded fingerprint that is not well-formed is not trusted: the file is read again.
     std::optional<std::string> fresh;
     if (thorough) {
-      if (auto it = vouched.find(file.path); it != vouched.end()) {
-        result[file.path] = it->second;
-      } else if (cached && cached->sha256) {
-        result[file.path] = *cached->sha256;
+      std::optional<Sha256Digest> known;
+      if (auto it = vouched.find(file.path); it != vouched.end()) known = digestFromHex(it->second);
+      if (!known && cached) known = digestOf(cached->sha256);
+      if (known) {
+        result[k] = known;
       } else if (url) {
         try {
           fresh = fullFingerprint(*url, control);
@@ -202,14 +212,14 @@ std::map<std::string, std::string> fingerprints(const std::vector<MirrorFile>& f
           throw;
         }
       }
-    } else if (cached && cached->sample) {
-      result[file.path] = *cached->sample;
+    } else if (auto known = cached ? digestOf(cached->sample) : std::nullopt) {
+      result[k] = known;
     } else if (url) {
       fresh = sampleFingerprint(*url, file.size);
     }
 
     if (fresh) {
-      result[file.path] = *fresh;
+      result[k] = digestOf(fresh);
       DriveIndex::Entry entry{file.size, modified, std::nullopt, std::nullopt};
       if (thorough) {
         entry.sha256 = *fresh;
@@ -223,6 +233,22 @@ std::map<std::string, std::string> fingerprints(const std::vector<MirrorFile>& f
     if (progress) progress(thorough ? file.size : std::min(file.size, sampleBytesPerFile));
   }
   book.saveIfUnsaved();
+  return result;
+}
+
+std::map<std::string, std::string> fingerprints(const std::vector<MirrorFile>& files,
+                                                const Destination& drive, bool thorough,
+                                                RunControl& control,
+                                                const std::function<void(std::int64_t)>& progress) {
+  std::vector<std::uint32_t> all(files.size());
+  std::iota(all.begin(), all.end(), 0u);
+  const auto digests = fingerprintDigests(files, all, drive, thorough, control, progress);
+  std::map<std::string, std::string> result;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (digests[i]) {
+      result[files[i].path] = std::string(thorough ? "" : samplePrefix) + hexString(*digests[i]);
+    }
+  }
   return result;
 }
 
