@@ -361,6 +361,17 @@ void PackedDriveIndex::put(std::string_view path, const DriveIndex::Entry& entry
   records_.push_back(record);
 }
 
+void PackedDriveIndex::reserveMore(std::size_t entries, std::size_t pathBytes) {
+  records_.reserve(records_.size() + entries);
+  texts_.reserve(texts_.size() + pathBytes + entries * sizeof(Sha256Digest));
+  std::size_t slots = std::max<std::size_t>(64, table_.size());
+  while ((records_.size() + entries) * 2 > slots) slots *= 2;
+  if (slots > table_.size()) {
+    table_.resize(slots / 2);  // grow() doubles it
+    grow();
+  }
+}
+
 DriveIndex PackedDriveIndex::unpacked() const {
   DriveIndex index;
   for (const Record& record : records_) {

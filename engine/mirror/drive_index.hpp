@@ -49,7 +49,7 @@ struct DriveIndex {
 
 /// A drive's index as a job holds it while it works: each entry one fixed-size record, its path and
 /// hashes in one buffer (a well-formed hash as its 32 bytes), found by path through a table of
-/// record numbers. A hundred thousand entries take about 13 MB, where DriveIndex takes about 30.
+/// record numbers: about a third of the memory of DriveIndex.
 /// Stored and read exactly as DriveIndex is.
 class PackedDriveIndex {
  public:
@@ -60,6 +60,10 @@ class PackedDriveIndex {
   void put(std::string_view path, const DriveIndex::Entry& entry);
   /// Every entry made whole.
   DriveIndex unpacked() const;
+  /// Room for this many more entries, of this many bytes of paths in all, each with one hash:
+  /// an index about to grow by a known list then takes its final room once rather than a copy of
+  /// itself at each doubling.
+  void reserveMore(std::size_t entries, std::size_t pathBytes);
 
   /// What DriveIndex::load gives for root, packed. Never fails.
   static PackedDriveIndex load(const std::filesystem::path& root);

@@ -126,6 +126,9 @@ MirrorSummary mirrorDrives(const EngineContext& context, const MirrorPlan& plan,
     if (!receiving) throw EngineError::sourceMissing(d.to.url.string());
     job.hold(std::move(*receiving));
     Receiver receiver(job, d.to);
+    std::size_t pathBytes = 0;
+    for (const MirrorFile& file : d.files) pathBytes += file.path.size();
+    receiver.index.reserveMore(d.files.size(), pathBytes);
     const SourceEntries sourceEntries(d.from.url, d.files);
     int& copied = d.receiving == 1 ? summary.copiedToA : summary.copiedToB;
 

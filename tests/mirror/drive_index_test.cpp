@@ -236,6 +236,7 @@ TEST(DriveIndex, ThePackedIndexFindsEveryOneOfManyEntries) {
   PackedDriveIndex packed;
   DriveIndex expected;
   for (int i = 0; i < 5000; ++i) {
+    if (i == 1000) packed.reserveMore(3000, 60000);  // room made part way keeps what is there
     const std::string path = "DCIM/" + std::to_string(i % 7) + "/IMG_" + std::to_string(i) + ".JPG";
     const DriveIndex::Entry entry{i, i + 0.5, i % 2 ? std::optional(hash) : std::nullopt, sample};
     packed.put(path, entry);
