@@ -261,15 +261,6 @@ enum Forms : std::uint8_t { hasSha = 1, shaPacked = 2, hasSample = 4, samplePack
 constexpr std::string_view sampledPrefix = "sample:";
 constexpr std::size_t pieceBytes = std::size_t{1} << 20;
 
-void appendHex(std::string& out, std::string_view bytes) {
-  static constexpr char digits[] = "0123456789abcdef";
-  for (char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    out += digits[byte >> 4];
-    out += digits[byte & 15];
-  }
-}
-
 // Appends a hash to texts: packed when it is well-formed (after prefix), else as it is. Returns
 // the bytes appended and whether they are packed.
 std::pair<std::uint32_t, bool> putHash(std::string& texts, std::string_view text,
@@ -288,8 +279,10 @@ std::pair<std::uint32_t, bool> putHash(std::string& texts, std::string_view text
 std::string_view hashText(std::string_view held, bool packed, std::string_view prefix,
                           std::string& scratch) {
   if (!packed) return held;
+  Sha256Digest digest;
+  std::copy(held.begin(), held.end(), digest.begin());
   scratch.assign(prefix);
-  appendHex(scratch, held);
+  scratch += hexString(digest);
   return scratch;
 }
 
