@@ -8,12 +8,17 @@
 #include <cerrno>
 #include <chrono>
 #include <numeric>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/backup/records/engine_error.hpp"
 #include "engine/backup/records/run_control.hpp"
 #include "engine/backup/store/file_tools.hpp"
 #include "engine/backup/store/manifest.hpp"
+#include "engine/backup/store/manifest_cache.hpp"
+#include "engine/backup/store/packed_entries.hpp"
 #include "engine/core/anchored_folder.hpp"
 #include "engine/core/file_ops.hpp"
 #include "engine/core/safe_path.hpp"
@@ -157,15 +162,44 @@ class IndexBook {
   int unsaved_ = 0;
 };
 
-// In thorough mode the drive's own manifest vouches for files still there with their size.
-std::map<std::string, std::string> manifestHashes(const fs::path& root) {
-  std::map<std::string, std::string> hashes;
-  Manifest manifest = Manifest::load(root);
-  for (auto& entry : Manifest::entriesStillOnDisk(root, manifest.entries)) {
-    hashes.emplace(std::move(entry.path), std::move(entry.sha256));  // the first entry wins
+// In thorough mode the drive's own manifest vouches for files still there with their size: the
+// first such entry of a path counts, for the sizes listed. Its entries stay packed where the
+// manifest cache holds them, found by path.
+class VouchedHashes {
+ public:
+  VouchedHashes() = default;
+  VouchedHashes(const fs::path& root, const std::unordered_set<std::int64_t>& sizes)
+      : parts_(manifest_cache::sharedEntriesOfSizes(root, sizes)) {
+    int refused = 0;
+    for (const auto& shared : parts_) {
+      for (std::uint32_t position : shared.positions) {
+        const PackedEntries::Texts texts = shared.part->textsAt(position);
+        if (byPath_.contains(texts.path)) continue;
+        switch (Manifest::stillOnDisk(root, texts.path, shared.part->sizeAt(position))) {
+          case Manifest::OnDisk::there:
+            byPath_.emplace(texts.path, digestFromHex(texts.sha256));
+            break;
+          case Manifest::OnDisk::outside:
+            ++refused;
+            break;
+          case Manifest::OnDisk::gone:
+            break;
+        }
+      }
+    }
+    Manifest::logOutside(root, refused);
   }
-  return hashes;
-}
+
+  /// The hash vouched for path; nullopt when there is none or it is not in the written form.
+  std::optional<Sha256Digest> find(const std::string& path) const {
+    auto it = byPath_.find(path);
+    return it == byPath_.end() ? std::nullopt : it->second;
+  }
+
+ private:
+  std::vector<manifest_cache::SharedEntries> parts_;
+  std::unordered_map<std::string_view, std::optional<Sha256Digest>> byPath_;  // into parts_
+};
 
 }  // namespace
 
@@ -174,7 +208,12 @@ std::vector<std::optional<Sha256Digest>> fingerprintDigests(
     const Destination& drive, bool thorough, RunControl& control,
     const std::function<void(std::int64_t)>& progress) {
   const fs::path& root = drive.url;
-  const auto vouched = thorough ? manifestHashes(root) : std::map<std::string, std::string>{};
+  VouchedHashes vouched;
+  if (thorough) {
+    std::unordered_set<std::int64_t> sizes;
+    for (std::uint32_t i : which) sizes.insert(files[i].size);
+    vouched = VouchedHashes(root, sizes);
+  }
   IndexBook book(root);
   std::vector<std::optional<Sha256Digest>> result(which.size());
   // A sampled fingerprint's text is its prefix and hex digest; a full one is the hex digest.
@@ -199,8 +238,7 @@ std::vector<std::optional<Sha256Digest>> fingerprintDigests(
     // A recorded fingerprint that is not well-formed is not trusted: the file is read again.
     std::optional<std::string> fresh;
     if (thorough) {
-      std::optional<Sha256Digest> known;
-      if (auto it = vouched.find(file.path); it != vouched.end()) known = digestFromHex(it->second);
+      std::optional<Sha256Digest> known = vouched.find(file.path);
       if (!known && cached) known = digestOf(cached->sha256);
       if (known) {
         result[k] = known;
