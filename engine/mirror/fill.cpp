@@ -14,11 +14,11 @@
 #include "engine/backup/sources/held_drive.hpp"
 #include "engine/backup/store/job_journal.hpp"
 #include "engine/backup/store/manifest_cache.hpp"
-#include "engine/backup/store/packed_entries.hpp"
 #include "engine/core/atomic_file.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/safe_path.hpp"
 #include "engine/mirror/carry.hpp"
+#include "engine/mirror/entries_on_disk.hpp"
 #include "engine/mirror/manifest_batch.hpp"
 #include "engine/mirror/mirror.hpp"
 
@@ -55,57 +55,6 @@ bool unreadableManifest(const fs::path& root) {
   const auto held = manifest_cache::held(root, root);
   return !held || !held->readable;
 }
-
-/// A copy's manifest entries whose file is still there with its recorded size, as
-/// Manifest::entriesStillOnDisk finds them (and logs those outside), of the sizes given (all when
-/// none are), left packed where the manifest cache holds them: a copy of a hundred thousand files
-/// is not held again as one entry value per file.
-class EntriesOnDisk {
- public:
-  EntriesOnDisk(const fs::path& root, const std::unordered_set<std::int64_t>* only) {
-    std::unordered_set<std::int64_t> sizes;
-    if (!only) {
-      if (auto held = manifest_cache::held(root, root)) {
-        held->forEach([&sizes](const ManifestEntry& entry) { sizes.insert(entry.size); });
-      }
-      only = &sizes;
-    }
-    parts_ = manifest_cache::sharedEntriesOfSizes(root, *only);
-    int refused = 0;
-    for (std::uint32_t p = 0; p < parts_.size(); ++p) {
-      const PackedEntries& part = *parts_[p].part;
-      for (std::uint32_t position : parts_[p].positions) {
-        switch (Manifest::stillOnDisk(root, part.textsAt(position).path, part.sizeAt(position))) {
-          case Manifest::OnDisk::there:
-            kept_.push_back(At{p, position});
-            break;
-          case Manifest::OnDisk::outside:
-            ++refused;
-            break;
-          case Manifest::OnDisk::gone:
-            break;
-        }
-      }
-    }
-    Manifest::logOutside(root, refused);
-  }
-
-  std::size_t size() const { return kept_.size(); }
-  std::int64_t sizeAt(std::size_t i) const { return part(i).sizeAt(kept_[i].position); }
-  /// Points into the entries held: valid while this lives.
-  std::string_view shaAt(std::size_t i) const { return part(i).textsAt(kept_[i].position).sha256; }
-  ManifestEntry entryAt(std::size_t i) const { return part(i).entryAt(kept_[i].position); }
-
- private:
-  struct At {
-    std::uint32_t part;
-    std::uint32_t position;
-  };
-  const PackedEntries& part(std::size_t i) const { return *parts_[kept_[i].part].part; }
-
-  std::vector<manifest_cache::SharedEntries> parts_;
-  std::vector<At> kept_;
-};
 
 /// Announces that the receiving copy's drive is not there and throws noDestinations.
 [[noreturn]] void throwCopyMissing(const Destination& to, const Emit& events) {

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <memory>
 #include <numeric>
 #include <string_view>
 #include <unordered_map>
@@ -17,13 +18,12 @@
 #include "engine/backup/records/run_control.hpp"
 #include "engine/backup/store/file_tools.hpp"
 #include "engine/backup/store/manifest.hpp"
-#include "engine/backup/store/manifest_cache.hpp"
-#include "engine/backup/store/packed_entries.hpp"
 #include "engine/core/anchored_folder.hpp"
 #include "engine/core/file_ops.hpp"
 #include "engine/core/safe_path.hpp"
 #include "engine/core/sha256.hpp"
 #include "engine/mirror/drive_index.hpp"
+#include "engine/mirror/entries_on_disk.hpp"
 
 namespace fs = std::filesystem;
 
@@ -169,25 +169,10 @@ class VouchedHashes {
  public:
   VouchedHashes() = default;
   VouchedHashes(const fs::path& root, const std::unordered_set<std::int64_t>& sizes)
-      : parts_(manifest_cache::sharedEntriesOfSizes(root, sizes)) {
-    int refused = 0;
-    for (const auto& shared : parts_) {
-      for (std::uint32_t position : shared.positions) {
-        const PackedEntries::Texts texts = shared.part->textsAt(position);
-        if (byPath_.contains(texts.path)) continue;
-        switch (Manifest::stillOnDisk(root, texts.path, shared.part->sizeAt(position))) {
-          case Manifest::OnDisk::there:
-            byPath_.emplace(texts.path, digestFromHex(texts.sha256));
-            break;
-          case Manifest::OnDisk::outside:
-            ++refused;
-            break;
-          case Manifest::OnDisk::gone:
-            break;
-        }
-      }
+      : entries_(std::make_unique<EntriesOnDisk>(root, &sizes)) {
+    for (std::size_t i = 0; i < entries_->size(); ++i) {
+      byPath_.emplace(entries_->pathAt(i), digestFromHex(entries_->shaAt(i)));
     }
-    Manifest::logOutside(root, refused);
   }
 
   /// The hash vouched for path; nullopt when there is none or it is not in the written form.
@@ -197,8 +182,8 @@ class VouchedHashes {
   }
 
  private:
-  std::vector<manifest_cache::SharedEntries> parts_;
-  std::unordered_map<std::string_view, std::optional<Sha256Digest>> byPath_;  // into parts_
+  std::unique_ptr<EntriesOnDisk> entries_;  // by pointer: a move leaves the views below valid
+  std::unordered_map<std::string_view, std::optional<Sha256Digest>> byPath_;  // into entries_
 };
 
 }  // namespace
