@@ -95,6 +95,11 @@ void removeStaleTemporaries(const fs::path& folder,
 }
 
 void writeFileAtomically(const fs::path& target, std::string_view bytes) {
+  writeFileAtomically(target, [bytes](const ByteSink& write) { write(bytes); });
+}
+
+void writeFileAtomically(const fs::path& target,
+                         const std::function<void(const ByteSink&)>& produce) {
   fs::path folder = target.parent_path();
   if (folder.empty()) folder = ".";
   fs::create_directories(folder);
@@ -105,19 +110,27 @@ void writeFileAtomically(const fs::path& target, std::string_view bytes) {
   const fs::path& temp = made.path;
   auto cleanup = [&] { ::unlink(temp.c_str()); };
 
-  const char* p = bytes.data();
-  std::size_t left = bytes.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd.get(), p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int saved = errno;
-      cleanup();
-      errno = saved;
-      fail("cannot write", target);
+  const ByteSink write = [&](std::string_view bytes) {
+    const char* p = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+      ssize_t n = ::write(fd.get(), p, left);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        int saved = errno;
+        cleanup();
+        errno = saved;
+        fail("cannot write", target);
+      }
+      p += n;
+      left -= static_cast<std::size_t>(n);
     }
-    p += n;
-    left -= static_cast<std::size_t>(n);
+  };
+  try {
+    produce(write);
+  } catch (...) {
+    cleanup();
+    throw;
   }
   // Sync before rename: a crash must never leave a half-written file under the real name.
   if (fileOps().fullSync(fd.get()) != 0) {

@@ -14,6 +14,13 @@ namespace vessik {
 /// on failure: any old target is then untouched, except when only the folder's sync after the
 /// rename failed (the new file stands, but may not survive a power cut).
 void writeFileAtomically(const std::filesystem::path& target, std::string_view bytes);
+/// Takes the bytes to write, piece by piece.
+using ByteSink = std::function<void(std::string_view bytes)>;
+/// The same for a file made piece by piece, so that a large one is never held whole: produce hands
+/// each piece to the sink in order. What produce throws is thrown again once the temporary file is
+/// removed; the old target is then untouched.
+void writeFileAtomically(const std::filesystem::path& target,
+                         const std::function<void(const ByteSink&)>& produce);
 
 /// A new temporary file for the next version of target: ".<name>.tmp-XXXXXX" beside it, open
 /// for writing (fd) and locked as its writer's for as long as lock stays open, so that

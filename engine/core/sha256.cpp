@@ -67,6 +67,23 @@ std::string hexString(const Sha256Digest& digest) {
   return out;
 }
 
+std::optional<Sha256Digest> digestFromHex(std::string_view hex) {
+  if (hex.size() != 64) return std::nullopt;
+  const auto value = [](char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+  };
+  Sha256Digest digest{};
+  for (std::size_t i = 0; i < digest.size(); ++i) {
+    const int high = value(hex[2 * i]);
+    const int low = value(hex[2 * i + 1]);
+    if (high < 0 || low < 0) return std::nullopt;
+    digest[i] = static_cast<std::uint8_t>(high * 16 + low);
+  }
+  return digest;
+}
+
 std::string sha256Hex(std::string_view bytes) {
   Sha256 sha;
   sha.update(bytes);

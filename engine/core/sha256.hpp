@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,8 @@ using HashStartHook = void (*)();
 void setHashStartHook(HashStartHook hook);
 
 std::string hexString(const Sha256Digest& digest);
+/// The digest whose text form hex is; nullopt for any other text (upper case included).
+std::optional<Sha256Digest> digestFromHex(std::string_view hex);
 /// SHA-256 of the UTF-8 bytes of text, in hex form.
 std::string sha256Hex(std::string_view bytes);
 

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <system_error>
 #include <thread>
+#include <unordered_set>
 #include <utility>
 
 #include "engine/backup/camera/file_names.hpp"
@@ -124,11 +125,12 @@ struct CarryJob::Check {
   std::vector<Slot> slots;
   SyncHandles handles;
   Placed placed;
-  std::string folder;                // of the last written file, named by a failed sync
-  fs::path lastPartial;              // fully synced; empty when nothing was written
-  bool failSync = false;             // the hook's answer, asked on the job's thread
-  std::vector<std::size_t> written;  // indices of the written files
-  std::vector<fs::path> partials;    // their partial files, read back in this order
+  std::string folder;                       // of the last written file, named by a failed sync
+  fs::path lastPartial;                     // fully synced; empty when nothing was written
+  bool failSync = false;                    // the hook's answer, asked on the job's thread
+  std::vector<std::size_t> written;         // indices of the written files
+  std::vector<fs::path> partials;           // their partial files, read back in this order
+  std::unordered_set<std::string> targets;  // of files, for queued()
   // Written by the worker until it ends.
   std::vector<std::string> firstReadBacks;  // "" for a partial that cannot be read
   std::exception_ptr error;                 // the sync's
@@ -165,14 +167,15 @@ void CarryJob::openFile(const std::string& sourcePath) {
 
 void CarryJob::queue(CarryFile file, const Placed& placed) {
   queueBytes_ += file.size;
+  queuedTargets_.insert(file.target.native());
   queue_.push_back(std::move(file));
   if (queue_.size() >= batchFiles || queueBytes_ >= batchBytes) carryBatch(placed);
 }
 
 bool CarryJob::queued(const fs::path& target) const {
-  const auto headedThere = [&](const CarryFile& file) { return file.target == target; };
-  return std::any_of(queue_.begin(), queue_.end(), headedThere) ||
-         (checking_ && std::any_of(checking_->files.begin(), checking_->files.end(), headedThere));
+  // Asked once a file: a scan of the batches would cost hundreds of path comparisons each time.
+  return queuedTargets_.contains(target.native()) ||
+         (checking_ && checking_->targets.contains(target.native()));
 }
 
 void CarryJob::carryQueued(const Placed& placed) {
@@ -183,6 +186,7 @@ void CarryJob::carryQueued(const Placed& placed) {
 void CarryJob::carryBatch(const Placed& placed) {
   if (queue_.empty()) return;
   std::vector<CarryFile> files = std::exchange(queue_, {});
+  queuedTargets_.clear();
   queueBytes_ = 0;
   const EngineHooks& hooks = context_.hooks;
 
@@ -206,6 +210,7 @@ void CarryJob::carryBatch(const Placed& placed) {
   // The batch as its check and placing take it, once written.
   const auto pack = [&] {
     auto check = std::make_unique<Check>();
+    for (const CarryFile& file : files) check->targets.insert(file.target.native());
     check->files = std::move(files);
     check->slots = std::move(slots);
     check->handles = std::move(syncHandles);
@@ -568,6 +573,7 @@ void CarryJob::finish() {
 
 void CarryJob::endEarly() {
   queue_.clear();
+  queuedTargets_.clear();
   queueBytes_ = 0;
   if (journal_.partials.empty() && journal_.placed.empty()) {
     ::unlink(JobJournal::fileURL(context_.journalDirectory, journal_.jobId).c_str());

@@ -16,6 +16,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/backup/records/engine_context.hpp"
@@ -213,7 +214,8 @@ class CarryJob {
   Emit events_;
   std::optional<JobLock> lock_;
   JobJournal journal_;
-  std::vector<CarryFile> queue_;     // the coming batch
+  std::vector<CarryFile> queue_;                   // the coming batch
+  std::unordered_set<std::string> queuedTargets_;  // of queue_'s files
   std::unique_ptr<Check> checking_;  // a batch being synced and read back, not placed yet
   std::int64_t queueBytes_ = 0;
   // Records saved in the journal for files not moved yet, as root + "\n" + path.

@@ -5,9 +5,12 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "engine/core/json.hpp"
 
@@ -42,6 +45,60 @@ struct DriveIndex {
   /// when that move fails nothing is written. Nothing is written when root is not a folder; a
   /// drive's root is given as held open (AnchoredFolder::handlePath), checked to be still there.
   static void write(const std::filesystem::path& root, const DriveIndex& index);
+};
+
+/// A drive's index as a job holds it while it works: each entry one fixed-size record, its path and
+/// hashes in one buffer (a well-formed hash as its 32 bytes), found by path through a table of
+/// record numbers: about a third of the memory of DriveIndex.
+/// Stored and read exactly as DriveIndex is.
+class PackedDriveIndex {
+ public:
+  std::size_t size() const { return records_.size(); }
+  /// The entry of path, made whole; nullopt when there is none.
+  std::optional<DriveIndex::Entry> find(std::string_view path) const;
+  /// Adds the entry, or replaces path's.
+  void put(std::string_view path, const DriveIndex::Entry& entry);
+  /// Every entry made whole.
+  DriveIndex unpacked() const;
+  /// Room for this many more entries, of this many bytes of paths in all, each with one hash:
+  /// an index about to grow by a known list then takes its final room once rather than a copy of
+  /// itself at each doubling.
+  void reserveMore(std::size_t entries, std::size_t pathBytes);
+
+  /// What DriveIndex::load gives for root, packed. Never fails.
+  static PackedDriveIndex load(const std::filesystem::path& root);
+  /// What decodeDriveIndex gives, packed. Throws json::DecodeError.
+  static PackedDriveIndex decode(std::string_view bytes);
+  /// DriveIndex::write for this index: the same file rules and the same bytes, handed to the file
+  /// a piece at a time, so that the encoded index is never held whole.
+  static void write(const std::filesystem::path& root, const PackedDriveIndex& index);
+  /// encodeDriveIndex(unpacked()) byte for byte, handed to sink in pieces of about a megabyte.
+  /// Throws json::JsonError as encodeDriveIndex does (sink may have had pieces before).
+  void encode(const std::function<void(std::string_view)>& sink) const;
+
+ private:
+  struct Record {
+    std::int64_t size = 0;
+    double modified = 0;
+    std::uint64_t text = 0;  // where the path starts in texts_; the hashes follow it
+    std::uint32_t pathLength = 0;
+    std::uint32_t shaLength = 0;     // bytes in texts_: 32 when packed, else the text's
+    std::uint32_t sampleLength = 0;  // the same
+    std::uint8_t forms = 0;          // which hashes are there, and which are packed
+  };
+  std::string_view pathOf(const Record& record) const;
+  /// Slot of path in table_, or of the empty slot where it would go.
+  std::size_t slotOf(std::string_view path) const;
+  void grow();
+  /// Record numbers in plain byte order of their paths (the order the file is written in): those
+  /// of order_ merged with the records added since it was made.
+  const std::vector<std::uint32_t>& sortedOrder() const;
+
+  std::vector<Record> records_;
+  std::string texts_;
+  std::vector<std::uint32_t> table_;  // record number per slot; empty slots hold emptySlot
+  // Sorted when the index is written; records past it were added since.
+  mutable std::vector<std::uint32_t> order_;
 };
 
 /// Saves of one drive's index kept apart by ten times their own length. A save rewrites the whole

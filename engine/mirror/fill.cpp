@@ -5,16 +5,20 @@
 #include <sys/stat.h>
 
 #include <exception>
+#include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include "engine/backup/camera/file_names.hpp"
 #include "engine/backup/records/engine_error.hpp"
 #include "engine/backup/sources/held_drive.hpp"
 #include "engine/backup/store/job_journal.hpp"
+#include "engine/backup/store/manifest_cache.hpp"
 #include "engine/core/atomic_file.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/safe_path.hpp"
 #include "engine/mirror/carry.hpp"
+#include "engine/mirror/entries_on_disk.hpp"
 #include "engine/mirror/manifest_batch.hpp"
 #include "engine/mirror/mirror.hpp"
 
@@ -47,16 +51,9 @@ std::string freeName(const fs::path& folder, std::string_view name, const CarryJ
 
 /// A manifest file that is there but cannot be read: the fill then knows none of its records.
 bool unreadableManifest(const fs::path& root) {
-  const fs::path file = Manifest::fileURL(root);
-  if (!somethingAt(file)) return false;
-  auto bytes = readWholeFile(file);
-  if (!bytes) return true;
-  try {
-    decodeManifest(*bytes);
-    return false;
-  } catch (const std::exception&) {
-    return true;
-  }
+  if (!somethingAt(Manifest::fileURL(root))) return false;
+  const auto held = manifest_cache::held(root, root);
+  return !held || !held->readable;
 }
 
 /// Announces that the receiving copy's drive is not there and throws noDestinations.
@@ -100,18 +97,23 @@ RunSummary fillCopy(const EngineContext& context, const Destination& from, const
          from.url.string());
   }
   // Entries whose paths would lead off their drive are left out here, and logged.
-  const std::vector<ManifestEntry> sourceEntries =
-      Manifest::entriesStillOnDisk(from.url, Manifest::load(from.url).entries);
-  std::unordered_set<std::string> presentHashes;
-  for (const auto& entry : Manifest::entriesStillOnDisk(to.url, Manifest::load(to.url).entries)) {
-    presentHashes.insert(entry.sha256);
-  }
-  std::vector<const ManifestEntry*> missing;
+  const EntriesOnDisk sourceEntries(from.url, nullptr);
+  std::unordered_set<std::int64_t> sourceSizes;
+  for (std::size_t i = 0; i < sourceEntries.size(); ++i)
+    sourceSizes.insert(sourceEntries.sizeAt(i));
+  std::vector<std::uint32_t> missing;  // positions in sourceEntries
   std::int64_t bytesTotal = 0;
-  for (const auto& entry : sourceEntries) {
-    if (presentHashes.count(entry.sha256)) continue;
-    missing.push_back(&entry);
-    bytesTotal += entry.size;
+  {
+    // A content of another size than every source entry's is never looked for.
+    const EntriesOnDisk present(to.url, &sourceSizes);
+    std::unordered_set<std::string_view> presentHashes;
+    presentHashes.reserve(present.size());
+    for (std::size_t i = 0; i < present.size(); ++i) presentHashes.insert(present.shaAt(i));
+    for (std::size_t i = 0; i < sourceEntries.size(); ++i) {
+      if (presentHashes.contains(sourceEntries.shaAt(i))) continue;
+      missing.push_back(static_cast<std::uint32_t>(i));
+      bytesTotal += sourceEntries.sizeAt(i);
+    }
   }
 
   CarryJob job(context, jobId, chunkSize, control, events);
@@ -151,7 +153,9 @@ RunSummary fillCopy(const EngineContext& context, const Destination& from, const
   };
 
   try {
-    for (const ManifestEntry* entry : missing) {
+    for (std::uint32_t position : missing) {
+      const ManifestEntry made = sourceEntries.entryAt(position);
+      const ManifestEntry* entry = &made;
       const std::string_view name = lastPathComponent(entry->path);
       const std::string folderPath =
           entry->path.substr(0, entry->path.size() - name.size() - (name == entry->path ? 0 : 1));

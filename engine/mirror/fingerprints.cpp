@@ -7,6 +7,11 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <memory>
+#include <numeric>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/backup/records/engine_error.hpp"
@@ -18,6 +23,7 @@
 #include "engine/core/safe_path.hpp"
 #include "engine/core/sha256.hpp"
 #include "engine/mirror/drive_index.hpp"
+#include "engine/mirror/entries_on_disk.hpp"
 
 namespace fs = std::filesystem;
 
@@ -86,7 +92,7 @@ std::optional<std::string> sampleFingerprint(const fs::path& file, std::int64_t 
     digest.update(block.data(), static_cast<std::size_t>(n));
     if (last == 0) break;  // one block when the two offsets coincide
   }
-  return "sample:" + hexString(digest.finish());
+  return std::string(samplePrefix) + hexString(digest.finish());
 }
 
 std::optional<std::string> fullFingerprint(const fs::path& file, const RunControl& control) {
@@ -118,20 +124,17 @@ AnchoredFolder holdIfThere(const fs::path& root) {
 class IndexBook {
  public:
   explicit IndexBook(fs::path root)
-      : root_(std::move(root)),
-        drive_(holdIfThere(root_)),
-        index_(DriveIndex::load(root_)) {}
+      : root_(std::move(root)), drive_(holdIfThere(root_)), index_(PackedDriveIndex::load(root_)) {}
 
-  const DriveIndex::Entry* trusted(const std::string& path, std::int64_t size,
-                                   double modified) const {
-    auto it = index_.entries.find(path);
-    if (it == index_.entries.end()) return nullptr;
-    const auto& entry = it->second;
-    return entry.size == size && entry.modified == modified ? &entry : nullptr;
+  std::optional<DriveIndex::Entry> trusted(const std::string& path, std::int64_t size,
+                                           double modified) const {
+    auto entry = index_.find(path);
+    if (!entry || entry->size != size || entry->modified != modified) return std::nullopt;
+    return entry;
   }
 
-  void record(const std::string& path, DriveIndex::Entry entry) {
-    index_.entries[path] = std::move(entry);
+  void record(const std::string& path, const DriveIndex::Entry& entry) {
+    index_.put(path, entry);
     ++unsaved_;
     // The time is looked at only after a change.
     const bool due =
@@ -147,40 +150,66 @@ class IndexBook {
  private:
   void save() {
     const auto started = IndexSaveSpacing::Clock::now();
-    if (drive_.stillThere()) DriveIndex::write(drive_.handlePath(), index_);
+    if (drive_.stillThere()) PackedDriveIndex::write(drive_.handlePath(), index_);
     saves_.saved(started);
     unsaved_ = 0;
   }
 
   fs::path root_;
   AnchoredFolder drive_;
-  DriveIndex index_;
+  PackedDriveIndex index_;
   IndexSaveSpacing saves_;
   int unsaved_ = 0;
 };
 
-// In thorough mode the drive's own manifest vouches for files still there with their size.
-std::map<std::string, std::string> manifestHashes(const fs::path& root) {
-  std::map<std::string, std::string> hashes;
-  Manifest manifest = Manifest::load(root);
-  for (auto& entry : Manifest::entriesStillOnDisk(root, manifest.entries)) {
-    hashes.emplace(std::move(entry.path), std::move(entry.sha256));  // the first entry wins
+// In thorough mode the drive's own manifest vouches for files still there with their size: the
+// first such entry of a path counts, for the sizes listed. Its entries stay packed where the
+// manifest cache holds them, found by path.
+class VouchedHashes {
+ public:
+  VouchedHashes() = default;
+  VouchedHashes(const fs::path& root, const std::unordered_set<std::int64_t>& sizes)
+      : entries_(std::make_unique<EntriesOnDisk>(root, &sizes)) {
+    for (std::size_t i = 0; i < entries_->size(); ++i) {
+      byPath_.emplace(entries_->pathAt(i), digestFromHex(entries_->shaAt(i)));
+    }
   }
-  return hashes;
-}
+
+  /// The hash vouched for path; nullopt when there is none or it is not in the written form.
+  std::optional<Sha256Digest> find(const std::string& path) const {
+    auto it = byPath_.find(path);
+    return it == byPath_.end() ? std::nullopt : it->second;
+  }
+
+ private:
+  std::unique_ptr<EntriesOnDisk> entries_;  // by pointer: a move leaves the views below valid
+  std::unordered_map<std::string_view, std::optional<Sha256Digest>> byPath_;  // into entries_
+};
 
 }  // namespace
 
-std::map<std::string, std::string> fingerprints(const std::vector<MirrorFile>& files,
-                                                const Destination& drive, bool thorough,
-                                                RunControl& control,
-                                                const std::function<void(std::int64_t)>& progress) {
+std::vector<std::optional<Sha256Digest>> fingerprintDigests(
+    const std::vector<MirrorFile>& files, const std::vector<std::uint32_t>& which,
+    const Destination& drive, bool thorough, RunControl& control,
+    const std::function<void(std::int64_t)>& progress) {
   const fs::path& root = drive.url;
-  const auto vouched = thorough ? manifestHashes(root) : std::map<std::string, std::string>{};
+  VouchedHashes vouched;
+  if (thorough) {
+    std::unordered_set<std::int64_t> sizes;
+    for (std::uint32_t i : which) sizes.insert(files[i].size);
+    vouched = VouchedHashes(root, sizes);
+  }
   IndexBook book(root);
-  std::map<std::string, std::string> result;
+  std::vector<std::optional<Sha256Digest>> result(which.size());
+  // A sampled fingerprint's text is its prefix and hex digest; a full one is the hex digest.
+  const std::string_view prefix = thorough ? "" : samplePrefix;
+  const auto digestOf = [&](const std::optional<std::string>& text) -> std::optional<Sha256Digest> {
+    if (!text || !text->starts_with(prefix)) return std::nullopt;
+    return digestFromHex(std::string_view(*text).substr(prefix.size()));
+  };
 
-  for (const auto& file : files) {
+  for (std::size_t k = 0; k < which.size(); ++k) {
+    const MirrorFile& file = files[which[k]];
     if (control.waitWhilePaused().isStopped) {
       book.saveIfUnsaved();
       throw EngineError::stopped();
@@ -188,14 +217,16 @@ std::map<std::string, std::string> fingerprints(const std::vector<MirrorFile>& f
     // Listed paths never leave the drive; this guards callers that pass other lists.
     auto url = joinInside(root, file.path);
     const double modified = url ? fileModificationDate(*url).secondsSince1970 : 0;
-    const DriveIndex::Entry* cached = url ? book.trusted(file.path, file.size, modified) : nullptr;
+    const std::optional<DriveIndex::Entry> cached =
+        url ? book.trusted(file.path, file.size, modified) : std::nullopt;
 
+    // A recorded fingerprint that is not well-formed is not trusted: the file is read again.
     std::optional<std::string> fresh;
     if (thorough) {
-      if (auto it = vouched.find(file.path); it != vouched.end()) {
-        result[file.path] = it->second;
-      } else if (cached && cached->sha256) {
-        result[file.path] = *cached->sha256;
+      std::optional<Sha256Digest> known = vouched.find(file.path);
+      if (!known && cached) known = digestOf(cached->sha256);
+      if (known) {
+        result[k] = known;
       } else if (url) {
         try {
           fresh = fullFingerprint(*url, control);
@@ -204,14 +235,14 @@ std::map<std::string, std::string> fingerprints(const std::vector<MirrorFile>& f
           throw;
         }
       }
-    } else if (cached && cached->sample) {
-      result[file.path] = *cached->sample;
+    } else if (auto known = cached ? digestOf(cached->sample) : std::nullopt) {
+      result[k] = known;
     } else if (url) {
       fresh = sampleFingerprint(*url, file.size);
     }
 
     if (fresh) {
-      result[file.path] = *fresh;
+      result[k] = digestOf(fresh);
       DriveIndex::Entry entry{file.size, modified, std::nullopt, std::nullopt};
       if (thorough) {
         entry.sha256 = *fresh;
@@ -220,11 +251,27 @@ std::map<std::string, std::string> fingerprints(const std::vector<MirrorFile>& f
         entry.sample = *fresh;
         if (cached) entry.sha256 = cached->sha256;
       }
-      book.record(file.path, std::move(entry));
+      book.record(file.path, entry);
     }
     if (progress) progress(thorough ? file.size : std::min(file.size, sampleBytesPerFile));
   }
   book.saveIfUnsaved();
+  return result;
+}
+
+std::map<std::string, std::string> fingerprints(const std::vector<MirrorFile>& files,
+                                                const Destination& drive, bool thorough,
+                                                RunControl& control,
+                                                const std::function<void(std::int64_t)>& progress) {
+  std::vector<std::uint32_t> all(files.size());
+  std::iota(all.begin(), all.end(), 0u);
+  const auto digests = fingerprintDigests(files, all, drive, thorough, control, progress);
+  std::map<std::string, std::string> result;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (digests[i]) {
+      result[files[i].path] = std::string(thorough ? "" : samplePrefix) + hexString(*digests[i]);
+    }
+  }
   return result;
 }
 

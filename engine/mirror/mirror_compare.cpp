@@ -1,6 +1,8 @@
 // Comparing two drives: what each lacks of the other, reading as little as sizes and names allow.
 
-#include <set>
+#include <algorithm>
+#include <deque>
+#include <numeric>
 #include <unordered_set>
 
 #include "engine/backup/records/engine_error.hpp"
@@ -16,17 +18,22 @@ namespace vessik {
 
 namespace {
 
+// Per file, the comparison holds what it needs and no more: positions into the listing, one bit,
+// a digest. A copy of a file's path is made only for the plan.
 struct Side {
   const Destination& drive;
   std::vector<MirrorSkip> skips;
   std::vector<MirrorFile> files;
   std::unordered_set<std::int64_t> sizes;
-  std::vector<std::string> keys;  // name key per file, quick comparison only
-  std::vector<MirrorFile> toRead;
-  std::map<std::string, std::string> found;  // path -> fingerprint
-  std::unordered_set<std::string> fingerprints;
+  std::vector<bool> common;           // quick: the name and size are on the other drive too
+  std::vector<std::uint32_t> toRead;  // positions in files, increasing
+  std::vector<std::optional<Sha256Digest>> found;  // the fingerprint of each of toRead
+  std::vector<Sha256Digest> prints;                // those found, sorted
 
   explicit Side(const Destination& d) : drive(d) {}
+  bool holds(const Sha256Digest& print) const {
+    return std::binary_search(prints.begin(), prints.end(), print);
+  }
 };
 
 // The file's name, lower-cased and canonically composed, "|", its size: IMG_0001.JPG of 512
@@ -38,20 +45,68 @@ std::string nameKey(const MirrorFile& file) {
   return nfc(lowercased(name)) + "|" + std::to_string(file.size);
 }
 
+// One side's name keys, one after another in one buffer, and their positions sorted by key.
+struct SortedKeys {
+  std::string texts;
+  std::vector<std::uint32_t> starts;  // one more than keys
+  std::vector<std::uint32_t> order;
+
+  explicit SortedKeys(const std::vector<MirrorFile>& files) {
+    starts.reserve(files.size() + 1);
+    for (const auto& file : files) {
+      starts.push_back(static_cast<std::uint32_t>(texts.size()));
+      texts += nameKey(file);
+    }
+    starts.push_back(static_cast<std::uint32_t>(texts.size()));
+    order.resize(files.size());
+    std::iota(order.begin(), order.end(), 0u);
+    std::sort(order.begin(), order.end(),
+              [this](std::uint32_t x, std::uint32_t y) { return at(x) < at(y); });
+  }
+  std::string_view at(std::uint32_t i) const {
+    return std::string_view(texts).substr(starts[i], starts[i + 1] - starts[i]);
+  }
+};
+
+// Marks on both sides every file whose name key is on the other side too.
+void markCommon(Side& a, Side& b) {
+  const SortedKeys keysA(a.files);
+  const SortedKeys keysB(b.files);
+  a.common.assign(a.files.size(), false);
+  b.common.assign(b.files.size(), false);
+  std::size_t i = 0;
+  std::size_t j = 0;
+  while (i < keysA.order.size() && j < keysB.order.size()) {
+    const std::string_view key = keysA.at(keysA.order[i]);
+    const std::string_view other = keysB.at(keysB.order[j]);
+    if (key < other) {
+      ++i;
+    } else if (other < key) {
+      ++j;
+    } else {
+      for (; i < keysA.order.size() && keysA.at(keysA.order[i]) == key; ++i) {
+        a.common[keysA.order[i]] = true;
+      }
+      for (; j < keysB.order.size() && keysB.at(keysB.order[j]) == key; ++j) {
+        b.common[keysB.order[j]] = true;
+      }
+    }
+  }
+}
+
 // Files of `from` the other side lacks, in from's listing order.
-std::vector<MirrorFile> missingOn(const Side& other, const Side& from,
-                                  const std::unordered_set<std::string>& common, bool thorough) {
+std::vector<MirrorFile> missingOn(const Side& other, const Side& from, bool thorough) {
   std::vector<MirrorFile> missing;
+  std::size_t read = 0;  // the next of from.toRead
   for (std::size_t i = 0; i < from.files.size(); ++i) {
     const MirrorFile& file = from.files[i];
-    if (!thorough && common.count(from.keys[i])) continue;
-    auto print = from.found.find(file.path);
-    const bool hasPrint = print != from.found.end();
-    if (other.sizes.count(file.size) && hasPrint && other.fingerprints.count(print->second)) {
-      continue;
-    }
+    const std::optional<Sha256Digest>* print = nullptr;
+    if (read < from.toRead.size() && from.toRead[read] == i) print = &from.found[read++];
+    if (!thorough && from.common[i]) continue;
+    const bool hasPrint = print && print->has_value();
+    if (other.sizes.count(file.size) && hasPrint && other.holds(**print)) continue;
     MirrorFile entry{file.path, file.size, std::nullopt};
-    if (thorough && hasPrint) entry.sha256 = print->second;
+    if (thorough && hasPrint) entry.sha256 = hexString(**print);
     missing.push_back(std::move(entry));
   }
   return missing;
@@ -59,11 +114,24 @@ std::vector<MirrorFile> missingOn(const Side& other, const Side& from,
 
 // Missing paths under which the receiving drive already holds a listed file.
 std::vector<std::string> clashes(const std::vector<MirrorFile>& missing, const Side& receiver) {
-  std::unordered_set<std::string> held;
-  for (const auto& f : receiver.files) held.insert(nfc(f.path));
   std::vector<std::string> out;
+  if (missing.empty()) return out;
+  // The receiver's paths in their composed form, sorted; a path already composed (most are) is
+  // looked at where it lies.
+  std::deque<std::string> composed;
+  std::vector<std::string_view> held;
+  held.reserve(receiver.files.size());
+  for (const auto& f : receiver.files) {
+    std::string form = nfc(f.path);
+    if (form == f.path) {
+      held.push_back(f.path);
+    } else {
+      held.push_back(composed.emplace_back(std::move(form)));
+    }
+  }
+  std::sort(held.begin(), held.end());
   for (const auto& f : missing) {
-    if (held.count(nfc(f.path))) out.push_back(f.path);
+    if (std::binary_search(held.begin(), held.end(), nfc(f.path))) out.push_back(f.path);
   }
   return out;
 }
@@ -86,25 +154,15 @@ MirrorPlan compareDrives(const EngineContext& context, const Destination& a, con
   }
 
   // In the quick comparison a name and size found on both drives settles a file unread.
-  std::unordered_set<std::string> common;
-  if (!thorough) {
-    for (Side* side : {&sideA, &sideB}) {
-      side->keys.reserve(side->files.size());
-      for (const auto& f : side->files) side->keys.push_back(nameKey(f));
-    }
-    std::unordered_set<std::string> keysOfA(sideA.keys.begin(), sideA.keys.end());
-    for (const auto& key : sideB.keys) {
-      if (keysOfA.count(key)) common.insert(key);
-    }
-  }
+  if (!thorough) markCommon(sideA, sideB);
 
   std::int64_t bytesToRead = 0;
   for (auto [side, other] : {std::pair{&sideA, &sideB}, std::pair{&sideB, &sideA}}) {
     for (std::size_t i = 0; i < side->files.size(); ++i) {
       const MirrorFile& f = side->files[i];
       if (!other->sizes.count(f.size)) continue;  // missing there without a read
-      if (!thorough && common.count(side->keys[i])) continue;
-      side->toRead.push_back(f);
+      if (!thorough && side->common[i]) continue;
+      side->toRead.push_back(static_cast<std::uint32_t>(i));
       bytesToRead += thorough ? f.size : std::min(f.size, sampleBytesPerFile);
     }
   }
@@ -114,20 +172,23 @@ MirrorPlan compareDrives(const EngineContext& context, const Destination& a, con
   report.filesToRead = static_cast<int>(sideA.toRead.size() + sideB.toRead.size());
   for (Side* side : {&sideA, &sideB}) {
     report.label = side->drive.label;
-    side->found =
-        fingerprints(side->toRead, side->drive, thorough, control, [&](std::int64_t bytes) {
-          report.bytesRead += bytes;
-          report.filesRead += 1;
-          if (progress) progress(report);
-        });
-    for (const auto& [path, print] : side->found) side->fingerprints.insert(print);
+    side->found = fingerprintDigests(side->files, side->toRead, side->drive, thorough, control,
+                                     [&](std::int64_t bytes) {
+                                       report.bytesRead += bytes;
+                                       report.filesRead += 1;
+                                       if (progress) progress(report);
+                                     });
+    for (const auto& print : side->found) {
+      if (print) side->prints.push_back(*print);
+    }
+    std::sort(side->prints.begin(), side->prints.end());
   }
 
   MirrorPlan plan;
   plan.a = a;
   plan.b = b;
-  plan.missingOnA = missingOn(sideA, sideB, common, thorough);
-  plan.missingOnB = missingOn(sideB, sideA, common, thorough);
+  plan.missingOnA = missingOn(sideA, sideB, thorough);
+  plan.missingOnB = missingOn(sideB, sideA, thorough);
   plan.filesOnA = static_cast<int>(sideA.files.size());
   plan.filesOnB = static_cast<int>(sideB.files.size());
   plan.bytesOnA = totalSize(sideA.files);

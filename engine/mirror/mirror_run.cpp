@@ -3,12 +3,14 @@
 
 #include <exception>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "engine/backup/camera/file_names.hpp"
 #include "engine/backup/records/engine_error.hpp"
 #include "engine/backup/sources/held_drive.hpp"
 #include "engine/backup/store/file_tools.hpp"
 #include "engine/backup/store/job_journal.hpp"
+#include "engine/backup/store/manifest_cache.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/safe_path.hpp"
 #include "engine/mirror/carry.hpp"
@@ -39,7 +41,7 @@ struct Receiver {
       : job(job),
         url(drive.url),
         manifest(job.reach(url), ManifestBatch::mirrorLimits),
-        index(DriveIndex::load(job.reach(url))) {}
+        index(PackedDriveIndex::load(job.reach(url))) {}
 
   /// Only while the drive is still at its path (DriveGone otherwise): manifest first (its error
   /// is thrown), then the index (a cache: its errors are dropped), which before the direction's
@@ -49,23 +51,50 @@ struct Receiver {
     manifest.write();
     if (!last && !indexSaves.spacedEnough()) return;
     const auto started = IndexSaveSpacing::Clock::now();
-    DriveIndex::write(manifest.root(), index);
+    PackedDriveIndex::write(manifest.root(), index);
     indexSaves.saved(started);
   }
 
   const CarryJob& job;
   fs::path url;
   ManifestBatch manifest;
-  DriveIndex index;
+  PackedDriveIndex index;
   IndexSaveSpacing indexSaves;
 };
 
-/// The first entry of each path in the source drive's manifest.
-std::unordered_map<std::string, ManifestEntry> entriesByPath(const fs::path& root) {
-  std::unordered_map<std::string, ManifestEntry> byPath;
-  for (auto& entry : Manifest::load(root).entries) byPath.emplace(entry.path, std::move(entry));
-  return byPath;
-}
+/// The source drive's manifest entries of the sizes carried, left packed where the manifest cache
+/// holds them, found by path (the first entry of a path wins): a drive of a hundred thousand files
+/// is not held again as one entry value per file.
+class SourceEntries {
+ public:
+  SourceEntries(const fs::path& root, const std::vector<MirrorFile>& files) {
+    std::unordered_set<std::int64_t> sizes;
+    for (const MirrorFile& file : files) sizes.insert(file.size);
+    parts_ = manifest_cache::sharedEntriesOfSizes(root, sizes);
+    std::size_t count = 0;
+    for (const auto& part : parts_) count += part.positions.size();
+    byPath_.reserve(count);
+    for (std::uint32_t p = 0; p < parts_.size(); ++p) {
+      for (std::uint32_t position : parts_[p].positions) {
+        byPath_.emplace(parts_[p].part->textsAt(position).path, Where{p, position});
+      }
+    }
+  }
+
+  std::optional<ManifestEntry> find(const std::string& path) const {
+    auto it = byPath_.find(path);
+    if (it == byPath_.end()) return std::nullopt;
+    return parts_[it->second.part].part->entryAt(it->second.position);
+  }
+
+ private:
+  struct Where {
+    std::uint32_t part;
+    std::uint32_t position;
+  };
+  std::vector<manifest_cache::SharedEntries> parts_;
+  std::unordered_map<std::string_view, Where> byPath_;  // views into parts_
+};
 
 }  // namespace
 
@@ -97,7 +126,10 @@ MirrorSummary mirrorDrives(const EngineContext& context, const MirrorPlan& plan,
     if (!receiving) throw EngineError::sourceMissing(d.to.url.string());
     job.hold(std::move(*receiving));
     Receiver receiver(job, d.to);
-    const auto sourceEntries = entriesByPath(d.from.url);
+    std::size_t pathBytes = 0;
+    for (const MirrorFile& file : d.files) pathBytes += file.path.size();
+    receiver.index.reserveMore(d.files.size(), pathBytes);
+    const SourceEntries sourceEntries(d.from.url, d.files);
     int& copied = d.receiving == 1 ? summary.copiedToA : summary.copiedToB;
 
     // Whatever ends the direction early, files it placed are recorded while the drive is there
@@ -116,9 +148,11 @@ MirrorSummary mirrorDrives(const EngineContext& context, const MirrorPlan& plan,
 
     // Placed files are recorded in the manifest and the index, the manifest every 300 files.
     const CarryJob::Placed recordPlaced = [&](const CarryFile& file, const CarryPlaced& placed) {
-      receiver.index.entries[placed.relativePath] = DriveIndex::Entry{
-          placed.entry.size, fileModificationDate(job.reach(placed.url)).secondsSince1970,
-          placed.sha256, std::nullopt};
+      receiver.index.put(
+          placed.relativePath,
+          DriveIndex::Entry{placed.entry.size,
+                            fileModificationDate(job.reach(placed.url)).secondsSince1970,
+                            placed.sha256, std::nullopt});
       ++copied;
       summary.bytesCopied += file.size;
       if (receiver.manifest.add(placed.entry)) {
@@ -144,8 +178,8 @@ MirrorSummary mirrorDrives(const EngineContext& context, const MirrorPlan& plan,
         }
         // One partial name per batch: a plan naming a path twice gets a batch for each.
         if (job.queued(*target)) job.carryQueued(recordPlaced);
-        auto known = sourceEntries.find(file.path);
-        const ManifestEntry* was = known == sourceEntries.end() ? nullptr : &known->second;
+        const std::optional<ManifestEntry> known = sourceEntries.find(file.path);
+        const ManifestEntry* was = known ? &*known : nullptr;
         ManifestEntry record{std::string(),
                              std::string(),
                              0,

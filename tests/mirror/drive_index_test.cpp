@@ -108,8 +108,12 @@ TEST(DriveIndex, TheStreamedEncoderWritesTheGeneralWritersBytes) {
       {1, 1e300, std::nullopt, std::nullopt},
       {-3, 978307200.000001, "quote\"back\\slash/\x01", std::nullopt},
   };
-  const char* paths[] = {"DCIM/100CANON/IMG_0001.JPG", "b.mov", "caf\xc3\xa9/\xf0\x9f\x93\xb7.heic",
-                         "tab\there", "a\"b\\c", "z/z/z.jpg"};
+  const char* paths[] = {"DCIM/100CANON/IMG_0001.JPG",
+                         "b.mov",
+                         "caf\xc3\xa9/\xf0\x9f\x93\xb7.heic",
+                         "tab\there",
+                         "a\"b\\c",
+                         "z/z/z.jpg"};
   EXPECT_EQ(encodeDriveIndex(index), json::writeCompact(toJson(index)));
   for (std::size_t i = 0; i < std::size(entries); ++i) {
     index.entries[paths[i]] = entries[i];
@@ -174,4 +178,93 @@ TEST(DriveIndex, WritingWhereNoDriveIsLeavesNothingAndDoesNotFail) {
   writeFile(base / "file", "x");  // a root that is not a folder
   DriveIndex::write(base / "file", index);
   EXPECT_EQ(readFile(base / "file"), "x");
+}
+
+// The packed form must hold every entry exactly, whatever its hashes look like, and write the
+// bytes the general writer writes for the same entries, in order however they were added.
+TEST(DriveIndex, ThePackedIndexHoldsAndWritesWhatTheIndexDoes) {
+  const std::string upper(64, 'A');
+  const DriveIndex::Entry entries[] = {
+      {512, 1714730100.123456789, hash, sample},
+      {7, 1714730100.0, std::nullopt, std::nullopt},
+      {9, -1.5e-7, upper, "sample:" + upper},
+      {3, 2, std::string(63, 'a'), "sample:" + std::string(65, 'b')},
+      {4, 3, "", "sample:"},
+      {5, 4, "quote\"back\\slash/\x01", hash},
+      {6, 5, std::nullopt, sample.substr(7)},
+      {8, 6, "sample:" + hash, std::nullopt},
+  };
+  const char* paths[] = {"DCIM/100CANON/IMG_0001.JPG",
+                         "b.mov",
+                         "caf\xc3\xa9/\xf0\x9f\x93\xb7.heic",
+                         "tab\there",
+                         "a\"b\\c",
+                         "z/z/z.jpg",
+                         "A.jpg",
+                         "DCIM/0.jpg"};
+  TempDir drive;
+  DriveIndex expected;
+  PackedDriveIndex packed;
+  for (std::size_t i = 0; i < std::size(entries); ++i) {
+    expected.entries[paths[i]] = entries[i];
+    packed.put(paths[i], entries[i]);
+    EXPECT_EQ(packed.find(paths[i]), entries[i]) << paths[i];
+    // Written after each addition: the entries added since the last write join those before it
+    // in the general writer's order.
+    PackedDriveIndex::write(drive.path(), packed);
+    EXPECT_EQ(readFile(drive / DriveIndex::fileName), encodeDriveIndex(expected)) << paths[i];
+  }
+  // A replaced entry takes the place of the old one.
+  expected.entries["b.mov"] = entries[0];
+  packed.put("b.mov", entries[0]);
+  EXPECT_EQ(packed.size(), std::size(entries));
+  EXPECT_EQ(packed.unpacked(), expected);
+  EXPECT_EQ(packed.find("c.mov"), std::nullopt);
+  PackedDriveIndex::write(drive.path(), packed);
+  EXPECT_EQ(readFile(drive / DriveIndex::fileName), encodeDriveIndex(expected));
+  EXPECT_EQ(PackedDriveIndex::load(drive.path()).unpacked(), expected);
+  EXPECT_EQ(DriveIndex::load(drive.path()), expected);
+
+  // A text that cannot be stored leaves the file as it was.
+  packed.put("\xff.jpg", entries[1]);
+  PackedDriveIndex::write(drive.path(), packed);
+  EXPECT_EQ(readFile(drive / DriveIndex::fileName), encodeDriveIndex(expected));
+}
+
+// Many entries: the table that finds them grows, and every one is still found.
+TEST(DriveIndex, ThePackedIndexFindsEveryOneOfManyEntries) {
+  PackedDriveIndex packed;
+  DriveIndex expected;
+  for (int i = 0; i < 5000; ++i) {
+    if (i == 1000) packed.reserveMore(3000, 60000);  // room made part way keeps what is there
+    const std::string path = "DCIM/" + std::to_string(i % 7) + "/IMG_" + std::to_string(i) + ".JPG";
+    const DriveIndex::Entry entry{i, i + 0.5, i % 2 ? std::optional(hash) : std::nullopt, sample};
+    packed.put(path, entry);
+    expected.entries[path] = entry;
+  }
+  EXPECT_EQ(packed.size(), expected.entries.size());
+  for (const auto& [path, entry] : expected.entries) EXPECT_EQ(packed.find(path), entry) << path;
+  EXPECT_EQ(packed.unpacked(), expected);
+  std::string bytes;
+  packed.encode([&](std::string_view piece) { bytes += piece; });
+  EXPECT_EQ(bytes, encodeDriveIndex(expected));
+  EXPECT_EQ(PackedDriveIndex::decode(bytes).unpacked(), expected);
+}
+
+// The packed reader reads what the general reader reads, good files and bad.
+TEST(DriveIndex, ThePackedReaderAgreesWithTheReader) {
+  const char* cases[] = {
+      R"({"entries":{"b":{"size":2,"modified":3},"a.jpg":{"size":1,"modified":2.5,"sha256":null}}})",
+      R"({"entries":{"a.jpg":{"size":1,"modified":2},"a.jpg":{"size":9,"modified":9}}})",
+      R"({"entries":{"..\/x":{"size":1,"modified":2},"y":{"size":1,"modified":2}}})",
+      R"({"entries":{"a.jpg":{"size":1}}})",
+      R"({"entries":[]})",
+      "not json",
+  };
+  for (const char* text : cases) {
+    TempDir drive;
+    writeFile(drive / DriveIndex::fileName, text);
+    EXPECT_EQ(PackedDriveIndex::load(drive.path()).unpacked(), DriveIndex::load(drive.path()))
+        << text;
+  }
 }

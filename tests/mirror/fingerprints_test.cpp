@@ -175,3 +175,42 @@ TEST(Fingerprints, AnIndexThatDoesNotDecodeIsSetAsideAndRebuilt) {
   }
   EXPECT_EQ(setAside, 1);
 }
+
+// Only the forms this code writes are trusted from the index and the manifest: any other text
+// there (a damaged file, another writer) means reading the file again, never taking it on trust.
+TEST(Fingerprints, ARecordedFingerprintInAnyOtherFormIsReadAgain) {
+  const std::string upper(64, 'A');
+  struct Case {
+    bool thorough;
+    std::optional<std::string> indexSha;
+    std::optional<std::string> indexSample;
+    std::optional<std::string> manifestSha;
+  };
+  const Case cases[] = {
+      {false, {}, "sample:" + upper, {}},
+      {false, {}, "sample:" + std::string(63, 'a'), {}},
+      {false, {}, std::string(64, 'a'), {}},
+      {false, {}, "Sample:" + std::string(64, 'a'), {}},
+      {true, upper, {}, {}},
+      {true, "sample:" + std::string(64, 'a'), {}, {}},
+      {true, {}, {}, upper},
+      {true, {}, {}, std::string(64, 'g')},
+  };
+  for (const Case& c : cases) {
+    Drive drive(1, "A");
+    drive.put("a.jpg", "alpha");
+    setModificationTime(drive / "a.jpg", 1700000000.25);
+    DriveIndex index;
+    index.entries["a.jpg"] = {5, 1700000000.25, c.indexSha, c.indexSample};
+    DriveIndex::write(drive.dir.path(), index);
+    if (c.manifestSha) {
+      Manifest::appendEntries({{*c.manifestSha, "a.jpg", 5, Date{0}, "Cam", "run", "a.jpg", {}}},
+                              drive.dir.path());
+    }
+    const MirrorFile file{"a.jpg", 5, {}};
+    Outcome out = run(drive, {file}, c.thorough);
+    const std::string fresh = c.thorough ? sha256Hex("alpha") : sampleOf(drive, file);
+    EXPECT_EQ(out.reads.files, 1) << c.indexSha.value_or("") << c.indexSample.value_or("");
+    EXPECT_EQ(out.prints.at("a.jpg"), fresh);
+  }
+}

@@ -109,6 +109,23 @@ TEST_F(Compare, SameNameAndSizeIsOneFileUnlessThoroughReadsThem) {
   EXPECT_EQ(r.progress.back(), (MirrorProgress{"Blue", 18, 18, 2, 2}));
 }
 
+// A name is matched whatever its letter case and composition, and every file of one drive that
+// bears it is settled, however many there are.
+TEST_F(Compare, EveryFileOfAMatchedNameAndSizeIsSettledUnread) {
+  a.put("one/IMG_0001.JPG", "abc");
+  a.put("two/IMG_0001.JPG", "xyz");
+  a.put("three/img_0001.jpg", "def");
+  a.put("Caf\xc3\xa9.jpg", "cafe1");
+  a.put("z.jpg", "zz");
+  b.put("IMG_0001.jpg", "abc");
+  b.put("cafe\xcc\x81.JPG", "cafe1");
+  b.put("y.jpg", "yy");
+  Result r = compare(false);
+  EXPECT_EQ(r.reads.files, 2);  // z.jpg and y.jpg, of one size
+  EXPECT_EQ(paths(r.plan.missingOnA), Strings{"y.jpg"});
+  EXPECT_EQ(paths(r.plan.missingOnB), Strings{"z.jpg"});
+}
+
 TEST_F(Compare, ADuplicateOnOneDriveIsReadThereOnly) {
   a.put("photo.jpg", "content");
   a.put("copy.jpg", "content");

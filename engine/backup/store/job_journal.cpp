@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <exception>
 #include <set>
@@ -327,7 +328,41 @@ JobJournal jobJournalFromJson(const json::Value& value) {
 }
 
 std::string encodeJobJournal(const JobJournal& journal) {
-  return json::writeCompact(toJson(journal));
+  // Written straight from the records, byte for byte what the general compact writer gives: a job
+  // saves its journal a few times a batch, and a tree of up to a thousand records each time cost
+  // more than the copying of small files.
+  const auto text = [](std::string& out, std::string_view key, std::string_view value) {
+    out += key;
+    json::appendString(out, value, true);
+  };
+  std::string out;
+  out.reserve(128 + journal.partials.size() * 96 + journal.placed.size() * 320);
+  text(out, R"({"jobId":)", journal.jobId);
+  out += R"(,"partials":[)";
+  for (std::size_t i = 0; i < journal.partials.size(); ++i) {
+    text(out, i == 0 ? "" : ",", journal.partials[i]);
+  }
+  out += R"(],"placed":[)";
+  for (std::size_t i = 0; i < journal.placed.size(); ++i) {
+    const JournalPlaced& p = journal.placed[i];
+    text(out, i == 0 ? R"({"copyRoot":)" : R"(,{"copyRoot":)", p.copyRoot);
+    text(out, R"(,"sha256":)", p.sha256);
+    text(out, R"(,"path":)", p.path);
+    out += R"(,"size":)";
+    out += std::to_string(p.size);
+    const double date = p.captureDate.secondsSinceReference();
+    if (!std::isfinite(date)) throw json::JsonError("number is not finite");
+    out += R"(,"captureDate":)";
+    out += json::Value(date).dump();  // the general writer's spelling of a double
+    text(out, R"(,"camera":)", p.camera);
+    text(out, R"(,"runId":)", p.runId);
+    text(out, R"(,"originalName":)", p.originalName);
+    if (p.fingerprint) text(out, R"(,"fingerprint":)", *p.fingerprint);
+    out += '}';
+  }
+  out += R"(],"finished":)";
+  out += journal.finished ? "true}" : "false}";
+  return out;
 }
 
 JobJournal decodeJobJournal(std::string_view text) { return jobJournalFromJson(json::parse(text)); }

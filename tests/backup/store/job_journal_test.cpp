@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -303,4 +304,42 @@ TEST(JobJournal, RecoveryRewritesTheFileItReadWhateverJobIdItHolds) {
   odd.finished = true;
   EXPECT_EQ(f.journal("odd.json"), odd);
   EXPECT_FALSE(fs::exists(f.dir / "escape.json"));
+}
+
+// The journal is written straight from its records; its bytes must stay those of the general
+// compact writer, which every reader of earlier journals reads.
+TEST(JobJournalJson, TheStreamedEncoderWritesTheGeneralWritersBytes) {
+  JournalPlaced plain;
+  plain.copyRoot = "/media/me/C1";
+  plain.sha256 = std::string(64, 'a');
+  plain.path = "2024/A.JPG";
+  plain.size = 3;
+  plain.captureDate = Date::fromReference(736424100.5);
+  plain.camera = "Cam";
+  plain.runId = "r";
+  plain.originalName = "A.JPG";
+  JournalPlaced odd = plain;
+  odd.copyRoot = "/media/caf\xc3\xa9/\"q\"\\";
+  odd.path = "tab\there/\xf0\x9f\x93\xb7.heic";
+  odd.size = -9'000'000'000'000;
+  odd.captureDate = Date::fromReference(0);
+  odd.camera = "";
+  odd.fingerprint = "fp/\x01";
+  JournalPlaced whole = plain;
+  whole.captureDate = Date::fromReference(-1.5e-7);
+  whole.size = 0;
+  const JobJournal journals[] = {
+      {"j", {}, {}, false},
+      {"20240503-101500-abcdef12", {"/media/me/C1/2024/A.JPG.vessik-partial", "/x"}, {plain}, true},
+      {"j", {"/a"}, {odd, plain, whole}, false},
+      {"j", {}, {whole}, true},
+  };
+  for (const JobJournal& journal : journals) {
+    EXPECT_EQ(encodeJobJournal(journal), json::writeCompact(toJson(journal))) << journal.jobId;
+  }
+  JobJournal bad{"j", {"\xff"}, {}, false};
+  EXPECT_THROW(encodeJobJournal(bad), json::JsonError);
+  bad = JobJournal{"j", {}, {plain}, false};
+  bad.placed[0].captureDate = Date{std::nan("")};
+  EXPECT_THROW(encodeJobJournal(bad), json::JsonError);
 }
