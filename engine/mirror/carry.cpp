@@ -582,6 +582,6 @@ void CarryJob::endEarly() {
   }
 }
 
-void CarryJob::saveJournal() const { journal_.save(context_.journalDirectory); }
+void CarryJob::saveJournal() const { journalUnsaved_ = !journal_.save(context_.journalDirectory); }
 
 }  // namespace vessik

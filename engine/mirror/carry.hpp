@@ -123,6 +123,10 @@ class CarryJob {
   /// it records and places a batch; callers before each manifest write and their summary.
   void checkThere(const std::filesystem::path& root) const;
 
+  /// The journal's last save failed (the system disk full, say): the records of files placed
+  /// since live only in memory, so the caller writes its manifest at once rather than when due.
+  bool journalUnsaved() const { return journalUnsaved_; }
+
   /// The check before each file: when the job is found paused and not stopped, places the batch
   /// being checked (its files and events, as carryQueued does; throws what placing throws), emits
   /// paused (naming sourcePath) and waits while paused; throws EngineError::stopped() when
@@ -214,6 +218,7 @@ class CarryJob {
   Emit events_;
   std::optional<JobLock> lock_;
   JobJournal journal_;
+  mutable bool journalUnsaved_ = false;
   std::vector<CarryFile> queue_;                   // the coming batch
   std::unordered_set<std::string> queuedTargets_;  // of queue_'s files
   std::unique_ptr<Check> checking_;  // a batch being synced and read back, not placed yet

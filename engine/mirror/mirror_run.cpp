@@ -146,7 +146,8 @@ MirrorSummary mirrorDrives(const EngineContext& context, const MirrorPlan& plan,
       }
     };
 
-    // Placed files are recorded in the manifest and the index, the manifest every 300 files.
+    // Placed files are recorded in the manifest and the index, the manifest every 300 files (at
+    // once while the journal cannot be saved).
     const CarryJob::Placed recordPlaced = [&](const CarryFile& file, const CarryPlaced& placed) {
       receiver.index.put(
           placed.relativePath,
@@ -155,7 +156,7 @@ MirrorSummary mirrorDrives(const EngineContext& context, const MirrorPlan& plan,
                             placed.sha256, std::nullopt});
       ++copied;
       summary.bytesCopied += file.size;
-      if (receiver.manifest.add(placed.entry)) {
+      if (receiver.manifest.add(placed.entry) || job.journalUnsaved()) {
         receiver.write(false);
         job.forgetPlaced(d.to.url);
       }

@@ -18,6 +18,7 @@
 #include "engine/mirror/mirror_summary.hpp"
 #include "mirror/copy_fixtures.hpp"
 #include "mirror/mirror_fixtures.hpp"
+#include "support/failing_syncs.hpp"
 
 namespace fs = std::filesystem;
 using namespace vessik;
@@ -231,6 +232,34 @@ TEST_F(Mirror, EveryThreeHundredthFileIsRecordedBeforeItsEvent) {
   EXPECT_EQ(indexedAtEvent[299], 300u);
   EXPECT_EQ(recordedAtEvent[300], 300u);
   EXPECT_EQ(Manifest::load(b.dir.path()).entries.size(), 301u);
+}
+
+// A journal that cannot be saved (the system disk full) cannot vouch for the files placed since:
+// the receiving manifest is written at once, not every 300 files.
+TEST_F(Mirror, FilesPlacedWhileTheJournalCannotBeSavedAreRecordedAtOnce) {
+  for (int i = 0; i < 40; ++i) a.put(fmt::format("f/{:03}.jpg", i), fmt::format("file {}", i));
+  test::FailingSyncsBelow failing(journals);
+  ScopedFileOps scope(failing);
+  EngineHooks hooks;
+  hooks.afterChunk = [&](const std::string&) { failing.armed = true; };
+  std::vector<std::string> unrecorded;
+  MirrorSummary summary =
+      test::makeEngine(volumes, journals, hooks)
+          ->mirror(compare(), "mirror-unsaved", 4096, control, [&](const EngineEvent& e) {
+            if (e.kind() != EngineEvent::Kind::file) return;
+            std::set<std::string> recorded;
+            for (const auto& entry : Manifest::load(b.dir.path()).entries) {
+              recorded.insert(entry.path);
+            }
+            for (const auto& [name, journal] : test::journalsIn(journals)) {
+              for (const JournalPlaced& placed : journal.placed) recorded.insert(placed.path);
+            }
+            const std::string placed = e.get<EngineEvent::Kind::file>().destPath.value_or("");
+            if (!recorded.contains(placed)) unrecorded.push_back(placed);
+          });
+  EXPECT_EQ(summary.copiedToB, 40);
+  EXPECT_EQ(unrecorded, Strings{});
+  EXPECT_EQ(Manifest::load(b.dir.path()).entries.size(), 40u);
 }
 
 TEST_F(Mirror, AnUnreadableManifestOnTheReceivingDriveIsSetAsideNotLost) {

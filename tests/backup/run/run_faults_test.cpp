@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 
-#include <atomic>
 #include <set>
 
 #include "backup/run/run_fixtures.hpp"
@@ -17,6 +16,7 @@
 #include "engine/backup/store/manifest.hpp"
 #include "engine/core/file_ops.hpp"
 #include "engine/core/mount_roots.hpp"
+#include "support/failing_syncs.hpp"
 
 using namespace vessik;
 using namespace vessik::test::run;
@@ -105,25 +105,6 @@ void addUnknownOnCopies(const RunFixture& f, const std::string& jobId, const std
     }
   }
 }
-
-/// Fails with ENOSPC, once armed, the sync of every file written below folder.
-class FailingSyncsBelow : public FileOps {
- public:
-  explicit FailingSyncsBelow(fs::path folder) : folder_(folder.string() + "/") {}
-  int fullSync(int fd) override {
-    std::error_code ec;
-    const fs::path file = fs::read_symlink("/proc/self/fd/" + std::to_string(fd), ec);
-    if (armed && !ec && file.string().starts_with(folder_)) {
-      errno = ENOSPC;
-      return -1;
-    }
-    return FileOps::fullSync(fd);
-  }
-  std::atomic<bool> armed{false};
-
- private:
-  std::string folder_;
-};
 
 }  // namespace
 
@@ -763,7 +744,7 @@ TEST(RunFaults, FilesPlacedWhileTheJournalCannotBeSavedAreRecordedAtOnce) {
   constexpr int files = static_cast<int>(batchWriteLimit) + 16;
   for (int i = 0; i < files; ++i) f.add(fmt::format("DCIM/IMG_{:04}.JPG", i), 3000);
   const RunRequest request = f.request();
-  FailingSyncsBelow failing(f.journal);
+  test::FailingSyncsBelow failing(f.journal);
   ScopedFileOps scope(failing);
   std::vector<std::string> unknown;
   int items = 0;
