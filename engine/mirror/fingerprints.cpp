@@ -16,6 +16,7 @@
 
 #include "engine/backup/records/engine_error.hpp"
 #include "engine/backup/records/run_control.hpp"
+#include "engine/backup/sources/held_drive.hpp"
 #include "engine/backup/store/file_tools.hpp"
 #include "engine/backup/store/manifest.hpp"
 #include "engine/core/anchored_folder.hpp"
@@ -111,11 +112,14 @@ std::optional<std::string> fullFingerprint(const fs::path& file, const RunContro
 
 namespace {
 
-AnchoredFolder holdIfThere(const fs::path& root) {
+/// The drive's folder held, then checked when volumes are given; an empty hold (nothing is saved)
+/// when it cannot be held or is not the drive.
+AnchoredFolder holdIfThere(const Destination& drive, const VolumeInspector* volumes) {
+  if (volumes) return holdDrive(drive.url, *volumes, drive.volume).value_or(AnchoredFolder());
   try {
-    return AnchoredFolder(root);
+    return AnchoredFolder(drive.url);
   } catch (const fs::filesystem_error&) {
-    return {};  // holds nothing: nothing is saved
+    return {};
   }
 }
 
@@ -123,8 +127,10 @@ AnchoredFolder holdIfThere(const fs::path& root) {
 // open and only while it is still at its path: a folder left where a drive was gets nothing.
 class IndexBook {
  public:
-  explicit IndexBook(fs::path root)
-      : root_(std::move(root)), drive_(holdIfThere(root_)), index_(PackedDriveIndex::load(root_)) {}
+  IndexBook(const Destination& drive, const VolumeInspector* volumes)
+      : root_(drive.url),
+        drive_(holdIfThere(drive, volumes)),
+        index_(PackedDriveIndex::load(root_)) {}
 
   std::optional<DriveIndex::Entry> trusted(const std::string& path, std::int64_t size,
                                            double modified) const {
@@ -191,7 +197,7 @@ class VouchedHashes {
 std::vector<std::optional<Sha256Digest>> fingerprintDigests(
     const std::vector<MirrorFile>& files, const std::vector<std::uint32_t>& which,
     const Destination& drive, bool thorough, RunControl& control,
-    const std::function<void(std::int64_t)>& progress) {
+    const std::function<void(std::int64_t)>& progress, const VolumeInspector* volumes) {
   const fs::path& root = drive.url;
   VouchedHashes vouched;
   if (thorough) {
@@ -199,7 +205,7 @@ std::vector<std::optional<Sha256Digest>> fingerprintDigests(
     for (std::uint32_t i : which) sizes.insert(files[i].size);
     vouched = VouchedHashes(root, sizes);
   }
-  IndexBook book(root);
+  IndexBook book(drive, volumes);
   std::vector<std::optional<Sha256Digest>> result(which.size());
   // A sampled fingerprint's text is its prefix and hex digest; a full one is the hex digest.
   const std::string_view prefix = thorough ? "" : samplePrefix;

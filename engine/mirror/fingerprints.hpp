@@ -28,6 +28,7 @@ inline constexpr int indexSaveEvery = 300;
 inline constexpr double indexSaveAfterSeconds = 30;
 
 class RunControl;
+class VolumeInspector;
 
 /// "sample:" + hex SHA-256 over size (8 bytes, little-endian), then the bytes at offset 0 and at
 /// max(0, size - 64 KiB), up to 64 KiB each (one block when they coincide). size is the listed
@@ -57,11 +58,13 @@ std::map<std::string, std::string> fingerprints(const std::vector<MirrorFile>& f
 /// fingerprints() for the files at the positions which gives (in that order), each fingerprint as
 /// its digest at the same position of the result (nullopt for a file not read). A fingerprint that
 /// the index or the manifest records in any other form than the one written here is not trusted:
-/// the file is read again.
+/// the file is read again. Given volumes, the index is saved only through the drive's folder held
+/// first and then found to be the drive (holdDrive), so a drive pulled since the caller's check
+/// leaves its mount point folder untouched.
 std::vector<std::optional<Sha256Digest>> fingerprintDigests(
     const std::vector<MirrorFile>& files, const std::vector<std::uint32_t>& which,
     const Destination& drive, bool thorough, RunControl& control,
-    const std::function<void(std::int64_t)>& progress);
+    const std::function<void(std::int64_t)>& progress, const VolumeInspector* volumes = nullptr);
 
 /// File contents read by the fingerprint code since the process started. Tests and benchmarks
 /// compare two readings to prove what a comparison read.

@@ -172,12 +172,14 @@ MirrorPlan compareDrives(const EngineContext& context, const Destination& a, con
   report.filesToRead = static_cast<int>(sideA.toRead.size() + sideB.toRead.size());
   for (Side* side : {&sideA, &sideB}) {
     report.label = side->drive.label;
-    side->found = fingerprintDigests(side->files, side->toRead, side->drive, thorough, control,
-                                     [&](std::int64_t bytes) {
-                                       report.bytesRead += bytes;
-                                       report.filesRead += 1;
-                                       if (progress) progress(report);
-                                     });
+    side->found = fingerprintDigests(
+        side->files, side->toRead, side->drive, thorough, control,
+        [&](std::int64_t bytes) {
+          report.bytesRead += bytes;
+          report.filesRead += 1;
+          if (progress) progress(report);
+        },
+        &volumes);
     for (const auto& print : side->found) {
       if (print) side->prints.push_back(*print);
     }

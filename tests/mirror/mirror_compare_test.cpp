@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "engine/backup/records/engine_error.hpp"
-#include "engine/backup/store/manifest.hpp"
 #include "engine/backup/records/run_control.hpp"
+#include "engine/backup/store/manifest.hpp"
 #include "engine/core/sha256.hpp"
 #include "engine/mirror/fingerprints.hpp"
 #include "engine/mirror/mirror_plan.hpp"
@@ -249,4 +249,26 @@ TEST_F(Compare, HiddenAndUnreadableNamesStayOutAndOnlyTheIndexIsWritten) {
   EXPECT_EQ(r.plan.skippedOnB, (std::vector<MirrorSkip>{{"Trip.photoslibrary", 4}}));
   EXPECT_EQ(a.index().entries.size(), 1u);
   EXPECT_EQ(b.index().entries.size(), 1u);
+}
+
+// The index is a drive's own cache: a drive found gone once its folder is held (pulled since the
+// comparison first looked) leaves the folder its path leads to untouched.
+TEST_F(Compare, TheIndexIsSavedOnlyOntoADriveFoundThereOnceHeld) {
+  struct GoneAfterFirstLook : FakeVolumes {
+    fs::path drive;
+    mutable int looks = 0;
+    bool isMounted(const fs::path& folder) const override {
+      if (folder == drive && looks++ > 0) return false;
+      return FakeVolumes::isMounted(folder);
+    }
+  };
+  auto gone = std::make_shared<GoneAfterFirstLook>();
+  gone->drive = b.dir.path();
+  a.put("one.jpg", "abc");
+  b.put("renamed.jpg", "abc");
+  const MirrorPlan plan = test::makeEngine(gone, store / "Journal")
+                              ->mirrorPlan(a.destination, b.destination, false, control, {});
+  EXPECT_EQ(plan.filesOnB, 1);
+  EXPECT_EQ(a.index().entries.size(), 1u);
+  EXPECT_FALSE(b.hasIndexFile());
 }
