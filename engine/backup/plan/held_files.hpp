@@ -31,6 +31,10 @@ class HeldFiles {
                  const std::vector<std::uint32_t>& positions);
   /// One entry, copied in (a file placed on the copy: later items find it).
   void add(const ManifestEntry& entry);
+  /// The entries copied in since the last adopt, as part holds them in the same order (a manifest
+  /// write took them): held through part from now on, their own copies let go. Entries part lacks
+  /// stay copied in. Look-ups find what they found before.
+  void adopt(std::shared_ptr<const PackedEntries> part);
 
   std::size_t count() const { return refs_.size(); }
   /// Whether any entry has that size.
@@ -71,9 +75,11 @@ class HeldFiles {
   std::int64_t sizeOf(Ref ref) const { return parts_[ref.part]->sizeAt(ref.position); }
   std::optional<HeldEntry> first(Key kind, std::int64_t size, std::string_view text) const;
 
-  std::vector<std::shared_ptr<const PackedEntries>> parts_;
-  bool lastIsOwn_ = false;  // the last part is this one's own, where add appends
-  std::vector<Ref> refs_;   // every entry, in manifest order
+  std::vector<std::shared_ptr<const PackedEntries>> parts_;  // null: let go, nothing refers to it
+  std::vector<bool> ownParts_;  // by part: made by add since the last adopt
+  bool lastIsOwn_ = false;      // the last part is this one's own, where add appends
+  std::vector<Ref> refs_;       // every entry, in manifest order
+  std::size_t ownFrom_ = 0;     // the first entry copied in since the last adopt
   std::unordered_set<std::int64_t> sizes_;
   // Open addressing: the key's upper 32 hash bits, then the entry's number in refs_ plus one; 0 is
   // an empty slot. At most half full.
