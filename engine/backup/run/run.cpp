@@ -183,7 +183,7 @@ RunSummary performRun(const EngineContext& context, const RunRequest& request, R
   // Copies the planned items: their partial names listed in one journal save first, then each
   // item carried, and the batch committed at its end (or after a simulated crash).
   // Planned items point into the prepared items, which outlive every batch.
-  const std::vector<std::vector<const BackupItem*>> groups = groupsOf(prepared.items);
+  std::vector<std::vector<const BackupItem*>> groups = groupsOf(prepared.items);
   std::vector<const BackupItem*> order;
   for (const std::vector<const BackupItem*>& group : groups) {
     order.insert(order.end(), group.begin(), group.end());
@@ -319,6 +319,12 @@ RunSummary performRun(const EngineContext& context, const RunRequest& request, R
     }
     throw;
   }
+  // What only the copying needed goes before the card is listed again and the summary made: with
+  // a card of many small files, these are a good part of the run's memory.
+  groups = {};
+  order = {};
+  listed = {};
+  for (auto& [copy, held] : prepared.bySize) held = HeldFiles();
   emit(EngineEvent::copyDone());
 
   const CardSnapshot after = source->snapshot();
