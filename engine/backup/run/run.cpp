@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <span>
 #include <system_error>
 #include <unordered_map>
 #include <unordered_set>
@@ -183,10 +184,14 @@ RunSummary performRun(const EngineContext& context, const RunRequest& request, R
   // Copies the planned items: their partial names listed in one journal save first, then each
   // item carried, and the batch committed at its end (or after a simulated crash).
   // Planned items point into the prepared items, which outlive every batch.
-  std::vector<std::vector<const BackupItem*>> groups = groupsOf(prepared.items);
+  // Held flat, the items in order and where each group ends: a card of many single-file groups
+  // would otherwise hold a list for every file.
   std::vector<const BackupItem*> order;
-  for (const std::vector<const BackupItem*>& group : groups) {
+  std::vector<std::size_t> groupEnds;
+  order.reserve(prepared.items.size());
+  for (const std::vector<const BackupItem*>& group : groupsOf(prepared.items)) {
     order.insert(order.end(), group.begin(), group.end());
+    groupEnds.push_back(order.size());
   }
   // The card is read ahead of the copying, readAheadBytes from the given item on, so that it is
   // being read while the drives sync and read back the batch before. Only items that will be read
@@ -216,9 +221,11 @@ RunSummary performRun(const EngineContext& context, const RunRequest& request, R
     std::vector<PlannedItem> planned;
     std::size_t plannedWrites = 0;
     std::int64_t plannedBytes = 0;
-    while (groupIndex < groups.size() && plannedWrites < run.handles.batchWrites &&
+    while (groupIndex < groupEnds.size() && plannedWrites < run.handles.batchWrites &&
            plannedBytes < batchByteLimit) {
-      const std::vector<const BackupItem*>& group = groups[groupIndex];
+      const std::size_t groupStart = groupIndex == 0 ? 0 : groupEnds[groupIndex - 1];
+      const std::span<const BackupItem* const> group(order.data() + groupStart,
+                                                     groupEnds[groupIndex] - groupStart);
       const BackupItem& lead = *group.front();
       const CameraProfile& leadProfile = request.profileForPath(lead.rel);
       if (memberIndex == 0) {
@@ -321,7 +328,7 @@ RunSummary performRun(const EngineContext& context, const RunRequest& request, R
   }
   // What only the copying needed goes before the card is listed again and the summary made: with
   // a card of many small files, these are a good part of the run's memory.
-  groups = {};
+  groupEnds = {};
   order = {};
   listed = {};
   for (auto& [copy, held] : prepared.bySize) held = HeldFiles();
