@@ -12,7 +12,6 @@
 #include <span>
 #include <system_error>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "engine/backup/camera/file_names.hpp"
 #include "engine/backup/camera/folder_pattern.hpp"
@@ -20,6 +19,7 @@
 #include "engine/backup/plan/refusal.hpp"
 #include "engine/backup/records/engine_error.hpp"
 #include "engine/backup/records/run_control.hpp"
+#include "engine/backup/run/name_set.hpp"
 #include "engine/backup/run/run_context.hpp"
 #include "engine/backup/run/run_threads.hpp"
 #include "engine/backup/store/file_tools.hpp"
@@ -165,18 +165,18 @@ RunSummary performRun(const EngineContext& context, const RunRequest& request, R
   // folder is listed once, however many names are tried in it (a card whose folders share their
   // names tries many). A name taken later by someone else is found when the file is placed, which
   // then takes the next free one.
-  std::unordered_map<std::string, std::unordered_set<std::string>> listed;
-  const auto namesOn = [&](int copy, const fs::path& folder) -> std::unordered_set<std::string>& {
+  std::unordered_map<std::string, NameSet> listed;
+  const auto namesOn = [&](int copy, const fs::path& folder) -> NameSet& {
     auto [names, added] = listed.try_emplace(std::to_string(copy) + ":" + folder.string());
     if (added) {
-      for (std::string& name : fileOps().namesIn(run.onCopy(copy, folder))) {
-        names->second.insert(std::move(name));
+      for (const std::string& name : fileOps().namesIn(run.onCopy(copy, folder))) {
+        names->second.insert(name);
       }
     }
     return names->second;
   };
   const auto takenOnCopy = [&](int copy, const fs::path& file) {
-    const std::unordered_set<std::string>& names = namesOn(copy, file.parent_path());
+    const NameSet& names = namesOn(copy, file.parent_path());
     return names.contains(file.filename().string()) ||
            names.contains(partialPathFor(file).filename().string());
   };
