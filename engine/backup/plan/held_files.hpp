@@ -31,9 +31,9 @@ class HeldFiles {
                  const std::vector<std::uint32_t>& positions);
   /// One entry, copied in (a file placed on the copy: later items find it).
   void add(const ManifestEntry& entry);
-  /// The entries copied in since the last adopt, as part holds them in the same order (a manifest
-  /// write took them): held through part from now on, their own copies let go. Entries part lacks
-  /// stay copied in. Look-ups find what they found before.
+  /// The entries copied in since the last adopt that part holds too (a manifest write took them,
+  /// and the manifest cache keeps part): held through part from now on, their own copies let go.
+  /// Entries part lacks stay copied in. Look-ups find what they found before, in the same order.
   void adopt(std::shared_ptr<const PackedEntries> part);
 
   std::size_t count() const { return refs_.size(); }
