@@ -2,8 +2,8 @@
 // Engine-internal: what one copy holds of the items' sizes, looked up by the item's fingerprint,
 // name or hash in constant time. A card whose files share one size (and, from several folders,
 // their names) would otherwise compare every item with every file of that size. The entries stay
-// packed: those read from the copy's manifest are shared with the manifest cache, not copied, and
-// the index holds 8 bytes a key.
+// packed: those read from the copy's manifest, and those placed since once a manifest write took
+// them, are shared with the manifest cache, not copied, and the index holds 8 bytes a key.
 
 #include <cstdint>
 #include <memory>
