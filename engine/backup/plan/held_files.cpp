@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <unordered_map>
 
 namespace vessik {
 
@@ -53,6 +54,7 @@ void HeldFiles::addShared(std::shared_ptr<const PackedEntries> part,
   if (positions.empty()) return;
   const auto partIndex = static_cast<std::uint32_t>(parts_.size());
   parts_.push_back(std::move(part));
+  ownParts_.push_back(false);
   lastIsOwn_ = false;
   refs_.reserve(refs_.size() + positions.size());
   for (std::uint32_t position : positions) {
@@ -66,6 +68,7 @@ void HeldFiles::add(const ManifestEntry& entry) {
   // so that a card's worth of placed files never waits on a buffer doubling (twice its size).
   if (!lastIsOwn_ || parts_.back().use_count() > 1 || parts_.back()->count() >= entriesAPart) {
     parts_.push_back(std::make_shared<PackedEntries>());
+    ownParts_.push_back(true);
     lastIsOwn_ = true;
   }
   // Made here as a mutable part: only this value appends to it.
@@ -74,6 +77,66 @@ void HeldFiles::add(const ManifestEntry& entry) {
   refs_.push_back(Ref{static_cast<std::uint32_t>(parts_.size() - 1),
                       static_cast<std::uint32_t>(own.count() - 1)});
   index(static_cast<std::uint32_t>(refs_.size() - 1));
+}
+
+void HeldFiles::adopt(std::shared_ptr<const PackedEntries> part) {
+  if (!part || ownFrom_ == refs_.size()) return;
+  // The part's entries by path and hash: it may hold entries not copied in here (of other sizes)
+  // and lack some that were (already in the manifest).
+  std::unordered_multimap<std::uint64_t, std::uint32_t> positions;
+  positions.reserve(part->count());
+  const auto keyOf = [](std::string_view path, std::string_view sha) {
+    return std::hash<std::string_view>{}(path) ^
+           (std::hash<std::string_view>{}(sha)*0x9E3779B97F4A7C15ULL);
+  };
+  for (std::size_t i = 0; i < part->count(); ++i) {
+    std::string_view path, sha;
+    part->keyAt(i, path, sha);
+    positions.emplace(keyOf(path, sha), static_cast<std::uint32_t>(i));
+  }
+  const auto partIndex = static_cast<std::uint32_t>(parts_.size());
+  std::vector<std::size_t> left;  // copied-in entries the part lacks
+  for (std::size_t i = ownFrom_; i < refs_.size(); ++i) {
+    Ref& ref = refs_[i];
+    if (!ownParts_[ref.part]) continue;
+    const PackedEntries::Texts mine = textsOf(ref);
+    const auto [from, to] = positions.equal_range(keyOf(mine.path, mine.sha256));
+    const auto same = std::find_if(from, to, [&](const auto& found) {
+      const PackedEntries::Texts theirs = part->textsAt(found.second);
+      return theirs.path == mine.path && theirs.sha256 == mine.sha256 &&
+             part->sizeAt(found.second) == sizeOf(ref) &&
+             theirs.originalName == mine.originalName && theirs.fingerprint == mine.fingerprint;
+    });
+    if (same == to) {
+      left.push_back(i);
+      continue;
+    }
+    ref = Ref{partIndex, same->second};
+  }
+  parts_.push_back(std::move(part));
+  ownParts_.push_back(false);
+  // What the part lacks moves into a part of its own, so that every part copied into goes.
+  std::shared_ptr<PackedEntries> rest;
+  if (!left.empty()) {
+    rest = std::make_shared<PackedEntries>();
+    const auto restIndex = static_cast<std::uint32_t>(parts_.size());
+    for (std::size_t i : left) {
+      const Ref old = refs_[i];
+      rest->add(parts_[old.part]->entryAt(old.position));
+      refs_[i] = Ref{restIndex, static_cast<std::uint32_t>(rest->count() - 1)};
+    }
+  }
+  for (std::size_t p = 0; p < ownParts_.size(); ++p) {
+    if (ownParts_[p]) parts_[p].reset();
+    ownParts_[p] = false;
+  }
+  // Kept apart from the parts add fills, so that a later adopt leaves it alone.
+  if (rest) {
+    parts_.push_back(std::move(rest));
+    ownParts_.push_back(false);
+  }
+  lastIsOwn_ = false;
+  ownFrom_ = refs_.size();
 }
 
 template <typename Found>

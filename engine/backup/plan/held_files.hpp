@@ -2,8 +2,8 @@
 // Engine-internal: what one copy holds of the items' sizes, looked up by the item's fingerprint,
 // name or hash in constant time. A card whose files share one size (and, from several folders,
 // their names) would otherwise compare every item with every file of that size. The entries stay
-// packed: those read from the copy's manifest are shared with the manifest cache, not copied, and
-// the index holds 8 bytes a key.
+// packed: those read from the copy's manifest, and those placed since once a manifest write took
+// them, are shared with the manifest cache, not copied, and the index holds 8 bytes a key.
 
 #include <cstdint>
 #include <memory>
@@ -31,6 +31,10 @@ class HeldFiles {
                  const std::vector<std::uint32_t>& positions);
   /// One entry, copied in (a file placed on the copy: later items find it).
   void add(const ManifestEntry& entry);
+  /// The entries copied in since the last adopt that part holds too (a manifest write took them,
+  /// and the manifest cache keeps part): held through part from now on, their own copies let go.
+  /// Entries part lacks stay copied in. Look-ups find what they found before, in the same order.
+  void adopt(std::shared_ptr<const PackedEntries> part);
 
   std::size_t count() const { return refs_.size(); }
   /// Whether any entry has that size.
@@ -71,9 +75,11 @@ class HeldFiles {
   std::int64_t sizeOf(Ref ref) const { return parts_[ref.part]->sizeAt(ref.position); }
   std::optional<HeldEntry> first(Key kind, std::int64_t size, std::string_view text) const;
 
-  std::vector<std::shared_ptr<const PackedEntries>> parts_;
-  bool lastIsOwn_ = false;  // the last part is this one's own, where add appends
-  std::vector<Ref> refs_;   // every entry, in manifest order
+  std::vector<std::shared_ptr<const PackedEntries>> parts_;  // null: let go, nothing refers to it
+  std::vector<bool> ownParts_;  // by part: made by add since the last adopt
+  bool lastIsOwn_ = false;      // the last part is this one's own, where add appends
+  std::vector<Ref> refs_;       // every entry, in manifest order
+  std::size_t ownFrom_ = 0;     // the first entry copied in since the last adopt
   std::unordered_set<std::int64_t> sizes_;
   // Open addressing: the key's upper 32 hash bits, then the entry's number in refs_ plus one; 0 is
   // an empty slot. At most half full.

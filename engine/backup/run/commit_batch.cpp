@@ -12,6 +12,7 @@
 
 #include "engine/backup/run/run_context.hpp"
 #include "engine/backup/store/file_tools.hpp"
+#include "engine/backup/store/packed_entries.hpp"
 #include "engine/core/log.hpp"
 
 namespace fs = std::filesystem;
@@ -323,6 +324,7 @@ void RunContext::recordPlaced(bool now) {
     int copy = 0;
     fs::path root;
     std::vector<ManifestEntry> entries;
+    std::shared_ptr<const PackedEntries> added;  // what the file took, as the cache keeps it
     std::optional<std::string> error;
     std::optional<CopyRefusal> refusal;  // the error's, when the drive refused the file
   };
@@ -346,20 +348,22 @@ void RunContext::recordPlaced(bool now) {
                       withPreparedEntries(copy, placedSince ? std::move(placed->second)
                                                             : std::vector<ManifestEntry>{}),
                       {},
+                      {},
                       {}});
   }
   manifestsWritten = started;
   if (manifestWrites.empty()) return;
   eachAtOnce(manifestWrites, [this](ManifestWrite& write) {
     try {
-      Manifest::appendEntries(write.entries, write.root, onCopy(write.copy, write.root));
+      Manifest::appendEntries(write.entries, write.root, onCopy(write.copy, write.root),
+                              &write.added);
     } catch (const std::exception& error) {
       write.error = error.what();
       write.refusal = refusalOf(write.copy, error);
     }
   });
   std::set<std::string> writtenRoots;
-  for (const ManifestWrite& write : manifestWrites) {
+  for (ManifestWrite& write : manifestWrites) {
     unrecorded.erase(write.copy);
     if (write.error) {
       // The files stay placed and their journal records stay, so a later run's replay records
@@ -379,6 +383,9 @@ void RunContext::recordPlaced(bool now) {
     }
     manifestWritten.insert(write.copy);
     writtenRoots.insert(write.root.string());
+    // The copy's index holds the placed entries through the manifest cache's part from now on:
+    // one packed copy of each, however many files the card has.
+    heldOn(write.copy).adopt(std::move(write.added));
   }
   auto& placed = state.journal.placed;
   const std::size_t before = placed.size();

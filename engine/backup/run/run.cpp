@@ -9,9 +9,9 @@
 
 #include <algorithm>
 #include <numeric>
+#include <span>
 #include <system_error>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "engine/backup/camera/file_names.hpp"
 #include "engine/backup/camera/folder_pattern.hpp"
@@ -19,6 +19,7 @@
 #include "engine/backup/plan/refusal.hpp"
 #include "engine/backup/records/engine_error.hpp"
 #include "engine/backup/records/run_control.hpp"
+#include "engine/backup/run/name_set.hpp"
 #include "engine/backup/run/run_context.hpp"
 #include "engine/backup/run/run_threads.hpp"
 #include "engine/backup/store/file_tools.hpp"
@@ -164,18 +165,18 @@ RunSummary performRun(const EngineContext& context, const RunRequest& request, R
   // folder is listed once, however many names are tried in it (a card whose folders share their
   // names tries many). A name taken later by someone else is found when the file is placed, which
   // then takes the next free one.
-  std::unordered_map<std::string, std::unordered_set<std::string>> listed;
-  const auto namesOn = [&](int copy, const fs::path& folder) -> std::unordered_set<std::string>& {
+  std::unordered_map<std::string, NameSet> listed;
+  const auto namesOn = [&](int copy, const fs::path& folder) -> NameSet& {
     auto [names, added] = listed.try_emplace(std::to_string(copy) + ":" + folder.string());
     if (added) {
-      for (std::string& name : fileOps().namesIn(run.onCopy(copy, folder))) {
-        names->second.insert(std::move(name));
+      for (const std::string& name : fileOps().namesIn(run.onCopy(copy, folder))) {
+        names->second.insert(name);
       }
     }
     return names->second;
   };
   const auto takenOnCopy = [&](int copy, const fs::path& file) {
-    const std::unordered_set<std::string>& names = namesOn(copy, file.parent_path());
+    const NameSet& names = namesOn(copy, file.parent_path());
     return names.contains(file.filename().string()) ||
            names.contains(partialPathFor(file).filename().string());
   };
@@ -183,10 +184,14 @@ RunSummary performRun(const EngineContext& context, const RunRequest& request, R
   // Copies the planned items: their partial names listed in one journal save first, then each
   // item carried, and the batch committed at its end (or after a simulated crash).
   // Planned items point into the prepared items, which outlive every batch.
-  const std::vector<std::vector<const BackupItem*>> groups = groupsOf(prepared.items);
+  // Held flat, the items in order and where each group ends: a card of many single-file groups
+  // would otherwise hold a list for every file.
   std::vector<const BackupItem*> order;
-  for (const std::vector<const BackupItem*>& group : groups) {
+  std::vector<std::size_t> groupEnds;
+  order.reserve(prepared.items.size());
+  for (const std::vector<const BackupItem*>& group : groupsOf(prepared.items)) {
     order.insert(order.end(), group.begin(), group.end());
+    groupEnds.push_back(order.size());
   }
   // The card is read ahead of the copying, readAheadBytes from the given item on, so that it is
   // being read while the drives sync and read back the batch before. Only items that will be read
@@ -216,9 +221,11 @@ RunSummary performRun(const EngineContext& context, const RunRequest& request, R
     std::vector<PlannedItem> planned;
     std::size_t plannedWrites = 0;
     std::int64_t plannedBytes = 0;
-    while (groupIndex < groups.size() && plannedWrites < run.handles.batchWrites &&
+    while (groupIndex < groupEnds.size() && plannedWrites < run.handles.batchWrites &&
            plannedBytes < batchByteLimit) {
-      const std::vector<const BackupItem*>& group = groups[groupIndex];
+      const std::size_t groupStart = groupIndex == 0 ? 0 : groupEnds[groupIndex - 1];
+      const std::span<const BackupItem* const> group(order.data() + groupStart,
+                                                     groupEnds[groupIndex] - groupStart);
       const BackupItem& lead = *group.front();
       const CameraProfile& leadProfile = request.profileForPath(lead.rel);
       if (memberIndex == 0) {
@@ -319,6 +326,12 @@ RunSummary performRun(const EngineContext& context, const RunRequest& request, R
     }
     throw;
   }
+  // What only the copying needed goes before the card is listed again and the summary made: with
+  // a card of many small files, these are a good part of the run's memory.
+  groupEnds = {};
+  order = {};
+  listed = {};
+  for (auto& [copy, held] : prepared.bySize) held = HeldFiles();
   emit(EngineEvent::copyDone());
 
   const CardSnapshot after = source->snapshot();

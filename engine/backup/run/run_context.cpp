@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <numeric>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
@@ -112,7 +113,13 @@ RunContext::RunContext(const EngineContext& e, const RunRequest& r, std::vector<
       prepared(p),
       state(rs),
       control(c),
-      emit(em) {}
+      emit(em) {
+  byRel_.resize(prepared.items.size());
+  std::iota(byRel_.begin(), byRel_.end(), std::uint32_t{0});
+  std::sort(byRel_.begin(), byRel_.end(), [this](std::uint32_t a, std::uint32_t b) {
+    return prepared.items[a].rel < prepared.items[b].rel;
+  });
+}
 
 RunContext::~RunContext() { waitForCheck(); }
 
@@ -124,12 +131,38 @@ std::vector<const Destination*> RunContext::liveCopies() const {
   return live;
 }
 
+std::optional<std::size_t> RunContext::itemNumber(const std::string& rel) const {
+  const auto found = std::lower_bound(byRel_.begin(), byRel_.end(), rel,
+                                      [this](std::uint32_t item, const std::string& key) {
+                                        return prepared.items[item].rel < key;
+                                      });
+  if (found == byRel_.end() || prepared.items[*found].rel != rel) return std::nullopt;
+  return *found;
+}
+
+void RunContext::setCheck(int copy, const std::string& rel, CopyCheck check) {
+  const std::optional<std::size_t> item = itemNumber(rel);
+  if (!item) {
+    state.otherChecks[copy][rel] = check;
+    return;
+  }
+  std::vector<std::optional<CopyCheck>>& checks = state.checks[copy];
+  if (checks.empty()) checks.resize(prepared.items.size());
+  checks[*item] = check;
+}
+
 std::optional<CopyCheck> RunContext::checkOf(int copy, const std::string& rel) const {
+  const std::optional<std::size_t> item = itemNumber(rel);
+  if (!item) {
+    auto checks = state.otherChecks.find(copy);
+    if (checks == state.otherChecks.end()) return std::nullopt;
+    auto found = checks->second.find(rel);
+    if (found == checks->second.end()) return std::nullopt;
+    return found->second;
+  }
   auto checks = state.checks.find(copy);
-  if (checks == state.checks.end()) return std::nullopt;
-  auto found = checks->second.find(rel);
-  if (found == checks->second.end()) return std::nullopt;
-  return found->second;
+  if (checks == state.checks.end() || checks->second.empty()) return std::nullopt;
+  return checks->second[*item];
 }
 
 void RunContext::loseCopy(int copy, const std::string& rel, std::optional<CopyRefusal> refusal) {

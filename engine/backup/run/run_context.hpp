@@ -73,8 +73,10 @@ struct RunState {
   JobJournal journal;                  // saved by whoever changes it
   std::set<int> lost;                  // copies given up for the rest of the run
   std::map<int, CopyRefusal> refused;  // why, for those whose drive refused a file
-  /// copy -> item rel -> the item's last check on that copy.
-  std::map<int, std::unordered_map<std::string, CopyCheck>> checks;
+  /// copy -> the last check on that copy of each prepared item, by its place among them (none
+  /// before its first), and of each name that is no item's (one that cannot be carried).
+  std::map<int, std::vector<std::optional<CopyCheck>>> checks;
+  std::map<int, std::map<std::string, CopyCheck>> otherChecks;
   std::vector<FailedFile> failed;  // in the order the failures happened
   int copied = 0;                  // items written and verified by this run
   std::int64_t bytesCopied = 0;
@@ -363,9 +365,7 @@ class RunContext {
   /// One progress event for the run's total.
   void emitProgress(std::int64_t total);
 
-  void setCheck(int copy, const std::string& rel, CopyCheck check) {
-    state.checks[copy][rel] = check;
-  }
+  void setCheck(int copy, const std::string& rel, CopyCheck check);
   /// The item's check on the copy, when it has one.
   std::optional<CopyCheck> checkOf(int copy, const std::string& rel) const;
   /// The copy is given up for the rest of the run; its check for the item is driveLost. A
@@ -404,6 +404,12 @@ class RunContext {
   /// The destinations not yet lost, in request order.
   std::vector<const Destination*> liveCopies() const;
 
+  /// The place of the prepared item with that rel among the prepared items.
+  std::optional<std::size_t> itemNumber(const std::string& rel) const;
+
+  // The prepared items' places, in the order of their rel: a check is kept in a byte or two by
+  // place, where a map by rel held a copy of every rel for every copy.
+  std::vector<std::uint32_t> byRel_;
   std::unique_ptr<InFlight> inFlight_;  // a batch being synced and read back
   ChunkBuffer buffers_[2];              // two chunks, reused for every item
   BackgroundHasher hasher_;             // after the buffers: ends before they go

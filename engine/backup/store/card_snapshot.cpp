@@ -34,20 +34,39 @@ CardSnapshot CardSnapshot::take(const fs::path& folder) {
   collectRelativePaths(folder, "", paths);
 
   // Plain string order: NFC first, then bytes; the raw bytes break ties between two spellings of
-  // one name so the order never depends on the listing's.
+  // one name so the order never depends on the listing's. The NFC form is kept only where it
+  // differs (empty otherwise): a card's names are mostly plain ASCII.
   std::vector<std::pair<std::string, std::string>> keyed;
   keyed.reserve(paths.size());
-  for (auto& rel : paths) keyed.emplace_back(nfc(rel), std::move(rel));
-  std::sort(keyed.begin(), keyed.end());
-
-  std::vector<std::string> lines;
-  lines.reserve(keyed.size());
-  for (const auto& [key, rel] : keyed) {
-    fs::path file = folder / rel;
-    lines.push_back(rel + "|" + std::to_string(fileSize(file)) + "|" +
-                    std::to_string(modificationSeconds(file)));
+  for (auto& rel : paths) {
+    std::string key = nfc(rel);
+    if (key == rel) key.clear();
+    keyed.emplace_back(std::move(key), std::move(rel));
   }
-  return fromLines(lines);
+  paths = {};
+  const auto keyOf = [](const std::pair<std::string, std::string>& item) -> const std::string& {
+    return item.first.empty() ? item.second : item.first;
+  };
+  std::sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
+    const int order = keyOf(a).compare(keyOf(b));
+    return order != 0 ? order < 0 : a.second < b.second;
+  });
+
+  // Hashed line by line as fromLines does, without holding the lines.
+  Sha256 hash;
+  std::string line;
+  for (std::size_t i = 0; i < keyed.size(); ++i) {
+    const std::string& rel = keyed[i].second;
+    const fs::path file = folder / rel;
+    line.assign(rel)
+        .append("|")
+        .append(std::to_string(fileSize(file)))
+        .append("|")
+        .append(std::to_string(modificationSeconds(file)));
+    if (i > 0) hash.update("\n");
+    hash.update(line);
+  }
+  return CardSnapshot{static_cast<int>(keyed.size()), hexString(hash.finish())};
 }
 
 CardSnapshot CardSnapshot::fromLines(const std::vector<std::string>& lines) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -15,6 +16,8 @@
 #include "engine/core/json.hpp"
 
 namespace vessik {
+
+class PackedEntries;
 
 struct ManifestEntry {
   /// SHA-256 of the content, 64 lower-case hex characters.
@@ -70,10 +73,12 @@ struct Manifest {
   /// The same under folder's locks, with the file read and written at reached: the folder as
   /// reached through a handle held on it (AnchoredFolder::through), whatever folder now leads to.
   /// The manifests this process knows stay known by folder: call it once folder was found to lead
-  /// to reached still.
+  /// to reached still. added, when given, receives the entries the file did not hold yet, packed
+  /// as a reader finds them and shared with what this process keeps of the file.
   static std::size_t appendEntries(const std::vector<ManifestEntry>& entries,
                                    const std::filesystem::path& folder,
-                                   const std::filesystem::path& reached);
+                                   const std::filesystem::path& reached,
+                                   std::shared_ptr<const PackedEntries>* added = nullptr);
 
   /// The entries, in order, whose file is still at root/path with the recorded size. Contents are
   /// not read. A path that would leave root is left out (and logged). Never fails.

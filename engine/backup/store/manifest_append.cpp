@@ -25,6 +25,7 @@
 #include "engine/backup/store/manifest.hpp"
 #include "engine/backup/store/manifest_cache.hpp"
 #include "engine/backup/store/manifest_reader.hpp"
+#include "engine/backup/store/packed_entries.hpp"
 #include "engine/core/atomic_file.hpp"
 #include "engine/core/file_ops.hpp"
 #include "engine/core/log.hpp"
@@ -312,8 +313,8 @@ std::string standardizedFile(const fs::path& folder) {
 /// written nothing, when the file changed while it was looked at (another process's write): what
 /// is known of it is forgotten.
 std::optional<std::size_t> appendOnce(const std::vector<ManifestEntry>& entries,
-                                      const fs::path& folder, const fs::path& reached,
-                                      int folderFd) {
+                                      const fs::path& folder, const fs::path& reached, int folderFd,
+                                      std::shared_ptr<const PackedEntries>* addedOut) {
   const fs::path file = Manifest::fileURL(reached);
   const std::string key = standardizedFile(folder);
   const auto changed = [&] {
@@ -471,15 +472,13 @@ std::optional<std::size_t> appendOnce(const std::vector<ManifestEntry>& entries,
   }
   keepKnown(key, next);
 
-  std::vector<ManifestEntry> values;
-  values.reserve(adding.size());
-  for (const ManifestEntry* entry : adding) values.push_back(*entry);
+  std::shared_ptr<const PackedEntries> packed = manifest_cache::packedAsRead(adding);
   if (present && !unreadable) {
-    manifest_cache::extended(folder, before, values, static_cast<std::size_t>(after.size));
+    manifest_cache::extended(folder, before, packed, static_cast<std::size_t>(after.size));
   } else {
-    manifest_cache::stored(folder, Manifest::withEntries(std::move(values)),
-                           static_cast<std::size_t>(after.size));
+    manifest_cache::stored(folder, packed, static_cast<std::size_t>(after.size));
   }
+  if (addedOut) *addedOut = std::move(packed);
   return count;
 }
 
@@ -491,7 +490,8 @@ std::size_t Manifest::appendEntries(const std::vector<ManifestEntry>& entries,
 }
 
 std::size_t Manifest::appendEntries(const std::vector<ManifestEntry>& entries,
-                                    const fs::path& folder, const fs::path& reached) {
+                                    const fs::path& folder, const fs::path& reached,
+                                    std::shared_ptr<const PackedEntries>* added) {
   fs::create_directories(reached);
   const OpenFolder open(reached);
   // The files the entries name were placed below the folder before this call: their names must be
@@ -503,7 +503,7 @@ std::size_t Manifest::appendEntries(const std::vector<ManifestEntry>& entries,
   std::lock_guard lock(folderLock(folder));
   const ManifestFileLock everyProcess(open.fd(), fileURL(folder));
   for (int attempt = 1;; ++attempt) {
-    if (std::optional<std::size_t> count = appendOnce(entries, folder, reached, open.fd())) {
+    if (std::optional<std::size_t> count = appendOnce(entries, folder, reached, open.fd(), added)) {
       return *count;
     }
     if (attempt == 3) {

@@ -139,10 +139,19 @@ std::shared_ptr<const Entries> entriesOf(const fs::path& folder, const fs::path&
   return entries;
 }
 
-/// The packed form of entries as a reader of the file finds them: dates in whole seconds.
-std::shared_ptr<const Packed> packedAsRead(const std::vector<ManifestEntry>& entries) {
+}  // namespace
+
+FileStamp FileStamp::of(const struct stat& st) {
+  return FileStamp{
+      st.st_dev, st.st_ino, st.st_size,
+      static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+}
+
+std::shared_ptr<const PackedEntries> packedAsRead(
+    const std::vector<const ManifestEntry*>& entries) {
   auto packed = std::make_shared<Packed>();
-  for (const ManifestEntry& entry : entries) {
+  for (const ManifestEntry* each : entries) {
+    const ManifestEntry& entry = *each;
     if (entry.captureDate.secondsSince1970 == std::floor(entry.captureDate.secondsSince1970)) {
       packed->add(entry);
       continue;
@@ -153,14 +162,6 @@ std::shared_ptr<const Packed> packedAsRead(const std::vector<ManifestEntry>& ent
   }
   packed->shrink();
   return packed;
-}
-
-}  // namespace
-
-FileStamp FileStamp::of(const struct stat& st) {
-  return FileStamp{
-      st.st_dev, st.st_ino, st.st_size,
-      static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
 }
 
 Manifest load(const fs::path& folder) {
@@ -236,7 +237,7 @@ std::optional<Held> held(const fs::path& folder, const fs::path& reached, int* e
 }
 
 void extended(const fs::path& folder, const FileStamp& before,
-              const std::vector<ManifestEntry>& added, std::size_t fileSize) {
+              std::shared_ptr<const PackedEntries> added, std::size_t fileSize) {
   const std::string file = keyOf(folder);
   struct stat st {};
   if (::stat(file.c_str(), &st) != 0 || static_cast<std::size_t>(st.st_size) != fileSize) return;
@@ -244,21 +245,21 @@ void extended(const fs::path& folder, const FileStamp& before,
   if (!known || !known->readable) return;
   auto longer = std::make_shared<Entries>(*known);  // shares the parts already packed
   longer->ownLayout = true;
-  if (!added.empty()) longer->parts.push_back(packedAsRead(added));
+  if (added && added->count() > 0) longer->parts.push_back(std::move(added));
   keep(Cached{file, FileStamp::of(st), std::move(longer)});
 }
 
-void stored(const fs::path& folder, const Manifest& manifest, std::size_t fileSize) {
+void stored(const fs::path& folder, std::shared_ptr<const PackedEntries> entries,
+            std::size_t fileSize) {
   const std::string file = keyOf(folder);
   struct stat st {};
   // A file of another size is someone else's write since ours: left to be read again.
   if (::stat(file.c_str(), &st) != 0 || static_cast<std::size_t>(st.st_size) != fileSize) return;
-  auto entries = std::make_shared<Entries>();
-  entries->version = manifest.version;
-  entries->readable = true;
-  entries->ownLayout = true;
-  entries->parts.push_back(packedAsRead(manifest.entries));
-  keep(Cached{file, FileStamp::of(st), std::move(entries)});
+  auto held = std::make_shared<Entries>();
+  held->readable = true;
+  held->ownLayout = true;
+  held->parts.push_back(std::move(entries));
+  keep(Cached{file, FileStamp::of(st), std::move(held)});
 }
 
 void clear() {

@@ -75,16 +75,21 @@ struct Held {
 std::optional<Held> held(const std::filesystem::path& folder, const std::filesystem::path& reached,
                          int* error = nullptr);
 
-/// The folder's file, held as the state before, was extended by added (in order) and is now
-/// fileSize bytes, in the writer's own layout: the cache holds the longer list without reading the
-/// file. Nothing is held when before was not (or the file now has another size: someone else's
-/// write).
-void extended(const std::filesystem::path& folder, const FileStamp& before,
-              const std::vector<ManifestEntry>& added, std::size_t fileSize);
+/// The entries packed as a reader of the file finds them again (dates in whole seconds).
+std::shared_ptr<const PackedEntries> packedAsRead(const std::vector<const ManifestEntry*>& entries);
 
-/// Records that manifest is what the folder's manifest file now holds: just written there as
-/// fileSize bytes (a file of another size is left to be read again).
-void stored(const std::filesystem::path& folder, const Manifest& manifest, std::size_t fileSize);
+/// The folder's file, held as the state before, was extended by added (in order, packed as read)
+/// and is now fileSize bytes, in the writer's own layout: the cache holds the longer list, sharing
+/// added, without reading the file. Nothing is held when before was not (or the file now has
+/// another size: someone else's write).
+void extended(const std::filesystem::path& folder, const FileStamp& before,
+              std::shared_ptr<const PackedEntries> added, std::size_t fileSize);
+
+/// Records that a version 1 manifest holding entries (packed as read, shared) is what the folder's
+/// manifest file now holds: just written there as fileSize bytes (a file of another size is left
+/// to be read again).
+void stored(const std::filesystem::path& folder, std::shared_ptr<const PackedEntries> entries,
+            std::size_t fileSize);
 
 /// Forgets every manifest.
 void clear();

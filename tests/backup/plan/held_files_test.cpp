@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "backup/plan/plan_fixtures.hpp"
+#include "engine/backup/store/manifest_cache.hpp"
 
 using namespace vessik;
 using namespace vessik::test::plan;
@@ -106,4 +107,48 @@ TEST(HeldFiles, ManyEntriesOfOneSizeAndNameAreAllFoundAndSharedPartsStayShared) 
   EXPECT_EQ(held.count(), 5001u);
   EXPECT_EQ(held.entriesOfSize(4096).back().path, "new/A.JPG");
   EXPECT_FALSE(held == copy);
+}
+
+TEST(HeldFiles, EntriesAManifestWriteTookAreHeldThroughItsPartAndStillFound) {
+  // The run copies in the files it places, then writes them to the manifest, whose packed part
+  // (kept by the manifest cache) holds them from then on: one copy of each, not two.
+  auto archive = std::make_shared<PackedEntries>();
+  archive->add(hashed("old/IMG_1.JPG", 100, "IMG_1.JPG", 'o'));
+  HeldFiles held;
+  held.addShared(archive, {0});
+  ManifestEntry first = hashed("new/IMG_1.JPG", 100, "IMG_1.JPG", 'a');
+  first.captureDate = Date{1000.25};  // a file's time: the manifest keeps whole seconds
+  const ManifestEntry known = hashed("new/KNOWN.JPG", 100, "KNOWN.JPG", 'k');
+  const ManifestEntry last = hashed("new/P.HEIC", 100, "P.HEIC", 'p', "fp-1");
+  for (const ManifestEntry& e : {first, known, last}) held.add(e);
+
+  // What the write took: the manifest held one entry already (it takes no second), and the write
+  // carried an entry of a size no item has.
+  const ManifestEntry otherSize = hashed("x/OTHER.JPG", 7, "OTHER.JPG", 'x');
+  const std::vector<const ManifestEntry*> took = {&otherSize, &first, &last};
+  std::shared_ptr<const PackedEntries> part = manifest_cache::packedAsRead(took);
+  held.adopt(part);
+  EXPECT_EQ(part.use_count(), 2) << "held through the part";
+
+  EXPECT_EQ(held.count(), 4u);
+  EXPECT_EQ(held.lookalikes(100, std::nullopt, "IMG_1.JPG", 10),
+            (std::vector<std::string>{"old/IMG_1.JPG", "new/IMG_1.JPG"}));
+  EXPECT_EQ(held.withHash(100, std::string(64, 'a'))->path, "new/IMG_1.JPG");
+  EXPECT_EQ(held.withHash(100, std::string(64, 'k'))->path, "new/KNOWN.JPG");
+  EXPECT_EQ(held.withFingerprint(100, "fp-1")->path, "new/P.HEIC");
+  EXPECT_FALSE(held.holdsSize(7));
+  const std::vector<ManifestEntry> all = held.entriesOfSize(100);
+  ASSERT_EQ(all.size(), 4u);
+  EXPECT_EQ(all[1].captureDate.secondsSince1970, 1000) << "as the part holds it";
+  EXPECT_EQ(all[2], known) << "kept whole: the part lacks it";
+  EXPECT_EQ(all[3], last);
+
+  // Later additions join as before, and a second write's part takes them over too.
+  const ManifestEntry later = hashed("new/IMG_2.JPG", 100, "IMG_2.JPG", 'b');
+  held.add(later);
+  std::shared_ptr<const PackedEntries> second = manifest_cache::packedAsRead({&later});
+  held.adopt(second);
+  EXPECT_EQ(second.use_count(), 2);
+  EXPECT_EQ(held.withHash(100, std::string(64, 'b'))->path, "new/IMG_2.JPG");
+  EXPECT_EQ(held.count(), 5u);
 }

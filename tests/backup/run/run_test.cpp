@@ -575,6 +575,31 @@ TEST(Run, AFileTheBatchBeforeAlreadyCarriedIsNotCopiedAgain) {
   }
 }
 
+TEST(Run, FilesPlacedBeforeAManifestWriteAreFoundAfterIt) {
+  // Enough files for the manifests to be written while the run goes on: what the run placed is
+  // then held through what the manifest took, and a later file of the same name and bytes is
+  // still found on both copies.
+  RunFixture f;
+  const int items = 700;
+  std::vector<std::string> bytes;
+  for (int i = 0; i < items; ++i)
+    bytes.push_back(f.add(fmt::format("DCIM/100CAM/IMG_{:04}.JPG", i), 64 + i % 7));
+  const std::vector<int> again = {0, 1, 255, 511};
+  for (int i : again) {
+    const fs::path same = f.card / fmt::format("DCIM/101CAM/IMG_{:04}.JPG", i);
+    test::writeFile(same, bytes[static_cast<std::size_t>(i)]);
+    test::setModificationTime(same, cardDay);
+  }
+  Outcome run = f.perform();
+  ASSERT_TRUE(run.summary) << run.otherError;
+  EXPECT_EQ(run.summary->verdict, RunVerdict::clearCard(2));
+  EXPECT_EQ(run.summary->copied, items);
+  EXPECT_EQ(run.summary->alreadyPresent, static_cast<int>(again.size()));
+  for (int copy : {1, 2}) {
+    EXPECT_EQ(Manifest::load(f.copies[copy - 1]).entries.size(), static_cast<std::size_t>(items));
+  }
+}
+
 TEST(Run, FilesSharingNameAndSizeAcrossFoldersAreEachPlacedOnceAndFoundAgainNextTime) {
   // A counter reset (or two bodies): every folder holds the same names, and every file one size.
   RunFixture f;
