@@ -12,6 +12,7 @@
 #include "engine/core/dates.hpp"
 #include "engine/core/file_ops.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/unique_fd.hpp"
 
 namespace fs = std::filesystem;
 
@@ -22,23 +23,6 @@ namespace {
 [[noreturn]] void fail(const char* what, const fs::path& path) {
   throw fs::filesystem_error(what, path, std::error_code(errno, std::generic_category()));
 }
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  int release() {
-    int f = fd_;
-    fd_ = -1;
-    return f;
-  }
-
- private:
-  int fd_;
-};
 
 constexpr std::string_view temporaryMark = ".tmp-";
 constexpr std::size_t temporaryLetters = 6;  // mkstemp's XXXXXX
@@ -52,14 +36,14 @@ TemporaryFile createTemporaryBeside(const fs::path& target) {
     std::string pattern =
         (folder / ("." + target.filename().string() + std::string(temporaryMark) + "XXXXXX"))
             .string();
-    Fd fd(::mkostemp(pattern.data(), O_CLOEXEC));
+    UniqueFd fd(::mkostemp(pattern.data(), O_CLOEXEC));
     if (fd.get() < 0) fail("cannot create temporary file", folder);
     // Locked for as long as its writer lives: a sweep takes only files whose writer died. A file
     // system without locks leaves it unlocked, and a sweep, which cannot lock it either, leaves it.
     ::flock(fd.get(), LOCK_EX);
     struct stat st {};
     if (::fstat(fd.get(), &st) == 0 && st.st_nlink == 0) continue;  // swept before its lock
-    Fd lock(::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0));
+    UniqueFd lock(::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0));
     if (lock.get() < 0) {
       const int error = errno;
       ::unlink(pattern.c_str());
@@ -82,7 +66,7 @@ void removeStaleTemporaries(const fs::path& folder,
     if (name.size() <= 1 + tail || name.front() != '.') continue;
     if (name.substr(name.size() - tail, temporaryMark.size()) != temporaryMark) continue;
     if (!whose(name.substr(1, name.size() - 1 - tail))) continue;
-    Fd fd(::openat(at, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    UniqueFd fd(::openat(at, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat st {};
     if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
     // Unlocked: its writer is gone (a live one holds the lock until its rename).
@@ -105,8 +89,8 @@ void writeFileAtomically(const fs::path& target,
   fs::create_directories(folder);
 
   TemporaryFile made = createTemporaryBeside(target);
-  Fd fd(made.fd);
-  Fd lock(made.lock);  // until the file has its name or is gone
+  UniqueFd fd(made.fd);
+  UniqueFd lock(made.lock);  // until the file has its name or is gone
   const fs::path& temp = made.path;
   auto cleanup = [&] { ::unlink(temp.c_str()); };
 
@@ -155,7 +139,7 @@ void writeFileAtomically(const fs::path& target,
   // whose name may not be on the disk has failed, though the new file stands there now: a caller
   // that moves on only once the file is safe must not. (EINVAL: a file system that cannot sync
   // folders.)
-  Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.get() < 0 || (fileOps().fullSync(dir.get()) != 0 && errno != EINVAL)) {
     fail("cannot sync the folder", target);
   }
@@ -164,7 +148,7 @@ void writeFileAtomically(const fs::path& target,
 std::optional<std::string> readWholeFile(const fs::path& path) {
   int raw = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (raw < 0) return std::nullopt;
-  Fd fd(raw);
+  UniqueFd fd(raw);
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0 || S_ISDIR(st.st_mode)) return std::nullopt;
   std::string out;

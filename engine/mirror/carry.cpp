@@ -19,6 +19,7 @@
 #include "engine/core/file_ops.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/sha256.hpp"
+#include "engine/core/unique_fd.hpp"
 
 namespace fs = std::filesystem;
 
@@ -42,29 +43,11 @@ std::string recordKey(const std::string& root, const std::string& path) {
   return root + '\n' + path;
 }
 
-class Handle {
- public:
-  Handle() = default;
-  explicit Handle(int fd) : fd_(fd) {}
-  ~Handle() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Handle(Handle&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  Handle& operator=(Handle&& other) noexcept {
-    std::swap(fd_, other.fd_);
-    return *this;
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_ = -1;
-};
-
-Handle openOrThrow(const fs::path& path, int flags) {
+UniqueFd openOrThrow(const fs::path& path, int flags) {
   const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
   if (fd < 0)
     throw std::system_error(errno, std::generic_category(), "cannot open " + path.string());
-  return Handle(fd);
+  return UniqueFd(fd);
 }
 
 /// A folder handle on each file system a batch writes to, opened before the first write there,
@@ -84,12 +67,12 @@ class SyncHandles {
   }
   std::vector<int> fds() const {
     std::vector<int> fds;
-    for (const Handle& handle : handles_) fds.push_back(handle.get());
+    for (const UniqueFd& handle : handles_) fds.push_back(handle.get());
     return fds;
   }
 
  private:
-  std::vector<Handle> handles_;
+  std::vector<UniqueFd> handles_;
   std::vector<dev_t> devices_;
   fs::path lastFolder_;
 };

@@ -19,6 +19,7 @@
 #include "engine/core/chunk_buffer.hpp"
 #include "engine/core/file_ops.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/unique_fd.hpp"
 
 namespace fs = std::filesystem;
 
@@ -36,20 +37,6 @@ std::size_t chunkBufferSize(int fd, std::int64_t chunkSize, std::int64_t least) 
   }
   return static_cast<std::size_t>(size);
 }
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 class Dir {
  public:
@@ -149,7 +136,7 @@ std::string sha256OfFile(const fs::path& file, std::int64_t chunkSize, const Run
     throw FileReadError(FileReadError::noSuchFile,
                         "cannot open " + file.string() + ": " + std::strerror(errno));
   }
-  Fd fd(raw);
+  UniqueFd fd(raw);
   // The read-back check is only worth something when the bytes come from the medium: drop what
   // the cache holds of this file (its writer synced it, so every page is clean and can go).
   fileOps().dropCache(fd.get());
@@ -301,7 +288,7 @@ void readAhead(const fs::path& file, std::int64_t bytes) {
   int raw = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOATIME);
   if (raw < 0 && errno == EPERM) raw = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
   if (raw < 0) return;
-  Fd fd(raw);
+  UniqueFd fd(raw);
   ::posix_fadvise(fd.get(), 0, bytes, POSIX_FADV_WILLNEED);
 }
 
@@ -317,13 +304,13 @@ void copyInChunks(const fs::path& from, const fs::path& to, std::int64_t chunkSi
   ::unlink(to.c_str());
   int rawOut = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   const int createError = errno;
-  Fd out(rawOut);
+  UniqueFd out(rawOut);
 
   int rawIn = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
   if (rawIn < 0) {
     throw std::system_error(errno, std::generic_category(), "cannot open " + from.string());
   }
-  Fd in(rawIn);
+  UniqueFd in(rawIn);
   if (rawOut < 0) {
     throw std::system_error(createError, std::generic_category(), "cannot create " + to.string());
   }
@@ -369,7 +356,7 @@ void writeFileInChunks(const fs::path& from, const fs::path& to, std::int64_t ch
 void damageFirstByte(const fs::path& file) {
   int raw = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
   if (raw < 0) return;
-  Fd fd(raw);
+  UniqueFd fd(raw);
   unsigned char byte = 0;
   if (::pread(fd.get(), &byte, 1, 0) != 1) return;
   byte = static_cast<unsigned char>(~byte);

@@ -29,6 +29,7 @@
 #include "engine/core/atomic_file.hpp"
 #include "engine/core/file_ops.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/unique_fd.hpp"
 
 namespace fs = std::filesystem;
 
@@ -122,20 +123,11 @@ std::optional<off_t> bodyEndOf(int fd, off_t size, int version) {
 constexpr const char* lockName = ".vessik-manifest.lock";
 
 /// The folder the manifest lives in, open for the *at calls and its syncs.
-class OpenFolder {
- public:
-  explicit OpenFolder(const fs::path& folder)
-      : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-    if (fd_ < 0) fail("cannot open the manifest's folder", folder, errno);
-  }
-  ~OpenFolder() { ::close(fd_); }
-  OpenFolder(const OpenFolder&) = delete;
-  OpenFolder& operator=(const OpenFolder&) = delete;
-  int fd() const { return fd_; }
-
- private:
-  int fd_;
-};
+UniqueFd openFolder(const fs::path& folder) {
+  UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.get() < 0) fail("cannot open the manifest's folder", folder, errno);
+  return fd;
+}
 
 /// Every process's writers of one folder's manifest, one at a time: an exclusive flock on a hidden
 /// file beside the manifest, held from the read of the old file to the rename of the new one.
@@ -493,17 +485,18 @@ std::size_t Manifest::appendEntries(const std::vector<ManifestEntry>& entries,
                                     const fs::path& folder, const fs::path& reached,
                                     std::shared_ptr<const PackedEntries>* added) {
   fs::create_directories(reached);
-  const OpenFolder open(reached);
+  const UniqueFd open = openFolder(reached);
   // The files the entries name were placed below the folder before this call: their names must be
   // on the drive before a manifest that lists them is, or a power cut could leave entries for
   // files that are not there (a folder's own sync is not enough on FAT and exFAT drives).
-  if (fileOps().syncFileSystem(open.fd()) != 0) {
+  if (fileOps().syncFileSystem(open.get()) != 0) {
     fail("cannot sync the drive", fileURL(folder), errno);
   }
   std::lock_guard lock(folderLock(folder));
-  const ManifestFileLock everyProcess(open.fd(), fileURL(folder));
+  const ManifestFileLock everyProcess(open.get(), fileURL(folder));
   for (int attempt = 1;; ++attempt) {
-    if (std::optional<std::size_t> count = appendOnce(entries, folder, reached, open.fd(), added)) {
+    if (std::optional<std::size_t> count =
+            appendOnce(entries, folder, reached, open.get(), added)) {
       return *count;
     }
     if (attempt == 3) {
