@@ -131,23 +131,17 @@ void appendIndexEntry(std::string& out, bool first, std::string_view path, std::
   out += '}';
 }
 
-std::optional<std::string_view> viewOf(const std::optional<std::string>& text) {
-  return text ? std::optional<std::string_view>(*text) : std::nullopt;
+PackedDriveIndex packed(const DriveIndex& index) {
+  PackedDriveIndex out;
+  for (const auto& [path, entry] : index.entries) out.put(path, entry);
+  return out;
 }
 
 }  // namespace
 
 std::string encodeDriveIndex(const DriveIndex& index) {
   std::string out;
-  out.reserve(32 + index.entries.size() * 200);
-  out += indexHead;
-  bool first = true;
-  for (const auto& [path, entry] : index.entries) {
-    appendIndexEntry(out, first, path, entry.size, entry.modified, viewOf(entry.sha256),
-                     viewOf(entry.sample));
-    first = false;
-  }
-  out += indexTail;
+  packed(index).encode([&out](std::string_view piece) { out += piece; });
   return out;
 }
 
@@ -229,25 +223,7 @@ DriveIndex DriveIndex::load(const fs::path& root) {
 }
 
 void DriveIndex::write(const fs::path& root, const DriveIndex& index) {
-  const fs::path file = root / fileName;
-  // A root that is gone is never made again. A drive's mount folder can outlive the drive:
-  // callers writing to a drive pass its root as held open (AnchoredFolder) and still there.
-  std::error_code ec;
-  if (!fs::is_directory(root, ec)) return;
-  std::string bytes;
-  try {
-    bytes = encodeDriveIndex(index);
-  } catch (const std::exception& e) {
-    logf("could not encode the drive index for {}: {}", root.string(), e.what());
-    return;
-  }
-  if (!mayReplace(file)) return;
-  try {
-    writeFileAtomically(file, bytes);
-    rememberReadable(file);
-  } catch (const std::exception& e) {
-    logf("could not save the drive index {}: {}", file.string(), e.what());
-  }
+  PackedDriveIndex::write(root, packed(index));
 }
 
 }  // namespace vessik
@@ -450,7 +426,8 @@ PackedDriveIndex PackedDriveIndex::load(const fs::path& root) {
 
 void PackedDriveIndex::write(const fs::path& root, const PackedDriveIndex& index) {
   const fs::path file = root / DriveIndex::fileName;
-  // As DriveIndex::write: a root that is gone is never made again.
+  // A root that is gone is never made again. A drive's mount folder can outlive the drive:
+  // callers writing to a drive pass its root as held open (AnchoredFolder) and still there.
   std::error_code ec;
   if (!fs::is_directory(root, ec)) return;
   if (!mayReplace(file)) return;
