@@ -372,7 +372,8 @@ void CarryJob::place(Check& check, bool honourStop) {
   const auto note = [&](std::size_t i, const std::string& path) {
     const std::string root = files[i].root.string();
     if (!slots[i].noted.empty()) dropRecord(root, slots[i].noted);
-    journal_.placed.push_back(JournalPlaced::make(root, recordOf(i, path)));
+    journal_.placed.push_back(
+        JournalPlaced::make(root, recordOf(i, path), journal_.volumeOf(root)));
     unmoved_.insert(recordKey(root, path));
     slots[i].noted = path;
   };
@@ -493,12 +494,17 @@ void CarryJob::refuse(const std::string& sourcePath, int receivingCopy, int sour
 }
 
 void CarryJob::hold(const fs::path& root) {
-  if (!held_.contains(root)) held_.emplace(root, AnchoredFolder(root));
+  if (!held_.contains(root)) hold(AnchoredFolder(root));
 }
 
 void CarryJob::hold(AnchoredFolder root) {
   const fs::path key = root.path();
-  if (!held_.contains(key)) held_.emplace(key, std::move(root));
+  if (held_.contains(key)) return;
+  // The journal's records and partials of this root are the job's on the drive held, only there.
+  if (std::optional<std::string> volume = context_.volumes->volumeUUID(root.handlePath())) {
+    journal_.drives[key.string()] = *volume;
+  }
+  held_.emplace(key, std::move(root));
 }
 
 fs::path CarryJob::reach(const fs::path& path) const {

@@ -85,12 +85,8 @@ RunSummary fillCopy(const EngineContext& context, const Destination& from, const
   if (!receiving) throwCopyMissing(to, events);
   const std::string fromDisk = diskOf(volumes, from);
   const std::string toDisk = diskOf(volumes, to);
-  const FolderFilter present = [&volumes](const fs::path& folder) {
-    return volumes.isMounted(folder);
-  };
-
   // Files an interrupted job placed count as present below.
-  JobJournal::replay(context.journalDirectory, present);
+  JobJournal::replay(context.journalDirectory, volumes);
 
   if (unreadableManifest(from.url)) {
     logf("the manifest of {} cannot be read: none of its files can be filled from it",
@@ -117,7 +113,7 @@ RunSummary fillCopy(const EngineContext& context, const Destination& from, const
   }
 
   CarryJob job(context, jobId, chunkSize, control, events);
-  JobJournal::recover(context.journalDirectory, jobId, present);
+  JobJournal::recover(context.journalDirectory, jobId, volumes);
   // Whatever takes its path's place from here, the carry and the manifest reach the copy.
   job.hold(std::move(*receiving));
 

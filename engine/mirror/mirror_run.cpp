@@ -105,11 +105,8 @@ MirrorSummary mirrorDrives(const EngineContext& context, const MirrorPlan& plan,
   CarryJob job(context, jobId, chunkSize, control, events);
   // An earlier job cut short (a mirror, a fill, a run) is finished first on the drives that are
   // here: what it placed goes into their manifests, then its partial files and journal go.
-  const FolderFilter present = [&volumes](const fs::path& folder) {
-    return volumes.isMounted(folder);
-  };
-  JobJournal::replay(context.journalDirectory, present);
-  JobJournal::recover(context.journalDirectory, jobId, present);
+  JobJournal::replay(context.journalDirectory, volumes);
+  JobJournal::recover(context.journalDirectory, jobId, volumes);
   job.begin(plan.bytesMissingOnA() + plan.bytesMissingOnB());
 
   MirrorSummary summary;

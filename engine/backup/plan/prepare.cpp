@@ -124,9 +124,8 @@ PreparedRun prepareRun(const EngineContext& context, const RunRequest& request, 
   const VolumeInspector& volumes = *context.volumes;
 
   // Files earlier jobs placed but never recorded count as present, before any replay writes them.
-  std::map<std::string, Manifest> placed = JobJournal::collectPlaced(
-      context.journalDirectory,
-      [&volumes](const fs::path& root) { return volumes.isMounted(root); });
+  std::map<std::string, Manifest> placed =
+      JobJournal::collectPlaced(context.journalDirectory, volumes);
 
   PreparedRun prepared;
   std::shared_ptr<MediaSource> source = request.mediaSource();

@@ -263,7 +263,8 @@ void RunContext::place(InFlight& flight) {
     if (!readBacks[i] || *readBacks[i] != write.sha) continue;
     state.journal.placed.push_back(
         JournalPlaced::make(write.writer.dest.url.string(),
-                            entryFor(write.writer, write.item, write.sha, write.writer.target)));
+                            entryFor(write.writer, write.item, write.sha, write.writer.target),
+                            state.journal.volumeOf(write.writer.dest.url.string())));
     noted[i] = true;
   }
   // The following batch's partial names, listed ahead, go in the same save.

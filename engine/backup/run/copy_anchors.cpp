@@ -1,6 +1,7 @@
 #include "engine/backup/run/copy_anchors.hpp"
 
 #include "engine/backup/sources/held_drive.hpp"
+#include "engine/backup/store/manifest.hpp"
 #include "engine/core/log.hpp"
 
 namespace fs = std::filesystem;
@@ -29,6 +30,9 @@ CopyAnchors::CopyAnchors(const std::vector<Destination>& destinations,
       goneBeforeCarry_.insert(destination.copy);
       continue;
     }
+    // A manifest writer killed at its very end leaves its lock file: the next job on the drive
+    // takes it away.
+    Manifest::removeDeadLock(root.handlePath());
     held_.emplace(destination.copy, std::move(root));
   }
 }

@@ -88,11 +88,7 @@ std::int64_t internalFloor(std::optional<std::int64_t> totalBytes) {
 RunSummary performRun(const EngineContext& context, const RunRequest& request, RunControl& control,
                       const Emit& emit) {
   const VolumeInspector& volumes = *context.volumes;
-  const FolderFilter mounted = [&volumes](const fs::path& folder) {
-    return volumes.isMounted(folder);
-  };
-
-  JobJournal::replay(context.journalDirectory, mounted);
+  JobJournal::replay(context.journalDirectory, volumes);
   PreparedRun prepared = prepareRun(context, request, emit);
 
   std::vector<Destination> copies;
@@ -133,9 +129,17 @@ RunSummary performRun(const EngineContext& context, const RunRequest& request, R
     throw std::system_error(EBUSY, std::generic_category(),
                             "job " + request.jobId + " is already running");
   }
-  JobJournal::recover(context.journalDirectory, request.jobId, mounted);
+  JobJournal::recover(context.journalDirectory, request.jobId, volumes);
 
   RunState state(request.jobId);
+  // What the journal names on a copy is the job's on the drive held here, and only there.
+  for (const Destination& destination : copies) {
+    if (!anchors.held(destination.copy)) continue;
+    const fs::path root = anchors.through(destination.copy, destination.url);
+    if (std::optional<std::string> volume = volumes.volumeUUID(root)) {
+      state.journal.drives[destination.url.string()] = *volume;
+    }
+  }
   state.journal.save(context.journalDirectory);
 
   std::shared_ptr<MediaSource> source = request.mediaSource();

@@ -103,7 +103,8 @@ bool RunContext::verifyAndPlace(PartialWriter& writer, const BackupItem& item,
     if (record != placed.end()) {
       record->path = path;
     } else {
-      placed.push_back(JournalPlaced::make(root, entryFor(writer, item, sha, chosen)));
+      placed.push_back(JournalPlaced::make(root, entryFor(writer, item, sha, chosen),
+                                           state.journal.volumeOf(root)));
     }
     recorded = path;
     saveJournal();

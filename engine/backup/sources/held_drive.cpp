@@ -1,6 +1,7 @@
 #include "engine/backup/sources/held_drive.hpp"
 
 #include "engine/backup/sources/volume_inspector.hpp"
+#include "engine/backup/store/manifest.hpp"
 #include "engine/core/log.hpp"
 
 namespace fs = std::filesystem;
@@ -46,6 +47,9 @@ std::optional<AnchoredFolder> holdDrive(const fs::path& folder, const VolumeInsp
     return std::nullopt;
   }
   if (!isHeldDriveThere(*held, volumes, volume)) return std::nullopt;
+  // A manifest writer killed at its very end leaves its lock file: the next job on the drive
+  // takes it away.
+  Manifest::removeDeadLock(held->handlePath());
   return held;
 }
 

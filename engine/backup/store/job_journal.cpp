@@ -12,6 +12,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "engine/backup/sources/volume_inspector.hpp"
 #include "engine/backup/store/file_tools.hpp"
 #include "engine/backup/store/job_lock.hpp"
 #include "engine/backup/store/manifest_cache.hpp"
@@ -19,6 +20,7 @@
 #include "engine/core/atomic_file.hpp"
 #include "engine/core/json_fields.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/mount_roots.hpp"
 #include "engine/core/safe_path.hpp"
 #include "engine/core/text.hpp"
 
@@ -29,6 +31,7 @@ namespace vessik {
 namespace {
 
 constexpr std::string_view journalExtension = ".json";
+constexpr std::int64_t hashChunk = 1 << 20;  // a record's file is read in chunks this large
 
 /// The names in the folder ending in ".json", in listing order; empty when it cannot be listed.
 std::vector<std::string> journalNames(const fs::path& folder) {
@@ -67,61 +70,165 @@ bool writeJournal(const JobJournal& journal, const fs::path& file) {
   }
 }
 
-bool somethingAt(const fs::path& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0;
-}
-
 bool isFolder(const fs::path& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-/// The folder held open and found accepted by the filter, in that order: what is done through the
-/// handle then reaches the drive that was checked, even when it goes meanwhile. nullopt when the
-/// folder cannot be held, the filter rejects it, or its path no longer leads to what was held.
-std::optional<AnchoredFolder> holdAccepted(const fs::path& folder, const FolderFilter& filter) {
-  std::optional<AnchoredFolder> held;
+/// A volume inspector that knows only whether a folder may be touched: no drive's identity, no
+/// drive internal.
+class FilterOnly : public VolumeInspector {
+ public:
+  explicit FilterOnly(const FolderFilter& filter) : filter_(filter) {}
+  bool isMounted(const fs::path& folder) const override { return filter_(folder); }
+  std::optional<std::string> deviceID(const fs::path&) const override { return std::nullopt; }
+  std::optional<std::int64_t> freeBytes(const fs::path&) const override { return std::nullopt; }
+  bool isInternal(const fs::path&) const override { return false; }
+  std::optional<std::int64_t> totalBytes(const fs::path&) const override { return std::nullopt; }
+
+ private:
+  const FolderFilter& filter_;
+};
+
+/// A folder held open and found attached, in that order: what is done through the handle then
+/// reaches the drive that was checked, even when it goes meanwhile. volume is the identity of the
+/// file system held, as far as the inspector can tell.
+struct HeldDrive {
+  AnchoredFolder folder;
+  std::optional<std::string> volume;
+};
+
+/// nullopt when the folder cannot be held, is not on an attached drive, or its path no longer
+/// leads to what was held.
+std::optional<HeldDrive> holdAttached(const fs::path& folder, const VolumeInspector& volumes) {
+  std::optional<HeldDrive> held;
   try {
-    held.emplace(folder);
+    held.emplace(HeldDrive{AnchoredFolder(folder), std::nullopt});
   } catch (const fs::filesystem_error&) {
     return std::nullopt;
   }
-  if (!filter(folder) || !held->stillThere()) return std::nullopt;
+  if (!volumes.isMounted(folder) || !held->folder.stillThere()) return std::nullopt;
+  // Asked of the handle: the file system held, whatever the path shows by now.
+  held->volume = volumes.volumeUUID(held->folder.handlePath());
   return held;
 }
 
-/// Whether a partial file an earlier job listed is gone from its drive: deleted now through its
-/// folder held on an attached drive, or never made there (its folder is missing, the nearest one
-/// above it being on an attached drive). False, so that it stays listed, while its drive is not
-/// attached or the file could not be deleted.
-bool partialGone(const fs::path& partial, const FolderFilter& filter) {
-  const fs::path folder = partial.parent_path();
-  fs::path existing = folder;
+/// How the drive a journal names for something compares with the drive found at its folder.
+enum class Match {
+  same,         // both known and equal: the drive it was written on
+  other,        // both known and different: another drive stands at the folder
+  unconfirmed,  // the journal names one, the drive found cannot be told
+  unnamed,      // the journal names none (earlier versions, a drive without identity)
+};
+
+Match matchOf(const std::optional<std::string>& named, const std::optional<std::string>& found) {
+  if (!named) return Match::unnamed;
+  if (!found) return Match::unconfirmed;
+  return *named == *found ? Match::same : Match::other;
+}
+
+/// Whether the file reached at file holds the record's bytes: a regular file of the recorded
+/// size, and, unless it lies on the record's own drive (where the size tells), of the recorded
+/// hash.
+bool holdsRecordedBytes(const JournalPlaced& record, const fs::path& file, Match match) {
+  struct stat st {};
+  if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != record.size) {
+    return false;
+  }
+  if (match == Match::same) return true;
+  try {
+    return sha256OfFile(file, hashChunk) == record.sha256;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+/// Whether existing, the nearest standing folder above something a journal names on a drive
+/// (named), may be that drive's: never a removable root or a folder above one, and never the
+/// computer's own disk for something on a removable drive.
+bool mayBeItsDrive(const fs::path& existing, const fs::path& named,
+                   const VolumeInspector& volumes) {
+  const MountRoots system = MountRoots::system();
+  for (const fs::path& root : system.roots()) {
+    if (isSameOrBelow(root, existing)) return false;
+  }
+  return volumes.isInternal(named) || !volumes.isInternal(existing);
+}
+
+/// The nearest standing folder above the missing folder gone, held, when it may be gone's drive
+/// (mayBeItsDrive) and is attached; nullopt otherwise, and when gone is a folder.
+std::optional<HeldDrive> driveAbove(const fs::path& gone, const VolumeInspector& volumes) {
+  if (isFolder(gone)) return std::nullopt;
+  fs::path existing = gone;
   while (!isFolder(existing) && existing.has_relative_path()) existing = existing.parent_path();
-  std::optional<AnchoredFolder> held = holdAccepted(existing, filter);
+  if (!mayBeItsDrive(existing, gone, volumes)) return std::nullopt;
+  return holdAttached(existing, volumes);
+}
+
+/// The deepest of the job's copy roots that holds path; nullopt when none does.
+std::optional<std::string> copyRootOf(const JobJournal& journal, const fs::path& path) {
+  std::optional<std::string> found;
+  for (const auto& [root, volume] : journal.drives) {
+    if (isSameOrBelow(path, root) && (!found || root.size() > found->size())) found = root;
+  }
+  return found;
+}
+
+/// Whether a partial file an earlier job listed is gone from its drive (volume: the one the job
+/// names for it, if any): deleted now through its folder held there, or never made there (its
+/// folder is missing, the nearest one above it lying on that drive). False, so that it stays
+/// listed, while its drive is not attached or cannot be told from another, or the file could not
+/// be deleted. copyFolderGone is set when the nearest standing folder lies above copyRoot.
+bool partialGone(const fs::path& partial, const std::optional<std::string>& copyRoot,
+                 const std::optional<std::string>& volume, const VolumeInspector& volumes,
+                 bool& copyFolderGone) {
+  const fs::path folder = partial.parent_path();
+  std::optional<HeldDrive> held =
+      isFolder(folder) ? holdAttached(folder, volumes) : driveAbove(folder, volumes);
   if (!held) return false;
-  if (existing != folder) return true;
-  if (::unlinkat(held->fd(), partial.filename().c_str(), 0) == 0 || errno == ENOENT) return true;
+  const Match match = matchOf(volume, held->volume);
+  if (match == Match::other || match == Match::unconfirmed) return false;
+  if (held->folder.path() != folder) {
+    if (copyRoot && !isSameOrBelow(held->folder.path(), *copyRoot)) copyFolderGone = true;
+    return true;
+  }
+  if (::unlinkat(held->folder.fd(), partial.filename().c_str(), 0) == 0 || errno == ENOENT) {
+    return true;
+  }
   logf("could not remove the partial file {}: {}", partial.string(), std::strerror(errno));
   return false;
 }
 
-/// The records of one copy root that may leave a journal now: those its manifest holds, and those
-/// whose file is not on the copy with its recorded size (no manifest will ever take them). None
-/// while the copy is not attached, nor a record whose file cannot be looked at.
+/// The records of one copy root that may leave a journal now: those its drive's manifest holds,
+/// and those whose file is not on their drive with its recorded size (no manifest will ever take
+/// them). None while the copy is not attached, nor a record whose file cannot be looked at, nor
+/// one of another drive standing at the folder. When the copy folder itself is gone from the
+/// drive its records name (deleted by its user), those records; copyFolderGone says so.
 std::vector<bool> recordsTaken(const std::string& copyRoot,
                                const std::vector<const JournalPlaced*>& records,
-                               const FolderFilter& filter) {
+                               const VolumeInspector& volumes, bool& copyFolderGone) {
   std::vector<bool> taken(records.size(), false);
   const fs::path root = copyRoot;
-  std::optional<AnchoredFolder> held = holdAccepted(root, filter);
-  if (!held) return taken;
+  std::optional<HeldDrive> held = holdAttached(root, volumes);
+  if (!held) {
+    std::optional<HeldDrive> drive = driveAbove(root, volumes);
+    if (!drive) return taken;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      taken[i] = matchOf(records[i]->volume, drive->volume) == Match::same;
+      copyFolderGone = copyFolderGone || taken[i];
+    }
+    return taken;
+  }
+  std::vector<Match> matches;
   std::unordered_set<std::string> wanted;
-  for (const JournalPlaced* record : records) wanted.insert(record->entry().mergeKey());
+  for (const JournalPlaced* record : records) {
+    matches.push_back(matchOf(record->volume, held->volume));
+    if (matches.back() != Match::other) wanted.insert(record->entry().mergeKey());
+  }
   std::unordered_set<std::string> recorded;
+  if (wanted.empty()) return taken;
   if (std::optional<manifest_cache::Held> manifest =
-          manifest_cache::held(root, held->handlePath())) {
+          manifest_cache::held(root, held->folder.handlePath())) {
     std::string key;
     manifest->forEachKey([&](std::string_view path, std::string_view sha) {
       key.assign(path).append("|").append(sha);
@@ -130,23 +237,96 @@ std::vector<bool> recordsTaken(const std::string& copyRoot,
   }
   for (std::size_t i = 0; i < records.size(); ++i) {
     const JournalPlaced& record = *records[i];
-    if (recorded.contains(record.entry().mergeKey())) {
-      taken[i] = true;
-      continue;
-    }
+    const Match match = matches[i];
+    if (match == Match::other) continue;
     std::optional<fs::path> file = joinInside(root, record.path);
     if (!file) {
       taken[i] = true;  // never recorded: its path leads outside its copy
       continue;
     }
+    const fs::path reached = held->folder.through(*file);
+    if (match == Match::unconfirmed) {
+      // Not known to be its drive: only its own bytes found recorded end it.
+      taken[i] = recorded.contains(record.entry().mergeKey()) &&
+                 holdsRecordedBytes(record, reached, match);
+      continue;
+    }
+    if (recorded.contains(record.entry().mergeKey())) {
+      taken[i] = true;
+      continue;
+    }
     struct stat st {};
-    if (::stat(held->through(*file).c_str(), &st) != 0) {
+    if (::stat(reached.c_str(), &st) != 0) {
       taken[i] = errno == ENOENT || errno == ENOTDIR;
     } else {
       taken[i] = !S_ISREG(st.st_mode) || st.st_size != record.size;
     }
   }
   return taken;
+}
+
+/// What replay takes from the journals: for each copy root, its drive as held and checked, and
+/// its manifest with the records to add; the locks of the journals read, held until their records
+/// are written.
+struct Collected {
+  struct Root {
+    std::optional<HeldDrive> held;
+    Manifest manifest;
+    std::unordered_set<std::string> keys;
+    bool loaded = false;
+    bool added = false;
+  };
+  std::vector<JobLock> locks;
+  std::map<std::string, Root> roots;
+};
+
+Collected collect(const fs::path& folder, const VolumeInspector& volumes) {
+  Collected collected;
+  for (const auto& name : journalNames(folder)) {
+    const std::string stem = name.substr(0, name.size() - journalExtension.size());
+    // A job that still holds its lock is running: its records are its own to write, and may yet
+    // be taken back.
+    std::optional<JobLock> lock;
+    try {
+      lock = JobLock::tryAcquire(folder, stem);
+    } catch (const std::exception& e) {
+      logf("left the job journal {} alone: {}", name, e.what());
+      continue;
+    }
+    if (!lock) continue;
+    auto journal = readJournal(folder / name);
+    if (!journal) continue;
+    collected.locks.push_back(std::move(*lock));
+    for (const auto& record : journal->placed) {
+      auto found = collected.roots.find(record.copyRoot);
+      if (found == collected.roots.end()) {
+        found = collected.roots.emplace(record.copyRoot, Collected::Root{}).first;
+        found->second.held = holdAttached(record.copyRoot, volumes);
+      }
+      Collected::Root& root = found->second;
+      if (!root.held) continue;
+      const Match match = matchOf(record.volume, root.held->volume);
+      if (match == Match::other) continue;  // left for its own drive
+      auto file = joinInside(record.copyRoot, record.path);
+      if (!file) {
+        logf("skipped a placed file of journal {} whose path leads outside its copy: {}", name,
+             record.path);
+        continue;
+      }
+      if (!root.loaded) {
+        root.manifest = Manifest::load(root.held->folder.handlePath());
+        for (const auto& entry : root.manifest.entries) root.keys.insert(entry.mergeKey());
+        root.loaded = true;
+      }
+      ManifestEntry entry = record.entry();
+      if (root.keys.contains(entry.mergeKey())) continue;
+      if (!holdsRecordedBytes(record, root.held->folder.through(*file), match)) continue;
+      root.keys.insert(entry.mergeKey());
+      root.manifest.entries.push_back(std::move(entry));
+      root.added = true;
+    }
+  }
+  return collected;
 }
 
 /// A partial path recovery may delete: absolute, no ".", ".." or empty components, and named as a
@@ -158,10 +338,11 @@ bool isDeletablePartial(const std::string& path) {
 
 }  // namespace
 
-JournalPlaced JournalPlaced::make(std::string copyRoot, const ManifestEntry& entry) {
-  return JournalPlaced{std::move(copyRoot), entry.sha256,       entry.path,
-                       entry.size,          entry.captureDate,  entry.camera,
-                       entry.runId,         entry.originalName, entry.fingerprint};
+JournalPlaced JournalPlaced::make(std::string copyRoot, const ManifestEntry& entry,
+                                  std::optional<std::string> volume) {
+  return JournalPlaced{std::move(copyRoot), entry.sha256,     entry.path,  entry.size,
+                       entry.captureDate,   entry.camera,     entry.runId, entry.originalName,
+                       entry.fingerprint,   std::move(volume)};
 }
 
 ManifestEntry JournalPlaced::entry() const {
@@ -183,56 +364,34 @@ bool JobJournal::save(const fs::path& folder) const {
   return writeJournal(*this, fileURL(folder, jobId));
 }
 
-std::map<std::string, Manifest> JobJournal::collectPlaced(const fs::path& folder,
-                                                          const FolderFilter& filter) {
-  std::map<std::string, Manifest> manifests;
-  std::map<std::string, std::unordered_set<std::string>> keys;
-  std::set<std::string> added;
-  for (const auto& name : journalNames(folder)) {
-    auto journal = readJournal(folder / name);
-    if (!journal) continue;
-    for (const auto& record : journal->placed) {
-      const fs::path root = record.copyRoot;
-      if (!filter(root)) continue;
-      auto file = joinInside(root, record.path);
-      if (!file) {
-        logf("skipped a placed file of journal {} whose path leads outside its copy: {}", name,
-             record.path);
-        continue;
-      }
-      if (!somethingAt(*file)) continue;
-      std::int64_t size = fileSize(*file);
-      if (size != record.size) continue;
+std::optional<std::string> JobJournal::volumeOf(const std::string& copyRoot) const {
+  auto found = drives.find(copyRoot);
+  if (found == drives.end()) return std::nullopt;
+  return found->second;
+}
 
-      auto found = manifests.find(record.copyRoot);
-      if (found == manifests.end()) {
-        found = manifests.emplace(record.copyRoot, Manifest::load(root)).first;
-        auto& rootKeys = keys[record.copyRoot];
-        for (const auto& entry : found->second.entries) rootKeys.insert(entry.mergeKey());
-      }
-      ManifestEntry entry = record.entry();
-      entry.size = size;
-      if (!keys[record.copyRoot].insert(entry.mergeKey()).second) continue;
-      found->second.entries.push_back(std::move(entry));
-      added.insert(record.copyRoot);
-    }
-  }
+std::map<std::string, Manifest> JobJournal::collectPlaced(const fs::path& folder,
+                                                          const VolumeInspector& volumes) {
   std::map<std::string, Manifest> result;
-  for (const auto& root : added) result.emplace(root, std::move(manifests[root]));
+  for (auto& [root, collected] : collect(folder, volumes).roots) {
+    if (collected.added) result.emplace(root, std::move(collected.manifest));
+  }
   return result;
 }
 
-void JobJournal::replay(const fs::path& folder, const FolderFilter& filter) {
-  for (const auto& [root, manifest] : collectPlaced(folder, filter)) {
-    // Written through the root as held and checked: never into a mount point folder its drive
-    // has left since it was read.
-    std::optional<AnchoredFolder> held = holdAccepted(root, filter);
-    if (!held) {
+void JobJournal::replay(const fs::path& folder, const VolumeInspector& volumes) {
+  Collected collected = collect(folder, volumes);
+  for (auto& [root, found] : collected.roots) {
+    if (!found.added) continue;
+    // Written through the root as held when its files were checked: never into a mount point
+    // folder its drive has left since, nor onto another drive put in its place.
+    const AnchoredFolder& held = found.held->folder;
+    if (!volumes.isMounted(root) || !held.stillThere()) {
       logf("left the files an earlier job placed on {} for later: its drive went", root);
       continue;
     }
     try {
-      Manifest::appendEntries(manifest.entries, root, held->through(root));
+      Manifest::appendEntries(found.manifest.entries, root, held.through(root));
     } catch (const std::exception& e) {
       logf("could not record the files an earlier job placed on {}: {}", root, e.what());
     }
@@ -240,7 +399,7 @@ void JobJournal::replay(const fs::path& folder, const FolderFilter& filter) {
 }
 
 void JobJournal::recover(const fs::path& folder, const std::string& currentJobId,
-                         const FolderFilter& filter) {
+                         const VolumeInspector& volumes) {
   const std::string ownName = currentJobId + std::string(journalExtension);
   for (const auto& name : journalNames(folder)) {
     if (name == ownName) continue;
@@ -259,6 +418,7 @@ void JobJournal::recover(const fs::path& folder, const std::string& currentJobId
     auto journal = readJournal(file);
     if (!journal) continue;
 
+    std::set<std::string> foldersGone;  // copy folders deleted by their users
     std::vector<std::string> partials;
     for (const auto& partial : journal->partials) {
       if (!isDeletablePartial(partial)) {
@@ -267,7 +427,13 @@ void JobJournal::recover(const fs::path& folder, const std::string& currentJobId
              partial);
         continue;
       }
-      if (!partialGone(partial, filter)) partials.push_back(partial);
+      const std::optional<std::string> root = copyRootOf(*journal, partial);
+      bool folderGone = false;
+      if (!partialGone(partial, root, root ? journal->volumeOf(*root) : std::nullopt, volumes,
+                       folderGone)) {
+        partials.push_back(partial);
+      }
+      if (folderGone) foldersGone.insert(*root);
     }
     // A record leaves only once a manifest holds it (a replay that could not write one leaves it
     // for the next job), or when its file is not there to be recorded.
@@ -275,10 +441,16 @@ void JobJournal::recover(const fs::path& folder, const std::string& currentJobId
     for (const auto& record : journal->placed) byRoot[record.copyRoot].push_back(&record);
     std::set<const JournalPlaced*> taken;
     for (const auto& [root, records] : byRoot) {
-      const std::vector<bool> gone = recordsTaken(root, records, filter);
+      bool folderGone = false;
+      const std::vector<bool> gone = recordsTaken(root, records, volumes, folderGone);
       for (std::size_t i = 0; i < records.size(); ++i) {
         if (gone[i]) taken.insert(records[i]);
       }
+      if (folderGone) foldersGone.insert(root);
+    }
+    for (const std::string& root : foldersGone) {
+      logf("the copy folder {} is no longer on its drive: closed what job {} left there", root,
+           journal->jobId);
     }
     std::vector<JournalPlaced> placed;
     for (const auto& record : journal->placed) {
@@ -290,9 +462,26 @@ void JobJournal::recover(const fs::path& folder, const std::string& currentJobId
       continue;
     }
     // Rewritten under the name it was found by, whatever job id it holds.
-    JobJournal shrunk{journal->jobId, std::move(partials), std::move(placed), true};
+    JobJournal shrunk{journal->jobId, std::move(partials), std::move(placed), true,
+                      std::move(journal->drives)};
     writeJournal(shrunk, file);
   }
+  // Lock files of jobs that died after their journal went (or before their first save).
+  JobLock::removeDead(folder);
+}
+
+std::map<std::string, Manifest> JobJournal::collectPlaced(const fs::path& folder,
+                                                          const FolderFilter& filter) {
+  return collectPlaced(folder, FilterOnly(filter));
+}
+
+void JobJournal::replay(const fs::path& folder, const FolderFilter& filter) {
+  replay(folder, FilterOnly(filter));
+}
+
+void JobJournal::recover(const fs::path& folder, const std::string& currentJobId,
+                         const FolderFilter& filter) {
+  recover(folder, currentJobId, FilterOnly(filter));
 }
 
 // The journal is a compact file: dates as seconds since 2001.
@@ -306,14 +495,16 @@ inline constexpr auto json::codec<JournalPlaced> = json::record(
     json::field("captureDate", &JournalPlaced::captureDate),
     json::field("camera", &JournalPlaced::camera), json::field("runId", &JournalPlaced::runId),
     json::field("originalName", &JournalPlaced::originalName),
-    json::field("fingerprint", &JournalPlaced::fingerprint));
+    json::field("fingerprint", &JournalPlaced::fingerprint),
+    json::field("volume", &JournalPlaced::volume));
 
 template <>
 inline constexpr auto json::codec<JobJournal> =
     json::record(json::field("jobId", &JobJournal::jobId),
                  json::field("partials", &JobJournal::partials).orDefault(),
                  json::field("placed", &JobJournal::placed).orDefault(),
-                 json::field("finished", &JobJournal::finished).orDefault());
+                 json::field("finished", &JobJournal::finished).orDefault(),
+                 json::field("drives", &JobJournal::drives).omitWhenEmpty());
 
 json::Value toJson(const JournalPlaced& placed) { return json::encode(placed, kJournalDates); }
 
@@ -358,10 +549,21 @@ std::string encodeJobJournal(const JobJournal& journal) {
     text(out, R"(,"runId":)", p.runId);
     text(out, R"(,"originalName":)", p.originalName);
     if (p.fingerprint) text(out, R"(,"fingerprint":)", *p.fingerprint);
+    if (p.volume) text(out, R"(,"volume":)", *p.volume);
     out += '}';
   }
   out += R"(],"finished":)";
-  out += journal.finished ? "true}" : "false}";
+  out += journal.finished ? "true" : "false";
+  if (!journal.drives.empty()) {
+    bool first = true;
+    for (const auto& [root, volume] : journal.drives) {
+      text(out, first ? R"(,"drives":{)" : ",", root);
+      text(out, ":", volume);
+      first = false;
+    }
+    out += '}';
+  }
+  out += '}';
   return out;
 }
 

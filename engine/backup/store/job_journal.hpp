@@ -18,8 +18,11 @@
 
 namespace vessik {
 
-/// Whether a folder may be touched now (the engine passes its volume inspector's isMounted: the
-/// folder exists and its drive is attached).
+class VolumeInspector;
+
+/// Whether a folder may be touched now (the folder exists and its drive is attached). A journal
+/// worked through a filter alone knows no drive's identity: every record is then checked by its
+/// hash.
 using FolderFilter = std::function<bool(const std::filesystem::path&)>;
 
 /// A file a job moved to its final name whose manifest entry may not be written yet.
@@ -35,8 +38,12 @@ struct JournalPlaced {
   std::string runId;
   std::string originalName;
   std::optional<std::string> fingerprint;
+  /// The identity of the file system the file was placed on (VolumeInspector::volumeUUID of the
+  /// copy's held root); absent when it could not be told, and in journals of earlier versions.
+  std::optional<std::string> volume;
 
-  static JournalPlaced make(std::string copyRoot, const ManifestEntry& entry);
+  static JournalPlaced make(std::string copyRoot, const ManifestEntry& entry,
+                            std::optional<std::string> volume = std::nullopt);
   ManifestEntry entry() const;
 
   bool operator==(const JournalPlaced&) const = default;
@@ -52,6 +59,12 @@ struct JobJournal {
   /// True once the job ended with partial files still listed, and in journals rewritten by
   /// recovery.
   bool finished = false;
+  /// The identity of the drive each copy root the job writes to lies on (as held by the job): a
+  /// listed partial below one of them is looked for on that drive only.
+  std::map<std::string, std::string> drives;
+
+  /// drives' identity of copyRoot; nullopt when the job knows none.
+  std::optional<std::string> volumeOf(const std::string& copyRoot) const;
 
   /// folder/<jobId>.json
   static std::filesystem::path fileURL(const std::filesystem::path& folder,
@@ -64,28 +77,47 @@ struct JobJournal {
   bool save(const std::filesystem::path& folder) const;
 
   /// For each copy root that has entries to add: its manifest (as loaded) with the placed records
-  /// of every readable journal appended whose copy root the filter accepts, whose file is still
-  /// there with its recorded size, and which the manifest does not hold yet (same path and hash).
-  /// Records whose path would leave the copy root are skipped and logged. Writes nothing; never
-  /// fails.
+  /// appended that are known to name their file's bytes and that the manifest does not hold yet
+  /// (same path and hash). Only journals whose job lock is free are read (a running job's records
+  /// are its own to write), and only copy roots found attached once held. A record is taken only
+  /// on the drive it was placed on: with the record's identity and the held root's both known and
+  /// equal, its file must be there with the recorded size; with either unknown (journals of
+  /// earlier versions, drives without identity), its file's hash must be the recorded one. A
+  /// record of another drive standing at the same folder is left for its own. Records whose path
+  /// would leave the copy root are skipped and logged. Writes nothing; never fails.
   static std::map<std::string, Manifest> collectPlaced(const std::filesystem::path& folder,
-                                                       const FolderFilter& filter);
+                                                       const VolumeInspector& volumes);
 
   /// Writes what collectPlaced finds into each copy's manifest (Manifest::appendEntries), through
-  /// the copy's root held open and found accepted by the filter once held. Never fails: a
-  /// manifest that cannot be written is logged and skipped, its records left to the journals.
-  static void replay(const std::filesystem::path& folder, const FolderFilter& filter);
+  /// the copy's root as held and checked when the records were, and with the journals' job locks
+  /// held meanwhile. Never fails: a manifest that cannot be written is logged and skipped, its
+  /// records left to the journals.
+  static void replay(const std::filesystem::path& folder, const VolumeInspector& volumes);
 
   /// Cleans up after the other jobs of the folder, and rewrites each journal with what is left
-  /// (finished) or deletes it. A listed partial file on an attached copy is deleted through its
-  /// folder held open, and leaves the list once it is gone (also when its folder was never made);
-  /// one that cannot be deleted, or whose copy is not attached, stays listed. A placed record of
-  /// an attached copy leaves once the copy's manifest holds it or its file is not there with its
-  /// recorded size; otherwise (a replay that could not write the manifest) it stays. Leaves alone
-  /// the journal of currentJobId, every journal whose job still holds its JobLock (in any
-  /// process), and every journal that cannot be read. A listed partial path that does not end in
-  /// ".vessik-partial", or is not a plain absolute path, is dropped without deleting anything.
-  /// Never fails.
+  /// (finished) or deletes it; lock files of jobs that died (nobody holds them) go too. A journal
+  /// is worked only on the drives it names (a record's identity; the job's drives for its
+  /// partials): a drive known to be another, or one whose identity cannot be told now, is left
+  /// alone for what the record's drive alone can tell. A listed partial is deleted through its
+  /// folder held open and leaves the list once it is gone, also when its folder was never made
+  /// and the nearest standing folder above it lies on its drive (never a removable root, nor a
+  /// folder of the computer's own disk for a partial on a removable drive); one that cannot be
+  /// deleted, or whose drive is not attached, stays listed. A placed record leaves once its
+  /// drive's manifest holds it, or once its file is not there with its recorded size; a record
+  /// that names no drive (journals of earlier versions) leaves as it did then. A copy folder its
+  /// user deleted (the drive the journal names attached, the folder gone) ends what the journal
+  /// holds below it, with a log line. Leaves alone the journal of currentJobId, every journal
+  /// whose job still holds its JobLock (in any process), and every journal that cannot be read.
+  /// A listed partial path that does not end in ".vessik-partial", or is not a plain absolute
+  /// path, is dropped without deleting anything. Never fails.
+  static void recover(const std::filesystem::path& folder, const std::string& currentJobId,
+                      const VolumeInspector& volumes);
+
+  /// The same over a filter alone: no drive's identity is known now, so every record is checked
+  /// by its hash before it is recorded.
+  static std::map<std::string, Manifest> collectPlaced(const std::filesystem::path& folder,
+                                                       const FolderFilter& filter);
+  static void replay(const std::filesystem::path& folder, const FolderFilter& filter);
   static void recover(const std::filesystem::path& folder, const std::string& currentJobId,
                       const FolderFilter& filter);
 
@@ -96,8 +128,8 @@ struct JobJournal {
 json::Value toJson(const JournalPlaced& placed);
 JournalPlaced journalPlacedFromJson(const json::Value& value, const json::Path& path = {});
 json::Value toJson(const JobJournal& journal);
-/// "jobId" required; "partials", "placed" and "finished" read as empty or false when missing or
-/// null. Throws json::DecodeError.
+/// "jobId" required; "partials", "placed", "finished" and "drives" read as empty or false when
+/// missing or null; a record's "volume" is optional. Throws json::DecodeError.
 JobJournal jobJournalFromJson(const json::Value& value);
 
 /// Throws json::JsonError for text that is not valid UTF-8.

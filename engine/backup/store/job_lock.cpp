@@ -1,20 +1,65 @@
 #include "engine/backup/store/job_lock.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <mutex>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
 
 #include "engine/core/safe_path.hpp"
+#include "engine/core/text.hpp"
 
 namespace fs = std::filesystem;
 
 namespace vessik {
+
+namespace {
+
+std::mutex heldLock;
+std::vector<std::string> heldJobs;  // one entry per JobLock alive in this process
+
+}  // namespace
+
+JobLock::JobLock(int fd, fs::path path, std::string jobId)
+    : fd_(fd), path_(std::move(path)), jobId_(std::move(jobId)) {
+  std::lock_guard guard(heldLock);
+  heldJobs.push_back(jobId_);
+}
+
+std::vector<std::string> JobLock::heldHere() {
+  std::lock_guard guard(heldLock);
+  return heldJobs;
+}
+
+void JobLock::removeDead(const fs::path& journalFolder) {
+  DIR* dir = ::opendir(journalFolder.c_str());
+  if (!dir) return;
+  const int folder = ::dirfd(dir);
+  while (dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name.size() <= 5 || !endsWith(name, ".lock")) continue;
+    const int fd = ::openat(folder, entry->d_name, O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) continue;
+    // Removed only while locked here: a holder keeps it, and a job that opened it meanwhile finds
+    // its name gone once it has locked it, and makes another.
+    struct stat locked {};
+    struct stat named {};
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &locked) == 0 &&
+        ::fstatat(folder, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        locked.st_dev == named.st_dev && locked.st_ino == named.st_ino) {
+      ::unlinkat(folder, entry->d_name, 0);
+    }
+    ::close(fd);
+  }
+  ::closedir(dir);
+}
 
 fs::path JobLock::lockPath(const fs::path& journalFolder, const std::string& jobId) {
   return journalFolder / (jobId + ".lock");
@@ -42,20 +87,23 @@ std::optional<JobLock> JobLock::tryAcquire(const fs::path& journalFolder,
     struct stat named {};
     if (::fstat(fd, &locked) == 0 && ::stat(path.c_str(), &named) == 0 &&
         locked.st_dev == named.st_dev && locked.st_ino == named.st_ino) {
-      return JobLock(fd, path);
+      return JobLock(fd, path, jobId);
     }
     ::close(fd);
   }
 }
 
 JobLock::JobLock(JobLock&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {}
+    : fd_(std::exchange(other.fd_, -1)),
+      path_(std::move(other.path_)),
+      jobId_(std::move(other.jobId_)) {}
 
 JobLock& JobLock::operator=(JobLock&& other) noexcept {
   if (this != &other) {
     release();
     fd_ = std::exchange(other.fd_, -1);
     path_ = std::move(other.path_);
+    jobId_ = std::move(other.jobId_);
   }
   return *this;
 }
@@ -67,6 +115,9 @@ void JobLock::release() noexcept {
   ::unlink(path_.c_str());
   ::close(fd_);
   fd_ = -1;
+  std::lock_guard guard(heldLock);
+  auto held = std::find(heldJobs.begin(), heldJobs.end(), jobId_);
+  if (held != heldJobs.end()) heldJobs.erase(held);
 }
 
 }  // namespace vessik

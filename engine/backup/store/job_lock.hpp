@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vessik {
 
@@ -25,6 +26,14 @@ class JobLock {
   static std::optional<JobLock> tryAcquire(const std::filesystem::path& journalFolder,
                                            const std::string& jobId);
 
+  /// Removes from the folder every "*.lock" file nobody holds: those of jobs that died after their
+  /// journal went. One held (in any process) stays; one a starting job has just opened goes from
+  /// under it before it locks, and tryAcquire then makes its lock anew. Never fails.
+  static void removeDead(const std::filesystem::path& journalFolder);
+
+  /// The ids of the jobs whose locks this process holds now, in the order taken.
+  static std::vector<std::string> heldHere();
+
   JobLock(JobLock&& other) noexcept;
   JobLock& operator=(JobLock&& other) noexcept;
   JobLock(const JobLock&) = delete;
@@ -33,11 +42,12 @@ class JobLock {
   ~JobLock();
 
  private:
-  JobLock(int fd, std::filesystem::path path) : fd_(fd), path_(std::move(path)) {}
+  JobLock(int fd, std::filesystem::path path, std::string jobId);
   void release() noexcept;
 
   int fd_ = -1;
   std::filesystem::path path_;
+  std::string jobId_;
 };
 
 }  // namespace vessik

@@ -91,6 +91,10 @@ struct Manifest {
   /// The log line entriesStillOnDisk writes for the entries left out as outside root, if any.
   static void logOutside(const std::filesystem::path& root, int refused);
 
+  /// Removes the manifest lock file a writer that died left in the folder (reached as in
+  /// appendEntries): one nobody holds. A live holder's stays. Never fails.
+  static void removeDeadLock(const std::filesystem::path& reached);
+
   /// The one lock that serialises this process's writers of the folder's manifest. A folder that
   /// exists has one lock however it is reached (its device and inode); one that does not yet is
   /// known by its standardized path ("." and ".." components and repeated separators removed).

@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/backup/store/job_lock.hpp"
 #include "engine/backup/store/manifest.hpp"
 #include "engine/backup/store/manifest_cache.hpp"
 #include "engine/backup/store/manifest_reader.hpp"
@@ -129,20 +130,34 @@ UniqueFd openFolder(const fs::path& folder) {
   return fd;
 }
 
+/// What a holder of the lock writes into its file, for whoever waits: "process <pid> (job <ids>)".
+std::string holderNote() {
+  std::string note = "process " + std::to_string(::getpid());
+  const std::vector<std::string> jobs = JobLock::heldHere();
+  for (std::size_t i = 0; i < jobs.size(); ++i) note += (i == 0 ? " (job " : ", ") + jobs[i];
+  if (!jobs.empty()) note += ')';
+  return note;
+}
+
 /// Every process's writers of one folder's manifest, one at a time: an exclusive flock on a hidden
 /// file beside the manifest, held from the read of the old file to the rename of the new one.
-/// The holder removes the file as it lets go, so that nothing is left on the drive; a waiter that
-/// then gets the lock of the removed file locks the file at the name anew.
+/// A writer waits for as long as the holder holds it (however long: the holder is alive, or the
+/// lock would be free), and says whom it waits for. The holder removes the file as it lets go, so
+/// that nothing is left on the drive; a waiter that then gets the lock of the removed file locks
+/// the file at the name anew.
 class ManifestFileLock {
  public:
   ManifestFileLock(int folder, const fs::path& manifest) : folder_(folder) {
-    for (int attempt = 1;; ++attempt) {
+    for (;;) {
       fd_ = ::openat(folder, lockName, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
       if (fd_ < 0) fail("cannot lock the manifest", manifest, errno);
-      int locked = 0;
-      do {
-        locked = ::flock(fd_, LOCK_EX);
-      } while (locked != 0 && errno == EINTR);
+      int locked = ::flock(fd_, LOCK_EX | LOCK_NB);
+      if (locked != 0 && errno == EWOULDBLOCK) {
+        logf("waiting for {} to finish writing {}", holder(), manifest.string());
+        do {
+          locked = ::flock(fd_, LOCK_EX);
+        } while (locked != 0 && errno == EINTR);
+      }
       if (locked != 0) {
         const int error = errno;
         if (error == ENOLCK || error == EOPNOTSUPP || error == EINVAL) {
@@ -157,10 +172,14 @@ class ManifestFileLock {
       if (::fstat(fd_, &held) == 0 && held.st_nlink > 0 &&
           ::fstatat(folder, lockName, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
           held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+        const std::string note = holderNote();
+        // Only a help for a waiter's log line: a failed write changes nothing else.
+        if (::ftruncate(fd_, 0) == 0) (void)!::pwrite(fd_, note.data(), note.size(), 0);
         return;
       }
+      // Another holder let it go (removing it) since it was opened: each turn here is another
+      // writer's finished write, so the loop ends.
       ::close(std::exchange(fd_, -1));
-      if (attempt == 100) fail("cannot lock the manifest", manifest, EAGAIN);
     }
   }
   ~ManifestFileLock() { release(); }
@@ -168,6 +187,14 @@ class ManifestFileLock {
   ManifestFileLock& operator=(const ManifestFileLock&) = delete;
 
  private:
+  /// Whom the lock file open here says holds it.
+  std::string holder() const {
+    char text[256];
+    const ssize_t n = ::pread(fd_, text, sizeof text, 0);
+    if (n <= 0) return "another writer";
+    return std::string(text, static_cast<std::size_t>(n));
+  }
+
   void release() {
     if (fd_ < 0) return;
     // Removed while still held: whoever waits on it finds the name gone or another file there.
@@ -475,6 +502,23 @@ std::optional<std::size_t> appendOnce(const std::vector<ManifestEntry>& entries,
 }
 
 }  // namespace
+
+void Manifest::removeDeadLock(const fs::path& reached) {
+  const int folder = ::open(reached.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return;
+  const UniqueFd closeFolder(folder);
+  const UniqueFd fd(::openat(folder, lockName, O_RDWR | O_CLOEXEC | O_NOFOLLOW));
+  if (fd.get() < 0) return;
+  // Removed only while locked here, and only when the name still leads to the file locked: a
+  // live holder keeps it, and a writer that opened it meanwhile locks the name anew.
+  struct stat held {};
+  struct stat named {};
+  if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0 && ::fstat(fd.get(), &held) == 0 &&
+      ::fstatat(folder, lockName, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+      held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+    ::unlinkat(folder, lockName, 0);
+  }
+}
 
 std::size_t Manifest::appendEntries(const std::vector<ManifestEntry>& entries,
                                     const fs::path& folder) {

@@ -4,6 +4,7 @@
 #include "engine/backup/records/engine_error.hpp"
 #include "engine/backup/store/job_journal.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/sha256.hpp"
 #include "support/test_support.hpp"
 
 using namespace vessik;
@@ -341,6 +342,8 @@ TEST(Prepare, FilesAnInterruptedJobPlacedCountAsPresentWithoutWritingAnything) {
   journal.placed = {JournalPlaced::make(c1.string(), entry("2024/A.JPG", 100, "A.JPG")),
                     JournalPlaced::make(c1.string(), entry("2024/Resized.JPG", 50, "R.JPG")),
                     JournalPlaced::make(c2.string(), entry("2024/B.JPG", 7, "B.JPG"))};
+  // Named by no drive, a record counts once its file holds its bytes.
+  journal.placed[0].sha256 = sha256Hex(std::string(100, 'a'));
   journal.save(f.dir / "Journal");
   std::string before = test::treeHash(f.dir.path());
 

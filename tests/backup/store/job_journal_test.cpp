@@ -63,6 +63,9 @@ TEST(JobJournalJson, CompactFormWithKeysInOrderAndDatesSince2001) {
   journal.placed[0].fingerprint = "fp";
   journal.finished = true;
   EXPECT_EQ(decodeJobJournal(encodeJobJournal(journal)), journal);
+  journal.placed[0].volume = "uuid-1";
+  journal.drives = {{"/media/me/C1", "uuid-1"}};
+  EXPECT_EQ(decodeJobJournal(encodeJobJournal(journal)), journal);
 }
 
 TEST(JobJournalJson, ReadingRules) {
@@ -79,6 +82,9 @@ TEST(JobJournalJson, ReadingRules) {
        R"({"finished":true,"x":{},"placed":[],"partials":["\/p"],"jobId":"j"})", true},
       {"a placed record", withPlaced(R"(,"captureDate":736424100)"), true},
       {"null fingerprint", withPlaced(R"(,"captureDate":1,"fingerprint":null)"), true},
+      {"a record naming its drive", withPlaced(R"(,"captureDate":1,"volume":"u")"), true},
+      {"the job's drives", R"({"jobId":"j","drives":{"\/c":"u"}})", true},
+      {"a drive not text", R"({"jobId":"j","drives":{"\/c":1}})", false},
       {"not JSON", "journal", false},
       {"truncated", R"({"jobId":"j","partials":["\/a)", false},
       {"empty", "", false},
@@ -106,22 +112,22 @@ TEST(JobJournalJson, ReadingRules) {
     EXPECT_EQ(readable, c.readable) << c.name;
   }
   JobJournal bare = decodeJobJournal(R"({"jobId":"j","partials":null})");
-  EXPECT_EQ(bare, (JobJournal{"j", {}, {}, false}));
+  EXPECT_EQ(bare, (JobJournal{"j", {}, {}, false, {}}));
 }
 
 TEST(JobJournal, SaveSwallowsEveryFailure) {
   test::JournalFixture f;
   LogCapture log;
-  JobJournal{"../escape", {}, {}, false}.save(f.journals);
-  JobJournal{"bad-text", {"/a\xff.vessik-partial"}, {}, false}.save(f.journals);
+  JobJournal{"../escape", {}, {}, false, {}}.save(f.journals);
+  JobJournal{"bad-text", {"/a\xff.vessik-partial"}, {}, false, {}}.save(f.journals);
   test::writeFile(f.dir / "blocker", "x");
-  JobJournal{"blocked", {}, {}, false}.save(f.dir / "blocker");
+  JobJournal{"blocked", {}, {}, false, {}}.save(f.dir / "blocker");
   EXPECT_TRUE(fs::is_empty(f.journals));
   EXPECT_FALSE(fs::exists(f.dir / "escape.json"));
   EXPECT_EQ(log.lines.size(), 3u);
 
-  JobJournal{"fresh", {}, {}, false}.save(f.dir / "new/Journal");
-  EXPECT_EQ(f.journal("../new/Journal/fresh.json"), (JobJournal{"fresh", {}, {}, false}));
+  JobJournal{"fresh", {}, {}, false, {}}.save(f.dir / "new/Journal");
+  EXPECT_EQ(f.journal("../new/Journal/fresh.json"), (JobJournal{"fresh", {}, {}, false, {}}));
 }
 
 TEST(JobJournal, NothingToDoWithoutJournals) {
@@ -141,7 +147,7 @@ TEST(JobJournal, UnreadableJournalsAreLeftAloneAndAddNothing) {
   JournalPlaced record = f.placed(f.attached, "2024/A.JPG", "photo");
   std::string partial = (f.attached / "2024/B.JPG.vessik-partial").string();
   test::writeFile(partial, "half");
-  std::string goodPlaced = encodeJobJournal(JobJournal{"x", {partial}, {record}, false});
+  std::string goodPlaced = encodeJobJournal(JobJournal{"x", {partial}, {record}, false, {}});
   const std::vector<std::string> unreadable = {
       "not json",
       goodPlaced.substr(0, goodPlaced.size() / 2),
@@ -173,7 +179,7 @@ TEST(JobJournal, ReplayRecordsIntactPlacedFilesOnceAndRecoveryDropsAttachedRecor
   JournalPlaced escaping = f.placed(f.attached, "../outside.JPG", "outside");
   JournalPlaced away = f.placed(f.detached, "2024/E.JPG", "on the detached copy");
   Manifest::appendEntries({recorded.entry()}, f.attached);
-  JobJournal{"old", {}, {intact, recorded, resized, missing, escaping, away}, false}.save(
+  JobJournal{"old", {}, {intact, recorded, resized, missing, escaping, away}, false, {}}.save(
       f.journals);
 
   LogCapture log;
@@ -192,7 +198,7 @@ TEST(JobJournal, ReplayRecordsIntactPlacedFilesOnceAndRecoveryDropsAttachedRecor
   EXPECT_FALSE(log.lines.empty()) << "the path leading outside is logged";
 
   JobJournal::recover(f.journals, "current", f.filter);
-  EXPECT_EQ(f.journal("old.json"), (JobJournal{"old", {}, {away}, true}));
+  EXPECT_EQ(f.journal("old.json"), (JobJournal{"old", {}, {away}, true, {}}));
   EXPECT_FALSE(fs::exists(f.journals / "old.lock"));
 }
 
@@ -209,8 +215,8 @@ TEST(JobJournal, RecoveryKeepsARecordOfAnAttachedCopyUntilItsManifestHoldsIt) {
       {f.placed(f.detached, "2024/D.JPG", "on the detached copy"), true},
   };
   Manifest::appendEntries({records[1].record.entry()}, f.attached);
-  JobJournal old{"old", {}, {}, false};
-  JobJournal expected{"old", {}, {}, true};
+  JobJournal old{"old", {}, {}, false, {}};
+  JobJournal expected{"old", {}, {}, true, {}};
   for (const Record& r : records) {
     old.placed.push_back(r.record);
     if (r.kept) expected.placed.push_back(r.record);
@@ -223,14 +229,14 @@ TEST(JobJournal, RecoveryKeepsARecordOfAnAttachedCopyUntilItsManifestHoldsIt) {
 
   JobJournal::replay(f.journals, f.filter);
   JobJournal::recover(f.journals, "current", f.filter);
-  EXPECT_EQ(f.journal("old.json"), (JobJournal{"old", {}, {records[3].record}, true}));
+  EXPECT_EQ(f.journal("old.json"), (JobJournal{"old", {}, {records[3].record}, true, {}}));
 }
 
 TEST(JobJournal, TwoJournalsPlacingOneFileGiveOneEntry) {
   test::JournalFixture f;
   JournalPlaced record = f.placed(f.attached, "A.JPG", "photo");
-  JobJournal{"one", {}, {record}, false}.save(f.journals);
-  JobJournal{"two", {}, {record}, true}.save(f.journals);
+  JobJournal{"one", {}, {record}, false, {}}.save(f.journals);
+  JobJournal{"two", {}, {record}, true, {}}.save(f.journals);
   auto collected = JobJournal::collectPlaced(f.journals, f.filter);
   EXPECT_EQ(collected.at(f.attached.string()).entries, std::vector{record.entry()});
 }
@@ -257,7 +263,7 @@ TEST(JobJournal, RecoveryDeletesPartialsOnAttachedCopiesOnly) {
       {"relative/E.JPG.vessik-partial", false, false, false},
   };
   test::writeFile(a + "/2024/stuck.JPG.vessik-partial/inside", "bytes");
-  JobJournal old{"old", {}, {}, false};
+  JobJournal old{"old", {}, {}, false, {}};
   for (const auto& p : partials) {
     if (p.onDisk) test::writeFile(p.path, "bytes");
     old.partials.push_back(p.path);
@@ -265,7 +271,7 @@ TEST(JobJournal, RecoveryDeletesPartialsOnAttachedCopiesOnly) {
   old.save(f.journals);
 
   JobJournal::recover(f.journals, "current", f.filter);
-  JobJournal expected{"old", {}, {}, true};
+  JobJournal expected{"old", {}, {}, true, {}};
   for (const auto& p : partials) {
     if (p.onDisk) {
       EXPECT_EQ(fs::exists(p.path), !p.deleted) << p.path;
@@ -279,7 +285,7 @@ TEST(JobJournal, RecoveryNeverOpensTheCurrentJobsJournal) {
   test::JournalFixture f;
   std::string partial = (f.attached / "A.JPG.vessik-partial").string();
   test::writeFile(partial, "being written");
-  JobJournal current{"current", {partial}, {}, false};
+  JobJournal current{"current", {partial}, {}, false, {}};
   current.save(f.journals);
   JobJournal::recover(f.journals, "current", f.filter);
   EXPECT_TRUE(fs::exists(partial));
@@ -298,7 +304,7 @@ TEST(JobJournal, AJournalThatKeepsNothingIsDeleted) {
 TEST(JobJournal, RecoveryRewritesTheFileItReadWhateverJobIdItHolds) {
   test::JournalFixture f;
   std::string partial = (f.detached / "A.JPG.vessik-partial").string();
-  JobJournal odd{"../../escape", {partial}, {}, false};
+  JobJournal odd{"../../escape", {partial}, {}, false, {}};
   test::writeFile(f.journals / "odd.json", encodeJobJournal(odd));
   JobJournal::recover(f.journals, "current", f.filter);
   odd.finished = true;
@@ -325,21 +331,28 @@ TEST(JobJournalJson, TheStreamedEncoderWritesTheGeneralWritersBytes) {
   odd.captureDate = Date::fromReference(0);
   odd.camera = "";
   odd.fingerprint = "fp/\x01";
+  JournalPlaced named = plain;
+  named.volume = "uuid-1";
   JournalPlaced whole = plain;
   whole.captureDate = Date::fromReference(-1.5e-7);
   whole.size = 0;
   const JobJournal journals[] = {
-      {"j", {}, {}, false},
-      {"20240503-101500-abcdef12", {"/media/me/C1/2024/A.JPG.vessik-partial", "/x"}, {plain}, true},
-      {"j", {"/a"}, {odd, plain, whole}, false},
-      {"j", {}, {whole}, true},
+      {"j", {}, {}, false, {}},
+      {"20240503-101500-abcdef12",
+       {"/media/me/C1/2024/A.JPG.vessik-partial", "/x"},
+       {plain},
+       true,
+       {}},
+      {"j", {"/a"}, {odd, plain, whole}, false, {}},
+      {"j", {}, {whole}, true, {}},
+      {"j", {"/a"}, {named, plain}, false, {{"/media/me/C1", "uuid-1"}, {"/\"q\"", "u\\2"}}},
   };
   for (const JobJournal& journal : journals) {
     EXPECT_EQ(encodeJobJournal(journal), json::writeCompact(toJson(journal))) << journal.jobId;
   }
-  JobJournal bad{"j", {"\xff"}, {}, false};
+  JobJournal bad{"j", {"\xff"}, {}, false, {}};
   EXPECT_THROW(encodeJobJournal(bad), json::JsonError);
-  bad = JobJournal{"j", {}, {plain}, false};
+  bad = JobJournal{"j", {}, {plain}, false, {}};
   bad.placed[0].captureDate = Date{std::nan("")};
   EXPECT_THROW(encodeJobJournal(bad), json::JsonError);
 }

@@ -19,7 +19,7 @@ namespace {
 std::string startJob(const test::JournalFixture& f, const std::string& jobId) {
   std::string partial = (f.attached / (jobId + ".JPG.vessik-partial")).string();
   test::writeFile(partial, "being written");
-  JobJournal{jobId, {partial}, {}, false}.save(f.journals);
+  JobJournal{jobId, {partial}, {}, false, {}}.save(f.journals);
   return partial;
 }
 

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -19,6 +20,9 @@
 #include <thread>
 #include <vector>
 
+#include "engine/backup/sources/held_drive.hpp"
+#include "engine/backup/sources/posix_volume_inspector.hpp"
+#include "engine/backup/store/job_lock.hpp"
 #include "engine/backup/store/manifest_cache.hpp"
 #include "engine/core/anchored_folder.hpp"
 #include "engine/core/file_ops.hpp"
@@ -623,4 +627,87 @@ TEST(Manifest, WritersInTwoProcessesTakeTurns) {
   EXPECT_EQ(paths, (std::vector<std::string>{"a|a1", "a|a2", "b|b1", "b|b2", "first|f"}));
   EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"vessik-manifest.json"})
       << "the lock file goes with its last holder";
+}
+
+namespace {
+
+/// A writer in another process held just before its rename, holding the lock of job jobId too
+/// when one is given; nullopt when it could not be started.
+std::optional<pid_t> heldWriter(const fs::path& folder, int held[2], int go[2],
+                                const std::optional<fs::path>& journals = std::nullopt,
+                                const std::string& jobId = "") {
+  if (::pipe(held) != 0 || ::pipe(go) != 0) return std::nullopt;
+  const pid_t child = ::fork();
+  if (child < 0) return std::nullopt;
+  if (child == 0) {
+    std::optional<JobLock> job;
+    if (journals) job = JobLock::tryAcquire(*journals, jobId);
+    HeldBeforeRename hold(held[1], go[0]);
+    ScopedFileOps scope(hold);
+    try {
+      Manifest::appendEntries({entry(jobId.empty() ? "w" : jobId, "1")}, folder);
+    } catch (...) {
+      ::_exit(1);
+    }
+    ::_exit(0);
+  }
+  char byte = 0;
+  if (::read(held[0], &byte, 1) != 1) return std::nullopt;
+  return child;
+}
+
+}  // namespace
+
+// A writer waits for a live holder however long it holds the lock, and says which job it waits
+// for. A writer killed at its very end leaves the lock file; the next job holding the drive
+// removes it, and never a live holder's.
+TEST(Manifest, TheLockWaitsForItsLiveHolderNamesItAndADeadHoldersFileGoes) {
+  if (!std::ifstream("/proc/locks")) GTEST_SKIP() << "the system's lock table cannot be read";
+  test::TempDir dead;
+  test::TempDir live;
+  test::TempDir journals;
+  const POSIXVolumeInspector volumes;
+  int deadHeld[2], deadGo[2], liveHeld[2], liveGo[2];
+
+  const std::optional<pid_t> killed = heldWriter(dead.path(), deadHeld, deadGo);
+  ASSERT_TRUE(killed);
+  ::kill(*killed, SIGKILL);
+  ::waitpid(*killed, nullptr, 0);
+  ASSERT_TRUE(fs::exists(dead / ".vessik-manifest.lock"));
+  const std::optional<pid_t> holder =
+      heldWriter(live.path(), liveHeld, liveGo, journals.path(), "job-live");
+  ASSERT_TRUE(holder);
+
+  EXPECT_TRUE(holdDrive(dead.path(), volumes));
+  EXPECT_FALSE(fs::exists(dead / ".vessik-manifest.lock")) << "the dead writer's lock file stayed";
+  EXPECT_TRUE(holdDrive(live.path(), volumes));
+  EXPECT_TRUE(fs::exists(live / ".vessik-manifest.lock")) << "a live holder's lock file went";
+
+  ManifestLogCapture log;
+  std::atomic<bool> done{false};
+  std::thread waiter([&] {
+    Manifest::appendEntries({entry("waiter", "2")}, live.path());
+    done = true;
+  });
+  while (!done && !aLockWaits()) std::this_thread::yield();
+  EXPECT_FALSE(done) << "the second writer did not wait";
+  ASSERT_EQ(::write(liveGo[1], "g", 1), 1);
+  waiter.join();
+  int status = -1;
+  ASSERT_EQ(::waitpid(*holder, &status, 0), *holder);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  for (int fd : {deadHeld[0], deadHeld[1], deadGo[0], deadGo[1], liveHeld[0], liveHeld[1],
+                 liveGo[0], liveGo[1]}) {
+    ::close(fd);
+  }
+
+  const std::string who = "process " + std::to_string(*holder) + " (job job-live)";
+  EXPECT_TRUE(std::any_of(log.lines.begin(), log.lines.end(), [&](const std::string& line) {
+    return line.find(who) != std::string::npos;
+  })) << "no line names the job holding the lock";
+  std::vector<std::string> paths;
+  for (const ManifestEntry& e : freshlyRead(live.path())) paths.push_back(e.path);
+  std::sort(paths.begin(), paths.end());
+  EXPECT_EQ(paths, (std::vector<std::string>{"job-live", "waiter"}));
+  EXPECT_EQ(namesIn(live.path()), std::vector<std::string>{"vessik-manifest.json"});
 }
