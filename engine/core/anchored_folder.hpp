@@ -19,8 +19,8 @@ class AnchoredFolder {
  public:
   /// Holds nothing: handlePath() is the empty path and stillThere() is false.
   AnchoredFolder() = default;
-  /// Opens folder (links followed) and records its device and inode. Throws std::filesystem::filesystem_error
-  /// when it is not a folder that can be opened.
+  /// Opens folder (links followed) and records its device and inode. Throws
+  /// std::filesystem::filesystem_error when it is not a folder that can be opened.
   explicit AnchoredFolder(const std::filesystem::path& folder);
   AnchoredFolder(AnchoredFolder&& other) noexcept;
   AnchoredFolder& operator=(AnchoredFolder&& other) noexcept;
@@ -33,6 +33,9 @@ class AnchoredFolder {
   const std::filesystem::path& path() const { return path_; }
   /// The held handle (O_PATH), for the *at calls; -1 when nothing is held.
   int fd() const { return fd_; }
+  /// The held folder's device and inode, as found when it was opened; 0 when nothing is held.
+  std::uint64_t device() const { return device_; }
+  std::uint64_t inode() const { return inode_; }
 
   /// A path that reaches the held folder whatever path() now leads to ("/proc/self/fd/<n>"): what
   /// is joined below it is found through the handle, so every call that takes a path works on the

@@ -12,6 +12,7 @@
 #include "engine/backup/store/folder_entries.hpp"
 #include "engine/backup/store/manifest.hpp"
 #include "engine/core/anchored_folder.hpp"
+#include "engine/core/log.hpp"
 #include "engine/core/safe_path.hpp"
 #include "engine/tidy/stored_paths.hpp"
 #include "engine/tidy/tidy_file_ops.hpp"
@@ -36,6 +37,22 @@ fs::path nearestFolder(const fs::path& folder) {
   std::error_code error;
   while (!fs::exists(at, error) && at.has_relative_path()) at = at.parent_path();
   return at;
+}
+
+/// Whether target's missing folders may be made in nearest, its nearest standing folder: always for
+/// a target outside the removable roots; for one below a root only when nearest lies below that
+/// root on a drive mounted there. The root itself, the folders above it and a mount point folder
+/// its drive has left lie on the computer's own disk: a drive that is not there gets nothing.
+bool mayMakeTargetIn(const fs::path& nearest, const fs::path& target, const MountRoots& mounts) {
+  const std::optional<fs::path> root = mounts.rootHolding(target);
+  if (!root) return true;
+  return mounts.rootHolding(nearest) == root && mounts.isOnMountedDrive(nearest);
+}
+
+/// Whether held is the folder the plan was made from (when the plan knows it).
+bool isScannedFolder(const AnchoredFolder& held, const TidyPlan& plan) {
+  if (!plan.sourceId) return true;
+  return held.device() == plan.sourceId->device && held.inode() == plan.sourceId->inode;
 }
 
 TidySummary summaryOf(const TidyPlan& plan) {
@@ -257,7 +274,10 @@ TidySummary applyInPlace(const TidyPlan& plan, const AnchoredFolder& target, Tid
   for (const auto& move : plan.moves) {
     if (!summary.failed.count(move.from)) moved.emplace(move.from, move.to);
   }
-  rewritePaths(root, moved, throughHeld(target, context.notesFolder));
+  // Every move the log holds, this run's and those of runs cut short before it: the manifest
+  // follows them all before the tidy says it is done, and a manifest it cannot write fails it.
+  rewritePaths(target.path(), moved, throughHeld(target, context.notesFolder), log, root);
+  checkThere(target);
   summary.runId = run.id;
   return summary;
 }
@@ -276,8 +296,9 @@ TidySummary apply(const TidyPlan& plan, TidyContext& context) {
   }
   // The nearest folder that stands is held, then checked to be on its drive, and the target made
   // through it: a drive that went leaves its mount point folder, which gets nothing.
-  const std::optional<AnchoredFolder> drive =
-      holdDrive(nearestFolder(plan.target), context.volumes);
+  const fs::path nearest = nearestFolder(plan.target);
+  if (!mayMakeTargetIn(nearest, plan.target, context.mounts)) throw TidyError::sourceMissing();
+  const std::optional<AnchoredFolder> drive = holdDrive(nearest, context.volumes);
   if (!drive) throw TidyError::sourceMissing();
   fs::create_directories(drive->through(plan.target));
   if (auto free = context.volumes.freeBytes(plan.target); free && *free < needed) {
@@ -286,6 +307,19 @@ TidySummary apply(const TidyPlan& plan, TidyContext& context) {
   std::optional<AnchoredFolder> held = holdDrive(plan.target, context.volumes);
   if (!held) throw TidyError::sourceMissing();
   const AnchoredFolder target = std::move(*held);
+  // Another drive at the scanned folder's path (one swapped in after the scan) is not the folder
+  // the plan describes: nothing is moved or logged there.
+  if (plan.mode == TidyMode::inPlace && !isScannedFolder(target, plan)) {
+    logf("tidy finds another folder at {} than the one it scanned", plan.target.string());
+    throw TidyError::sourceMissing();
+  }
+  if (plan.mode == TidyMode::copy && plan.sourceId) {
+    std::optional<AnchoredFolder> source = holdDrive(plan.source, context.volumes);
+    if (!source || !isScannedFolder(*source, plan)) {
+      logf("tidy finds another folder at {} than the one it scanned", plan.source.string());
+      throw TidyError::sourceMissing();
+    }
+  }
   return plan.mode == TidyMode::inPlace ? applyInPlace(plan, target, context)
                                         : applyCopy(plan, target, context);
 }

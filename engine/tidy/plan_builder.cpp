@@ -118,6 +118,31 @@ struct Builder {
     }
   }
 
+  /// A group a copy cut short left in part under suffix (some of its files there with their
+  /// bytes, the others' names free): the files there count as already there, the others go beside
+  /// them, so the group stays whole under one number. False, changing nothing, otherwise.
+  bool settleSplit(const std::string& folder, const std::vector<Pending>& pending,
+                   const std::string& suffix) {
+    std::vector<bool> there(pending.size(), false);
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+      if (isNameFree(folder, pending[i], suffix)) continue;
+      if (!isAlreadyThere(folder, pending[i], suffix)) return false;
+      there[i] = true;
+    }
+    std::vector<Pending> rest;
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+      if (!there[i]) {
+        rest.push_back(pending[i]);
+        continue;
+      }
+      std::string path = joinPath(folder, pending[i].base + suffix + pending[i].ext);
+      claim(path);
+      recordDuplicate(pending[i].entry->file, path);
+    }
+    place(folder, rest, suffix);
+    return true;
+  }
+
   void settle(const std::string& folder, const std::vector<Pending>& pending) {
     auto allFree = [&](const std::string& suffix) {
       for (const auto& p : pending) {
@@ -144,6 +169,7 @@ struct Builder {
         }
         return;
       }
+      if (mode == TidyMode::copy && settleSplit(folder, pending, suffix)) return;
     }
     logf("tidy plan finds no free number for {} in {}", pending.front().entry->file.rel, folder);
   }
@@ -281,6 +307,7 @@ TidyPlan buildPlan(const std::vector<PlannedFile>& planned, const TidyScan& scan
 
   TidyPlan plan;
   plan.source = scan.root;
+  plan.sourceId = scan.rootId;
   plan.target = target;
   plan.mode = mode;
   plan.moves = std::move(b.moves);

@@ -163,6 +163,7 @@ TidyPlan refine(const TidyScan& scan, std::string_view folder, const RefineBy& b
 
   TidyScan reduced;
   reduced.root = scan.root;
+  reduced.rootId = scan.rootId;
   reduced.files = std::move(files);
   return buildPlan(planned, reduced, scan.root, TidyMode::inPlace, folder, {});
 }

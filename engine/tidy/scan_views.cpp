@@ -72,6 +72,7 @@ TidyScan afterPlan(const TidyScan& scan, const TidyPlan& plan) {
     there.insert(plan.alreadyThere.begin(), plan.alreadyThere.end());
   TidyScan out;
   out.root = plan.target;
+  if (plan.mode == TidyMode::inPlace) out.rootId = plan.sourceId;
   for (const auto& file : scan.files) {
     if (const TidyMove* move = moves.find(file.rel)) {
       TidyFile moved = file;

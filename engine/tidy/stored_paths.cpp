@@ -1,11 +1,11 @@
 #include "engine/tidy/stored_paths.hpp"
 
-#include <mutex>
+#include <algorithm>
+#include <deque>
+#include <unordered_map>
+#include <unordered_set>
 
-#include "engine/backup/store/file_tools.hpp"
-#include "engine/backup/store/manifest.hpp"
 #include "engine/collections/shoot_collections.hpp"
-#include "engine/core/atomic_file.hpp"
 #include "engine/core/log.hpp"
 
 namespace vessik::Tidy {
@@ -14,27 +14,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void rewriteManifest(const fs::path& root, const std::map<std::string, std::string>& map) {
-  fs::path file = Manifest::fileURL(root);
-  std::lock_guard lock(Manifest::folderLock(root));
-  auto bytes = readWholeFile(file);
-  if (!bytes) return;
-  Manifest manifest;
-  try {
-    manifest = decodeManifest(*bytes);
-  } catch (const std::exception&) {
-    // Its records must not be lost: leave the file exactly as it is.
-    logf("tidy leaves an unreadable manifest unchanged: {}", file.string());
-    return;
-  }
-  for (auto& entry : manifest.entries) {
-    if (auto it = map.find(entry.path); it != map.end()) entry.path = it->second;
-  }
-  try {
-    writeDataAtomically(encodeManifest(manifest), file);
-  } catch (const std::exception& error) {
-    logf("tidy could not rewrite the paths of {}: {}", file.string(), error.what());
-  }
+bool holdsFile(const fs::path& reached, const std::string& path, std::int64_t size) {
+  return Manifest::stillOnDisk(reached, path, size) == Manifest::OnDisk::there;
 }
 
 void rewriteCollections(const fs::path& root, const std::map<std::string, std::string>& map,
@@ -53,6 +34,61 @@ void rewriteCollections(const fs::path& root, const std::map<std::string, std::s
 
 }  // namespace
 
+bool followMoves(std::vector<ManifestEntry>& entries, const MoveLog& log, const fs::path& reached) {
+  std::unordered_map<std::string, std::vector<std::string>> linked;
+  for (const MoveRun& run : log.runs) {
+    for (const TidyMove& move : run.moves) {
+      linked[move.from].push_back(move.to);
+      linked[move.to].push_back(move.from);
+    }
+  }
+  if (linked.empty()) return false;
+
+  std::unordered_map<std::string, std::size_t> recordedAt;  // path -> index of its entry
+  for (std::size_t i = 0; i < entries.size(); ++i) recordedAt.emplace(entries[i].path, i);
+  std::vector<bool> dropped(entries.size(), false);
+  bool changed = false;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    ManifestEntry& entry = entries[i];
+    if (!linked.contains(entry.path) || holdsFile(reached, entry.path, entry.size)) continue;
+    // Nearest first: a file moved once is found before the paths of later runs.
+    std::unordered_set<std::string> seen{entry.path};
+    std::deque<std::string> next{entry.path};
+    while (!next.empty()) {
+      const std::string at = std::move(next.front());
+      next.pop_front();
+      bool found = false;
+      for (const std::string& other : linked[at]) {
+        if (!seen.insert(other).second) continue;
+        next.push_back(other);
+        if (!holdsFile(reached, other, entry.size)) continue;
+        auto recorded = recordedAt.find(other);
+        if (recorded == recordedAt.end()) {
+          if (auto own = recordedAt.find(entry.path); own != recordedAt.end() && own->second == i) {
+            recordedAt.erase(own);
+          }
+          entry.path = other;
+          recordedAt.emplace(other, i);
+          found = true;
+        } else if (entries[recorded->second].sha256 == entry.sha256) {
+          dropped[i] = true;  // the same file, recorded at its place already
+          found = true;
+        }
+        if (found) break;
+      }
+      if (found) {
+        changed = true;
+        break;
+      }
+    }
+  }
+  if (changed) {
+    std::size_t i = 0;
+    std::erase_if(entries, [&](const ManifestEntry&) { return dropped[i++]; });
+  }
+  return changed;
+}
+
 FootageCollection remapCollection(const FootageCollection& collection,
                                   const std::map<std::string, std::string>& map) {
   std::vector<std::string> paths = collection.paths;
@@ -64,10 +100,23 @@ FootageCollection remapCollection(const FootageCollection& collection,
 }
 
 void rewritePaths(const fs::path& root, const std::map<std::string, std::string>& map,
-                  const std::optional<fs::path>& notesFolder) {
-  if (map.empty()) return;
-  rewriteManifest(root, map);
-  rewriteCollections(root, map, notesFolder);
+                  const std::optional<fs::path>& notesFolder, const MoveLog& log,
+                  const fs::path& reached) {
+  const bool anyMoves = std::any_of(log.runs.begin(), log.runs.end(),
+                                    [](const MoveRun& run) { return !run.moves.empty(); });
+  if (map.empty() && !anyMoves) return;
+  const fs::path at = reached.empty() ? root : reached;
+  Manifest::rewriteEntries(root, at, [&](std::vector<ManifestEntry>& entries) {
+    bool changed = false;
+    for (auto& entry : entries) {
+      if (auto it = map.find(entry.path); it != map.end()) {
+        entry.path = it->second;
+        changed = true;
+      }
+    }
+    return followMoves(entries, log, at) || changed;
+  });
+  if (!map.empty()) rewriteCollections(at, map, notesFolder);
 }
 
 }  // namespace vessik::Tidy

@@ -64,6 +64,8 @@ struct TidyLanding {
 
 struct TidyPlan {
   std::filesystem::path source;
+  /// The scan's rootId: the source folder the plan was made from. Not in its JSON.
+  std::optional<TidyFolderId> sourceId;
   std::filesystem::path target;  // equals source in place
   TidyMode mode = TidyMode::copy;
   std::vector<TidyMove> moves;

@@ -13,6 +13,7 @@
 #include "engine/backup/store/file_tools.hpp"
 #include "engine/backup/store/folder_entries.hpp"
 #include "engine/backup/store/manifest.hpp"
+#include "engine/core/anchored_folder.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/text.hpp"
 #include "engine/tidy/file_camera.hpp"
@@ -132,9 +133,18 @@ TidyScan scan(const fs::path& folder, const CaptureDateProvider& dates, const Ru
               const TidyProgressFn& progress) {
   std::error_code error;
   if (!fs::is_directory(folder, error)) throw TidyError::sourceMissing();
+  // Held before the first read, and read through the handle: the scan describes one folder, and
+  // the plan made from it is carried out on that folder only, whatever drive is at the path later.
+  AnchoredFolder held;
+  try {
+    held = AnchoredFolder(folder);
+  } catch (const fs::filesystem_error&) {
+    throw TidyError::sourceMissing();
+  }
+  const fs::path at = held.handlePath();
 
   WalkState state{control, progress, {}, {}, 0, {}};
-  walk(folder, "", state);
+  walk(at, "", state);
 
   std::vector<const Listed*> kept;
   for (const auto& entry : state.listed) {
@@ -152,6 +162,7 @@ TidyScan scan(const fs::path& folder, const CaptureDateProvider& dates, const Ru
   for (std::size_t n = 0; n < kept.size(); ++n) {
     if (control.stopped()) throw TidyError::stopped();
     const Listed& entry = *kept[n];
+    // Asked by the path the user knows: the date readers keep their answers by path.
     fs::path url = folder / entry.rel;
     auto make = dates.cameraMake(url);
     auto camera = fileCamera(make, entry.rel);
@@ -193,7 +204,7 @@ TidyScan scan(const fs::path& folder, const CaptureDateProvider& dates, const Ru
     if (control.stopped()) throw TidyError::stopped();
     TidyFile& file = files[candidates[j]];
     try {
-      file.sha256 = sha256OfFile(folder / file.rel, hashChunk, &control);
+      file.sha256 = sha256OfFile(at / file.rel, hashChunk, &control);
     } catch (...) {
       // Unreadable, or stopped inside the hash: the file keeps no digest and is no duplicate.
     }
@@ -225,6 +236,7 @@ TidyScan scan(const fs::path& folder, const CaptureDateProvider& dates, const Ru
   sortPlain(state.skipped, [](const TidySkip& s) -> const std::string& { return s.rel; });
   TidyScan result;
   result.root = folder;
+  result.rootId = TidyFolderId{held.device(), held.inode()};
   result.files = std::move(unique);
   result.skipped = std::move(state.skipped);
   result.folders = state.folders;

@@ -62,8 +62,20 @@ struct TidyCamera {
   bool operator==(const TidyCamera&) const = default;
 };
 
+/// A folder as a scan held it: its device and inode.
+struct TidyFolderId {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+
+  bool operator==(const TidyFolderId&) const = default;
+};
+
 struct TidyScan {
   std::filesystem::path root;
+  /// The folder the scan read, held open while it read: a plan made from the scan is carried out
+  /// on that folder only, not on another drive found at root later. None for a scan not made by
+  /// scan() (decoded, built by hand); not in its JSON.
+  std::optional<TidyFolderId> rootId;
   std::vector<TidyFile> files;    // listing order
   std::vector<TidySkip> skipped;  // by rel ascending
   int folders = 0;                // folders met below the root, packages included

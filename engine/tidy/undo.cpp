@@ -71,7 +71,7 @@ TidySummary undo(const fs::path& root, TidyContext& context) {
     // A hand-edited log may name a path twice: the first mapping wins.
     if (!summary.failed.count(move.from)) back.emplace(move.to, move.from);
   }
-  rewritePaths(folderAt, back, throughHeld(held, context.notesFolder));
+  rewritePaths(held.path(), back, throughHeld(held, context.notesFolder), log, folderAt);
 
   run->undone = true;
   checkThere(held);

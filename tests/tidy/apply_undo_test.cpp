@@ -418,5 +418,66 @@ TEST(ApplyCopy, ATidyCutShortIsRecordedWholeByTheNextOne) {
   }
 }
 
+// A tidy by copy killed between the two files of a group numbered for a clash: the next tidy
+// keeps the group whole under its number, records the file already placed there, and leaves no
+// working copy behind.
+TEST(ApplyCopy, AGroupCutShortBetweenItsFilesStaysWholeUnderItsNumber) {
+  Folder s;
+  writeFile(s.root() / "X.CR3", "the raw of this card");
+  writeFile(s.root() / "X.JPG", "the jpeg of this card");
+  const fs::path target = s.dir / "Out";
+  writeFile(target / "2024/X.CR3", "another raw");
+  writeFile(target / "2024/X.JPG", "another jpeg");
+  const auto planNow = [&] {
+    test::FakeCaptureDates dates;
+    dates.dates = {{"X.CR3", may3()}, {"X.JPG", may3()}};
+    auto scan = Tidy::scan(s.root(), dates, s.control, {});
+    TidyOptions options;
+    options.pattern = "{yyyy}";
+    options.keepNames = true;
+    options.timeZone = "UTC";
+    options.monthLocale = "en_US_POSIX";
+    return Tidy::plan(scan, target, options, s.mounts, s.dir / "Pictures");
+  };
+  const TidyPlan first = planNow();
+  ASSERT_EQ(first.moves.size(), 2u);
+  ASSERT_EQ(first.moves[0].to, "2024/X_2.CR3");
+  ASSERT_EQ(first.moves[1].to, "2024/X_2.JPG");
+
+  auto died =
+      test::inChildProcess([] { return true; },
+                           [&] {
+                             s.context.progress = [&](const TidyProgress&) {
+                               writeFile(partialPathFor(target / first.moves[1].to), "half a copy");
+                               ::_exit(0);
+                             };
+                             Tidy::apply(first, s.context);
+                             return std::string("the tidy never died");
+                           });
+  ASSERT_EQ(died, std::string());
+
+  s.context.progress = {};
+  const TidySummary summary = Tidy::apply(planNow(), s.context);
+  EXPECT_TRUE(summary.failed.empty());
+  std::map<std::string, std::string> files;  // path -> hash
+  for (const auto& item : fs::recursive_directory_iterator(target)) {
+    const std::string rel = fs::relative(item.path(), target).generic_string();
+    if (item.is_regular_file() && rel != Manifest::fileName) {
+      files[rel] = sha256OfFile(item.path(), 4096);
+    }
+  }
+  const std::map<std::string, std::string> expected = {
+      {"2024/X.CR3", sha256Hex("another raw")},
+      {"2024/X.JPG", sha256Hex("another jpeg")},
+      {"2024/X_2.CR3", sha256Hex("the raw of this card")},
+      {"2024/X_2.JPG", sha256Hex("the jpeg of this card")}};
+  EXPECT_EQ(files, expected) << "the group whole under _2, no working copy left";
+  std::map<std::string, std::string> recorded;
+  for (const auto& entry : Manifest::load(target).entries) recorded[entry.path] = entry.sha256;
+  EXPECT_EQ(recorded, (std::map<std::string, std::string>{
+                          {"2024/X_2.CR3", sha256Hex("the raw of this card")},
+                          {"2024/X_2.JPG", sha256Hex("the jpeg of this card")}}));
+}
+
 }  // namespace
 }  // namespace vessik

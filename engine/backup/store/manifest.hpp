@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -79,6 +80,20 @@ struct Manifest {
                                    const std::filesystem::path& folder,
                                    const std::filesystem::path& reached,
                                    std::shared_ptr<const PackedEntries>* added = nullptr);
+
+  /// Rewrites the folder's manifest whole under the same locks as appendEntries (this process's and
+  /// every other's, held from the read of the old file to the rename of the new one), read and
+  /// written at reached (the folder as reached through a handle held on it). change gets the
+  /// file's entries in order and edits them in place; it returns whether anything changed, and only
+  /// then is the file written. Temporaries that dead writers left beside it are removed first. The
+  /// drive's file system is synced first, as appendEntries does. Returns whether the file was
+  /// written: false when it is missing (change is not called) or is not a manifest (left exactly as
+  /// it is, and logged). Throws std::filesystem::filesystem_error when the folder cannot be opened
+  /// or locked, the file cannot be read, encoded or written, or the drive or the folder cannot be
+  /// synced; the file on disk is then the one that was there before.
+  static bool rewriteEntries(const std::filesystem::path& folder,
+                             const std::filesystem::path& reached,
+                             const std::function<bool(std::vector<ManifestEntry>&)>& change);
 
   /// The entries, in order, whose file is still at root/path with the recorded size. Contents are
   /// not read. A path that would leave root is left out (and logged). Never fails.

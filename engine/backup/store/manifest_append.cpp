@@ -550,4 +550,54 @@ std::size_t Manifest::appendEntries(const std::vector<ManifestEntry>& entries,
   }
 }
 
+bool Manifest::rewriteEntries(const fs::path& folder, const fs::path& reached,
+                              const std::function<bool(std::vector<ManifestEntry>&)>& change) {
+  const UniqueFd open = openFolder(reached);
+  const fs::path file = fileURL(reached);
+  // The files the new paths name were moved there before this call: their names go onto the drive
+  // before a manifest that lists them does.
+  if (fileOps().syncFileSystem(open.get()) != 0) {
+    fail("cannot sync the drive", fileURL(folder), errno);
+  }
+  std::lock_guard lock(folderLock(folder));
+  const ManifestFileLock everyProcess(open.get(), fileURL(folder));
+  // What writers that died before their rename left goes, whether or not this one writes.
+  const std::string name(fileName);
+  removeStaleTemporaries(reached, [&name](std::string_view of) { return of == name; });
+  int readError = 0;
+  const std::optional<manifest_cache::Held> held =
+      manifest_cache::held(folder, reached, &readError);
+  if (!held) {
+    if (readError == ENOENT || readError == EISDIR) return false;
+    fail("cannot read the manifest", file, readError);
+  }
+  if (!held->readable) {
+    // Its records must not be lost: the next append sets it aside, this rewrite leaves it.
+    logf("leaves a manifest that cannot be read unchanged: {}", file.string());
+    return false;
+  }
+  std::vector<ManifestEntry> entries;
+  entries.reserve(held->count);
+  held->forEach([&](const ManifestEntry& entry) { entries.push_back(entry); });
+  if (!change(entries)) return false;
+
+  FileBeside out(file, open.get());
+  std::string& text = out.text();
+  text += manifestText::head;
+  bool first = true;
+  for (const ManifestEntry& entry : entries) {
+    if (first) text += '[';
+    encodeInto(text, entry, first, file);
+    first = false;
+    out.flushIfFull();
+  }
+  text += entries.empty() ? manifestText::noEntries : manifestText::entriesEnd;
+  text += manifestText::tail(held->version);
+  out.commit();
+  // What this process knew of the old file no longer holds; the cache finds the new file by its
+  // stamp and reads it again.
+  keepKnown(standardizedFile(folder), std::make_shared<Known>());
+  return true;
+}
+
 }  // namespace vessik

@@ -1,0 +1,289 @@
+// A folder tidied in place keeps its manifest with its files: a backup writing the same manifest
+// at the same time loses nothing, and whatever cut a tidy short (a kill between moves or inside
+// the manifest's rewrite), the next tidy or undo leaves every record naming its file.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "engine/backup/store/file_tools.hpp"
+#include "engine/backup/store/manifest.hpp"
+#include "engine/core/file_ops.hpp"
+#include "engine/core/sha256.hpp"
+#include "engine/tidy/apply.hpp"
+#include "engine/tidy/move_log.hpp"
+#include "tidy/tidy_fixtures.hpp"
+
+namespace vessik {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+
+const char* const photos[] = {"a.jpg", "b.jpg", "c.jpg", "d.jpg"};
+
+std::string bytesOf(const std::string& name) { return std::string(1000, name[0]); }
+
+/// The drive's root: four photos in Incoming, each recorded in the root manifest.
+struct Drive {
+  Drive() {
+    std::vector<ManifestEntry> entries;
+    for (const char* name : photos) {
+      test::writeFile(root() / "Incoming" / name, bytesOf(name));
+      ManifestEntry entry;
+      entry.path = std::string("Incoming/") + name;
+      entry.sha256 = sha256Hex(bytesOf(name));
+      entry.size = 1000;
+      entry.runId = "run";
+      entries.push_back(entry);
+    }
+    Manifest::appendEntries(entries, root());
+  }
+
+  fs::path root() const { return dir / "T7"; }
+
+  /// The plan moving the named photos from Incoming to 2024.
+  TidyPlan tidy(std::vector<std::string> names) const {
+    TidyPlan plan;
+    plan.mode = TidyMode::inPlace;
+    plan.source = root();
+    plan.target = root();
+    plan.newFolders = {"2024"};
+    for (const auto& name : names) {
+      TidyMove move;
+      move.from = "Incoming/" + name;
+      move.to = "2024/" + name;
+      move.size = 1000;
+      plan.moves.push_back(move);
+    }
+    return plan;
+  }
+  TidyPlan tidyAll() const { return tidy({"a.jpg", "b.jpg", "c.jpg", "d.jpg"}); }
+
+  TidySummary apply(const TidyPlan& plan, TidyProgressFn progress = {}) {
+    Tidy::TidyContext context{control, volumes, mounts, std::nullopt, std::move(progress)};
+    return Tidy::apply(plan, context);
+  }
+  TidySummary undo() {
+    Tidy::TidyContext context{control, volumes, mounts, std::nullopt, {}};
+    return Tidy::undo(root(), context);
+  }
+
+  /// Where each photo is (relative path -> hash), and what the manifest records, each at most once.
+  std::map<std::string, std::string> onDisk() const {
+    std::map<std::string, std::string> out;
+    for (const auto& item : fs::recursive_directory_iterator(root())) {
+      const std::string rel = fs::relative(item.path(), root()).generic_string();
+      if (item.is_regular_file() && rel.ends_with(".jpg"))
+        out[rel] = sha256OfFile(item.path(), 4096);
+    }
+    return out;
+  }
+  std::map<std::string, std::string> recorded() const {
+    std::map<std::string, std::string> out;
+    for (const auto& entry : Manifest::load(root()).entries) {
+      EXPECT_TRUE(out.emplace(entry.path, entry.sha256).second) << entry.path << " twice";
+    }
+    return out;
+  }
+  bool hasTemporaries() const {
+    for (const auto& item : fs::directory_iterator(root())) {
+      if (item.path().filename().string().find(".tmp-") != std::string::npos) return true;
+    }
+    return false;
+  }
+
+  TempDir dir;
+  RunControl control;
+  test::FakeVolumes volumes;
+  MountRoots mounts{{}, "/nonexistent"};
+};
+
+/// Whether fd is the temporary a new version of the manifest is written to.
+bool isManifestTemporary(int fd) {
+  char target[4096];
+  const ssize_t n =
+      ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), target, sizeof target - 1);
+  if (n <= 0) return false;
+  return std::string_view(target, static_cast<std::size_t>(n))
+             .find(std::string(Manifest::fileName) + ".tmp-") != std::string_view::npos;
+}
+
+/// Calls atManifest when the manifest's new version is about to be synced (after the old file was
+/// read, before the rename); forwards every call to the real implementation.
+class ManifestWriteHook : public FileOps {
+ public:
+  explicit ManifestWriteHook(std::function<void()> atManifest)
+      : atManifest_(std::move(atManifest)) {}
+  int fullSync(int fd) override {
+    if (isManifestTemporary(fd)) atManifest_();
+    return FileOps::fullSync(fd);
+  }
+
+ private:
+  std::function<void()> atManifest_;
+};
+
+/// Whether the process waits for a file lock (the kernel lists its request as blocked).
+bool waitsForALock(pid_t pid) {
+  const std::string text = test::readFile("/proc/locks");
+  const std::string mark = " " + std::to_string(pid) + " ";
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string_view line(text.data() + at, end - at);
+    if (line.find("->") != std::string_view::npos && line.find(mark) != std::string_view::npos) {
+      return true;
+    }
+    at = end + 1;
+  }
+  return false;
+}
+
+pid_t forkDoing(const std::function<bool()>& work) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    bool ok = false;
+    try {
+      ok = work();
+    } catch (...) {
+    }
+    ::_exit(ok ? 0 : 1);
+  }
+  return pid;
+}
+
+bool exitedWell(pid_t pid) {
+  int status = 0;
+  return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
+// A backup appends to the drive's manifest while a tidy in place of the drive holds the old
+// manifest read and its new one not yet in place: both writers' records survive.
+TEST(TidyManifest, ABackupAndATidyInPlaceOfOneDriveKeepEveryRecord) {
+  Drive d;
+  int paused[2];
+  int go[2];
+  ASSERT_EQ(::pipe(paused), 0);
+  ASSERT_EQ(::pipe(go), 0);
+
+  const pid_t tidy = forkDoing([&] {
+    ManifestWriteHook hook([&] {
+      static bool once = false;
+      if (std::exchange(once, true)) return;
+      char c = 'p';
+      (void)!::write(paused[1], &c, 1);
+      (void)!::read(go[0], &c, 1);
+    });
+    ScopedFileOps installed(hook);
+    const TidySummary summary = d.apply(d.tidyAll());
+    return summary.placed == 4;
+  });
+  char c = 0;
+  ASSERT_EQ(::read(paused[0], &c, 1), 1) << "the tidy reached its manifest write";
+
+  test::writeFile(d.root() / "Incoming/e.jpg", bytesOf("e.jpg"));
+  const pid_t backup = forkDoing([&] {
+    ManifestEntry entry;
+    entry.path = "Incoming/e.jpg";
+    entry.sha256 = sha256Hex(bytesOf("e.jpg"));
+    entry.size = 1000;
+    entry.runId = "backup";
+    Manifest::appendEntries({entry}, d.root());
+    return true;
+  });
+  // The backup either finishes or waits for the tidy's lock before the tidy goes on.
+  int status = 0;
+  bool backupDone = false;
+  while (!waitsForALock(backup)) {
+    const pid_t done = ::waitpid(backup, &status, WNOHANG);
+    if (done == backup) {
+      backupDone = true;
+      break;
+    }
+    ::sched_yield();
+  }
+  c = 'g';
+  ASSERT_EQ(::write(go[1], &c, 1), 1);
+  EXPECT_TRUE(exitedWell(tidy)) << "the tidy ends well";
+  if (backupDone) {
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the backup ends well";
+  } else {
+    EXPECT_TRUE(exitedWell(backup)) << "the backup ends well";
+  }
+  for (int fd : {paused[0], paused[1], go[0], go[1]}) ::close(fd);
+
+  EXPECT_EQ(d.recorded(), d.onDisk()) << "every file recorded once, where it is";
+  EXPECT_EQ(d.onDisk().size(), 5u);
+  EXPECT_FALSE(fs::exists(d.root() / ".vessik-manifest.lock"));
+}
+
+// Every way a tidy in place can be cut short, then the next tidy or undo: the manifest records
+// each file where it is, with no temporary left beside it.
+TEST(TidyManifest, TheNextTidyOrUndoBringsTheManifestInLineWithEveryMove) {
+  enum class CutShort { afterTheFirstMove, insideTheRewrite };
+  struct Case {
+    const char* name;
+    CutShort cut;
+    std::function<void(Drive&)> then;
+  };
+  const Case cases[] = {
+      {"moves cut short, then the rest tidied", CutShort::afterTheFirstMove,
+       [](Drive& d) {
+         d.apply(d.tidy({"b.jpg", "c.jpg", "d.jpg"}));
+       }},
+      {"moves cut short, the rest tidied, that undone", CutShort::afterTheFirstMove,
+       [](Drive& d) {
+         d.apply(d.tidy({"b.jpg", "c.jpg", "d.jpg"}));
+         d.undo();
+       }},
+      {"killed inside the rewrite, then tidied again", CutShort::insideTheRewrite,
+       [](Drive& d) { d.apply(d.tidy({})); }},
+      {"killed inside the rewrite, then undone", CutShort::insideTheRewrite,
+       [](Drive& d) { d.undo(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Drive d;
+    auto died = test::inChildProcess([] { return true; },
+                                     [&] {
+                                       ManifestWriteHook kill([] { ::_exit(0); });
+                                       ScopedFileOps installed(kill);
+                                       d.apply(d.tidyAll(), [&](const TidyProgress&) {
+                                         if (c.cut == CutShort::afterTheFirstMove) ::_exit(0);
+                                       });
+                                       return std::string("the tidy never died");
+                                     });
+    ASSERT_EQ(died, std::string());
+    ASSERT_NE(d.recorded(), d.onDisk()) << "the tidy died with its manifest behind its moves";
+
+    c.then(d);
+    EXPECT_EQ(d.recorded(), d.onDisk()) << "every file recorded once, where it is";
+    EXPECT_EQ(d.onDisk().size(), 4u);
+    EXPECT_FALSE(d.hasTemporaries()) << "no temporary of a dead writer stays";
+  }
+}
+
+// A manifest the tidy cannot write fails the tidy: the moves stand in the log for the next one.
+TEST(TidyManifest, AManifestThatCannotBeWrittenFailsTheTidy) {
+  Drive d;
+  // A folder at the name the lock file takes: no writer can lock the manifest.
+  fs::create_directories(d.root() / ".vessik-manifest.lock");
+  EXPECT_THROW(d.apply(d.tidyAll()), fs::filesystem_error);
+  fs::remove(d.root() / ".vessik-manifest.lock");
+  EXPECT_TRUE(MoveLog::load(d.root()).runs.at(0).finished);
+  d.apply(d.tidy({}));
+  EXPECT_EQ(d.recorded(), d.onDisk());
+}
+
+}  // namespace vessik
