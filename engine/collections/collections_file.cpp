@@ -6,6 +6,7 @@
 #include "engine/backup/sources/posix_volume_inspector.hpp"
 #include "engine/collections/shoot_collections.hpp"
 #include "engine/core/atomic_file.hpp"
+#include "engine/core/writer_lock.hpp"
 #include "engine/notes/library_notes.hpp"
 
 namespace vessik {
@@ -65,6 +66,8 @@ void ShootCollections::save(const ShootCollections& value, const fs::path& root,
   const fs::path folder = held->through(shown);
   fs::create_directories(folder);
   const fs::path file = folder / fileName;
+  // Held from the read to the rename: another job's folder written meanwhile is not lost.
+  const WriterLock lock(folder, LibraryNotes::writerLockName);
 
   FileMap members;
   if (fs::symlink_status(file, error).type() != fs::file_type::not_found) {

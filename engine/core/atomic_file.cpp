@@ -8,11 +8,13 @@
 
 #include <cerrno>
 #include <system_error>
+#include <utility>
 
 #include "engine/core/dates.hpp"
 #include "engine/core/file_ops.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/unique_fd.hpp"
+#include "engine/core/writer_lock.hpp"
 
 namespace fs = std::filesystem;
 
@@ -26,6 +28,10 @@ namespace {
 
 constexpr std::string_view temporaryMark = ".tmp-";
 constexpr std::size_t temporaryLetters = 6;  // mkstemp's XXXXXX
+
+[[noreturn]] void failToLock(const fs::path& file, int error) {
+  throw fs::filesystem_error("cannot lock", file, std::error_code(error, std::generic_category()));
+}
 
 }  // namespace
 
@@ -76,6 +82,52 @@ void removeStaleTemporaries(const fs::path& folder,
     }
   }
   ::closedir(dir);
+}
+
+WriterLock::WriterLock(const fs::path& folder, const std::string& name) : name_(name) {
+  folder_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder_ < 0) failToLock(folder / name, errno);
+  for (;;) {
+    fd_ = ::openat(folder_, name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd_ < 0) {
+      const int error = errno;
+      ::close(std::exchange(folder_, -1));
+      failToLock(folder / name, error);
+    }
+    int locked = 0;
+    do {
+      locked = ::flock(fd_, LOCK_EX);
+    } while (locked != 0 && errno == EINTR);
+    if (locked != 0) {
+      const int error = errno;
+      // A file system that offers no locks: its writers were never coordinated.
+      if (error == ENOLCK || error == EOPNOTSUPP || error == EINVAL) return;
+      ::close(std::exchange(fd_, -1));  // not held: the file stays for its holder
+      ::close(std::exchange(folder_, -1));
+      failToLock(folder / name, error);
+    }
+    // The holder before removed the file as it let go: only the file still at the name counts.
+    struct stat held {};
+    struct stat named {};
+    if (::fstat(fd_, &held) == 0 && held.st_nlink > 0 &&
+        ::fstatat(folder_, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+      return;
+    }
+    ::close(std::exchange(fd_, -1));
+  }
+}
+
+WriterLock::~WriterLock() {
+  release();
+  if (folder_ >= 0) ::close(folder_);
+}
+
+void WriterLock::release() {
+  if (fd_ < 0) return;
+  // Removed while still held: whoever waits on it finds the name gone or another file there.
+  ::unlinkat(folder_, name_.c_str(), 0);
+  ::close(std::exchange(fd_, -1));
 }
 
 void writeFileAtomically(const fs::path& target, std::string_view bytes) {

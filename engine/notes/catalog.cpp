@@ -7,6 +7,7 @@
 #include "engine/core/atomic_file.hpp"
 #include "engine/core/safe_path.hpp"
 #include "engine/core/text.hpp"
+#include "engine/core/writer_lock.hpp"
 #include "engine/notes/library_notes.hpp"
 
 namespace vessik::LibraryNotes {
@@ -98,19 +99,34 @@ void checkDriveThere(const fs::path& root, const AnchoredFolder* held) {
   if (held && !held->stillThere()) throw NotesError::driveGone();
 }
 
+void removeDeadTemporaries(const fs::path& root, const std::optional<fs::path>& notesFolder,
+                           const AnchoredFolder* held) {
+  if (held && !held->stillThere()) return;
+  const fs::path shown = notesFolderFor(root, notesFolder);
+  const fs::path folder = held ? held->through(shown) : shown;
+  removeStaleTemporaries(folder, [](std::string_view name) {
+    return name == "catalog.jsonl" || name == "summaries.json" || name == "CONTEXT.md" ||
+           name == "collections.json";
+  });
+  removeStaleTemporaries(folder / "shoots",
+                         [](std::string_view name) { return name.ends_with(".md"); });
+}
+
 void writeCatalog(const fs::path& root, const std::vector<FileNote>& notes,
                   const std::optional<fs::path>& notesFolder, const AnchoredFolder* held) {
   writeCatalogOf(root, pointersTo(notes), notesFolder, held);
 }
 
 void writeCatalogOf(const fs::path& root, const std::vector<const FileNote*>& notes,
-                  const std::optional<fs::path>& notesFolder, const AnchoredFolder* held) {
+                    const std::optional<fs::path>& notesFolder, const AnchoredFolder* held) {
   checkDriveThere(root, held);
   const fs::path shown = notesFolderFor(root, notesFolder);
   const fs::path folder = held ? held->through(shown) : shown;
   // Encode first: a note that cannot be stored must not cost the old catalog anything.
   const std::string text = catalogTextOf(notes);
   fs::create_directories(folder);
+  // Another job's catalog of this folder goes in whole before or after this one, never between.
+  const WriterLock lock(folder, writerLockName);
   writeFileAtomically(folder / "catalog.jsonl", text);
 }
 

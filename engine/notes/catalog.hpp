@@ -50,6 +50,14 @@ std::shared_ptr<const AnchoredFolder> holdDriveRoot(const std::filesystem::path&
 /// notes must never land on the system disk beneath it.
 void checkDriveThere(const std::filesystem::path& root, const AnchoredFolder* held);
 
+/// Removes from the notes folder (and its "shoots") the temporaries that writes of its files left
+/// when their process died before the rename; a live writer's temporary is locked and stays, and
+/// no other file is touched. Through held when given; nothing when held no longer leads to root's
+/// drive. Never fails.
+void removeDeadTemporaries(const std::filesystem::path& root,
+                           const std::optional<std::filesystem::path>& notesFolder = {},
+                           const AnchoredFolder* held = nullptr);
+
 /// Writes the catalog atomically, through held when given (a notes folder below root is then
 /// reached on root's own drive, whatever now lies at its path). Throws NotesError::driveGone when
 /// checkDriveThere does (nothing is written), std::filesystem::filesystem_error when the folder

@@ -11,6 +11,9 @@ namespace vessik::LibraryNotes {
 
 /// The notes folder made at the root of a described drive or folder.
 inline constexpr const char* folderName = "Vessik Notes";
+/// The notes folder's writer lock: every process's writers of its catalog, its pages and its
+/// collections file take it (WriterLock), one job at a time.
+inline constexpr const char* writerLockName = ".vessik-notes.lock";
 /// Version of the per-file look: written into every new note and required for reuse.
 inline constexpr int lookVersion = 3;
 

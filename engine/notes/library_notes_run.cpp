@@ -185,8 +185,8 @@ class CheckpointCadence {
   static constexpr int spacing = 10;
 
   int saveEvery_;
-  int looks_ = 0;           // since the last checkpoint
-  std::size_t notes_ = 0;   // written by the last checkpoint
+  int looks_ = 0;          // since the last checkpoint
+  std::size_t notes_ = 0;  // written by the last checkpoint
   Clock::time_point started_{};
   Clock::time_point lastEnded_{};
   Clock::duration lastTook_{};
@@ -255,6 +255,8 @@ Outcome build(const fs::path& root, const BuildOptions& options) {
   // check finds off the drive, so no note is written there.
   const POSIXVolumeInspector system;
   outcome.heldRoot = holdDriveRoot(root, options.volumes ? *options.volumes : system);
+  // A notes job killed mid-write left its temporaries; this job's writes would only add more.
+  removeDeadTemporaries(root, options.notesFolder, outcome.heldRoot.get());
   const int saveEvery = std::max(options.saveEvery, 1);
 
   // 1. Media list.

@@ -1,9 +1,20 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <fstream>
+#include <functional>
+#include <thread>
 
 #include "collections/note_fixtures.hpp"
 #include "engine/collections/shoot_collections.hpp"
+#include "engine/core/atomic_file.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/writer_lock.hpp"
+#include "engine/notes/catalog.hpp"
 #include "engine/notes/library_notes.hpp"
+#include "engine/notes/notes_folder.hpp"
 #include "support/test_support.hpp"
 
 namespace fs = std::filesystem;
@@ -182,4 +193,81 @@ TEST(CollectionsFile, SaveFailures) {
   bad.collections[0].name = "bad \xff";
   EXPECT_ANY_THROW(ShootCollections::save(bad, third.path()));
   EXPECT_EQ(test::readFile(fileOf(third)), before);
+}
+
+namespace {
+
+/// Whether a thread of this process waits for a flock held elsewhere.
+bool waitingOnAFlock() {
+  std::ifstream locks("/proc/locks");
+  const std::string pid = " " + std::to_string(::getpid()) + " ";
+  for (std::string line; std::getline(locks, line);)
+    if (line.find("-> FLOCK") != std::string::npos && line.find(pid) != std::string::npos)
+      return true;
+  return false;
+}
+
+}  // namespace
+
+// Another job (a child process) holds the notes folder's writer lock and has read the
+// collections file: each writer of the folder waits until it has written and let go, and the
+// collections file then keeps what both wrote.
+TEST(CollectionsFile, EveryWriterOfTheNotesFolderWaitsForTheJobHoldingIt) {
+  const std::vector<std::pair<const char*, std::function<void(const fs::path&)>>> writers = {
+      {"collections", [](const fs::path& root) { ShootCollections::save(sample("C"), root); }},
+      {"catalog",
+       [](const fs::path& root) { LibraryNotes::writeCatalog(root, {test::photoNote("a.jpg")}); }},
+      {"notes folder",
+       [](const fs::path& root) {
+         LibraryNotes::writeNotesFolder(root, {test::photoNote("a.jpg")}, {}, "Drive", Date{0});
+       }},
+  };
+  for (const auto& [name, write] : writers) {
+    SCOPED_TRACE(name);
+    TempDir root;
+    ShootCollections::save(sample("A"), root.path());
+    const fs::path notes = root / "Vessik Notes";
+    int held[2], go[2];
+    ASSERT_EQ(::pipe(held), 0);
+    ASSERT_EQ(::pipe(go), 0);
+    std::fflush(stdout);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      char byte = 0;
+      {
+        const WriterLock lock(notes, LibraryNotes::writerLockName);
+        const std::string before = *readWholeFile(fileOf(root));
+        if (::write(held[1], &byte, 1) != 1 || ::read(go[0], &byte, 1) != 1) ::_exit(2);
+        // Its own change of what it read: folder B added.
+        std::string after = before.substr(0, before.rfind('}'));
+        after = after.substr(0, after.find_last_not_of(" \n") + 1);
+        writeFileAtomically(fileOf(root), after + ",\n  " + sampleMember("B") + "\n}");
+      }
+      ::_exit(0);
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(held[0], &byte, 1), 1);
+    std::atomic<bool> done = false;
+    std::thread writer([&, &write = write] {
+      write(root.path());
+      done = true;
+    });
+    while (!done && !waitingOnAFlock()) std::this_thread::yield();
+    const bool waited = !done;
+    ASSERT_EQ(::write(go[1], &byte, 1), 1);
+    writer.join();
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    for (int fd : {held[0], held[1], go[0], go[1]}) ::close(fd);
+
+    EXPECT_TRUE(waited);
+    const auto members = ShootCollections::load(root.path());
+    EXPECT_TRUE(members.count("A") && members.count("B"));
+    if (std::string(name) == "collections") {
+      EXPECT_TRUE(members.count("C"));
+    }
+    EXPECT_FALSE(fs::exists(notes / LibraryNotes::writerLockName)) << "no lock file is left";
+  }
 }

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -11,6 +12,7 @@
 #include "engine/backup/records/run_control.hpp"
 #include "engine/backup/sources/no_embedded_dates.hpp"
 #include "engine/backup/store/file_tools.hpp"
+#include "engine/core/atomic_file.hpp"
 #include "engine/core/log.hpp"
 #include "engine/media/local_recogniser.hpp"
 #include "engine/notes/catalog.hpp"
@@ -202,6 +204,42 @@ TEST(NotesRun, NothingChangedMeansNoLookNoProgressNoWrite) {
   EXPECT_TRUE(f.progress.empty());
   EXPECT_EQ(f.onNote, (std::vector<std::string>{"a.jpg", "b.jpg"}));
   EXPECT_EQ(test::readFile(f.root / "Vessik Notes/catalog.jsonl"), before);
+}
+
+TEST(NotesRun, TheNextWriteOfTheNotesRemovesTheTemporariesOfKilledWritersOnly) {
+  // Each way in that writes the notes folder: the notes run (even one with nothing to look at)
+  // and the write of the whole folder.
+  const std::vector<std::function<void(Fixture&)>> writers = {
+      [](Fixture& f) { LibraryNotes::build(f.root.path(), f.options()); },
+      [](Fixture& f) {
+        LibraryNotes::writeNotesFolder(f.root.path(), {f.earlier("a.jpg")}, {}, "Drive",
+                                       Date{1714731300});
+      }};
+  for (std::size_t i = 0; i < writers.size(); ++i) {
+    SCOPED_TRACE(i);
+    Fixture f;
+    f.file("a.jpg");
+    LibraryNotes::writeCatalog(f.root.path(), {f.earlier("a.jpg")});
+    const fs::path notes = f.root / "Vessik Notes";
+    // What writers killed before their rename left: unlocked temporaries.
+    const std::vector<fs::path> dead = {notes / ".catalog.jsonl.tmp-a1B2c3",
+                                        notes / ".CONTEXT.md.tmp-Zz9yX8",
+                                        notes / ".summaries.json.tmp-000000",
+                                        notes / "shoots" / ".2024-05-03 Lisbon.md.tmp-qwErty"};
+    for (const fs::path& file : dead) test::writeFile(file, "half");
+    // A writer still at work holds its temporary's lock; a file of someone else is no temporary
+    // of ours.
+    TemporaryFile live = createTemporaryBeside(notes / "catalog.jsonl");
+    ::close(live.fd);
+    test::writeFile(notes / ".notes.txt.tmp-a1B2c3", "someone else's");
+
+    writers[i](f);
+
+    for (const fs::path& file : dead) EXPECT_FALSE(fs::exists(file)) << file;
+    EXPECT_TRUE(fs::exists(live.path));
+    EXPECT_TRUE(fs::exists(notes / ".notes.txt.tmp-a1B2c3"));
+    ::close(live.lock);
+  }
 }
 
 TEST(NotesRun, EarlierNotesOfOtherFilesLastWhileTheFilesExist) {
