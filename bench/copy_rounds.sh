@@ -22,7 +22,7 @@ dropCache() {
     echo "warning: cannot drop the page cache (not root?): reads may come from memory" >&2
   fi
   "${tool:?set tool before sourcing}" --help >/dev/null 2>&1 || true
-  for program in cp cat find xargs sync sha256sum; do "$program" --version >/dev/null; done
+  for program in cp cat find xargs sync sha256sum tar; do "$program" --version >/dev/null; done
   "$uncache" --help >/dev/null 2>&1 || true
 }
 # Drops the page cache of the files under the given paths, no sync (the floor syncs first).

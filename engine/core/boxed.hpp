@@ -1,7 +1,8 @@
 #pragma once
-// A value kept on the heap behind a value's interface: a copy copies the value, == compares
-// values. A large, rarely held alternative in a variant goes in a box, so it does not size every
-// value of the variant.
+// A value kept on the heap behind a value's interface: == compares values, and nothing changes
+// the value once boxed, so a copy shares it. A large, rarely held alternative in a variant goes in
+// a box, so it does not size every value of the variant, and a large event handed from queue to
+// reader (a summary listing every file of a 200,000-file card) is held once.
 
 #include <memory>
 #include <utility>
@@ -13,13 +14,10 @@ class Boxed {
  public:
   /// Holds a default T; nothing is allocated until a value comes in.
   Boxed() noexcept = default;
-  Boxed(T value) : value_(std::make_unique<T>(std::move(value))) {}  // NOLINT: implicit on purpose
-  Boxed(const Boxed& other) : value_(other.value_ ? std::make_unique<T>(*other.value_) : nullptr) {}
+  Boxed(T value) : value_(std::make_shared<const T>(std::move(value))) {}  // NOLINT: implicit
+  Boxed(const Boxed&) = default;
   Boxed(Boxed&&) noexcept = default;
-  Boxed& operator=(const Boxed& other) {
-    if (this != &other) value_ = other.value_ ? std::make_unique<T>(*other.value_) : nullptr;
-    return *this;
-  }
+  Boxed& operator=(const Boxed&) = default;
   Boxed& operator=(Boxed&&) noexcept = default;
   ~Boxed() = default;
 
@@ -35,7 +33,7 @@ class Boxed {
     return value;
   }
 
-  std::unique_ptr<T> value_;
+  std::shared_ptr<const T> value_;
 };
 
 }  // namespace vessik

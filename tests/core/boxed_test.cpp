@@ -18,13 +18,15 @@ struct Report {
 
 }  // namespace
 
-TEST(Boxed, CopiesOwnTheirValueAndCompareByValue) {
+TEST(Boxed, CopiesShareTheirValueOutliveTheOriginalAndCompareByValue) {
   std::optional<Boxed<Report>> original = Boxed<Report>(Report{"May", {1, 2, 3}});
   const Boxed<Report> copy = *original;
   Boxed<Report> assigned;
   assigned = copy;
   EXPECT_EQ(copy, *original);
-  EXPECT_NE(&*copy, &**original);
+  // A large summary passed from the run to the event queue and on to its reader is held once.
+  EXPECT_EQ(&*copy, &**original);
+  EXPECT_EQ(&*assigned, &*copy);
   original.reset();  // the copies outlive the value they came from
   EXPECT_EQ(copy->title, "May");
   EXPECT_EQ(assigned->counts, (std::vector<int>{1, 2, 3}));

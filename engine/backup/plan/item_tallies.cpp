@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
+#include <utility>
 
 #include "engine/backup/plan/plan.hpp"
 #include "engine/core/text.hpp"
@@ -48,6 +49,31 @@ std::vector<std::vector<const BackupItem*>> groupsOf(const std::vector<BackupIte
     groups[at->second].push_back(&item);
   }
   return groups;
+}
+
+GroupOrder groupOrderOf(const std::vector<BackupItem>& items) {
+  // Each item's group first, then the items placed group after group in one pass.
+  std::vector<std::uint32_t> groupOfItem(items.size());
+  GroupOrder order;
+  {
+    std::unordered_map<std::string_view, std::uint32_t> indexOfKey;
+    indexOfKey.reserve(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      auto [at, added] =
+          indexOfKey.try_emplace(items[i].groupKey, static_cast<std::uint32_t>(order.ends.size()));
+      if (added) order.ends.push_back(0);
+      groupOfItem[i] = at->second;
+      ++order.ends[at->second];
+    }
+  }
+  // Counts become where each group starts, then, as its members are placed, where it ends.
+  std::size_t start = 0;
+  for (std::size_t& end : order.ends) start += std::exchange(end, start);
+  order.items.resize(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i)
+    order.items[order.ends[groupOfItem[i]]++] = &items[i];
+  order.ends.shrink_to_fit();
+  return order;
 }
 
 std::vector<std::vector<BackupItem>> groupItems(const std::vector<BackupItem>& items) {

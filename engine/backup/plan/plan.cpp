@@ -82,7 +82,9 @@ PlanReport planRun(const EngineContext& context, const RunRequest& request, cons
   std::vector<std::string> landingOrder;
   FileOps& files = fileOps();
 
-  for (const std::vector<const BackupItem*>& group : groupsOf(prepared.items)) {
+  const GroupOrder groups = groupOrderOf(prepared.items);
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    const std::span<const BackupItem* const> group = groups[g];
     const BackupItem& lead = *group.front();
     const CameraProfile& leadProfile = request.profileForPath(lead.rel);
     const std::string folder = renderFolderPattern(

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,6 +49,19 @@ void fillPlaces(std::vector<BackupItem>& items, std::string_view timeZone);
 std::vector<std::vector<BackupItem>> groupItems(const std::vector<BackupItem>& items);
 /// The same groups pointing into items, which must outlive them: no item is copied.
 std::vector<std::vector<const BackupItem*>> groupsOf(const std::vector<BackupItem>& items);
+/// The same groups held flat: every item once, group after group, and where each group ends (a
+/// card of many single-file groups would otherwise hold a list for every file).
+struct GroupOrder {
+  std::vector<const BackupItem*> items;
+  std::vector<std::size_t> ends;
+
+  std::size_t size() const { return ends.size(); }
+  std::span<const BackupItem* const> operator[](std::size_t group) const {
+    const std::size_t start = group == 0 ? 0 : ends[group - 1];
+    return {items.data() + start, ends[group] - start};
+  }
+};
+GroupOrder groupOrderOf(const std::vector<BackupItem>& items);
 /// The request's copies whose drive is there, in request order.
 std::vector<int> mountedCopies(const RunRequest& request, const PreparedRun& prepared);
 /// The path of the copy's first entry of the item's size that is the item: the same fingerprint

@@ -85,8 +85,12 @@ std::int64_t internalFloor(std::optional<std::int64_t> totalBytes) {
   return std::min(*totalBytes / 10, internalFloorCap);
 }
 
-RunSummary performRun(const EngineContext& context, const RunRequest& request, RunControl& control,
-                      const Emit& emit) {
+namespace {
+
+// The run's body; its last event, the summary, comes back as emitted, shared with the event
+// queue rather than copied (it lists every file dated by its modification date).
+EngineEvent carryRun(const EngineContext& context, const RunRequest& request, RunControl& control,
+                     const Emit& emit) {
   const VolumeInspector& volumes = *context.volumes;
   JobJournal::replay(context.journalDirectory, volumes);
   PreparedRun prepared = prepareRun(context, request, emit);
@@ -188,15 +192,8 @@ RunSummary performRun(const EngineContext& context, const RunRequest& request, R
   // Copies the planned items: their partial names listed in one journal save first, then each
   // item carried, and the batch committed at its end (or after a simulated crash).
   // Planned items point into the prepared items, which outlive every batch.
-  // Held flat, the items in order and where each group ends: a card of many single-file groups
-  // would otherwise hold a list for every file.
-  std::vector<const BackupItem*> order;
-  std::vector<std::size_t> groupEnds;
-  order.reserve(prepared.items.size());
-  for (const std::vector<const BackupItem*>& group : groupsOf(prepared.items)) {
-    order.insert(order.end(), group.begin(), group.end());
-    groupEnds.push_back(order.size());
-  }
+  GroupOrder groups = groupOrderOf(prepared.items);
+  const std::vector<const BackupItem*>& order = groups.items;
   // The card is read ahead of the copying, readAheadBytes from the given item on, so that it is
   // being read while the drives sync and read back the batch before. Only items that will be read
   // are asked for; the rest of a large file is read ahead while it is copied.
@@ -225,11 +222,9 @@ RunSummary performRun(const EngineContext& context, const RunRequest& request, R
     std::vector<PlannedItem> planned;
     std::size_t plannedWrites = 0;
     std::int64_t plannedBytes = 0;
-    while (groupIndex < groupEnds.size() && plannedWrites < run.handles.batchWrites &&
+    while (groupIndex < groups.size() && plannedWrites < run.handles.batchWrites &&
            plannedBytes < batchByteLimit) {
-      const std::size_t groupStart = groupIndex == 0 ? 0 : groupEnds[groupIndex - 1];
-      const std::span<const BackupItem* const> group(order.data() + groupStart,
-                                                     groupEnds[groupIndex] - groupStart);
+      const std::span<const BackupItem* const> group = groups[groupIndex];
       const BackupItem& lead = *group.front();
       const CameraProfile& leadProfile = request.profileForPath(lead.rel);
       if (memberIndex == 0) {
@@ -332,8 +327,7 @@ RunSummary performRun(const EngineContext& context, const RunRequest& request, R
   }
   // What only the copying needed goes before the card is listed again and the summary made: with
   // a card of many small files, these are a good part of the run's memory.
-  groupEnds = {};
-  order = {};
+  groups = {};
   listed = {};
   for (auto& [copy, held] : prepared.bySize) held = HeldFiles();
   emit(EngineEvent::copyDone());
@@ -386,13 +380,25 @@ RunSummary performRun(const EngineContext& context, const RunRequest& request, R
   summary.cardCountBefore = prepared.before.count;
   summary.cardCountAfter = after.count;
   summary.cardUntouched = match;
+  // Counted first: the list may name every file of the card, and is not grown by doubling.
+  summary.dateFallbacks.reserve(static_cast<std::size_t>(std::count_if(
+      prepared.items.begin(), prepared.items.end(),
+      [](const BackupItem& item) { return item.dateSource == DateSource::fileModified; })));
   for (const BackupItem& item : prepared.items) {
     if (item.dateSource == DateSource::fileModified) summary.dateFallbacks.push_back(item.rel);
   }
   summary.clipGaps = clipGaps(request, prepared.items);
   summary.bytesCopied = state.bytesCopied;
-  emit(EngineEvent::summary(summary));
-  return summary;
+  EngineEvent done = EngineEvent::summary(std::move(summary));
+  emit(done);
+  return done;
+}
+
+}  // namespace
+
+RunSummary performRun(const EngineContext& context, const RunRequest& request, RunControl& control,
+                      const Emit& emit) {
+  return carryRun(context, request, control, emit).get<EngineEvent::Kind::summary>();
 }
 
 EngineEventStream startRun(EngineContext context, RunRequest request,
@@ -404,8 +410,8 @@ EngineEventStream startRun(EngineContext context, RunRequest request,
     RunThreads::start(control, [context = std::move(context), request = std::move(request), control,
                                 producer = producer] {
       try {
-        performRun(context, request, *control,
-                   [&producer](const EngineEvent& event) { producer.push(event); });
+        carryRun(context, request, *control,
+                 [&producer](const EngineEvent& event) { producer.push(event); });
         producer.finish();
       } catch (...) {
         producer.finish(std::current_exception());

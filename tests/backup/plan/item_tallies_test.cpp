@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "backup/plan/plan_fixtures.hpp"
 
 using namespace vessik;
@@ -79,6 +81,18 @@ TEST(GroupItems, GroupsByKeyInOrderOfFirstOccurrence) {
   EXPECT_EQ(groups[0][1].rel, "IMG_0001.MOV");
   EXPECT_EQ(groups[1][0].rel, "IMG_0002.JPG");
   EXPECT_TRUE(VessikEngine::groupItems({}).empty());
+
+  // Held flat, the same groups in the same order, each member pointing at its item.
+  items.push_back(item("IMG_0003.JPG", Date{}, {}, 1, "/img_0003"));
+  items.push_back(item("IMG_0002.XMP", Date{}, {}, 1, "/img_0002"));
+  const GroupOrder flat = groupOrderOf(items);
+  const auto nested = groupsOf(items);
+  ASSERT_EQ(flat.size(), nested.size());
+  for (std::size_t g = 0; g < flat.size(); ++g) {
+    EXPECT_TRUE(std::ranges::equal(flat[g], nested[g])) << "group " << g;
+  }
+  EXPECT_EQ(flat.items.size(), items.size());
+  EXPECT_EQ(groupOrderOf({}).size(), 0u);
 }
 
 TEST(NeededBytes, CountsEveryItemNotAlreadySafeOnEveryMountedCopy) {
