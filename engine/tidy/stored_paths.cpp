@@ -46,18 +46,24 @@ bool followMoves(std::vector<ManifestEntry>& entries, const MoveLog& log, const 
 
   std::unordered_map<std::string, std::size_t> recordedAt;  // path -> index of its entry
   for (std::size_t i = 0; i < entries.size(); ++i) recordedAt.emplace(entries[i].path, i);
-  std::vector<bool> dropped(entries.size(), false);
-  bool changed = false;
+  std::vector<std::size_t> outOfLine;
   for (std::size_t i = 0; i < entries.size(); ++i) {
+    const ManifestEntry& entry = entries[i];
+    if (linked.contains(entry.path) && !holdsFile(reached, entry.path, entry.size)) {
+      outOfLine.push_back(i);
+    }
+  }
+  std::vector<bool> dropped(entries.size(), false);
+
+  // Whether entry i found its file: at the nearest linked path holding a file of its size that no
+  // other entry records (or where an entry records the same bytes, which makes it a repeat).
+  const auto follow = [&](std::size_t i) {
     ManifestEntry& entry = entries[i];
-    if (!linked.contains(entry.path) || holdsFile(reached, entry.path, entry.size)) continue;
-    // Nearest first: a file moved once is found before the paths of later runs.
     std::unordered_set<std::string> seen{entry.path};
     std::deque<std::string> next{entry.path};
     while (!next.empty()) {
       const std::string at = std::move(next.front());
       next.pop_front();
-      bool found = false;
       for (const std::string& other : linked[at]) {
         if (!seen.insert(other).second) continue;
         next.push_back(other);
@@ -69,18 +75,29 @@ bool followMoves(std::vector<ManifestEntry>& entries, const MoveLog& log, const 
           }
           entry.path = other;
           recordedAt.emplace(other, i);
-          found = true;
-        } else if (entries[recorded->second].sha256 == entry.sha256) {
-          dropped[i] = true;  // the same file, recorded at its place already
-          found = true;
+          return true;
         }
-        if (found) break;
-      }
-      if (found) {
-        changed = true;
-        break;
+        if (entries[recorded->second].sha256 == entry.sha256) {
+          if (auto own = recordedAt.find(entry.path); own != recordedAt.end() && own->second == i) {
+            recordedAt.erase(own);
+          }
+          dropped[i] = true;
+          return true;
+        }
       }
     }
+    return false;
+  };
+  // Again while any entry moved: an entry that left a path frees it for another one.
+  bool changed = false;
+  for (bool moved = true; moved && !outOfLine.empty();) {
+    moved = false;
+    std::erase_if(outOfLine, [&](std::size_t i) {
+      if (!follow(i)) return false;
+      moved = true;
+      return true;
+    });
+    changed = changed || moved;
   }
   if (changed) {
     std::size_t i = 0;

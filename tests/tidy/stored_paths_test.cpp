@@ -65,5 +65,87 @@ TEST(StoredPaths, NothingIsWrittenWithoutRecordsOrMovesAndBadManifestsStay) {
   EXPECT_EQ(test::readFile(Manifest::fileURL(dir.path())), text);
 }
 
+// followMoves puts each record out of line with the move log where its file is now, and leaves
+// every other record alone.
+TEST(StoredPaths, RecordsFollowEveryMoveOfTheLogToTheirFiles) {
+  struct Record {
+    std::string path;
+    char sha;
+    std::int64_t size;
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::vector<std::pair<std::string, std::string>>> runs;  // moves, run by run
+    std::map<std::string, std::int64_t> files;                           // path -> size on disk
+    std::vector<Record> before;
+    std::vector<Record> after;
+  };
+  const Case cases[] = {
+      {"moved twice, then a file moved onto its first place",
+       {{{"A", "B"}}, {{"B", "C"}}, {{"D", "A"}}},
+       {{"C", 1}, {"A", 2}},
+       {{"D", 'd', 2}, {"A", 'a', 1}},
+       {{"A", 'd', 2}, {"C", 'a', 1}}},
+      {"moved back by an undo cut short",
+       {{{"A", "B"}}},
+       {{"A", 1}},
+       {{"B", 'a', 1}},
+       {{"A", 'a', 1}}},
+      {"a repeat of a record at the file's place",
+       {{{"A", "B"}}},
+       {{"B", 1}},
+       {{"A", 'a', 1}, {"B", 'a', 1}},
+       {{"B", 'a', 1}}},
+      {"another file recorded at the only place",
+       {{{"A", "B"}}},
+       {{"B", 1}},
+       {{"A", 'a', 1}, {"B", 'b', 1}},
+       {{"A", 'a', 1}, {"B", 'b', 1}}},
+      {"a file of another size at the place",
+       {{{"A", "B"}}},
+       {{"B", 5}},
+       {{"A", 'a', 1}},
+       {{"A", 'a', 1}}},
+      {"records the log never moved",
+       {{{"A", "B"}}},
+       {{"B", 1}},
+       {{"X", 'x', 1}, {"A", 'a', 1}},
+       {{"X", 'x', 1}, {"B", 'a', 1}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    for (const auto& [path, size] : c.files) {
+      test::writeFile(dir / path, std::string(static_cast<std::size_t>(size), 'x'));
+    }
+    MoveLog log;
+    for (const auto& moves : c.runs) {
+      MoveRun run;
+      for (const auto& [from, to] : moves) {
+        TidyMove move;
+        move.from = from;
+        move.to = to;
+        run.moves.push_back(move);
+      }
+      log.runs.push_back(run);
+    }
+    const auto entriesOf = [](const std::vector<Record>& records) {
+      std::vector<ManifestEntry> out;
+      for (const Record& record : records) {
+        ManifestEntry entry;
+        entry.path = record.path;
+        entry.sha256 = std::string(64, record.sha);
+        entry.size = record.size;
+        out.push_back(entry);
+      }
+      return out;
+    };
+    std::vector<ManifestEntry> entries = entriesOf(c.before);
+    const bool changed = Tidy::followMoves(entries, log, dir.path());
+    EXPECT_EQ(entries, entriesOf(c.after));
+    EXPECT_EQ(changed, entries != entriesOf(c.before));
+  }
+}
+
 }  // namespace
 }  // namespace vessik
