@@ -134,11 +134,21 @@ void FrontDeskModel::start() {
   refreshLine();
   // A card counted while a run held the screen has missed its hand-off: the first one waiting
   // goes now.
+  std::optional<std::string> handedOff;
   for (const Guest& guest : orderedGuests()) {
     if (!guest.autopilot || guest.done || guest.counting) continue;
+    handedOff = guest.id();
     if (onCheckIn) onCheckIn(guest.volume, true);
     break;
   }
+  // A run that ended without a result (stopped, failed, cut short) may have placed files on the
+  // copies, or left them to its journal: a card without a result is counted again against what
+  // the copies hold now, as the run's own plan counts it.
+  std::vector<MountedVolume> recount;
+  for (const Guest& guest : guests_)
+    if (!guest.done && !guest.counting && guest.id() != handedOff) recount.push_back(guest.volume);
+  for (const MountedVolume& volume : recount) checkIn(volume);
+  if (!recount.empty()) refreshLine();
 }
 
 void FrontDeskModel::volumesChanged() {

@@ -45,6 +45,8 @@ void RunModel::finishRunNow(const RunSummary& summary, bool wasCatchUp) {
   set(Field::summary, &RunState::summary, std::optional<RunSummary>{summary});
   set(Field::catchingUp, &RunState::catchingUp, std::optional<int>{});
   setStage(Stage::done);
+  // A card pulled during the copy left no change to hear of after the run: it is out now.
+  followCardAfterRun();
   if (services_.trace)
     services_.trace->finish(
         "carry", DemoWorker::code,

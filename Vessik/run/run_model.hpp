@@ -351,6 +351,9 @@ class RunModel : public QObject {
   void refreshPresentCards();
   /// The checked-in card is gone.
   void cardRemoved();
+  /// After the run, the card counts as out exactly while the watcher does not list it: a card
+  /// pulled during the copy is out once the run ends, and one put back is in again.
+  void followCardAfterRun();
   /// After a partial run, catches up a copy whose drive came back (up to 5 more tries, 1 s
   /// apart, while its drive is mounted but its folder not yet reachable).
   void resumeWaitingCopy(int attempt);

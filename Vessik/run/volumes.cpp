@@ -53,6 +53,7 @@ void RunModel::volumesChanged() {
       startPlan(false);
       break;
     case Stage::done:
+      followCardAfterRun();
       resumeWaitingCopy(0);
       if (!state_.catchingUp) recheckParity();
       break;
@@ -95,6 +96,15 @@ void RunModel::cardRemoved() {
     default:
       break;  // during the copy, a lost card is the copy's own failure
   }
+}
+
+void RunModel::followCardAfterRun() {
+  if (state_.stage != Stage::done || !state_.card || !services_.volumes) return;
+  const std::vector<MountedVolume> cards = services_.volumes->cards();
+  const bool listed = std::any_of(cards.begin(), cards.end(), [&](const MountedVolume& card) {
+    return card.url == state_.card->url;
+  });
+  set(Field::ejected, &RunState::ejected, !listed);
 }
 
 PlanMatch RunModel::planMatch(const MountedVolume& card, const CardCamera& camera) const {
