@@ -389,6 +389,10 @@ EngineEvent carryRun(const EngineContext& context, const RunRequest& request, Ru
   }
   summary.clipGaps = clipGaps(request, prepared.items);
   summary.bytesCopied = state.bytesCopied;
+  // The card's items and each copy's checks go before the summary is handed on: its reader may
+  // write all of it out at once (a line of JSON naming every file), and never holds both.
+  prepared.items = {};
+  state.checks = {};
   EngineEvent done = EngineEvent::summary(std::move(summary));
   emit(done);
   return done;
