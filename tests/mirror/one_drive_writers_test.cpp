@@ -88,8 +88,8 @@ std::map<std::string, std::string> userFiles(const fs::path& root) {
 }
 
 /// Every manifest entry of root names a file there holding the recorded bytes, every user file
-/// is recorded once, and the files hold each of expected once.
-void expectExact(const fs::path& root, std::multiset<std::string> expected) {
+/// is recorded once, and the files hold each of expected (their hashes) once.
+void expectExact(const fs::path& root, const std::multiset<std::string>& expected) {
   SCOPED_TRACE(root.string());
   const std::map<std::string, std::string> files = userFiles(root);
   std::map<std::string, int> recorded;
@@ -106,7 +106,7 @@ void expectExact(const fs::path& root, std::multiset<std::string> expected) {
   std::multiset<std::string> held;
   for (const auto& [rel, bytes] : files) {
     EXPECT_EQ(recorded[rel], 1) << rel << " is not recorded exactly once";
-    held.insert(bytes);
+    held.insert(sha256Hex(bytes));
   }
   EXPECT_EQ(held, expected);
   for (auto& [rel, bytes] : test::filesUnder(root)) {
@@ -204,8 +204,9 @@ TEST(OneDriveWriters, ARunAndAMirrorWritingTheSameNamesEachRecordOnlyTheirOwnByt
   for (std::size_t i = 0; i < drives.names.size(); ++i) {
     EXPECT_EQ(readFile(drives.run.landed(1, drives.names[i])), drives.card[i]);
   }
-  std::multiset<std::string> both(drives.card.begin(), drives.card.end());
-  both.insert(drives.other.begin(), drives.other.end());
+  std::multiset<std::string> both;
+  for (const std::string& bytes : drives.card) both.insert(sha256Hex(bytes));
+  for (const std::string& bytes : drives.other) both.insert(sha256Hex(bytes));
   expectExact(drives.t9, both);
   EXPECT_TRUE(test::journalsIn(drives.run.journal).empty());
   EXPECT_TRUE(test::journalsIn(drives.run.dir / "MirrorJournal").empty());
