@@ -78,9 +78,10 @@ class SyncHandles {
 };
 
 /// Writes the file's partial while hashing it, without a sync of its own; bytes: those written.
-void copyWithoutSync(const CarryFile& file, const fs::path& partial, std::int64_t chunkSize,
-                     const EngineHooks& hooks, Sha256& digest, std::int64_t& bytes) {
-  writeFileInChunks(file.source, partial, chunkSize, &digest, [&](std::int64_t written) {
+/// Returns the new file's identity; throws std::system_error(EEXIST) when the name is taken.
+FileIdentity copyWithoutSync(const CarryFile& file, const fs::path& partial, std::int64_t chunkSize,
+                             const EngineHooks& hooks, Sha256& digest, std::int64_t& bytes) {
+  return writeFileInChunks(file.source, partial, chunkSize, &digest, [&](std::int64_t written) {
     bytes = written;
     if (hooks.pullDrive && hooks.pullDrive(file.sourcePath, file.receivingCopy)) {
       throw std::system_error(EIO, std::generic_category(),
@@ -96,6 +97,8 @@ struct CarryJob::Slot {
   enum class State { announced, written, failed, verified };
   fs::path partial;  // as the journal lists it
   fs::path at;       // the same, reached through its drive's held root
+  int attempt = 1;   // of partialPathFor: a later one when another job holds the name
+  FileIdentity own;  // the file this job made there: the only one it writes, deletes or places
   State state = State::announced;
   std::string sha;         // computed while writing
   std::int64_t bytes = 0;  // written
@@ -226,14 +229,14 @@ void CarryJob::carryBatch(const Placed& placed) {
       }
       writing = true;
       Sha256 digest;
-      copyWithoutSync(file, slot.at, chunkSize_, hooks, digest, slot.bytes);
+      write(file, slot, digest);
       writing = false;
       slot.sha = hexString(digest.finish());
       slot.state = Slot::State::written;
       if (file.expectedHash && *file.expectedHash != slot.sha) {
         // The source is not what it was when it was listed or recorded: reading it again would
         // not make it so.
-        ::unlink(slot.at.c_str());
+        removeOwnFile(slot.at, slot.own);
         unlist(slot.partial);
         slot.state = Slot::State::failed;
       }
@@ -351,7 +354,7 @@ void CarryJob::commit(Check& check, bool honourStop) {
 void CarryJob::discard(const std::vector<Slot>& slots) {
   for (const Slot& slot : slots) {
     if (slot.state != Slot::State::written) continue;
-    ::unlink(slot.at.c_str());
+    removeOwnFile(slot.at, slot.own);
     unlist(slot.partial);
   }
 }
@@ -404,12 +407,18 @@ void CarryJob::place(Check& check, bool honourStop) {
         }
         events_(EngineEvent::retry(RetryEvent{file.receivingCopy, file.sourcePath, attempt}));
         if (attempt == readBackAttempts) {
-          ::unlink(slot.at.c_str());
+          removeOwnFile(slot.at, slot.own);
           unlist(slot.partial);
           slot.state = Slot::State::failed;
           break;
         }
-        copyFileInChunks(file.source, slot.at, chunkSize_);
+        try {
+          copyAgainInChunks(file.source, slot.at, slot.own, chunkSize_);
+        } catch (const std::system_error& error) {
+          if (error.code().value() != ESTALE && error.code().value() != ENOENT) throw;
+          notOurs(slot);
+          break;
+        }
       }
     }
 
@@ -433,7 +442,7 @@ void CarryJob::place(Check& check, bool honourStop) {
         // The rest of the batch is given up: its partials go, and with them its records.
         for (std::size_t j = i; j < files.size(); ++j) {
           if (slots[j].state != Slot::State::verified) continue;
-          ::unlink(slots[j].at.c_str());
+          removeOwnFile(slots[j].at, slots[j].own);
           unlist(slots[j].partial);
           if (!slots[j].noted.empty()) dropRecord(files[j].root.string(), slots[j].noted);
         }
@@ -441,6 +450,10 @@ void CarryJob::place(Check& check, bool honourStop) {
       }
       Slot& slot = slots[i];
       const CarryFile& file = files[i];
+      if (slot.state == Slot::State::verified && identityAt(slot.at) != slot.own) {
+        if (!slot.noted.empty()) dropRecord(file.root.string(), slot.noted);
+        notOurs(slot);
+      }
       if (slot.state == Slot::State::verified) {
         // A name taken since the records were saved: the one chosen instead is saved first.
         const fs::path where = placeFile(slot.at, reach(file.target), [&](const fs::path& chosen) {
@@ -469,6 +482,34 @@ void CarryJob::place(Check& check, bool honourStop) {
     }
     throw;
   }
+}
+
+void CarryJob::write(const CarryFile& file, Slot& slot, Sha256& digest) {
+  for (;;) {
+    try {
+      slot.own = copyWithoutSync(file, slot.at, chunkSize_, context_.hooks, digest, slot.bytes);
+      return;
+    } catch (const std::system_error& error) {
+      if (error.code().value() != EEXIST) throw;
+      // Another job's partial file holds the name, or something else does: it is left alone and
+      // leaves the journal, so that no recovery of this job's deletes it.
+      unlist(slot.partial);
+      if (slot.attempt == partialAttempts) {
+        saveJournal();
+        throw;
+      }
+    }
+    slot.partial = partialPathFor(file.target, ++slot.attempt);
+    slot.at = reach(slot.partial);
+    journal_.partials.push_back(slot.partial.string());
+    saveJournal();
+  }
+}
+
+void CarryJob::notOurs(Slot& slot) {
+  logf("{} is no longer the file this job wrote: left as it is", slot.partial.string());
+  unlist(slot.partial);
+  slot.state = Slot::State::failed;
 }
 
 void CarryJob::failEvent(const CarryFile& file, const std::string& computedHash) {

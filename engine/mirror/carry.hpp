@@ -26,6 +26,7 @@
 #include "engine/backup/store/job_lock.hpp"
 #include "engine/backup/store/manifest.hpp"
 #include "engine/core/anchored_folder.hpp"
+#include "engine/core/sha256.hpp"
 
 namespace vessik {
 
@@ -201,6 +202,13 @@ class CarryJob {
   void place(Check& check, bool honourStop);
   /// Removes and unlists the written partial files of a batch that will not be placed.
   void discard(const std::vector<Slot>& slots);
+  /// Writes the file into a new partial file, hashing it on the way: under the slot's name, or,
+  /// when another job's file holds that one, under the next attempt's (listed and saved first).
+  /// Throws what writing throws, and EEXIST once every attempt's name is taken.
+  void write(const CarryFile& file, Slot& slot, Sha256& digest);
+  /// The slot's name no longer holds the file this job made: it fails, and its name leaves the
+  /// journal (another job's file is never deleted by a recovery of this one).
+  void notOurs(Slot& slot);
 
   void saveJournal() const;
   /// The inverse of reach(): a path below a held root's handle as the user knows it.

@@ -49,13 +49,6 @@ bool sameFile(const fs::path& a, const fs::path& b) {
   return one.st_dev == two.st_dev && one.st_ino == two.st_ino;
 }
 
-void copyModificationTime(const fs::path& source, const fs::path& target) {
-  struct stat info {};
-  if (::stat(source.c_str(), &info) != 0) return;
-  struct timespec times[2] = {info.st_atim, info.st_mtim};
-  ::utimensat(AT_FDCWD, target.c_str(), times, 0);
-}
-
 }  // namespace
 
 bool isCameraCard(const fs::path& folder, const MountRoots& mounts) {
@@ -75,33 +68,43 @@ std::optional<fs::path> cameraCardHolding(const fs::path& folder, const MountRoo
 std::string copyVerified(const fs::path& source, const fs::path& destination,
                          const RunControl& control) {
   fs::create_directories(destination.parent_path());
-  const fs::path partial = partialPathFor(destination);
+  if (control.stopped()) throw TidyError::stopped();
+  // A new partial file only: one already at a name is another job's work in progress, left as it
+  // is while the next name is tried. Only the file made here is written, deleted or moved.
+  fs::path partial;
+  FileIdentity own;
+  for (int name = 1;; ++name) {
+    partial = partialPathFor(destination, name);
+    try {
+      own = createNewFile(partial);
+      break;
+    } catch (const std::system_error& error) {
+      if (error.code().value() != EEXIST || name == partialAttempts) throw;
+    }
+  }
   auto stopAtChunk = [&](std::int64_t) {
     if (control.stopped()) throw TidyError::stopped();
   };
   std::string digest;
-  for (int attempt = 1;; ++attempt) {
-    try {
+  try {
+    for (int attempt = 1;; ++attempt) {
       if (control.stopped()) throw TidyError::stopped();
       Sha256 hash;
-      copyFileInChunks(source, partial, copyChunk, &hash, stopAtChunk);
+      copyAgainInChunks(source, partial, own, copyChunk, std::nullopt, &hash, stopAtChunk);
       digest = hexString(hash.finish());
       if (sha256OfFile(partial, copyChunk, &control) == digest) break;
-    } catch (...) {
-      removeQuietly(partial);
-      throw;
+      if (attempt == copyAttempts) {
+        throw std::system_error(EIO, std::generic_category(),
+                                "the copy did not match its source after 3 tries");
+      }
     }
-    if (attempt == copyAttempts) {
-      removeQuietly(partial);
-      throw std::system_error(EIO, std::generic_category(),
-                              "the copy did not match its source after 3 tries");
+    if (identityAt(partial) != own) {
+      throw std::system_error(ESTALE, std::generic_category(),
+                              partial.string() + " is no longer the file this tidy wrote");
     }
-  }
-  copyModificationTime(source, partial);
-  try {
     moveNoReplace(partial, destination);
   } catch (...) {
-    removeQuietly(partial);
+    removeOwnFile(partial, own);
     throw;
   }
   return digest;

@@ -27,13 +27,14 @@ bool isCameraCard(const std::filesystem::path& folder, const MountRoots& mounts)
 std::optional<std::filesystem::path> cameraCardHolding(const std::filesystem::path& folder,
                                                        const MountRoots& mounts);
 
-/// Copies source to destination through "<destination>.vessik-partial": streamed in 8 MiB chunks
-/// and hashed on the way, synced, read back past the cache and compared, up to 3 attempts; then
-/// given the source's modification time and moved to destination, which must not exist (it is
-/// never replaced). Returns the digest (64 lower-case hex characters).
+/// Copies source to destination through a new partial file ("<destination>.vessik-partial", or a
+/// later attempt's name of partialPathFor while another job's file holds one, which is left as it
+/// is): streamed in 8 MiB chunks and hashed on the way, given the source's modification time,
+/// synced, read back past the cache and compared, up to 3 attempts; then moved to destination,
+/// which must not exist (it is never replaced). Returns the digest (64 lower-case hex characters).
 /// Throws TidyError::stopped() for a stop seen between chunks, EngineError::stopped() for one seen
 /// in the read-back, std::system_error(EIO) when no attempt matched, and the system's error for
-/// anything else. No partial file remains after a throw.
+/// anything else. No partial file of its own remains after a throw.
 std::string copyVerified(const std::filesystem::path& source,
                          const std::filesystem::path& destination, const RunControl& control);
 

@@ -456,8 +456,8 @@ TEST_F(Mirror, AProcessDyingInTheMiddleOfABatchOfSmallFilesLeavesWhatTheNextMirr
 }
 
 TEST_F(Mirror, NamesOnTheDrivesThatAreLinksNeverLeadTheCopyOffTheDrive) {
-  // A working-file name on the receiving drive that is a link to a file elsewhere: replaced, the
-  // file it leads to untouched.
+  // A working-file name on the receiving drive that is a link to a file elsewhere: left as it is
+  // (never written through), the copy made under the next partial name.
   test::writeFile(store / "precious.txt", "precious");
   a.put("x.jpg", "new photo");
   fs::create_symlink(store / "precious.txt", b / "x.jpg.vessik-partial");
@@ -469,7 +469,8 @@ TEST_F(Mirror, NamesOnTheDrivesThatAreLinksNeverLeadTheCopyOffTheDrive) {
   EXPECT_TRUE(summary.isClean());
   EXPECT_EQ(test::readFile(store / "precious.txt"), "precious");
   EXPECT_EQ(test::readFile(b / "x.jpg"), "new photo");
-  EXPECT_TRUE(test::partialsUnder(b.dir.path()).empty());
+  EXPECT_TRUE(fs::is_symlink(b / "x.jpg.vessik-partial"));
+  EXPECT_EQ(test::partialsUnder(b.dir.path()), std::vector<std::string>{"x.jpg.vessik-partial"});
   EXPECT_EQ(test::readFile(b / "alias.mov"), "the clip itself");
   auto entries = Manifest::entriesStillOnDisk(b.dir.path(), Manifest::load(b.dir.path()).entries);
   EXPECT_EQ(entries.size(), 3u) << "every record matches the file it names";

@@ -43,6 +43,10 @@ std::string fittedName(std::string_view stem, std::string_view suffix, std::stri
 /// the ending, fitted the same way. Always ends with ".vessik-partial", which recovery looks for.
 std::filesystem::path partialPathFor(const std::filesystem::path& target, int attempt = 1);
 
+/// Partial names a writer tries for one file (partialPathFor's attempts 1, 2, ...), each made new
+/// only, before it gives up: the others are other jobs' work in progress.
+inline constexpr int partialAttempts = 100;
+
 /// The final name of a copied file: prefix + stem + suffix + ext made one safe path component
 /// (the prefix is a user setting and the stem comes from a card or phone: "/" and NUL become
 /// "-", and an empty, "." or ".." name becomes "_"), cut to fit (fittedName). Ordinary names are

@@ -59,7 +59,12 @@ bool RunContext::syncCopy(std::vector<PendingWrite>& batch, int copy,
     // never tried again: a second one can report success for data already lost.
     std::vector<int> handles;
     handles.reserve(writes.size());
-    for (std::size_t i : writes) handles.push_back(batch[i].writer.handle);
+    for (std::size_t i : writes) {
+      // Every byte is written: the date given now is the one the sync writes out.
+      const PartialWriter& writer = batch[i].writer;
+      giveModificationTime(writer.handle, writer.modified, writer.partial);
+      handles.push_back(writer.handle);
+    }
     syncFileSystems(handles, "copy " + std::to_string(copy));
     fullSync(batch[writes.back()].writer.handle);
     for (std::size_t i : writes) {

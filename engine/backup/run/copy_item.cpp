@@ -206,6 +206,12 @@ RunContext::CopyResult RunContext::copyItem(const BackupItem& item, const std::s
     ~Closer() { ::close(fd); }
   } closeIn{in};
   ::posix_fadvise(in, 0, 0, POSIX_FADV_SEQUENTIAL);
+  // Each copy gets the source's modification time: a phone's download is new, so its own date
+  // (the one the phone reports) stands in.
+  struct timespec modified = fileTimeOf(item.file.fileDate);
+  if (!source->isPhone()) {
+    if (auto own = modificationTimeOf(in)) modified = *own;
+  }
 
   // Two chunk buffers taking turns across items: while one chunk is hashed on the hasher's thread
   // and written to every copy at once, each on a writing thread of its own, the next is read into
@@ -331,12 +337,8 @@ RunContext::CopyResult RunContext::copyItem(const BackupItem& item, const std::s
       }
       // Its same-named file began as this one and yet holds other bytes: the only case that
       // reads the source again.
-      writer.close();
-      const fs::path partial = onCopy(dest.copy, writer.partial);
-      writeFileInChunks(local, partial, request.chunkSize);
-      // The batch syncs the file through a handle of its own.
-      writer.handle = ::open(partial.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
-      if (!writer.isOpen()) throw EngineError::notWritable(dest.copy);
+      // Through the handle it was made with: the batch syncs it through that handle too.
+      rewriteFileInChunks(local, writer.handle, request.chunkSize);
       filled.push_back(std::move(writer));
     } catch (const std::exception& error) {
       logf("copy {} failed while taking {}: {}", dest.copy, rel, error.what());
@@ -354,12 +356,14 @@ RunContext::CopyResult RunContext::copyItem(const BackupItem& item, const std::s
     PartialWriter& writer = writers[i];
     if (alreadyThere.contains(i)) continue;
     if (writer.isOpen()) {
+      writer.modified = modified;
       result.pending.push_back(PendingWrite{std::move(writer), item, sha, local});
     } else {
       emitFile(writer.dest.copy, rel, sha, CopyCheck::driveLost);
     }
   }
   for (PartialWriter& writer : filled) {
+    writer.modified = modified;
     result.pending.push_back(PendingWrite{std::move(writer), item, sha, local});
   }
   if (!result.pending.empty()) return result;

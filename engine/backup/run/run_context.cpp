@@ -24,13 +24,6 @@ namespace fs = std::filesystem;
 
 namespace vessik {
 
-namespace {
-
-// Partial names tried for one file before the copy counts as refusing writes.
-constexpr int partialAttempts = 100;
-
-}  // namespace
-
 bool nameTooLong(const std::exception& error) {
   const auto* system = dynamic_cast<const std::system_error*>(&error);
   return system && system->code() == std::errc::filename_too_long;
@@ -77,13 +70,19 @@ std::optional<CopyRefusal> refusalOf(int copy, const std::exception& error) {
 }
 
 PartialWriter::PartialWriter(Destination d, fs::path t, fs::path p, int h)
-    : dest(std::move(d)), target(std::move(t)), partial(std::move(p)), handle(h) {}
+    : dest(std::move(d)),
+      target(std::move(t)),
+      partial(std::move(p)),
+      handle(h),
+      own(h >= 0 ? identityOf(h) : FileIdentity{}) {}
 
 PartialWriter::PartialWriter(PartialWriter&& other) noexcept
     : dest(std::move(other.dest)),
       target(std::move(other.target)),
       partial(std::move(other.partial)),
-      handle(std::exchange(other.handle, -1)) {}
+      handle(std::exchange(other.handle, -1)),
+      own(other.own),
+      modified(other.modified) {}
 
 PartialWriter& PartialWriter::operator=(PartialWriter&& other) noexcept {
   if (this != &other) {
@@ -92,6 +91,8 @@ PartialWriter& PartialWriter::operator=(PartialWriter&& other) noexcept {
     target = std::move(other.target);
     partial = std::move(other.partial);
     handle = std::exchange(other.handle, -1);
+    own = other.own;
+    modified = other.modified;
   }
   return *this;
 }

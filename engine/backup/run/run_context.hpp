@@ -21,6 +21,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -39,6 +40,7 @@
 #include "engine/backup/run/copy_anchors.hpp"
 #include "engine/backup/run/run.hpp"
 #include "engine/backup/sources/media_source.hpp"
+#include "engine/backup/store/file_tools.hpp"
 #include "engine/backup/store/job_journal.hpp"
 #include "engine/core/background_hasher.hpp"
 #include "engine/core/background_writer.hpp"
@@ -92,8 +94,10 @@ struct RunState {
 struct PartialWriter {
   Destination dest;
   std::filesystem::path target;   // copy root / item folder / final name
-  std::filesystem::path partial;  // target + ".vessik-partial"
+  std::filesystem::path partial;  // target + ".vessik-partial" (or a later attempt's name)
   int handle = -1;                // open for writing while the copy receives chunks
+  FileIdentity own;               // the partial file this run made: only it is written or placed
+  struct timespec modified {};    // the source's modification time, given before the sync
 
   PartialWriter() = default;
   PartialWriter(Destination dest, std::filesystem::path target, std::filesystem::path partial,

@@ -4,10 +4,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <system_error>
 
 #include "engine/backup/camera/file_names.hpp"
 #include "engine/backup/run/run_context.hpp"
 #include "engine/backup/store/file_tools.hpp"
+#include "engine/core/log.hpp"
 
 namespace fs = std::filesystem;
 
@@ -63,6 +66,21 @@ bool RunContext::verifyAndPlace(PartialWriter& writer, const BackupItem& item,
                                 std::optional<std::string> firstReadBack, bool noted) {
   const Destination& dest = writer.dest;
   const fs::path partial = onCopy(dest.copy, writer.partial);
+  const auto fail = [&] {
+    saveJournal();
+    setCheck(dest.copy, item.rel, CopyCheck::mismatch);
+    state.failed.push_back(FailedFile{item.rel, dest.copy});
+    emitFile(dest.copy, item.rel, sha, CopyCheck::mismatch);
+    return false;
+  };
+  // The name no longer holds the file this run made (another job's stands there): it is neither
+  // written, deleted nor placed, and leaves the journal so that no recovery deletes it either.
+  const auto notOurs = [&] {
+    logf("copy {}: {} is no longer the file this run wrote; {} fails there", dest.copy,
+         writer.partial.string(), item.rel);
+    unlist(writer.partial);
+    return fail();
+  };
   for (int attempt = 1;; ++attempt) {
     const std::string readBack = attempt == 1 && firstReadBack
                                      ? *std::move(firstReadBack)
@@ -71,20 +89,19 @@ bool RunContext::verifyAndPlace(PartialWriter& writer, const BackupItem& item,
 
     const bool last = attempt == readBackAttempts;
     if (last) {
+      if (identityAt(partial) != writer.own) return notOurs();
       dropPartial(dest.copy, writer.partial);
-    } else {
-      ::unlink(partial.c_str());
     }
     emit(EngineEvent::retry(RetryEvent{dest.copy, item.rel, attempt}));
-    if (last) {
-      saveJournal();
-      setCheck(dest.copy, item.rel, CopyCheck::mismatch);
-      state.failed.push_back(FailedFile{item.rel, dest.copy});
-      emitFile(dest.copy, item.rel, sha, CopyCheck::mismatch);
-      return false;
+    if (last) return fail();
+    try {
+      copyAgainInChunks(readFrom, partial, writer.own, request.chunkSize, writer.modified);
+    } catch (const std::system_error& error) {
+      if (error.code().value() != ESTALE && error.code().value() != ENOENT) throw;
+      return notOurs();
     }
-    copyFileInChunks(readFrom, partial, request.chunkSize);
   }
+  if (identityAt(partial) != writer.own) return notOurs();
 
   // Until the copy's manifest holds the entry, the journal does, under the name the file is about
   // to take: an interruption before the manifest is written leaves a record the next run's replay

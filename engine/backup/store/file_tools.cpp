@@ -2,11 +2,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <system_error>
@@ -294,33 +296,81 @@ void readAhead(const fs::path& file, std::int64_t bytes) {
 
 namespace {
 
-void copyInChunks(const fs::path& from, const fs::path& to, std::int64_t chunkSize, Sha256* digest,
-                  const std::function<void(std::int64_t)>& afterChunk, bool sync) {
-  // Whatever lies at the target is replaced by a new file: a link there is removed, never
-  // written through (names on a drive come from outside and may lead anywhere). The target is
-  // made before the source is opened, so that a source that cannot be opened still leaves the
-  // caller's named file in a known state.
-  // A folder or an entry that cannot be removed makes the exclusive creation fail and say so.
-  ::unlink(to.c_str());
-  int rawOut = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-  const int createError = errno;
-  UniqueFd out(rawOut);
+// FS_IOC_GETVERSION, spelled here: the kernel's header clashes with the C library's mount header.
+const unsigned long getGeneration = _IOR('v', 1, long);
 
-  int rawIn = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (rawIn < 0) {
+FileIdentity identityFrom(const struct stat& st, int fd) {
+  long generation = 0;
+  if (fd >= 0 && S_ISREG(st.st_mode) && ::ioctl(fd, getGeneration, &generation) != 0) {
+    generation = 0;
+  }
+  return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                      static_cast<std::uint64_t>(generation)};
+}
+
+}  // namespace
+
+FileIdentity identityOf(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return {};
+  return identityFrom(st, fd);
+}
+
+std::optional<FileIdentity> identityAt(const fs::path& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+  if (!S_ISREG(st.st_mode)) return identityFrom(st, -1);
+  const int raw = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (raw < 0) return identityFrom(st, -1);
+  const UniqueFd fd(raw);
+  return identityOf(fd.get());
+}
+
+std::optional<struct timespec> modificationTimeOf(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return std::nullopt;
+  return st.st_mtim;
+}
+
+struct timespec fileTimeOf(Date date) {
+  const double seconds = std::floor(date.secondsSince1970);
+  auto nanoseconds = static_cast<long>(std::llround((date.secondsSince1970 - seconds) * 1e9));
+  struct timespec time {};
+  time.tv_sec = static_cast<time_t>(seconds);
+  if (nanoseconds >= 1'000'000'000L) {
+    ++time.tv_sec;
+    nanoseconds -= 1'000'000'000L;
+  }
+  time.tv_nsec = nanoseconds;
+  return time;
+}
+
+void giveModificationTime(int fd, const struct timespec& time, const fs::path& named) {
+  struct timespec times[2] = {{0, UTIME_OMIT}, time};
+  if (::futimens(fd, times) != 0) {
+    logf("could not give {} its source's date: {}", named.string(), std::strerror(errno));
+  }
+}
+
+namespace {
+
+UniqueFd openSourceFile(const fs::path& from) {
+  int raw = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (raw < 0) {
     throw std::system_error(errno, std::generic_category(), "cannot open " + from.string());
   }
-  UniqueFd in(rawIn);
-  if (rawOut < 0) {
-    throw std::system_error(createError, std::generic_category(), "cannot create " + to.string());
-  }
-  ::posix_fadvise(in.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+  ::posix_fadvise(raw, 0, 0, POSIX_FADV_SEQUENTIAL);
+  return UniqueFd(raw);
+}
 
-  const std::size_t size = chunkBufferSize(in.get(), chunkSize, 1);
+// Writes what is left of in into out from offset on, one chunk at a time.
+void pourInChunks(int in, int out, std::int64_t chunkSize, const fs::path& from, const fs::path& to,
+                  Sha256* digest, const std::function<void(std::int64_t)>& afterChunk) {
+  const std::size_t size = chunkBufferSize(in, chunkSize, 1);
   const ChunkBuffer buffer(size);
   std::int64_t written = 0;
   for (;;) {
-    ssize_t n = ::read(in.get(), buffer.data(), size);
+    ssize_t n = ::read(in, buffer.data(), size);
     if (n < 0) {
       if (errno == EINTR) continue;
       throw std::system_error(errno, std::generic_category(), "cannot read " + from.string());
@@ -328,7 +378,7 @@ void copyInChunks(const fs::path& from, const fs::path& to, std::int64_t chunkSi
     if (n == 0) break;
     if (digest) digest->update(buffer.data(), static_cast<std::size_t>(n));
     for (ssize_t done = 0; done < n;) {
-      ssize_t w = ::write(out.get(), buffer.data() + done, static_cast<std::size_t>(n - done));
+      ssize_t w = ::write(out, buffer.data() + done, static_cast<std::size_t>(n - done));
       if (w < 0) {
         if (errno == EINTR) continue;
         throw std::system_error(errno, std::generic_category(), "cannot write " + to.string());
@@ -338,19 +388,86 @@ void copyInChunks(const fs::path& from, const fs::path& to, std::int64_t chunkSi
     written += n;
     if (afterChunk) afterChunk(written);
   }
+}
+
+FileIdentity copyInChunks(const fs::path& from, const fs::path& to, std::int64_t chunkSize,
+                          Sha256* digest, const std::function<void(std::int64_t)>& afterChunk,
+                          bool sync) {
+  // A new file only: what lies at the name is another job's (or a link someone left there, which
+  // is never written through). Nothing is deleted to make room.
+  int rawOut = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (rawOut < 0) {
+    throw std::system_error(errno, std::generic_category(), "cannot create " + to.string());
+  }
+  UniqueFd out(rawOut);
+  const FileIdentity made = identityOf(out.get());
+  const UniqueFd in = openSourceFile(from);
+  pourInChunks(in.get(), out.get(), chunkSize, from, to, digest, afterChunk);
+  if (auto modified = modificationTimeOf(in.get())) giveModificationTime(out.get(), *modified, to);
   if (sync) fullSync(out.get());
+  return made;
 }
 
 }  // namespace
 
-void copyFileInChunks(const fs::path& from, const fs::path& to, std::int64_t chunkSize,
-                      Sha256* digest, const std::function<void(std::int64_t)>& afterChunk) {
-  copyInChunks(from, to, chunkSize, digest, afterChunk, true);
+FileIdentity copyFileInChunks(const fs::path& from, const fs::path& to, std::int64_t chunkSize,
+                              Sha256* digest, const std::function<void(std::int64_t)>& afterChunk) {
+  return copyInChunks(from, to, chunkSize, digest, afterChunk, true);
 }
 
-void writeFileInChunks(const fs::path& from, const fs::path& to, std::int64_t chunkSize,
+FileIdentity writeFileInChunks(const fs::path& from, const fs::path& to, std::int64_t chunkSize,
+                               Sha256* digest,
+                               const std::function<void(std::int64_t)>& afterChunk) {
+  return copyInChunks(from, to, chunkSize, digest, afterChunk, false);
+}
+
+void rewriteFileInChunks(const fs::path& from, int fd, std::int64_t chunkSize) {
+  const UniqueFd in = openSourceFile(from);
+  const fs::path to = "the copy of " + from.string();
+  if (::lseek(fd, 0, SEEK_SET) < 0 || ::ftruncate(fd, 0) != 0) {
+    throw std::system_error(errno, std::generic_category(), "cannot write " + to.string());
+  }
+  pourInChunks(in.get(), fd, chunkSize, from, to, nullptr, {});
+}
+
+FileIdentity createNewFile(const fs::path& path) {
+  const int raw = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (raw < 0) {
+    throw std::system_error(errno, std::generic_category(), "cannot create " + path.string());
+  }
+  const UniqueFd made(raw);
+  return identityOf(made.get());
+}
+
+void copyAgainInChunks(const fs::path& from, const fs::path& to, const FileIdentity& own,
+                       std::int64_t chunkSize, const std::optional<struct timespec>& modified,
                        Sha256* digest, const std::function<void(std::int64_t)>& afterChunk) {
-  copyInChunks(from, to, chunkSize, digest, afterChunk, false);
+  int raw = ::open(to.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (raw < 0) {
+    // A link at the name is not the file this job made.
+    const int error = errno == ELOOP ? ESTALE : errno;
+    throw std::system_error(error, std::generic_category(), "cannot open " + to.string());
+  }
+  UniqueFd out(raw);
+  if (identityOf(out.get()) != own) {
+    throw std::system_error(ESTALE, std::generic_category(),
+                            to.string() + " is no longer the file this job made");
+  }
+  const UniqueFd in = openSourceFile(from);
+  if (::ftruncate(out.get(), 0) != 0) {
+    throw std::system_error(errno, std::generic_category(), "cannot write " + to.string());
+  }
+  pourInChunks(in.get(), out.get(), chunkSize, from, to, digest, afterChunk);
+  const std::optional<struct timespec> time = modified ? modified : modificationTimeOf(in.get());
+  if (time) giveModificationTime(out.get(), *time, to);
+  fullSync(out.get());
+}
+
+bool removeOwnFile(const fs::path& path, const FileIdentity& own) {
+  const std::optional<FileIdentity> there = identityAt(path);
+  if (!there) return errno == ENOENT;
+  if (*there != own) return false;
+  return ::unlink(path.c_str()) == 0 || errno == ENOENT;
 }
 
 void damageFirstByte(const fs::path& file) {

@@ -3,8 +3,10 @@
 // state; all may be called from any thread at once.
 
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -66,23 +68,73 @@ void fullSync(int fd);
 /// ("cannot sync " + what + " to its drive") on the first failure; a failed sync is not retried.
 void syncFileSystems(const std::vector<int>& fds, const std::string& what);
 
-/// Copies the whole of from into to in reads of chunkSize bytes (at least 1), then flushes to to
-/// its medium (fullSync) and closes both files. Whatever lies at to is first replaced by a new
-/// empty file (a link there is removed, never followed), even when from cannot be opened. With a
-/// digest, every byte read is fed to it in order, so the copy is hashed on the way. afterChunk,
-/// when set, is called after each chunk is written with the bytes written so far; what it throws
-/// abandons the copy. Throws std::system_error for an open, read, write or sync error, after both
-/// files are closed; close errors after a good sync are ignored (what counts is proven by reading
-/// back).
-void copyFileInChunks(const std::filesystem::path& from, const std::filesystem::path& to,
-                      std::int64_t chunkSize, Sha256* digest = nullptr,
-                      const std::function<void(std::int64_t written)>& afterChunk = {});
+/// Which file a name led to when it was made: its device, inode and the inode's generation (which
+/// tells a new file from a deleted one whose inode number it reuses, where the file system keeps
+/// one; 0 elsewhere).
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::uint64_t generation = 0;
+
+  bool operator==(const FileIdentity&) const = default;
+};
+
+/// The identity of the open file; a zero identity when it cannot be read.
+FileIdentity identityOf(int fd);
+/// The identity of the item at path (a link's own), nullopt when nothing is there.
+std::optional<FileIdentity> identityAt(const std::filesystem::path& path);
+
+/// The modification time of the open file, nullopt when it cannot be read.
+std::optional<struct timespec> modificationTimeOf(int fd);
+/// A date as the system keeps a file's time (whole nanoseconds).
+struct timespec fileTimeOf(Date date);
+/// Gives the open file (named for the log) that modification time, leaving its access time. A
+/// file system that refuses is logged, not thrown: a date is not worth a copy.
+void giveModificationTime(int fd, const struct timespec& time, const std::filesystem::path& named);
+
+/// Copies the whole of from into a new file at to in reads of chunkSize bytes (at least 1), gives
+/// it from's modification time, then flushes it to its medium (fullSync) and closes both files;
+/// returns the new file's identity. The file is made new (O_CREAT|O_EXCL, never through a link):
+/// whatever lies at to already is another's and is left as it is, the copy then throwing
+/// std::system_error(EEXIST) before reading anything. The new file is made before from is opened,
+/// so a source that cannot be opened leaves it there, empty, for the caller. With a digest, every
+/// byte read is fed to it in order, so the copy is hashed on the way. afterChunk, when set, is
+/// called after each chunk is written with the bytes written so far; what it throws abandons the
+/// copy. Throws std::system_error for a create, open, read, write or sync error, after both files
+/// are closed; close errors after a good sync are ignored (what counts is proven by reading back).
+FileIdentity copyFileInChunks(const std::filesystem::path& from, const std::filesystem::path& to,
+                              std::int64_t chunkSize, Sha256* digest = nullptr,
+                              const std::function<void(std::int64_t written)>& afterChunk = {});
 
 /// The same without the final flush: the caller syncs the target's file system once for many files
 /// (syncfs) before it relies on them. Throws as copyFileInChunks does, sync errors aside.
-void writeFileInChunks(const std::filesystem::path& from, const std::filesystem::path& to,
-                       std::int64_t chunkSize, Sha256* digest = nullptr,
+FileIdentity writeFileInChunks(const std::filesystem::path& from, const std::filesystem::path& to,
+                               std::int64_t chunkSize, Sha256* digest = nullptr,
+                               const std::function<void(std::int64_t written)>& afterChunk = {});
+
+/// Writes the whole of from again into the open file fd, from its first byte, and cuts it to that
+/// length; no sync, and its modification time is left to the caller. Throws std::system_error for
+/// an open, read, write or truncate error.
+void rewriteFileInChunks(const std::filesystem::path& from, int fd, std::int64_t chunkSize);
+
+/// Makes a new empty file at path (O_CREAT|O_EXCL, never through a link) and returns its identity.
+/// Throws std::system_error: EEXIST when something lies there already (left as it is).
+FileIdentity createNewFile(const std::filesystem::path& path);
+
+/// Copies from again into the file at to that this job made (own: its identity when made): cut
+/// to from's bytes, given modified (from's modification time when none), flushed to its medium.
+/// digest and afterChunk as copyFileInChunks. Never writes through a link or into a file another
+/// job made under that name since: throws std::system_error(ESTALE) then, and ENOENT when nothing
+/// is there, leaving the name as it is. Throws the other errors as copyFileInChunks.
+void copyAgainInChunks(const std::filesystem::path& from, const std::filesystem::path& to,
+                       const FileIdentity& own, std::int64_t chunkSize,
+                       const std::optional<struct timespec>& modified = std::nullopt,
+                       Sha256* digest = nullptr,
                        const std::function<void(std::int64_t written)>& afterChunk = {});
+
+/// Deletes the file at path when it is still the one own names; anything else there (a file
+/// another job made under that name since) is left alone. True when it is gone (or was not there).
+bool removeOwnFile(const std::filesystem::path& path, const FileIdentity& own);
 
 /// Inverts every bit of a file's first byte, so that a read-back no longer matches (the effect of
 /// the corruptWrite hook). Every error is ignored; an empty or unopenable file is left unchanged.

@@ -378,7 +378,7 @@ TEST(FileTools, CopyFileInChunksCopiesHashesAndSyncsWhateverTheChunkSize) {
     SCOPED_TRACE(testing::Message() << c.size << " bytes in chunks of " << c.chunk);
     const std::string content = patterned(c.size);
     test::writeFile(dir / "from", content);
-    test::writeFile(dir / "to", "old content that is longer than some sources");
+    fs::remove(dir / "to");
     CountingFileOps ops;
     ScopedFileOps scope(ops);
     Sha256 digest;
@@ -413,6 +413,7 @@ TEST(FileTools, CopyFileInChunksThrowsOpenSyncAndChunkErrors) {
   EXPECT_THROW(copyFileInChunks(dir / "from", dir / "blocker/to", 4096), std::system_error);
 
   {
+    fs::remove(dir / "to");
     FailingSyncs ops;
     ScopedFileOps scope(ops);
     try {
@@ -426,6 +427,7 @@ TEST(FileTools, CopyFileInChunksThrowsOpenSyncAndChunkErrors) {
   // What afterChunk throws ends the copy at that chunk.
   struct Pulled {};
   int calls = 0;
+  fs::remove(dir / "to");
   EXPECT_THROW(copyFileInChunks(dir / "from", dir / "to", 10, nullptr,
                                 [&](std::int64_t) {
                                   if (++calls == 2) throw Pulled{};
@@ -435,22 +437,60 @@ TEST(FileTools, CopyFileInChunksThrowsOpenSyncAndChunkErrors) {
   EXPECT_EQ(fs::file_size(dir / "to"), 20u);
 }
 
-TEST(FileTools, CopyFileInChunksReplacesALinkOrSharedNameAtTheTargetWithoutWritingThroughIt) {
+TEST(FileTools, CopyFileInChunksMakesANewFileOnlyAndLeavesWhateverHoldsTheName) {
   test::TempDir dir;
   test::writeFile(dir / "from", "new bytes");
   test::writeFile(dir / "elsewhere", "precious");
+  test::writeFile(dir / "theirs", "another job's partial file");
   fs::create_symlink(dir / "elsewhere", dir / "linked");
+  fs::create_symlink(dir / "nowhere", dir / "dangling");
   fs::create_hard_link(dir / "elsewhere", dir / "shared");
-  for (const char* target : {"linked", "shared"}) {
-    SCOPED_TRACE(target);
-    copyFileInChunks(dir / "from", dir / target, 4096);
-    EXPECT_FALSE(fs::is_symlink(dir / target));
-    EXPECT_EQ(test::readFile(dir / target), "new bytes");
-    EXPECT_EQ(test::readFile(dir / "elsewhere"), "precious");
-  }
   fs::create_directory(dir / "folder");
-  EXPECT_THROW(copyFileInChunks(dir / "from", dir / "folder", 4096), std::system_error);
+  for (const char* target : {"theirs", "linked", "dangling", "shared", "folder"}) {
+    SCOPED_TRACE(target);
+    const auto before = identityAt(dir / target);
+    for (const auto& copy : {copyFileInChunks, writeFileInChunks}) {
+      try {
+        copy(dir / "from", dir / target, 4096, nullptr, {});
+        ADD_FAILURE() << "wrote over what lay at the name";
+      } catch (const std::system_error& e) {
+        EXPECT_EQ(e.code().value(), EEXIST);
+      }
+    }
+    EXPECT_EQ(identityAt(dir / target), before);
+  }
+  EXPECT_EQ(test::readFile(dir / "theirs"), "another job's partial file");
+  EXPECT_EQ(test::readFile(dir / "elsewhere"), "precious");
+  EXPECT_TRUE(fs::is_symlink(dir / "linked"));
+  EXPECT_TRUE(fs::is_symlink(dir / "dangling"));
+  EXPECT_FALSE(fs::exists(dir / "nowhere"));
   EXPECT_TRUE(fs::is_directory(dir / "folder"));
+}
+
+TEST(FileTools, CopyAgainWritesOnlyTheFileTheJobMadeAndRemoveOwnFileDeletesOnlyIt) {
+  test::TempDir dir;
+  test::writeFile(dir / "from", "the source's bytes");
+  const FileIdentity own = copyFileInChunks(dir / "from", dir / "partial", 4096);
+  EXPECT_EQ(identityAt(dir / "partial"), own);
+  test::writeFile(dir / "partial", "damaged on the way, and longer than the source");
+  copyAgainInChunks(dir / "from", dir / "partial", own, 4096);
+  EXPECT_EQ(test::readFile(dir / "partial"), "the source's bytes");
+  EXPECT_EQ(identityAt(dir / "partial"), own);
+
+  // Another job's file took the name (ours was deleted): neither written nor deleted.
+  fs::remove(dir / "partial");
+  test::writeFile(dir / "partial", "theirs");
+  try {
+    copyAgainInChunks(dir / "from", dir / "partial", own, 4096);
+    ADD_FAILURE() << "wrote into another job's file";
+  } catch (const std::system_error& e) {
+    EXPECT_EQ(e.code().value(), ESTALE);
+  }
+  EXPECT_FALSE(removeOwnFile(dir / "partial", own));
+  EXPECT_EQ(test::readFile(dir / "partial"), "theirs");
+  EXPECT_TRUE(removeOwnFile(dir / "partial", *identityAt(dir / "partial")));
+  EXPECT_FALSE(fs::exists(dir / "partial"));
+  EXPECT_TRUE(removeOwnFile(dir / "partial", own));  // nothing there: gone already
 }
 
 TEST(FileTools, DamageFirstByteInvertsItAndLeavesEmptyOrMissingFilesAlone) {
