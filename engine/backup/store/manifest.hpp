@@ -56,8 +56,9 @@ struct Manifest {
   static Manifest load(const std::filesystem::path& folder);
 
   /// Under the folder's lock, in this process and every other (a flock on ".vessik-manifest.lock"
-  /// beside the file, removed again as it is let go): appends the entries whose merge key the file
-  /// does not record yet (the first of a repeated key wins) and rewrites the file, even when
+  /// beside the file, removed again as it is let go; waited for as long as its holder holds it,
+  /// with a log line naming the holder's process and jobs): appends the entries whose merge key the
+  /// file does not record yet (the first of a repeated key wins) and rewrites the file, even when
   /// nothing was added (creating folder and file when missing). The drive's file system is synced
   /// first, so that the files the entries name are there for sure before the manifest says so. A
   /// file this process read or wrote and that is unchanged since is not read again: its keys are
