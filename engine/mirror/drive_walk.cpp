@@ -25,6 +25,8 @@ namespace {
 
 constexpr std::string_view notesFolder = "Vessik Notes";
 constexpr std::string_view manifestName = "vessik-manifest.json";
+// A tidy's move log speaks of its own drive's moves: carried to another drive it would undo there.
+constexpr std::string_view moveLogName = "vessik-moves.json";
 constexpr std::string_view partialSuffix = ".vessik-partial";
 
 struct DirCloser {
@@ -188,7 +190,10 @@ class Walker {
         walk(url, rel);
         continue;
       }
-      if (entry.name == manifestName || endsWith(entry.name, partialSuffix)) continue;
+      if (entry.name == manifestName || entry.name == moveLogName ||
+          endsWith(entry.name, partialSuffix)) {
+        continue;
+      }
       const std::int64_t size = fileSize(url);
       if (size < 1) continue;
       files_.push_back(MirrorFile{rel, size, std::nullopt});

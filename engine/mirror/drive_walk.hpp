@@ -24,8 +24,8 @@ DriveListing listDrive(const std::filesystem::path& root);
 
 /// Appends the files under folder to files and the folders taken whole to skips, depth first in
 /// plain string order. relative is folder's path relative to the drive's root ("" at the root).
-/// Leaves out hidden names, "Vessik Notes" at the top, "vessik-manifest.json", unfinished
-/// ".vessik-partial" copies and empty files. Names that are not valid UTF-8 are skipped and logged;
+/// Leaves out hidden names, "Vessik Notes" at the top, "vessik-manifest.json", a tidy's move log
+/// "vessik-moves.json", unfinished ".vessik-partial" copies and empty files. Names that are not valid UTF-8 are skipped and logged;
 /// a symbolic link that leads outside the walked drive is skipped and logged; a folder already on
 /// the walk's way down is not entered again. Never fails: a folder that cannot be read adds
 /// nothing.

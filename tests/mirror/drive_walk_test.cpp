@@ -74,6 +74,8 @@ TEST(DriveWalk, LeavesOutTheSystemsOwnFilesHiddenNamesAndEmptyFiles) {
       {"vessik-manifest.json", false},
       {"Sub/vessik-manifest.json", false},
       {"Vessik-Manifest.json", true},
+      {"vessik-moves.json", false},
+      {"Sub/vessik-moves.json", false},
       {"clip.mov.vessik-partial", false},
       {"Sub/clip.vessik-partial.mov", true},
   };

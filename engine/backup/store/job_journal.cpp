@@ -466,8 +466,12 @@ void JobJournal::recover(const fs::path& folder, const std::string& currentJobId
                       std::move(journal->drives)};
     writeJournal(shrunk, file);
   }
-  // Lock files of jobs that died after their journal went (or before their first save).
+  // Lock files of jobs that died after their journal went (or before their first save), and the
+  // temporaries of journal saves that died before their rename: a job that saves no journal of
+  // its own would otherwise leave them for good.
   JobLock::removeDead(folder);
+  removeStaleTemporaries(folder,
+                         [](std::string_view name) { return endsWith(name, journalExtension); });
 }
 
 std::map<std::string, Manifest> JobJournal::collectPlaced(const fs::path& folder,

@@ -107,7 +107,8 @@ struct JobJournal {
   /// that names no drive (journals of earlier versions) leaves as it did then. A copy folder its
   /// user deleted (the drive the journal names attached, the folder gone) ends what the journal
   /// holds below it, with a log line. Leaves alone the journal of currentJobId, every journal
-  /// whose job still holds its JobLock (in any process), and every journal that cannot be read.
+  /// whose job still holds its JobLock (in any process), and every journal that cannot be read;
+  /// removes the lock files and journal temporaries that dead jobs left.
   /// A listed partial path that does not end in ".vessik-partial", or is not a plain absolute
   /// path, is dropped without deleting anything. Never fails.
   static void recover(const std::filesystem::path& folder, const std::string& currentJobId,

@@ -21,6 +21,7 @@
 #include "engine/backup/store/job_journal.hpp"
 #include "engine/backup/store/job_lock.hpp"
 #include "engine/backup/store/manifest.hpp"
+#include "engine/core/atomic_file.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/sha256.hpp"
 
@@ -366,11 +367,19 @@ TEST(JournalLocks, DeadLockFilesGoWithTheNextJobAndLiveOnesStay) {
   LiveJob live(f.journals, "live");
   ASSERT_TRUE(live.held);
 
+  // A journal save that died before its rename, and one still writing.
+  test::writeFile(f.journals / ".dead.json.tmp-AbC123", "{");
+  TemporaryFile writing = createTemporaryBeside(f.journals / "live.json");
+
   JobJournal::recover(f.journals, "next", f.filter);
   EXPECT_FALSE(fs::exists(f.journals / "dead.lock"));
+  EXPECT_FALSE(fs::exists(f.journals / ".dead.json.tmp-AbC123"));
+  EXPECT_TRUE(fs::exists(writing.path)) << "a live save keeps its temporary";
   EXPECT_TRUE(fs::exists(f.journals / "live.lock"));
   EXPECT_FALSE(JobLock::tryAcquire(f.journals, "live")) << "the live job keeps its lock";
   live.die();
+  ::close(writing.fd);
+  ::close(writing.lock);
   JobJournal::recover(f.journals, "next", f.filter);
   EXPECT_TRUE(fs::is_empty(f.journals));
 }
