@@ -2,6 +2,10 @@
 
 #include "Vessik/devices/volume_watcher.hpp"
 
+#include <sched.h>
+#include <sys/mount.h>
+
+#include <QCoreApplication>
 #include <QSignalSpy>
 
 #include "Vessik/devices/drive_use.hpp"
@@ -103,6 +107,35 @@ class VolumeWatcherTest : public QObject {
     bool root = false;
     for (const auto& v : watcher.volumes()) root = root || v.isRoot;
     QVERIFY(root);
+  }
+
+  void theMountTableAloneTellsOfACardBoundInAndOut() {
+    // A private mount namespace, so the machine's own table stays as it is.
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+      QSKIP("no private mount namespace here");
+    const fs::path folder = root / "cards" / "Canon";
+    const fs::path point = root / "media" / "Canon";
+    fs::create_directories(folder / "DCIM");
+    fs::create_directories(point);
+    DeviceSources system;
+    system.udevFixture.emplace();  // no udev records, and no udev event ever comes
+    system.roots = std::vector<fs::path>{root / "media"};
+    VolumeWatcher watcher(system, true);
+    int changes = 0;
+    watcher.onChange = [&] { ++changes; };
+    QVERIFY(watcher.cards().empty());
+
+    // The kernel marks the table as it changes: the next turn of the event loop hears of it.
+    QCOMPARE(::mount(folder.c_str(), point.c_str(), nullptr, MS_BIND, nullptr), 0);
+    QCoreApplication::processEvents();
+    QCOMPARE(watcher.cards().size(), std::size_t(1));
+    QCOMPARE(watcher.cards()[0].url, point);
+    QVERIFY(!watcher.cards()[0].uuid);
+    QCOMPARE(::umount2(point.c_str(), 0), 0);
+    QCoreApplication::processEvents();
+    QVERIFY(watcher.cards().empty());
+    QCOMPARE(changes, 2);
   }
 
   void driveUseMarks() {

@@ -6,6 +6,8 @@
 #include "engine/backup/records/engine_hooks.hpp"
 #include "engine/backup/records/run_control.hpp"
 #include "engine/backup/sources/no_embedded_dates.hpp"
+#include "engine/backup/store/job_journal.hpp"
+#include "engine/backup/store/manifest.hpp"
 #include "engine/core/atomic_file.hpp"
 #include "engine/vessik_engine.hpp"
 
@@ -116,6 +118,51 @@ class DeskCountsTest : public QObject {
     QCOMPARE(listing(f.mounts.watcher->volumes().front().url.parent_path()) + listing(copy),
              before);
     QVERIFY(!fs::exists(journal));
+  }
+
+  void aRunCutShortCountsItsPlacedFilesWhenTheDeskIsShownAgain() {
+    test::TestFolders scratch;
+    const fs::path journal = scratch.path("store/Journal");
+    test::DeskFixture f(EngineJobs::of(engineWithJournal(journal)));
+    const fs::path copy = f.folders.path("copy");
+    fs::create_directories(copy);
+    RunHistory history;
+    history.copies = {{"Copy", std::nullopt, std::nullopt, copy.string()}};
+    f.store->setHistory(history);
+    const MountedVolume card = f.mounts.mount("CANON", true);
+    for (int i = 0; i < 8; ++i) photo(card.url, "IMG_000" + std::to_string(i) + ".JPG");
+
+    f.desk->start();
+    f.clock.advance(5);
+    QVERIFY(test::waitUntil([&] { return f.desk->pendingWork() == 0; }));
+    QCOMPARE(f.guest("CANON")->newCount, std::optional<int>(8));
+
+    // The run is cut short after placing five files: they stand on the copy and in its journal,
+    // not yet in the copy's manifest; the other three never arrived.
+    seed(card.url, copy, scratch.path("seed"));
+    if (QTest::currentTestFailed()) return;
+    const std::vector<ManifestEntry> entries = Manifest::load(copy).entries;
+    QCOMPARE(entries.size(), std::size_t(8));
+    JobJournal cut{"cut-short", {}, {}, true};
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      if (i < 5)
+        cut.placed.push_back(JournalPlaced::make(copy.string(), entries[i]));
+      else
+        fs::remove(copy / entries[i].path);
+    }
+    fs::remove(Manifest::fileURL(copy));
+    QVERIFY(cut.save(journal));
+
+    // The screen is shown again after the run: the card is counted afresh against the copy and
+    // its journal, as the run's own plan counts it.
+    f.desk->start();
+    QVERIFY(test::waitUntil([&] { return f.desk->pendingWork() == 0; }));
+    QCOMPARE(f.guest("CANON")->newCount, std::optional<int>(3));
+    QCOMPARE(f.guest("CANON")->alreadySafe, std::optional<int>(5));
+    QCOMPARE(f.shelf->newCounts().at(card.url.string()), 3);
+    // Counting writes nothing: the records stay for the next job to finish.
+    QVERIFY(!fs::exists(Manifest::fileURL(copy)));
+    QVERIFY(fs::exists(JobJournal::fileURL(journal, "cut-short")));
   }
 
   void theFillCopiesWhatTheLaggingCopyLacksAndNamesWhatFailed() {

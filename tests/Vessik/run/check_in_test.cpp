@@ -8,6 +8,7 @@
 #include "Vessik/foundation/demo_trace.hpp"
 #include "Vessik/foundation/run_store.hpp"
 #include "Vessik/run/run_model.hpp"
+#include "Vessik/runwords/column_lines.hpp"
 #include "app_test.hpp"
 #include "engine/core/atomic_file.hpp"
 #include "fake_services.hpp"
@@ -781,6 +782,42 @@ class CheckInTest : public QObject {
     model->setStage(Stage::carry);
     unmount("CARD");
     QCOMPARE(model->state().stage, Stage::carry);
+  }
+
+  void aCardPulledDuringTheCopyFollowsTheMountTableAfterTheRun() {
+    // A card folder bound onto a mount point: no udev record, no UUID; only the mount table
+    // says it is there.
+    const fs::path point = root / "media" / "Canon";
+    fs::create_directories(point / "DCIM");
+    const std::string line =
+        "41 1 8:1 /cards/Canon " + point.string() + " rw - ext4 /dev/sdz1 rw\n";
+    const auto bind = [&](bool in) {
+      table = in ? table + line : table.substr(0, table.find(line));
+      writeFileAtomically(sources.mountInfo, table);
+      watcher->refresh();
+    };
+    cameras[point.string()] = cameraOf(CameraPreset::canon(), std::nullopt);
+    makeModel();
+    model->start();
+    bind(true);
+    const MountedVolume card = volume(point);
+    QVERIFY(card.isCard && !card.uuid);
+    model->checkIn(card);
+    model->setStage(Stage::carry);
+    bind(false);  // pulled mid-copy: the copy's own failure, nothing here
+    QVERIFY(!model->state().ejected);
+
+    model->finishRun(RunSummary{}, false, 0);
+    fakes->clock.advance(0);
+    QCOMPARE(model->state().stage, Stage::done);
+    QVERIFY(model->state().ejected);
+    QCOMPARE(checkInStatus(model->state()), std::string("Canon is out."));
+
+    bind(true);  // put back
+    QVERIFY(!model->state().ejected);
+    QVERIFY(checkInStatus(model->state()).starts_with("A Canon."));
+    bind(false);
+    QVERIFY(model->state().ejected);
   }
 
   void archiveOfTheFirstCopyIsAdoptedOnce() {
