@@ -150,6 +150,7 @@ FileStamp FileStamp::of(const struct stat& st) {
 std::shared_ptr<const PackedEntries> packedAsRead(
     const std::vector<const ManifestEntry*>& entries) {
   auto packed = std::make_shared<Packed>();
+  packed->reserveFor(entries);
   for (const ManifestEntry* each : entries) {
     const ManifestEntry& entry = *each;
     if (entry.captureDate.secondsSince1970 == std::floor(entry.captureDate.secondsSince1970)) {

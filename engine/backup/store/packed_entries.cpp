@@ -47,6 +47,19 @@ void PackedEntries::reserveFor(std::size_t fileBytes) {
   sizes_.reserve(fileBytes / 256);
 }
 
+void PackedEntries::reserveFor(std::span<const ManifestEntry* const> entries) {
+  constexpr std::size_t length = sizeof(std::uint32_t);
+  std::size_t bytes = bytes_.size();
+  for (const ManifestEntry* entry : entries) {
+    bytes += sizeof(double) + 5 * length + entry->sha256.size() + entry->path.size() +
+             entry->camera.size() + entry->runId.size() + entry->originalName.size() + 1;
+    if (entry->fingerprint) bytes += length + entry->fingerprint->size();
+  }
+  bytes_.reserve(bytes);
+  starts_.reserve(starts_.size() + entries.size());
+  sizes_.reserve(sizes_.size() + entries.size());
+}
+
 void PackedEntries::clear() {
   starts_.clear();
   sizes_.clear();

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,9 @@ class PackedEntries {
   /// copied as they grow: the file form takes a little less than twice the bytes of the packed
   /// form, and a buffer that outgrows its room doubles, holding both while it is copied.
   void reserveFor(std::size_t fileBytes);
+  /// Room for exactly these entries: none of the buffers grows nor needs shrinking as they are
+  /// added (a buffer that doubles holds both sizes while it is copied).
+  void reserveFor(std::span<const ManifestEntry* const> entries);
   void clear();
   /// Gives back room left unused, unless it is little: shrinking copies the buffer.
   void shrink();
