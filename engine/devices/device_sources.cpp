@@ -13,6 +13,10 @@ MountRoots DeviceSources::mountRoots() const {
   return MountRoots(*roots, mountInfo);
 }
 
+bool DeviceSources::readsDevices() const {
+  return readDevices.value_or(mountInfo == DeviceSources{}.mountInfo);
+}
+
 std::optional<Capacity> DeviceSources::capacity(const fs::path& mountPoint) const {
   if (capacityFixture) return capacityFixture(mountPoint);
   struct statvfs st {};

@@ -29,6 +29,10 @@ struct DeviceSources {
   std::filesystem::path udevData = "/run/udev/data";
   /// When set, udev properties by device name ("sdb1") instead of the database.
   std::optional<std::map<std::string, DeviceProperties>> udevFixture;
+  /// Whether a file system without a UUID in udev's records is asked itself (its device through
+  /// libblkid, then statfs). nullopt: only with the system's mount table; a made-up machine's
+  /// mounts are folders of the real one, whose devices say nothing about them.
+  std::optional<bool> readDevices;
   /// Removable roots; nullopt: the system's (MountRoots::system()).
   std::optional<std::vector<std::filesystem::path>> roots;
 
@@ -37,6 +41,8 @@ struct DeviceSources {
   std::function<std::optional<Capacity>(const std::filesystem::path&)> capacityFixture;
 
   MountRoots mountRoots() const;
+  /// readDevices, or its default.
+  bool readsDevices() const;
   /// statvfs of the mount point (or the fixture's answer); nullopt when it cannot be read.
   std::optional<Capacity> capacity(const std::filesystem::path& mountPoint) const;
   /// The mount table now, in table order; empty when it cannot be read.

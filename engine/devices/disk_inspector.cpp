@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "engine/devices/volume_identity.hpp"
 #include "engine/devices/volume_listing.hpp"
 
 namespace fs = std::filesystem;
@@ -87,12 +88,7 @@ std::optional<std::string> DiskInspector::volumeUUID(const fs::path& path) const
   for (auto& entry : sources_.mounts())
     if (entry.majorMinor == majorMinor) mount = std::move(entry);
   if (!mount) return std::nullopt;
-  auto device = blockDeviceName(mount->source);
-  if (!device) return std::nullopt;
-  DeviceProperties udev = sources_.udevProperties(*device, majorMinor);
-  auto uuid = udev.find("ID_FS_UUID");
-  if (uuid == udev.end() || uuid->second.empty()) return std::nullopt;
-  return uuid->second;
+  return fileSystemIdentity(sources_, *mount, path);
 }
 
 std::string DiskInspector::volumeRootPath(const fs::path& path) const {

@@ -25,8 +25,9 @@ class DiskInspector : public VolumeInspector {
   /// sysfs's answer for the block device holding the path, else the POSIX path test.
   bool isInternal(const std::filesystem::path& path) const override;
   std::optional<std::int64_t> totalBytes(const std::filesystem::path& path) const override;
-  /// udev's file system UUID of the block device the mount holding the path comes from, found by
-  /// the path's own device number (so a held folder's handle path answers for the held folder).
+  /// The identity (volume_identity.hpp: udev's UUID, else the device's own, else one the kernel
+  /// derives from it) of the file system the path lies on, its mount found by the path's own
+  /// device number (so a held folder's handle path answers for the held folder).
   std::optional<std::string> volumeUUID(const std::filesystem::path& path) const override;
 
   /// The block device the mount holding the (link-resolved) path comes from ("sdb1").

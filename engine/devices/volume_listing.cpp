@@ -5,6 +5,7 @@
 #include "engine/backup/camera/card_kind.hpp"
 #include "engine/core/atomic_file.hpp"
 #include "engine/core/text.hpp"
+#include "engine/devices/volume_identity.hpp"
 
 namespace fs = std::filesystem;
 
@@ -87,8 +88,7 @@ std::vector<MountedVolume> listVolumes(const DeviceSources& sources,
       v.name = label->second;
     else
       v.name = isRoot ? std::string("/") : m.mountPoint.filename().string();
-    if (auto uuid = udev.find("ID_FS_UUID"); uuid != udev.end() && !uuid->second.empty())
-      v.uuid = uuid->second;
+    v.uuid = fileSystemIdentity(sources, m, m.mountPoint);
     DiskFlags flags = device ? diskFlags(sources, *device) : DiskFlags{};
     v.isInternal = flags.internal;
     v.isEjectable = flags.ejectable;

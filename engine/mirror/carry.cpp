@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -15,9 +16,11 @@
 #include "engine/backup/camera/file_names.hpp"
 #include "engine/backup/records/engine_error.hpp"
 #include "engine/backup/records/run_control.hpp"
+#include "engine/backup/sources/held_drive.hpp"
 #include "engine/backup/store/file_tools.hpp"
 #include "engine/core/file_ops.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/open_files.hpp"
 #include "engine/core/sha256.hpp"
 #include "engine/core/unique_fd.hpp"
 
@@ -32,6 +35,18 @@ constexpr int readBackAttempts = 3;
 // copied, and the written files while the one before is hashed.
 constexpr std::int64_t sourceAheadBytes = std::int64_t{8} << 20;
 constexpr std::int64_t readAheadWindow = std::int64_t{32} << 20;
+// Handles left to everything else the process holds while the carry reads back (the program's own
+// files, the libraries', the source and partial being written, the folders synced, the journal),
+// and the most files read back ahead at once: a run's bounds.
+constexpr std::size_t handleMargin = 64;
+constexpr std::size_t readBackFilesCeiling = 64;
+
+/// The files the read-back keeps open ahead at once under an open-file limit: an eighth of what the
+/// limit leaves beside the margin, 1 at least. The carry writes one file at a time.
+std::size_t readBackFilesWithin(std::size_t openFileLimit) {
+  const std::size_t budget = openFileLimit > handleMargin ? openFileLimit - handleMargin : 0;
+  return std::clamp<std::size_t>(budget / 8, 1, readBackFilesCeiling);
+}
 
 std::string relativeBeside(const std::string& relativeTarget, const fs::path& placed) {
   std::size_t slash = relativeTarget.rfind('/');
@@ -125,7 +140,11 @@ struct CarryJob::Check {
 
 CarryJob::CarryJob(const EngineContext& context, std::string jobId, std::int64_t chunkSize,
                    RunControl& control, Emit events)
-    : context_(context), chunkSize_(chunkSize), control_(control), events_(std::move(events)) {
+    : context_(context),
+      chunkSize_(chunkSize),
+      readBackFiles_(readBackFilesWithin(openFileLimit())),
+      control_(control),
+      events_(std::move(events)) {
   fs::create_directories(context_.journalDirectory);
   lock_ = JobLock::tryAcquire(context_.journalDirectory, jobId);
   if (!lock_) throw std::runtime_error("the job " + jobId + " is already running");
@@ -183,6 +202,10 @@ void CarryJob::carryBatch(const Placed& placed) {
     if (e.kind() == EngineError::Case::stopped) finishCheck(false);
     throw;
   }
+  // Nothing is written while a drive the job holds (receiving, or read through its hold) has left
+  // its path: the files would be counted where the user, the records and the next job cannot
+  // find them.
+  for (const auto& [root, drive] : held_) checkThere(root);
   // Listed before any exists: however the job ends from here, recovery knows every file.
   std::vector<Slot> slots(files.size());
   for (std::size_t i = 0; i < files.size(); ++i) {
@@ -204,12 +227,14 @@ void CarryJob::carryBatch(const Placed& placed) {
     return check;
   };
   std::size_t begun = 0;
+  const CarryFile* current = nullptr;  // the file being made, as the user knows it
   bool writing = false;
   bool stopped = false;
   bool crashed = false;
   try {
     while (begun < files.size() && !crashed) {
       const CarryFile& file = files[begun];
+      current = &file;
       Slot& slot = slots[begun];
       if (begun > 0) {
         try {
@@ -245,6 +270,10 @@ void CarryJob::carryBatch(const Placed& placed) {
   } catch (const std::exception& error) {
     // An error (a full or pulled drive, an unreadable source) ends the job, but what was written
     // whole before it is still placed; the partial in hand stays listed for a recovery.
+    // No handle left is this computer's limit, not the drive's fault, and is named by the user's
+    // path rather than the held folder's handle.
+    const std::optional<int> limit = openFileLimitIn(error);
+    const std::string limitedAt = current ? current->target.string() : std::string();
     for (std::size_t i = begun; i < files.size(); ++i) unlist(slots[i].partial);
     const std::size_t whole = writing ? begun - 1 : begun;
     files.resize(whole);
@@ -255,6 +284,7 @@ void CarryJob::carryBatch(const Placed& placed) {
     } catch (const std::exception& also) {
       logf("could not place the files written before {}: {}", error.what(), also.what());
     }
+    if (limit) throw openFileLimitError(*limit, limitedAt);
     throw;
   } catch (...) {
     for (std::size_t i = begun; i < files.size(); ++i) unlist(slots[i].partial);
@@ -328,7 +358,8 @@ void CarryJob::runCheck(Check& check) const {
     }
     // The first read-back of every written file in one pass, the drive kept reading ahead of the
     // hasher.
-    check.firstReadBacks = sha256OfFiles(check.partials, chunkSize_, readAheadWindow);
+    check.firstReadBacks =
+        sha256OfFiles(check.partials, chunkSize_, readAheadWindow, readBackFiles_);
   } catch (...) {
     check.error = std::current_exception();
   }
@@ -567,7 +598,7 @@ fs::path CarryJob::shown(const fs::path& path) const {
 
 bool CarryJob::there(const fs::path& root) const {
   auto it = held_.find(root);
-  return it == held_.end() || it->second.stillThere();
+  return it == held_.end() || stillLeadsToHeld(it->second, *context_.volumes);
 }
 
 void CarryJob::checkThere(const fs::path& root) const {

@@ -118,10 +118,14 @@ class CarryJob {
   /// path as reached through the held root it lies below; any other path as given. For the
   /// job's own reads and writes only: events, journals and records keep the user's paths.
   std::filesystem::path reach(const std::filesystem::path& path) const;
-  /// Whether root, when held, still lies at its path (true for a root not held). Never throws.
+  /// Whether root is held.
+  bool holds(const std::filesystem::path& root) const { return held_.contains(root); }
+  /// Whether root, when held, still lies at its path: the held folder, on the same file system as
+  /// far as the context's inspector tells (true for a root not held). Never throws.
   bool there(const std::filesystem::path& root) const;
-  /// Throws DriveGone when root is held and no longer lies at its path. The carry asks it before
-  /// it records and places a batch; callers before each manifest write and their summary.
+  /// Throws DriveGone when root is held and no longer lies at its path. The carry asks it of every
+  /// root it holds before it writes a batch, and of the receiving root before it records and
+  /// places one; callers before each manifest write and their summary.
   void checkThere(const std::filesystem::path& root) const;
 
   /// The journal's last save failed (the system disk full, say): the records of files placed
@@ -222,6 +226,8 @@ class CarryJob {
 
   const EngineContext& context_;
   const std::int64_t chunkSize_;
+  // The files read back ahead at once, from the open-file limit as the job starts.
+  const std::size_t readBackFiles_;
   RunControl& control_;
   Emit events_;
   std::optional<JobLock> lock_;

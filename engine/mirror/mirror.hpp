@@ -23,7 +23,8 @@ class RunControl;
 /// Compares two drives: lists both, pairs files by size and (quick) by name and size,
 /// fingerprints the rest (sampled, or full hashes when thorough) and returns what each drive lacks
 /// of the other. Writes nothing but each drive's index. progress is called after each file read or
-/// looked up. Throws EngineError::sourceMissing (A asked first) before anything is read,
+/// looked up. The plan's drives carry the volume identity found as the comparison began when they
+/// came without one. Throws EngineError::sourceMissing (A asked first) before anything is read,
 /// EngineError::stopped when the control is stopped.
 MirrorPlan compareDrives(const EngineContext& context, const Destination& a, const Destination& b,
                          bool thorough, RunControl& control,
@@ -32,11 +33,13 @@ MirrorPlan compareDrives(const EngineContext& context, const Destination& a, con
 /// Carries a mirror plan out: the files missing on A from B, then those missing on B from A, each
 /// through the verified carry, recorded in the receiving drive's manifest and index every 300
 /// files of a side, at the end of each direction and when stopped. A direction without files is
-/// skipped unexamined. Emits per file paused (when found paused), retry (0 to 3), file and
-/// progress, and copyDone at the end; returns the summary. Throws EngineError::sourceMissing
-/// (source drive asked first) when a direction with files starts on a missing drive, and
-/// (receiving drive) when the receiving drive is found no longer at its path during the direction
-/// (it is written to through its root held open, never through a folder left in its place),
+/// skipped unexamined. Both drives of every direction with files are held (on the plan's volumes)
+/// before either direction starts, read from and written to through those holds, and checked
+/// before each direction, each batch and the summary. Emits per file paused (when found paused),
+/// retry (0 to 3), file and progress, and copyDone at the end; returns the summary. Throws
+/// EngineError::sourceMissing naming the drive (source asked first) when a drive of a direction
+/// with files is missing or not on its volume as the job starts, or is found no longer at its path
+/// (another drive in its place) at any of those checks: the direction fails there,
 /// EngineError::stopped between files, and any error of the journal folder, a target folder, a
 /// carry or a manifest write, leaving the journal for a recovery.
 MirrorSummary mirrorDrives(const EngineContext& context, const MirrorPlan& plan,

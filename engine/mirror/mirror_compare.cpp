@@ -146,8 +146,16 @@ MirrorPlan compareDrives(const EngineContext& context, const Destination& a, con
     if (!volumes.isMounted(d->url)) throw EngineError::sourceMissing(d->url.string());
   }
 
-  Side sideA(a);
-  Side sideB(b);
+  // The drives as compared: each keeps the identity found now (unless it came with one), so that
+  // carrying the plan out writes to these drives and not to others brought to their paths since.
+  Destination driveA = a;
+  Destination driveB = b;
+  for (Destination* d : {&driveA, &driveB}) {
+    if (!d->volume) d->volume = volumes.volumeUUID(d->url);
+  }
+
+  Side sideA(driveA);
+  Side sideB(driveB);
   for (Side* side : {&sideA, &sideB}) {
     walkDrive(side->drive.url, "", side->skips, side->files);
     for (const auto& f : side->files) side->sizes.insert(f.size);
@@ -187,8 +195,8 @@ MirrorPlan compareDrives(const EngineContext& context, const Destination& a, con
   }
 
   MirrorPlan plan;
-  plan.a = a;
-  plan.b = b;
+  plan.a = driveA;
+  plan.b = driveB;
   plan.missingOnA = missingOn(sideA, sideB, thorough);
   plan.missingOnB = missingOn(sideB, sideA, thorough);
   plan.filesOnA = static_cast<int>(sideA.files.size());

@@ -114,14 +114,34 @@ MirrorSummary mirrorDrives(const EngineContext& context, const MirrorPlan& plan,
       {plan.b, plan.a, plan.missingOnA, 1, 2},
       {plan.a, plan.b, plan.missingOnB, 2, 1},
   };
+  // Both drives of every direction with files are held before the first is carried, then checked:
+  // each direction reads from and writes to the drives the comparison saw (as far as the identities
+  // it recorded tell), never to one that took a path's place while the other direction ran.
   for (const Direction& d : directions) {
     if (d.files.empty()) continue;
-    if (!volumes.isMounted(d.from.url)) throw EngineError::sourceMissing(d.from.url.string());
-    // Held, then checked: whatever takes its path's place from here, the carry and the records
-    // reach the drive (checked first, a drive pulled in between would leave its mount point held).
-    std::optional<AnchoredFolder> receiving = holdDrive(d.to.url, volumes, d.to.volume);
-    if (!receiving) throw EngineError::sourceMissing(d.to.url.string());
-    job.hold(std::move(*receiving));
+    for (const Destination* drive : {&d.from, &d.to}) {
+      if (job.holds(drive->url)) continue;
+      std::optional<AnchoredFolder> held = holdDrive(drive->url, volumes, drive->volume);
+      if (!held) throw EngineError::sourceMissing(drive->url.string());
+      job.hold(std::move(*held));
+    }
+  }
+  // A drive that left is named as one missing at the start would be; what is on the drives and
+  // not recorded there waits in the journal.
+  const auto bothThere = [&job](const Direction& d) {
+    for (const Destination* drive : {&d.from, &d.to}) {
+      if (!job.there(drive->url)) throw EngineError::sourceMissing(drive->url.string());
+    }
+  };
+
+  for (const Direction& d : directions) {
+    if (d.files.empty()) continue;
+    try {
+      bothThere(d);
+    } catch (...) {
+      job.endEarly();
+      throw;
+    }
     Receiver receiver(job, d.to);
     std::size_t pathBytes = 0;
     for (const MirrorFile& file : d.files) pathBytes += file.path.size();
@@ -181,13 +201,14 @@ MirrorSummary mirrorDrives(const EngineContext& context, const MirrorPlan& plan,
         ManifestEntry record{std::string(),
                              std::string(),
                              0,
-                             was ? was->captureDate : fileModificationDate(*source),
+                             was ? was->captureDate : fileModificationDate(job.reach(*source)),
                              was ? was->camera : std::string(),
                              jobId,
                              was ? was->originalName : std::string(lastPathComponent(file.path)),
                              was ? was->fingerprint : std::nullopt};
-        job.queue(CarryFile{*source, *target, file.path, file.sha256, file.path, d.receiving,
-                            d.source, false, d.to.url, file.size, std::move(record)},
+        // Read through the held source: its bytes are the compared drive's.
+        job.queue(CarryFile{job.reach(*source), *target, file.path, file.sha256, file.path,
+                            d.receiving, d.source, false, d.to.url, file.size, std::move(record)},
                   recordPlaced);
       }
       job.carryQueued(recordPlaced);
@@ -210,6 +231,16 @@ MirrorSummary mirrorDrives(const EngineContext& context, const MirrorPlan& plan,
     }
   }
 
+  // The summary counts files only on drives still where the user will look for them.
+  for (const Direction& d : directions) {
+    if (d.files.empty()) continue;
+    try {
+      bothThere(d);
+    } catch (...) {
+      job.endEarly();
+      throw;
+    }
+  }
   summary.failed = job.failed();
   job.finish();
   return summary;

@@ -3,6 +3,7 @@
 
 #include "engine/core/json.hpp"
 #include "engine/core/sha256.hpp"
+#include "engine/devices/disk_inspector.hpp"
 #include "engine/mirror/mirror_plan.hpp"
 #include "support/test_support.hpp"
 
@@ -21,7 +22,9 @@ TEST(MirrorPlanTool, PrintsThePlanOfTwoFoldersAsJson) {
                              shellQuote(b.path().string() + "/"));
   ASSERT_EQ(quick.status, 0) << quick.err;
   MirrorPlan plan = mirrorPlanFromJson(json::parse(quick.out));
-  EXPECT_EQ(plan.a, (Destination{1, a.path().filename().string(), a.path()}));
+  // The plan keeps each drive's volume identity as the comparison found it (the system's).
+  EXPECT_EQ(plan.a, (Destination{1, a.path().filename().string(), a.path(),
+                                 DiskInspector().volumeUUID(a.path())}));
   EXPECT_EQ(plan.b.url, b.path());
   EXPECT_EQ(plan.missingOnA, (std::vector<MirrorFile>{{"only-on-b.mov", 17, {}}}));
   EXPECT_EQ(plan.missingOnB, (std::vector<MirrorFile>{{"only-on-a.mov", 17, {}}}));

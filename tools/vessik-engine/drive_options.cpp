@@ -9,7 +9,7 @@
 #include <stdexcept>
 
 #include "engine/backup/sources/no_embedded_dates.hpp"
-#include "engine/backup/sources/posix_volume_inspector.hpp"
+#include "engine/devices/disk_inspector.hpp"
 
 namespace fs = std::filesystem;
 
@@ -53,7 +53,7 @@ std::int64_t chunkSize(const Options& options) {
 }
 
 std::shared_ptr<VessikEngine> driveEngine(const fs::path& journal) {
-  return std::make_shared<VessikEngine>(std::make_shared<POSIXVolumeInspector>(),
+  return std::make_shared<VessikEngine>(std::make_shared<DiskInspector>(),
                                         std::make_shared<NoEmbeddedDates>(), journal);
 }
 

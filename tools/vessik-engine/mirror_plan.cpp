@@ -7,11 +7,11 @@
 #include <memory>
 
 #include "engine/backup/records/engine_error.hpp"
-#include "engine/backup/sources/no_embedded_dates.hpp"
-#include "engine/backup/sources/posix_volume_inspector.hpp"
 #include "engine/backup/records/run_control.hpp"
-#include "engine/vessik_engine.hpp"
+#include "engine/backup/sources/no_embedded_dates.hpp"
 #include "engine/core/json.hpp"
+#include "engine/devices/disk_inspector.hpp"
+#include "engine/vessik_engine.hpp"
 #include "tools/vessik-engine/command.hpp"
 #include "tools/vessik-engine/drive_options.hpp"
 #include "tools/vessik-engine/options.hpp"
@@ -26,7 +26,7 @@ int runMirrorPlan(const Args& args) {
   auto options = Options::parse(args, {}, {"thorough"});
   if (!options || options->positional().size() != 2) return usageError("mirror-plan");
   // The comparison keeps no journal; the engine only needs a folder name for it.
-  VessikEngine engine(std::make_shared<POSIXVolumeInspector>(), std::make_shared<NoEmbeddedDates>(),
+  VessikEngine engine(std::make_shared<DiskInspector>(), std::make_shared<NoEmbeddedDates>(),
                       fs::temp_directory_path() / "vessik-engine-journal");
   RunControl control;
   try {

@@ -62,4 +62,8 @@ std::optional<std::int64_t> OverridingInspector::totalBytes(const fs::path& path
   return real_->totalBytes(path);
 }
 
+std::optional<std::string> OverridingInspector::volumeUUID(const fs::path& path) const {
+  return real_->volumeUUID(path);
+}
+
 }  // namespace vessik::tool

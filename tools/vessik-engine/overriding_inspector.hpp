@@ -40,6 +40,7 @@ class OverridingInspector : public VolumeInspector {
   std::optional<std::int64_t> freeBytes(const std::filesystem::path& path) const override;
   bool isInternal(const std::filesystem::path& path) const override;
   std::optional<std::int64_t> totalBytes(const std::filesystem::path& path) const override;
+  std::optional<std::string> volumeUUID(const std::filesystem::path& path) const override;
 
  private:
   std::optional<int> copyOf(const std::filesystem::path& path) const;

@@ -5,9 +5,9 @@
 
 #include "engine/backup/records/engine_error.hpp"
 #include "engine/backup/sources/no_embedded_dates.hpp"
-#include "engine/backup/sources/posix_volume_inspector.hpp"
 #include "engine/core/json.hpp"
 #include "engine/core/text.hpp"
+#include "engine/devices/disk_inspector.hpp"
 #include "engine/devices/media_capture_dates.hpp"
 
 namespace fs = std::filesystem;
@@ -133,7 +133,7 @@ RequestOptions requestOptions(const Options& options) {
 }
 
 std::shared_ptr<VessikEngine> makeEngine(const RequestOptions& options, EngineHooks hooks) {
-  std::shared_ptr<const VolumeInspector> volumes = std::make_shared<POSIXVolumeInspector>();
+  std::shared_ptr<const VolumeInspector> volumes = std::make_shared<DiskInspector>();
   if (!options.overrides.empty()) {
     std::map<int, fs::path> copies;
     for (const auto& destination : options.request.destinations) {

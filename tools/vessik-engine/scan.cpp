@@ -8,9 +8,9 @@
 #include "engine/backup/camera/archive_scan.hpp"
 #include "engine/backup/records/destination.hpp"
 #include "engine/backup/sources/no_embedded_dates.hpp"
-#include "engine/backup/sources/posix_volume_inspector.hpp"
-#include "engine/vessik_engine.hpp"
 #include "engine/core/json.hpp"
+#include "engine/devices/disk_inspector.hpp"
+#include "engine/vessik_engine.hpp"
 #include "tools/vessik-engine/command.hpp"
 #include "tools/vessik-engine/options.hpp"
 
@@ -22,7 +22,7 @@ int runScan(const Args& args) {
   if (!options || options->positional().size() != 1) return usageError("scan");
   std::filesystem::path folder = std::filesystem::absolute(options->positional()[0]);
   // The scan touches no journal; the engine only needs a folder name for one.
-  VessikEngine engine(std::make_shared<POSIXVolumeInspector>(), std::make_shared<NoEmbeddedDates>(),
+  VessikEngine engine(std::make_shared<DiskInspector>(), std::make_shared<NoEmbeddedDates>(),
                       std::filesystem::temp_directory_path());
   auto scan = engine.scanArchive(Destination{1, "scan", folder});
   std::puts(scan ? json::writeCompact(toJson(*scan)).c_str() : "none");

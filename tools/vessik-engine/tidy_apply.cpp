@@ -15,9 +15,9 @@
 #include <utility>
 
 #include "engine/backup/records/run_control.hpp"
-#include "engine/backup/sources/posix_volume_inspector.hpp"
 #include "engine/collections/shoot_collections.hpp"
 #include "engine/core/mount_roots.hpp"
+#include "engine/devices/disk_inspector.hpp"
 #include "engine/devices/media_capture_dates.hpp"
 #include "engine/tidy/apply.hpp"
 #include "engine/tidy/planning.hpp"
@@ -83,7 +83,7 @@ int runTidyApply(const Args& args) {
       target = std::filesystem::absolute(*given).lexically_normal();
     }
     RunControl control;
-    POSIXVolumeInspector volumes;
+    const DiskInspector volumes;
     MountRoots mounts = MountRoots::system();
     auto scan = Tidy::scan(folder, MediaCaptureDates(), control, printProgress);
     auto plan =

@@ -5,8 +5,8 @@
 #include <filesystem>
 
 #include "engine/backup/records/run_control.hpp"
-#include "engine/backup/sources/posix_volume_inspector.hpp"
 #include "engine/core/mount_roots.hpp"
+#include "engine/devices/disk_inspector.hpp"
 #include "engine/tidy/apply.hpp"
 #include "tools/vessik-engine/command.hpp"
 #include "tools/vessik-engine/drive_options.hpp"
@@ -22,7 +22,7 @@ int runTidyUndo(const Args& args) {
   try {
     auto folder = std::filesystem::absolute(options->positional()[0]).lexically_normal();
     RunControl control;
-    POSIXVolumeInspector volumes;
+    const DiskInspector volumes;
     MountRoots mounts = MountRoots::system();
     Tidy::TidyContext context{control, volumes, mounts, std::nullopt, {}};
     printResult(json::encode(Tidy::undo(folder, context)));

@@ -29,13 +29,24 @@ bool isOnVolume(const fs::path& path, const VolumeInspector& volumes,
   return onVolume(path, path, volumes, volume);
 }
 
+bool stillLeadsToHeld(const AnchoredFolder& held, const VolumeInspector& volumes) {
+  if (!held.stillThere()) return false;
+  const std::optional<std::string> heldVolume = volumes.volumeUUID(held.handlePath());
+  if (!heldVolume) return true;
+  const std::optional<std::string> atPath = volumes.volumeUUID(held.path());
+  if (!atPath || *atPath == *heldVolume) return held.stillThere();
+  logf("{} now leads to the volume {}, not to the held one ({})", held.path().string(), *atPath,
+       *heldVolume);
+  return false;
+}
+
 bool isHeldDriveThere(const AnchoredFolder& held, const VolumeInspector& volumes,
                       const std::optional<std::string>& volume) {
   if (!held.isOpen() || !volumes.isMounted(held.path())) return false;
   // Asked of the handle: the file system the job would write to, whatever the path shows now.
   if (!onVolume(held.handlePath(), held.path(), volumes, volume)) return false;
   // Last: a drive that went after the questions above no longer lies at the path.
-  return held.stillThere();
+  return stillLeadsToHeld(held, volumes);
 }
 
 std::optional<AnchoredFolder> holdDrive(const fs::path& folder, const VolumeInspector& volumes,

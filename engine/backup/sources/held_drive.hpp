@@ -22,10 +22,15 @@ class VolumeInspector;
 bool isOnVolume(const std::filesystem::path& path, const VolumeInspector& volumes,
                 const std::optional<std::string>& volume);
 
+/// Whether held's path still leads to the held folder: the same device and inode, and, as far as
+/// the inspector can tell, the same file system (another drive brought up as the same device shows
+/// its root folder under the same numbers; its identity tells it apart). Never throws.
+bool stillLeadsToHeld(const AnchoredFolder& held, const VolumeInspector& volumes);
+
 /// Whether held is the drive found at its path now: the inspector finds the folder's drive
-/// mounted, the path still leads to the held folder, and, when volume is given (the volume the copy
-/// was saved with), the held folder lies on that volume as far as the inspector can tell. Never
-/// throws.
+/// mounted, the path still leads to the held folder (stillLeadsToHeld), and, when volume is given
+/// (the volume the copy was saved with), the held folder lies on that volume as far as the
+/// inspector can tell. Never throws.
 bool isHeldDriveThere(const AnchoredFolder& held, const VolumeInspector& volumes,
                       const std::optional<std::string>& volume = std::nullopt);
 
