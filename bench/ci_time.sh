@@ -36,7 +36,7 @@ status=0
 /usr/bin/time -f 'whole: %e s wall, %U s user, %S s system' -o "$dir/time" \
   taskset -c "$cores" scripts/test >"$dir/log" 2>&1 || status=$?
 echo "load after: $(uptime)"
-grep '^stage ' "$dir/log" || true
+grep -E '^stage |^sanitizer build beside' "$dir/log" || true
 cat "$dir/time"
 grep -E 'tests passed|tests failed' "$dir/log" || true
 [ "$status" = 0 ] || { echo "scripts/test failed ($status); log: $dir/log"; tail -40 "$dir/log"; }

@@ -42,7 +42,7 @@ QFont monoFont(double pixelSize, double tracking) {
   return font;
 }
 
-QString qs(const std::string& text) { return QString::fromStdString(text); }
+QString hubText(const std::string& text) { return QString::fromStdString(text); }
 
 // The text in lines of at most width at the largest size from full down to half where no word
 // is cut (at most maxLines when given); at half, words may break anywhere.
@@ -84,14 +84,15 @@ void paintHubShareCard(QPainter& p, const HubShareScript& script, double t) {
   p.fillRect(QRectF(0, 0, hubShareCardWidth, hubShareCardHeight), dark("canvas"));
 
   if (timing.opening > 0) {
-    const FittedLines opening = fit(qs(hubShareOpening(script.data)), 48, QFont::DemiBold, width);
+    const FittedLines opening =
+        fit(hubText(hubShareOpening(script.data)), 48, QFont::DemiBold, width);
     p.setOpacity(timing.opening);
     drawLines(p, opening, (hubShareCardHeight - opening.height()) / 2, ink);
   }
 
   if (timing.board > 0) {
     const QFont kicker = monoFont(12, 2.28);
-    const FittedLines folder = fit(qs(script.data.folder), 40, QFont::DemiBold, width, 1);
+    const FittedLines folder = fit(hubText(script.data.folder), 40, QFont::DemiBold, width, 1);
     const QFont lead = systemFont(17, QFont::Normal);
     const double headingHeight =
         QFontMetricsF(kicker).height() + 6 + folder.height() + 6 + QFontMetricsF(lead).height();
@@ -114,7 +115,8 @@ void paintHubShareCard(QPainter& p, const HubShareScript& script, double t) {
   }
 
   if (timing.closing > 0) {
-    const FittedLines sentence = fit(qs(hubShareClosing(script.data)), 48, QFont::DemiBold, width);
+    const FittedLines sentence =
+        fit(hubText(hubShareClosing(script.data)), 48, QFont::DemiBold, width);
     const QFont lead = systemFont(17, QFont::Normal);
     const QFont handle = monoFont(16, 3.04);
     const double handleHeight = QFontMetricsF(handle).height();

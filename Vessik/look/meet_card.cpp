@@ -19,7 +19,7 @@ namespace {
 constexpr double padTop = 84, padSide = 40, padBottom = 72;
 constexpr double figureWidth = 300;
 
-QColor dark(const char* name) {
+QColor meetDark(const char* name) {
   return resolve(*dynamicColorNamed(name), Appearance::dark).toQColor();
 }
 
@@ -43,7 +43,7 @@ FittedLines fitTitle(const QString& text, double width) {
 
 MeetCardPalette darkMeetCardPalette() {
   const QColor brass = fixedColorNamed("brass")->toQColor();
-  return {dark("canvas"), dark("ink"), dark("inkDim"), brass,
+  return {meetDark("canvas"), meetDark("ink"), meetDark("inkDim"), brass,
           fixedColorNamed("onBrass")->toQColor()};
 }
 

@@ -15,7 +15,7 @@ namespace {
 
 QColor fixed(const char* name) { return fixedColorNamed(name).value_or(Rgba{}).toQColor(); }
 
-QFont systemFont(double size, QFont::Weight weight = QFont::Normal) {
+QFont phoneFont(double size, QFont::Weight weight = QFont::Normal) {
   QFont font = QGuiApplication::font();
   font.setWeight(weight);
   font.setPixelSize(static_cast<int>(size));
@@ -37,8 +37,8 @@ double centred(QPainter& p, const QFont& font, const QColor& color, const QStrin
 
 void trustDialog(QPainter& p, const QRectF& content) {
   const double width = content.width() - 12;
-  const QFont title = systemFont(9, QFont::Bold);
-  const QFont body = systemFont(7.5);
+  const QFont title = phoneFont(9, QFont::Bold);
+  const QFont body = phoneFont(7.5);
   // Measured first: the box is as tall as its column, centred in the screen.
   const auto heightOf = [&](const QFont& font, const QString& text) {
     return QFontMetricsF(font)
@@ -59,11 +59,11 @@ void trustDialog(QPainter& p, const QRectF& content) {
   y += 1;
   const double half = (width - 1) / 2;
   p.fillRect(QRectF(x + half, y, 1, 22), fixed("phoneEdge"));
-  p.setFont(systemFont(8));
+  p.setFont(phoneFont(8));
   p.setPen(fixed("inkDimOnDark"));
   DrawnTexts::report(QStringLiteral("Don't"));
   p.drawText(QRectF(x, y, half, 22), Qt::AlignCenter, QStringLiteral("Don't"));
-  p.setFont(systemFont(8, QFont::Bold));
+  p.setFont(phoneFont(8, QFont::Bold));
   p.setPen(fixed("brass"));
   DrawnTexts::report(QStringLiteral("Trust"));
   p.drawText(QRectF(x + half + 1, y, half, 22), Qt::AlignCenter, QStringLiteral("Trust"));
@@ -120,7 +120,7 @@ void paintPhoneObject(QPainter& p, PhoneScreen screen, Appearance appearance) {
       photoGrid(p, content);
       break;
     case PhoneScreen::locked: {
-      const QFont font = systemFont(9);
+      const QFont font = phoneFont(9);
       const double side = symbolBoxSide(22);
       const double text = QFontMetricsF(font).height();
       const double top = content.center().y() - (side + 6 + text) / 2;

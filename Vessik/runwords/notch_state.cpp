@@ -11,7 +11,7 @@ namespace vessik::app {
 
 namespace {
 
-constexpr const char* dot = " \u00B7 ";
+constexpr const char* middleDot = " \u00B7 ";
 
 std::string copiesText(std::size_t count) {
   return count == 1 ? "1 copy" : std::to_string(count) + " copies";
@@ -39,7 +39,7 @@ std::optional<NotchState> carryState(const RunState& state) {
                        : "Carrying " + countText(state, state.report ? state.report->wouldCopy : 0);
   std::string detail;
   if (state.progress && state.progress->secondsLeft >= 1)
-    detail = durationText(state.progress->secondsLeft) + " left" + dot;
+    detail = durationText(state.progress->secondsLeft) + " left" + middleDot;
   detail += copiesText(destinations(state).size());
   return make(NotchState::Kind::carrying(std::clamp(fraction, 0.0, 1.0)), title, detail);
 }
@@ -66,13 +66,13 @@ std::optional<NotchState> doneState(const RunState& state, const NotchFacts& fac
     const int safe =
         summary.verifiedCopies.empty() ? 1 : *std::ranges::min_element(summary.verifiedCopies);
     return make(NotchState::Kind::of(NotchState::Case::waiting), "Waiting for " + label,
-                "Copy " + std::to_string(safe) + " is safe" + dot +
+                "Copy " + std::to_string(safe) + " is safe" + middleDot +
                     (phone ? "keep them on your iPhone" : "keep the card"),
                 std::to_string(partial->verified) + " of " + std::to_string(partial->required));
   }
   const std::string keep = phone ? "Keep them on your iPhone" : "Keep the card";
   return make(NotchState::Kind::stamp({phone ? K::notSafePhone : K::notSafe, 0}), facts.deskTitle,
-              keep + dot + "click to see why");
+              keep + middleDot + "click to see why");
 }
 
 std::optional<NotchState> checkInState(const RunState& state, const NotchFacts& facts) {
@@ -91,11 +91,11 @@ std::optional<NotchState> checkInState(const RunState& state, const NotchFacts& 
   if (would != 0 && safe < 1)
     detail = countText(state, would) + " new";
   else if (would != 0)
-    detail = std::to_string(would) + " new" + dot + std::to_string(safe) + " already safe";
+    detail = std::to_string(would) + " new" + middleDot + std::to_string(safe) + " already safe";
   else
-    detail = std::string("Nothing new") + dot + std::to_string(safe) + " already safe";
+    detail = std::string("Nothing new") + middleDot + std::to_string(safe) + " already safe";
   if (state.mode != RunMode::autopilot)
-    detail += std::string(dot) + (phone ? "click to import" : "click to carry");
+    detail += std::string(middleDot) + (phone ? "click to import" : "click to carry");
   return make(hello, title, detail);
 }
 

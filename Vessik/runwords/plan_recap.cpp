@@ -12,7 +12,7 @@ namespace vessik::app {
 
 namespace {
 
-bool allWaiting(const RunState& state) {
+bool allStillWaiting(const RunState& state) {
   const auto copies = destinations(state);
   if (!state.preflight || copies.empty()) return false;
   const auto waiting = waitingCopies(state);
@@ -45,7 +45,7 @@ std::string stem(const std::string& path) {
 
 std::optional<std::pair<std::string, std::string>> planParts(const RunView& view) {
   const RunState& state = view.state;
-  if (!state.report || allWaiting(state)) return std::nullopt;
+  if (!state.report || allStillWaiting(state)) return std::nullopt;
   if (state.camera && !state.camera->looksLikeCamera) return std::nullopt;
   const PlanReport& report = *state.report;
   if (report.media <= 0 || report.wouldCopy <= 0) return std::nullopt;
@@ -62,7 +62,7 @@ std::string planSentence(const RunView& view) {
   const bool phone = state.phoneName.has_value();
   if (!state.report) return phone ? "Reading your iPhone." : "Reading the card.";
   const PlanReport& report = *state.report;
-  if (allWaiting(state)) return "Plug in " + listPhrase(allLabels(state)) + " to start.";
+  if (allStillWaiting(state)) return "Plug in " + listPhrase(allLabels(state)) + " to start.";
   if (doubtfulCard(state))
     return "This card doesn't look like it came from a camera. Copy it anyway?";
   if (report.media == 0)

@@ -10,17 +10,18 @@
 namespace vessik::app {
 namespace {
 
-QString text(const std::string& value) { return QString::fromStdString(value); }
+QString planText(const std::string& value) { return QString::fromStdString(value); }
 
 QStringList texts(const std::vector<std::string>& values) {
   QStringList out;
-  for (const std::string& value : values) out.append(text(value));
+  for (const std::string& value : values) out.append(planText(value));
   return out;
 }
 
 QVariantMap factMap(const PreviewFact& fact) {
-  return {
-      {"caption", text(fact.caption)}, {"value", text(fact.value)}, {"detail", text(fact.detail)}};
+  return {{"caption", planText(fact.caption)},
+          {"value", planText(fact.value)},
+          {"detail", planText(fact.detail)}};
 }
 
 /// The folder holding path (path itself at the top).
@@ -41,8 +42,8 @@ void Tidier::workOutScanWords() const {
   const TidyScan& scan = *scanWordsOf_;
   const auto undated = std::count_if(scan.files.begin(), scan.files.end(),
                                      [](const TidyFile& file) { return !file.date; });
-  scanWords_.question = text(undatedQuestion(static_cast<int>(undated)));
-  scanWords_.questionList = text(undatedList(scan));
+  scanWords_.question = planText(undatedQuestion(static_cast<int>(undated)));
+  scanWords_.questionList = planText(undatedList(scan));
   scanWords_.cameras = scan.cameras();
   // The chips show six cameras at most.
   if (scanWords_.cameras.size() > 6) scanWords_.cameras.resize(6);
@@ -57,16 +58,17 @@ void Tidier::workOutPreview() const {
   if (!previewOf_) return;
   ++previewCounts_;
   const TidyPlan& plan = *previewOf_;
-  if (auto example = examplePath(plan)) preview_["examplePath"] = text(*example);
+  if (auto example = examplePath(plan)) preview_["examplePath"] = planText(*example);
   const std::optional<std::int64_t> free =
       services_.volumes ? services_.volumes->freeBytes(parentOf(plan.target)) : std::nullopt;
-  if (free) preview_["roomLine"] = text(roomLine(plan.bytesToMove(), *free));
+  if (free) preview_["roomLine"] = planText(roomLine(plan.bytesToMove(), *free));
   preview_["now"] = factMap(nowFact(plan, s.scan ? &*s.scan : nullptr));
-  preview_["root"] = text(previewRoot(plan, s.sourceName));
+  preview_["root"] = planText(previewRoot(plan, s.sourceName));
   QVariantList notes;
   for (const PreviewNote& note : previewNotes(plan, free, s.sourceName))
-    notes.append(QVariantMap{
-        {"tone", text(note.tone)}, {"title", text(note.title)}, {"detail", text(note.detail)}});
+    notes.append(QVariantMap{{"tone", planText(note.tone)},
+                             {"title", planText(note.title)},
+                             {"detail", planText(note.detail)}});
   preview_["notes"] = notes;
   landings_ = plan.landings(3);
   preview_["landingCount"] = static_cast<int>(landings_.size());
@@ -81,17 +83,17 @@ QVariantMap Tidier::planView() const {
     view["questionList"] = scanWords_.questionList;
   }
   const int moves = s.plan ? static_cast<int>(s.plan->moves.size()) : 0;
-  view["reassurance"] = text(reassurance(s.mode));
-  view["goTitle"] = text(goTitle(s.mode, moves));
+  view["reassurance"] = planText(reassurance(s.mode));
+  view["goTitle"] = planText(goTitle(s.mode, moves));
   view["goEnabled"] = s.plan && !s.planning && moves > 0;
-  view["guardLine"] = text(guardLine(s.mode));
+  view["guardLine"] = planText(guardLine(s.mode));
   view["summary"] = texts(optionSummary(moves, s.mode, s.layout, s.keepNames));
   view["tally"] = texts(handBackTally(s.mode, s.summary, s.plan ? &*s.plan : nullptr));
   if (locationOf_ != s.target) {
     locationOf_ = s.target;
     const auto name =
         s.target ? services_.volumeFacts(*s.target).name : std::optional<std::string>();
-    location_ = text(targetLocation(s.target, name));
+    location_ = planText(targetLocation(s.target, name));
   }
   view["targetLocation"] = location_;
 
@@ -101,7 +103,7 @@ QVariantMap Tidier::planView() const {
       const auto saved = s.prefixes.find(camera.name);
       const std::string prefix =
           saved != s.prefixes.end() ? saved->second : prefixFor(camera.presetID);
-      chips.append(QVariantMap{{"camera", text(camera.name)}, {"prefix", text(prefix)}});
+      chips.append(QVariantMap{{"camera", planText(camera.name)}, {"prefix", planText(prefix)}});
     }
   }
   view["chips"] = chips;
@@ -122,27 +124,27 @@ QVariantMap Tidier::previewFolders(bool showAll) const {
   QVariantList rows;
   for (const TidyLanding& landing : shownLandings(landings_, showAll)) {
     QStringList names;
-    for (const std::string& name : landing.names) names.append(text(name));
-    rows.append(
-        QVariantMap{{"folder", landing.folder.empty() ? QString("(top)") : text(landing.folder)},
-                    {"count", text(groupedInteger(landing.count))},
-                    {"names", names}});
+    for (const std::string& name : landing.names) names.append(planText(name));
+    rows.append(QVariantMap{
+        {"folder", landing.folder.empty() ? QString("(top)") : planText(landing.folder)},
+        {"count", planText(groupedInteger(landing.count))},
+        {"names", names}});
   }
-  return {{"rows", rows}, {"button", text(showAllTitle(landings_.size(), showAll))}};
+  return {{"rows", rows}, {"button", planText(showAllTitle(landings_.size(), showAll))}};
 }
 
 QVariantMap Tidier::carryView() const {
   const TidyState& s = state_;
   const CarryCount count = carryCount(s.carrying);
   QVariantMap view{
-      {"done", text(groupedInteger(count.done))},
-      {"ofTotal", text(carryOfTotal(count))},
+      {"done", planText(groupedInteger(count.done))},
+      {"ofTotal", planText(carryOfTotal(count))},
       {"fraction",
        std::clamp(static_cast<double>(count.done) / static_cast<double>(count.total), 0.0, 1.0)},
-      {"detail", text(carryDetail(s.carrying, s.started, s.mode, now()))},
+      {"detail", planText(carryDetail(s.carrying, s.started, s.mode, now()))},
   };
   if (auto file = currentFile(s.carrying))
-    view["file"] = QVariantMap{{"name", text(file->name)}, {"folder", text(file->folder)}};
+    view["file"] = QVariantMap{{"name", planText(file->name)}, {"folder", planText(file->folder)}};
   return view;
 }
 

@@ -8,13 +8,13 @@
 namespace vessik::app {
 namespace {
 
-QString text(const std::string& value) { return QString::fromStdString(value); }
+QString viewText(const std::string& value) { return QString::fromStdString(value); }
 
 QVariantMap findingMap(const Finding& finding) {
-  return {{"symbol", text(finding.symbol)},
-          {"title", text(finding.title)},
-          {"detail", text(finding.detail)},
-          {"count", text(finding.count)}};
+  return {{"symbol", viewText(finding.symbol)},
+          {"title", viewText(finding.title)},
+          {"detail", viewText(finding.detail)},
+          {"count", viewText(finding.count)}};
 }
 
 QVariantList findingList(const std::vector<Finding>& list) {
@@ -25,13 +25,13 @@ QVariantList findingList(const std::vector<Finding>& list) {
 
 }  // namespace
 
-QString Tidier::titleText() const { return text(tidyTitle(state_.sourceName)); }
+QString Tidier::titleText() const { return viewText(tidyTitle(state_.sourceName)); }
 
 QVariantList Tidier::stepsValue() const {
   QVariantList out;
   for (const TidyStep& step : tidySteps(state_.stage, state_.mode))
     out.append(QVariantMap{{"number", step.number},
-                           {"label", text(step.label).toUpper()},
+                           {"label", viewText(step.label).toUpper()},
                            {"current", step.current},
                            {"passed", step.passed},
                            {"opacity", step.opacity}});
@@ -46,11 +46,11 @@ QVariantList Tidier::columnWidths(double width, bool peek) const {
 
 QVariantMap Tidier::checkInView() const {
   QVariantMap view;
-  view["volumeLine"] = text(volumeLine_);
+  view["volumeLine"] = viewText(volumeLine_);
   if (state_.reading) {
     const PhaseLine line = phaseLine(*state_.reading);
-    view["phase"] = QVariantMap{{"name", text(line.name)},
-                                {"count", text(line.count)},
+    view["phase"] = QVariantMap{{"name", viewText(line.name)},
+                                {"count", viewText(line.count)},
                                 {"determinate", line.determinate},
                                 {"done", state_.reading->done},
                                 {"total", state_.reading->total}};
@@ -65,10 +65,10 @@ QVariantMap Tidier::checkInView() const {
       findings_["cameras"] = findingList(found.cameras);
       findings_["skipped"] = findingList(found.skipped);
       findings_["undated"] = found.undated ? QVariant(findingMap(*found.undated)) : QVariant();
-      findings_["countLine"] = text(countLine(*findingsOf_));
+      findings_["countLine"] = viewText(countLine(*findingsOf_));
       const auto span = dateSpan(*findingsOf_);
-      findings_["dateSpan"] = span ? QVariant(text(*span)) : QVariant();
-      findings_["cameraCount"] = text(cameraCount(*findingsOf_));
+      findings_["dateSpan"] = span ? QVariant(viewText(*span)) : QVariant();
+      findings_["cameraCount"] = viewText(cameraCount(*findingsOf_));
     }
   }
   if (findingsOf_) view["findings"] = findings_;

@@ -12,7 +12,7 @@ namespace vessik::app {
 namespace {
 
 template <typename T>
-bool assign(T& field, const T& value) {
+bool assignMascot(T& field, const T& value) {
   if (field == value) return false;
   field = value;
   return true;
@@ -49,22 +49,22 @@ FigureDrawing::FigureDrawing(QQuickItem* parent) : QQuickPaintedItem(parent) {
 }
 
 void FigureDrawing::setLook(const VessikLook& look) {
-  if (assign(look_, look)) Q_EMIT changed();
+  if (assignMascot(look_, look)) Q_EMIT changed();
 }
 void FigureDrawing::setAsleep(bool asleep) {
-  if (assign(pose_.asleep, asleep)) Q_EMIT changed();
+  if (assignMascot(pose_.asleep, asleep)) Q_EMIT changed();
 }
 void FigureDrawing::setArmAngle(double angle) {
-  if (assign(pose_.armAngle, angle)) Q_EMIT changed();
+  if (assignMascot(pose_.armAngle, angle)) Q_EMIT changed();
 }
 void FigureDrawing::setTipAngle(double angle) {
-  if (assign(pose_.tipAngle, angle)) Q_EMIT changed();
+  if (assignMascot(pose_.tipAngle, angle)) Q_EMIT changed();
 }
 void FigureDrawing::setTipX(double x) {
-  if (assign(pose_.tipX, x)) Q_EMIT changed();
+  if (assignMascot(pose_.tipX, x)) Q_EMIT changed();
 }
 void FigureDrawing::setTipY(double y) {
-  if (assign(pose_.tipY, y)) Q_EMIT changed();
+  if (assignMascot(pose_.tipY, y)) Q_EMIT changed();
 }
 
 void FigureDrawing::paint(QPainter* painter) {
@@ -82,10 +82,10 @@ BellIcon::BellIcon(QQuickItem* parent) : QQuickPaintedItem(parent) {
   connect(this, &BellIcon::changed, this, [this] { update(); });
 }
 void BellIcon::setDome(const QColor& c) {
-  if (assign(dome_, c)) Q_EMIT changed();
+  if (assignMascot(dome_, c)) Q_EMIT changed();
 }
 void BellIcon::setBase(const QColor& c) {
-  if (assign(base_, c)) Q_EMIT changed();
+  if (assignMascot(base_, c)) Q_EMIT changed();
 }
 
 void BellIcon::paint(QPainter* painter) { paintBellIcon(*painter, size(), dome_, base_); }

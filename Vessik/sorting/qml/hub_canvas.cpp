@@ -12,7 +12,7 @@ namespace vessik::app {
 namespace {
 
 // Seconds from 1970 to 2001, where the kit's clock counts from.
-constexpr double kReferenceOffset = 978307200;
+constexpr double kCanvasReferenceOffset = 978307200;
 
 }  // namespace
 
@@ -38,7 +38,7 @@ std::vector<std::pair<std::string, double>> hubFlightsFrom(const QVariantList& l
     bool ok = false;
     const double start = f.value("start").toDouble(&ok);
     out.emplace_back(f.value("destination").toString().toStdString(),
-                     ok ? start - kReferenceOffset : std::nan(""));
+                     ok ? start - kCanvasReferenceOffset : std::nan(""));
   }
   return out;
 }
