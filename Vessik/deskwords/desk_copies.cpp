@@ -15,6 +15,13 @@ std::optional<MountedVolume> mountedWith(const std::string& uuid,
   return std::nullopt;
 }
 
+/// A path without "." and ".." and without a trailing "/": equal for the same folder.
+std::string placeOf(const std::filesystem::path& path) {
+  std::string text = path.lexically_normal().string();
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  return text;
+}
+
 std::optional<std::string> freeText(const MountedVolume& volume) {
   if (!volume.freeBytes) return std::nullopt;
   return byteText(*volume.freeBytes);
@@ -52,15 +59,22 @@ std::vector<SpareDrive> spareDrives(const std::vector<CopyTarget>& saved,
   std::vector<SpareDrive> spares;
   if (saved.empty()) return spares;
   std::set<std::string> savedUUIDs;
+  // A copy saved without an identity (its drive had none that could be read) is the drive at its
+  // folder.
+  std::set<std::string> savedPlaces;
   std::vector<SpareDrive::Replace> replaces;
   for (std::size_t i = 0; i < saved.size(); ++i) {
-    if (!saved[i].volumeUUID) continue;
+    if (!saved[i].volumeUUID) {
+      savedPlaces.insert(placeOf(saved[i].url));
+      continue;
+    }
     savedUUIDs.insert(*saved[i].volumeUUID);
     if (!mountedWith(*saved[i].volumeUUID, volumes))
       replaces.push_back({static_cast<int>(i), saved[i].label});
   }
   for (const MountedVolume& drive : drives) {
     if (drive.uuid && savedUUIDs.count(*drive.uuid)) continue;
+    if (savedPlaces.count(placeOf(drive.url))) continue;
     spares.push_back({drive, freeText(drive), saved.size() < 2, replaces});
   }
   return spares;

@@ -70,6 +70,14 @@ TEST(DeskCopies, SpareDrives) {
   spares = spareDrives({onDrive("Gone", "UG")}, {c}, {c});
   ASSERT_EQ(spares.size(), 1u);
   EXPECT_TRUE(spares[0].canAdd);
+
+  // A drive whose identity could not be read, saved by its folder: that copy, not a spare.
+  spares =
+      spareDrives({folder("Bare", "/media/me/Bare"), onDrive("A", "UA")}, {a, bare}, {a, bare});
+  EXPECT_TRUE(spares.empty());
+  spares = spareDrives({folder("Bare", "/media/me/Bare/")}, {bare, c}, {bare, c});
+  ASSERT_EQ(spares.size(), 1u);
+  EXPECT_EQ(spares[0].volume, c);
 }
 
 TEST(DeskCopies, Destinations) {
