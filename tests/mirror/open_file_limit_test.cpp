@@ -31,14 +31,14 @@ bool limitOpenFiles(rlim_t soft, rlim_t hard) {
 
 /// One writer that carries from one drive to the other: mirror (the from drive's files) or fill
 /// (the from drive's manifest).
-struct Writer {
+struct CarryWriter {
   const char* name;
   bool fromManifest;
   std::function<std::vector<FailedFile>(VessikEngine&, const Drive& from, const Drive& to, Events&)>
       run;
 };
 
-const Writer writers[] = {
+const CarryWriter carryWriters[] = {
     {"mirror", false,
      [](VessikEngine& engine, const Drive& from, const Drive& to, Events& events) {
        RunControl control;
@@ -74,7 +74,7 @@ std::vector<std::string> putFiles(const Drive& from, bool record, int count) {
 // Under a limit it cannot raise, below the read-back's files ahead, every file is carried and read
 // back once.
 TEST(CarryOpenFileLimit, MirrorAndFillCompleteUnderALowHardLimit) {
-  for (const Writer& writer : writers) {
+  for (const CarryWriter& writer : carryWriters) {
     SCOPED_TRACE(writer.name);
     Drive from{1, "T7"}, to{2, "T9"};
     test::TempDir journal;
@@ -102,7 +102,7 @@ TEST(CarryOpenFileLimit, RunningOutOfHandlesIsNamedWithTheUsersPath) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "needs file handles the sanitizers' own checks take";
 #endif
-  for (const Writer& writer : writers) {
+  for (const CarryWriter& writer : carryWriters) {
     SCOPED_TRACE(writer.name);
     Drive from{1, "T7"}, to{2, "T9"};
     test::TempDir journal;

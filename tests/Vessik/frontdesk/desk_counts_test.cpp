@@ -143,7 +143,7 @@ class DeskCountsTest : public QObject {
     if (QTest::currentTestFailed()) return;
     const std::vector<ManifestEntry> entries = Manifest::load(copy).entries;
     QCOMPARE(entries.size(), std::size_t(8));
-    JobJournal cut{"cut-short", {}, {}, true};
+    JobJournal cut{"cut-short", {}, {}, true, {}};
     for (std::size_t i = 0; i < entries.size(); ++i) {
       if (i < 5)
         cut.placed.push_back(JournalPlaced::make(copy.string(), entries[i]));
