@@ -102,6 +102,9 @@ VessikApp::VessikApp(StartupParts parts, QObject* parent)
   FrontDeskModel::Services deskServices =
       FrontDeskModel::Services::ofThisComputer(*volumes_, *history_, *store, *shelf_);
   deskServices.bell = bell_;
+  // One engine for the app: the desk (and the mirror it opens) asks the inspector the run saved
+  // the copies' volumes with.
+  if (run->services().jobs) deskServices.jobs = run->services().jobs;
   auto desk = std::make_unique<FrontDeskModel>(std::move(deskServices));
   reached("frontDesk");
   Tidier& tidier = Tidier::shared();

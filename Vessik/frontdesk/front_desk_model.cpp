@@ -504,6 +504,8 @@ MirrorModel::Services FrontDeskModel::mirrorServices() const {
   if (services_.volumes && services_.store && services_.setup)
     mirror = MirrorModel::Services::ofThisComputer(*services_.volumes, *services_.store,
                                                    *services_.setup);
+  // The desk's engine, so the mirror asks the same inspector that saved the copies' volumes.
+  if (services_.jobs) mirror.jobs = services_.jobs;
   mirror.trace = services_.trace;
   mirror.clock = services_.clock;
   if (services_.desktop) mirror.desktop = services_.desktop;

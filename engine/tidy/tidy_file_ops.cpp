@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include "engine/backup/store/folder_entries.hpp"
 #include "engine/core/safe_path.hpp"
 #include "engine/core/text.hpp"
+#include "engine/core/unique_fd.hpp"
 #include "engine/tidy/tidy_error.hpp"
 #include "engine/tidy/tidy_plan_records.hpp"
 
@@ -65,12 +67,47 @@ std::optional<fs::path> cameraCardHolding(const fs::path& folder, const MountRoo
   return mountPoint;
 }
 
+namespace {
+
+// Locks the partial this tidy made for as long as the copy lives: a later tidy takes a partial
+// nobody holds for one a killed tidy left. An invalid handle when it cannot be locked.
+UniqueFd holdOwnPartial(const fs::path& partial, const FileIdentity& own) {
+  UniqueFd fd(::open(partial.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (fd.get() < 0 || identityOf(fd.get()) != own || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+    return UniqueFd();
+  }
+  return fd;
+}
+
+// Removes the partials at destination's names whose writer is gone: a live tidy holds its lock
+// on them. A run's or a carry's live partial holds none; should one stand at a name this tidy
+// plans, it goes too, and that job's check that its partial is still its own fails that one file
+// there: it records nothing it did not verify.
+void removeDeadPartials(const fs::path& destination) {
+  for (int name = 1; name <= partialAttempts; ++name) {
+    const fs::path partial = partialPathFor(destination, name);
+    UniqueFd fd(::open(partial.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    // Writers take the names in turn: past the first free one there is seldom another.
+    if (fd.get() < 0 && errno == ENOENT) break;
+    if (fd.get() < 0) continue;
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) continue;
+    // Only while the name still leads to the file just locked.
+    if (identityAt(partial) == identityOf(fd.get())) ::unlink(partial.c_str());
+  }
+}
+
+}  // namespace
+
 std::string copyVerified(const fs::path& source, const fs::path& destination,
                          const RunControl& control) {
   fs::create_directories(destination.parent_path());
   if (control.stopped()) throw TidyError::stopped();
-  // A new partial file only: one already at a name is another job's work in progress, left as it
-  // is while the next name is tried. Only the file made here is written, deleted or moved.
+  // What a killed tidy left at this file's names goes first. Then a new partial file only: one
+  // still at a name is another job's work in progress, left as it is while the next name is
+  // tried. Only the file made here is written, deleted or moved.
+  removeDeadPartials(destination);
   fs::path partial;
   FileIdentity own;
   for (int name = 1;; ++name) {
@@ -82,6 +119,7 @@ std::string copyVerified(const fs::path& source, const fs::path& destination,
       if (error.code().value() != EEXIST || name == partialAttempts) throw;
     }
   }
+  const UniqueFd held = holdOwnPartial(partial, own);
   auto stopAtChunk = [&](std::int64_t) {
     if (control.stopped()) throw TidyError::stopped();
   };

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/eventfd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +23,7 @@
 #include "engine/backup/records/run_control.hpp"
 #include "engine/backup/store/manifest.hpp"
 #include "engine/core/sha256.hpp"
+#include "engine/core/unique_fd.hpp"
 #include "engine/tidy/tidy_file_ops.hpp"
 #include "engine/vessik_engine.hpp"
 #include "mirror/copy_fixtures.hpp"
@@ -377,6 +379,9 @@ TEST(OneDriveWriters, AFileAtThePartialNameIsAnotherJobsAndIsLeftAsItIs) {
     const fs::path theirs = placed.string() + ".vessik-partial";
     const fs::path linked = placed.string() + "-2.vessik-partial";
     writeFile(theirs, "another job's bytes, half written");
+    // Held as its live writer holds it (a tidy takes one nobody holds for a killed tidy's).
+    const UniqueFd writing(::open(theirs.c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_EQ(::flock(writing.get(), LOCK_EX | LOCK_NB), 0);
     writeFile(dir / "elsewhere", "precious");
     fs::create_symlink(dir / "elsewhere", linked);
     struct stat before {};

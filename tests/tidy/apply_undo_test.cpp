@@ -344,8 +344,7 @@ TEST(ApplyCopy, AStopInsideACopyWritesWhatWasCopiedAndEnds) {
 
 // A copy tidy that dies (between files, or inside a copy) leaves files placed and unrecorded;
 // the tidy run again, with the same plan or a new one that finds them already there, ends with
-// every file once in the target, recorded once with its hash. A working file at a name the tidy
-// uses may be another job's work in progress: it is left as it is and never recorded.
+// every file once in the target, recorded once with its hash, and no working file left.
 TEST(ApplyCopy, ATidyCutShortIsRecordedWholeByTheNextOne) {
   struct Case {
     const char* name;
@@ -404,22 +403,17 @@ TEST(ApplyCopy, ATidyCutShortIsRecordedWholeByTheNextOne) {
     EXPECT_EQ(summary.placed + summary.alreadyThere, 6);
 
     std::map<std::string, std::string> files;  // path -> hash
-    std::vector<std::string> working;
     for (const auto& item : fs::recursive_directory_iterator(target)) {
       const std::string rel = fs::relative(item.path(), target).generic_string();
-      if (rel.ends_with(".vessik-partial")) {
-        EXPECT_EQ(readFile(item.path()), "half a copy") << rel;
-        working.push_back(rel);
-      } else if (item.is_regular_file() && rel != Manifest::fileName) {
+      if (item.is_regular_file() && rel != Manifest::fileName) {
         files[rel] = sha256OfFile(item.path(), 4096);
       }
     }
-    EXPECT_EQ(working.size(), c.insideACopy ? 1u : 0u);
     std::map<std::string, std::string> recorded;
     for (const auto& entry : Manifest::load(target).entries) {
       EXPECT_TRUE(recorded.emplace(entry.path, entry.sha256).second) << entry.path << " twice";
     }
-    EXPECT_EQ(recorded, files) << "every file once, recorded once";
+    EXPECT_EQ(recorded, files) << "every file once, recorded once, no working file left";
     EXPECT_EQ(files.size(), 6u);
   }
 }

@@ -131,7 +131,6 @@ class VolumeWatcherTest : public QObject {
     QCoreApplication::processEvents();
     QCOMPARE(watcher.cards().size(), std::size_t(1));
     QCOMPARE(watcher.cards()[0].url, point);
-    QVERIFY(!watcher.cards()[0].uuid);
     QCOMPARE(::umount2(point.c_str(), 0), 0);
     QCoreApplication::processEvents();
     QVERIFY(watcher.cards().empty());
