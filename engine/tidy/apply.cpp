@@ -160,6 +160,7 @@ TidySummary applyCopy(const TidyPlan& plan, const AnchoredFolder& target, TidyCo
     if (!source || !destination || listed.lists(twin.to, twin.size)) continue;
     checkpoint();
     checkThere(target);
+    removeDeadPartials(*destination);
     if (fileSize(*destination) != twin.size) continue;
     if (auto digest = sameContentDigest(*destination, describedBy(twin), plan.source)) {
       recordFound(twin, *digest, *source);
@@ -182,6 +183,7 @@ TidySummary applyCopy(const TidyPlan& plan, const AnchoredFolder& target, TidyCo
       continue;
     }
     if (itemExists(*destination)) {
+      removeDeadPartials(*destination);
       std::optional<std::string> digest;
       if (fileSize(*destination) == move.size) {
         digest = sameContentDigest(*destination, describedBy(move), plan.source);

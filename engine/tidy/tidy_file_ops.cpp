@@ -79,10 +79,8 @@ UniqueFd holdOwnPartial(const fs::path& partial, const FileIdentity& own) {
   return fd;
 }
 
-// Removes the partials at destination's names whose writer is gone: a live tidy holds its lock
-// on them. A run's or a carry's live partial holds none; should one stand at a name this tidy
-// plans, it goes too, and that job's check that its partial is still its own fails that one file
-// there: it records nothing it did not verify.
+}  // namespace
+
 void removeDeadPartials(const fs::path& destination) {
   for (int name = 1; name <= partialAttempts; ++name) {
     const fs::path partial = partialPathFor(destination, name);
@@ -97,8 +95,6 @@ void removeDeadPartials(const fs::path& destination) {
     if (identityAt(partial) == identityOf(fd.get())) ::unlink(partial.c_str());
   }
 }
-
-}  // namespace
 
 std::string copyVerified(const fs::path& source, const fs::path& destination,
                          const RunControl& control) {

@@ -27,6 +27,13 @@ bool isCameraCard(const std::filesystem::path& folder, const MountRoots& mounts)
 std::optional<std::filesystem::path> cameraCardHolding(const std::filesystem::path& folder,
                                                        const MountRoots& mounts);
 
+/// Removes the partial files at destination's names ("<destination>.vessik-partial" and its
+/// numbered forms) whose writer is gone: a live tidy holds a lock on its own. A run's or a
+/// carry's live partial holds none; should one stand at a name a tidy plans, it goes too, and that
+/// job's check that its partial is still its own fails that one file: it records nothing it did
+/// not verify. Never fails.
+void removeDeadPartials(const std::filesystem::path& destination);
+
 /// Copies source to destination through a new partial file ("<destination>.vessik-partial", or a
 /// later attempt's name of partialPathFor while another job's file holds one, which is left as it
 /// is): streamed in 8 MiB chunks and hashed on the way, given the source's modification time,

@@ -146,6 +146,11 @@ PreparedRun prepareRun(const EngineContext& context, const RunRequest& request, 
       refuse(EngineError::destinationOnCard(destination.copy), emit);
     }
     prepared.diskIDs[destination.copy] = std::move(disk);
+    // The drive planned against is the drive to write to: one swapped in at the folder before the
+    // copies are held is not this copy.
+    const std::optional<std::string> volume =
+        destination.volume ? destination.volume : volumes.volumeUUID(destination.url);
+    if (volume) prepared.volumes[destination.copy] = *volume;
   }
 
   refuseOverlaps(request, *source, emit);

@@ -41,6 +41,7 @@ struct PreparedRun {
   int ignored = 0;                               // not listed by the source, or empty
   std::map<int, bool> mounted;                   // every destination's copy -> its drive is there
   std::map<int, std::string> diskIDs;            // mounted copy -> disk identity
+  std::map<int, std::string> volumes;            // mounted copy -> its volume as prepared
   std::vector<std::vector<int>> sameDiskGroups;  // mounted copies sharing one disk
   /// Mounted copy -> its manifest with the files earlier jobs placed that its file lacks; only
   /// for copies with such files.

@@ -97,7 +97,11 @@ EngineEvent carryRun(const EngineContext& context, const RunRequest& request, Ru
 
   std::vector<Destination> copies;
   for (const Destination& destination : request.destinations) {
-    if (prepared.mounted[destination.copy]) copies.push_back(destination);
+    if (!prepared.mounted[destination.copy]) continue;
+    copies.push_back(destination);
+    if (auto planned = prepared.volumes.find(destination.copy); planned != prepared.volumes.end()) {
+      copies.back().volume = planned->second;
+    }
   }
 
   // Every copy's space before any write test, then every write test before anything else.
