@@ -143,26 +143,36 @@ bool holdsRecordedBytes(const JournalPlaced& record, const fs::path& file, Match
   }
 }
 
-/// Whether existing, the nearest standing folder above something a journal names on a drive
-/// (named), may be that drive's: never a removable root or a folder above one, and never the
-/// computer's own disk for something on a removable drive.
-bool mayBeItsDrive(const fs::path& existing, const fs::path& named,
-                   const VolumeInspector& volumes) {
+/// Whether existing, the nearest standing folder above something a journal names on a drive, may
+/// be that drive's as far as its path tells: neither a removable root nor a folder above one.
+bool clearOfRemovableRoots(const fs::path& existing) {
   const MountRoots system = MountRoots::system();
   for (const fs::path& root : system.roots()) {
     if (isSameOrBelow(root, existing)) return false;
   }
-  return volumes.isInternal(named) || !volumes.isInternal(existing);
+  return true;
 }
 
-/// The nearest standing folder above the missing folder gone, held, when it may be gone's drive
-/// (mayBeItsDrive) and is attached; nullopt otherwise, and when gone is a folder.
+/// The nearest standing folder above the missing folder gone, held, when it is clear of the
+/// removable roots (clearOfRemovableRoots) and attached; nullopt otherwise, and when gone is a
+/// folder. Whether it is gone's drive is the caller's to tell (standsForItsDrive).
 std::optional<HeldDrive> driveAbove(const fs::path& gone, const VolumeInspector& volumes) {
   if (isFolder(gone)) return std::nullopt;
   fs::path existing = gone;
   while (!isFolder(existing) && existing.has_relative_path()) existing = existing.parent_path();
-  if (!mayBeItsDrive(existing, gone, volumes)) return std::nullopt;
+  if (!clearOfRemovableRoots(existing)) return std::nullopt;
   return holdAttached(existing, volumes);
+}
+
+/// Whether drive, held above the missing folder gone (driveAbove), stands for the drive the
+/// journal names there (match). The drive named by its identity is that drive, whatever the
+/// system calls its disk: a disk it calls internal (a loop disk, a second disk) is mounted under a
+/// removable root too. With no identity to go by, the computer's own disk never stands for a
+/// removable drive's folder.
+bool standsForItsDrive(const HeldDrive& drive, const fs::path& gone, Match match,
+                       const VolumeInspector& volumes) {
+  if (match == Match::same) return true;
+  return volumes.isInternal(gone) || !volumes.isInternal(drive.folder.path());
 }
 
 /// The deepest of the job's copy roots that holds path; nullopt when none does.
@@ -189,6 +199,7 @@ bool partialGone(const fs::path& partial, const std::optional<std::string>& copy
   const Match match = matchOf(volume, held->volume);
   if (match == Match::other || match == Match::unconfirmed) return false;
   if (held->folder.path() != folder) {
+    if (!standsForItsDrive(*held, folder, match, volumes)) return false;
     if (copyRoot && !isSameOrBelow(held->folder.path(), *copyRoot)) copyFolderGone = true;
     return true;
   }

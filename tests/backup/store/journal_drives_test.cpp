@@ -52,11 +52,23 @@ class NamedDrives : public POSIXVolumeInspector {
     if (onMounted) onMounted(folder);
     return POSIXVolumeInspector::isMounted(folder);
   }
+  /// The drive's disk is one the system calls internal (as a loop or second disk), wherever it
+  /// is mounted.
+  void callInternal(const fs::path& drive) {
+    struct stat st {};
+    if (::stat(drive.c_str(), &st) == 0) internal_[st.st_dev] = true;
+  }
+  bool isInternal(const fs::path& path) const override {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && internal_.contains(st.st_dev)) return true;
+    return POSIXVolumeInspector::isInternal(path);
+  }
 
   std::function<void(const fs::path&)> onMounted;
 
  private:
   std::map<dev_t, std::string> names_;
+  std::map<dev_t, bool> internal_;
 };
 
 /// Runs work in a child process with a mount namespace of its own; nullopt where the system
@@ -221,6 +233,7 @@ TEST(JournalDrives, AMountPointsParentIsNeverTheDrive) {
     pulledFolderRemoved,
     pulledRootsRemoved,
     folderNeverMade,
+    foldersNeverMadeOnAnInternalDisk,
     copyDeleted,
     otherDriveNoCopy
   };
@@ -233,6 +246,9 @@ TEST(JournalDrives, AMountPointsParentIsNeverTheDrive) {
       {"drive pulled, its mount folder removed", Then::pulledFolderRemoved, false},
       {"drive pulled, the user's removable root removed too", Then::pulledRootsRemoved, false},
       {"drive there, the partial's folder never made", Then::folderNeverMade, true},
+      // As a power loss leaves it: the folders made before it never reached the disk.
+      {"a disk called internal there, the partial's folders never made",
+       Then::foldersNeverMadeOnAnInternalDisk, true},
       {"drive there, the copy folder deleted by its user", Then::copyDeleted, true},
       {"another drive at the folder, without the copy folder", Then::otherDriveNoCopy, false},
   };
@@ -273,6 +289,12 @@ TEST(JournalDrives, AMountPointsParentIsNeverTheDrive) {
           break;
         case Then::folderNeverMade:
           journal.placed.clear();
+          journal.save(journals);
+          break;
+        case Then::foldersNeverMadeOnAnInternalDisk:
+          volumes.callInternal(stashA);
+          journal.placed.clear();
+          journal.partials = {(copy / "2024/2024-06/IMG_0003.JPG.vessik-partial").string()};
           journal.save(journals);
           break;
         case Then::copyDeleted:
