@@ -48,6 +48,19 @@ std::vector<std::string> journalNames(const fs::path& folder) {
   return names;
 }
 
+/// The job lock of the journal named name, taken: its job is dead. nullopt while the job still
+/// holds it (running: its records are its own to write and its partial files are being written),
+/// and when it cannot be taken (logged).
+std::optional<JobLock> deadJobsLock(const fs::path& folder, const std::string& name) {
+  const std::string stem = name.substr(0, name.size() - journalExtension.size());
+  try {
+    return JobLock::tryAcquire(folder, stem);
+  } catch (const std::exception& e) {
+    logf("left the job journal {} alone: {}", name, e.what());
+    return std::nullopt;
+  }
+}
+
 std::optional<JobJournal> readJournal(const fs::path& file) {
   auto bytes = readWholeFile(file);
   if (!bytes) return std::nullopt;
@@ -294,16 +307,7 @@ struct Collected {
 Collected collect(const fs::path& folder, const VolumeInspector& volumes) {
   Collected collected;
   for (const auto& name : journalNames(folder)) {
-    const std::string stem = name.substr(0, name.size() - journalExtension.size());
-    // A job that still holds its lock is running: its records are its own to write, and may yet
-    // be taken back.
-    std::optional<JobLock> lock;
-    try {
-      lock = JobLock::tryAcquire(folder, stem);
-    } catch (const std::exception& e) {
-      logf("left the job journal {} alone: {}", name, e.what());
-      continue;
-    }
+    std::optional<JobLock> lock = deadJobsLock(folder, name);
     if (!lock) continue;
     auto journal = readJournal(folder / name);
     if (!journal) continue;
@@ -414,15 +418,7 @@ void JobJournal::recover(const fs::path& folder, const std::string& currentJobId
   const std::string ownName = currentJobId + std::string(journalExtension);
   for (const auto& name : journalNames(folder)) {
     if (name == ownName) continue;
-    const std::string stem = name.substr(0, name.size() - journalExtension.size());
-    // A job that still holds its lock is running: its partial files are being written.
-    std::optional<JobLock> lock;
-    try {
-      lock = JobLock::tryAcquire(folder, stem);
-    } catch (const std::exception& e) {
-      logf("left the job journal {} alone: {}", name, e.what());
-      continue;
-    }
+    std::optional<JobLock> lock = deadJobsLock(folder, name);
     if (!lock) continue;
 
     const fs::path file = folder / name;
