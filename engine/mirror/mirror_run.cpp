@@ -126,22 +126,20 @@ MirrorSummary mirrorDrives(const EngineContext& context, const MirrorPlan& plan,
       job.hold(std::move(*held));
     }
   }
-  // A drive that left is named as one missing at the start would be; what is on the drives and
-  // not recorded there waits in the journal.
-  const auto bothThere = [&job](const Direction& d) {
+  // Both drives of a direction there, else the job ends early: a drive that left is named as one
+  // missing at the start would be; what is on the drives and not recorded there waits in the
+  // journal.
+  const auto bothThereOrEndEarly = [&job](const Direction& d) {
     for (const Destination* drive : {&d.from, &d.to}) {
-      if (!job.there(drive->url)) throw EngineError::sourceMissing(drive->url.string());
+      if (job.there(drive->url)) continue;
+      job.endEarly();
+      throw EngineError::sourceMissing(drive->url.string());
     }
   };
 
   for (const Direction& d : directions) {
     if (d.files.empty()) continue;
-    try {
-      bothThere(d);
-    } catch (...) {
-      job.endEarly();
-      throw;
-    }
+    bothThereOrEndEarly(d);
     Receiver receiver(job, d.to);
     std::size_t pathBytes = 0;
     for (const MirrorFile& file : d.files) pathBytes += file.path.size();
@@ -233,13 +231,7 @@ MirrorSummary mirrorDrives(const EngineContext& context, const MirrorPlan& plan,
 
   // The summary counts files only on drives still where the user will look for them.
   for (const Direction& d : directions) {
-    if (d.files.empty()) continue;
-    try {
-      bothThere(d);
-    } catch (...) {
-      job.endEarly();
-      throw;
-    }
+    if (!d.files.empty()) bothThereOrEndEarly(d);
   }
   summary.failed = job.failed();
   job.finish();
