@@ -33,6 +33,23 @@ constexpr std::size_t temporaryLetters = 6;  // mkstemp's XXXXXX
   throw fs::filesystem_error("cannot lock", file, std::error_code(error, std::generic_category()));
 }
 
+/// Whether the name in the folder open as folder still leads to the file open as fd.
+bool stillAtName(int folder, const std::string& name, int fd) {
+  struct stat held {};
+  struct stat named {};
+  return ::fstat(fd, &held) == 0 && held.st_nlink > 0 &&
+         ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+         held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+/// Whom the lock file open as fd says holds it.
+std::string holderIn(int fd) {
+  char text[256];
+  const ssize_t n = ::pread(fd, text, sizeof text, 0);
+  if (n <= 0) return "another writer";
+  return std::string(text, static_cast<std::size_t>(n));
+}
+
 }  // namespace
 
 TemporaryFile createTemporaryBeside(const fs::path& target) {
@@ -84,43 +101,59 @@ void removeStaleTemporaries(const fs::path& folder,
   ::closedir(dir);
 }
 
-WriterLock::WriterLock(const fs::path& folder, const std::string& name) : name_(name) {
+WriterLock::WriterLock(const fs::path& folder, const std::string& name)
+    : ownsFolder_(true), name_(name) {
   folder_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder_ < 0) failToLock(folder / name, errno);
+  try {
+    take(folder / name, nullptr);
+  } catch (...) {
+    ::close(std::exchange(folder_, -1));
+    throw;
+  }
+}
+
+WriterLock::WriterLock(int folderFd, const std::string& name, const Named& named)
+    : folder_(folderFd), name_(name) {
+  take(named.writing, &named);
+}
+
+void WriterLock::take(const fs::path& shown, const Named* named) {
   for (;;) {
-    fd_ = ::openat(folder_, name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd_ < 0) {
-      const int error = errno;
-      ::close(std::exchange(folder_, -1));
-      failToLock(folder / name, error);
+    fd_ = ::openat(folder_, name_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd_ < 0) failToLock(shown, errno);
+    int locked = ::flock(fd_, LOCK_EX | LOCK_NB);
+    if (locked != 0 && (errno == EWOULDBLOCK || errno == EINTR)) {
+      if (named)
+        logf("waiting for {} to finish writing {}", holderIn(fd_), named->writing.string());
+      do {
+        locked = ::flock(fd_, LOCK_EX);
+      } while (locked != 0 && errno == EINTR);
     }
-    int locked = 0;
-    do {
-      locked = ::flock(fd_, LOCK_EX);
-    } while (locked != 0 && errno == EINTR);
     if (locked != 0) {
       const int error = errno;
       // A file system that offers no locks: its writers were never coordinated.
       if (error == ENOLCK || error == EOPNOTSUPP || error == EINVAL) return;
       ::close(std::exchange(fd_, -1));  // not held: the file stays for its holder
-      ::close(std::exchange(folder_, -1));
-      failToLock(folder / name, error);
+      failToLock(shown, error);
     }
     // The holder before removed the file as it let go: only the file still at the name counts.
-    struct stat held {};
-    struct stat named {};
-    if (::fstat(fd_, &held) == 0 && held.st_nlink > 0 &&
-        ::fstatat(folder_, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-        held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+    if (stillAtName(folder_, name_, fd_)) {
+      // Only a help for a waiter's log line: a failed write changes nothing else.
+      if (named && ::ftruncate(fd_, 0) == 0) {
+        (void)!::pwrite(fd_, named->holder.data(), named->holder.size(), 0);
+      }
       return;
     }
+    // Another holder let it go (removing it) since it was opened: each turn here is another
+    // writer's finished write, so the loop ends.
     ::close(std::exchange(fd_, -1));
   }
 }
 
 WriterLock::~WriterLock() {
   release();
-  if (folder_ >= 0) ::close(folder_);
+  if (ownsFolder_ && folder_ >= 0) ::close(folder_);
 }
 
 void WriterLock::release() {
@@ -128,6 +161,16 @@ void WriterLock::release() {
   // Removed while still held: whoever waits on it finds the name gone or another file there.
   ::unlinkat(folder_, name_.c_str(), 0);
   ::close(std::exchange(fd_, -1));
+}
+
+void WriterLock::removeDead(const fs::path& folder, const std::string& name) {
+  const UniqueFd at(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (at.get() < 0) return;
+  const UniqueFd fd(::openat(at.get(), name.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
+  if (fd.get() < 0) return;
+  if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0 && stillAtName(at.get(), name, fd.get())) {
+    ::unlinkat(at.get(), name.c_str(), 0);
+  }
 }
 
 void writeFileAtomically(const fs::path& target, std::string_view bytes) {

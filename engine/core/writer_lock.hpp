@@ -3,6 +3,7 @@
 // (Made beside the atomic writes, in atomic_file.cpp.)
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace vessik {
@@ -12,20 +13,42 @@ namespace vessik {
 /// for as long as another holder lives. The holder removes the lock file as it lets go, so that
 /// nothing is left on the drive: a waiter that then holds the lock of the removed file locks the
 /// file at the name anew, and a lock file left by a holder that was killed is taken and removed by
-/// the next writer. On a file system that offers no locks its writers stay uncoordinated.
+/// the next writer (or by removeDead). On a file system that offers no locks its writers stay
+/// uncoordinated.
 class WriterLock {
  public:
+  /// Who holds the lock and what it writes under it, for whoever waits.
+  struct Named {
+    /// Written into the lock file while held ("process 12 (job …)").
+    std::string holder;
+    /// The file written under the lock: named in the waiter's log line and in errors.
+    std::filesystem::path writing;
+  };
+
   /// Locks folder/name (folder may be a held folder's path). Throws
   /// std::filesystem::filesystem_error when the lock file cannot be made or locked.
   WriterLock(const std::filesystem::path& folder, const std::string& name);
+  /// Locks name in the folder open as folderFd, which stays the caller's and must stay open while
+  /// the lock is held. The holder writes named.holder into the lock file; a writer that finds the
+  /// lock taken logs "waiting for <holder> to finish writing <named.writing>" before it waits.
+  /// Throws std::filesystem::filesystem_error naming named.writing when the lock file cannot be
+  /// made or locked.
+  WriterLock(int folderFd, const std::string& name, const Named& named);
   ~WriterLock();
   WriterLock(const WriterLock&) = delete;
   WriterLock& operator=(const WriterLock&) = delete;
 
+  /// Removes folder/name when a writer that died left it: only while it is locked here and the
+  /// name still leads to the file locked, so a live holder's stays and a writer that opened it
+  /// meanwhile locks the name anew. Never fails.
+  static void removeDead(const std::filesystem::path& folder, const std::string& name);
+
  private:
+  void take(const std::filesystem::path& shown, const Named* named);
   void release();
 
   int folder_ = -1;
+  bool ownsFolder_ = false;
   int fd_ = -1;
   std::string name_;
 };

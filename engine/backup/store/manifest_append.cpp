@@ -5,7 +5,6 @@
 // a merge over every entry and an encoding of the whole.
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,6 +30,7 @@
 #include "engine/core/file_ops.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/unique_fd.hpp"
+#include "engine/core/writer_lock.hpp"
 
 namespace fs = std::filesystem;
 
@@ -139,72 +139,12 @@ std::string holderNote() {
   return note;
 }
 
-/// Every process's writers of one folder's manifest, one at a time: an exclusive flock on a hidden
-/// file beside the manifest, held from the read of the old file to the rename of the new one.
-/// A writer waits for as long as the holder holds it (however long: the holder is alive, or the
-/// lock would be free), and says whom it waits for. The holder removes the file as it lets go, so
-/// that nothing is left on the drive; a waiter that then gets the lock of the removed file locks
-/// the file at the name anew.
-class ManifestFileLock {
- public:
-  ManifestFileLock(int folder, const fs::path& manifest) : folder_(folder) {
-    for (;;) {
-      fd_ = ::openat(folder, lockName, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-      if (fd_ < 0) fail("cannot lock the manifest", manifest, errno);
-      int locked = ::flock(fd_, LOCK_EX | LOCK_NB);
-      if (locked != 0 && errno == EWOULDBLOCK) {
-        logf("waiting for {} to finish writing {}", holder(), manifest.string());
-        do {
-          locked = ::flock(fd_, LOCK_EX);
-        } while (locked != 0 && errno == EINTR);
-      }
-      if (locked != 0) {
-        const int error = errno;
-        if (error == ENOLCK || error == EOPNOTSUPP || error == EINVAL) {
-          // A file system that offers no locks: its writers were never coordinated.
-          return;
-        }
-        release();
-        fail("cannot lock the manifest", manifest, error);
-      }
-      struct stat held {};
-      struct stat named {};
-      if (::fstat(fd_, &held) == 0 && held.st_nlink > 0 &&
-          ::fstatat(folder, lockName, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-          held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
-        const std::string note = holderNote();
-        // Only a help for a waiter's log line: a failed write changes nothing else.
-        if (::ftruncate(fd_, 0) == 0) (void)!::pwrite(fd_, note.data(), note.size(), 0);
-        return;
-      }
-      // Another holder let it go (removing it) since it was opened: each turn here is another
-      // writer's finished write, so the loop ends.
-      ::close(std::exchange(fd_, -1));
-    }
-  }
-  ~ManifestFileLock() { release(); }
-  ManifestFileLock(const ManifestFileLock&) = delete;
-  ManifestFileLock& operator=(const ManifestFileLock&) = delete;
-
- private:
-  /// Whom the lock file open here says holds it.
-  std::string holder() const {
-    char text[256];
-    const ssize_t n = ::pread(fd_, text, sizeof text, 0);
-    if (n <= 0) return "another writer";
-    return std::string(text, static_cast<std::size_t>(n));
-  }
-
-  void release() {
-    if (fd_ < 0) return;
-    // Removed while still held: whoever waits on it finds the name gone or another file there.
-    ::unlinkat(folder_, lockName, 0);
-    ::close(std::exchange(fd_, -1));
-  }
-
-  int folder_;
-  int fd_ = -1;
-};
+/// Every process's writers of one folder's manifest, one at a time: the folder's WriterLock,
+/// held from the read of the old file to the rename of the new one, naming its holder for whoever
+/// waits.
+WriterLock everyProcessLock(int folder, const fs::path& manifest) {
+  return WriterLock(folder, lockName, WriterLock::Named{holderNote(), manifest});
+}
 
 /// A new file written beside target and put in its place whole: written, synced, renamed over the
 /// target, the folder (open as folderFd) synced. Removed again when it is not committed.
@@ -504,20 +444,7 @@ std::optional<std::size_t> appendOnce(const std::vector<ManifestEntry>& entries,
 }  // namespace
 
 void Manifest::removeDeadLock(const fs::path& reached) {
-  const int folder = ::open(reached.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder < 0) return;
-  const UniqueFd closeFolder(folder);
-  const UniqueFd fd(::openat(folder, lockName, O_RDWR | O_CLOEXEC | O_NOFOLLOW));
-  if (fd.get() < 0) return;
-  // Removed only while locked here, and only when the name still leads to the file locked: a
-  // live holder keeps it, and a writer that opened it meanwhile locks the name anew.
-  struct stat held {};
-  struct stat named {};
-  if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0 && ::fstat(fd.get(), &held) == 0 &&
-      ::fstatat(folder, lockName, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-      held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
-    ::unlinkat(folder, lockName, 0);
-  }
+  WriterLock::removeDead(reached, lockName);
 }
 
 std::size_t Manifest::appendEntries(const std::vector<ManifestEntry>& entries,
@@ -537,7 +464,7 @@ std::size_t Manifest::appendEntries(const std::vector<ManifestEntry>& entries,
     fail("cannot sync the drive", fileURL(folder), errno);
   }
   std::lock_guard lock(folderLock(folder));
-  const ManifestFileLock everyProcess(open.get(), fileURL(folder));
+  const WriterLock everyProcess = everyProcessLock(open.get(), fileURL(folder));
   for (int attempt = 1;; ++attempt) {
     if (std::optional<std::size_t> count =
             appendOnce(entries, folder, reached, open.get(), added)) {
@@ -560,7 +487,7 @@ bool Manifest::rewriteEntries(const fs::path& folder, const fs::path& reached,
     fail("cannot sync the drive", fileURL(folder), errno);
   }
   std::lock_guard lock(folderLock(folder));
-  const ManifestFileLock everyProcess(open.get(), fileURL(folder));
+  const WriterLock everyProcess = everyProcessLock(open.get(), fileURL(folder));
   // What writers that died before their rename left goes, whether or not this one writes.
   const std::string name(fileName);
   removeStaleTemporaries(reached, [&name](std::string_view of) { return of == name; });
