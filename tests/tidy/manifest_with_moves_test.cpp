@@ -434,6 +434,20 @@ TEST(TidyManifest, EveryManifestAboveTheFolderTidiedFollowsItsMoves) {
   }
 }
 
+// A manifest above the folder that the tidy cannot write fails the tidy, as its own folder's does;
+// the next tidy of the folder brings it in line.
+TEST(TidyManifest, AManifestAboveTheFolderThatCannotBeWrittenFailsTheTidy) {
+  TempDir dir;
+  DriveWithCopies d(dir / "T7", "Incoming", "Incoming", {""});
+  // A folder at the name the lock file takes: no writer can lock the root's manifest.
+  fs::create_directories(d.drive_ / ".vessik-manifest.lock");
+  EXPECT_THROW(d.apply(d.tidyAll()), fs::filesystem_error);
+  fs::remove(d.drive_ / ".vessik-manifest.lock");
+  EXPECT_NE(recordedIn(d.drive_), photosBelow(d.drive_));
+  d.apply(d.tidy({}));
+  EXPECT_EQ(recordedIn(d.drive_), photosBelow(d.drive_));
+}
+
 // The folders above a drive's mount point lie on the computer's own disk: a manifest there is
 // never rewritten, even when its paths lead onto the drive.
 TEST(TidyManifest, NoManifestAboveTheDrivesMountPointIsTouched) {
