@@ -95,8 +95,8 @@ bool followMovesOfPaths(std::vector<std::string>& paths, const Links& linked,
 void rewriteCollections(const fs::path& root, const fs::path& shown,
                         const std::map<std::string, std::string>& map,
                         const std::optional<fs::path>& notesFolder, const MoveLog& log) {
-  const Links linked = linksOf(log);
   const auto follow = [&](std::map<std::string, ShootCollections>& all) {
+    const Links linked = linksOf(log);
     bool changed = false;
     for (auto& [key, value] : all) {
       for (auto& collection : value.collections) {
