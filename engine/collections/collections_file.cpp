@@ -1,5 +1,6 @@
 // The collections file "collections.json": pretty, sorted keys, plain slashes, ISO 8601 dates.
 
+#include <functional>
 #include <system_error>
 
 #include "engine/backup/sources/held_drive.hpp"
@@ -40,6 +41,11 @@ std::optional<FileMap> decodeFile(std::string_view text) {
 
 }  // namespace
 
+fs::path ShootCollections::fileURL(const fs::path& root,
+                                   const std::optional<fs::path>& notesFolder) {
+  return notesFolderOf(root, notesFolder) / fileName;
+}
+
 std::map<std::string, ShootCollections> ShootCollections::load(
     const fs::path& root, const std::optional<fs::path>& notesFolder) {
   auto text = readWholeFile(notesFolderOf(root, notesFolder) / fileName);
@@ -47,29 +53,54 @@ std::map<std::string, ShootCollections> ShootCollections::load(
   return decodeFile(*text).value_or(FileMap{});
 }
 
-void ShootCollections::save(const ShootCollections& value, const fs::path& root,
-                            const std::optional<fs::path>& notesFolder, const AnchoredFolder* held,
-                            const VolumeInspector* volumes) {
+namespace {
+
+/// root held (or held, when given) and checked, and its notes folder as reached through it.
+struct NotesFolderReached {
+  std::optional<AnchoredFolder> ours;
+  fs::path folder;
+};
+
+NotesFolderReached reachNotesFolder(const fs::path& root,
+                                    const std::optional<fs::path>& notesFolder,
+                                    const AnchoredFolder* held, const VolumeInspector* volumes) {
   std::error_code error;
   if (!fs::exists(root, error)) throw LibraryNotes::NotesError::driveGone();
   // Held here when the caller holds nothing, then checked: a folder its drive has left is never
   // written by path.
-  std::optional<AnchoredFolder> ours;
+  NotesFolderReached out;
   if (!held) {
     const POSIXVolumeInspector system;
-    ours = holdDrive(root, volumes ? *volumes : system);
-    if (!ours) throw LibraryNotes::NotesError::driveGone();
-    held = &*ours;
+    out.ours = holdDrive(root, volumes ? *volumes : system);
+    if (!out.ours) throw LibraryNotes::NotesError::driveGone();
+    held = &*out.ours;
   }
   if (!held->stillThere()) throw LibraryNotes::NotesError::driveGone();
-  const fs::path shown = notesFolderOf(root, notesFolder);
-  const fs::path folder = held->through(shown);
-  fs::create_directories(folder);
-  const fs::path file = folder / fileName;
+  out.folder = held->through(notesFolderOf(root, notesFolder));
+  return out;
+}
+
+void writeMembers(const FileMap& members, const fs::path& file) {
+  json::Value top = json::Value::object();
+  for (const auto& [key, member] : members) {
+    json::appendMember(top, key, json::encode(member, json::DateStyle::iso8601));
+  }
+  writeFileAtomically(file, json::writePrettyPlainSlash(top));
+}
+
+}  // namespace
+
+void ShootCollections::save(const ShootCollections& value, const fs::path& root,
+                            const std::optional<fs::path>& notesFolder, const AnchoredFolder* held,
+                            const VolumeInspector* volumes) {
+  const NotesFolderReached reached = reachNotesFolder(root, notesFolder, held, volumes);
+  fs::create_directories(reached.folder);
+  const fs::path file = reached.folder / fileName;
   // Held from the read to the rename: another job's folder written meanwhile is not lost.
-  const WriterLock lock(folder, LibraryNotes::writerLockName);
+  const WriterLock lock(reached.folder, LibraryNotes::writerLockName);
 
   FileMap members;
+  std::error_code error;
   if (fs::symlink_status(file, error).type() != fs::file_type::not_found) {
     auto text = readWholeFile(file);
     auto decoded = text ? decodeFile(*text) : std::nullopt;
@@ -82,12 +113,24 @@ void ShootCollections::save(const ShootCollections& value, const fs::path& root,
     }
   }
   members[value.folder] = value;
+  writeMembers(members, file);
+}
 
-  json::Value top = json::Value::object();
-  for (const auto& [key, member] : members) {
-    json::appendMember(top, key, json::encode(member, json::DateStyle::iso8601));
-  }
-  writeFileAtomically(file, json::writePrettyPlainSlash(top));
+bool ShootCollections::update(
+    const fs::path& root, const std::optional<fs::path>& notesFolder,
+    const std::function<bool(std::map<std::string, ShootCollections>&)>& change,
+    const AnchoredFolder* held, const VolumeInspector* volumes) {
+  std::error_code error;
+  if (!fs::exists(fileURL(root, notesFolder), error)) return false;
+  const NotesFolderReached reached = reachNotesFolder(root, notesFolder, held, volumes);
+  const fs::path file = reached.folder / fileName;
+  // Held from the read to the rename, as save does.
+  const WriterLock lock(reached.folder, LibraryNotes::writerLockName);
+  auto text = readWholeFile(file);
+  auto members = text ? decodeFile(*text) : std::nullopt;
+  if (!members || !change(*members)) return false;
+  writeMembers(*members, file);
+  return true;
 }
 
 }  // namespace vessik

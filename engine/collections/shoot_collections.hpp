@@ -4,6 +4,7 @@
 // "Vessik Notes/collections.json", which maps a folder key to that folder's collections.
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -52,6 +53,11 @@ struct ShootCollections {
   /// missing). False for "other" itself or an unknown id.
   bool remove(std::string_view id);
 
+  /// The collections file of root: in notesFolder, root/"Vessik Notes" by default.
+  static std::filesystem::path fileURL(
+      const std::filesystem::path& root,
+      const std::optional<std::filesystem::path>& notesFolder = {});
+
   /// Every folder's collections in the file, by folder key; empty when the file is missing or
   /// cannot be read or decoded. Never fails. notesFolder defaults to root/"Vessik Notes".
   static std::map<std::string, ShootCollections> load(
@@ -69,6 +75,17 @@ struct ShootCollections {
   static void save(const ShootCollections& value, const std::filesystem::path& root,
                    const std::optional<std::filesystem::path>& notesFolder = {},
                    const AnchoredFolder* held = nullptr, const VolumeInspector* volumes = nullptr);
+  /// Changes the file's members in place under the same writer lock as save, held from the read
+  /// to the rename: change gets every folder's collections by folder key and returns whether it
+  /// changed any; only then is the file written. Returns whether it was written: false, with
+  /// change not called and nothing written, when the file is missing or cannot be read or decoded.
+  /// Holds and checks root as save does (the same driveGone), and throws the file system's error
+  /// when the lock cannot be taken or the file cannot be written (the old file stays whole).
+  static bool update(const std::filesystem::path& root,
+                     const std::optional<std::filesystem::path>& notesFolder,
+                     const std::function<bool(std::map<std::string, ShootCollections>&)>& change,
+                     const AnchoredFolder* held = nullptr,
+                     const VolumeInspector* volumes = nullptr);
 
   bool operator==(const ShootCollections&) const = default;
 };

@@ -29,21 +29,23 @@ struct TidyContext {
 /// Throws TidyError (sourceMissing, cameraCard when the target is any folder on a card, in both
 /// modes, notEnoughSpace),
 /// EngineError::stopped() for a stop between files, TidyError::stopped() for one inside a copy,
-/// and the file system's error when the target cannot be made, the move log cannot be saved or a
-/// move fails in the file system. In place, the whole run is in the move log before the first
-/// file moves, so undo can take back whatever happened. The target is held open from its
-/// preflight on (its nearest standing folder held and found on its mounted drive before the target
-/// is made through it; TidyError::sourceMissing otherwise) and every write goes through it; when it
-/// is found no longer at its path (before
-/// each file, before a file counts, before the manifest, the move log and the summary) the tidy
-/// ends with TidyError::sourceMissing and nothing is written to a folder left in its place.
+/// and the file system's error when the target cannot be made, the move log cannot be saved, a
+/// move fails in the file system, or in place a manifest or the collections file cannot be brought
+/// in line with the moves (rewritePaths; the next tidy or undo of the folder does it). In place,
+/// the whole run is in the move log before the first file moves, so undo can take back whatever
+/// happened. The target is held open from its preflight on (its nearest standing folder held and
+/// found on its mounted drive before the target is made through it; TidyError::sourceMissing
+/// otherwise) and every write goes through it; when it is found no longer at its path (before each
+/// file, before a file counts, before the manifest, the move log and the summary) the tidy ends
+/// with TidyError::sourceMissing and nothing is written to a folder left in its place.
 TidySummary apply(const TidyPlan& plan, TidyContext& context);
 
 /// Takes back the newest in-place tidy of root that is not undone (finished or not): every file
 /// of that run goes back where it was, removed folders come back, the run's new folders go when
 /// empty, stored paths follow, and the run is marked undone. Throws TidyError::nothingToUndo()
 /// when there is no such run (also for a missing or unreadable log), EngineError::stopped(), and
-/// the file system's or the log's writing error; held and checked as apply's target is
+/// the file system's or the log's writing error (a manifest's or the collections file's too, the
+/// run then staying open); held and checked as apply's target is
 /// (TidyError::sourceMissing when root's drive goes).
 TidySummary undo(const std::filesystem::path& root, TidyContext& context);
 
