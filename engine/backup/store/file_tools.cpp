@@ -282,7 +282,9 @@ std::vector<std::string> sha256OfFiles(const std::vector<fs::path>& files, std::
   for (std::size_t i = 0; i < files.size(); ++i) {
     const int fd = ahead.at(i);
     if (fd < 0) continue;
-    const std::size_t size = chunkBufferSize(fd, chunkSize, 4096);
+    // chunkSize, but no larger than the file as it was opened (a page at least).
+    const auto size = static_cast<std::size_t>(std::max<std::int64_t>(
+        4096, std::min(std::max<std::int64_t>(chunkSize, 4096), ahead.sizeOf(i))));
     if (size > buffers[0].size()) {
       for (ChunkBuffer& buffer : buffers) buffer = ChunkBuffer(size);
     }
