@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <memory>
+#include <set>
 #include <system_error>
 #include <thread>
 
@@ -57,13 +58,14 @@ bool RunContext::syncCopy(std::vector<PendingWrite>& batch, int copy,
     // reports any write error since that file was opened; a folder mounted inside the copy gets
     // its own. The last file's full sync then finds nothing left to write. A failed sync is
     // never tried again: a second one can report success for data already lost.
+    // One handle per folder: the files of a folder live on its file system.
     std::vector<int> handles;
-    handles.reserve(writes.size());
+    std::set<fs::path> folders;
     for (std::size_t i : writes) {
       // Every byte is written: the date given now is the one the sync writes out.
       const PartialWriter& writer = batch[i].writer;
       giveModificationTime(writer.handle, writer.modified, writer.partial);
-      handles.push_back(writer.handle);
+      if (folders.insert(writer.partial.parent_path()).second) handles.push_back(writer.handle);
     }
     syncFileSystems(handles, "copy " + std::to_string(copy));
     fullSync(batch[writes.back()].writer.handle);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <exception>
 #include <set>
+#include <system_error>
 
 #include "engine/backup/records/engine_error.hpp"
 #include "engine/backup/run/run_context.hpp"
@@ -205,7 +206,8 @@ RunContext::CopyResult RunContext::copyItem(const BackupItem& item, const std::s
     int fd;
     ~Closer() { ::close(fd); }
   } closeIn{in};
-  ::posix_fadvise(in, 0, 0, POSIX_FADV_SEQUENTIAL);
+  // A file read in one chunk gains nothing from a wider read-ahead: no call is spent on it.
+  if (item.size > request.chunkSize) ::posix_fadvise(in, 0, 0, POSIX_FADV_SEQUENTIAL);
   // Each copy gets the source's modification time: a phone's download is new, so its own date
   // (the one the phone reports) stands in.
   struct timespec modified = fileTimeOf(item.file.fileDate);
@@ -264,6 +266,10 @@ RunContext::CopyResult RunContext::copyItem(const BackupItem& item, const std::s
     // hashed on this thread once the copies have it.
     const bool shortChunk = n < static_cast<ssize_t>(buffer.size());
     if (!shortChunk) hasher_.add(buffer.data(), static_cast<std::size_t>(n));
+    // A file read whole in one chunk is written on this thread, one copy after the other: handing
+    // so few bytes to the writing threads costs more in thread switches than the writes do. Its
+    // write-out is left to the batch's sync.
+    const bool wholeFile = chunks == 1 && shortChunk;
     for (std::size_t i = 0; i < writers.size(); ++i) {
       PartialWriter& writer = writers[i];
       if (!writer.isOpen()) continue;
@@ -278,6 +284,17 @@ RunContext::CopyResult RunContext::copyItem(const BackupItem& item, const std::s
         logf("copy {} failed while writing {}: {}", copy, rel, std::strerror(EACCES));
         writer.close();
         loseCopy(copy, rel);
+        continue;
+      }
+      if (wholeFile) {
+        // As settleWrites treats a failed write: the copy is lost, its partial file stays listed.
+        const int error =
+            writeAllAt(writer.handle, buffer.data(), static_cast<std::size_t>(n), offset);
+        if (error != 0) {
+          logf("copy {} failed while writing {}: {}", copy, rel, std::strerror(error));
+          writer.close();
+          loseCopy(copy, rel, refusalOf(copy, error));
+        }
         continue;
       }
       writeOwners_[i] = WriteOwner{writer.handle, rel};
@@ -327,11 +344,13 @@ RunContext::CopyResult RunContext::copyItem(const BackupItem& item, const std::s
       PartialWriter writer = openPartialWriter(dest, item, folder, suffixOf(dest.copy));
       if (chunks == 1) {
         // The whole file is still in the chunk just hashed (the one before the buffer the end
-        // was read into): written from there on a writing thread of its own, like the others.
-        const std::size_t thread = writers.size() + filled.size();
-        writeOwners_[thread] = WriteOwner{writer.handle, rel};
-        writeThreads_[thread]->add(writer.handle, buffers_[buffer_ ^ 1].data(),
-                                   static_cast<std::size_t>(offset), 0);
+        // was read into): written from there on this thread, as the other copies were.
+        const int error = writeAllAt(writer.handle, buffers_[buffer_ ^ 1].data(),
+                                     static_cast<std::size_t>(offset), 0);
+        if (error != 0) {
+          throw std::system_error(error, std::generic_category(),
+                                  "cannot write " + writer.partial.string());
+        }
         filled.push_back(std::move(writer));
         continue;
       }

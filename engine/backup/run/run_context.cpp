@@ -214,7 +214,10 @@ PartialWriter RunContext::openPartialWriter(const Destination& dest, const Backu
   const std::string name = finalFileName(profile.prefix, item.stem, suffix, item.ext);
   std::optional<fs::path> target = finalTargetPath(dest.url, folder, name);
   if (!target) throw std::invalid_argument("not a folder inside copy " + std::to_string(dest.copy));
-  fs::create_directories(onCopy(dest.copy, target->parent_path()));
+  // The item's folder is made only when the partial file cannot be made for want of it: most
+  // items go into a folder made for an item before them.
+  const fs::path folderOnCopy = onCopy(dest.copy, target->parent_path());
+  bool folderMade = false;
 
   for (int attempt = 1;; ++attempt) {
     fs::path partial = partialPathFor(*target, attempt);
@@ -227,8 +230,24 @@ PartialWriter RunContext::openPartialWriter(const Destination& dest, const Backu
 
     // A new file only: a partial already there is another job's work in progress (this job's
     // own were recovered before it began), and never a link someone left at that name.
-    int handle = ::open(onCopy(dest.copy, partial).c_str(),
-                        O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    const fs::path partialOnCopy = onCopy(dest.copy, partial);
+    const auto create = [&] {
+      return ::open(partialOnCopy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                    0644);
+    };
+    int handle = create();
+    // Something other than a folder in the way is told as making the folder tells it.
+    if (handle < 0 && (errno == ENOENT || errno == ENOTDIR) && !folderMade) {
+      try {
+        fs::create_directories(folderOnCopy);
+      } catch (...) {
+        unlist(partial);
+        saveJournal();
+        throw;
+      }
+      folderMade = true;
+      handle = create();
+    }
     if (handle >= 0) return PartialWriter(dest, std::move(*target), std::move(partial), handle);
     const int error = errno;
     unlist(partial);

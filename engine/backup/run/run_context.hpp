@@ -229,10 +229,10 @@ class RunContext {
   /// the batch before saves them with its records (or saveJournalIfUnsaved before copying).
   void listPartialsAhead(const std::vector<PlannedItem>& items);
 
-  /// Makes the item's folder on the copy, lists the partial path in the journal (saved before
-  /// the file exists) and creates and opens a new partial file (partialPathFor; the next attempt's
-  /// name when another job holds one). Throws the folder's error, a std::filesystem_error with
-  /// the system's error when the partial file cannot be created (ENAMETOOLONG: its name is too
+  /// Makes the item's folder on the copy when missing, lists the partial path in the journal (saved
+  /// before the file exists) and creates and opens a new partial file (partialPathFor; the next
+  /// attempt's name when another job holds one). Throws the folder's error, a std::filesystem_error
+  /// with the system's error when the partial file cannot be created (ENAMETOOLONG: its name is too
   /// long for the drive), and EngineError::notWritable(copy) when every name tried is taken. A
   /// first name announced ahead is opened without saving the journal again.
   PartialWriter openPartialWriter(const Destination& dest, const BackupItem& item,

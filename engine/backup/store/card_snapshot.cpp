@@ -17,14 +17,15 @@ namespace vessik {
 
 namespace {
 
-/// Whole seconds of a file's modification time, truncated toward zero. Taken from the integer
-/// parts of the time: going through a double could round x.9999999 up into the next second.
-std::int64_t modificationSeconds(const fs::path& path) {
+/// The size and whole seconds of the modification time of the item at path (a link's own), from
+/// one look at it; both 0 when it cannot be read. The seconds are truncated toward zero from the
+/// integer parts of the time: going through a double could round x.9999999 up into the next second.
+std::pair<std::int64_t, std::int64_t> sizeAndSeconds(const fs::path& path) {
   struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) return 0;
+  if (::lstat(path.c_str(), &st) != 0) return {0, 0};
   std::int64_t seconds = st.st_mtim.tv_sec;
   if (seconds < 0 && st.st_mtim.tv_nsec > 0) ++seconds;
-  return seconds;
+  return {static_cast<std::int64_t>(st.st_size), seconds};
 }
 
 }  // namespace
@@ -57,12 +58,12 @@ CardSnapshot CardSnapshot::take(const fs::path& folder) {
   std::string line;
   for (std::size_t i = 0; i < keyed.size(); ++i) {
     const std::string& rel = keyed[i].second;
-    const fs::path file = folder / rel;
+    const auto [size, seconds] = sizeAndSeconds(folder / rel);
     line.assign(rel)
         .append("|")
-        .append(std::to_string(fileSize(file)))
+        .append(std::to_string(size))
         .append("|")
-        .append(std::to_string(modificationSeconds(file)));
+        .append(std::to_string(seconds));
     if (i > 0) hash.update("\n");
     hash.update(line);
   }

@@ -53,13 +53,19 @@ class Dir {
   const char* next() {
     while (dirent* entry = ::readdir(dir_)) {
       const char* name = entry->d_name;
-      if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0) return name;
+      if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0) {
+        type_ = entry->d_type;
+        return name;
+      }
     }
     return nullptr;
   }
+  /// The kind of the last name next gave, as the listing tells it (DT_UNKNOWN where it does not).
+  unsigned char type() const { return type_; }
 
  private:
   DIR* dir_;
+  unsigned char type_ = DT_UNKNOWN;
 };
 
 struct FolderId {
@@ -78,6 +84,11 @@ void collect(const fs::path& folder, const std::string& prefix, std::vector<std:
   if (!dir) return;
   while (const char* name = dir.next()) {
     if (name[0] == '.') continue;
+    // A plain file, as the listing itself says: no look at it is needed to list it.
+    if (dir.type() == DT_REG) {
+      list.push_back(joinRelative(prefix, name));
+      continue;
+    }
     fs::path item = folder / name;
     struct stat st {};
     if (::stat(item.c_str(), &st) != 0) continue;  // gone, or a dangling link
@@ -171,8 +182,10 @@ namespace {
 // filesOpen are open at once, however small the files.
 class PastCacheAhead {
  public:
-  PastCacheAhead(const std::vector<fs::path>& files, std::int64_t window, std::size_t filesOpen)
+  PastCacheAhead(const std::vector<fs::path>& files, std::int64_t chunkSize, std::int64_t window,
+                 std::size_t filesOpen)
       : files_(files),
+        chunkSize_(chunkSize),
         window_(window),
         filesOpen_(std::max<std::size_t>(1, filesOpen)),
         fds_(files.size(), -1),
@@ -201,6 +214,9 @@ class PastCacheAhead {
     ::close(fd);
     --open_;
   }
+
+  // The file's size when it was opened (0 when unknown).
+  std::int64_t sizeOf(std::size_t index) const { return sizes_[index]; }
 
   // The reader consumed bytes: ask for what now lies within the window beyond it.
   void consumed(std::int64_t bytes) {
@@ -235,12 +251,14 @@ class PastCacheAhead {
     // The writer synced the file, so every page is clean and can go: what is read next comes
     // from the medium.
     fileOps().dropCache(fd);
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     struct stat st {};
     if (::fstat(fd, &st) == 0) sizes_[index] = static_cast<std::int64_t>(st.st_size);
+    // A file read in one chunk gains nothing from a wider read-ahead: no call is spent on it.
+    if (sizes_[index] > chunkSize_) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   }
 
   const std::vector<fs::path>& files_;
+  const std::int64_t chunkSize_;
   const std::int64_t window_;
   const std::size_t filesOpen_;
   std::vector<int> fds_;  // -1 not opened yet, -2 done, -3 could not be opened
@@ -256,7 +274,7 @@ class PastCacheAhead {
 std::vector<std::string> sha256OfFiles(const std::vector<fs::path>& files, std::int64_t chunkSize,
                                        std::int64_t window, std::size_t filesOpen) {
   std::vector<std::string> hashes(files.size());
-  PastCacheAhead ahead(files, window, filesOpen);
+  PastCacheAhead ahead(files, chunkSize, window, filesOpen);
   ahead.fill();
   // Two buffers taking turns: one chunk is hashed on the hasher's thread while the next is read.
   ChunkBuffer buffers[2];
@@ -264,20 +282,30 @@ std::vector<std::string> sha256OfFiles(const std::vector<fs::path>& files, std::
   for (std::size_t i = 0; i < files.size(); ++i) {
     const int fd = ahead.at(i);
     if (fd < 0) continue;
-    const std::size_t size = chunkBufferSize(fd, chunkSize, 4096);
+    // chunkSize, but no larger than the file as it was opened (a page at least).
+    const auto size = static_cast<std::size_t>(std::max<std::int64_t>(
+        4096, std::min(std::max<std::int64_t>(chunkSize, 4096), ahead.sizeOf(i))));
     if (size > buffers[0].size()) {
       for (ChunkBuffer& buffer : buffers) buffer = ChunkBuffer(size);
     }
     hasher.begin();
     bool readable = true;
+    std::int64_t read = 0;
     for (int current = 0;; current ^= 1) {
       ssize_t n;
       do n = ::read(fd, buffers[current].data(), size);
       while (n < 0 && errno == EINTR);
       if (n < 0) readable = false;
       if (n <= 0) break;
+      read += n;
       ahead.consumed(n);
-      hasher.add(buffers[current].data(), static_cast<std::size_t>(n));
+      // The file's last chunk (all of a small file) is hashed here: nothing is left to read
+      // meanwhile, and handing it over would only add two thread switches.
+      if (read >= ahead.sizeOf(i)) {
+        hasher.addHere(buffers[current].data(), static_cast<std::size_t>(n));
+      } else {
+        hasher.add(buffers[current].data(), static_cast<std::size_t>(n));
+      }
     }
     const Sha256Digest digest = hasher.finish();
     ahead.done(i);
@@ -478,6 +506,22 @@ void damageFirstByte(const fs::path& file) {
   if (::pread(fd.get(), &byte, 1, 0) != 1) return;
   byte = static_cast<unsigned char>(~byte);
   (void)!::pwrite(fd.get(), &byte, 1, 0);
+}
+
+int writeAllAt(int fd, const void* bytes, std::size_t count, off_t offset) {
+  const auto* next = static_cast<const unsigned char*>(bytes);
+  while (count > 0) {
+    const ssize_t n = ::pwrite(fd, next, count, offset);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) return EIO;
+    next += n;
+    count -= static_cast<std::size_t>(n);
+    offset += n;
+  }
+  return 0;
 }
 
 void fullSync(int fd) {

@@ -2,6 +2,8 @@
 // The small file operations every part of the engine leans on to prove a copy is good. None keeps
 // state; all may be called from any thread at once.
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
@@ -55,6 +57,11 @@ std::vector<std::string> sha256OfFiles(const std::vector<std::filesystem::path>&
 /// waiting and without changing the file or its access time. For reading a source ahead of
 /// use; never fails.
 void readAhead(const std::filesystem::path& file, std::int64_t bytes);
+
+/// Writes all count bytes at offset of the open file, going on after a short or interrupted
+/// write. 0 when every byte was written, else the errno of the write that failed (EIO for one
+/// that wrote nothing).
+int writeAllAt(int fd, const void* bytes, std::size_t count, off_t offset);
 
 /// Flushes a written file to its medium (fsync through the FileOps seam). Throws
 /// std::system_error when the sync fails; the sync is not retried, since a second fsync after a

@@ -6,6 +6,11 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+#include <mutex>
+#include <set>
+
 #include "backup/run/run_fixtures.hpp"
 #include "engine/backup/store/manifest.hpp"
 #include "engine/core/file_ops.hpp"
@@ -431,6 +436,78 @@ TEST(Run, OneFullSyncPerCopyAndBatchAndEveryReadBackPastTheCache) {
   ASSERT_TRUE(run.summary);
   EXPECT_EQ(ops.partialSyncs.load(), 2);
   EXPECT_GE(ops.partialDrops.load(), 6) << "each of six partial files is read past the cache";
+}
+
+TEST(Run, OneChunkFilesAreWholeAndUnrecordedWhenSyncedThenReadBackPastTheCache) {
+  // Files read in one chunk are written on the run's own thread. When a copy's file system is
+  // synced, each of its partial files must already be whole and none recorded as placed in the
+  // saved journal; each is then read back past the cache. Five files: one batch, so every
+  // partial file seen at a sync is that batch's.
+  RunFixture f;
+  const RunRequest request = f.request();
+  std::map<std::string, std::size_t> sizes;  // final name -> card size
+  for (int i = 1; i <= 5; ++i) {
+    const std::string name = fmt::format("IMG_{}.JPG", i);
+    f.add(name, 4096 * i + 7);
+    sizes[name] = 4096 * i + 7;
+  }
+  const std::string partialEnd = ".vessik-partial";
+  const auto pathOf = [](int fd) {
+    std::error_code error;
+    return fs::read_symlink("/proc/self/fd/" + std::to_string(fd), error);
+  };
+  struct Ops : CountingFileOps {
+    std::function<void(const fs::path&)> synced, dropped;
+    std::function<fs::path(int)> pathOf;
+    int syncFileSystem(int fd) override {
+      synced(pathOf(fd));
+      return CountingFileOps::syncFileSystem(fd);
+    }
+    int dropCache(int fd) override {
+      dropped(pathOf(fd));
+      return CountingFileOps::dropCache(fd);
+    }
+  } ops;
+  std::mutex mutex;
+  std::map<std::string, std::size_t> wholeAtSync;  // partial path -> size at its copy's sync
+  std::set<std::string> recordedBeforeSync;
+  std::map<std::string, int> dropsAfterSync;  // partial path -> cache drops
+  ops.pathOf = pathOf;
+  ops.synced = [&](const fs::path& file) {
+    if (!file.string().ends_with(partialEnd)) return;
+    std::lock_guard lock(mutex);
+    const std::optional<JobJournal> journal = f.journalOf(request.jobId);
+    for (const auto& entry : fs::directory_iterator(file.parent_path())) {
+      const std::string path = entry.path().string();
+      if (!path.ends_with(partialEnd)) continue;
+      wholeAtSync[path] = static_cast<std::size_t>(entry.file_size());
+      const std::string target = entry.path().filename().string();
+      const std::string name = target.substr(0, target.size() - partialEnd.size());
+      for (const JournalPlaced& placed : journal ? journal->placed : std::vector<JournalPlaced>{}) {
+        if (fs::path(placed.path).filename() == name) recordedBeforeSync.insert(path);
+      }
+    }
+  };
+  ops.dropped = [&](const fs::path& file) {
+    std::lock_guard lock(mutex);
+    if (wholeAtSync.contains(file.string())) ++dropsAfterSync[file.string()];
+  };
+  ScopedFileOps scoped(ops);
+  Outcome run = f.perform(request);
+  ASSERT_TRUE(run.summary) << run.otherError;
+  EXPECT_EQ(run.summary->verdict, RunVerdict::clearCard(2));
+  for (int copy = 1; copy <= 2; ++copy) {
+    for (const auto& [name, size] : sizes) {
+      const std::string partial = f.landed(copy, name).string() + partialEnd;
+      SCOPED_TRACE(partial);
+      auto seen = wholeAtSync.find(fs::weakly_canonical(partial).string());
+      ASSERT_NE(seen, wholeAtSync.end()) << "its copy was synced while it was a partial file";
+      EXPECT_EQ(seen->second, size) << "whole when synced";
+      EXPECT_FALSE(recordedBeforeSync.contains(seen->first)) << "not recorded before the sync";
+      EXPECT_GE(dropsAfterSync[seen->first], 1) << "read back past the cache";
+    }
+  }
+  EXPECT_TRUE(recordedBeforeSync.empty());
 }
 
 TEST(Run, CopyAlreadyHoldingAFileOfTheSameSizeIsCheckedAndFilledAtOnce) {
