@@ -11,7 +11,26 @@
 
 namespace vessik {
 
-void fillPlaces(std::vector<BackupItem>& items, std::string_view timeZone) {
+namespace {
+
+// The items as fillPlaces reads and changes them, held whole or packed.
+struct WholeItems {
+  std::vector<BackupItem>& items;
+  std::size_t size() const { return items.size(); }
+  Date dateAt(std::size_t i) const { return items[i].date; }
+  bool placed(std::size_t i) const { return items[i].place.has_value(); }
+  void lend(std::size_t i, std::size_t lender) { items[i].place = items[lender].place; }
+};
+struct PackedPlaces {
+  PackedItems& items;
+  std::size_t size() const { return items.size(); }
+  Date dateAt(std::size_t i) const { return items.dateAt(i); }
+  bool placed(std::size_t i) const { return items.placeAt(i) != nullptr; }
+  void lend(std::size_t i, std::size_t lender) { items.lendPlace(i, lender); }
+};
+
+template <class Items>
+void fillPlacesIn(Items items, std::string_view timeZone) {
   // The calendar day of a date in the zone, as text that two dates share exactly when they fall
   // on one Gregorian day there.
   const auto day = [&](Date date) { return formatDate(date, "yyyy-MM-dd", timeZone); };
@@ -19,25 +38,62 @@ void fillPlaces(std::vector<BackupItem>& items, std::string_view timeZone) {
   // Only places the items had before this pass are lent: indexes of placed items by day.
   std::unordered_map<std::string, std::vector<std::size_t>> placedByDay;
   for (std::size_t i = 0; i < items.size(); ++i) {
-    if (items[i].place) placedByDay[day(items[i].date)].push_back(i);
+    if (items.placed(i)) placedByDay[day(items.dateAt(i))].push_back(i);
   }
   if (placedByDay.empty()) return;
 
   std::vector<std::pair<std::size_t, std::size_t>> borrowed;  // item, lender
   for (std::size_t i = 0; i < items.size(); ++i) {
-    if (items[i].place) continue;
-    auto found = placedByDay.find(day(items[i].date));
+    if (items.placed(i)) continue;
+    auto found = placedByDay.find(day(items.dateAt(i)));
     if (found == placedByDay.end()) continue;
-    const double at = items[i].date.secondsSince1970;
+    const double at = items.dateAt(i).secondsSince1970;
     std::size_t best = found->second.front();
-    double bestDistance = std::fabs(items[best].date.secondsSince1970 - at);
+    double bestDistance = std::fabs(items.dateAt(best).secondsSince1970 - at);
     for (std::size_t lender : found->second) {
-      double distance = std::fabs(items[lender].date.secondsSince1970 - at);
+      double distance = std::fabs(items.dateAt(lender).secondsSince1970 - at);
       if (distance < bestDistance) best = lender, bestDistance = distance;
     }
     borrowed.emplace_back(i, best);
   }
-  for (auto [item, lender] : borrowed) items[item].place = items[lender].place;
+  for (auto [item, lender] : borrowed) items.lend(item, lender);
+}
+
+// Each item's group first, then the items placed group after group in one pass. key(i) is item
+// i's group key, as a Key.
+template <class Key, class KeyOf>
+GroupOrder groupOrderBy(std::size_t count, const KeyOf& key) {
+  std::vector<std::uint32_t> groupOfItem(count);
+  GroupOrder order;
+  {
+    std::unordered_map<Key, std::uint32_t> indexOfKey;
+    indexOfKey.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      auto [at, added] =
+          indexOfKey.try_emplace(key(i), static_cast<std::uint32_t>(order.ends.size()));
+      if (added) order.ends.push_back(0);
+      groupOfItem[i] = at->second;
+      ++order.ends[at->second];
+    }
+  }
+  // Counts become where each group starts, then, as its members are placed, where it ends.
+  std::uint32_t start = 0;
+  for (std::uint32_t& end : order.ends) start += std::exchange(end, start);
+  order.items.resize(count);
+  for (std::size_t i = 0; i < count; ++i)
+    order.items[order.ends[groupOfItem[i]]++] = static_cast<std::uint32_t>(i);
+  order.ends.shrink_to_fit();
+  return order;
+}
+
+}  // namespace
+
+void fillPlaces(std::vector<BackupItem>& items, std::string_view timeZone) {
+  fillPlacesIn(WholeItems{items}, timeZone);
+}
+
+void fillPlaces(PackedItems& items, std::string_view timeZone) {
+  fillPlacesIn(PackedPlaces{items}, timeZone);
 }
 
 std::vector<std::vector<const BackupItem*>> groupsOf(const std::vector<BackupItem>& items) {
@@ -52,28 +108,13 @@ std::vector<std::vector<const BackupItem*>> groupsOf(const std::vector<BackupIte
 }
 
 GroupOrder groupOrderOf(const std::vector<BackupItem>& items) {
-  // Each item's group first, then the items placed group after group in one pass.
-  std::vector<std::uint32_t> groupOfItem(items.size());
-  GroupOrder order;
-  {
-    std::unordered_map<std::string_view, std::uint32_t> indexOfKey;
-    indexOfKey.reserve(items.size());
-    for (std::size_t i = 0; i < items.size(); ++i) {
-      auto [at, added] =
-          indexOfKey.try_emplace(items[i].groupKey, static_cast<std::uint32_t>(order.ends.size()));
-      if (added) order.ends.push_back(0);
-      groupOfItem[i] = at->second;
-      ++order.ends[at->second];
-    }
-  }
-  // Counts become where each group starts, then, as its members are placed, where it ends.
-  std::size_t start = 0;
-  for (std::size_t& end : order.ends) start += std::exchange(end, start);
-  order.items.resize(items.size());
-  for (std::size_t i = 0; i < items.size(); ++i)
-    order.items[order.ends[groupOfItem[i]]++] = &items[i];
-  order.ends.shrink_to_fit();
-  return order;
+  return groupOrderBy<std::string_view>(
+      items.size(), [&](std::size_t i) -> std::string_view { return items[i].groupKey; });
+}
+
+GroupOrder groupOrderOf(const PackedItems& items) {
+  return groupOrderBy<std::string>(items.size(),
+                                   [&](std::size_t i) { return items.groupKeyAt(i); });
 }
 
 std::vector<std::vector<BackupItem>> groupItems(const std::vector<BackupItem>& items) {
@@ -123,7 +164,11 @@ std::map<int, std::int64_t> neededBytes(const RunRequest& request, const Prepare
   return needed;
 }
 
-std::vector<ClipGap> clipGaps(const RunRequest& request, const std::vector<BackupItem>& items) {
+namespace {
+
+// Missing clip numbers per profile over count items, rel(i) giving item i's rel.
+template <class RelOf>
+std::vector<ClipGap> clipGapsOf(const RunRequest& request, std::size_t count, const RelOf& rel) {
   if (request.device) return {};
   struct Sequence {
     const CameraPreset* preset;
@@ -136,10 +181,10 @@ std::vector<ClipGap> clipGaps(const RunRequest& request, const std::vector<Backu
     return a < b;
   };
   std::map<std::string, Sequence, decltype(plainOrder)> byProfile(plainOrder);
-  for (const BackupItem& item : items) {
-    const CameraProfile& profile = request.profileForPath(item.rel);
+  for (std::size_t i = 0; i < count; ++i) {
+    const CameraProfile& profile = request.profileForPath(rel(i));
     auto [at, added] = byProfile.try_emplace(profile.name, Sequence{&profile.preset, {}});
-    at->second.paths.push_back(item.rel);
+    at->second.paths.emplace_back(rel(i));
   }
   std::vector<ClipGap> gaps;
   for (const auto& [name, sequence] : byProfile) {
@@ -147,6 +192,17 @@ std::vector<ClipGap> clipGaps(const RunRequest& request, const std::vector<Backu
     gaps.insert(gaps.end(), found.begin(), found.end());
   }
   return gaps;
+}
+
+}  // namespace
+
+std::vector<ClipGap> clipGaps(const RunRequest& request, const std::vector<BackupItem>& items) {
+  return clipGapsOf(request, items.size(),
+                    [&](std::size_t i) -> std::string_view { return items[i].rel; });
+}
+
+std::vector<ClipGap> clipGaps(const RunRequest& request, const PackedItems& items) {
+  return clipGapsOf(request, items.size(), [&](std::size_t i) { return items.relAt(i); });
 }
 
 }  // namespace vessik

@@ -27,11 +27,19 @@ bool textLess(const std::string& a, const std::string& b) {
   return a < b;
 }
 
-// An item's own folder for the date and clock questions: its own date, an empty card folder.
-std::string ownFolder(const RunRequest& request, const BackupItem& item) {
-  const CameraProfile& profile = request.profileForPath(item.rel);
-  return renderFolderPattern(profile.folderPattern, item.date, profile, request.timeZone, "",
-                             request.monthLocale, request.placeName(item.place));
+// Item i's own folder for the date and clock questions: its own date, an empty card folder.
+std::string ownFolder(const RunRequest& request, const PackedItems& items, std::size_t i) {
+  const CameraProfile& profile = request.profileForPath(items.relAt(i));
+  const std::string* place = items.placeAt(i);
+  return renderFolderPattern(profile.folderPattern, items.dateAt(i), profile, request.timeZone, "",
+                             request.monthLocale,
+                             request.placeName(place ? std::optional(*place) : std::nullopt));
+}
+
+// Whether item i's camera clock looks never set.
+bool clockUnsetAt(const PreparedRun& prepared, std::size_t i) {
+  return !prepared.clockUnset.empty() &&
+         prepared.clockUnset.contains(std::string(prepared.items.relAt(i)));
 }
 
 struct FolderTally {
@@ -84,8 +92,10 @@ PlanReport planRun(const EngineContext& context, const RunRequest& request, cons
 
   const GroupOrder groups = groupOrderOf(prepared.items);
   for (std::size_t g = 0; g < groups.size(); ++g) {
-    const std::span<const BackupItem* const> group = groups[g];
-    const BackupItem& lead = *group.front();
+    // The group's members made whole for the while they are planned.
+    std::vector<BackupItem> group;
+    for (const std::uint32_t i : groups[g]) group.push_back(prepared.items[i]);
+    const BackupItem& lead = group.front();
     const CameraProfile& leadProfile = request.profileForPath(lead.rel);
     const std::string folder = renderFolderPattern(
         leadProfile.folderPattern, lead.date, leadProfile, request.timeZone, cardFolderOf(lead.rel),
@@ -99,8 +109,7 @@ PlanReport planRun(const EngineContext& context, const RunRequest& request, cons
       for (int n = 1;; ++n) {
         suffix = suffixFor(n);
         bool free = true;
-        for (const BackupItem* member : group) {
-          const BackupItem& item = *member;
+        for (const BackupItem& item : group) {
           std::string path =
               (base / finalFileName(leadProfile.prefix, item.stem, suffix, item.ext)).string();
           if (claimed.contains(path) || files.exists(path) ||
@@ -113,8 +122,7 @@ PlanReport planRun(const EngineContext& context, const RunRequest& request, cons
       }
     }
 
-    for (const BackupItem* member : group) {
-      const BackupItem& item = *member;
+    for (const BackupItem& item : group) {
       const std::string name =
           finalFileName(request.profileForPath(item.rel).prefix, item.stem, suffix, item.ext);
       if (first) claimed.insert((first->url / folder / name).string());
@@ -141,9 +149,11 @@ PlanReport planRun(const EngineContext& context, const RunRequest& request, cons
   }
 
   report.media = static_cast<int>(prepared.items.size());
-  for (const BackupItem& item : prepared.items) {
-    report.bytes += item.size;
-    if (item.dateSource == DateSource::fileModified) report.dateFallbacks.push_back(item.rel);
+  for (std::size_t i = 0; i < prepared.items.size(); ++i) {
+    report.bytes += prepared.items.sizeAt(i);
+    if (prepared.items.dateSourceAt(i) == DateSource::fileModified) {
+      report.dateFallbacks.emplace_back(prepared.items.relAt(i));
+    }
   }
   report.alreadySafe = report.media - report.wouldCopy;
   report.helpersSkipped = prepared.helpers;
@@ -177,23 +187,25 @@ std::optional<DateConflict> findDateConflict(const RunRequest& request,
                                              const PreparedRun& prepared) {
   if (request.fallbackDate) return std::nullopt;
 
-  std::vector<const BackupItem*> candidates;
-  for (const BackupItem& item : prepared.items) {
-    if (!prepared.clockUnset.contains(item.rel)) candidates.push_back(&item);
+  const PackedItems& items = prepared.items;
+  std::vector<std::size_t> candidates;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (!clockUnsetAt(prepared, i)) candidates.push_back(i);
   }
   FolderTally tally;
-  for (const BackupItem* item : candidates) {
-    if (item->dateSource == DateSource::embedded) tally.add(ownFolder(request, *item), item->date);
+  for (const std::size_t i : candidates) {
+    if (items.dateSourceAt(i) == DateSource::embedded)
+      tally.add(ownFolder(request, items, i), items.dateAt(i));
   }
   auto batch = tally.batch();
   if (!batch) return std::nullopt;
 
   DateConflict conflict;
-  for (const BackupItem* item : candidates) {
-    if (item->dateSource != DateSource::fileModified) continue;
-    std::string folder = ownFolder(request, *item);
+  for (const std::size_t i : candidates) {
+    if (items.dateSourceAt(i) != DateSource::fileModified) continue;
+    std::string folder = ownFolder(request, items, i);
     if (tally.folders.contains(folder)) continue;
-    conflict.files.push_back(item->rel);
+    conflict.files.emplace_back(items.relAt(i));
     conflict.fallbackFolders.push_back(std::move(folder));
   }
   if (conflict.files.empty()) return std::nullopt;
@@ -211,12 +223,14 @@ std::optional<ClockConflict> findClockConflict(const RunRequest& request,
 
   ClockConflict conflict;
   FolderTally others;
-  for (const BackupItem& item : prepared.items) {
-    if (prepared.clockUnset.contains(item.rel)) {
-      if (conflict.files.empty() || item.date < conflict.date) conflict.date = item.date;
-      conflict.files.push_back(item.rel);
+  const PackedItems& items = prepared.items;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const Date date = items.dateAt(i);
+    if (clockUnsetAt(prepared, i)) {
+      if (conflict.files.empty() || date < conflict.date) conflict.date = date;
+      conflict.files.emplace_back(items.relAt(i));
     } else {
-      others.add(ownFolder(request, item), item.date);
+      others.add(ownFolder(request, items, i), date);
     }
   }
   if (conflict.files.empty()) return std::nullopt;

@@ -45,23 +45,26 @@ PlanReport planRun(const EngineContext& context, const RunRequest& request, cons
 /// timeZone, an Olson id; empty: the local zone) among those that had one before this call; the
 /// earliest listed wins a tie.
 void fillPlaces(std::vector<BackupItem>& items, std::string_view timeZone);
+void fillPlaces(PackedItems& items, std::string_view timeZone);
 /// One group per distinct groupKey, in the order keys first occur; items keep their order.
 std::vector<std::vector<BackupItem>> groupItems(const std::vector<BackupItem>& items);
 /// The same groups pointing into items, which must outlive them: no item is copied.
 std::vector<std::vector<const BackupItem*>> groupsOf(const std::vector<BackupItem>& items);
-/// The same groups held flat: every item once, group after group, and where each group ends (a
-/// card of many single-file groups would otherwise hold a list for every file).
+/// The same groups held flat, by each item's place among the items: every item once, group after
+/// group, and where each group ends (a card of many single-file groups would otherwise hold a
+/// list for every file).
 struct GroupOrder {
-  std::vector<const BackupItem*> items;
-  std::vector<std::size_t> ends;
+  std::vector<std::uint32_t> items;
+  std::vector<std::uint32_t> ends;
 
   std::size_t size() const { return ends.size(); }
-  std::span<const BackupItem* const> operator[](std::size_t group) const {
+  std::span<const std::uint32_t> operator[](std::size_t group) const {
     const std::size_t start = group == 0 ? 0 : ends[group - 1];
     return {items.data() + start, ends[group] - start};
   }
 };
 GroupOrder groupOrderOf(const std::vector<BackupItem>& items);
+GroupOrder groupOrderOf(const PackedItems& items);
 /// The request's copies whose drive is there, in request order.
 std::vector<int> mountedCopies(const RunRequest& request, const PreparedRun& prepared);
 /// The path of the copy's first entry of the item's size that is the item: the same fingerprint
@@ -76,6 +79,7 @@ bool alreadySafe(const PreparedRun& prepared, const std::vector<int>& mountedCop
 std::map<int, std::int64_t> neededBytes(const RunRequest& request, const PreparedRun& prepared);
 /// Missing clip numbers per camera profile, profiles in ascending name order; none for a phone.
 std::vector<ClipGap> clipGaps(const RunRequest& request, const std::vector<BackupItem>& items);
+std::vector<ClipGap> clipGaps(const RunRequest& request, const PackedItems& items);
 /// Files dated by modification time whose own folders receive no embedded-dated file. Pure.
 std::optional<DateConflict> findDateConflict(const RunRequest& request,
                                              const PreparedRun& prepared);

@@ -68,8 +68,7 @@ struct Dating {
     FileNameParts parts = splitFileName(file.name);
     item.stem = std::move(parts.stem);
     item.ext = std::move(parts.ext);
-    item.groupKey =
-        file.group ? *file.group : std::string(folderOf(file.rel)) + "/" + lowercased(item.stem);
+    item.groupKey = file.group ? *file.group : derivedGroupKey(file.rel, item.stem);
 
     item.place = file.place;
     if (!item.place && local) item.place = dates.place(*local);
@@ -244,6 +243,10 @@ PreparedRun prepareRun(const EngineContext& context, const RunRequest& request, 
         break;
     }
   }
+  // The listing goes once its files are packed into items: with a card of many small files it
+  // weighs several times what the items do.
+  listing.files = {};
+  prepared.items.shrink();
   fillPlaces(prepared.items, request.timeZone);
 
   emit(EngineEvent::inventory(
@@ -253,7 +256,7 @@ PreparedRun prepareRun(const EngineContext& context, const RunRequest& request, 
   // Only entries of an item's size can meet an item: the others are neither made nor looked for
   // on the copy.
   std::unordered_set<std::int64_t> sizes;
-  for (const BackupItem& item : prepared.items) sizes.insert(item.size);
+  for (std::size_t i = 0; i < prepared.items.size(); ++i) sizes.insert(prepared.items.sizeAt(i));
   // Each copy's candidates, from its manifest as read above or from the journal, are looked for
   // on the copy at the same time as the others'.
   std::map<int, HeldFiles> held;

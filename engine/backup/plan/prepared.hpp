@@ -10,32 +10,16 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/backup/plan/backup_item.hpp"
 #include "engine/backup/plan/held_files.hpp"
-#include "engine/backup/records/date_source.hpp"
-#include "engine/backup/sources/source_file.hpp"
+#include "engine/backup/plan/packed_items.hpp"
 #include "engine/backup/store/card_snapshot.hpp"
 #include "engine/backup/store/manifest.hpp"
-#include "engine/core/dates.hpp"
 
 namespace vessik {
 
-/// One media file to carry.
-struct BackupItem {
-  std::string rel;        // the file's rel on the source
-  SourceFile file;        // as the source listed it
-  std::int64_t size = 0;  // bytes
-  Date date;              // filed by it: folder, date questions, date range
-  DateSource dateSource = DateSource::fileModified;
-  std::string stem;      // the name without its extension
-  std::string ext;       // "." + extension, or "" when the name has none
-  std::string groupKey;  // items with equal keys are planned, named and copied together
-  std::optional<std::string> place;
-
-  bool operator==(const BackupItem&) const = default;
-};
-
 struct PreparedRun {
-  std::vector<BackupItem> items;                 // one per media file, in listing order
+  PackedItems items;                             // one per media file, in listing order
   int helpers = 0;                               // helper files left on the source
   std::vector<std::string> junk;                 // rel of every junk file, in listing order
   int ignored = 0;                               // not listed by the source, or empty

@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <numeric>
 #include <span>
 #include <system_error>
 #include <unordered_map>
@@ -159,9 +158,8 @@ EngineEvent carryRun(const EngineContext& context, const RunRequest& request, Ru
   for (const Destination& destination : copies) {
     if (run.anchors.goneBeforeCarry(destination.copy)) state.lost.insert(destination.copy);
   }
-  const std::int64_t total =
-      std::accumulate(prepared.items.begin(), prepared.items.end(), std::int64_t{0},
-                      [](std::int64_t sum, const BackupItem& item) { return sum + item.size; });
+  std::int64_t total = 0;
+  for (std::size_t i = 0; i < prepared.items.size(); ++i) total += prepared.items.sizeAt(i);
 
   // Files whose names cannot be carried fail on every copy, so the card is never called clear.
   for (const std::string& shown : prepared.invalidNames) {
@@ -195,9 +193,9 @@ EngineEvent carryRun(const EngineContext& context, const RunRequest& request, Ru
 
   // Copies the planned items: their partial names listed in one journal save first, then each
   // item carried, and the batch committed at its end (or after a simulated crash).
-  // Planned items point into the prepared items, which outlive every batch.
+  // Items are made whole from the packed ones as they are planned, each for its batch.
   GroupOrder groups = groupOrderOf(prepared.items);
-  const std::vector<const BackupItem*>& order = groups.items;
+  const std::vector<std::uint32_t>& order = groups.items;
   // The card is read ahead of the copying, readAheadBytes from the given item on, so that it is
   // being read while the drives sync and read back the batch before. Only items that will be read
   // are asked for; the rest of a large file is read ahead while it is copied.
@@ -205,11 +203,11 @@ EngineEvent carryRun(const EngineContext& context, const RunRequest& request, Ru
   const auto readCardAhead = [&](std::size_t from) {
     std::int64_t budget = readAheadBytes;
     for (std::size_t i = from; i < order.size() && budget > 0; ++i) {
-      const BackupItem& item = *order[i];
-      const std::int64_t bytes = std::min(item.size, budget);
+      const std::int64_t bytes = std::min(prepared.items.sizeAt(order[i]), budget);
       budget -= bytes;
       if (i < askedUpTo) continue;
       askedUpTo = i + 1;
+      const BackupItem item = prepared.items[order[i]];
       if (run.writesNeeded(item) == 0) continue;
       if (std::optional<fs::path> file = source->localFile(item.file)) readAhead(*file, bytes);
     }
@@ -228,10 +226,10 @@ EngineEvent carryRun(const EngineContext& context, const RunRequest& request, Ru
     std::int64_t plannedBytes = 0;
     while (groupIndex < groups.size() && plannedWrites < run.handles.batchWrites &&
            plannedBytes < batchByteLimit) {
-      const std::span<const BackupItem* const> group = groups[groupIndex];
-      const BackupItem& lead = *group.front();
-      const CameraProfile& leadProfile = request.profileForPath(lead.rel);
+      const std::span<const std::uint32_t> group = groups[groupIndex];
       if (memberIndex == 0) {
+        const BackupItem lead = prepared.items[group.front()];
+        const CameraProfile& leadProfile = request.profileForPath(lead.rel);
         folder = renderFolderPattern(leadProfile.folderPattern, lead.date, leadProfile,
                                      request.timeZone, cardFolderOf(lead.rel), request.monthLocale,
                                      request.placeName(lead.place));
@@ -242,14 +240,14 @@ EngineEvent carryRun(const EngineContext& context, const RunRequest& request, Ru
         for (const Destination& destination : copies) {
           for (int n = 1;; ++n) {
             const std::string suffix = suffixFor(n);
-            const bool free =
-                std::none_of(group.begin(), group.end(), [&](const BackupItem* member) {
-                  auto path = finalTargetPath(
-                      destination.url, folder,
-                      finalFileName(leadProfile.prefix, member->stem, suffix, member->ext));
-                  if (!path) return false;
-                  return takenOnCopy(destination.copy, *path);
-                });
+            const bool free = std::none_of(group.begin(), group.end(), [&](std::uint32_t member) {
+              auto path =
+                  finalTargetPath(destination.url, folder,
+                                  finalFileName(leadProfile.prefix, prepared.items.stemAt(member),
+                                                suffix, prepared.items.extAt(member)));
+              if (!path) return false;
+              return takenOnCopy(destination.copy, *path);
+            });
             if (free) {
               suffixes[destination.copy] = suffix;
               break;
@@ -258,19 +256,19 @@ EngineEvent carryRun(const EngineContext& context, const RunRequest& request, Ru
         }
       }
 
-      const BackupItem& member = *group[memberIndex];
-      const std::string& prefix = request.profileForPath(member.rel).prefix;
+      auto member = std::make_shared<const BackupItem>(prepared.items[group[memberIndex]]);
+      const std::string& prefix = request.profileForPath(member->rel).prefix;
       for (const Destination& destination : copies) {
         auto path = finalTargetPath(
             destination.url, folder,
-            finalFileName(prefix, member.stem, suffixes[destination.copy], member.ext));
+            finalFileName(prefix, member->stem, suffixes[destination.copy], member->ext));
         if (path) namesOn(destination.copy, path->parent_path()).insert(path->filename().string());
       }
-      planned.push_back(PlannedItem{&member, folder, suffixes});
-      ++nextIndex;
-      const int writes = run.writesNeeded(member);
+      const int writes = run.writesNeeded(*member);
       plannedWrites += static_cast<std::size_t>(writes);
-      if (writes > 0) plannedBytes += member.size;
+      if (writes > 0) plannedBytes += member->size;
+      planned.push_back(PlannedItem{std::move(member), folder, suffixes});
+      ++nextIndex;
       if (++memberIndex == group.size()) {
         ++groupIndex;
         memberIndex = 0;
@@ -346,11 +344,11 @@ EngineEvent carryRun(const EngineContext& context, const RunRequest& request, Ru
   std::vector<int> verified;
   for (const Destination& destination : copies) {
     if (state.lost.contains(destination.copy) || !prepared.invalidNames.empty()) continue;
-    const bool holdsAll =
-        std::all_of(prepared.items.begin(), prepared.items.end(), [&](const BackupItem& item) {
-          auto check = run.checkOf(destination.copy, item.rel);
-          return check == CopyCheck::ok || check == CopyCheck::alreadyPresent;
-        });
+    bool holdsAll = true;
+    for (std::size_t i = 0; i < prepared.items.size() && holdsAll; ++i) {
+      auto check = run.checkOfItem(destination.copy, i);
+      holdsAll = check == CopyCheck::ok || check == CopyCheck::alreadyPresent;
+    }
     if (holdsAll) verified.push_back(destination.copy);
   }
 
@@ -385,11 +383,15 @@ EngineEvent carryRun(const EngineContext& context, const RunRequest& request, Ru
   summary.cardCountAfter = after.count;
   summary.cardUntouched = match;
   // Counted first: the list may name every file of the card, and is not grown by doubling.
-  summary.dateFallbacks.reserve(static_cast<std::size_t>(std::count_if(
-      prepared.items.begin(), prepared.items.end(),
-      [](const BackupItem& item) { return item.dateSource == DateSource::fileModified; })));
-  for (const BackupItem& item : prepared.items) {
-    if (item.dateSource == DateSource::fileModified) summary.dateFallbacks.push_back(item.rel);
+  const PackedItems& items = prepared.items;
+  std::size_t fallbacks = 0;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (items.dateSourceAt(i) == DateSource::fileModified) ++fallbacks;
+  }
+  summary.dateFallbacks.reserve(fallbacks);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (items.dateSourceAt(i) == DateSource::fileModified)
+      summary.dateFallbacks.emplace_back(items.relAt(i));
   }
   summary.clipGaps = clipGaps(request, prepared.items);
   summary.bytesCopied = state.bytesCopied;

@@ -118,7 +118,7 @@ RunContext::RunContext(const EngineContext& e, const RunRequest& r, std::vector<
   byRel_.resize(prepared.items.size());
   std::iota(byRel_.begin(), byRel_.end(), std::uint32_t{0});
   std::sort(byRel_.begin(), byRel_.end(), [this](std::uint32_t a, std::uint32_t b) {
-    return prepared.items[a].rel < prepared.items[b].rel;
+    return prepared.items.relAt(a) < prepared.items.relAt(b);
   });
 }
 
@@ -135,9 +135,9 @@ std::vector<const Destination*> RunContext::liveCopies() const {
 std::optional<std::size_t> RunContext::itemNumber(const std::string& rel) const {
   const auto found = std::lower_bound(byRel_.begin(), byRel_.end(), rel,
                                       [this](std::uint32_t item, const std::string& key) {
-                                        return prepared.items[item].rel < key;
+                                        return prepared.items.relAt(item) < key;
                                       });
-  if (found == byRel_.end() || prepared.items[*found].rel != rel) return std::nullopt;
+  if (found == byRel_.end() || prepared.items.relAt(*found) != rel) return std::nullopt;
   return *found;
 }
 
@@ -161,9 +161,13 @@ std::optional<CopyCheck> RunContext::checkOf(int copy, const std::string& rel) c
     if (found == checks->second.end()) return std::nullopt;
     return found->second;
   }
+  return checkOfItem(copy, *item);
+}
+
+std::optional<CopyCheck> RunContext::checkOfItem(int copy, std::size_t item) const {
   auto checks = state.checks.find(copy);
   if (checks == state.checks.end() || checks->second.empty()) return std::nullopt;
-  return checks->second[*item];
+  return checks->second[item];
 }
 
 void RunContext::loseCopy(int copy, const std::string& rel, std::optional<CopyRefusal> refusal) {

@@ -115,7 +115,7 @@ struct PartialWriter {
 
 /// An item of the coming batch with where it goes: its folder and the name suffix of each copy.
 struct PlannedItem {
-  const BackupItem* item = nullptr;
+  std::shared_ptr<const BackupItem> item;  // made whole from the prepared items for its batch
   std::string folder;
   std::map<int, std::string> suffixes;
 };
@@ -372,6 +372,8 @@ class RunContext {
   void setCheck(int copy, const std::string& rel, CopyCheck check);
   /// The item's check on the copy, when it has one.
   std::optional<CopyCheck> checkOf(int copy, const std::string& rel) const;
+  /// The same by the item's place among the prepared items.
+  std::optional<CopyCheck> checkOfItem(int copy, std::size_t item) const;
   /// The copy is given up for the rest of the run; its check for the item is driveLost. A
   /// refusal is kept for the verdict (the first one of the copy).
   void loseCopy(int copy, const std::string& rel, std::optional<CopyRefusal> refusal = {});

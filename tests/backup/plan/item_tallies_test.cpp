@@ -82,17 +82,23 @@ TEST(GroupItems, GroupsByKeyInOrderOfFirstOccurrence) {
   EXPECT_EQ(groups[1][0].rel, "IMG_0002.JPG");
   EXPECT_TRUE(VessikEngine::groupItems({}).empty());
 
-  // Held flat, the same groups in the same order, each member pointing at its item.
+  // Held flat, the same groups in the same order, each member by its item's place, whether the
+  // items are held whole or packed.
   items.push_back(item("IMG_0003.JPG", Date{}, {}, 1, "/img_0003"));
   items.push_back(item("IMG_0002.XMP", Date{}, {}, 1, "/img_0002"));
-  const GroupOrder flat = groupOrderOf(items);
   const auto nested = groupsOf(items);
-  ASSERT_EQ(flat.size(), nested.size());
-  for (std::size_t g = 0; g < flat.size(); ++g) {
-    EXPECT_TRUE(std::ranges::equal(flat[g], nested[g])) << "group " << g;
+  const auto place = [&](const Item* member) { return std::uint32_t(member - items.data()); };
+  PackedItems packed;
+  for (const Item& i : items) packed.push_back(i);
+  for (const GroupOrder& flat : {groupOrderOf(items), groupOrderOf(packed)}) {
+    ASSERT_EQ(flat.size(), nested.size());
+    for (std::size_t g = 0; g < flat.size(); ++g) {
+      EXPECT_TRUE(std::ranges::equal(flat[g], nested[g], {}, {}, place)) << "group " << g;
+    }
+    EXPECT_EQ(flat.items.size(), items.size());
   }
-  EXPECT_EQ(flat.items.size(), items.size());
-  EXPECT_EQ(groupOrderOf({}).size(), 0u);
+  EXPECT_EQ(groupOrderOf(std::vector<Item>{}).size(), 0u);
+  EXPECT_EQ(groupOrderOf(PackedItems{}).size(), 0u);
 }
 
 TEST(NeededBytes, CountsEveryItemNotAlreadySafeOnEveryMountedCopy) {
