@@ -42,14 +42,25 @@ grep -E 'tests passed|tests failed' "$dir/log" || true
 [ "$status" = 0 ] || { echo "scripts/test failed ($status); log: $dir/log"; tail -40 "$dir/log"; }
 
 # Per-step times from ninja's log (job wall time on the loaded cores), the 20 slowest and by kind.
+# A step with several outputs (moc's runs, qmlcachegen, CMake's byproducts named both relative and
+# absolute) has one line per output, all with its command's hash and times: it counts once, named
+# by its moc stamp or else by a relative output.
 steps() {
-  awk -F'\t' '!/^#/ { t[$4] = ($2 - $1) / 1000 } END { for (o in t) printf "%8.1f  %s\n", t[o], o }' \
-    "$1/.ninja_log"
+  awk -F'\t' '!/^#/ { s[$4] = $1; e[$4] = $2; h[$4] = $5 }
+    END {
+      for (o in s) {
+        k = h[o] " " s[o] " " e[o]
+        if (!(k in name) || name[k] ~ /^\// || o ~ /_autogen\/timestamp$/) name[k] = o
+        t[k] = (e[o] - s[o]) / 1000
+      }
+      for (k in t) printf "%8.1f  %s\n", t[k], name[k]
+    }' "$1/.ninja_log"
 }
 kinds() {
   steps "$1" | awk '{
     o = $2; k = "other"
-    if (o ~ /qmlcache/) k = "qml cache"
+    if (o ~ /_autogen\/timestamp$/) k = "moc runs"
+    else if (o ~ /qmlcache/) k = "qml cache"
     else if (o ~ /mocs_compilation/) k = "moc units"
     else if (o ~ /qmltyperegistrations|_qmlcache_loader|qrc_|\.rcc\/|plugin_init|_init\.cpp/) k = "qml/rcc glue"
     else if (o ~ /cmake_pch/) k = "precompiled headers"
@@ -69,7 +80,8 @@ kinds() {
 set +o pipefail
 for b in build build-asan; do
   [ -f "$b/.ninja_log" ] || continue
-  echo "== $b: $(steps "$b" | wc -l) steps; job time by kind"
+  total=$(steps "$b" | awk '{ s += $1 } END { printf "%.1f", s / 60 }')
+  echo "== $b: $(steps "$b" | wc -l) steps, $total min of job time; by kind"
   kinds "$b"
   echo "== $b: 20 slowest steps (s)"
   steps "$b" | sort -rn | head -20
