@@ -1,9 +1,9 @@
 #include "engine/backup/plan/packed_items.hpp"
 
-#include <cstring>
 #include <limits>
 
 #include "engine/backup/camera/file_names.hpp"
+#include "engine/core/packed_text.hpp"
 #include "engine/core/text.hpp"
 
 namespace vessik {
@@ -15,25 +15,6 @@ std::string derivedGroupKey(std::string_view rel, std::string_view stem) {
   key += lowercased(stem);
   return key;
 }
-
-namespace {
-
-// Each text is its length (4 bytes) and its bytes, as in the packed manifest entries.
-const char* view(const char* at, std::string_view& text) {
-  std::uint32_t n = 0;
-  std::memcpy(&n, at, sizeof n);
-  at += sizeof n;
-  text = std::string_view(at, n);
-  return at + n;
-}
-
-template <class T>
-const char* number(const char* at, T& value) {
-  std::memcpy(&value, at, sizeof value);
-  return at + sizeof value;
-}
-
-}  // namespace
 
 struct PackedItems::Parts {
   std::string_view rel, fileRel, name, stem, ext;
@@ -50,15 +31,9 @@ PackedItems::PackedItems(std::initializer_list<BackupItem> items) {
 
 void PackedItems::reserve(std::size_t count) { records_.reserve(count); }
 
-void PackedItems::raw(const void* data, std::size_t n) {
-  bytes_.append(static_cast<const char*>(data), n);
-}
+void PackedItems::raw(const void* data, std::size_t n) { packed::appendRaw(bytes_, data, n); }
 
-void PackedItems::put(std::string_view text) {
-  const auto n = static_cast<std::uint32_t>(text.size());
-  raw(&n, sizeof n);
-  bytes_ += text;
-}
+void PackedItems::put(std::string_view text) { packed::appendText(bytes_, text); }
 
 std::uint32_t PackedItems::placeNumber(const std::optional<std::string>& place) {
   if (!place) return 0;
@@ -141,35 +116,36 @@ PackedItems::Parts PackedItems::partsAt(std::size_t i) const {
   const Record& record = records_[i];
   Parts parts;
   const char* at = bytes_.data() + record.at;
-  at = view(at, parts.rel);
+  at = packed::readText(at, parts.rel);
   parts.fileRel = parts.rel;
-  if (record.flags & otherFileRel) at = view(at, parts.fileRel);
+  if (record.flags & otherFileRel) at = packed::readText(at, parts.fileRel);
   if (record.flags & otherName) {
-    at = view(at, parts.name);
+    at = packed::readText(at, parts.name);
   } else {
     parts.name = lastPathComponent(parts.fileRel);
   }
   if (record.flags & otherSplit) {
-    at = view(at, parts.stem);
-    at = view(at, parts.ext);
+    at = packed::readText(at, parts.stem);
+    at = packed::readText(at, parts.ext);
   } else {
     parts.stem = parts.name.substr(0, record.stemLength);
     parts.ext = parts.name.substr(record.stemLength);
   }
-  if (record.flags & otherGroupKey) at = view(at, parts.groupKey.emplace());
-  if (record.flags & group) at = view(at, parts.group.emplace());
-  if (record.flags & fingerprint) at = view(at, parts.fingerprint.emplace());
-  if (record.flags & captureDate) at = number(at, parts.captureDate.emplace().secondsSince1970);
+  if (record.flags & otherGroupKey) at = packed::readText(at, parts.groupKey.emplace());
+  if (record.flags & group) at = packed::readText(at, parts.group.emplace());
+  if (record.flags & fingerprint) at = packed::readText(at, parts.fingerprint.emplace());
+  if (record.flags & captureDate)
+    at = packed::readNumber(at, parts.captureDate.emplace().secondsSince1970);
   if (record.flags & filePlaceSame) parts.filePlace = record.place;
-  if (record.flags & filePlaceOther) at = number(at, parts.filePlace);
+  if (record.flags & filePlaceOther) at = packed::readNumber(at, parts.filePlace);
   parts.fileSize = record.size;
-  if (record.flags & otherFileSize) number(at, parts.fileSize);
+  if (record.flags & otherFileSize) packed::readNumber(at, parts.fileSize);
   return parts;
 }
 
 std::string_view PackedItems::relAt(std::size_t i) const {
   std::string_view rel;
-  view(bytes_.data() + records_[i].at, rel);
+  packed::readText(bytes_.data() + records_[i].at, rel);
   return rel;
 }
 

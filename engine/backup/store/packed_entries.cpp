@@ -2,32 +2,16 @@
 
 #include <cstring>
 
+#include "engine/core/packed_text.hpp"
+
 namespace vessik {
 
-namespace {
+void PackedEntries::raw(const void* data, std::size_t n) { packed::appendRaw(bytes_, data, n); }
 
-// Each text is its length (4 bytes) and its bytes; the fingerprint follows a byte saying whether
-// there is one. The capture date's bytes come first.
-const char* view(const char* at, std::string_view& text) {
-  std::uint32_t n = 0;
-  std::memcpy(&n, at, sizeof n);
-  at += sizeof n;
-  text = std::string_view(at, n);
-  return at + n;
-}
+void PackedEntries::put(const std::string& text) { packed::appendText(bytes_, text); }
 
-}  // namespace
-
-void PackedEntries::raw(const void* data, std::size_t n) {
-  bytes_.append(static_cast<const char*>(data), n);
-}
-
-void PackedEntries::put(const std::string& text) {
-  const auto n = static_cast<std::uint32_t>(text.size());
-  raw(&n, sizeof n);
-  bytes_ += text;
-}
-
+// An entry is its capture date's bytes, its texts, then a byte saying whether a fingerprint
+// follows.
 void PackedEntries::add(const ManifestEntry& entry) {
   starts_.push_back(bytes_.size());
   sizes_.push_back(entry.size);
@@ -79,19 +63,19 @@ PackedEntries::Texts PackedEntries::textsAt(std::size_t i) const {
   Texts texts;
   const char* at = bytes_.data() + starts_[i] + sizeof(double);
   std::string_view skipped;
-  at = view(at, texts.sha256);
-  at = view(at, texts.path);
-  at = view(at, skipped);  // camera
-  at = view(at, skipped);  // run
-  at = view(at, texts.originalName);
-  if (*at++ != 0) view(at, texts.fingerprint.emplace());
+  at = packed::readText(at, texts.sha256);
+  at = packed::readText(at, texts.path);
+  at = packed::readText(at, skipped);  // camera
+  at = packed::readText(at, skipped);  // run
+  at = packed::readText(at, texts.originalName);
+  if (*at++ != 0) packed::readText(at, texts.fingerprint.emplace());
   return texts;
 }
 
 void PackedEntries::keyAt(std::size_t i, std::string_view& path, std::string_view& sha) const {
   const char* at = bytes_.data() + starts_[i] + sizeof(double);
-  at = view(at, sha);
-  view(at, path);
+  at = packed::readText(at, sha);
+  packed::readText(at, path);
 }
 
 ManifestEntry PackedEntries::entryAt(std::size_t i) const {
@@ -103,11 +87,11 @@ ManifestEntry PackedEntries::entryAt(std::size_t i) const {
   std::string_view text;
   for (std::string* field :
        {&entry.sha256, &entry.path, &entry.camera, &entry.runId, &entry.originalName}) {
-    at = view(at, text);
+    at = packed::readText(at, text);
     field->assign(text);
   }
   if (*at++ != 0) {
-    view(at, text);
+    packed::readText(at, text);
     entry.fingerprint.emplace(text);
   }
   return entry;
