@@ -7,25 +7,21 @@
 
 namespace vessik {
 
-namespace {
-
-// 0 when every byte was written at offset, else the errno of the failed write.
-int writeAllAt(int handle, const unsigned char* bytes, std::size_t count, off_t offset) {
+int writeAllAt(int fd, const void* bytes, std::size_t count, off_t offset) {
+  const auto* next = static_cast<const unsigned char*>(bytes);
   while (count > 0) {
-    const ssize_t n = ::pwrite(handle, bytes, count, offset);
+    const ssize_t n = ::pwrite(fd, next, count, offset);
     if (n < 0) {
       if (errno == EINTR) continue;
       return errno;
     }
     if (n == 0) return EIO;
-    bytes += n;
+    next += n;
     count -= static_cast<std::size_t>(n);
     offset += n;
   }
   return 0;
 }
-
-}  // namespace
 
 BackgroundWriter::BackgroundWriter() : thread_([this] { work(); }) {}
 

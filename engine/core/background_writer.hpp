@@ -11,6 +11,11 @@
 
 namespace vessik {
 
+/// Writes all count bytes at offset of the open file, going on after a short or interrupted
+/// write. 0 when every byte was written, else the errno of the write that failed (EIO for one
+/// that wrote nothing).
+int writeAllAt(int fd, const void* bytes, std::size_t count, off_t offset);
+
 class BackgroundWriter {
  public:
   /// Starts the writing thread. Throws std::system_error when no thread can be made.

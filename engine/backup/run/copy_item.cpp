@@ -14,6 +14,7 @@
 #include "engine/backup/records/engine_error.hpp"
 #include "engine/backup/run/run_context.hpp"
 #include "engine/backup/store/file_tools.hpp"
+#include "engine/core/background_writer.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/open_files.hpp"
 #include "engine/core/safe_path.hpp"

@@ -508,22 +508,6 @@ void damageFirstByte(const fs::path& file) {
   (void)!::pwrite(fd.get(), &byte, 1, 0);
 }
 
-int writeAllAt(int fd, const void* bytes, std::size_t count, off_t offset) {
-  const auto* next = static_cast<const unsigned char*>(bytes);
-  while (count > 0) {
-    const ssize_t n = ::pwrite(fd, next, count, offset);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (n == 0) return EIO;
-    next += n;
-    count -= static_cast<std::size_t>(n);
-    offset += n;
-  }
-  return 0;
-}
-
 void fullSync(int fd) {
   if (fileOps().fullSync(fd) != 0) {
     throw std::system_error(errno, std::generic_category(), "cannot sync the file to its drive");

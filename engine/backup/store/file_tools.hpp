@@ -58,11 +58,6 @@ std::vector<std::string> sha256OfFiles(const std::vector<std::filesystem::path>&
 /// use; never fails.
 void readAhead(const std::filesystem::path& file, std::int64_t bytes);
 
-/// Writes all count bytes at offset of the open file, going on after a short or interrupted
-/// write. 0 when every byte was written, else the errno of the write that failed (EIO for one
-/// that wrote nothing).
-int writeAllAt(int fd, const void* bytes, std::size_t count, off_t offset);
-
 /// Flushes a written file to its medium (fsync through the FileOps seam). Throws
 /// std::system_error when the sync fails; the sync is not retried, since a second fsync after a
 /// failed one can report success for data that was lost.
