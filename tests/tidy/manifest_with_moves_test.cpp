@@ -32,81 +32,6 @@ const char* const photos[] = {"a.jpg", "b.jpg", "c.jpg", "d.jpg"};
 
 std::string bytesOf(const std::string& name) { return std::string(1000, name[0]); }
 
-/// The drive's root: four photos in Incoming, each recorded in the root manifest.
-struct Drive {
-  Drive() {
-    std::vector<ManifestEntry> entries;
-    for (const char* name : photos) {
-      test::writeFile(root() / "Incoming" / name, bytesOf(name));
-      ManifestEntry entry;
-      entry.path = std::string("Incoming/") + name;
-      entry.sha256 = sha256Hex(bytesOf(name));
-      entry.size = 1000;
-      entry.runId = "run";
-      entries.push_back(entry);
-    }
-    Manifest::appendEntries(entries, root());
-  }
-
-  fs::path root() const { return dir / "T7"; }
-
-  /// The plan moving the named photos from Incoming to 2024.
-  TidyPlan tidy(std::vector<std::string> names) const {
-    TidyPlan plan;
-    plan.mode = TidyMode::inPlace;
-    plan.source = root();
-    plan.target = root();
-    plan.newFolders = {"2024"};
-    for (const auto& name : names) {
-      TidyMove move;
-      move.from = "Incoming/" + name;
-      move.to = "2024/" + name;
-      move.size = 1000;
-      plan.moves.push_back(move);
-    }
-    return plan;
-  }
-  TidyPlan tidyAll() const { return tidy({"a.jpg", "b.jpg", "c.jpg", "d.jpg"}); }
-
-  TidySummary apply(const TidyPlan& plan, TidyProgressFn progress = {}) {
-    Tidy::TidyContext context{control, volumes, mounts, std::nullopt, std::move(progress)};
-    return Tidy::apply(plan, context);
-  }
-  TidySummary undo() {
-    Tidy::TidyContext context{control, volumes, mounts, std::nullopt, {}};
-    return Tidy::undo(root(), context);
-  }
-
-  /// Where each photo is (relative path -> hash), and what the manifest records, each at most once.
-  std::map<std::string, std::string> onDisk() const {
-    std::map<std::string, std::string> out;
-    for (const auto& item : fs::recursive_directory_iterator(root())) {
-      const std::string rel = fs::relative(item.path(), root()).generic_string();
-      if (item.is_regular_file() && rel.ends_with(".jpg"))
-        out[rel] = sha256OfFile(item.path(), 4096);
-    }
-    return out;
-  }
-  std::map<std::string, std::string> recorded() const {
-    std::map<std::string, std::string> out;
-    for (const auto& entry : Manifest::load(root()).entries) {
-      EXPECT_TRUE(out.emplace(entry.path, entry.sha256).second) << entry.path << " twice";
-    }
-    return out;
-  }
-  bool hasTemporaries() const {
-    for (const auto& item : fs::directory_iterator(root())) {
-      if (item.path().filename().string().find(".tmp-") != std::string::npos) return true;
-    }
-    return false;
-  }
-
-  TempDir dir;
-  RunControl control;
-  test::FakeVolumes volumes;
-  MountRoots mounts{{}, "/nonexistent"};
-};
-
 /// The photos as they lie below folder (relative path -> hash).
 std::map<std::string, std::string> photosBelow(const fs::path& folder) {
   std::map<std::string, std::string> out;
@@ -185,6 +110,27 @@ struct DriveWithCopies {
   RunControl control;
   test::FakeVolumes volumes;
   MountRoots mounts{{}, "/nonexistent"};
+};
+
+struct DriveFolder {
+  TempDir dir;
+};
+
+/// The drive's root: four photos in Incoming, each recorded in the root manifest.
+struct Drive : DriveFolder, DriveWithCopies {
+  Drive() : DriveWithCopies(dir / "T7", "Incoming", "", {""}) {}
+
+  fs::path root() const { return drive_; }
+
+  /// Where each photo is (relative path -> hash), and what the manifest records, each at most once.
+  std::map<std::string, std::string> onDisk() const { return photosBelow(root()); }
+  std::map<std::string, std::string> recorded() const { return recordedIn(root()); }
+  bool hasTemporaries() const {
+    for (const auto& item : fs::directory_iterator(root())) {
+      if (item.path().filename().string().find(".tmp-") != std::string::npos) return true;
+    }
+    return false;
+  }
 };
 
 /// Whether fd is the temporary a new version of the manifest is written to.
