@@ -13,15 +13,15 @@ namespace vessik::app {
 
 namespace {
 
-bool present(const QVariant& value) { return value.isValid() && !value.isNull(); }
+bool isSet(const QVariant& value) { return value.isValid() && !value.isNull(); }
 
-Stage stageOf(int index) {
+Stage stageAt(int index) {
   return index >= 0 && index <= static_cast<int>(Stage::blocked) ? static_cast<Stage>(index)
                                                                  : Stage::idle;
 }
 
-std::optional<std::string> optionalText(const QVariant& value) {
-  if (!present(value)) return std::nullopt;
+std::optional<std::string> textOrNone(const QVariant& value) {
+  if (!isSet(value)) return std::nullopt;
   return value.toString().toStdString();
 }
 
@@ -39,7 +39,7 @@ void wholeNumbers(json::Value& value) {
 // The summary's keys laid over a default summary's, so a view or a test may give only some.
 std::optional<RunSummary> summaryOf(const QVariant& value) {
   // A JavaScript object arrives wrapped; as a map it reads like any other.
-  const QVariantMap map = present(value) ? value.toMap() : QVariantMap();
+  const QVariantMap map = isSet(value) ? value.toMap() : QVariantMap();
   if (map.isEmpty()) return std::nullopt;
   try {
     json::Value record = toJson(RunSummary{});
@@ -53,10 +53,10 @@ std::optional<RunSummary> summaryOf(const QVariant& value) {
 }
 
 std::optional<agent::AgentAdvice> adviceOf(const QVariant& value) {
-  if (!present(value)) return std::nullopt;
+  if (!isSet(value)) return std::nullopt;
   const QVariantMap map = value.toMap();
   agent::AgentAdvice advice;
-  if (present(map.value("receiptSummary")))
+  if (isSet(map.value("receiptSummary")))
     advice.output.receiptSummary = map.value("receiptSummary").toString().toStdString();
   advice.source = map.value("source").toString() == "model" ? agent::AdviceSource::model
                                                             : agent::AdviceSource::rules;
@@ -64,7 +64,7 @@ std::optional<agent::AgentAdvice> adviceOf(const QVariant& value) {
 }
 
 NotesState notesOf(const QVariant& value) {
-  if (!present(value)) return NotesState::idle();
+  if (!isSet(value)) return NotesState::idle();
   try {
     json::Value given = variantJson(value.toMap());
     wholeNumbers(given);
@@ -112,7 +112,7 @@ HandBackRulesSingleton* HandBackRulesSingleton::create(QQmlEngine*, QJSEngine*) 
 QVariant HandBackRulesSingleton::stamp(const QVariant& summary, const QVariant& phoneName) const {
   const auto read = summaryOf(summary);
   if (!read) return {};
-  const HandBackStamp verdict = handBackStamp(read->verdict, present(phoneName));
+  const HandBackStamp verdict = handBackStamp(read->verdict, isSet(phoneName));
   return QVariantMap{{"verdict", QString::fromStdString(verdict.kind)}, {"copies", verdict.copies}};
 }
 
@@ -121,7 +121,7 @@ QVariantList HandBackRulesSingleton::ticketRows(const QVariant& summary,
   const auto read = summaryOf(summary);
   if (!read) return {};
   QVariantList rows;
-  for (const auto& [label, value] : app::ticketRows(*read, present(phoneName)))
+  for (const auto& [label, value] : app::ticketRows(*read, isSet(phoneName)))
     rows.append(
         QVariant(QStringList{QString::fromStdString(label), QString::fromStdString(value)}));
   return rows;
@@ -130,22 +130,22 @@ QVariantList HandBackRulesSingleton::ticketRows(const QVariant& summary,
 bool HandBackRulesSingleton::wide(int stage, const QVariant& summary, bool ejected,
                                   double innerWidth) const {
   const auto read = summaryOf(summary);
-  const bool clear = read && endedClear(stageOf(stage), read->verdict);
-  return wideHandBack(stageOf(stage), read.has_value(), clear, ejected,
+  const bool clear = read && endedClear(stageAt(stage), read->verdict);
+  return wideHandBack(stageAt(stage), read.has_value(), clear, ejected,
                       std::isfinite(innerWidth) ? innerWidth : 0);
 }
 
 QString HandBackRulesSingleton::explanation(const QVariant& phoneName) const {
-  return QString::fromStdString(handBackExplanation(present(phoneName)));
+  return QString::fromStdString(handBackExplanation(isSet(phoneName)));
 }
 
 bool HandBackRulesSingleton::offersBackToPlan(const QVariant& blockedError, const QVariant& card,
                                               const QVariant& phoneName) const {
   std::optional<RunProblem> problem;
-  if (present(blockedError))
+  if (isSet(blockedError))
     problem = RunProblem{blockedError.toMap().value("code").toString().toStdString(),
                          blockedError.toMap().value("message").toString().toStdString()};
-  return app::offersBackToPlan(problem, present(card), present(phoneName));
+  return app::offersBackToPlan(problem, isSet(card), isSet(phoneName));
 }
 
 QString HandBackRulesSingleton::attentionTone(const QString& kind) const {
@@ -160,21 +160,21 @@ QString HandBackRulesSingleton::attentionTone(const QString& kind) const {
 QVariantMap HandBackRulesSingleton::footer(const QVariantMap& facts) const {
   HandBackFooterFacts f;
   f.summary = summaryOf(facts.value("summary"));
-  f.phone = present(facts.value("phoneName"));
-  f.hasCard = present(facts.value("card"));
+  f.phone = isSet(facts.value("phoneName"));
+  f.hasCard = isSet(facts.value("card"));
   f.ejected = facts.value("ejected").toBool();
-  f.catchingUp = present(facts.value("catchingUp"));
-  if (present(facts.value("nextCard")))
+  f.catchingUp = isSet(facts.value("catchingUp"));
+  if (isSet(facts.value("nextCard")))
     f.nextCard = facts.value("nextCard").toMap().value("title").toString().toStdString();
   f.hasTicketImages = !facts.value("ticketImages").toList().isEmpty();
-  f.hasShareVideo = present(facts.value("shareRunVideo"));
+  f.hasShareVideo = isSet(facts.value("shareRunVideo"));
   f.shareVessikOffered = facts.value("shareVessikOffered").toBool();
-  f.cameraNameSuggestion = optionalText(facts.value("cameraNameSuggestion"));
+  f.cameraNameSuggestion = textOrNone(facts.value("cameraNameSuggestion"));
   f.cameraNameAnswered = facts.value("cameraNameAnswered").toBool();
-  f.cameraModel = optionalText(facts.value("camera").toMap().value("model"));
+  f.cameraModel = textOrNone(facts.value("camera").toMap().value("model"));
   f.handBackAdvice = adviceOf(facts.value("handBackAdvice"));
   f.escalationAdvice = adviceOf(facts.value("escalationAdvice"));
-  f.rulesTip = present(facts.value("rulesTip"));
+  f.rulesTip = isSet(facts.value("rulesTip"));
   for (const QVariant& note : facts.value("handBackNotes").toList()) {
     const QVariantMap map = note.toMap();
     if (auto tool = agent::agentToolFromRaw(map.value("tool").toString().toStdString()))
@@ -205,7 +205,7 @@ QString HandBackRulesSingleton::landedHeading(const QString& label, int folders)
 
 QString HandBackRulesSingleton::folderCountLine(int count, const QVariant& newCount) const {
   std::optional<int> fresh;
-  if (present(newCount)) {
+  if (isSet(newCount)) {
     const double n = newCount.toDouble();
     fresh = std::isfinite(n) ? static_cast<int>(std::clamp(n, -1e9, 1e9)) : 0;
   }
@@ -277,7 +277,7 @@ QString HandBackRulesSingleton::notesGlow(const QVariant& state, bool agentWords
 
 bool HandBackRulesSingleton::notesPanelShows(int stage, const QVariant& summary,
                                              const QVariant& state, bool libraryNotesOn) const {
-  return app::notesPanelShows(stageOf(stage), summaryOf(summary), notesOf(state).kind,
+  return app::notesPanelShows(stageAt(stage), summaryOf(summary), notesOf(state).kind,
                               libraryNotesOn);
 }
 

@@ -11,7 +11,7 @@ namespace vessik::app {
 
 namespace {
 
-bool present(const QVariant& value) { return value.isValid() && !value.isNull(); }
+bool hasValue(const QVariant& value) { return value.isValid() && !value.isNull(); }
 
 std::string text(const QString& value) { return value.toStdString(); }
 QString qtext(const std::string& value) { return QString::fromStdString(value); }
@@ -34,7 +34,7 @@ FolderCamera folderCameraOf(const QVariant& value) {
   const QVariantMap map = value.toMap();
   FolderCamera camera;
   camera.preset = presetOf(map.value("preset"));
-  if (present(map.value("model"))) camera.model = text(map.value("model").toString());
+  if (hasValue(map.value("model"))) camera.model = text(map.value("model").toString());
   return camera;
 }
 
@@ -92,7 +92,7 @@ QString PlanRulesSingleton::modelName(const QVariant& other) const {
 }
 
 QString PlanRulesSingleton::presetPrefix(const QVariant& camera) const {
-  if (!present(camera)) return "";
+  if (!hasValue(camera)) return "";
   return qtext(
       presetPrefixValue(text(camera.toMap().value("preset").toMap().value("prefix").toString())));
 }
@@ -180,7 +180,7 @@ QString PlanRulesSingleton::chooserHeading(int copy, int copyCount) const {
 
 QString PlanRulesSingleton::goLineExtra(int copyCount, const QVariant& secondCopyChoices,
                                         const QVariant& report) const {
-  const double media = present(report) ? report.toMap().value("media").toDouble() : 0;
+  const double media = hasValue(report) ? report.toMap().value("media").toDouble() : 0;
   switch (app::goLineExtra(copyCount, !secondCopyChoices.toList().isEmpty(),
                            std::isfinite(media) ? static_cast<long long>(media) : 0)) {
     case GoExtra::addSecondCopy:

@@ -19,11 +19,11 @@ namespace vessik::app {
 
 namespace {
 
-QColor dark(const char* name) {
+QColor carryDark(const char* name) {
   return resolve(dynamicColorNamed(name).value_or(DynamicColor{}), Appearance::dark).toQColor();
 }
 
-QFont systemFont(double size, QFont::Weight weight = QFont::Normal) {
+QFont carryFont(double size, QFont::Weight weight = QFont::Normal) {
   QFont font = QGuiApplication::font();
   font.setWeight(weight);
   font.setPixelSize(static_cast<int>(size));
@@ -49,31 +49,31 @@ void paintSource(QPainter& p, const TicketShareData& data) {
 void paintDriveRow(QPainter& p, const TicketShareData& data, long long shown) {
   const QRectF row(0, 0, 300, 72);
   const QPainterPath shape = continuousRoundedRect(row, 12);
-  p.fillPath(shape, dark("surface"));
+  p.fillPath(shape, carryDark("surface"));
   p.strokePath(continuousRoundedRect(row.adjusted(0.5, 0.5, -0.5, -0.5), 11.5),
-               QPen(dark("hairline"), 1));
+               QPen(carryDark("hairline"), 1));
   double x = 16;
   const QRectF well(x, (row.height() - 40) / 2, 40, 40);
-  p.fillPath(continuousRoundedRect(well, 8), dark("surfaceRaised"));
+  p.fillPath(continuousRoundedRect(well, 8), carryDark("surfaceRaised"));
   const double side = symbolBoxSide(20);
   drawSymbol(p, QStringLiteral("externaldrive"),
              QRectF(well.center().x() - side / 2, well.center().y() - side / 2, side, side), 20,
-             QFont::Normal, dark("ink"));
+             QFont::Normal, carryDark("ink"));
   x += 40 + 12;
 
-  const QFont countFont = systemFont(28, QFont::DemiBold);
+  const QFont countFont = carryFont(28, QFont::DemiBold);
   const QString count = QString::number(shown);
   p.setFont(countFont);
-  p.setPen(dark("ink"));
+  p.setPen(carryDark("ink"));
   const double countWidth = QFontMetricsF(countFont).horizontalAdvance(count);
   DrawnTexts::report(count);
   p.drawText(QRectF(x, 0, countWidth + 1, row.height()), Qt::AlignLeft | Qt::AlignVCenter, count);
   x += countWidth + 12;
 
   const QString of = QStringLiteral("of %1 %2").arg(data.count).arg(utf8(data.countLabel));
-  const QFont ofFont = systemFont(15);
+  const QFont ofFont = carryFont(15);
   p.setFont(ofFont);
-  p.setPen(dark("inkDim"));
+  p.setPen(carryDark("inkDim"));
   const double room = row.width() - 16 - x;
   DrawnTexts::report(of);
   if (room > 0)

@@ -39,14 +39,14 @@ Shape shapeOf(TicketFormat format) {
   return {{540, 960}, 84, 40, 72, true, 44, 40, 1, 170};
 }
 
-QFont fontOf(const char* postScriptName, double size, double tracking = 0) {
+QFont cardFont(const char* postScriptName, double size, double tracking = 0) {
   QFont font = fontForPostScriptName(postScriptName);
   font.setPixelSize(static_cast<int>(std::lround(size)));
   if (tracking != 0) font.setLetterSpacing(QFont::AbsoluteSpacing, tracking);
   return font;
 }
 
-QColor dark(const char* name) {
+QColor cardDark(const char* name) {
   return resolve(*dynamicColorNamed(name), Appearance::dark).toQColor();
 }
 
@@ -78,7 +78,9 @@ void logLineOf(const QString& line) { logLine(line.toStdString()); }
 
 }  // namespace
 
-ShareCardPalette darkShareCardPalette() { return {dark("canvas"), dark("ink"), dark("inkDim")}; }
+ShareCardPalette darkShareCardPalette() {
+  return {cardDark("canvas"), cardDark("ink"), cardDark("inkDim")};
+}
 
 QSizeF TicketShareCard::sizeOf(TicketFormat shape) { return shapeOf(shape).size; }
 
@@ -114,14 +116,14 @@ void TicketShareCard::paint(QPainter& p, const ShareCardPalette& palette) const 
 
   p.setPen(palette.ink);
   if (s.story) {
-    const Headline h{fontOf("InstrumentSerif-Regular", 52)};
+    const Headline h{cardFont("InstrumentSerif-Regular", 52)};
     y += 22;
     h.paint(p, QRectF(s.side, y, width, h.height()), Qt::AlignHCenter);
     y += h.height();
   }
 
   // Measured from the bottom up: the address, the footer row above it.
-  const QFont addressFont = fontOf("JetBrainsMono-Regular", 12, 1.68);
+  const QFont addressFont = cardFont("JetBrainsMono-Regular", 12, 1.68);
   const double addressHeight = QFontMetricsF(addressFont).height();
   const double addressTop = s.size.height() - s.bottom - addressHeight;
   const double footerBottom = addressTop - 18;
@@ -156,7 +158,7 @@ void TicketShareCard::paint(QPainter& p, const ShareCardPalette& palette) const 
     paintFigure(p, data.look, pose, s.mascotWidth);
     p.restore();
   } else {
-    const Headline h{fontOf("InstrumentSerif-Regular", 40)};
+    const Headline h{cardFont("InstrumentSerif-Regular", 40)};
     const double rowWidth = std::min(width, h.width() + 20 + s.mascotWidth);
     const double rowLeft = (s.size.width() - rowWidth) / 2;
     const double headlineWidth = rowWidth - 20 - s.mascotWidth;

@@ -18,7 +18,7 @@ namespace {
 
 namespace bs = agent::brain_setup;
 
-struct Op {
+struct BrainOp {
   std::string name;
   double seconds = 0;
   std::string kind{};
@@ -32,7 +32,7 @@ bool isKindName(const std::string& text) {
   return false;
 }
 
-void print(const json::Value& value) {
+void brainPrint(const json::Value& value) {
   std::printf("%s\n", json::writeLine(value).c_str());
   std::fflush(stdout);
 }
@@ -61,7 +61,7 @@ class BrainRunner {
     printValues();
   }
 
-  int run(const std::vector<Op>& ops) {
+  int run(const std::vector<BrainOp>& ops) {
     for (const auto& op : ops) {
       if (op.name == "check") {
         brain_->check();
@@ -89,7 +89,7 @@ class BrainRunner {
     json::Value out = json::Value::object();
     out["t"] = t();
     out[key] = std::move(value);
-    print(out);
+    brainPrint(out);
   }
 
   void printValues() {
@@ -99,7 +99,7 @@ class BrainRunner {
     out["ollamaModel"] =
         brain_->ollamaModel() ? json::Value(*brain_->ollamaModel()) : json::Value();
     out["pulling"] = brain_->pulling();
-    print(out);
+    brainPrint(out);
   }
 
   /// Runs queued calls until no transfer is in flight.
@@ -167,7 +167,7 @@ int runBrain(const std::vector<std::string>& args, QCoreApplication& app) {
   (void)app;
   BrainSetupServices services;
   bool virtualTime = false;
-  std::vector<Op> ops;
+  std::vector<BrainOp> ops;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     auto value = [&]() -> std::optional<std::string> {

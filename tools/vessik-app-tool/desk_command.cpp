@@ -44,7 +44,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Options {
+struct DeskOptions {
   std::vector<VolumeArg> cards, drives;
   std::optional<fs::path> store;
   std::optional<std::vector<fs::path>> roots;
@@ -54,8 +54,8 @@ struct Options {
   bool fill = false;
 };
 
-Options parseOptions(const std::vector<std::string>& args) {
-  Options o;
+DeskOptions parseDeskOptions(const std::vector<std::string>& args) {
+  DeskOptions o;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& flag = args[i];
     auto value = [&]() -> const std::string& {
@@ -193,7 +193,7 @@ class Fixture : public VolumeInspector {
 };
 
 /// Ejecting a fixture volume unplugs it; nothing reaches the system.
-class ToolDesktop : public Desktop {
+class DeskDesktop : public Desktop {
  public:
   std::function<bool(const fs::path&)> unplug;
   void notify(const std::string&, const std::string&) override {}
@@ -206,11 +206,11 @@ class ToolDesktop : public Desktop {
   bool appActive() const override { return true; }
 };
 
-json::Value optionalValue(const std::optional<std::string>& value) {
+json::Value deskOptionalValue(const std::optional<std::string>& value) {
   return value ? json::Value(*value) : json::Value(nullptr);
 }
 
-json::Value optionalValue(const std::optional<int>& value) {
+json::Value deskOptionalValue(const std::optional<int>& value) {
   return value ? json::Value(*value) : json::Value(nullptr);
 }
 
@@ -230,19 +230,19 @@ json::Value guestValue(const DeskGuest& g) {
   out["make"] = g.make;
   out["isNew"] = g.isNew;
   out["counting"] = g.counting;
-  out["newCount"] = optionalValue(g.newCount);
-  out["alreadySafe"] = optionalValue(g.alreadySafe);
+  out["newCount"] = deskOptionalValue(g.newCount);
+  out["alreadySafe"] = deskOptionalValue(g.alreadySafe);
   out["type"] = g.type;
   out["autopilot"] = g.autopilot;
-  out["volumeLine"] = optionalValue(g.volumeLine);
+  out["volumeLine"] = deskOptionalValue(g.volumeLine);
   out["done"] = doneValue(g.done);
-  out["maybeName"] = optionalValue(g.maybeName);
+  out["maybeName"] = deskOptionalValue(g.maybeName);
   return out;
 }
 
 class DeskRunner {
  public:
-  DeskRunner(Options options) : o_(std::move(options)) {}
+  DeskRunner(DeskOptions options) : o_(std::move(options)) {}
   // The desk's work reads the fixture and the stores: it ends before they go, however the
   // command leaves (an error included).
   ~DeskRunner() { stopWorkOrExit(status_); }
@@ -262,7 +262,7 @@ class DeskRunner {
   void guestsChanged();
   void act(const std::string& action);
 
-  Options o_;
+  DeskOptions o_;
   int status_ = 1;  // the tool's status should the work not stop in time
   VirtualClock clock_;
   double start_ = 0;
@@ -357,7 +357,7 @@ int DeskRunner::exec() {
   services.jobs = EngineJobs::of(std::make_shared<VessikEngine>(
       std::shared_ptr<Fixture>(fixture_.get(), [](Fixture*) {}),
       std::make_shared<MediaCaptureDates>(), storeFolder / "Journal"));
-  auto desktop = std::make_shared<ToolDesktop>();
+  auto desktop = std::make_shared<DeskDesktop>();
   services.desktop = desktop;
   // The eject answers on the GUI thread so the unplug and the watcher stay on it.
   services.background = [](std::function<void()> work) { work(); };
@@ -393,8 +393,8 @@ int DeskRunner::exec() {
     shownGap = d.outOfStep();
     if (!shownGap) return print("outOfStep", nullptr);
     json::Value out = json::Value::object();
-    out["title"] = optionalValue(d.outOfStepTitle());
-    out["sentence"] = optionalValue(d.outOfStepSentence());
+    out["title"] = deskOptionalValue(d.outOfStepTitle());
+    out["sentence"] = deskOptionalValue(d.outOfStepSentence());
     print("outOfStep", out);
   });
   QObject::connect(&d, &FrontDeskModel::fillingChanged, [&] {
@@ -402,7 +402,7 @@ int DeskRunner::exec() {
     print("filling", json::Value::array({d.filling()->first, d.filling()->second}));
   });
   QObject::connect(&d, &FrontDeskModel::fillResultChanged,
-                   [&] { print("fillResult", optionalValue(d.fillResult())); });
+                   [&] { print("fillResult", deskOptionalValue(d.fillResult())); });
   QObject::connect(trace_.get(), &DemoTrace::momentsChanged, [&] {
     const auto& moments = trace_->moments();
     for (std::size_t i = std::min(tracePrinted_, moments.size()); i < moments.size(); ++i) {
@@ -452,13 +452,13 @@ int DeskRunner::exec() {
   json::Value guests = json::Value::array();
   for (const DeskGuest& guest : d.orderedGuests()) guests.push_back(guestValue(guest));
   end["guests"] = guests;
-  end["primary"] = optionalValue(d.primaryGuest());
+  end["primary"] = deskOptionalValue(d.primaryGuest());
   json::Value rows = json::Value::array();
   for (const CopyRow& row : d.copyRows()) {
     json::Value r = json::Value::object();
     r["label"] = row.label;
     r["name"] = row.name;
-    r["free"] = optionalValue(row.free);
+    r["free"] = deskOptionalValue(row.free);
     r["pluggedIn"] = row.pluggedIn;
     rows.push_back(r);
   }
@@ -467,7 +467,7 @@ int DeskRunner::exec() {
   for (const SpareDrive& drive : d.spareDrives()) {
     json::Value s = json::Value::object();
     s["volume"] = drive.id();
-    s["free"] = optionalValue(drive.free);
+    s["free"] = deskOptionalValue(drive.free);
     s["canAdd"] = drive.canAdd;
     json::Value replaces = json::Value::array();
     for (const SpareDrive::Replace& r : drive.replaces) {
@@ -480,11 +480,11 @@ int DeskRunner::exec() {
     spares.push_back(s);
   }
   end["spareDrives"] = spares;
-  end["drivesSentence"] = optionalValue(d.drivesSentence());
+  end["drivesSentence"] = deskOptionalValue(d.drivesSentence());
   if (d.outOfStep()) {
     json::Value gap = json::Value::object();
-    gap["title"] = optionalValue(d.outOfStepTitle());
-    gap["sentence"] = optionalValue(d.outOfStepSentence());
+    gap["title"] = deskOptionalValue(d.outOfStepTitle());
+    gap["sentence"] = deskOptionalValue(d.outOfStepSentence());
     end["outOfStep"] = gap;
   } else {
     end["outOfStep"] = nullptr;
@@ -503,9 +503,9 @@ std::optional<DeskDone> doneFromJson(const json::Value& value) {
 }  // namespace
 
 int runDesk(const std::vector<std::string>& args, QCoreApplication&) {
-  Options options;
+  DeskOptions options;
   try {
-    options = parseOptions(args);
+    options = parseDeskOptions(args);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "vessik-app-tool desk: %s\n", error.what());
     return 2;
@@ -565,12 +565,12 @@ int runDeskLines(const std::vector<std::string>& args) {
       out["line"] = lines.line;
       out["sub"] = lines.sub;
     }
-    out["arrivals"] = optionalValue(arrivalsLabel(guests.size(), phone.has_value()));
-    out["drivesSentence"] = optionalValue(drivesSentence(in.value("copies", 0) > 0, drives));
+    out["arrivals"] = deskOptionalValue(arrivalsLabel(guests.size(), phone.has_value()));
+    out["drivesSentence"] = deskOptionalValue(drivesSentence(in.value("copies", 0) > 0, drives));
     json::Value order = json::Value::array();
     for (const DeskGuest& guest : orderedGuests(guests)) order.push_back(guest.id());
     out["order"] = order;
-    out["primary"] = optionalValue(primaryGuest(guests));
+    out["primary"] = deskOptionalValue(primaryGuest(guests));
     std::printf("%s\n", json::writeLine(out).c_str());
     return 0;
   } catch (const std::exception& error) {
@@ -589,7 +589,7 @@ int runFolderLook(const std::vector<std::string>& args) {
   out["folders"] = look.folders;
   out["loose"] = look.loose;
   out["overlapping"] = look.overlapping;
-  out["summary"] = optionalValue(look.summary());
+  out["summary"] = deskOptionalValue(look.summary());
   std::printf("%s\n", json::writeLine(out).c_str());
   return 0;
 }

@@ -21,18 +21,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void print(const json::Value& value) {
+void libraryPrint(const json::Value& value) {
   std::printf("%s\n", json::writeLine(value).c_str());
   std::fflush(stdout);
 }
 
-json::Value line(const char* key, json::Value value) {
+json::Value libraryLine(const char* key, json::Value value) {
   json::Value out = json::Value::object();
   out[key] = std::move(value);
   return out;
 }
 
-json::Value pathOrNull(const std::optional<fs::path>& path) {
+json::Value libraryPathOrNull(const std::optional<fs::path>& path) {
   return path ? json::Value(path->string()) : json::Value();
 }
 
@@ -79,11 +79,11 @@ json::Value kindsJson(const std::vector<LibraryKind>& kinds) {
 }
 
 /// Shows nothing; prints the files it is asked to reveal.
-class PrintingDesktop : public Desktop {
+class LibraryDesktop : public Desktop {
  public:
   void notify(const std::string&, const std::string&) override {}
   void reveal(const std::vector<fs::path>& items) override {
-    print(line("reveal", pathList(items)));
+    libraryPrint(libraryLine("reveal", pathList(items)));
   }
   void open(const fs::path&) override {}
   std::optional<std::string> eject(const fs::path&) override { return std::nullopt; }
@@ -128,7 +128,7 @@ int runLibraryCommand(const std::vector<std::string>& args) {
   if (ops.empty()) return 2;
 
   ManualClock clock(start);
-  auto desktop = std::make_shared<PrintingDesktop>();
+  auto desktop = std::make_shared<LibraryDesktop>();
   FolderSorter::Services sorterServices;
   sorterServices.clock = &clock;
   sorterServices.desktop = desktop;
@@ -157,7 +157,7 @@ int runLibraryCommand(const std::vector<std::string>& args) {
     json::Value out = json::Value::object();
     out["program"] = command.program;
     out["args"] = strings(command.args);
-    print(line("launch", out));
+    libraryPrint(libraryLine("launch", out));
     return true;
   };
   services.clock = &clock;
@@ -202,7 +202,7 @@ int runLibraryCommand(const std::vector<std::string>& args) {
                        out["name"] = name.toStdString();
                        out["folder"] = folder.toStdString();
                        out["title"] = title.toStdString();
-                       print(line("dialog", out));
+                       libraryPrint(libraryLine("dialog", out));
                        if (dialogAnswer && *dialogAnswer != "cancel")
                          exported = m.answerExport(QString::fromStdString(*dialogAnswer));
                        else
@@ -217,7 +217,7 @@ int runLibraryCommand(const std::vector<std::string>& args) {
     try {
       json::Value out = json::Value::object();
       if (op == "sorts") {
-        out = line("sorts", json::parse(sortsText(library.sorts())));
+        out = libraryLine("sorts", json::parse(sortsText(library.sorts())));
       } else if (name == "open") {
         const auto mark = value.find('?');
         if (mark == std::string::npos)
@@ -227,27 +227,27 @@ int runLibraryCommand(const std::vector<std::string>& args) {
         out["place"] = library.placeText().toStdString();
         out["models"] = static_cast<int>(library.modelCount());
       } else if (op == "place") {
-        out = line("place", library.placeText().toStdString());
+        out = libraryLine("place", library.placeText().toStdString());
       } else if (name == "query") {
         library.setQuery(value);
-        out = line("query", library.query());
+        out = libraryLine("query", library.query());
       } else if (op == "picks") {
-        out = line("picks", picksJson(library.picks()));
+        out = libraryLine("picks", picksJson(library.picks()));
       } else if (op == "trips") {
-        out = line("trips", picksJson(library.trips()));
+        out = libraryLine("trips", picksJson(library.trips()));
       } else if (op == "kinds") {
-        out = line("kinds", kindsJson(library.kinds()));
+        out = libraryLine("kinds", kindsJson(library.kinds()));
       } else if (op == "hits") {
-        out = line("hits", picksJson(library.hits()));
+        out = libraryLine("hits", picksJson(library.hits()));
       } else if (op == "away") {
         json::Value keys = json::Value::array();
         for (const RecentSort& sort : library.awaySorts()) keys.push_back(sort.id());
-        out = line("away", keys);
+        out = libraryLine("away", keys);
       } else if (name == "cover") {
-        out = line("cover", pathOrNull(library.cover(findSort(value))));
+        out = libraryLine("cover", libraryPathOrNull(library.cover(findSort(value))));
       } else if (op == "refresh") {
         library.refresh();
-        out = line("mounts", library.mounts());
+        out = libraryLine("mounts", library.mounts());
       } else if (op == "volumes-changed") {
         library.volumesChanged();
         out["mounts"] = library.mounts();
@@ -260,23 +260,23 @@ int runLibraryCommand(const std::vector<std::string>& args) {
       } else if (op == "reads") {
         out["collections"] = collectionReads;
         out["catalog"] = catalogReads;
-        out = line("reads", out);
+        out = libraryLine("reads", out);
       } else if (name == "clock-text") {
         char* end = nullptr;
         const double seconds = std::strtod(value.c_str(), &end);
         if (value.empty() || *end != '\0') throw std::invalid_argument("not seconds: " + value);
-        out = line("clockText", clockText(seconds));
+        out = libraryLine("clockText", clockText(seconds));
       } else if (name == "in") {
         const RecentSort sort = findSort(value);
         model = &library.model(sort);
         if (connected.insert(model).second) connectModel(*model);
         out["in"] = sort.id();
-        out["root"] = pathOrNull(model->root());
+        out["root"] = libraryPathOrNull(model->root());
       } else if (op == "title") {
-        out = line("title", needModel().title());
+        out = libraryLine("title", needModel().title());
       } else if (name == "q") {
         needModel().setQuery(value);
-        out = line("query", needModel().query());
+        out = libraryLine("query", needModel().query());
       } else if (op == "visible") {
         SortedShootModel& m = needModel();
         json::Value rows = json::Value::array();
@@ -304,12 +304,12 @@ int runLibraryCommand(const std::vector<std::string>& args) {
         out = checkedLine();
       } else if (name == "hover") {
         needModel().setHovered(value.empty() ? std::nullopt : std::optional<std::string>(value));
-        out = line("hovered", value.empty() ? json::Value() : json::Value(value));
+        out = libraryLine("hovered", value.empty() ? json::Value() : json::Value(value));
       } else if (op == "preview") {
         needModel().togglePreview();
-        out = line("preview", pathOrNull(needModel().preview()));
+        out = libraryLine("preview", libraryPathOrNull(needModel().preview()));
       } else if (op == "checked-urls") {
-        out = line("checkedURLs", pathList(needModel().checkedURLs()));
+        out = libraryLine("checkedURLs", pathList(needModel().checkedURLs()));
       } else if (op == "texts") {
         SortedShootModel& m = needModel();
         out["awayLine"] = m.awayLine();
@@ -339,7 +339,7 @@ int runLibraryCommand(const std::vector<std::string>& args) {
           row["code"] = c.code;
           rows.push_back(row);
         }
-        out = line("collections", rows);
+        out = libraryLine("collections", rows);
       } else if (name == "export") {
         const auto eq = value.find('=');
         const std::string form = value.substr(0, eq);
@@ -349,29 +349,29 @@ int runLibraryCommand(const std::vector<std::string>& args) {
         exported = false;
         needModel().exportProject(form == "xmeml");
         dialogAnswer.reset();
-        out = line("exported", exported);
+        out = libraryLine("exported", exported);
       } else if (op == "open-editor") {
         const auto entry = needModel().finalCutURL();
         needModel().openInFinalCut();
-        out = line("editor", pathOrNull(entry));
+        out = libraryLine("editor", libraryPathOrNull(entry));
       } else if (op == "reveal") {
         needModel().showInFinder();
-        out = line("revealed", needModel().root().has_value());
+        out = libraryLine("revealed", needModel().root().has_value());
       } else if (op == "share") {
         SortedShootModel& m = needModel();
         m.makeShareClip();
         // The clip and the picture come back through the event loop.
         while (m.makingClip()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        out["shareClip"] = pathOrNull(m.shareClip());
-        out["shareStill"] = pathOrNull(m.shareStill());
+        out["shareClip"] = libraryPathOrNull(m.shareClip());
+        out["shareStill"] = libraryPathOrNull(m.shareStill());
         out["shareRequest"] = m.shareRequest();
         out["makingClip"] = m.makingClip();
       } else {
         throw std::invalid_argument("unknown op " + op);
       }
-      print(out);
+      libraryPrint(out);
     } catch (const std::exception& error) {
-      print(line("error", op + ": " + error.what()));
+      libraryPrint(libraryLine("error", op + ": " + error.what()));
       return 1;
     }
   }

@@ -18,7 +18,7 @@ namespace {
 using namespace vessik;
 using namespace vessik::app;
 
-json::Value pathOrNull(const std::optional<QString>& path) {
+json::Value meetPathOrNull(const std::optional<QString>& path) {
   return path ? json::Value(path->toStdString()) : json::Value(nullptr);
 }
 
@@ -68,7 +68,7 @@ int runMeetCard(int argc, char** argv) {
   out["suggested"] =
       (ask.folder.isEmpty() ? ask.suggestedName : QDir(ask.folder).filePath(ask.suggestedName))
           .toStdString();
-  out["saved"] = pathOrNull(saved);
+  out["saved"] = meetPathOrNull(saved);
   std::printf("%s\n", json::writeLine(out).c_str());
   return 0;
 }

@@ -47,12 +47,12 @@ std::pair<std::string, std::string> labelled(const std::string& text) {
   return {text.substr(0, eq), text.substr(eq + 1)};
 }
 
-struct Action {
+struct MirrorAction {
   std::optional<double> after;  // seconds after the action before, not waiting for it to settle
   std::string text;
 };
 
-struct Options {
+struct MirrorOptions {
   std::vector<VolumeArg> drives;
   std::optional<fs::path> store;
   std::map<std::string, std::optional<std::int64_t>> free, total;  // none: cannot be read
@@ -60,12 +60,12 @@ struct Options {
   std::optional<std::string> brainWords, brainFails;
   bool active = false, hidden = false, trace = false;
   std::optional<fs::path> replayCompare, replayMirror;
-  std::vector<Action> actions;
+  std::vector<MirrorAction> actions;
   bool replay() const { return replayCompare || replayMirror; }
 };
 
-Options parse(const std::vector<std::string>& args) {
-  Options o;
+MirrorOptions parseMirrorOptions(const std::vector<std::string>& args) {
+  MirrorOptions o;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& flag = args[i];
     auto value = [&]() -> std::string {
@@ -104,7 +104,7 @@ Options parse(const std::vector<std::string>& args) {
       o.replayMirror = value();
     } else if (flag == "--do") {
       std::string text = value();
-      Action action;
+      MirrorAction action;
       if (text.size() > 1 && text[0] == '+') {
         const auto colon = text.find(':');
         if (colon == std::string::npos) throw std::invalid_argument("expected +S:ACTION: " + text);
@@ -127,7 +127,7 @@ Options parse(const std::vector<std::string>& args) {
 /// a path under a drive's folder belongs to that drive; any other lies on this computer's disk.
 class FixtureDrives : public VolumeInspector {
  public:
-  FixtureDrives(const Options& options, const fs::path& folder) : options_(options) {
+  FixtureDrives(const MirrorOptions& options, const fs::path& folder) : options_(options) {
     sources_.mountInfo = folder / "mountinfo";
     sources_.sysfs = folder / "sys";
     sources_.udevFixture = std::map<std::string, DeviceProperties>();
@@ -190,7 +190,7 @@ class FixtureDrives : public VolumeInspector {
     return static_cast<std::int64_t>(pick(space));
   }
 
-  const Options& options_;
+  const MirrorOptions& options_;
   DeviceSources sources_;
 };
 
@@ -245,9 +245,9 @@ class ToolAssistant : public Assistant {
 };
 
 /// Notifications printed as lines; the app is in front when the options say so.
-class ToolDesktop : public Desktop {
+class MirrorDesktop : public Desktop {
  public:
-  ToolDesktop(bool active, std::function<void(const Notification&)> posted)
+  MirrorDesktop(bool active, std::function<void(const Notification&)> posted)
       : active_(active), posted_(std::move(posted)) {}
   void notify(const std::string& title, const std::string& body) override {
     posted_({"", title, body, false});
@@ -263,7 +263,7 @@ class ToolDesktop : public Desktop {
   std::function<void(const Notification&)> posted_;
 };
 
-json::Value optionalText(const std::optional<std::string>& text) {
+json::Value mirrorOptionalText(const std::optional<std::string>& text) {
   return text ? json::Value(*text) : json::Value();
 }
 
@@ -272,8 +272,8 @@ json::Value targetJson(const std::optional<CopyTarget>& target) {
   json::Value out = json::Value::object();
   out["label"] = target->label;
   out["url"] = target->url.string();
-  out["volumeUUID"] = optionalText(target->volumeUUID);
-  out["volumeName"] = optionalText(target->volumeName);
+  out["volumeUUID"] = mirrorOptionalText(target->volumeUUID);
+  out["volumeName"] = mirrorOptionalText(target->volumeName);
   out["relative"] = target->relative;
   return out;
 }
@@ -300,18 +300,18 @@ json::Value progressJson(const MirrorProgress& p) {
 json::Value roomJson(const RoomLine& room) {
   json::Value out = json::Value::object();
   out["fits"] = room.fits;
-  out["line"] = optionalText(room.line);
+  out["line"] = mirrorOptionalText(room.line);
   return out;
 }
 
-class Runner {
+class MirrorRunner {
  public:
-  Runner(Options options, QCoreApplication& app) : o_(std::move(options)), app_(app) {}
+  MirrorRunner(MirrorOptions options, QCoreApplication& app) : o_(std::move(options)), app_(app) {}
   // The mirror's work reads the fixture drives and the model: it ends before they go, however
   // the command leaves (an error included).
-  ~Runner() { stopWorkOrExit(status_); }
-  Runner(const Runner&) = delete;
-  Runner& operator=(const Runner&) = delete;
+  ~MirrorRunner() { stopWorkOrExit(status_); }
+  MirrorRunner(const MirrorRunner&) = delete;
+  MirrorRunner& operator=(const MirrorRunner&) = delete;
   int exec();
 
  private:
@@ -334,7 +334,7 @@ class Runner {
   /// One turn: events, then time when everything waits for it. False when nothing can move.
   bool turn(bool wantTime);
 
-  Options o_;
+  MirrorOptions o_;
   QCoreApplication& app_;
   int status_ = 1;  // the tool's status should the work not stop in time
   std::unique_ptr<VirtualClock> virtual_;
@@ -352,7 +352,7 @@ class Runner {
   std::map<std::string, bool> moments_;  // id -> live, as printed
 };
 
-void Runner::fieldChanged(MirrorModel::Field field) {
+void MirrorRunner::fieldChanged(MirrorModel::Field field) {
   const MirrorState& s = model_->state();
   using F = MirrorModel::Field;
   switch (field) {
@@ -391,7 +391,7 @@ void Runner::fieldChanged(MirrorModel::Field field) {
       print("summary", s.summary ? toJson(*s.summary) : json::Value());
       break;
     case F::problem:
-      print("problem", optionalText(s.problem));
+      print("problem", mirrorOptionalText(s.problem));
       break;
     case F::direction:
       print("direction", directionName(s.direction));
@@ -400,7 +400,7 @@ void Runner::fieldChanged(MirrorModel::Field field) {
       print("explanation", answerJson(s.explanation));
       break;
     case F::waitingFor:
-      print("waitingFor", optionalText(s.waitingFor));
+      print("waitingFor", mirrorOptionalText(s.waitingFor));
       break;
     case F::stopping:
       print("stopping", s.stopping);
@@ -408,7 +408,7 @@ void Runner::fieldChanged(MirrorModel::Field field) {
   }
 }
 
-void Runner::traceChanged() {
+void MirrorRunner::traceChanged() {
   for (const DemoTrace::Moment& m : trace_->moments()) {
     auto it = moments_.find(m.id);
     if (it != moments_.end() && it->second == m.live) continue;
@@ -417,12 +417,12 @@ void Runner::traceChanged() {
     moment["worker"] = m.worker == DemoWorker::agent ? "agent" : "code";
     moment["text"] = m.text;
     moment["live"] = m.live;
-    moment["key"] = optionalText(m.key);
+    moment["key"] = mirrorOptionalText(m.key);
     print("trace", moment);
   }
 }
 
-void Runner::printWords() {
+void MirrorRunner::printWords() {
   const MirrorModel& m = *model_;
   print("canCompare", m.canCompare());
   json::Value choices = json::Value::array();
@@ -431,7 +431,7 @@ void Runner::printWords() {
   print("deskLine", m.deskLine());
   print("progress", m.progress());
   print("readingLine", m.readingLine());
-  print("readyLine", optionalText(m.readyLine()));
+  print("readyLine", mirrorOptionalText(m.readyLine()));
   const auto active = m.activePlan();
   print("activePlan", active ? toJson(*active) : json::Value());
   json::Value directions = json::Value::array();
@@ -454,7 +454,7 @@ void Runner::printWords() {
       print("driveFacts:" + std::to_string(side), toJson(facts)["drives"][0]);
     }
   }
-  print("leftAloneLine", optionalText(m.leftAloneLine()));
+  print("leftAloneLine", mirrorOptionalText(m.leftAloneLine()));
   print("resultLine", m.resultLine());
 }
 
@@ -464,7 +464,7 @@ std::optional<CopyTarget> choiceLabelled(const MirrorModel& model, const std::st
   return std::nullopt;
 }
 
-void Runner::act(const std::string& action) {
+void MirrorRunner::act(const std::string& action) {
   const auto colon = action.find(':');
   const std::string verb = action.substr(0, colon);
   const std::string arg = colon == std::string::npos ? "" : action.substr(colon + 1);
@@ -509,7 +509,7 @@ void Runner::act(const std::string& action) {
   }
 }
 
-bool Runner::turn(bool wantTime) {
+bool MirrorRunner::turn(bool wantTime) {
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   const int pending = model_->pendingWork();
   if (!virtual_) {
@@ -539,7 +539,7 @@ bool Runner::turn(bool wantTime) {
   return true;
 }
 
-bool Runner::settle() {
+bool MirrorRunner::settle() {
   while (true) {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     if (model_->pendingWork() == 0) {
@@ -550,7 +550,7 @@ bool Runner::settle() {
   }
 }
 
-int Runner::exec() {
+int MirrorRunner::exec() {
   scratch_ = std::make_unique<QTemporaryDir>();
   const fs::path storeFolder = o_.store ? *o_.store : fs::path(scratch_->path().toStdString());
   fs::create_directories(storeFolder);
@@ -604,7 +604,7 @@ int Runner::exec() {
   services.inspector =
       std::shared_ptr<VolumeInspector>(fixture_.get(), [](const VolumeInspector*) {});
   services.desktop =
-      std::make_shared<ToolDesktop>(o_.active, [this](const Desktop::Notification& n) {
+      std::make_shared<MirrorDesktop>(o_.active, [this](const Desktop::Notification& n) {
         json::Value note = json::Value::object();
         note["id"] = n.id;
         note["title"] = n.title;
@@ -623,7 +623,7 @@ int Runner::exec() {
   print("second", targetJson(s.second));
   if (o_.hidden) model_->setShown(false);
 
-  for (const Action& action : o_.actions) {
+  for (const MirrorAction& action : o_.actions) {
     if (action.after) {
       bool done = false;
       std::exception_ptr error;
@@ -656,15 +656,15 @@ int Runner::exec() {
 }  // namespace
 
 int runMirror(const std::vector<std::string>& args, QCoreApplication& app) {
-  Options options;
+  MirrorOptions options;
   try {
-    options = parse(args);
+    options = parseMirrorOptions(args);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "vessik-app-tool mirror: %s\n", error.what());
     return 2;
   }
   try {
-    Runner runner(std::move(options), app);
+    MirrorRunner runner(std::move(options), app);
     return runner.exec();
   } catch (const std::exception& error) {
     json::Value line = json::Value::object();

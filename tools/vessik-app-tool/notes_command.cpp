@@ -20,21 +20,21 @@ namespace vessik::app {
 
 namespace {
 
-void print(const json::Value& value) {
+void notesPrint(const json::Value& value) {
   std::printf("%s\n", json::writeLine(value).c_str());
   std::fflush(stdout);
 }
 
 /// Prints notifications; in front only when told.
-class PrintingDesktop : public Desktop {
+class NotesDesktop : public Desktop {
  public:
-  explicit PrintingDesktop(bool active) : active_(active) {}
+  explicit NotesDesktop(bool active) : active_(active) {}
   void notify(const std::string& title, const std::string& body) override {
     json::Value out = json::Value::object();
     out["notification"] = json::Value::object();
     out["notification"]["title"] = title;
     out["notification"]["body"] = body;
-    print(out);
+    notesPrint(out);
   }
   void reveal(const std::vector<std::filesystem::path>&) override {}
   void open(const std::filesystem::path&) override {}
@@ -98,7 +98,7 @@ int runNotesCommand(const std::vector<std::string>& args, QCoreApplication& app)
 
   NotesWorker::Services services;
   services.describer = seconds ? timedDescriber(*seconds) : NotesDescriber::ofThisComputer();
-  services.desktop = std::make_shared<PrintingDesktop>(active);
+  services.desktop = std::make_shared<NotesDesktop>(active);
   NotesWorker worker(std::move(services));
 
   std::optional<std::string> shown;
@@ -110,7 +110,7 @@ int runNotesCommand(const std::vector<std::string>& args, QCoreApplication& app)
     shown = line;
     json::Value out = json::Value::object();
     out["status"] = line ? json::Value(*line) : json::Value();
-    print(out);
+    notesPrint(out);
   };
   std::vector<std::shared_ptr<NotesJob>> made;
   for (auto& copies : jobs) {
@@ -120,7 +120,7 @@ int runNotesCommand(const std::vector<std::string>& args, QCoreApplication& app)
       json::Value out = json::Value::object();
       out["job"] = job->copies.empty() ? std::string() : job->copies.front().label;
       out["state"] = notesStateJson(job->state());
-      print(out);
+      notesPrint(out);
       printStatus();
     });
     made.push_back(job);

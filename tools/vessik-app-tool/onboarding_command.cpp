@@ -41,12 +41,12 @@ class ToolNotificationServer : public QObject {
 
 namespace {
 
-void print(const json::Value& value) {
+void onboardingPrint(const json::Value& value) {
   std::printf("%s\n", json::writeLine(value).c_str());
   std::fflush(stdout);
 }
 
-struct Op {
+struct OnboardingOp {
   std::string name;
   std::string arg{};
   int by = 0;
@@ -105,8 +105,8 @@ class OnboardingRunner {
     threads_.clear();  // joins: a listing never outlives the tool
   }
 
-  int run(const std::vector<Op>& ops) {
-    for (const Op& op : ops) {
+  int run(const std::vector<OnboardingOp>& ops) {
+    for (const OnboardingOp& op : ops) {
       OnboardingModel& m = *model_;
       if (op.name == "ring")
         m.ringBell();
@@ -157,7 +157,7 @@ class OnboardingRunner {
       head["op"] = op.name;
       head["t"] = t();
       for (auto it = out.begin(); it != out.end(); ++it) head[it.key()] = it.value();
-      print(head);
+      onboardingPrint(head);
     }
     return 0;
   }
@@ -170,7 +170,7 @@ class OnboardingRunner {
     json::Value out = json::Value::object();
     out["t"] = t();
     out[key] = std::move(value);
-    print(out);
+    onboardingPrint(out);
   }
 
   void settle() {
@@ -249,7 +249,7 @@ int runOnboarding(const std::vector<std::string>& args, QCoreApplication& app) {
   std::optional<BrainSetup::State> brain;
   std::vector<MountedVolume> volumes;
   std::optional<std::string> notify;
-  std::vector<Op> ops;
+  std::vector<OnboardingOp> ops;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     auto value = [&]() -> std::optional<std::string> {
@@ -295,11 +295,11 @@ int runOnboarding(const std::vector<std::string>& args, QCoreApplication& app) {
     } else if (a == "cycle") {
       auto row = value();
       auto by = value();
-      Op op{a, row.value_or("")};
+      OnboardingOp op{a, row.value_or("")};
       if (!row || !by || !suitRowNamed(*row) || !parseInt(*by, op.by)) return 2;
       ops.push_back(op);
     } else if (a == "focus") {
-      Op op{a};
+      OnboardingOp op{a};
       if (!(v = value()) || !parseInt(*v, op.by)) return 2;
       ops.push_back(op);
     } else if (a == "wait") {

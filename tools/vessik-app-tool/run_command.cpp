@@ -70,7 +70,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Options {
+struct RunOptions {
   std::optional<fs::path> card;
   std::optional<fs::path> phoneFixture;
   std::optional<std::string> cardName, cardUUID;
@@ -103,8 +103,8 @@ struct Options {
   }
 };
 
-Options parseOptions(const std::vector<std::string>& args) {
-  Options o;
+RunOptions parseRunOptions(const std::vector<std::string>& args) {
+  RunOptions o;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& flag = args[i];
     auto value = [&]() -> std::string {
@@ -202,7 +202,7 @@ Options parseOptions(const std::vector<std::string>& args) {
 
 /// The fixture's volumes as a mount table under a temporary folder, and the disk answers the
 /// overrides give. Safe to call from any thread.
-class FixtureVolumes : public VolumeInspector {
+class RunFixtureVolumes : public VolumeInspector {
  public:
   struct Volume {
     std::string label;
@@ -212,7 +212,8 @@ class FixtureVolumes : public VolumeInspector {
     int device = 0;
   };
 
-  FixtureVolumes(const Options& options, fs::path folder) : options_(options), folder_(folder) {
+  RunFixtureVolumes(const RunOptions& options, fs::path folder)
+      : options_(options), folder_(folder) {
     sources_.mountInfo = folder_ / "mountinfo";
     sources_.sysfs = folder_ / "sys";
     sources_.udevFixture = std::map<std::string, DeviceProperties>();
@@ -304,7 +305,7 @@ class FixtureVolumes : public VolumeInspector {
     return v ? v->label : thisComputer;
   }
 
-  const Options& options_;
+  const RunOptions& options_;
   fs::path folder_;
   DeviceSources sources_;
   mutable std::mutex mutex_;
@@ -360,9 +361,9 @@ class TicketsOnly : public Sharing {
 
 /// The desktop of a tool without a screen: notifications are printed, file-manager calls do
 /// nothing, an eject answers as told, and the app is in front only with --active.
-class ToolDesktop : public Desktop {
+class RunDesktop : public Desktop {
  public:
-  ToolDesktop(std::function<void(json::Value)> print, bool active, bool ejectFails)
+  RunDesktop(std::function<void(json::Value)> print, bool active, bool ejectFails)
       : print_(std::move(print)), active_(active), ejectFails_(ejectFails) {}
   void notify(const std::string& title, const std::string& body) override {
     post({"", title, body, false});
@@ -448,7 +449,7 @@ const char* stageName(Stage stage) {
 }
 
 template <class T>
-json::Value optionalValue(const std::optional<T>& value) {
+json::Value runOptionalValue(const std::optional<T>& value) {
   if (!value) return nullptr;
   return *value;
 }
@@ -457,8 +458,8 @@ json::Value targetValue(const CopyTarget& t) {
   json::Value out = json::Value::object();
   out["label"] = t.label;
   out["url"] = t.url.string();
-  out["volumeUUID"] = optionalValue(t.volumeUUID);
-  out["volumeName"] = optionalValue(t.volumeName);
+  out["volumeUUID"] = runOptionalValue(t.volumeUUID);
+  out["volumeName"] = runOptionalValue(t.volumeName);
   out["relative"] = t.relative;
   return out;
 }
@@ -618,7 +619,7 @@ std::optional<json::Value> fieldValue(const RunState& s, const std::string& name
   const auto style = json::DateStyle::iso8601;
   if (name == "stage") return json::Value(stageName(s.stage));
   if (name == "card") return s.card ? json::Value(s.card->url.string()) : json::Value(nullptr);
-  if (name == "phoneName") return optionalValue(s.phoneName);
+  if (name == "phoneName") return runOptionalValue(s.phoneName);
   if (name == "isNewCamera") return json::Value(s.isNewCamera);
   if (name == "report") return s.report ? toJson(*s.report, style) : json::Value(nullptr);
   if (name == "preflight") return s.preflight ? toJson(*s.preflight) : json::Value(nullptr);
@@ -646,14 +647,14 @@ std::optional<json::Value> fieldValue(const RunState& s, const std::string& name
   if (name == "secondCopySuggested") return json::Value(s.secondCopySuggested);
   if (name == "tipsHidden") return json::Value(s.tipsHidden);
   if (name == "checkInStuck") return json::Value(s.checkInStuck);
-  if (name == "progressLine") return optionalValue(s.progressLine);
-  if (name == "toast") return optionalValue(s.toast);
+  if (name == "progressLine") return runOptionalValue(s.progressLine);
+  if (name == "toast") return runOptionalValue(s.toast);
   if (name == "readingPhone") return json::Value(s.readingPhone);
   if (name == "phonePlacesReady") return json::Value(s.phonePlacesReady);
-  if (name == "suggestedOption") return optionalValue(s.suggestedOption);
+  if (name == "suggestedOption") return runOptionalValue(s.suggestedOption);
   if (name == "readingReply") return json::Value(s.readingReply);
-  if (name == "nameQuestion") return optionalValue(s.nameQuestion);
-  if (name == "cameraNameSuggestion") return optionalValue(s.cameraNameSuggestion);
+  if (name == "nameQuestion") return runOptionalValue(s.nameQuestion);
+  if (name == "cameraNameSuggestion") return runOptionalValue(s.cameraNameSuggestion);
   if (name == "useFileDates") return json::Value(s.useFileDates);
   if (name == "allowLowSpaceOnThisMac") return json::Value(s.allowLowSpaceOnThisMac);
   if (name == "thenCarry") return json::Value(s.thenCarry);
@@ -739,14 +740,14 @@ json::Value watchValue(const RunModel& model, const std::string& watch) {
   throw UnknownWatch("nothing to watch named " + watch);
 }
 
-class Runner {
+class RunRunner {
  public:
-  Runner(Options options, QCoreApplication& app) : o_(std::move(options)), app_(app) {}
+  RunRunner(RunOptions options, QCoreApplication& app) : o_(std::move(options)), app_(app) {}
   // The engine's work reads the fixture and the stores: it ends before they go, however the
   // tool leaves (an error included).
-  ~Runner() { stopWorkOrExit(status_); }
-  Runner(const Runner&) = delete;
-  Runner& operator=(const Runner&) = delete;
+  ~RunRunner() { stopWorkOrExit(status_); }
+  RunRunner(const RunRunner&) = delete;
+  RunRunner& operator=(const RunRunner&) = delete;
 
   int exec();
 
@@ -769,12 +770,12 @@ class Runner {
   std::optional<MountedVolume> volumeLabelled(const std::string& label) const;
   bool planStands() const;
 
-  Options o_;
+  RunOptions o_;
   QCoreApplication& app_;
   std::unique_ptr<VirtualClock> virtual_;
   std::shared_ptr<ReplayJobs> replay_;
   Date start_;
-  std::unique_ptr<FixtureVolumes> fixture_;
+  std::unique_ptr<RunFixtureVolumes> fixture_;
   std::unique_ptr<VolumeWatcher> watcher_;
   std::unique_ptr<RunStore> store_;
   std::unique_ptr<SetupStore> setup_;
@@ -794,19 +795,19 @@ class Runner {
   std::uint64_t activity_ = 0;  // model signals seen, to tell when the loop is quiet
 };
 
-std::optional<MountedVolume> Runner::volumeLabelled(const std::string& label) const {
+std::optional<MountedVolume> RunRunner::volumeLabelled(const std::string& label) const {
   for (const MountedVolume& v : watcher_->volumes())
     if (v.name == label) return v;
   return std::nullopt;
 }
 
-bool Runner::planStands() const {
+bool RunRunner::planStands() const {
   const RunState& s = model_->state();
   if (s.stage == Stage::blocked || s.stage == Stage::done) return true;
   return s.stage == Stage::plan && !s.planning && (s.report || s.blockedError);
 }
 
-void Runner::fieldChanged(RunModel::Field field) {
+void RunRunner::fieldChanged(RunModel::Field field) {
   ++activity_;
   after_->fieldChanged(field);
   const RunState& s = model_->state();
@@ -819,14 +820,14 @@ void Runner::fieldChanged(RunModel::Field field) {
         print("progress", nullptr);
       } else {
         json::Value value = json::Value::object();
-        value["kind"] = optionalValue(s.progressKind);
+        value["kind"] = runOptionalValue(s.progressKind);
         value["line"] = *s.progressLine;
         print("progress", value);
       }
       break;
     }
     case RunModel::Field::toast:
-      print("toast", optionalValue(s.toast));
+      print("toast", runOptionalValue(s.toast));
       break;
     default:
       break;
@@ -835,7 +836,7 @@ void Runner::fieldChanged(RunModel::Field field) {
   checkWatches();
 }
 
-void Runner::checkCards() {
+void RunRunner::checkCards() {
   json::Value question = fromQVariant(model_->currentQuestionValue());
   if (!question.is_object() || question.empty()) question = nullptr;
   if (!question_ || *question_ != question) {
@@ -848,7 +849,7 @@ void Runner::checkCards() {
   }
 }
 
-void Runner::checkWatches() {
+void RunRunner::checkWatches() {
   for (const std::string& name : o_.watches) {
     json::Value value = watchValue(*model_, name);
     auto it = watched_.find(name);
@@ -861,7 +862,7 @@ void Runner::checkWatches() {
   }
 }
 
-void Runner::traceChanged() {
+void RunRunner::traceChanged() {
   for (const DemoTrace::Moment& m : trace_->moments()) {
     auto it = moments_.find(m.id);
     if (it != moments_.end() && it->second == m.live) continue;
@@ -870,12 +871,12 @@ void Runner::traceChanged() {
     out["worker"] = m.worker == DemoWorker::agent ? "agent" : "code";
     out["text"] = m.text;
     out["live"] = m.live;
-    out["key"] = optionalValue(m.key);
+    out["key"] = runOptionalValue(m.key);
     print("trace", out);
   }
 }
 
-void Runner::act(const std::string& action) {
+void RunRunner::act(const std::string& action) {
   const auto colon = action.find(':');
   const std::string verb = action.substr(0, colon);
   const std::string arg = colon == std::string::npos ? "" : action.substr(colon + 1);
@@ -947,7 +948,7 @@ void Runner::act(const std::string& action) {
   }
 }
 
-int Runner::exec() {
+int RunRunner::exec() {
   QTemporaryDir temp;
   if (!temp.isValid()) throw std::runtime_error("cannot make a temporary folder");
   const fs::path folder = temp.path().toStdString();
@@ -955,7 +956,7 @@ int Runner::exec() {
   start_ = clock().now();
 
   // The fixture volumes: the card, then the drives, each its own disk unless grouped.
-  fixture_ = std::make_unique<FixtureVolumes>(o_, folder);
+  fixture_ = std::make_unique<RunFixtureVolumes>(o_, folder);
   std::string cardLabel;
   if (o_.card) {
     cardLabel = o_.cardName.value_or(o_.card->filename().string());
@@ -981,7 +982,7 @@ int Runner::exec() {
   trace_->setOn(o_.trace);
 
   // The services start-up gives, over the fixture.
-  std::shared_ptr<FixtureVolumes> inspector(fixture_.get(), [](FixtureVolumes*) {});
+  std::shared_ptr<RunFixtureVolumes> inspector(fixture_.get(), [](RunFixtureVolumes*) {});
   std::shared_ptr<EngineJobs> jobs;
   if (o_.replay()) {
     Replays replays;
@@ -1014,7 +1015,7 @@ int Runner::exec() {
   });
   services.clock = &clock();
   services.inspector = inspector;
-  auto desktop = std::make_shared<ToolDesktop>(
+  auto desktop = std::make_shared<RunDesktop>(
       [this](json::Value note) { print("notification", std::move(note)); }, o_.active,
       o_.ejectFails);
   services.desktop = desktop;
@@ -1192,16 +1193,16 @@ int Runner::exec() {
 }  // namespace
 
 int runRun(const std::vector<std::string>& args, QCoreApplication& app) {
-  Options options;
+  RunOptions options;
   try {
-    options = parseOptions(args);
+    options = parseRunOptions(args);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "vessik-app-tool run: %s\n", error.what());
     return 2;
   }
   if (options.holdHash) holdFirstWorkerHash();
   try {
-    Runner runner(std::move(options), app);
+    RunRunner runner(std::move(options), app);
     return runner.exec();
   } catch (const std::exception& error) {
     json::Value out = json::Value::object();

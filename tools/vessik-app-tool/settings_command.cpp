@@ -28,7 +28,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Options {
+struct SettingsOptions {
   fs::path store = storeFolder();
   std::vector<VolumeArg> drives;
   std::optional<std::vector<fs::path>> roots;
@@ -41,7 +41,7 @@ struct Options {
 /// other path is this computer's.
 class ToolDisks : public VolumeInspector {
  public:
-  ToolDisks(const Options& o, const fs::path& folder) : o_(o) {
+  ToolDisks(const SettingsOptions& o, const fs::path& folder) : o_(o) {
     sources_.mountInfo = folder / "mountinfo";
     sources_.sysfs = folder / "sys";
     sources_.udevFixture = std::map<std::string, DeviceProperties>();
@@ -86,12 +86,12 @@ class ToolDisks : public VolumeInspector {
     return d ? d->label : thisComputer;
   }
 
-  const Options& o_;
+  const SettingsOptions& o_;
   DeviceSources sources_;
 };
 
-Options parse(const std::vector<std::string>& args) {
-  Options o;
+SettingsOptions parseSettingsOptions(const std::vector<std::string>& args) {
+  SettingsOptions o;
   std::size_t i = 0;
   for (; i < args.size(); ++i) {
     const std::string& flag = args[i];
@@ -120,7 +120,7 @@ Options parse(const std::vector<std::string>& args) {
   return o;
 }
 
-void print(const QJsonObject& object) {
+void settingsPrint(const QJsonObject& object) {
   std::printf("%s\n", QJsonDocument(object).toJson(QJsonDocument::Compact).constData());
   std::fflush(stdout);
 }
@@ -153,9 +153,9 @@ QJsonObject copiesJson(settings::SettingsModel& model, bool wantsSecond) {
 }  // namespace
 
 int runSettings(const std::vector<std::string>& args, QCoreApplication&) {
-  Options o;
+  SettingsOptions o;
   try {
-    o = parse(args);
+    o = parseSettingsOptions(args);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "vessik-app-tool settings: %s\n", e.what());
     return 2;
@@ -192,22 +192,22 @@ int runSettings(const std::vector<std::string>& args, QCoreApplication&) {
       return o.ops[++i];
     };
     auto fail = [&](const std::string& reason) {
-      print({{"error", QString::fromStdString(reason)}});
+      settingsPrint({{"error", QString::fromStdString(reason)}});
       return 1;
     };
     if (op == "sidebar") {
-      print({{"name", model.name()},
-             {"runs", model.runsLine()},
-             {"carried",
-              model.carried().isEmpty() ? QJsonValue::Null : QJsonValue(model.carried())}});
+      settingsPrint({{"name", model.name()},
+                     {"runs", model.runsLine()},
+                     {"carried",
+                      model.carried().isEmpty() ? QJsonValue::Null : QJsonValue(model.carried())}});
     } else if (op == "copies") {
-      print(copiesJson(model, wantsSecond));
+      settingsPrint(copiesJson(model, wantsSecond));
     } else if (op == "copies-count") {
       const auto n = next();
       if (!n || (*n != "1" && *n != "2")) return fail("copies-count takes 1 or 2");
       wantsSecond = *n == "2";
       model.setCopyCount(std::stoi(*n));
-      print(copiesJson(model, wantsSecond));
+      settingsPrint(copiesJson(model, wantsSecond));
     } else if (op == "pick") {
       const auto index = next();
       const auto place = next();
@@ -231,7 +231,7 @@ int runSettings(const std::vector<std::string>& args, QCoreApplication&) {
       } else {
         return fail("a place is drive:UUID, computer or folder:PATH");
       }
-      print(copiesJson(model, wantsSecond));
+      settingsPrint(copiesJson(model, wantsSecond));
     } else if (op == "cameras") {
       QJsonArray rows;
       for (const QVariant& r : model.cameras()) {
@@ -245,7 +245,7 @@ int runSettings(const std::vector<std::string>& args, QCoreApplication&) {
                         {"autopilot", c.value("available").toBool()},
                         {"tooltip", c.value("tooltip").toString()}});
       }
-      print({{"cameras", rows}});
+      settingsPrint({{"cameras", rows}});
     } else if (op == "camera") {
       const auto key = next(), field = next(), value = next();
       if (!key || !field || !value) return fail("camera takes KEY FIELD VALUE");
@@ -278,20 +278,20 @@ int runSettings(const std::vector<std::string>& args, QCoreApplication&) {
       } else {
         return fail("a camera field is name, prefix, layout or mode");
       }
-      print(out);
+      settingsPrint(out);
     } else if (op == "login") {
       const auto v = next();
       if (!v || (*v != "on" && *v != "off")) return fail("login takes on or off");
       const QVariantMap result = model.flipLogin(*v == "on");
-      print({{"on", result.value("status").toString() == "enabled"},
-             {"text", model.loginText(result.value("status").toString(),
-                                      result.value("failed").toBool())}});
+      settingsPrint({{"on", result.value("status").toString() == "enabled"},
+                     {"text", model.loginText(result.value("status").toString(),
+                                              result.value("failed").toBool())}});
     } else if (op == "sounds") {
       const auto v = next();
       if (!v || (*v != "on" && *v != "off")) return fail("sounds takes on or off");
       rang = false;
       model.flipSounds(*v == "on");
-      print({{"bellOff", model.bellOff()}, {"rang", rang}});
+      settingsPrint({{"bellOff", model.bellOff()}, {"rang", rang}});
     } else {
       return fail("unknown op " + op);
     }

@@ -24,7 +24,7 @@ namespace {
 using media::ShareFrame;
 using media::ShareVideo;
 
-void print(const json::Value& value) {
+void sharePrint(const json::Value& value) {
   std::printf("%s\n", json::writeLine(value).c_str());
   std::fflush(stdout);
 }
@@ -36,11 +36,11 @@ int answer(const std::optional<std::string>& error) {
   } else {
     out["ok"] = true;
   }
-  print(out);
+  sharePrint(out);
   return error ? 1 : 0;
 }
 
-std::optional<double> number(const std::string& text) {
+std::optional<double> shareNumber(const std::string& text) {
   char* end = nullptr;
   const double value = std::strtod(text.c_str(), &end);
   if (end == text.c_str() || *end != '\0') return std::nullopt;
@@ -174,14 +174,14 @@ int runShareCommand(const std::vector<std::string>& args) {
   };
   auto numberFlag = [&](const char* name) -> std::optional<double> {
     const auto text = flag(name);
-    return text ? number(*text) : std::nullopt;
+    return text ? shareNumber(*text) : std::nullopt;
   };
 
   if (args[0] == "carry") {
     const auto data = parsed(flag("--data"));
     const auto t = numberFlag("--at");
     if (!data || !t || !positional.empty()) return 2;
-    print(carryJson(*t, data->value("count", 0LL)));
+    sharePrint(carryJson(*t, data->value("count", 0LL)));
     return 0;
   }
   if (args[0] == "sort") {
@@ -193,11 +193,11 @@ int runShareCommand(const std::vector<std::string>& args) {
       const HubShareData share = hubShareDataFromJson(*data);
       if (script || scene) {
         const HubShareScript made(share);
-        print(script ? scriptJson(made) : sceneJson(made.scene(*scene)));
+        sharePrint(script ? scriptJson(made) : sceneJson(made.scene(*scene)));
         return 0;
       }
       const auto still = writeHubSharePNG(share, shareCachesFolder());
-      print(json::Value{{"still", still ? json::Value(still->string()) : json::Value()}});
+      sharePrint(json::Value{{"still", still ? json::Value(still->string()) : json::Value()}});
     } catch (const std::exception& error) {
       return answer(std::string(error.what()));
     }
@@ -214,7 +214,7 @@ int runShareCommand(const std::vector<std::string>& args) {
               : runShareClipOrder(ticketShareDataFromJson(*data), TicketShareCard::ticketsFolder()),
           [&](std::optional<std::filesystem::path> clip) { ended.set_value(std::move(clip)); });
       const auto clip = ended.get_future().get();
-      print(json::Value{{"clip", clip ? json::Value(clip->string()) : json::Value()}});
+      sharePrint(json::Value{{"clip", clip ? json::Value(clip->string()) : json::Value()}});
     } catch (const std::exception& error) {
       return answer(std::string(error.what()));
     }
@@ -227,8 +227,8 @@ int runShareCommand(const std::vector<std::string>& args) {
     if (!out || !size || !duration || !positional.empty()) return 2;
     const auto x = size->find('x');
     if (x == std::string::npos) return 2;
-    const auto width = number(size->substr(0, x));
-    const auto height = number(size->substr(x + 1));
+    const auto width = shareNumber(size->substr(0, x));
+    const auto height = shareNumber(size->substr(x + 1));
     if (!width || !height) return 2;
     std::optional<std::int64_t> failFrame;
     if (const auto fail = numberFlag("--fail-frame")) failFrame = static_cast<std::int64_t>(*fail);

@@ -21,12 +21,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void print(const json::Value& value) { std::printf("%s\n", json::writeLine(value).c_str()); }
+void ticketPrint(const json::Value& value) { std::printf("%s\n", json::writeLine(value).c_str()); }
 
-int fail(const std::string& message) {
+int ticketFail(const std::string& message) {
   json::Value error = json::Value::object();
   error["error"] = message;
-  print(error);
+  ticketPrint(error);
   return 1;
 }
 
@@ -48,7 +48,7 @@ int ticket(const std::vector<std::string>& args) {
     const json::Object o(run);
     if (auto stage = o.optString("stage")) {
       const std::optional<Stage> named = stageNamed(*stage);
-      if (!named) return fail("no stage " + *stage);
+      if (!named) return ticketFail("no stage " + *stage);
       facts.stage = *named;
     }
     if (const json::Value* summary = o.optional("summary"))
@@ -57,7 +57,7 @@ int ticket(const std::vector<std::string>& args) {
     facts.camera = o.optString("camera").value_or("");
     if (o.has("nouns")) {
       const std::vector<std::string> nouns = o.strings("nouns");
-      if (nouns.size() != 2) return fail("nouns are [singular, plural]");
+      if (nouns.size() != 2) return ticketFail("nouns are [singular, plural]");
       facts.mediaNouns = {nouns[0], nouns[1]};
     }
     facts.phoneName = o.optString("phoneName");
@@ -65,7 +65,7 @@ int ticket(const std::vector<std::string>& args) {
       facts.look = vessikLookFromJson(*look, o.pathTo("look"));
     facts.now = Date::now();
   } catch (const std::exception& error) {
-    return fail(std::string("--run: ") + error.what());
+    return ticketFail(std::string("--run: ") + error.what());
   }
   const std::optional<TicketShareData> data = ticketShareDataOf(facts);
   json::Value out = json::Value::object();
@@ -77,7 +77,7 @@ int ticket(const std::vector<std::string>& args) {
       if (auto image = sharing->writeTicket(*data, format))
         out["images"].push_back(image->string());
   }
-  print(out);
+  ticketPrint(out);
   return 0;
 }
 
@@ -125,7 +125,7 @@ int save(const std::vector<std::string>& args) {
   out["saved"] = saved ? json::Value(saved->string()) : json::Value(nullptr);
   out["revealed"] =
       services->revealed ? json::Value(services->revealed->string()) : json::Value(nullptr);
-  print(out);
+  ticketPrint(out);
   return 0;
 }
 
@@ -139,7 +139,7 @@ int menu(const std::vector<std::string>& args) {
     if (++i >= args.size()) return 2;
     try {
       const json::Value list = json::parse(args[i]);
-      if (!list.is_array()) return fail("--saves takes a list");
+      if (!list.is_array()) return ticketFail("--saves takes a list");
       for (const json::Value& s : list) {
         const json::Object o(s);
         saves << QVariantMap{
@@ -149,7 +149,7 @@ int menu(const std::vector<std::string>& args) {
             {"folder", QString::fromStdString(o.optString("folder").value_or(""))}};
       }
     } catch (const std::exception& error) {
-      return fail(std::string("--saves: ") + error.what());
+      return ticketFail(std::string("--saves: ") + error.what());
     }
   }
   SharePickerCoordinator coordinator(ShareServices::ofThisComputer(nullptr));
@@ -157,7 +157,7 @@ int menu(const std::vector<std::string>& args) {
   json::Value out = json::Value::array();
   for (const QVariant& entry : coordinator.entries(items))
     out.push_back(entry.toMap().value("title").toString().toStdString());
-  print(out);
+  ticketPrint(out);
   return 0;
 }
 

@@ -20,7 +20,7 @@ using namespace vessik::app;
 
 namespace {
 
-void print(const json::Value& value) { std::printf("%s\n", json::writeLine(value).c_str()); }
+void shellPrint(const json::Value& value) { std::printf("%s\n", json::writeLine(value).c_str()); }
 
 int shellUsage() {
   std::fprintf(stderr,
@@ -76,7 +76,7 @@ int runShell(int argc, char** argv) {
 
   for (const std::string& op : ops) {
     if (op == "screen") {
-      print(screenLine(app));
+      shellPrint(screenLine(app));
     } else if (op == "commands") {
       json::Value list = json::Value::array();
       for (const AppCommand& c : windows.commands().list()) {
@@ -89,19 +89,19 @@ int runShell(int argc, char** argv) {
       }
       json::Value out = json::Value::object();
       out["commands"] = list;
-      print(out);
+      shellPrint(out);
     } else if (op == "replay-setup") {
       const bool ran = windows.commands().trigger("replaySetup");
       json::Value out = screenLine(app);
       out["ran"] = ran;
-      print(out);
+      shellPrint(out);
     } else if (op == "sorted") {
       const bool ran = windows.commands().trigger("sorted");
       json::Value out = json::Value::object();
       out["ran"] = ran;
       out["place"] = SortedLibrary::shared().placeText().toStdString();
       out["raised"] = windows.raises("sorted");
-      print(out);
+      shellPrint(out);
     } else if (op == "providers") {
       json::Value uuids = json::Value::array();
       for (const std::string& uuid : app.copyVolumeUUIDs()) uuids.push_back(uuid);
@@ -109,7 +109,7 @@ int runShell(int argc, char** argv) {
       out["copyVolumeUUIDs"] = uuids;
       out["historyPlaceNames"] = stringMap(app.historyPlaceNames());
       out["savedPrefixes"] = stringMap(app.savedPrefixes());
-      print(out);
+      shellPrint(out);
     }
   }
   return 0;

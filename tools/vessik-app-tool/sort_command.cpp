@@ -27,7 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void print(const json::Value& value) {
+void sortPrint(const json::Value& value) {
   std::printf("%s\n", json::writeLine(value).c_str());
   std::fflush(stdout);
 }
@@ -35,7 +35,7 @@ void print(const json::Value& value) {
 int failed(const std::string& message) {
   json::Value out = json::Value::object();
   out["error"] = message;
-  print(out);
+  sortPrint(out);
   return 1;
 }
 
@@ -64,14 +64,14 @@ json::Value sortsJson(const std::vector<RecentSort>& sorts) {
   return json::parse(sortsText(sorts));
 }
 
-json::Value pathOrNull(const std::optional<fs::path>& path) {
+json::Value sortPathOrNull(const std::optional<fs::path>& path) {
   return path ? json::Value(path->string()) : json::Value();
 }
 
 /// Prints nothing, answers nothing: the tool's commands post no notification unless they say so.
-class ToolDesktop : public Desktop {
+class SortDesktop : public Desktop {
  public:
-  explicit ToolDesktop(bool active) : active_(active) {}
+  explicit SortDesktop(bool active) : active_(active) {}
   void notify(const std::string&, const std::string&) override {}
   void post(const Notification&) override {}
   void reveal(const std::vector<fs::path>&) override {}
@@ -242,7 +242,7 @@ int runSortsCommand(const std::vector<std::string>& args) {
   services.describer =
       std::make_shared<StandInDescriber>(std::map<std::string, FileNote>{}, 0, clock);
   services.clock = &clock;
-  services.desktop = std::make_shared<ToolDesktop>(true);
+  services.desktop = std::make_shared<SortDesktop>(true);
   if (store) services.storeFolder = *store;
   services.isInternal = [internal](const fs::path&) { return internal; };
   services.onCard = [card](const fs::path&) { return card; };
@@ -251,7 +251,7 @@ int runSortsCommand(const std::vector<std::string>& args) {
   QObject::connect(&sorter, &FolderSorter::sortsWritten, [&sorter] {
     json::Value out = json::Value::object();
     out["sorts"] = sortsJson(sorter.sorts());
-    print(out);
+    sortPrint(out);
   });
 
   for (const std::string& op : ops) {
@@ -262,7 +262,7 @@ int runSortsCommand(const std::vector<std::string>& args) {
       json::Value out = json::Value::object();
       if (op == "list") {
         out["sorts"] = sortsJson(sorter.sorts());
-        print(out);
+        sortPrint(out);
       } else if (name == "remember" && colon != std::string::npos) {
         const auto parsed = sortsFromText("[" + value + "]");
         if (!parsed) return failed(op + ": not a recent sort");
@@ -270,21 +270,21 @@ int runSortsCommand(const std::vector<std::string>& args) {
       } else if (name == "forget" && colon != std::string::npos) {
         sorter.forgetSort(value);
       } else if (name == "notes-folder" && colon != std::string::npos) {
-        out["notesFolder"] = pathOrNull(sorter.notesFolder(value));
-        print(out);
+        out["notesFolder"] = sortPathOrNull(sorter.notesFolder(value));
+        sortPrint(out);
       } else if (name == "ref" && colon != std::string::npos) {
         const SortedShootRef ref = sortedShootRefFromJson(json::parse(value));
         out["displayName"] = ref.displayName();
         out["key"] = ref.key();
         out["ref"] = toJson(ref);
-        print(out);
+        sortPrint(out);
       } else if (name == "status" && colon != std::string::npos) {
         const json::Value in = json::parse(value);
         const SortState state = sortStateFromJson(in.at("state"));
         const std::optional<std::string> line =
             statusLine(state, in.at("folder").get<std::string>(), in.value("stopping", false));
         out["statusLine"] = line ? json::Value(*line) : json::Value();
-        print(out);
+        sortPrint(out);
       } else if (name == "volume-line" && colon != std::string::npos) {
         const json::Value in = json::parse(value);
         MountedVolume volume;
@@ -293,7 +293,7 @@ int runSortsCommand(const std::vector<std::string>& args) {
           volume.capacityBytes = in["capacityBytes"].get<std::int64_t>();
         const std::optional<std::string> line = mountedVolumeLine(volume);
         out["volumeLine"] = line ? json::Value(*line) : json::Value();
-        print(out);
+        sortPrint(out);
       } else {
         return 2;
       }
@@ -367,7 +367,7 @@ int runHubCommand(const std::vector<std::string>& args) {
     out["seen"] = board.seen();
     out["landed"] = board.landed();
     out["regroups"] = board.regroups();
-    print(out);
+    sortPrint(out);
   }
   return 0;
 }
@@ -445,7 +445,7 @@ int runSortCommand(const std::vector<std::string>& args, QCoreApplication& app) 
     services.describer =
         std::make_shared<StandInDescriber>(std::move(notes), describeSeconds.value_or(0), clock);
   }
-  auto desktop = std::make_shared<ToolDesktop>(active);
+  auto desktop = std::make_shared<SortDesktop>(active);
   services.desktop = desktop;
   services.clock = &clock;
   if (store) services.storeFolder = *store;
@@ -456,7 +456,7 @@ int runSortCommand(const std::vector<std::string>& args, QCoreApplication& app) 
     json::Value out = json::Value::object();
     out["t"] = clock.elapsed();
     out["keepAwake"] = hold ? json::Value(reason) : json::Value(false);
-    print(out);
+    sortPrint(out);
   };
   FolderSorter sorter(std::move(services));
   if (volumeName)
@@ -473,7 +473,7 @@ int runSortCommand(const std::vector<std::string>& args, QCoreApplication& app) 
     json::Value out = json::Value::object();
     out["t"] = clock.elapsed();
     out[key] = std::move(value);
-    print(out);
+    sortPrint(out);
   };
   QObject::connect(&sorter, &FolderSorter::stateChanged, [&] {
     line("state", toJson(sorter.state()));
@@ -490,7 +490,7 @@ int runSortCommand(const std::vector<std::string>& args, QCoreApplication& app) 
     }
   });
   QObject::connect(&sorter, &FolderSorter::folderChanged,
-                   [&] { line("folder", pathOrNull(sorter.folder())); });
+                   [&] { line("folder", sortPathOrNull(sorter.folder())); });
   QObject::connect(&sorter, &FolderSorter::totalChanged, [&] { line("total", sorter.total()); });
   QObject::connect(&sorter, &FolderSorter::inCloudChanged,
                    [&] { line("inCloud", sorter.inCloud()); });

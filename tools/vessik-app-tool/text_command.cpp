@@ -21,15 +21,15 @@ std::int64_t integer(const std::string& text) {
   char* end = nullptr;
   const long long value = std::strtoll(text.c_str(), &end, 10);
   if (text.empty() || end == text.c_str() || *end != '\0' || errno == ERANGE)
-    throw std::invalid_argument("not a whole number: " + text);
+    throw std::invalid_argument("not a whole textNumber: " + text);
   return value;
 }
 
-double number(const std::string& text) {
+double textNumber(const std::string& text) {
   char* end = nullptr;
   const double value = std::strtod(text.c_str(), &end);
   if (text.empty() || end == text.c_str() || *end != '\0')
-    throw std::invalid_argument("not a number: " + text);
+    throw std::invalid_argument("not a textNumber: " + text);
   return value;
 }
 
@@ -74,7 +74,7 @@ json::Value textOf(const std::vector<std::string>& args) {
   if (function == "speedText") {
     need(args, 2);
     ProgressEvent progress;
-    progress.mbPerSecond = number(args[1]);
+    progress.mbPerSecond = textNumber(args[1]);
     const std::int64_t seconds = integer(args[2]);
     if (seconds < INT32_MIN || seconds > INT32_MAX)
       throw std::invalid_argument("seconds too large");

@@ -13,7 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void print(const json::Value& value) {
+void thumbPrint(const json::Value& value) {
   std::printf("%s\n", json::writeLine(value).c_str());
   std::fflush(stdout);
 }
@@ -56,7 +56,7 @@ int runThumbCommand(const std::vector<std::string>& args, QCoreApplication& app)
     });
     while (!answered) app.processEvents(QEventLoop::WaitForMoreEvents);
     if (!picture) {
-      print(json::Value());
+      thumbPrint(json::Value());
       continue;
     }
     json::Value out = json::Value::object();
@@ -64,11 +64,11 @@ int runThumbCommand(const std::vector<std::string>& args, QCoreApplication& app)
     out["width"] = picture->width();
     out["height"] = picture->height();
     out["cached"] = kept;
-    print(out);
+    thumbPrint(out);
   }
   json::Value out = json::Value::object();
   out["generated"] = thumbnails.generated();
-  print(out);
+  thumbPrint(out);
   return 0;
 }
 
@@ -89,12 +89,12 @@ int runPlaceCommand(const std::vector<std::string>& args) {
     out["screen"] = place.screen ? json::Value(*place.screen) : json::Value();
     out["x"] = place.x ? json::Value(*place.x) : json::Value();
     out["y"] = place.y ? json::Value(*place.y) : json::Value();
-    print(out);
+    thumbPrint(out);
     return 0;
   } catch (const std::exception& error) {
     json::Value out = json::Value::object();
     out["error"] = error.what();
-    print(out);
+    thumbPrint(out);
     return 1;
   }
 }

@@ -30,19 +30,19 @@
 namespace vessik::app {
 namespace {
 
-void print(const json::Value& value) {
+void tidyPrint(const json::Value& value) {
   std::printf("%s\n", json::writeLine(value).c_str());
   std::fflush(stdout);
 }
 
-json::Value line(const char* key, json::Value value) {
+json::Value tidyLine(const char* key, json::Value value) {
   json::Value out = json::Value::object();
   out[key] = std::move(value);
   return out;
 }
 
 /// Answers the folder dialogs with the path the next action gives; records notifications.
-class ToolDesktop : public Desktop {
+class TidyDesktop : public Desktop {
  public:
   bool active = false;
   std::optional<std::filesystem::path> answer;
@@ -55,7 +55,7 @@ class ToolDesktop : public Desktop {
     out["id"] = note.id;
     out["title"] = note.title;
     out["body"] = note.body;
-    print(line("notification", out));
+    tidyPrint(tidyLine("notification", out));
   }
   void reveal(const std::vector<std::filesystem::path>& items) override {
     json::Value uris = json::Value::array();
@@ -65,7 +65,7 @@ class ToolDesktop : public Desktop {
                          .toStdString());
     json::Value out = json::Value::object();
     out["uris"] = uris;
-    print(line("reveal", out));
+    tidyPrint(tidyLine("reveal", out));
   }
   void open(const std::filesystem::path&) override {}
   std::optional<std::string> eject(const std::filesystem::path&) override { return std::nullopt; }
@@ -123,7 +123,7 @@ class Holds {
   int held_ = 0;
 };
 
-json::Value optionalText(const std::optional<std::string>& text) {
+json::Value tidyOptionalText(const std::optional<std::string>& text) {
   return text ? json::Value(*text) : json::Value();
 }
 
@@ -173,13 +173,13 @@ json::Value refiningLine(const TidyState& state) {
   json::Value out = json::Value::object();
   out["state"] = refiningStateName(r);
   out["root"] = r.root.string();
-  out["folder"] = optionalText(r.folder);
+  out["folder"] = tidyOptionalText(r.folder);
   out["split"] = toString(r.split);
   out["moves"] = r.plan ? r.plan->moves.size() : 0;
   out["landings"] = r.plan ? r.plan->landings(0).size() : 0;
   out["before"] = r.before;
   out["done"] = r.done ? json::Value(r.done->placed) : json::Value();
-  out["problem"] = optionalText(r.problem);
+  out["problem"] = tidyOptionalText(r.problem);
   return out;
 }
 
@@ -209,7 +209,7 @@ json::Value watched(const Tidier& tidier, const std::string& name) {
   if (name == "summary") return summaryValue(s);
   if (name == "undoneCount") return s.undoneCount ? json::Value(*s.undoneCount) : json::Value();
   if (name == "undoing") return s.undoing;
-  if (name == "problem") return optionalText(s.problem);
+  if (name == "problem") return tidyOptionalText(s.problem);
   if (name == "recents") return json::encode(s.recents);
   if (name == "refining") return refiningLine(s);
   if (name == "layout") return toString(s.layout);
@@ -248,7 +248,7 @@ json::Value watched(const Tidier& tidier, const std::string& name) {
     return list;
   }
   if (name == "receipt") return tidier.receiptText();
-  if (name == "suggestedRefineFolder") return optionalText(tidier.suggestedRefineFolder());
+  if (name == "suggestedRefineFolder") return tidyOptionalText(tidier.suggestedRefineFolder());
   if (name == "refineCollections") {
     json::Value list = json::Value::array();
     for (const FootageCollection& collection : tidier.refineCollections())
@@ -293,7 +293,7 @@ void setField(Tidier& tidier, const std::string& name, const json::Value& value)
   }
 }
 
-struct Action {
+struct TidyAction {
   std::string text;
   std::optional<int> afterReports;
 };
@@ -309,7 +309,7 @@ int runTidy(const std::vector<std::string>& args, QCoreApplication& app) {
   Tidier::Names savedPrefixes;
   Tidier::Names placeNames;
   std::vector<std::string> watches;
-  std::vector<Action> actions;
+  std::vector<TidyAction> actions;
   try {
     for (std::size_t i = 0; i < args.size(); ++i) {
       const std::string& arg = args[i];
@@ -340,7 +340,7 @@ int runTidy(const std::vector<std::string>& args, QCoreApplication& app) {
       } else if (arg.starts_with("--")) {
         return 2;
       } else {
-        Action action{arg, std::nullopt};
+        TidyAction action{arg, std::nullopt};
         // "ACTION@N": a trailing @ and digits.
         const auto at = arg.rfind('@');
         if (at != std::string::npos && at + 1 < arg.size() &&
@@ -354,14 +354,14 @@ int runTidy(const std::vector<std::string>& args, QCoreApplication& app) {
   } catch (const std::out_of_range&) {
     return 2;
   } catch (const std::exception& error) {
-    print(line("error", std::string(error.what())));
+    tidyPrint(tidyLine("error", std::string(error.what())));
     return 1;
   }
 
   QTemporaryDir temporary;
   TidyServices services = TidyServices::ofThisComputer();
   services.storeFolder = store ? *store : std::filesystem::path(temporary.path().toStdString());
-  auto desktop = std::make_shared<ToolDesktop>();
+  auto desktop = std::make_shared<TidyDesktop>();
   desktop->active = active;
   services.desktop = desktop;
   services.lockstep = lockstep;
@@ -385,41 +385,42 @@ int runTidy(const std::vector<std::string>& args, QCoreApplication& app) {
     const TidyState& s = tidier.state();
     switch (field) {
       case Tidier::Field::stage:
-        print(line("stage", toString(s.stage)));
+        tidyPrint(tidyLine("stage", toString(s.stage)));
         break;
       case Tidier::Field::problem:
-        print(line("problem", optionalText(s.problem)));
+        tidyPrint(tidyLine("problem", tidyOptionalText(s.problem)));
         break;
       case Tidier::Field::planning:
-        print(line("planning", s.planning));
+        tidyPrint(tidyLine("planning", s.planning));
         break;
       case Tidier::Field::paused:
-        print(line("paused", s.paused));
+        tidyPrint(tidyLine("paused", s.paused));
         break;
       case Tidier::Field::undoing:
-        print(line("undoing", s.undoing));
+        tidyPrint(tidyLine("undoing", s.undoing));
         break;
       case Tidier::Field::undoneCount:
-        print(line("undoneCount", s.undoneCount ? json::Value(*s.undoneCount) : json::Value()));
+        tidyPrint(
+            tidyLine("undoneCount", s.undoneCount ? json::Value(*s.undoneCount) : json::Value()));
         break;
       case Tidier::Field::target:
-        print(line("target", pathValue(s.target)));
+        tidyPrint(tidyLine("target", pathValue(s.target)));
         break;
       case Tidier::Field::scan:
-        print(line("scan", scanLine(s)));
+        tidyPrint(tidyLine("scan", scanLine(s)));
         break;
       case Tidier::Field::plan:
-        print(line("plan", planLine(s, planMoves)));
+        tidyPrint(tidyLine("plan", planLine(s, planMoves)));
         break;
       case Tidier::Field::summary:
-        print(line("summary", summaryValue(s)));
+        tidyPrint(tidyLine("summary", summaryValue(s)));
         break;
       case Tidier::Field::recents:
-        print(line("recents", json::encode(s.recents)));
+        tidyPrint(tidyLine("recents", json::encode(s.recents)));
         break;
       case Tidier::Field::refining: {
         json::Value value = refiningLine(s);
-        if (value != lastRefining) print(line("refining", value));
+        if (value != lastRefining) tidyPrint(tidyLine("refining", value));
         lastRefining = value;
         break;
       }
@@ -432,7 +433,7 @@ int runTidy(const std::vector<std::string>& args, QCoreApplication& app) {
       json::Value out = json::Value::object();
       out["kind"] = kind.toStdString();
       out["generation"] = generation;
-      print(line(key, out));
+      tidyPrint(tidyLine(key, out));
     };
   };
   QObject::connect(&tidier, &Tidier::jobStarted, job("job"));
@@ -441,7 +442,7 @@ int runTidy(const std::vector<std::string>& args, QCoreApplication& app) {
     json::Value out = json::Value::object();
     out["held"] = held;
     out["reason"] = held ? json::Value(reason.toStdString()) : json::Value();
-    print(line("sleep", out));
+    tidyPrint(tidyLine("sleep", out));
   });
   std::map<std::string, json::Value> shown;
   auto showWatches = [&] {
@@ -453,7 +454,7 @@ int runTidy(const std::vector<std::string>& args, QCoreApplication& app) {
       json::Value out = json::Value::object();
       out["name"] = name;
       out["value"] = value;
-      print(line("watch", out));
+      tidyPrint(tidyLine("watch", out));
     }
   };
   QObject::connect(&tidier, &Tidier::stateChanged, showWatches);
@@ -461,7 +462,7 @@ int runTidy(const std::vector<std::string>& args, QCoreApplication& app) {
   try {
     showWatches();
   } catch (const std::exception& error) {
-    print(line("error", std::string(error.what())));
+    tidyPrint(tidyLine("error", std::string(error.what())));
     return 1;
   }
 
@@ -472,7 +473,7 @@ int runTidy(const std::vector<std::string>& args, QCoreApplication& app) {
 
   int status = 0;
   try {
-    for (const Action& action : actions) {
+    for (const TidyAction& action : actions) {
       const std::string& text = action.text;
       const bool atOnce = text == "pause" || text == "resume" || text == "stop";
       if (action.afterReports) {
@@ -546,7 +547,7 @@ int runTidy(const std::vector<std::string>& args, QCoreApplication& app) {
       }
     }
   } catch (const std::exception& error) {
-    print(line("error", std::string(error.what())));
+    tidyPrint(tidyLine("error", std::string(error.what())));
     status = 1;
   }
   holds->releaseAll();
@@ -555,10 +556,10 @@ int runTidy(const std::vector<std::string>& args, QCoreApplication& app) {
   const TidyState& s = tidier.state();
   json::Value end = json::Value::object();
   end["stage"] = toString(s.stage);
-  end["problem"] = optionalText(s.problem);
+  end["problem"] = tidyOptionalText(s.problem);
   end["summary"] = summaryValue(s);
   end["recents"] = json::encode(s.recents);
-  print(line("end", end));
+  tidyPrint(tidyLine("end", end));
   leaving = status;
   return status;
 }
@@ -569,7 +570,7 @@ int runTidyState(const std::vector<std::string>& args) {
   if (!text.trimmed().startsWith('{')) {
     QFile file(QString::fromStdString(args[0]));
     if (!file.open(QIODevice::ReadOnly)) {
-      print(line("error", "cannot read the fixture " + args[0]));
+      tidyPrint(tidyLine("error", "cannot read the fixture " + args[0]));
       return 1;
     }
     text = file.readAll();
@@ -577,21 +578,21 @@ int runTidyState(const std::vector<std::string>& args) {
   QJsonParseError parseError;
   const QJsonDocument document = QJsonDocument::fromJson(text, &parseError);
   if (!document.isObject()) {
-    print(line("error",
-               "the fixture is not a JSON object: " + parseError.errorString().toStdString()));
+    tidyPrint(tidyLine(
+        "error", "the fixture is not a JSON object: " + parseError.errorString().toStdString()));
     return 1;
   }
   QString error;
   std::unique_ptr<Tidier> tidier = snapshot::tidierFromFixture(document.toVariant(), error);
   if (!tidier) {
-    print(line("error", error.toStdString()));
+    tidyPrint(tidyLine("error", error.toStdString()));
     return 1;
   }
   for (std::size_t i = 1; i < args.size(); ++i) {
     try {
-      print(line(args[i].c_str(), watched(*tidier, args[i])));
+      tidyPrint(tidyLine(args[i].c_str(), watched(*tidier, args[i])));
     } catch (const std::exception& caught) {
-      print(line("error", caught.what()));
+      tidyPrint(tidyLine("error", caught.what()));
       return 1;
     }
   }

@@ -35,7 +35,8 @@ int runCameraName(const Args& args) {
   return 0;
 }
 
-const bool registered = registerCommand("camera-name", "MAKE MODEL [--preset ID]", runCameraName);
+const bool registeredCameraName =
+    registerCommand("camera-name", "MAKE MODEL [--preset ID]", runCameraName);
 
 }  // namespace
 

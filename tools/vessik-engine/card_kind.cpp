@@ -19,7 +19,7 @@ int runCardKind(const Args& args) {
   return 0;
 }
 
-const bool registered = registerCommand("card-kind", "DIR", runCardKind);
+const bool registeredCardKind = registerCommand("card-kind", "DIR", runCardKind);
 
 }  // namespace
 }  // namespace vessik::tool

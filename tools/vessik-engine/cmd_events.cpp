@@ -32,7 +32,7 @@ int runEvents(const Args& args) {
   return 0;
 }
 
-const bool registered = registerCommand("events", "< EVENTS.jsonl", runEvents);
+const bool registeredEvents = registerCommand("events", "< EVENTS.jsonl", runEvents);
 
 }  // namespace
 

@@ -27,7 +27,8 @@ int runCollections(const Args& args) {
   return 0;
 }
 
-const bool registered = registerCommand("collections", "DIR [--notes FOLDER]", runCollections);
+const bool registeredCollections =
+    registerCommand("collections", "DIR [--notes FOLDER]", runCollections);
 
 }  // namespace
 

@@ -1,6 +1,6 @@
 #pragma once
 // Each command of vessik-engine lives in its own file and registers itself:
-//   static const bool registered = vessik::tool::registerCommand("hash", "FILE", runHash);
+//   const bool registeredHash = vessik::tool::registerCommand("hash", "FILE", runHash);
 
 #include <string>
 #include <vector>

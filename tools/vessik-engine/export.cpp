@@ -70,7 +70,7 @@ int runExport(const Args& args) {
   return 0;
 }
 
-const bool registered = registerCommand(
+const bool registeredExport = registerCommand(
     "export", "DIR [--collection NAME] (--fcpxml OUT | --xmeml OUT) [--notes FOLDER]", runExport);
 
 }  // namespace

@@ -36,7 +36,8 @@ int runFill(const Args& args) {
   }
 }
 
-const bool registered = registerCommand("fill", "FROM TO [--journal DIR] [--chunk BYTES]", runFill);
+const bool registeredFill =
+    registerCommand("fill", "FROM TO [--journal DIR] [--chunk BYTES]", runFill);
 
 }  // namespace
 

@@ -34,7 +34,7 @@ int runFolder(const Args& args) {
   return 0;
 }
 
-const bool registered = registerCommand(
+const bool registeredFolder = registerCommand(
     "folder",
     "--pattern P --date ISO [--tz ZONE] [--locale L] [--camera C] [--tag T] [--place P] "
     "[--card-folder F]",

@@ -26,7 +26,7 @@ int runGaps(const Args& args) {
   return 0;
 }
 
-const bool registered = registerCommand("gaps", "--preset ID NAME...", runGaps);
+const bool registeredGaps = registerCommand("gaps", "--preset ID NAME...", runGaps);
 
 }  // namespace
 

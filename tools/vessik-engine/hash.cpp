@@ -16,7 +16,7 @@ int runHash(const Args& args) {
   return 0;
 }
 
-const bool registered = registerCommand("hash", "FILE", runHash);
+const bool registeredHash = registerCommand("hash", "FILE", runHash);
 
 }  // namespace
 

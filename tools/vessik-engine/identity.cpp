@@ -36,7 +36,7 @@ int runIdentity(const Args& args) {
   return 0;
 }
 
-const bool registered = registerCommand("identity", "FILE", runIdentity);
+const bool registeredIdentity = registerCommand("identity", "FILE", runIdentity);
 
 }  // namespace
 }  // namespace vessik::tool

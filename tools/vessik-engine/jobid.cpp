@@ -15,7 +15,7 @@ int runJobId(const Args& args) {
   return 0;
 }
 
-const bool registered = registerCommand("jobid", "", runJobId);
+const bool registeredJobid = registerCommand("jobid", "", runJobId);
 
 }  // namespace
 

@@ -26,7 +26,7 @@ int runKind(const Args& args) {
   return 0;
 }
 
-const bool registered = registerCommand("kind", "--preset ID REL", runKind);
+const bool registeredKind = registerCommand("kind", "--preset ID REL", runKind);
 
 }  // namespace
 

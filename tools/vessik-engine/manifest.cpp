@@ -18,7 +18,7 @@ int runManifest(const Args& args) {
   return 0;
 }
 
-const bool registered = registerCommand("manifest", "DIR", runManifest);
+const bool registeredManifest = registerCommand("manifest", "DIR", runManifest);
 
 }  // namespace
 

@@ -40,7 +40,7 @@ int runMirror(const Args& args) {
   return 0;
 }
 
-const bool registered = registerCommand(
+const bool registeredMirror = registerCommand(
     "mirror", "A B [--thorough] [--to-a | --to-b] [--journal DIR] [--chunk BYTES]", runMirror);
 
 }  // namespace

@@ -43,7 +43,7 @@ int runMirrorPlan(const Args& args) {
   return 0;
 }
 
-const bool registered = registerCommand("mirror-plan", "A B [--thorough]", runMirrorPlan);
+const bool registeredMirrorPlan = registerCommand("mirror-plan", "A B [--thorough]", runMirrorPlan);
 
 }  // namespace
 

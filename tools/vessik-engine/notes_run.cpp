@@ -71,7 +71,7 @@ int runNotes(const Args& args) {
   return 1;
 }
 
-const bool registered =
+const bool registeredNotes =
     registerCommand("notes", "DIR [--drive NAME] [--save-every N] [--brain URL]", runNotes);
 
 }  // namespace

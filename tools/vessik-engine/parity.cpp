@@ -19,7 +19,7 @@ int runParity(const Args& args) {
   return 0;
 }
 
-const bool registered = registerCommand("parity", "COPY1 COPY2 [--journal DIR]", runParity);
+const bool registeredParity = registerCommand("parity", "COPY1 COPY2 [--journal DIR]", runParity);
 
 }  // namespace
 

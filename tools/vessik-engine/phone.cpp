@@ -20,7 +20,7 @@
 namespace vessik::tool {
 namespace {
 
-void printLine(const json::Value& value) {
+void printPhoneLine(const json::Value& value) {
   std::printf("%s\n", json::writeCompact(value).c_str());
   std::fflush(stdout);
 }
@@ -37,10 +37,10 @@ json::Value recordJson(const SourceFile& file) {
   return out;
 }
 
-int printError(const std::string& message) {
+int printPhoneError(const std::string& message) {
   json::Value out = json::Value::object();
   out["error"] = replacingInvalidUtf8(message);
-  printLine(out);
+  printPhoneLine(out);
   return 1;
 }
 
@@ -54,7 +54,7 @@ int runPhone(const Args& args) {
   try {
     phone = openFolderPhone(*options->value("fixture"));
   } catch (const std::exception& error) {
-    return printError(error.what());
+    return printPhoneError(error.what());
   }
   PhoneSource source(phone.device, PhoneClock::system(),
                      placeTable(options->valueOr("cities", PlaceNames::defaultTable())));
@@ -69,7 +69,7 @@ int runPhone(const Args& args) {
     try {
       std::printf("%s\n", source.fileURL(wanted, *options->value("scratch")).c_str());
     } catch (const std::exception& error) {
-      return printError(error.what());
+      return printPhoneError(error.what());
     }
     return 0;
   }
@@ -78,22 +78,22 @@ int runPhone(const Args& args) {
     source.loadPlaces([](int done, int total) {
       json::Value line = json::Value::object();
       line["progress"] = json::Value::array({done, total});
-      printLine(line);
+      printPhoneLine(line);
     });
   }
   const SourceListing listing = source.listFiles();
-  for (const SourceFile& file : listing.files) printLine(recordJson(file));
+  for (const SourceFile& file : listing.files) printPhoneLine(recordJson(file));
   json::Value last = json::Value::object();
   const int count = static_cast<int>(listing.files.size());
   last["count"] = count;
   last["pairCount"] = source.pairCount();
   last["phrase"] = PhoneSource::phoneCountPhrase(count);
   last["snapshot"] = toJson(source.snapshot());
-  printLine(last);
+  printPhoneLine(last);
   return 0;
 }
 
-const bool registered = registerCommand(
+const bool registeredPhone = registerCommand(
     "phone", "--fixture DIR [--places] [--cities FILE] | --fixture DIR --get REL --scratch DIR",
     runPhone);
 

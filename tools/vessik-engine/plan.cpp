@@ -33,7 +33,7 @@ int runPlan(const Args& args) {
   return 0;
 }
 
-const bool registered = registerCommand("plan", requestUsage, runPlan);
+const bool registeredPlan = registerCommand("plan", requestUsage, runPlan);
 
 }  // namespace
 

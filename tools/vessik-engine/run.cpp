@@ -235,7 +235,7 @@ int runRun(const Args& args) {
   return signals.caught() ? 1 : 0;
 }
 
-const bool registered = registerCommand("run", runUsage.c_str(), runRun);
+const bool registeredRun = registerCommand("run", runUsage.c_str(), runRun);
 
 }  // namespace
 

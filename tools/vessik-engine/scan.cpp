@@ -29,7 +29,7 @@ int runScan(const Args& args) {
   return 0;
 }
 
-const bool registered = registerCommand("scan", "DIR", runScan);
+const bool registeredScan = registerCommand("scan", "DIR", runScan);
 
 }  // namespace
 }  // namespace vessik::tool

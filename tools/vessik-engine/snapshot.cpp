@@ -17,7 +17,7 @@ int runSnapshot(const Args& args) {
   return 0;
 }
 
-const bool registered = registerCommand("snapshot", "DIR", runSnapshot);
+const bool registeredSnapshot = registerCommand("snapshot", "DIR", runSnapshot);
 
 }  // namespace
 

@@ -103,7 +103,7 @@ int runTidyApply(const Args& args) {
   return 0;
 }
 
-const bool registered = registerCommand(
+const bool registeredTidyApply = registerCommand(
     "tidy-apply",
     "DIR (--by date|camera|place (--in-place | --copy-to TARGET) [--undated folder|fileDate] | "
     "--refine day|dayAndPlace|camera|place|type|collection --in-place [--folder REL])",

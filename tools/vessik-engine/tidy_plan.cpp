@@ -41,7 +41,7 @@ int runTidyPlan(const Args& args) {
   return 0;
 }
 
-const bool registered = registerCommand(
+const bool registeredTidyPlan = registerCommand(
     "tidy-plan", "DIR --by date|camera|place [--target DIR] [--undated folder|fileDate]",
     runTidyPlan);
 

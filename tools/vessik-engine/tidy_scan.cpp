@@ -31,7 +31,7 @@ int runTidyScan(const Args& args) {
   return 0;
 }
 
-const bool registered = registerCommand("tidy-scan", "DIR", runTidyScan);
+const bool registeredTidyScan = registerCommand("tidy-scan", "DIR", runTidyScan);
 
 }  // namespace
 

@@ -33,7 +33,7 @@ int runTidyUndo(const Args& args) {
   return 0;
 }
 
-const bool registered = registerCommand("tidy-undo", "DIR", runTidyUndo);
+const bool registeredTidyUndo = registerCommand("tidy-undo", "DIR", runTidyUndo);
 
 }  // namespace
 

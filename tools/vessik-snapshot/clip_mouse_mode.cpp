@@ -16,7 +16,7 @@ namespace vessik::app::snapshot {
 
 namespace {
 
-void print(const QString& line) { std::printf("%s\n", line.toUtf8().constData()); }
+void clipPrint(const QString& line) { std::printf("%s\n", line.toUtf8().constData()); }
 
 class PrintingStarter : public DragStarter {
  public:
@@ -34,7 +34,7 @@ class PrintingStarter : public DragStarter {
                           {"actions", actions},
                           {"pixmap", QJsonArray{points.width(), points.height()}},
                           {"hotSpot", QJsonArray{payload.hotSpot.x(), payload.hotSpot.y()}}};
-    print("drag: " + QString::fromUtf8(QJsonDocument(out).toJson(QJsonDocument::Compact)));
+    clipPrint("drag: " + QString::fromUtf8(QJsonDocument(out).toJson(QJsonDocument::Compact)));
   }
 };
 
@@ -115,8 +115,8 @@ bool playMouse(QQuickWindow& window, QQuickItem* scene, const QString& steps, QS
 int printTrayFan(int count) {
   const TrayFan fan = trayFan(static_cast<std::size_t>(std::max(count, 0)));
   for (const TrayFan::Thumb& thumb : fan.thumbs)
-    print(QString("%1 %2 %3").arg(thumb.angle).arg(thumb.dx).arg(thumb.dy));
-  print(QString("badge %1").arg(fan.badge));
+    clipPrint(QString("%1 %2 %3").arg(thumb.angle).arg(thumb.dx).arg(thumb.dy));
+  clipPrint(QString("badge %1").arg(fan.badge));
   return 0;
 }
 

@@ -20,9 +20,9 @@ namespace vessik::app::snapshot {
 
 namespace {
 
-void print(const QString& line) { std::printf("%s\n", line.toUtf8().constData()); }
+void notchPrint(const QString& line) { std::printf("%s\n", line.toUtf8().constData()); }
 
-int fail(const QString& reason) {
+int notchFail(const QString& reason) {
   std::fprintf(stderr, "vessik-snapshot: %s\n", reason.toUtf8().constData());
   return 2;
 }
@@ -54,13 +54,13 @@ json::Value engineJson(const QJsonValue& value) {
       .at(0);
 }
 
-json::Value over(json::Value defaults, const QJsonObject& given) {
+json::Value notchOver(json::Value defaults, const QJsonObject& given) {
   for (auto it = given.begin(); it != given.end(); ++it)
     defaults[it.key().toStdString()] = engineJson(*it);
   return defaults;
 }
 
-bool isInteger(const QJsonValue& value) {
+bool notchIsInteger(const QJsonValue& value) {
   return value.isDouble() && std::isfinite(value.toDouble()) &&
          value.toDouble() == std::floor(value.toDouble()) && std::abs(value.toDouble()) < 9e15;
 }
@@ -115,7 +115,7 @@ const std::map<QString, KeyReader>& keyReaders() {
          ProgressEvent progress;
          const QJsonObject o = v.toObject();
          for (auto it = o.begin(); it != o.end(); ++it) {
-           if (!isInteger(*it)) return false;
+           if (!notchIsInteger(*it)) return false;
            if (it.key() == "bytesDone")
              progress.bytesDone = static_cast<std::int64_t>(it->toDouble());
            else if (it.key() == "bytesTotal")
@@ -131,7 +131,7 @@ const std::map<QString, KeyReader>& keyReaders() {
       {"catchingUp",
        [](const QJsonValue& v, Reader& r) {
          if (v.isNull()) return true;
-         if (!isInteger(v)) return false;
+         if (!notchIsInteger(v)) return false;
          r.state.catchingUp = v.toInt();
          return true;
        }},
@@ -141,14 +141,14 @@ const std::map<QString, KeyReader>& keyReaders() {
          if (!v.isObject()) return false;
          const auto style = json::DateStyle::iso8601;
          r.state.report =
-             planReportFromJson(over(toJson(PlanReport{}, style), v.toObject()), style);
+             planReportFromJson(notchOver(toJson(PlanReport{}, style), v.toObject()), style);
          return true;
        }},
       {"summary",
        [](const QJsonValue& v, Reader& r) {
          if (v.isNull()) return true;
          if (!v.isObject()) return false;
-         r.state.summary = runSummaryFromJson(over(toJson(RunSummary{}), v.toObject()));
+         r.state.summary = runSummaryFromJson(notchOver(toJson(RunSummary{}), v.toObject()));
          return true;
        }},
       {"mode",
@@ -244,7 +244,7 @@ bool readRun(const QJsonObject& run, Reader& reader, QString& error) {
   return true;
 }
 
-QString jsonText(const QVariant& value) {
+QString notchJsonText(const QVariant& value) {
   if (value.isNull()) return "null";
   return QString::fromUtf8(
       QJsonDocument(QJsonObject::fromVariantMap(value.toMap())).toJson(QJsonDocument::Compact));
@@ -311,9 +311,9 @@ bool notchOfState(const QJsonObject& object, QVariant& notch, QString& error) {
 int printNotchState(const QString& textOrPath) {
   QJsonObject run;
   QString error;
-  if (!readObject(textOrPath, run, error)) return fail("--notch-state: " + error);
+  if (!readObject(textOrPath, run, error)) return notchFail("--notch-state: " + error);
   Reader reader;
-  if (!readRun(run, reader, error)) return fail(error);
+  if (!readRun(run, reader, error)) return notchFail(error);
   QVariant notch = notchVariant(notchState(reader.state, reader.facts));
   if (!notch.isNull()) {
     QVariantMap map = notch.toMap();
@@ -322,14 +322,14 @@ int printNotchState(const QString& textOrPath) {
     map.insert("visible", visibleNotchState(reader.state, reader.facts).has_value());
     notch = map;
   }
-  print(jsonText(notch));
+  notchPrint(notchJsonText(notch));
   return 0;
 }
 
 int printNotchPlace(const QString& textOrPath) {
   QJsonObject o;
   QString error;
-  if (!readObject(textOrPath, o, error)) return fail("--notch-place: " + error);
+  if (!readObject(textOrPath, o, error)) return notchFail("--notch-place: " + error);
   std::optional<NotchState::Case> kind;
   static const std::map<QString, NotchState::Case> cases = {
       {"carrying", NotchState::Case::carrying},
@@ -339,7 +339,7 @@ int printNotchPlace(const QString& textOrPath) {
       {"waiting", NotchState::Case::waiting}};
   if (!o.value("kind").isNull() && !o.value("kind").isUndefined()) {
     const auto found = cases.find(o.value("kind").toString());
-    if (found == cases.end()) return fail("--notch-place: kind takes a notch kind or null");
+    if (found == cases.end()) return notchFail("--notch-place: kind takes a notch kind or null");
     kind = found->second;
   }
   std::vector<NotchScreen> screens;
@@ -348,37 +348,37 @@ int printNotchPlace(const QString& textOrPath) {
     NotchScreen screen{rectOf(s.toObject().value("geometry"), ok),
                        rectOf(s.toObject().value("available"), ok),
                        s.toObject().value("inset").toDouble(0)};
-    if (!ok) return fail("--notch-place: a screen takes geometry and available as [x,y,w,h]");
+    if (!ok) return notchFail("--notch-place: a screen takes geometry and available as [x,y,w,h]");
     screens.push_back(screen);
   }
   const std::optional<NotchPlacement> placed =
       placeNotch(kind, screens, o.value("primary").toInt(screens.empty() ? -1 : 0),
                  o.value("active").toBool(false), o.value("hostedInset").toDouble(-1));
   if (!placed) {
-    print("hidden");
+    notchPrint("hidden");
     return 0;
   }
-  print(QString("screen %1 rect %2,%3,%4,%5 rebuild %6")
-            .arg(placed->screen)
-            .arg(placed->rect.x)
-            .arg(placed->rect.y)
-            .arg(placed->rect.width)
-            .arg(placed->rect.height)
-            .arg(placed->rebuild ? "yes" : "no"));
+  notchPrint(QString("screen %1 rect %2,%3,%4,%5 rebuild %6")
+                 .arg(placed->screen)
+                 .arg(placed->rect.x)
+                 .arg(placed->rect.y)
+                 .arg(placed->rect.width)
+                 .arg(placed->rect.height)
+                 .arg(placed->rebuild ? "yes" : "no"));
   return 0;
 }
 
 int printMenu(const QString& textOrPath) {
   QJsonObject o;
   QString error;
-  if (!readObject(textOrPath, o, error)) return fail("--menu: " + error);
+  if (!readObject(textOrPath, o, error)) return notchFail("--menu: " + error);
   MenuFacts facts;
   std::vector<RunRecord> runs;
   try {
     for (const QJsonValue& r : o.value("runs").toArray())
       runs.push_back(runRecordFromJson(engineJson(r)));
   } catch (const std::exception& failure) {
-    return fail(QString("--menu: runs: ") + failure.what());
+    return notchFail(QString("--menu: runs: ") + failure.what());
   }
   facts.runs = &runs;
   facts.demoData = o.value("demoFolder").isString();
@@ -386,20 +386,21 @@ int printMenu(const QString& textOrPath) {
     facts.notesLine = o.value("notesStatus").toString().toStdString();
   if (o.value("run").isObject()) {
     Reader reader;
-    if (!readRun(o.value("run").toObject(), reader, error)) return fail(error);
+    if (!readRun(o.value("run").toObject(), reader, error)) return notchFail(error);
     facts.notch = notchState(reader.state, reader.facts);
   }
   for (const MenuItem& item : vessikMenu(facts)) {
     switch (item.kind) {
       case MenuItem::Kind::action:
-        print("action " + QString::fromStdString(item.title) +
-              (item.shortcut.empty() ? QString() : " " + QString::fromStdString(item.shortcut)));
+        notchPrint(
+            "action " + QString::fromStdString(item.title) +
+            (item.shortcut.empty() ? QString() : " " + QString::fromStdString(item.shortcut)));
         break;
       case MenuItem::Kind::text:
-        print("text " + QString::fromStdString(item.title));
+        notchPrint("text " + QString::fromStdString(item.title));
         break;
       case MenuItem::Kind::separator:
-        print("separator");
+        notchPrint("separator");
         break;
     }
   }

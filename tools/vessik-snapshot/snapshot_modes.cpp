@@ -13,7 +13,7 @@
 namespace vessik::app::snapshot {
 namespace {
 
-void print(const std::string& line) { std::printf("%s\n", line.c_str()); }
+void modesPrint(const std::string& line) { std::printf("%s\n", line.c_str()); }
 
 // The shortest text that reads back as the same double; zero is "0".
 std::string shortest(double value) {
@@ -44,17 +44,17 @@ int printParsedPath(const std::string& text, std::optional<std::pair<double, dou
   for (const PathElement& e : path.elements) {
     switch (e.kind) {
       case PathElement::Kind::move:
-        print("M " + shortest(e.x) + " " + shortest(e.y));
+        modesPrint("M " + shortest(e.x) + " " + shortest(e.y));
         break;
       case PathElement::Kind::line:
-        print("L " + shortest(e.x) + " " + shortest(e.y));
+        modesPrint("L " + shortest(e.x) + " " + shortest(e.y));
         break;
       case PathElement::Kind::quad:
-        print("Q " + shortest(e.cx) + " " + shortest(e.cy) + " " + shortest(e.x) + " " +
-              shortest(e.y));
+        modesPrint("Q " + shortest(e.cx) + " " + shortest(e.cy) + " " + shortest(e.x) + " " +
+                   shortest(e.y));
         break;
       case PathElement::Kind::close:
-        print("Z");
+        modesPrint("Z");
         break;
     }
   }
@@ -64,10 +64,10 @@ int printParsedPath(const std::string& text, std::optional<std::pair<double, dou
 int printLook(const std::string& text) {
   try {
     const VessikLook look = vessikLookFromJson(json::parse(text));
-    print(toJson(look).dump());
+    modesPrint(toJson(look).dump());
     return 0;
   } catch (const std::exception& error) {
-    print(std::string("error: ") + error.what());
+    modesPrint(std::string("error: ") + error.what());
     return 1;
   }
 }
@@ -76,7 +76,7 @@ bool printMotion(const std::string& name, double seconds) {
   const Timeline* timeline = motionTimeline(name);
   if (!timeline) return false;
   for (const auto& [field, value] : timeline->valuesAt(seconds)) {
-    print(field + "=" + fourDecimals(value));
+    modesPrint(field + "=" + fourDecimals(value));
   }
   return true;
 }

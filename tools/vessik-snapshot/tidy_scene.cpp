@@ -40,7 +40,7 @@ std::string cleanText(const std::filesystem::path& path) {
 }
 
 /// Whether path is folder or lies under it (both clean).
-bool within(const std::string& path, const std::string& folder) {
+bool tidyWithin(const std::string& path, const std::string& folder) {
   return path == folder ||
          (path.starts_with(folder) && (folder == "/" || path[folder.size()] == '/'));
 }
@@ -59,7 +59,7 @@ class FixtureVolumes : public VolumeInspector {
     std::size_t longest = 0;
     const std::string text = cleanText(path);
     for (const auto& [root, bytes] : free_) {
-      if (within(text, root) && (!found || root.size() > longest)) {
+      if (tidyWithin(text, root) && (!found || root.size() > longest)) {
         found = bytes;
         longest = root.size();
       }
@@ -76,7 +76,7 @@ class FixtureVolumes : public VolumeInspector {
 };
 
 /// given laid over defaults, member by member: a record's missing fields keep their empty values.
-json::Value over(json::Value defaults, const json::Value& given) {
+json::Value tidyOver(json::Value defaults, const json::Value& given) {
   if (!given.is_object() || !defaults.is_object()) return given;
   for (auto it = given.begin(); it != given.end(); ++it) defaults[it.key()] = it.value();
   return defaults;
@@ -85,7 +85,7 @@ json::Value over(json::Value defaults, const json::Value& given) {
 /// Each element of list[key] laid over defaults.
 void overEach(json::Value& record, const char* key, const json::Value& defaults) {
   if (!record.contains(key) || !record[key].is_array()) return;
-  for (auto& element : record[key]) element = over(defaults, element);
+  for (auto& element : record[key]) element = tidyOver(defaults, element);
 }
 
 /// The path at key (a path or a file URL), else fallback; the key is taken out of record.
@@ -100,7 +100,7 @@ std::filesystem::path takePath(json::Value& record, const char* key,
 TidyScan scanOf(json::Value given, const std::filesystem::path& root) {
   TidyScan defaults;
   defaults.root = takePath(given, "root", root);
-  json::Value value = over(toJson(defaults), given);
+  json::Value value = tidyOver(toJson(defaults), given);
   overEach(value, "files", toJson(TidyFile{}));
   overEach(value, "skipped", toJson(TidySkip{}));
   return tidyScanFromJson(value);
@@ -110,7 +110,7 @@ TidyPlan planOf(json::Value given, const std::filesystem::path& source) {
   TidyPlan defaults;
   defaults.source = takePath(given, "source", source);
   defaults.target = takePath(given, "target", defaults.source);
-  json::Value value = over(toJson(defaults), given);
+  json::Value value = tidyOver(toJson(defaults), given);
   overEach(value, "moves", toJson(TidyMove{}));
   overEach(value, "skipped", toJson(TidySkip{}));
   return tidyPlanFromJson(value);
@@ -119,14 +119,14 @@ TidyPlan planOf(json::Value given, const std::filesystem::path& source) {
 TidySummary summaryOf(json::Value given, const std::filesystem::path& target) {
   TidySummary defaults;
   defaults.target = takePath(given, "target", target);
-  json::Value value = over(json::encode(defaults), given);
+  json::Value value = tidyOver(json::encode(defaults), given);
   overEach(value, "skipped", toJson(TidySkip{}));
   return json::decode<TidySummary>(value);
 }
 
 template <class T>
 T recordOf(const json::Value& given) {
-  return json::decode<T>(over(json::encode(T{}), given));
+  return json::decode<T>(tidyOver(json::encode(T{}), given));
 }
 
 bool present(const json::Value& f, const char* key) { return f.contains(key) && !f[key].is_null(); }
@@ -171,7 +171,7 @@ std::unique_ptr<Tidier> tidierFromFixture(const QVariant& fixture, QString& erro
     services.cameraCard = [cards](const std::filesystem::path& folder) {
       const std::string text = cleanText(folder);
       return std::any_of(cards.begin(), cards.end(),
-                         [&](const std::string& card) { return within(text, card); });
+                         [&](const std::string& card) { return tidyWithin(text, card); });
     };
   } catch (const std::exception& caught) {
     error = QString("tidier: ") + caught.what();
