@@ -56,14 +56,21 @@ inline std::string fileText(const std::filesystem::path& path) {
 }  // namespace vessik::app::test
 
 // The test program's main with its own data and config folders, over an Application
-// (QCoreApplication, QGuiApplication…).
-#define VESSIK_APP_TEST_MAIN_ON(Application, TestClass)             \
-  int main(int argc, char** argv) {                                 \
-    QTemporaryDir home;                                             \
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8()); \
-    qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());     \
-    Application app(argc, argv);                                    \
-    TestClass test;                                                 \
-    return QTest::qExec(&test, argc, argv);                         \
-  }
+// (QCoreApplication, QGuiApplication…). In a batch program (test_batch.hpp) the same main is
+// registered under the file's name.
+#define VESSIK_APP_TEST_MAIN_BODY(Application, TestClass)         \
+  QTemporaryDir home;                                             \
+  qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8()); \
+  qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());     \
+  Application app(argc, argv);                                    \
+  TestClass test;                                                 \
+  return QTest::qExec(&test, argc, argv);
+#ifdef VESSIK_TEST_BATCH
+#include "test_batch.hpp"
+#define VESSIK_APP_TEST_MAIN_ON(Application, TestClass) \
+  VESSIK_BATCH_MAIN(VESSIK_APP_TEST_MAIN_BODY(Application, TestClass))
+#else
+#define VESSIK_APP_TEST_MAIN_ON(Application, TestClass) \
+  int main(int argc, char** argv) { VESSIK_APP_TEST_MAIN_BODY(Application, TestClass) }
+#endif
 #define VESSIK_APP_TEST_MAIN(TestClass) VESSIK_APP_TEST_MAIN_ON(QCoreApplication, TestClass)

@@ -7,7 +7,7 @@
 
 namespace {
 
-const char* library =
+const char* libraryScene =
     "{\n"
     " \"sorts\": [\n"
     "  {\"collections\": 2, \"date\": \"2026-03-04T10:00:00Z\", \"items\": 3,\n"
@@ -38,8 +38,8 @@ class LibraryScenesTest : public QObject {
 
  private Q_SLOTS:
   void everySceneRendersInBothAppearances() {
-    const QString plain = QString(library).arg("");
-    const QString searching = QString(library).arg("dro");
+    const QString plain = QString(libraryScene).arg("");
+    const QString searching = QString(libraryScene).arg("dro");
     const struct {
       const char* scene;
       QString fixture;
@@ -73,7 +73,7 @@ class LibraryScenesTest : public QObject {
   }
 
   void pressesAndKeysReachTheLibrary() {
-    const QString window = "{\"library\": " + QString(library).arg("") + "}";
+    const QString window = "{\"library\": " + QString(libraryScene).arg("") + "}";
     const struct {
       QStringList actions;
       QStringList calls;

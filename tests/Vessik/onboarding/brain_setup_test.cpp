@@ -12,6 +12,7 @@
 
 #include "Vessik/foundation/clock.hpp"
 #include "app_test.hpp"
+#include "brain_state_metatype.hpp"
 #include "engine/core/json.hpp"
 #include "engine/core/owned_threads.hpp"
 #include "tests/assistant/fake_model_server.hpp"
@@ -20,8 +21,6 @@ using namespace vessik;
 using namespace vessik::app;
 using agent::test::FakeModelServer;
 using State = BrainSetup::State;
-
-Q_DECLARE_METATYPE(State)
 
 namespace vessik::app::test {
 

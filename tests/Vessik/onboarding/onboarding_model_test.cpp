@@ -16,13 +16,12 @@
 #include "Vessik/onboarding/brain_setup.hpp"
 #include "Vessik/onboarding/swipe_tracker.hpp"
 #include "app_test.hpp"
+#include "brain_state_metatype.hpp"
 
 using namespace vessik;
 using namespace vessik::app;
 using State = BrainSetup::State;
 using Kind = State::Kind;
-
-Q_DECLARE_METATYPE(State)
 
 namespace vessik::app::test {
 namespace {

@@ -17,7 +17,7 @@
 namespace vessik::app::test {
 namespace {
 
-std::vector<QJsonObject> runTool(const QStringList& args, int* code = nullptr) {
+std::vector<QJsonObject> runOnboardingTool(const QStringList& args, int* code = nullptr) {
   QProcess process;
   process.start(vessik::build_tree::besideProgram(VESSIK_APP_TOOL),
                 QStringList{"onboarding"} + args);
@@ -40,7 +40,7 @@ class OnboardingToolTest : public QObject {
  private Q_SLOTS:
   void ringAndWaitTellEveryTimer() {
     QTemporaryDir store;
-    const auto lines = runTool({"--store", store.path(), "ring", "wait", "3"});
+    const auto lines = runOnboardingTool({"--store", store.path(), "ring", "wait", "3"});
     QCOMPARE(lines.size(), 5u);
     QCOMPARE(lines[0]["bell"].toObject()["strikes"].toInt(), 1);
     QCOMPARE(lines[1]["op"].toString(), QString("ring"));
@@ -56,9 +56,9 @@ class OnboardingToolTest : public QObject {
 
   void choicesAreWrittenToTheStore() {
     QTemporaryDir store;
-    const auto lines = runTool({"--store", store.path(), "--brain",
-                                R"({"downloading":{"completed":5,"total":10}})", "go", "brain",
-                                "skip", "name", "Ada Lovelace-Byron!", "camera", "sony", "finish"});
+    const auto lines = runOnboardingTool(
+        {"--store", store.path(), "--brain", R"({"downloading":{"completed":5,"total":10}})", "go",
+         "brain", "skip", "name", "Ada Lovelace-Byron!", "camera", "sony", "finish"});
     QCOMPARE(lines.size(), 5u);
     const QJsonObject setup = lines.back()["setup"].toObject();
     QCOMPARE(setup["brain"].toString(), QString("ollama"));
@@ -73,14 +73,16 @@ class OnboardingToolTest : public QObject {
     std::filesystem::create_directories(dir.filePath("drive").toStdString());
     const QString drive =
         QString(R"([{"path":"/","internal":true},{"path":"%1"}])").arg(dir.filePath("drive"));
-    auto lines = runTool({"--store", dir.path(), "--volumes", drive, "allow-volumes"});
+    auto lines = runOnboardingTool({"--store", dir.path(), "--volumes", drive, "allow-volumes"});
     QCOMPARE(lines.back()["volumeAccess"].toString(), QString("allowed"));
     const QString gone = QString(R"([{"path":"%1","ejectable":true}])").arg(dir.filePath("gone"));
-    lines = runTool({"--store", dir.path(), "--volumes", gone, "allow-volumes", "allow-volumes"});
+    lines = runOnboardingTool(
+        {"--store", dir.path(), "--volumes", gone, "allow-volumes", "allow-volumes"});
     QCOMPARE(lines[0]["volumeAccess"].toString(), QString("denied"));
     QCOMPARE(lines[1]["opened"].toString().contains("Privacy_FilesAndFolders"), true);
-    lines = runTool({"--store", dir.path(), "--volumes", R"([{"path":"/home","internal":true}])",
-                     "allow-volumes", "wait", "2.4"});
+    lines = runOnboardingTool({"--store", dir.path(), "--volumes",
+                               R"([{"path":"/home","internal":true}])", "allow-volumes", "wait",
+                               "2.4"});
     QCOMPARE(lines[0]["volumeAccess"].toString(), QString("onFirstCard"));
     QVERIFY(lines[0]["toast"].toString().startsWith("Nothing's plugged in yet."));
     QVERIFY(lines[1]["changed"].toObject()["toast"].isNull());
@@ -89,18 +91,21 @@ class OnboardingToolTest : public QObject {
   void notificationsAskThePrivateBus() {
     QTemporaryDir store;
     int code = 0;
-    auto lines = runTool({"--store", store.path(), "--notify", "absent", "look-notifications",
-                          "allow-notifications", "allow-notifications"},
-                         &code);
+    auto lines =
+        runOnboardingTool({"--store", store.path(), "--notify", "absent", "look-notifications",
+                           "allow-notifications", "allow-notifications"},
+                          &code);
     if (code == 1) QSKIP("no private dbus-daemon here");
     QCOMPARE(lines.size(), 4u);
     QCOMPARE(lines[0]["notifications"].toString(), QString("unknown"));
     QCOMPARE(lines[1]["notifications"].toString(), QString("denied"));
     QVERIFY(lines[2]["opened"].toString().contains("Notifications"));
-    lines = runTool({"--store", store.path(), "--notify", "present", "look-notifications"});
+    lines =
+        runOnboardingTool({"--store", store.path(), "--notify", "present", "look-notifications"});
     QCOMPARE(lines.size(), 1u);
     QCOMPARE(lines[0]["notifications"].toString(), QString("allowed"));
-    lines = runTool({"--store", store.path(), "--notify", "present", "allow-notifications"});
+    lines =
+        runOnboardingTool({"--store", store.path(), "--notify", "present", "allow-notifications"});
     QCOMPARE(lines.size(), 1u);
     QCOMPARE(lines[0]["notifications"].toString(), QString("allowed"));
   }
@@ -110,7 +115,7 @@ class OnboardingToolTest : public QObject {
          {QStringList{}, QStringList{"go", "lobby"}, QStringList{"cycle", "shoes", "1"},
           QStringList{"--brain", "asleep", "ring"}, QStringList{"--volumes", "{}", "ring"}}) {
       int code = 0;
-      runTool(args, &code);
+      runOnboardingTool(args, &code);
       QCOMPARE(code, 2);
     }
   }

@@ -13,7 +13,7 @@
 namespace vessik::app::test {
 namespace {
 
-struct Shot {
+struct ViewShot {
   QString out;
   QString png;
   QStringList lines;
@@ -23,8 +23,8 @@ struct Shot {
   QImage image() const { return QImage(png).convertToFormat(QImage::Format_ARGB32); }
 };
 
-Shot snapshot(const QString& fixture, const QStringList& extra = {},
-              const QString& appearance = "light") {
+ViewShot viewSnapshot(const QString& fixture, const QStringList& extra = {},
+                      const QString& appearance = "light") {
   static QTemporaryDir dir;
   static int shots = 0;
   const QString png = dir.filePath(QString("onboarding-%1.png").arg(++shots));
@@ -33,7 +33,7 @@ Shot snapshot(const QString& fixture, const QStringList& extra = {},
                   "--out", png, "--state", "--accessible", "--check-layout"} +
           extra,
       120'000);
-  Shot shot;
+  ViewShot shot;
   shot.png = png;
   shot.out = run.out + run.err;  // both streams, as the checks read them
   shot.lines = shot.out.split('\n');
@@ -50,15 +50,15 @@ class OnboardingViewsTest : public QObject {
 
  private Q_SLOTS:
   void returnOnWelcomeRingsThenGoesOn() {
-    const Shot once = snapshot("{}", {"--key", "Return"});
+    const ViewShot once = viewSnapshot("{}", {"--key", "Return"});
     QVERIFY2(once.state["rung"].toBool(), qPrintable(once.out));
     QCOMPARE(once.state["step"].toString(), QString("welcome"));
     QCOMPARE(once.state["jumpTrigger"].toInt(), 1);
     QVERIFY(once.has("a11y: Let's get started"));
-    const Shot twice = snapshot("{}", {"--key", "Return", "--key", "Return"});
+    const ViewShot twice = viewSnapshot("{}", {"--key", "Return", "--key", "Return"});
     QCOMPARE(twice.state["step"].toString(), QString("access"));
     QCOMPARE(twice.state["jumpTrigger"].toInt(), 1);
-    const Shot asleep = snapshot("{}");
+    const ViewShot asleep = viewSnapshot("{}");
     QVERIFY(asleep.has("a11y: Ring the bell"));
     QVERIFY(asleep.has("a11y: He's on a break."));
     QVERIFY(asleep.has("a11y: Skip setup"));
@@ -91,7 +91,7 @@ class OnboardingViewsTest : public QObject {
     QFETCH(QString, fixture);
     QFETCH(QStringList, input);
     QFETCH(QString, step);
-    const Shot shot = snapshot(fixture, input);
+    const ViewShot shot = viewSnapshot(fixture, input);
     QVERIFY2(shot.state.contains("step"), qPrintable(shot.out));
     QCOMPARE(shot.state["step"].toString(), step);
     if (input.contains("Open Vessik"))
@@ -99,20 +99,20 @@ class OnboardingViewsTest : public QObject {
   }
 
   void theAccessStepShowsEachPermissionByItsState() {
-    const Shot unknown = snapshot(R"({"step":"access"})", {"--accessible-values"});
+    const ViewShot unknown = viewSnapshot(R"({"step":"access"})", {"--accessible-values"});
     QVERIFY2(unknown.has("a11y: Allow cards and drives first"), qPrintable(unknown.out));
     QVERIFY(unknown.has("a11y-value: Setup progress = Step 1 of 4"));
     QCOMPARE(unknown.out.count("a11y: Allow\n"), 2);
-    const Shot set =
-        snapshot(R"({"step":"access","volumeAccess":"denied","notifications":"allowed"})");
+    const ViewShot set =
+        viewSnapshot(R"({"step":"access","volumeAccess":"denied","notifications":"allowed"})");
     QVERIFY(set.has("a11y: Open Settings"));
     QVERIFY(set.has("a11y: Allowed"));
     QVERIFY(!set.out.contains("Allow cards and drives first"));
-    const Shot suit =
-        snapshot(R"({"step":"suitUp","setup":{"name":"Jo"}})", {"--accessible-values"});
+    const ViewShot suit =
+        viewSnapshot(R"({"step":"suitUp","setup":{"name":"Jo"}})", {"--accessible-values"});
     QVERIFY(suit.has("a11y-value: Setup progress = Step 4 of 4"));
     QVERIFY(suit.has("a11y: Meet Jo"));
-    const Shot meet = snapshot(R"({"step":"meet"})");
+    const ViewShot meet = viewSnapshot(R"({"step":"meet"})");
     QVERIFY(!meet.out.contains("Skip setup"));
     QVERIFY(!meet.out.contains("Setup progress"));
     QVERIFY(meet.has("a11y: FRONT DESK, VESSIK"));
@@ -120,8 +120,9 @@ class OnboardingViewsTest : public QObject {
 
   void aToastMovesNoLayoutAndReduceMotionShowsNoInBetweenFrame() {
     // Everything above the toast is drawn as it is without it.
-    const QImage plain = snapshot(R"({"step":"access"})").image();
-    const Shot toastShot = snapshot(R"({"step":"access","toast":"Nothing's plugged in yet."})");
+    const QImage plain = viewSnapshot(R"({"step":"access"})").image();
+    const ViewShot toastShot =
+        viewSnapshot(R"({"step":"access","toast":"Nothing's plugged in yet."})");
     const QImage toast = toastShot.image();
     QVERIFY(!plain.isNull() && plain.size() == toast.size());
     QCOMPARE(toast.copy(0, 0, 1100, 640), plain.copy(0, 0, 1100, 640));
@@ -131,9 +132,10 @@ class OnboardingViewsTest : public QObject {
 
     // Right after a step change (the kit's clock held), reduce motion shows the settled frame.
     const QStringList toAccess{"--key", "Return", "--key", "Return"};
-    const QImage settled = snapshot("{}", toAccess + QStringList{"--reduce-motion"}).image();
-    const QImage at = snapshot("{}", toAccess + QStringList{"--reduce-motion", "--hold"}).image();
-    const QImage moving = snapshot("{}", toAccess + QStringList{"--hold"}).image();
+    const QImage settled = viewSnapshot("{}", toAccess + QStringList{"--reduce-motion"}).image();
+    const QImage at =
+        viewSnapshot("{}", toAccess + QStringList{"--reduce-motion", "--hold"}).image();
+    const QImage moving = viewSnapshot("{}", toAccess + QStringList{"--hold"}).image();
     QCOMPARE(at, settled);
     QVERIFY(moving != settled);
   }
@@ -143,14 +145,16 @@ class OnboardingViewsTest : public QObject {
     // is gone; with reduce motion it is gone at once.
     const QStringList toSuitUp{"--press", "Continue"};
     const QString cameras = R"({"step":"cameras"})";
-    const Shot leaving = snapshot(cameras, toSuitUp + QStringList{"--hold"});
+    const ViewShot leaving = viewSnapshot(cameras, toSuitUp + QStringList{"--hold"});
     QCOMPARE(leaving.state["step"].toString(), QString("suitUp"));
     QVERIFY2(leaving.has("a11y: FRONT DESK"), qPrintable(leaving.out));
-    const Shot gone = snapshot(cameras, toSuitUp);
+    const ViewShot gone = viewSnapshot(cameras, toSuitUp);
     QVERIFY(!gone.out.contains("a11y: FRONT DESK"));
-    const Shot reduced = snapshot(cameras, toSuitUp + QStringList{"--reduce-motion", "--hold"});
+    const ViewShot reduced =
+        viewSnapshot(cameras, toSuitUp + QStringList{"--reduce-motion", "--hold"});
     QVERIFY(!reduced.out.contains("a11y: FRONT DESK"));
-    QCOMPARE(reduced.image(), snapshot(cameras, toSuitUp + QStringList{"--reduce-motion"}).image());
+    QCOMPARE(reduced.image(),
+             viewSnapshot(cameras, toSuitUp + QStringList{"--reduce-motion"}).image());
   }
 };
 

@@ -52,7 +52,7 @@ struct Job {
   }
 };
 
-class FakeJobs : public EngineJobs {
+class CarryJobs : public EngineJobs {
  public:
   struct Run {
     RunRequest request;
@@ -98,7 +98,7 @@ class FakeJobs : public EngineJobs {
   std::optional<ParityReport> parityAnswer;
 };
 
-class FakeDesktop : public Desktop {
+class CarryDesktop : public Desktop {
  public:
   void notify(const std::string& title, const std::string& body) override {
     notes.push_back({"", title, body, false});
@@ -121,7 +121,7 @@ class FakeDesktop : public Desktop {
   bool active = false;
 };
 
-class FakeBell : public Bell {
+class CarryBell : public Bell {
  public:
   void ring(bool stamp, int strikes) override { rings.push_back({stamp, strikes}); }
   std::vector<std::pair<bool, int>> rings;
@@ -189,9 +189,9 @@ class CarryTest : public QObject {
   Q_OBJECT
 
   std::unique_ptr<test::TestFolders> folders;
-  std::shared_ptr<FakeJobs> jobs;
-  std::shared_ptr<FakeDesktop> desktop;
-  std::shared_ptr<FakeBell> bell;
+  std::shared_ptr<CarryJobs> jobs;
+  std::shared_ptr<CarryDesktop> desktop;
+  std::shared_ptr<CarryBell> bell;
   std::shared_ptr<VideoSharing> sharing;
   std::unique_ptr<ManualClock> clock;
   std::unique_ptr<RunStore> store;
@@ -204,9 +204,9 @@ class CarryTest : public QObject {
   void makeModel() {
     model.reset();
     folders = std::make_unique<test::TestFolders>();
-    jobs = std::make_shared<FakeJobs>();
-    desktop = std::make_shared<FakeDesktop>();
-    bell = std::make_shared<FakeBell>();
+    jobs = std::make_shared<CarryJobs>();
+    desktop = std::make_shared<CarryDesktop>();
+    bell = std::make_shared<CarryBell>();
     sharing = std::make_shared<VideoSharing>();
     clock = std::make_unique<ManualClock>();
     store = RunStore::load(folders->path("runs.json"));

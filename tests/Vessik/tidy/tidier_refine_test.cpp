@@ -18,7 +18,7 @@ namespace vessik::app::test {
 namespace {
 
 /// A folder of three photos on three days, tidied in place and handed back.
-fs::path tidiedInPlace(Bench& b) {
+fs::path threeDaysTidiedInPlace(Bench& b) {
   const fs::path a = b.photos("A", {{"a1.jpg", 0}, {"a2.jpg", 1}, {"a3.jpg", 2}});
   b.tidier->checkIn(a);
   b.settle();
@@ -135,7 +135,7 @@ class TidierRefineTest : public QObject {
 
   void rightAfterAnInPlaceTidyTheRefineNeedsNoScan_thenAppliesAndUndoes() {
     Bench b;
-    const fs::path a = tidiedInPlace(b);
+    const fs::path a = threeDaysTidiedInPlace(b);
     QCOMPARE(b.state().stage, TidyStage::handBack);
     const std::string month = "2024/2024-05-May";
     ShootCollections sort;
@@ -187,7 +187,7 @@ class TidierRefineTest : public QObject {
     // and what reads the state then sees whether the tidy can still be undone.
     for (const bool undoTheSplit : {false, true}) {
       Bench b;
-      const fs::path a = tidiedInPlace(b);
+      const fs::path a = threeDaysTidiedInPlace(b);
       bool undoAtLastChange = !undoTheSplit;
       QObject::connect(b.tidier.get(), &Tidier::stateChanged,
                        [&] { undoAtLastChange = b.tidier->canUndo(); });
@@ -208,7 +208,7 @@ class TidierRefineTest : public QObject {
 
   void afterAnUndoTheRefineScans_andAFailedScanKeepsItsProblem() {
     Bench b;
-    const fs::path a = tidiedInPlace(b);
+    const fs::path a = threeDaysTidiedInPlace(b);
     b.tidier->undo();
     QVERIFY(b.settle());
     b.jobs.clear();

@@ -18,10 +18,7 @@
 #include "Vessik/library/qml/clip_frames.hpp"
 #include "app_test.hpp"
 #include "tests/Vessik/script_error_failures.hpp"
-
-Q_IMPORT_QML_PLUGIN(Vessik_LookPlugin)
-Q_IMPORT_QML_PLUGIN(Vessik_RunWindowPlugin)
-Q_IMPORT_QML_PLUGIN(Vessik_LibraryPlugin)
+#include "view_plugins.hpp"
 
 namespace vessik::app {
 

@@ -22,11 +22,7 @@
 #include "engine/collections/shoot_collections.hpp"
 #include "engine/notes/catalog.hpp"
 #include "tests/Vessik/script_error_failures.hpp"
-
-Q_IMPORT_QML_PLUGIN(Vessik_LookPlugin)
-Q_IMPORT_QML_PLUGIN(Vessik_RunWindowPlugin)
-Q_IMPORT_QML_PLUGIN(Vessik_SharingPlugin)
-Q_IMPORT_QML_PLUGIN(Vessik_LibraryPlugin)
+#include "view_plugins.hpp"
 
 namespace vessik::app {
 
