@@ -309,32 +309,31 @@ void RunContext::startPlacing(std::unique_ptr<InFlight> flight) {
 
 void RunContext::movePlaced(Placing& placing) const {
   const std::vector<PendingWrite>& batch = placing.flight->batch;
-  std::set<int> gone;  // copies whose root no longer leads to their drive
+  // In the batch's order, as the run's thread places: the first file that needs more than a move
+  // (it differed at its read-back, it is not the file this run made, its name is taken, its copy
+  // went) holds back every file after it, which the run's thread then places after it.
   for (std::size_t i = 0; i < batch.size(); ++i) {
-    if (!placing.noted[i]) continue;
+    const PartialWriter& writer = batch[i].writer;
+    const int copy = writer.dest.copy;
+    if (placing.skipped[i] || placing.unsynced.contains(copy)) continue;  // nothing to place
+    if (!placing.noted[i]) return;
     // A paused or stopped job leaves its files to the run's thread, which waits while paused.
     const RunControl::Flags flags = control.flags();
     if (flags.isPaused || flags.isStopped) return;
-    const PartialWriter& writer = batch[i].writer;
-    const int copy = writer.dest.copy;
-    if (gone.contains(copy)) continue;
     try {
       const fs::path partial = onCopy(copy, writer.partial);
       const fs::path target = onCopy(copy, writer.target);
       // Only the name the journal gives it, as placeFile would choose it first.
       const FileNameParts parts = splitFileName(target.filename().string());
-      if (target.filename() != fittedName(parts.stem, "", parts.ext)) continue;
-      if (identityAt(partial) != writer.own) continue;
+      if (target.filename() != fittedName(parts.stem, "", parts.ext)) return;
+      if (identityAt(partial) != writer.own) return;
       if (context.hooks.placing) context.hooks.placing(batch[i].item.rel, copy);
       // Only where the user and the next run will find it.
-      if (!anchors.stillThere(copy)) {
-        gone.insert(copy);
-        continue;
-      }
+      if (!anchors.stillThere(copy)) return;
       moveNoReplace(partial, target);
       placing.moved[i] = 1;
     } catch (const std::exception&) {
-      // Taken, or refused: the run's thread places it as any other, or finds why.
+      return;  // taken, or refused: the run's thread places it as any other, or finds why
     }
   }
 }

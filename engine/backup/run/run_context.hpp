@@ -371,10 +371,11 @@ class RunContext {
   /// finishPlacing.
   void place(std::unique_ptr<InFlight> flight);
   /// Finishes the batch being placed, if any; then records every verified file of the batch in
-  /// one journal save and hands the moves to a thread of their own. Only a file that read back
-  /// equal at once, is still the partial file this run made and whose copy's root still leads
-  /// to its drive is moved there, by a no-replace rename to the name the journal gives it; any
-  /// other is left to finishPlacing. Never throws.
+  /// one journal save and hands the moves to a thread of their own, in the batch's order. Only a
+  /// file that read back equal at once, is still the partial file this run made and whose copy's
+  /// root still leads to its drive is moved there, by a no-replace rename to the name the journal
+  /// gives it; the first other one, and every file after it, is left to finishPlacing. Never
+  /// throws.
   void startPlacing(std::unique_ptr<InFlight> flight);
   /// Waits for the moves of the batch being placed, if any, then, on the run's thread and in
   /// the batch's order, records what was moved (events, checks, the manifests' entries) and
