@@ -21,6 +21,16 @@ bool cryptoReady() {
 
 std::atomic<HashStartHook> startHook = nullptr;
 
+// The method fetched once: started from EVP_sha256(), each hash looks its implementation up again
+// among the providers, which costs more than hashing a small file. Kept for the process's life.
+const EVP_MD* sha256Method() {
+  static const EVP_MD* const fetched = [] {
+    if (!cryptoReady()) return static_cast<EVP_MD*>(nullptr);
+    return EVP_MD_fetch(nullptr, "SHA256", nullptr);
+  }();
+  return fetched ? fetched : EVP_sha256();
+}
+
 }  // namespace
 
 void setHashStartHook(HashStartHook hook) { startHook = hook; }
@@ -33,7 +43,7 @@ Sha256::Sha256() {
   if (HashStartHook hook = startHook.load()) hook();
   context_ = new Context{EVP_MD_CTX_new()};
   if (!cryptoReady() || !context_->ctx ||
-      EVP_DigestInit_ex(context_->ctx, EVP_sha256(), nullptr) != 1) {
+      EVP_DigestInit_ex(context_->ctx, sha256Method(), nullptr) != 1) {
     EVP_MD_CTX_free(context_->ctx);
     delete context_;
     throw std::runtime_error("SHA-256 is not available");

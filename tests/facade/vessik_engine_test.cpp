@@ -45,7 +45,7 @@ TEST(VessikEngine, MakingAnEngineCreatesNothingOnDisk) {
 TEST(EngineHooks, NoneHasEveryHookAbsent) {
   EngineHooks hooks = EngineHooks::none();
   EXPECT_FALSE(hooks.corruptWrite || hooks.pullDrive || hooks.syncBatch || hooks.failSync ||
-               hooks.crashAfter || hooks.afterChunk);
+               hooks.crashAfter || hooks.afterChunk || hooks.placing);
 }
 
 TEST(SourceFile, AnAbsentNameIsTheLastComponentOfRel) {

@@ -1,8 +1,20 @@
 #include "engine/backup/records/engine_event_stream.hpp"
 
+#include <chrono>
 #include <utility>
 
 namespace vessik {
+
+namespace {
+
+// While events keep coming, a reader that has just taken some looks again this long after it
+// found none, and the producer wakes it only once this many wait: a run of many small files
+// pushes thousands of events a second, and waking the reader for each one costs the run a switch
+// of threads per event. A reader that finds nothing on that second look waits to be woken.
+constexpr std::chrono::milliseconds lookAgainAfter{4};
+constexpr std::size_t wakeAt = 256;
+
+}  // namespace
 
 struct EngineEventStream::Producer::Channel {
   std::mutex mutex;
@@ -10,16 +22,19 @@ struct EngineEventStream::Producer::Channel {
   std::deque<EngineEvent> events;
   bool finished = false;
   bool abandoned = false;  // the reader's end is gone: nothing is kept any more
+  bool asleep = false;     // the reader waits to be woken, not to look again
   std::exception_ptr error;
 };
 
 void EngineEventStream::Producer::push(EngineEvent event) const {
+  bool wake = false;
   {
     std::lock_guard lock(channel_->mutex);
     if (channel_->finished || channel_->abandoned) return;
     channel_->events.push_back(std::move(event));
+    wake = channel_->asleep || channel_->events.size() >= wakeAt;
   }
-  channel_->arrived.notify_all();
+  if (wake) channel_->arrived.notify_all();
 }
 
 void EngineEventStream::Producer::finish(std::exception_ptr error) const {
@@ -60,8 +75,16 @@ void EngineEventStream::release() noexcept {
 
 std::optional<EngineEvent> EngineEventStream::next() {
   std::unique_lock lock(channel_->mutex);
-  channel_->arrived.wait(lock, [&] { return !channel_->events.empty() || channel_->finished; });
-  if (channel_->events.empty()) return std::nullopt;
+  Producer::Channel& channel = *channel_;
+  const auto ready = [&] { return !channel.events.empty() || channel.finished; };
+  // Events came a moment ago: they are likely to go on coming, so look again shortly (a push
+  // wakes this reader early only once many wait). Nothing then: wait to be woken by the next one.
+  if (!ready() && !channel.arrived.wait_for(lock, lookAgainAfter, ready)) {
+    channel.asleep = true;
+    channel.arrived.wait(lock, ready);
+    channel.asleep = false;
+  }
+  if (channel.events.empty()) return std::nullopt;
   EngineEvent event = std::move(channel_->events.front());
   channel_->events.pop_front();
   return event;

@@ -1,6 +1,7 @@
 #pragma once
 // Fault injection: closures the engine's creator may set to rehearse failure paths. All are
-// absent in normal use (EngineHooks::none()). They are called on the engine's run thread.
+// absent in normal use (EngineHooks::none()). They are called on the engine's run thread, but where
+// one says otherwise.
 
 #include <functional>
 #include <string>
@@ -22,8 +23,12 @@ struct EngineHooks {
   std::function<bool(const std::string& rel)> crashAfter;
   /// After each chunk of an item is written. Notification only.
   std::function<void(const std::string& rel)> afterChunk;
+  /// Just before a verified file is moved to its final name by the thread that moves a batch's
+  /// files (rel, copy), its copy's root not yet checked. Notification only; called on that
+  /// thread, not the run's.
+  std::function<void(const std::string& rel, int copy)> placing;
 
-  /// All six absent: what the application passes.
+  /// All seven absent: what the application passes.
   static EngineHooks none() { return {}; }
 };
 

@@ -10,7 +10,10 @@
 #include <set>
 #include <system_error>
 #include <thread>
+#include <unordered_set>
 
+#include "engine/backup/camera/file_names.hpp"
+#include "engine/backup/records/run_control.hpp"
 #include "engine/backup/run/run_context.hpp"
 #include "engine/backup/store/file_tools.hpp"
 #include "engine/backup/store/packed_entries.hpp"
@@ -70,6 +73,7 @@ bool RunContext::syncCopy(std::vector<PendingWrite>& batch, int copy,
     syncFileSystems(handles, "copy " + std::to_string(copy));
     fullSync(batch[writes.back()].writer.handle);
     for (std::size_t i : writes) {
+      batch[i].writer.own = identityOf(batch[i].writer.handle);
       const int handle = std::exchange(batch[i].writer.handle, -1);
       if (::close(handle) != 0) {
         throw std::system_error(errno, std::generic_category(), "cannot close");
@@ -181,11 +185,12 @@ void RunContext::startCommit() {
 }
 
 void RunContext::commitInTurn() {
-  // The batch checked is placed while the one just written is synced and read back, so that the
-  // drives are not left idle during the journal save and the manifests.
+  // The batch checked is placed while the one just written is synced and read back, and its files
+  // are moved while the next one is copied, so that the drives are not left idle during the
+  // journal save and the manifests, nor the run's thread during the moves.
   std::unique_ptr<InFlight> checked = takeChecked();
   handOver();
-  if (checked) place(*checked);
+  if (checked) place(std::move(checked));
 }
 
 void RunContext::handOver() {
@@ -213,15 +218,18 @@ void RunContext::handOver() {
 }
 
 bool RunContext::inFlightMayHold(const BackupItem& item, const std::string* sha) const {
-  if (!inFlight_) return false;
-  return std::any_of(inFlight_->batch.begin(), inFlight_->batch.end(), [&](const PendingWrite& w) {
+  const auto mayBe = [&](const PendingWrite& w) {
     if (w.item.size != item.size) return false;
     if (sha) return w.sha == *sha;
     if (item.file.fingerprint && w.item.file.fingerprint) {
       return *item.file.fingerprint == *w.item.file.fingerprint;
     }
     return w.item.file.name == item.file.name;
-  });
+  };
+  for (const InFlight* flight : {inFlight_.get(), placing_ ? placing_->flight.get() : nullptr}) {
+    if (flight && std::any_of(flight->batch.begin(), flight->batch.end(), mayBe)) return true;
+  }
+  return false;
 }
 
 void RunContext::waitForCheck() {
@@ -235,64 +243,130 @@ std::unique_ptr<RunContext::InFlight> RunContext::takeChecked() {
 }
 
 void RunContext::finishCommit() {
-  if (std::unique_ptr<InFlight> checked = takeChecked()) place(*checked);
+  finishPlacing();
+  if (std::unique_ptr<InFlight> checked = takeChecked()) place(std::move(checked));
+  finishPlacing();
 }
 
-void RunContext::place(InFlight& flight) {
-  std::vector<PendingWrite>& batch = flight.batch;
-  std::vector<std::optional<std::string>>& readBacks = flight.check.readBacks;
+void RunContext::place(std::unique_ptr<InFlight> flight) { startPlacing(std::move(flight)); }
+
+void RunContext::startPlacing(std::unique_ptr<InFlight> flight) {
+  finishPlacing();  // one batch being placed at most
+  auto placing = std::make_unique<Placing>();
+  std::vector<PendingWrite>& batch = flight->batch;
+  std::vector<std::optional<std::string>>& readBacks = flight->check.readBacks;
   // A copy whose drive went is lost as one whose sync failed: nothing of the batch counts there.
-  std::set<int> unsynced = flight.check.unsynced;
-  for (const auto& [copy, writes] : flight.byCopy) {
-    if (!unsynced.contains(copy) && !copyThere(copy)) unsynced.insert(copy);
+  placing->unsynced = flight->check.unsynced;
+  for (const auto& [copy, writes] : flight->byCopy) {
+    if (!placing->unsynced.contains(copy) && !copyThere(copy)) placing->unsynced.insert(copy);
   }
 
   // A copy the commit of the batch before gave up on was handed this batch already: it gets
   // nothing more, as later items get nothing, so these writes are neither placed nor reported,
   // and their partial files go where the copy's drive is still there (a drive that went keeps
   // them listed for a recovery). A copy lost while this batch was written keeps what it took.
-  const std::set<int> lostBefore = state.lost;
-  std::vector<bool> skipped(batch.size(), false);
+  placing->lostBefore = state.lost;
+  placing->skipped.assign(batch.size(), false);
   for (std::size_t i = 0; i < batch.size(); ++i) {
     PendingWrite& write = batch[i];
     if (!lostByCommit.contains(write.writer.dest.copy)) continue;
-    skipped[i] = true;
+    placing->skipped[i] = true;
     write.writer.close();
     dropPartial(write.writer.dest.copy, write.writer.partial);
   }
 
   // Every file that matched at its first read-back is recorded under its final name in one save,
   // before any of them is moved there: a replay takes a record only once its file is there.
-  std::vector<bool> noted(batch.size(), false);
+  placing->noted.assign(batch.size(), false);
   for (std::size_t i = 0; i < batch.size(); ++i) {
     const PendingWrite& write = batch[i];
-    if (skipped[i] || unsynced.contains(write.writer.dest.copy)) continue;
+    if (placing->skipped[i] || placing->unsynced.contains(write.writer.dest.copy)) continue;
     if (!readBacks[i] || *readBacks[i] != write.sha) continue;
     state.journal.placed.push_back(
         JournalPlaced::make(write.writer.dest.url.string(),
                             entryFor(write.writer, write.item, write.sha, write.writer.target),
                             state.journal.volumeOf(write.writer.dest.url.string())));
-    noted[i] = true;
+    placing->noted[i] = true;
   }
   // The following batch's partial names, listed ahead, go in the same save.
-  if (journalUnsaved || std::find(noted.begin(), noted.end(), true) != noted.end()) {
-    saveJournal();
+  const bool anyNoted =
+      std::find(placing->noted.begin(), placing->noted.end(), true) != placing->noted.end();
+  if (journalUnsaved || anyNoted) saveJournal();
+
+  placing->moved.assign(batch.size(), 0);
+  placing->flight = std::move(flight);
+  // Only moves the saved journal vouches for: a failed save (the computer's disk full) leaves
+  // every file to the run's thread, which records each before its move.
+  if (anyNoted && !journalSaveFailed) {
+    try {
+      placing->worker = std::thread([this, started = placing.get()] { movePlaced(*started); });
+    } catch (const std::system_error&) {
+      movePlaced(*placing);
+    }
   }
+  placing_ = std::move(placing);
+}
+
+void RunContext::movePlaced(Placing& placing) const {
+  const std::vector<PendingWrite>& batch = placing.flight->batch;
+  // In the batch's order, as the run's thread places: the first file that needs more than a move
+  // (it differed at its read-back, it is not the file this run made, its name is taken, its copy
+  // went) holds back every file after it, which the run's thread then places after it.
+  for (std::size_t i = 0; i < batch.size(); ++i) {
+    const PartialWriter& writer = batch[i].writer;
+    const int copy = writer.dest.copy;
+    if (placing.skipped[i] || placing.unsynced.contains(copy)) continue;  // nothing to place
+    if (!placing.noted[i]) return;
+    // A paused or stopped job leaves its files to the run's thread, which waits while paused.
+    const RunControl::Flags flags = control.flags();
+    if (flags.isPaused || flags.isStopped) return;
+    try {
+      const fs::path partial = onCopy(copy, writer.partial);
+      const fs::path target = onCopy(copy, writer.target);
+      // Only the name the journal gives it, as placeFile would choose it first.
+      const FileNameParts parts = splitFileName(target.filename().string());
+      if (target.filename() != fittedName(parts.stem, "", parts.ext)) return;
+      if (identityAt(partial) != writer.own) return;
+      if (context.hooks.placing) context.hooks.placing(batch[i].item.rel, copy);
+      // Only where the user and the next run will find it.
+      if (!anchors.stillThere(copy)) return;
+      moveNoReplace(partial, target);
+      placing.moved[i] = 1;
+    } catch (const std::exception&) {
+      return;  // taken, or refused: the run's thread places it as any other, or finds why
+    }
+  }
+}
+
+void RunContext::finishPlacing() {
+  if (!placing_) return;
+  std::unique_ptr<Placing> placing = std::move(placing_);
+  if (placing->worker.joinable()) placing->worker.join();
+  InFlight& flight = *placing->flight;
+  std::vector<PendingWrite>& batch = flight.batch;
+  std::vector<std::optional<std::string>>& readBacks = flight.check.readBacks;
 
   std::set<std::string> placedItems;
+  std::unordered_set<std::string> movedPartials;
   for (std::size_t i = 0; i < batch.size(); ++i) {
     PendingWrite& write = batch[i];
-    if (skipped[i]) continue;
+    if (placing->skipped[i]) continue;
     checkpoint(write.item.rel, Checkpoint::inCommit);
     const int copy = write.writer.dest.copy;
-    if (unsynced.contains(copy)) {
+    if (placing->unsynced.contains(copy)) {
       state.lost.insert(copy);
       markDriveLost(write);
       continue;
     }
+    if (placing->moved[i]) {
+      placedItems.insert(write.item.rel);
+      movedPartials.insert(write.writer.partial.string());
+      recordMove(write.writer, write.item, write.sha, write.writer.target);
+      continue;
+    }
     try {
       if (verifyAndPlace(write.writer, write.item, write.sha, write.readFrom,
-                         std::move(readBacks[i]), noted[i])) {
+                         std::move(readBacks[i]), placing->noted[i])) {
         placedItems.insert(write.item.rel);
       }
     } catch (const std::exception& error) {
@@ -300,6 +374,13 @@ void RunContext::place(InFlight& flight) {
       giveUp(copy, refusalOf(copy, error));
       markDriveLost(write);
     }
+  }
+  // The moved files' partial names leave the journal with its next save, which recovery passes
+  // over meanwhile: they are gone.
+  if (!movedPartials.empty()) {
+    std::erase_if(state.journal.partials,
+                  [&](const std::string& partial) { return movedPartials.contains(partial); });
+    journalTrimmed = true;
   }
 
   // An item counts once, however many of its copies were placed.
@@ -315,7 +396,7 @@ void RunContext::place(InFlight& flight) {
   for (const fs::path& file : flight.tempFiles) ::unlink(file.c_str());
   recordPlaced(false);
   for (int copy : state.lost) {
-    if (!lostBefore.contains(copy)) lostByCommit.insert(copy);
+    if (!placing->lostBefore.contains(copy)) lostByCommit.insert(copy);
   }
 }
 
@@ -327,6 +408,9 @@ void RunContext::recordPlaced(bool now) {
     const bool due = since >= manifestInterval || state.journal.placed.size() >= journalRecords;
     if (!due || since < 10 * manifestWriteTook) return;
   }
+  // A write takes over every journal record of its copy: the files being moved must be among
+  // its entries first.
+  finishPlacing();
   // Every copy's manifest is written at the same time: each waits for its own drive's sync.
   struct ManifestWrite {
     int copy = 0;

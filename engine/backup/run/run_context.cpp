@@ -70,11 +70,7 @@ std::optional<CopyRefusal> refusalOf(int copy, const std::exception& error) {
 }
 
 PartialWriter::PartialWriter(Destination d, fs::path t, fs::path p, int h)
-    : dest(std::move(d)),
-      target(std::move(t)),
-      partial(std::move(p)),
-      handle(h),
-      own(h >= 0 ? identityOf(h) : FileIdentity{}) {}
+    : dest(std::move(d)), target(std::move(t)), partial(std::move(p)), handle(h) {}
 
 PartialWriter::PartialWriter(PartialWriter&& other) noexcept
     : dest(std::move(other.dest)),
@@ -122,7 +118,10 @@ RunContext::RunContext(const EngineContext& e, const RunRequest& r, std::vector<
   });
 }
 
-RunContext::~RunContext() { waitForCheck(); }
+RunContext::~RunContext() {
+  waitForCheck();
+  if (placing_ && placing_->worker.joinable()) placing_->worker.join();
+}
 
 std::vector<const Destination*> RunContext::liveCopies() const {
   std::vector<const Destination*> live;

@@ -1,19 +1,22 @@
 #pragma once
 // Engine-internal: the working state of one backup run and the steps that share it. Everything
 // here runs on the run's own thread and is changed without locks, but the writing of the chunks
-// in hand (a thread per copy) and the syncing and reading back of a batch in flight, which touch
-// only those chunks and that batch (InFlight); the only locks taken are the run control's (inside
-// checkpoints) and a manifest's folder lock.
+// in hand (a thread per copy), the syncing and reading back of a batch in flight and the moves of
+// a batch being placed, which touch only those chunks and those batches (InFlight, Placing); the
+// only locks taken are the run control's (inside checkpoints) and a manifest's folder lock.
 //
 // A file reaches a copy in this order: its partial path is listed in the job journal, which is
 // saved once for the whole batch before any of its partial files is made (with the records of the
 // batch before); the partial file is created and written while the source is read and hashed; the
 // batch is synced and read back past the cache while the next batch is copied; then, on the run's
-// thread and while that next batch is synced and read back in turn, each file is compared with the
-// source's hash (copied again when they differ), the batch's verified files are recorded under
-// their final names in one journal save, and each is moved to its final name (the journal saved
-// first when the name has to change). The entries go into each copy's manifest every few seconds
-// and at the end of the run, each write dropping from the journal the records it took over.
+// thread and while that next batch is synced and read back in turn, the batch's files that read
+// back equal to the source's hash are recorded under their final names in one journal save, and
+// each is moved to its final name on a thread of its own while the run copies on (its identity and
+// its copy's root checked just before each no-replace rename). At the next commit the run's thread
+// takes what was moved (events, checks, entries) and deals with the rest: a file copied again
+// when it differed, or moved to another name (the journal saved first when the name has to
+// change). The entries go into each copy's manifest every few seconds and at the end of the run,
+// each write dropping from the journal the records it took over; no batch is being moved then.
 //
 // Every file operation on a copy goes through its root as held at preparation (anchors), and a
 // copy whose root no longer leads there is lost before a batch is placed on it, before its
@@ -96,8 +99,10 @@ struct PartialWriter {
   std::filesystem::path target;   // copy root / item folder / final name
   std::filesystem::path partial;  // target + ".vessik-partial" (or a later attempt's name)
   int handle = -1;                // open for writing while the copy receives chunks
-  FileIdentity own;               // the partial file this run made: only it is written or placed
-  struct timespec modified {};    // the source's modification time, given before the sync
+  // The partial file this run made: only it is written again or placed. Taken from the handle
+  // when the file is synced, on the syncing thread: until then the handle holds that file.
+  FileIdentity own;
+  struct timespec modified {};  // the source's modification time, given before the sync
 
   PartialWriter() = default;
   PartialWriter(Destination dest, std::filesystem::path target, std::filesystem::path partial,
@@ -136,7 +141,8 @@ class RunContext {
              std::vector<Destination> destinations, std::shared_ptr<MediaSource> source,
              std::filesystem::path staging, PreparedRun& prepared, RunState& state,
              RunControl& control, const Emit& emit);
-  /// Waits for a batch still being synced and read back (it is neither placed nor recorded).
+  /// Waits for a batch still being synced and read back (it is neither placed nor recorded) and
+  /// for the moves of a batch being placed (the saved journal records what they moved).
   ~RunContext();
   RunContext(const RunContext&) = delete;
   RunContext& operator=(const RunContext&) = delete;
@@ -308,19 +314,21 @@ class RunContext {
   /// batch's. Never throws.
   void startCommit();
 
-  /// startCommit with the two batches' work the other way round: the batch in flight, once
-  /// synced and read back, is placed while the batch is already being synced and read back.
+  /// startCommit with the batches' work the other way round: the batch in flight, once synced and
+  /// read back, is placed while the batch is already being synced and read back, and its files
+  /// are moved while the next one is copied (the batch placed before is finished first).
   /// Never throws.
   void commitInTurn();
 
-  /// Waits for the batch in flight and places and records it: every verified file recorded under
-  /// its final name in one journal save (with any names listed ahead), moved, and each copy's
-  /// manifest written once. Does nothing when no batch is in flight. Never throws.
+  /// Finishes the batch being placed, then waits for the batch in flight and places and records
+  /// it: every verified file recorded under its final name in one journal save (with any names
+  /// listed ahead), moved, and each copy's manifest written once. On return no batch is in flight
+  /// or being placed. Never throws.
   void finishCommit();
 
-  /// Whether the batch in flight holds a write the item may turn out to be already present as:
-  /// of its size with its fingerprint or name, or (with sha) with its hash. The item's checks of
-  /// what a copy holds wait for that batch to be placed.
+  /// Whether the batch in flight or the one being placed holds a write the item may turn out to be
+  /// already present as: of its size with its fingerprint or name, or (with sha) with its hash.
+  /// The item's checks of what a copy holds wait for those batches to be placed.
   bool inFlightMayHold(const BackupItem& item, const std::string* sha = nullptr) const;
 
   /// What syncing and reading back a batch found.
@@ -341,12 +349,46 @@ class RunContext {
     std::thread worker;
   };
 
+  /// A batch synced and read back whose verified files are being moved to their final names on
+  /// a thread of its own, the journal naming them saved first, while the run copies on.
+  struct Placing {
+    std::unique_ptr<InFlight> flight;
+    std::vector<bool> skipped;  // the copy was given up on by the commit before
+    std::vector<bool> noted;    // recorded in the saved journal under its target
+    std::set<int> unsynced;     // copies whose sync failed or whose drive went
+    std::set<int> lostBefore;   // the copies lost before the batch was placed
+    /// Written by the worker until it ends: each write moved to its target, its identity and its
+    /// copy's root checked just before.
+    std::vector<char> moved;
+    std::thread worker;
+  };
+
   /// Hands the batch over as startCommit does, with no batch in flight.
   void handOver();
   /// Waits until the batch in flight, if any, is synced and read back, and takes it.
   std::unique_ptr<InFlight> takeChecked();
-  /// Places and records a batch synced and read back (finishCommit's work).
-  void place(InFlight& flight);
+  /// Places and records a batch synced and read back (finishCommit's work): startPlacing then
+  /// finishPlacing.
+  void place(std::unique_ptr<InFlight> flight);
+  /// Finishes the batch being placed, if any; then records every verified file of the batch in
+  /// one journal save and hands the moves to a thread of their own, in the batch's order. Only a
+  /// file that read back equal at once, is still the partial file this run made and whose copy's
+  /// root still leads to its drive is moved there, by a no-replace rename to the name the journal
+  /// gives it; the first other one, and every file after it, is left to finishPlacing. Never
+  /// throws.
+  void startPlacing(std::unique_ptr<InFlight> flight);
+  /// Waits for the moves of the batch being placed, if any, then, on the run's thread and in
+  /// the batch's order, records what was moved (events, checks, the manifests' entries) and
+  /// verifies and places every other file as verifyAndPlace does. Never throws.
+  void finishPlacing();
+  /// The moves of a batch being placed, on any thread: touches only the placing and what never
+  /// changes during a run. Stops moving once the job is paused or stopped.
+  void movePlaced(Placing& placing) const;
+  /// What follows a verified file's move to placed (the user's path) on the writer's copy: its
+  /// entry kept for the next manifest write, its check, its event. The partial's name leaves the
+  /// journal with the next save (the caller unlists it).
+  void recordMove(const PartialWriter& writer, const BackupItem& item, const std::string& sha,
+                  const std::filesystem::path& placed);
 
   /// Groups the writes by copy and disk and asks the hooks of syncing and reading back.
   std::unique_ptr<InFlight> prepareCheck(std::vector<PendingWrite> writes);
@@ -417,6 +459,7 @@ class RunContext {
   // place, where a map by rel held a copy of every rel for every copy.
   std::vector<std::uint32_t> byRel_;
   std::unique_ptr<InFlight> inFlight_;  // a batch being synced and read back
+  std::unique_ptr<Placing> placing_;    // a batch being moved to its final names
   ChunkBuffer buffers_[2];              // two chunks, reused for every item
   BackgroundHasher hasher_;             // after the buffers: ends before they go
   int buffer_ = 0;                      // the buffer the next chunk is read into

@@ -144,13 +144,18 @@ bool RunContext::verifyAndPlace(PartialWriter& writer, const BackupItem& item,
   // The next save drops the partial, which recovery passes over meanwhile: it is gone.
   unlist(writer.partial);
   journalTrimmed = true;
-  ManifestEntry entry = entryFor(writer, item, sha, placed);
-  unrecorded[dest.copy].push_back(entry);
-  heldOn(dest.copy).add(entry);
-
-  setCheck(dest.copy, item.rel, CopyCheck::ok);
-  emitFile(dest.copy, item.rel, sha, CopyCheck::ok, std::move(entry.path));
+  recordMove(writer, item, sha, placed);
   return true;
+}
+
+void RunContext::recordMove(const PartialWriter& writer, const BackupItem& item,
+                            const std::string& sha, const fs::path& placed) {
+  const int copy = writer.dest.copy;
+  ManifestEntry entry = entryFor(writer, item, sha, placed);
+  unrecorded[copy].push_back(entry);
+  heldOn(copy).add(entry);
+  setCheck(copy, item.rel, CopyCheck::ok);
+  emitFile(copy, item.rel, sha, CopyCheck::ok, std::move(entry.path));
 }
 
 }  // namespace vessik

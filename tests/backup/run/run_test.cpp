@@ -789,3 +789,117 @@ TEST(Run, SameNamedFileOfAnotherBodyIsWrittenFromTheOneReadOfTheCard) {
     }
   }
 }
+
+namespace {
+
+// A card of many small files: several batches of moves.
+struct ManySmallFiles : RunFixture {
+  std::vector<std::string> rels, bytes;
+  explicit ManySmallFiles(int files) {
+    for (int i = 0; i < files; ++i) {
+      rels.push_back(fmt::format("DCIM/100CAM/IMG_{:04}.JPG", i));
+      bytes.push_back(add(rels.back(), 100 + static_cast<std::size_t>(i)));
+    }
+  }
+  /// The final files on the copy (paths below its root), what the saved journal and the saved
+  /// manifest record there.
+  std::set<std::string> finalFiles(const fs::path& root) const {
+    std::set<std::string> out;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+      const std::string name = entry.path().filename().string();
+      if (!entry.is_regular_file() || name.starts_with(".") || name.ends_with(".vessik-partial") ||
+          name == Manifest::fileName) {
+        continue;
+      }
+      out.insert(entry.path().lexically_relative(root).string());
+    }
+    return out;
+  }
+  std::set<std::string> recorded(const fs::path& root, const std::string& jobId) const {
+    std::set<std::string> out;
+    if (const std::optional<JobJournal> saved = journalOf(jobId)) {
+      for (const JournalPlaced& placed : saved->placed) {
+        if (placed.copyRoot == root.string()) out.insert(placed.path);
+      }
+    }
+    for (const ManifestEntry& entry : Manifest::load(root).entries) out.insert(entry.path);
+    return out;
+  }
+};
+
+}  // namespace
+
+TEST(Run, EveryFileIsRecordedBeforeItsMoveAndUntilItsManifestHoldsIt) {
+  // A batch's files are moved on a thread of their own while the run copies on. Whenever one is
+  // about to be moved, the saved journal must already record it, and every file already moved on
+  // that copy must be recorded in the saved journal or the copy's saved manifest: that is what a
+  // kill at that moment leaves. Enough files for the journal to reach the manifests' write while
+  // a batch is being moved.
+  ManySmallFiles f(660);
+  const RunRequest request = f.request();
+  std::mutex mutex;
+  int moves = 0, looked = 0;
+  std::vector<std::string> notRecordedBefore, notRecordedAfter;
+  f.hooks.placing = [&](const std::string& rel, int copy) {
+    std::lock_guard lock(mutex);
+    // Reading the journal and the manifest each time would take a while: every few moves.
+    if (moves++ % 11 != 0) return;
+    ++looked;
+    const fs::path root = f.copies[copy - 1];
+    const std::set<std::string> recorded = f.recorded(root, request.jobId);
+    const std::string name = fs::path(rel).filename().string();
+    if (!recorded.contains(std::string(cardFolder) + "/" + name)) notRecordedBefore.push_back(rel);
+    for (const std::string& file : f.finalFiles(root)) {
+      if (!recorded.contains(file)) notRecordedAfter.push_back(file);
+    }
+  };
+  Outcome run = f.perform(request);
+  ASSERT_TRUE(run.summary) << run.otherError;
+  EXPECT_EQ(run.summary->verdict, RunVerdict::clearCard(2));
+  EXPECT_GT(moves, 1000) << "the files were moved by the batch's own thread";
+  EXPECT_GT(looked, 100);
+  EXPECT_EQ(notRecordedBefore, std::vector<std::string>{}) << "recorded before the move";
+  EXPECT_EQ(notRecordedAfter, std::vector<std::string>{}) << "recorded until the manifest is";
+  f.expectComplete(1, f.rels, f.bytes);
+  f.expectComplete(2, f.rels, f.bytes);
+  EXPECT_EQ(f.journalEntries(), std::vector<std::string>{});
+}
+
+TEST(Run, ACopySwappedWhileABatchIsMovedGetsNoFileOrRecordAfterward) {
+  // Another drive mounted where copy 1's was, in the middle of moving a batch's files: the file
+  // about to be moved and every later one stay off both drives' names and counts; what was moved
+  // before is on the drive that left, recorded in the saved journal for that drive's next run.
+  ManySmallFiles f(300);
+  const RunRequest request = f.request();
+  const fs::path gone = f.dir / "c1-gone";
+  constexpr int swapAt = 10;  // the tenth move onto copy 1
+  int movesOnOne = 0;
+  std::set<std::string> movedBefore;  // final paths below the copy's root
+  f.hooks.placing = [&](const std::string& rel, int copy) {
+    if (copy != 1) return;
+    if (++movesOnOne < swapAt) {
+      movedBefore.insert(std::string(cardFolder) + "/" + fs::path(rel).filename().string());
+    } else if (movesOnOne == swapAt) {
+      fs::rename(f.copies[0], gone);
+      fs::create_directories(f.copies[0]);
+    }
+  };
+  Outcome run = f.perform(request);
+  ASSERT_TRUE(run.summary) << run.otherError;
+  EXPECT_NE(run.summary->verdict, RunVerdict::clearCard(2));
+  ASSERT_GE(movesOnOne, swapAt);
+
+  EXPECT_EQ(f.filesOn(1), std::vector<std::string>{}) << "nothing reached the drive swapped in";
+  std::set<std::string> placedOnOne;
+  int lostOnOne = 0;
+  for (const FileEvent& file : run.filesOf(1)) {
+    if (file.check == CopyCheck::ok) placedOnOne.insert(file.destPath.value_or(""));
+    if (file.check == CopyCheck::driveLost) ++lostOnOne;
+  }
+  EXPECT_EQ(placedOnOne, movedBefore) << "only the files moved before the swap count";
+  EXPECT_GT(lostOnOne, 0);
+  EXPECT_EQ(f.finalFiles(gone), movedBefore);
+  EXPECT_EQ(f.recorded(f.copies[0], request.jobId), movedBefore)
+      << "the saved journal records what the drive that left holds";
+  f.expectComplete(2, f.rels, f.bytes);
+}
