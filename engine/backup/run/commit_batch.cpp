@@ -299,7 +299,10 @@ void RunContext::startPlacing(std::unique_ptr<InFlight> flight) {
   // every file to the run's thread, which records each before its move.
   if (anyNoted && !journalSaveFailed) {
     try {
-      placing->worker = std::thread([this, started = placing.get()] { movePlaced(*started); });
+      placing->worker = std::thread([this, started = placing.get()] {
+        movePlaced(*started);
+        started->movesDone.store(true, std::memory_order_release);
+      });
     } catch (const std::system_error&) {
       movePlaced(*placing);
     }
@@ -336,6 +339,12 @@ void RunContext::movePlaced(Placing& placing) const {
       return;  // taken, or refused: the run's thread places it as any other, or finds why
     }
   }
+}
+
+void RunContext::finishPlacingIfMoved() {
+  if (!placing_) return;
+  if (placing_->worker.joinable() && !placing_->movesDone.load(std::memory_order_acquire)) return;
+  finishPlacing();
 }
 
 void RunContext::finishPlacing() {

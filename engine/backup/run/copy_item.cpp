@@ -83,6 +83,7 @@ RunContext::CopyResult RunContext::copyItem(const BackupItem& item, const std::s
   checkpoint(rel, Checkpoint::beforeItem);
   // What the copies hold is decided once the batch before is placed, should it hold the item.
   if (inFlightMayHold(item)) finishCommit();
+  finishPlacingIfMoved();
 
   const std::vector<const Destination*> live = liveCopies();
   if (live.empty()) return {};  // nothing to write, count or report

@@ -22,6 +22,7 @@
 // copy whose root no longer leads there is lost before a batch is placed on it, before its
 // manifest is written and before the summary; paths kept, recorded and reported stay the user's.
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <ctime>
@@ -360,6 +361,7 @@ class RunContext {
     /// Written by the worker until it ends: each write moved to its target, its identity and its
     /// copy's root checked just before.
     std::vector<char> moved;
+    std::atomic<bool> movesDone{false};  // the worker has ended
     std::thread worker;
   };
 
@@ -381,6 +383,9 @@ class RunContext {
   /// the batch's order, records what was moved (events, checks, the manifests' entries) and
   /// verifies and places every other file as verifyAndPlace does. Never throws.
   void finishPlacing();
+  /// Finishes the batch being placed once its moves are done, without waiting: its files are
+  /// reported while the next batch is copied, not only at the next commit.
+  void finishPlacingIfMoved();
   /// The moves of a batch being placed, on any thread: touches only the placing and what never
   /// changes during a run. Stops moving once the job is paused or stopped.
   void movePlaced(Placing& placing) const;

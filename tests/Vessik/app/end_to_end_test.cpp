@@ -1110,16 +1110,17 @@ class MainRoad : public QObject {
 
   // The carry column's tiles follow the carry: copy 1 moved from a drive without room to the
   // one the question offers instead, a second copy added, then, with the carry held inside a
-  // file of its third batch, each tile names its drive and shows the files checked so far.
+  // file of its fourth batch, each tile names its drive and shows the files checked so far.
   void theCarryTilesFollowTheFilesToTheDriveChosenInstead() {
     mount("T7", "U-T7");
     room["T7"] = Capacity{1000, 100'000'000'000};
     mount("T5", "U-T5");
     mount("T9", "U-T9");
     room["T9"] = Capacity{60'000'000'000, 100'000'000'000};
-    // Two copies take half a batch's writes of files to a batch: inside the third, the first
-    // batch is checked.
-    constexpr int photos = static_cast<int>(batchWriteLimit) + 6, heldAt = photos - 4;
+    // Two copies take half a batch's writes of files to a batch. A batch's files are moved while
+    // the next ones are copied, and reported once moved: by the fourth batch, the first is
+    // checked.
+    constexpr int photos = static_cast<int>(batchWriteLimit) * 3 / 2 + 6, heldAt = photos - 4;
     auto held = std::make_shared<std::atomic<bool>>(false);
     auto seen = std::make_shared<std::set<std::string>>();  // the engine's run thread only
     hooks.pullDrive = [held, seen, letGo = letGo](const std::string& rel, int copy) {
