@@ -190,7 +190,7 @@ void RunContext::commitInTurn() {
   // journal save and the manifests, nor the run's thread during the moves.
   std::unique_ptr<InFlight> checked = takeChecked();
   handOver();
-  if (checked) place(std::move(checked));
+  if (checked) startPlacing(std::move(checked));
 }
 
 void RunContext::handOver() {
@@ -244,11 +244,9 @@ std::unique_ptr<RunContext::InFlight> RunContext::takeChecked() {
 
 void RunContext::finishCommit() {
   finishPlacing();
-  if (std::unique_ptr<InFlight> checked = takeChecked()) place(std::move(checked));
+  if (std::unique_ptr<InFlight> checked = takeChecked()) startPlacing(std::move(checked));
   finishPlacing();
 }
-
-void RunContext::place(std::unique_ptr<InFlight> flight) { startPlacing(std::move(flight)); }
 
 void RunContext::startPlacing(std::unique_ptr<InFlight> flight) {
   finishPlacing();  // one batch being placed at most

@@ -369,9 +369,6 @@ class RunContext {
   void handOver();
   /// Waits until the batch in flight, if any, is synced and read back, and takes it.
   std::unique_ptr<InFlight> takeChecked();
-  /// Places and records a batch synced and read back (finishCommit's work): startPlacing then
-  /// finishPlacing.
-  void place(std::unique_ptr<InFlight> flight);
   /// Finishes the batch being placed, if any; then records every verified file of the batch in
   /// one journal save and hands the moves to a thread of their own, in the batch's order. Only a
   /// file that read back equal at once, is still the partial file this run made and whose copy's
