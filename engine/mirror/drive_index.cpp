@@ -23,24 +23,24 @@ namespace {
 
 // Which index files this process has read or written whole, so that a save does not read the
 // file again to learn whether it may replace it.
-struct FileIdentity {
+struct IndexFileState {
   dev_t dev;
   ino_t ino;
   off_t size;
   std::int64_t seconds;
   long nanoseconds;
-  bool operator==(const FileIdentity&) const = default;
+  bool operator==(const IndexFileState&) const = default;
 };
 
-std::optional<FileIdentity> identityOf(const fs::path& file) {
+std::optional<IndexFileState> identityOf(const fs::path& file) {
   struct stat st {};
   if (::lstat(file.c_str(), &st) != 0) return std::nullopt;
-  return FileIdentity{st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+  return IndexFileState{st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
 }
 
 std::mutex knownMutex;
-std::map<std::string, FileIdentity>& knownReadable() {
-  static std::map<std::string, FileIdentity> files;
+std::map<std::string, IndexFileState>& knownReadable() {
+  static std::map<std::string, IndexFileState> files;
   return files;
 }
 
@@ -54,7 +54,7 @@ void rememberReadable(const fs::path& file) {
   }
 }
 
-bool isKnownReadable(const fs::path& file, const FileIdentity& identity) {
+bool isKnownReadable(const fs::path& file, const IndexFileState& identity) {
   std::lock_guard lock(knownMutex);
   auto it = knownReadable().find(file.string());
   return it != knownReadable().end() && it->second == identity;

@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "engine/backup/records/engine_error.hpp"
+#include "engine/backup/run/card_read_ahead.hpp"
 #include "engine/backup/run/run_context.hpp"
 #include "engine/backup/store/file_tools.hpp"
 #include "engine/core/background_writer.hpp"
@@ -22,18 +23,6 @@
 namespace fs = std::filesystem;
 
 namespace vessik {
-
-namespace {
-
-// Opens a source file for reading without touching its access time where the system allows it:
-// nothing on a card is changed, not even that.
-int openSource(const fs::path& file) {
-  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOATIME);
-  if (fd < 0 && errno == EPERM) fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  return fd;
-}
-
-}  // namespace
 
 void RunContext::failItem(const BackupItem& item, const std::optional<std::string>& sourceError) {
   for (const Destination* dest : liveCopies()) {
@@ -194,10 +183,16 @@ RunContext::CopyResult RunContext::copyItem(const BackupItem& item, const std::s
     return CopyResult{};
   };
 
-  int in = openSource(local);
-  if (in < 0) {
+  // A small card file was read whole and hashed ahead, on the reading thread: what it found stands
+  // for the open and the reads here. One it could not hold whole is read here as any other.
+  std::optional<FileReadAhead> ahead;
+  if (!source->isPhone()) ahead = cardAhead.take(rel);
+  if (ahead && !ahead->whole && ahead->openError == 0 && ahead->readError == 0) ahead.reset();
+  int in = -1;
+  int error = ahead ? ahead->openError : 0;
+  if (!ahead && (in = openCardFile(local)) < 0) error = errno;
+  if (error != 0) {
     // No handle left on this computer is not the card's fault: the run ends saying so.
-    const int error = errno;
     if (isOpenFileLimit(error)) {
       abandonWriters(writers);
       throw openFileLimitError(error, rel);
@@ -206,15 +201,17 @@ RunContext::CopyResult RunContext::copyItem(const BackupItem& item, const std::s
   }
   struct Closer {
     int fd;
-    ~Closer() { ::close(fd); }
+    ~Closer() {
+      if (fd >= 0) ::close(fd);
+    }
   } closeIn{in};
   // A file read in one chunk gains nothing from a wider read-ahead: no call is spent on it.
-  if (item.size > request.chunkSize) ::posix_fadvise(in, 0, 0, POSIX_FADV_SEQUENTIAL);
+  if (!ahead && item.size > request.chunkSize) ::posix_fadvise(in, 0, 0, POSIX_FADV_SEQUENTIAL);
   // Each copy gets the source's modification time: a phone's download is new, so its own date
   // (the one the phone reports) stands in.
   struct timespec modified = fileTimeOf(item.file.fileDate);
   if (!source->isPhone()) {
-    if (auto own = modificationTimeOf(in)) modified = *own;
+    if (auto own = ahead ? ahead->modified : modificationTimeOf(in)) modified = *own;
   }
 
   // Two chunk buffers taking turns across items: while one chunk is hashed on the hasher's thread
@@ -229,9 +226,10 @@ RunContext::CopyResult RunContext::copyItem(const BackupItem& item, const std::s
     writeThreads_.push_back(std::make_unique<BackgroundWriter>());
     writeOwners_.emplace_back();
   }
-  hasher_.begin();
+  if (!ahead) hasher_.begin();
   off_t offset = 0;
   int chunks = 0;
+  const unsigned char* firstChunk = nullptr;  // the file's first chunk, while it is in hand
   // Whatever ends the item early (a hook's throw), no chunk may still be on its way into a file
   // whose writer goes.
   struct WritesEndFirst {
@@ -243,15 +241,23 @@ RunContext::CopyResult RunContext::copyItem(const BackupItem& item, const std::s
   } writesEndFirst{writeThreads_};
   for (;; buffer_ ^= 1) {
     const ChunkBuffer& buffer = buffers_[buffer_];
+    const unsigned char* data = buffer.data();
     ssize_t n;
-    do n = ::read(in, buffer.data(), buffer.size());
-    while (n < 0 && errno == EINTR);
+    if (ahead) {
+      // Read and hashed ahead: the whole file is one chunk, then its end.
+      if (ahead->readError != 0) return sourceFailed(std::strerror(ahead->readError));
+      data = ahead->bytes.data();
+      n = chunks == 0 ? static_cast<ssize_t>(ahead->bytes.size()) : 0;
+    } else {
+      do n = ::read(in, buffer.data(), buffer.size());
+      while (n < 0 && errno == EINTR);
+    }
     if (n == 0) break;
     if (n < 0) {
       const int error = errno;
       return sourceFailed(std::strerror(error));
     }
-    ++chunks;
+    if (++chunks == 1) firstChunk = data;
     // The chunk before, in the other buffer, is written everywhere before this one is handed on.
     settleWrites(&writers);
     // More than one chunk: a copy that only seemed to hold the file is written from this one on
@@ -259,7 +265,7 @@ RunContext::CopyResult RunContext::copyItem(const BackupItem& item, const std::s
     // from the chunk still in hand once the hash is known.)
     if (chunks == 1 && static_cast<std::int64_t>(n) < item.size) {
       std::erase_if(sizeMatches, [&](const Destination* dest) {
-        if (beginsAsHeld(*dest, item, buffer.data(), static_cast<std::size_t>(n))) return false;
+        if (beginsAsHeld(*dest, item, data, static_cast<std::size_t>(n))) return false;
         openWriter(*dest);
         return true;
       });
@@ -267,7 +273,7 @@ RunContext::CopyResult RunContext::copyItem(const BackupItem& item, const std::s
     // A short chunk is the file's last: nothing is left to overlap its hashing with, so it is
     // hashed on this thread once the copies have it.
     const bool shortChunk = n < static_cast<ssize_t>(buffer.size());
-    if (!shortChunk) hasher_.add(buffer.data(), static_cast<std::size_t>(n));
+    if (!shortChunk) hasher_.add(data, static_cast<std::size_t>(n));
     // A file read whole in one chunk is written on this thread, one copy after the other: handing
     // so few bytes to the writing threads costs more in thread switches than the writes do. Its
     // write-out is left to the batch's sync.
@@ -290,8 +296,7 @@ RunContext::CopyResult RunContext::copyItem(const BackupItem& item, const std::s
       }
       if (wholeFile) {
         // As settleWrites treats a failed write: the copy is lost, its partial file stays listed.
-        const int error =
-            writeAllAt(writer.handle, buffer.data(), static_cast<std::size_t>(n), offset);
+        const int error = writeAllAt(writer.handle, data, static_cast<std::size_t>(n), offset);
         if (error != 0) {
           logf("copy {} failed while writing {}: {}", copy, rel, std::strerror(error));
           writer.close();
@@ -300,9 +305,9 @@ RunContext::CopyResult RunContext::copyItem(const BackupItem& item, const std::s
         continue;
       }
       writeOwners_[i] = WriteOwner{writer.handle, rel};
-      writeThreads_[i]->add(writer.handle, buffer.data(), static_cast<std::size_t>(n), offset);
+      writeThreads_[i]->add(writer.handle, data, static_cast<std::size_t>(n), offset);
     }
-    if (shortChunk) hasher_.addHere(buffer.data(), static_cast<std::size_t>(n));
+    if (shortChunk && !ahead) hasher_.addHere(data, static_cast<std::size_t>(n));
     offset += n;
     // A large file: keep the card reading the chunks that follow while this one is written.
     if (n == static_cast<ssize_t>(buffer.size())) {
@@ -311,7 +316,7 @@ RunContext::CopyResult RunContext::copyItem(const BackupItem& item, const std::s
     if (hooks.afterChunk) hooks.afterChunk(rel);
     checkpoint(rel, Checkpoint::afterChunk, &writers);
   }
-  const std::string sha = hexString(hasher_.finish());
+  const std::string sha = ahead ? ahead->sha : hexString(hasher_.finish());
   if (inFlightMayHold(item, &sha)) finishCommit();
 
   // Written speculatively to a copy holding other files of this size: kept unless one of them
@@ -345,10 +350,10 @@ RunContext::CopyResult RunContext::copyItem(const BackupItem& item, const std::s
     try {
       PartialWriter writer = openPartialWriter(dest, item, folder, suffixOf(dest.copy));
       if (chunks == 1) {
-        // The whole file is still in the chunk just hashed (the one before the buffer the end
-        // was read into): written from there on this thread, as the other copies were.
-        const int error = writeAllAt(writer.handle, buffers_[buffer_ ^ 1].data(),
-                                     static_cast<std::size_t>(offset), 0);
+        // The whole file is still in the chunk just hashed: written from there on this thread,
+        // as the other copies were.
+        const int error =
+            writeAllAt(writer.handle, firstChunk, static_cast<std::size_t>(offset), 0);
         if (error != 0) {
           throw std::system_error(error, std::generic_category(),
                                   "cannot write " + writer.partial.string());

@@ -209,7 +209,16 @@ EngineEvent carryRun(const EngineContext& context, const RunRequest& request, Ru
       askedUpTo = i + 1;
       const BackupItem item = prepared.items[order[i]];
       if (run.writesNeeded(item) == 0) continue;
-      if (std::optional<fs::path> file = source->localFile(item.file)) readAhead(*file, bytes);
+      std::optional<fs::path> file = source->localFile(item.file);
+      if (!file) continue;
+      // A small file is read whole and hashed on the reading thread; the run's own thread then
+      // only writes it. One the copies may hold by its fingerprint is not read at all.
+      if (item.size <= static_cast<std::int64_t>(run.cardAhead.largest()) &&
+          !item.file.fingerprint) {
+        run.cardAhead.add(item.rel, std::move(*file));
+      } else {
+        readAhead(*file, bytes);
+      }
     }
   };
 

@@ -22,6 +22,7 @@
 // copy whose root no longer leads there is lost before a batch is placed on it, before its
 // manifest is written and before the summary; paths kept, recorded and reported stay the user's.
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -41,6 +42,7 @@
 #include "engine/backup/records/engine_context.hpp"
 #include "engine/backup/records/run_request.hpp"
 #include "engine/backup/records/run_summary.hpp"
+#include "engine/backup/run/card_read_ahead.hpp"
 #include "engine/backup/run/copy_anchors.hpp"
 #include "engine/backup/run/run.hpp"
 #include "engine/backup/sources/media_source.hpp"
@@ -58,6 +60,12 @@ class RunControl;
 /// How far reads of a card or a copy run ahead of the reader: the drive then always has work
 /// queued while a chunk is hashed or written.
 inline constexpr std::int64_t readAheadBytes = 32 * 1024 * 1024;
+
+/// The largest card file read whole ahead of the copying: one read in a single chunk, of at most
+/// a megabyte.
+inline std::size_t readWholeAheadLargest(int chunkSize) {
+  return static_cast<std::size_t>(std::clamp(chunkSize - 1, 0, 1024 * 1024));
+}
 
 /// How much of a copy's same-named file is compared with the start of the source's file.
 inline constexpr std::size_t probeBytes = 64 * 1024;
@@ -161,6 +169,10 @@ class RunContext {
   const Emit& emit;
   // The handles the run may hold, from the open-file limit as it starts.
   const HandleBounds handles = handleBounds(openFileLimit());
+  // The card's small files (read in one chunk) read whole and hashed ahead of the copying, on a
+  // thread of its own, at most 8 MiB or 256 files ahead of what the run has taken. copyItem takes
+  // them; run.cpp asks for them as it reads the card ahead.
+  CardReadAhead cardAhead{readWholeAheadLargest(request.chunkSize), 8 * 1024 * 1024, 256};
 
   // Written copies waiting to be synced, read back and placed, and what the commit resets.
   std::vector<PendingWrite> batch;

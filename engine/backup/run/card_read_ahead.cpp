@@ -1,0 +1,148 @@
+#include "engine/backup/run/card_read_ahead.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <new>
+
+#include "engine/backup/store/file_tools.hpp"
+#include "engine/core/sha256.hpp"
+
+namespace fs = std::filesystem;
+
+namespace vessik {
+
+int openCardFile(const fs::path& file) {
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOATIME);
+  if (fd < 0 && errno == EPERM) fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  return fd;
+}
+
+CardReadAhead::CardReadAhead(std::size_t largest, std::size_t windowBytes, std::size_t windowFiles)
+    : largest_(largest),
+      windowBytes_(windowBytes),
+      windowFiles_(std::max<std::size_t>(windowFiles, 1)),
+      thread_([this] { work(); }) {}
+
+CardReadAhead::~CardReadAhead() {
+  {
+    std::lock_guard lock(mutex_);
+    ending_ = true;
+  }
+  changed_.notify_all();
+  thread_.join();
+}
+
+void CardReadAhead::add(std::string key, fs::path file) {
+  {
+    std::lock_guard lock(mutex_);
+    entries_.push_back(Entry{std::move(key), std::move(file), added_++, std::nullopt});
+  }
+  changed_.notify_all();
+}
+
+std::optional<FileReadAhead> CardReadAhead::take(const std::string& key) {
+  std::unique_lock lock(mutex_);
+  auto found = std::find_if(entries_.begin(), entries_.end(),
+                            [&](const Entry& entry) { return entry.key == key; });
+  if (found == entries_.end()) return std::nullopt;
+  // What was asked for before it and not taken will not be: its room goes to the files after.
+  for (auto entry = entries_.begin(); entry != found; ++entry) {
+    if (!entry->read) continue;
+    readBytes_ -= entry->read->bytes.size();
+    --readFiles_;
+  }
+  entries_.erase(entries_.begin(), found);
+  changed_.notify_all();
+  const std::uint64_t number = entries_.front().number;
+  changed_.wait(lock, [&] {
+    return entries_.empty() || entries_.front().number != number ||
+           entries_.front().read.has_value();
+  });
+  if (entries_.empty() || entries_.front().number != number) return std::nullopt;
+  FileReadAhead read = std::move(*entries_.front().read);
+  readBytes_ -= read.bytes.size();
+  --readFiles_;
+  entries_.pop_front();
+  lock.unlock();
+  changed_.notify_all();
+  return read;
+}
+
+bool CardReadAhead::roomLocked() const {
+  return readFiles_ < windowFiles_ && readBytes_ + largest_ <= windowBytes_;
+}
+
+void CardReadAhead::work() {
+  // Each file is read into this one buffer, then kept at its own size: a buffer of the bound for
+  // every file would be mapped from the system and given back each time.
+  std::vector<unsigned char> scratch;
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    auto next = entries_.end();
+    changed_.wait(lock, [&] {
+      if (ending_) return true;
+      if (!roomLocked()) return false;
+      next = std::find_if(entries_.begin(), entries_.end(),
+                          [](const Entry& entry) { return !entry.read; });
+      return next != entries_.end();
+    });
+    if (ending_) return;
+    const std::uint64_t number = next->number;
+    const fs::path file = next->file;
+    lock.unlock();
+    FileReadAhead read = readFile(file, scratch);
+    lock.lock();
+    // Taken past meanwhile: its bytes are dropped.
+    auto entry = std::find_if(entries_.begin(), entries_.end(),
+                              [&](const Entry& e) { return e.number == number; });
+    if (entry == entries_.end()) continue;
+    readBytes_ += read.bytes.size();
+    ++readFiles_;
+    entry->read = std::move(read);
+    changed_.notify_all();
+  }
+}
+
+FileReadAhead CardReadAhead::readFile(const fs::path& file,
+                                      std::vector<unsigned char>& scratch) const {
+  FileReadAhead read;
+  const int fd = openCardFile(file);
+  if (fd < 0) {
+    read.openError = errno;
+    return read;
+  }
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  read.modified = modificationTimeOf(fd);
+  std::size_t got = 0;
+  try {
+    // One byte more than the bound: a file that grew past it is told by that byte.
+    scratch.resize(largest_ + 1);
+    for (;;) {
+      const ssize_t n = ::read(fd, scratch.data() + got, scratch.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        read.readError = errno;
+        return read;
+      }
+      if (n == 0) break;
+      got += static_cast<std::size_t>(n);
+      if (got > largest_) return FileReadAhead{};
+    }
+    read.bytes.assign(scratch.data(), scratch.data() + got);
+  } catch (const std::bad_alloc&) {
+    return FileReadAhead{};
+  }
+  Sha256 digest;
+  digest.update(read.bytes.data(), read.bytes.size());
+  read.sha = hexString(digest.finish());
+  read.whole = true;
+  return read;
+}
+
+}  // namespace vessik
