@@ -31,16 +31,19 @@ CardReadAhead::~CardReadAhead() {
     std::lock_guard lock(mutex_);
     ending_ = true;
   }
-  changed_.notify_all();
+  readerWakes_.notify_one();
   thread_.join();
 }
 
 void CardReadAhead::add(std::string key, fs::path file) {
+  bool wake = false;
   {
     std::lock_guard lock(mutex_);
     entries_.push_back(Entry{std::move(key), std::move(file), added_++, std::nullopt});
+    // A reader waiting for room sleeps on until the window has drained.
+    wake = !full_;
   }
-  changed_.notify_all();
+  if (wake) readerWakes_.notify_one();
 }
 
 std::optional<FileReadAhead> CardReadAhead::take(const std::string& key) {
@@ -55,19 +58,25 @@ std::optional<FileReadAhead> CardReadAhead::take(const std::string& key) {
     --readFiles_;
   }
   entries_.erase(entries_.begin(), found);
-  changed_.notify_all();
-  const std::uint64_t number = entries_.front().number;
-  changed_.wait(lock, [&] {
-    return entries_.empty() || entries_.front().number != number ||
-           entries_.front().read.has_value();
-  });
-  if (entries_.empty() || entries_.front().number != number) return std::nullopt;
+  if (!entries_.front().read) {
+    // Every file read and not taken came before it: the reader has room for it now.
+    full_ = false;
+    readerWakes_.notify_one();
+    takerWaits_ = true;
+    takerWakes_.wait(lock, [&] { return entries_.front().read.has_value(); });
+    takerWaits_ = false;
+  }
   FileReadAhead read = std::move(*entries_.front().read);
   readBytes_ -= read.bytes.size();
   --readFiles_;
   entries_.pop_front();
-  lock.unlock();
-  changed_.notify_all();
+  // A reader waiting for room is woken once the window has drained to a quarter, not at every
+  // file taken: a wake-up a file costs more in thread switches than reading ahead saves.
+  if (full_ && readFiles_ * 4 <= windowFiles_ && readBytes_ * 4 <= windowBytes_) {
+    full_ = false;
+    lock.unlock();
+    readerWakes_.notify_one();
+  }
   return read;
 }
 
@@ -82,9 +91,13 @@ void CardReadAhead::work() {
   std::unique_lock lock(mutex_);
   for (;;) {
     auto next = entries_.end();
-    changed_.wait(lock, [&] {
+    readerWakes_.wait(lock, [&] {
       if (ending_) return true;
-      if (!roomLocked()) return false;
+      if (full_) return false;
+      if (!roomLocked()) {
+        full_ = true;
+        return false;
+      }
       next = std::find_if(entries_.begin(), entries_.end(),
                           [](const Entry& entry) { return !entry.read; });
       return next != entries_.end();
@@ -102,7 +115,7 @@ void CardReadAhead::work() {
     readBytes_ += read.bytes.size();
     ++readFiles_;
     entry->read = std::move(read);
-    changed_.notify_all();
+    if (takerWaits_ && entry == entries_.begin()) takerWakes_.notify_one();
   }
 }
 

@@ -70,11 +70,14 @@ class CardReadAhead {
   const std::size_t windowBytes_;
   const std::size_t windowFiles_;
   std::mutex mutex_;
-  std::condition_variable changed_;
+  std::condition_variable readerWakes_;
+  std::condition_variable takerWakes_;
   std::deque<Entry> entries_;  // in the order asked for: read ones first
   std::uint64_t added_ = 0;
   std::size_t readBytes_ = 0;  // of the entries read and not taken
   std::size_t readFiles_ = 0;
+  bool full_ = false;        // the reader waits for the window to drain
+  bool takerWaits_ = false;  // take waits for the file it asked for
   bool ending_ = false;
   std::thread thread_;  // last: started once everything it uses is made
 };

@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <functional>
 #include <map>
@@ -901,5 +903,43 @@ TEST(Run, ACopySwappedWhileABatchIsMovedGetsNoFileOrRecordAfterward) {
   EXPECT_EQ(f.finalFiles(gone), movedBefore);
   EXPECT_EQ(f.recorded(f.copies[0], request.jobId), movedBefore)
       << "the saved journal records what the drive that left holds";
+  f.expectComplete(2, f.rels, f.bytes);
+}
+
+TEST(Run, EachCardFileIsOpenedOnceWhetherReadAheadOrInChunks) {
+  // More small files than the reading thread holds ahead (256), with larger files among them that
+  // the run's thread reads in chunks: every small card file is opened once, and the copies hold
+  // what that one read found. (A large file is also opened to ask the system to read it ahead.)
+  ManySmallFiles f(600);
+  for (int i = 0; i < 3; ++i) {
+    f.rels.push_back(fmt::format("DCIM/100CAM/MVI_{:04}.MOV", i));
+    f.bytes.push_back(f.add(f.rels.back(), 200'000));
+  }
+  const int watcher = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watcher, 0);
+  ASSERT_GE(::inotify_add_watch(watcher, (f.card / "DCIM/100CAM").c_str(), IN_OPEN), 0);
+  Outcome run = f.perform();
+  ASSERT_TRUE(run.summary) << run.otherError;
+  EXPECT_EQ(run.summary->verdict, RunVerdict::clearCard(2));
+
+  std::map<std::string, int> opened;
+  alignas(inotify_event) char events[64 * 1024];
+  for (;;) {
+    const ssize_t n = ::read(watcher, events, sizeof events);
+    if (n <= 0) break;
+    for (char* at = events; at < events + n;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(at);
+      if (event->len > 0 && (event->mask & IN_ISDIR) == 0) ++opened[event->name];
+      at += sizeof(inotify_event) + event->len;
+    }
+  }
+  ::close(watcher);
+  ASSERT_EQ(opened.size(), f.rels.size()) << "the watch lost events or a file was never read";
+  for (const auto& [name, times] : opened) {
+    if (name.ends_with(".JPG")) {
+      EXPECT_EQ(times, 1) << name;
+    }
+  }
+  f.expectComplete(1, f.rels, f.bytes);
   f.expectComplete(2, f.rels, f.bytes);
 }
