@@ -1,9 +1,10 @@
 #pragma once
 // Engine-internal: the working state of one backup run and the steps that share it. Everything
 // here runs on the run's own thread and is changed without locks, but the writing of the chunks
-// in hand (a thread per copy), the syncing and reading back of a batch in flight and the moves of
-// a batch being placed, which touch only those chunks and those batches (InFlight, Placing); the
-// only locks taken are the run control's (inside checkpoints) and a manifest's folder lock.
+// in hand (a thread per copy), the reading ahead of the card's small files (CardReadAhead, which
+// keeps its own), the syncing and reading back of a batch in flight and the moves of a batch being
+// placed, which touch only those chunks and those batches (InFlight, Placing); the only other
+// locks taken are the run control's (inside checkpoints) and a manifest's folder lock.
 //
 // A file reaches a copy in this order: its partial path is listed in the job journal, which is
 // saved once for the whole batch before any of its partial files is made (with the records of the
