@@ -55,6 +55,7 @@
 #include "engine/devices/media_capture_dates.hpp"
 #include "support/program_path.hpp"
 #include "tests/Vessik/script_error_failures.hpp"
+#include "tests/Vessik/test_batch.hpp"
 
 using namespace vessik;
 using namespace vessik::app;
@@ -1192,7 +1193,7 @@ class MainRoad : public QObject {
   }
 };
 
-int main(int argc, char** argv) {
+VESSIK_TEST_MAIN(int argc, char** argv) {
   // A home of its own: this computer's copies land in its Videos folder.
   QTemporaryDir made;
   const QString home = qEnvironmentVariableIsSet("VESSIK_E2E_HOME")

@@ -39,6 +39,7 @@
 #include "engine/core/atomic_file.hpp"
 #include "qml/clock.hpp"
 #include "tests/Vessik/script_error_failures.hpp"
+#include "tests/Vessik/test_batch.hpp"
 
 using namespace vessik;
 using namespace vessik::app;
@@ -684,7 +685,7 @@ SpeechBubble {
   }
 };
 
-int main(int argc, char** argv) {
+VESSIK_TEST_MAIN(int argc, char** argv) {
   QTemporaryDir home;
   qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
   qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());

@@ -14,6 +14,7 @@
 #include "Vessik/mirror/qml/fake_mirror_model.hpp"
 #include "qml/clock.hpp"
 #include "tests/Vessik/script_error_failures.hpp"
+#include "tests/Vessik/test_batch.hpp"
 
 Q_IMPORT_QML_PLUGIN(Vessik_LookPlugin)
 Q_IMPORT_QML_PLUGIN(Vessik_MirrorPlugin)
@@ -80,7 +81,7 @@ class MirrorFramesTest : public QObject {
   }
 };
 
-int main(int argc, char** argv) {
+VESSIK_TEST_MAIN(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   qputenv("QT_QPA_UPDATE_IDLE_TIME", "0");
   qputenv("QT_QUICK_BACKEND", "software");

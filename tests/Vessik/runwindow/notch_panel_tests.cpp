@@ -17,6 +17,7 @@
 #include "qml/clock.hpp"
 #include "run/fake_services.hpp"
 #include "tests/Vessik/script_error_failures.hpp"
+#include "tests/Vessik/test_batch.hpp"
 
 Q_IMPORT_QML_PLUGIN(Vessik_LookPlugin)
 Q_IMPORT_QML_PLUGIN(Vessik_RunWindowPlugin)
@@ -234,7 +235,7 @@ class NotchPanelTest : public QObject {
   }
 };
 
-int main(int argc, char** argv) {
+VESSIK_TEST_MAIN(int argc, char** argv) {
   QGuiApplication app(argc, argv);
   NotchPanelTest test;
   return QTest::qExec(&test, argc, argv);

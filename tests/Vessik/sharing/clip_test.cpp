@@ -27,6 +27,7 @@ extern "C" {
 #include "look/hub_share_card.hpp"
 #include "sharing/sample_ticket.hpp"
 #include "support/program_path.hpp"
+#include "tests/Vessik/test_batch.hpp"
 
 using namespace vessik;
 using namespace vessik::app;
@@ -325,7 +326,7 @@ class ClipTest : public QObject {
   }
 };
 
-int main(int argc, char** argv) {
+VESSIK_TEST_MAIN(int argc, char** argv) {
   QGuiApplication app(argc, argv);
   ClipTest test;
   return QTest::qExec(&test, argc, argv);

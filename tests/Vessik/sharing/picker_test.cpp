@@ -25,6 +25,7 @@
 #include "share_services.hpp"
 #include "support/program_path.hpp"
 #include "tests/Vessik/script_error_failures.hpp"
+#include "tests/Vessik/test_batch.hpp"
 
 Q_IMPORT_QML_PLUGIN(Vessik_LookPlugin)
 Q_IMPORT_QML_PLUGIN(Vessik_SharingPlugin)
@@ -342,7 +343,7 @@ class PickerTest : public QObject {
   }
 };
 
-int main(int argc, char** argv) {
+VESSIK_TEST_MAIN(int argc, char** argv) {
   QTemporaryDir home;
   qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
   qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());

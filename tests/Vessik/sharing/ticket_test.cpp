@@ -17,6 +17,7 @@
 #include "app_test.hpp"
 #include "look/fonts.hpp"
 #include "support/program_path.hpp"
+#include "tests/Vessik/test_batch.hpp"
 
 using namespace vessik;
 using namespace vessik::app;
@@ -252,7 +253,7 @@ class TicketTest : public QObject {
   }
 };
 
-int main(int argc, char** argv) {
+VESSIK_TEST_MAIN(int argc, char** argv) {
   QTemporaryDir home;
   qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
   qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());

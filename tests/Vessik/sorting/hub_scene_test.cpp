@@ -16,6 +16,7 @@
 #include "hub_canvas.hpp"
 #include "qml/appearance.hpp"
 #include "qml/clock.hpp"
+#include "tests/Vessik/test_batch.hpp"
 
 namespace vessik::app {
 
@@ -266,7 +267,7 @@ class HubSceneTest : public QObject {
 
 }  // namespace vessik::app
 
-int main(int argc, char** argv) {
+VESSIK_TEST_MAIN(int argc, char** argv) {
   QGuiApplication app(argc, argv);
   vessik::app::HubSceneTest test;
   return QTest::qExec(&test, argc, argv);

@@ -18,6 +18,7 @@
 #include "app_test.hpp"
 #include "support/program_path.hpp"
 #include "tests/Vessik/script_error_failures.hpp"
+#include "tests/Vessik/test_batch.hpp"
 
 Q_IMPORT_QML_PLUGIN(Vessik_LookPlugin)
 Q_IMPORT_QML_PLUGIN(Vessik_SortingPlugin)
@@ -320,7 +321,7 @@ class SortSheetTest : public QObject {
 };
 
 // A GUI application: one test draws the sheet in this process.
-int main(int argc, char** argv) {
+VESSIK_TEST_MAIN(int argc, char** argv) {
   QTemporaryDir home;
   qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
   qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
