@@ -30,20 +30,24 @@ Back to the [README](../README.md) and [its top](#the-app).
 TEXT
 }
 
+# Each case gets a copy of one clean tree: a process costs more here than the copy.
+clean_tree "$work/clean"
 failures=0
+cases=0
 # expect <pass|fail> <file> <line to add> [text the report must hold]
 expect() {
   local outcome=$1 file=$2 text=$3 report=${4:-}
   local tree out status
-  tree=$(mktemp -d "$work/tree.XXXX")
-  clean_tree "$tree"
+  cases=$((cases + 1))
+  tree=$work/tree.$cases
+  cp -R "$work/clean" "$tree"
   printf '%s\n' "$text" >>"$tree/$file"
   out=$("$check" "$tree" 2>&1)
   status=$?
   if [ "$outcome" = pass ] && [ $status -ne 0 ]; then
     echo "FAIL: $file with '$text' should pass, got: $out"
     failures=$((failures + 1))
-  elif [ "$outcome" = fail ] && { [ $status -eq 0 ] || ! grep -qF "$report" <<<"$out"; }; then
+  elif [ "$outcome" = fail ] && { [ $status -eq 0 ] || [[ $out != *"$report"* ]]; }; then
     echo "FAIL: $file with '$text' should fail naming '$report', got (status $status): $out"
     failures=$((failures + 1))
   fi
@@ -68,11 +72,11 @@ expect pass README.md 'Files in `build/scripts/test` are not the README'"'"'s co
 expect fail README.md '    bench/speed.sh BUILD' 'bench/speed.sh does not exist'
 
 # A script that is there but cannot run.
-tree=$(mktemp -d "$work/tree.XXXX")
-clean_tree "$tree"
+tree=$work/tree.plain
+cp -R "$work/clean" "$tree"
 printf '#!/bin/sh\n' >"$tree/scripts/test"
 echo 'Then `scripts/test`.' >>"$tree/README.md"
-if out=$("$check" "$tree" 2>&1) || ! grep -qF 'scripts/test is not executable' <<<"$out"; then
+if out=$("$check" "$tree" 2>&1) || [[ $out != *'scripts/test is not executable'* ]]; then
   echo "FAIL: a script without its execute bit should fail, got: $out"
   failures=$((failures + 1))
 fi

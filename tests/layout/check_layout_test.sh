@@ -32,14 +32,17 @@ clean_tree() {
   )
 }
 
+# Each case gets a copy of one clean tree: a process costs more here than the copy.
+clean_tree "$work/clean"
 failures=0
+cases=0
 # expect <pass|fail> <file> <line to add> [text the report must hold]
 expect() {
   local outcome=$1 file=$2 text=$3 report=${4:-$2}
-  local tree
-  tree=$(mktemp -d "$work/tree.XXXX")
-  clean_tree "$tree"
-  mkdir -p "$(dirname "$tree/$file")"
+  cases=$((cases + 1))
+  local tree=$work/tree.$cases
+  cp -R "$work/clean" "$tree"
+  if [[ $file == */* ]] && [ ! -d "$tree/${file%/*}" ]; then mkdir -p "$tree/${file%/*}"; fi
   echo "$text" >>"$tree/$file"
   local out status
   out=$("$check" "$tree" 2>&1)
@@ -47,7 +50,7 @@ expect() {
   if [ "$outcome" = pass ] && [ $status -ne 0 ]; then
     echo "FAIL: $file with '$text' should pass, got: $out"
     failures=$((failures + 1))
-  elif [ "$outcome" = fail ] && { [ $status -eq 0 ] || ! grep -qF "$report" <<<"$out"; }; then
+  elif [ "$outcome" = fail ] && { [ $status -eq 0 ] || [[ $out != *"$report"* ]]; }; then
     echo "FAIL: $file with '$text' should fail naming '$report', got (status $status): $out"
     failures=$((failures + 1))
   fi
