@@ -6,10 +6,17 @@
 #include <gtest/gtest.h>
 #include <libheif/heif.h>
 
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -111,9 +118,9 @@ void sweep(std::vector<Case>& cases, const std::function<void(Case&)>& run) {
 }
 
 /// A picture with something in it at every size: the fixtures' scene, or noise where it is too
-/// small for shapes.
-cv::Mat picture(const Size& size) {
-  cv::Mat image = test::scene(size.width, size.height, size.width * 31 + size.height);
+/// small for shapes; a clip's frames differ by `frame`.
+cv::Mat picture(const Size& size, int frame = 0) {
+  cv::Mat image = test::scene(size.width, size.height, size.width * 31 + size.height + frame);
   if (size.width < 8 || size.height < 8) cv::randu(image, 0, 256);
   return image;
 }
@@ -156,16 +163,98 @@ bool heicEncoderPresent() {
   return present;
 }
 
-/// Encodes a half-second test pattern with the ffmpeg command: 4:2:0 where the sides are even,
-/// 4:4:4 where one is odd (4:2:0 cannot be odd). False when the encoder refuses the size.
-bool writeClip(const fs::path& file, const std::string& encoder, const Size& size) {
+/// The BT.601 studio-range YUV of a BGR picture into a 4:2:0 or 4:4:4 frame (4:2:0 takes each
+/// pair of rows' and columns' first pixel's colour).
+void fillFrame(AVFrame& frame, const cv::Mat& bgr) {
+  const bool half = frame.format == AV_PIX_FMT_YUV420P;
+  for (int y = 0; y < bgr.rows; ++y) {
+    const cv::Vec3b* row = bgr.ptr<cv::Vec3b>(y);
+    std::uint8_t* luma = frame.data[0] + static_cast<std::ptrdiff_t>(y) * frame.linesize[0];
+    const bool chromaRow = !half || y % 2 == 0;
+    const int cy = half ? y / 2 : y;
+    std::uint8_t* u = frame.data[1] + static_cast<std::ptrdiff_t>(cy) * frame.linesize[1];
+    std::uint8_t* v = frame.data[2] + static_cast<std::ptrdiff_t>(cy) * frame.linesize[2];
+    for (int x = 0; x < bgr.cols; ++x) {
+      const int b = row[x][0];
+      const int g = row[x][1];
+      const int r = row[x][2];
+      luma[x] = static_cast<std::uint8_t>(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16);
+      if (!chromaRow || (half && x % 2 != 0)) continue;
+      const int cx = half ? x / 2 : x;
+      u[cx] = static_cast<std::uint8_t>(((-38 * r - 74 * g + 112 * b + 128) >> 8) + 128);
+      v[cx] = static_cast<std::uint8_t>(((112 * r - 94 * g - 18 * b + 128) >> 8) + 128);
+    }
+  }
+}
+
+/// Encodes a half-second clip of changing pictures at ten frames a second into an MP4 with
+/// libavcodec's `encoder`, in this process (an ffmpeg command's start cost more than the encode
+/// of these small clips): 4:2:0 where the sides are even, 4:4:4 where one is odd (4:2:0 cannot be
+/// odd). False when the encoder refuses the size.
+bool writeClip(const fs::path& file, const std::string& encoderName, const Size& size) {
+  av_log_set_level(AV_LOG_QUIET);
+  const AVCodec* encoder = avcodec_find_encoder_by_name(encoderName.c_str());
+  if (!encoder) return false;
+  AVFormatContext* rawOutput = nullptr;
+  if (avformat_alloc_output_context2(&rawOutput, nullptr, "mp4", file.c_str()) < 0) return false;
+  std::unique_ptr<AVFormatContext, void (*)(AVFormatContext*)> output(rawOutput,
+                                                                      [](AVFormatContext* c) {
+                                                                        avio_closep(&c->pb);
+                                                                        avformat_free_context(c);
+                                                                      });
+  std::unique_ptr<AVCodecContext, void (*)(AVCodecContext*)> codec(
+      avcodec_alloc_context3(encoder), [](AVCodecContext* c) { avcodec_free_context(&c); });
+  std::unique_ptr<AVFrame, void (*)(AVFrame*)> frame(av_frame_alloc(),
+                                                     [](AVFrame* f) { av_frame_free(&f); });
+  std::unique_ptr<AVPacket, void (*)(AVPacket*)> packet(av_packet_alloc(),
+                                                        [](AVPacket* p) { av_packet_free(&p); });
+  if (!codec || !frame || !packet) return false;
   const bool even = size.width % 2 == 0 && size.height % 2 == 0;
-  const std::string command =
-      "ffmpeg -nostdin -loglevel quiet -y -f lavfi -i testsrc=size=" + text(size) +
-      ":rate=10 -t 0.5 -c:v " + encoder + " -pix_fmt " + (even ? "yuv420p" : "yuv444p") +
-      (encoder == "libx265" ? " -x265-params log-level=none" : "") + " " +
-      test::shellQuote(file.string()) + " >/dev/null 2>&1";
-  return std::system(command.c_str()) == 0 && fs::exists(file) && fs::file_size(file) > 0;
+  codec->width = size.width;
+  codec->height = size.height;
+  codec->pix_fmt = even ? AV_PIX_FMT_YUV420P : AV_PIX_FMT_YUV444P;
+  codec->time_base = {1, 10};
+  codec->framerate = {10, 1};
+  codec->sample_aspect_ratio = {1, 1};
+  if (output->oformat->flags & AVFMT_GLOBALHEADER) codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  AVDictionary* options = nullptr;
+  if (encoderName == "libx265") av_dict_set(&options, "x265-params", "log-level=none", 0);
+  const int opened = avcodec_open2(codec.get(), encoder, &options);
+  av_dict_free(&options);
+  if (opened < 0) return false;
+  AVStream* stream = avformat_new_stream(output.get(), nullptr);
+  if (!stream || avcodec_parameters_from_context(stream->codecpar, codec.get()) < 0) return false;
+  stream->time_base = codec->time_base;
+  if (avio_open(&output->pb, file.c_str(), AVIO_FLAG_WRITE) < 0 ||
+      avformat_write_header(output.get(), nullptr) < 0) {
+    return false;
+  }
+  // Writes what the encoder has ready.
+  const auto drain = [&] {
+    for (;;) {
+      const int got = avcodec_receive_packet(codec.get(), packet.get());
+      if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) return true;
+      if (got < 0) return false;
+      av_packet_rescale_ts(packet.get(), codec->time_base, stream->time_base);
+      packet->stream_index = stream->index;
+      if (av_interleaved_write_frame(output.get(), packet.get()) < 0) return false;
+    }
+  };
+  frame->format = codec->pix_fmt;
+  frame->width = size.width;
+  frame->height = size.height;
+  if (av_frame_get_buffer(frame.get(), 0) < 0) return false;
+  for (int index = 0; index < 5; ++index) {
+    if (av_frame_make_writable(frame.get()) < 0) return false;
+    fillFrame(*frame, picture(size, index));
+    frame->pts = index;
+    if (avcodec_send_frame(codec.get(), frame.get()) < 0 || !drain()) return false;
+  }
+  if (avcodec_send_frame(codec.get(), nullptr) < 0 || !drain() ||
+      av_write_trailer(output.get()) < 0) {
+    return false;
+  }
+  return fs::exists(file) && fs::file_size(file) > 0;
 }
 
 FileNote noteOf(const fs::path& file, FileNote::Kind kind) {
