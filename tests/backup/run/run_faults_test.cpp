@@ -90,10 +90,12 @@ void addUnknownOnCopies(const RunFixture& f, const std::string& jobId, const std
     for (const JournalPlaced& placed : journal->placed) {
       if (placed.copyRoot == root.string()) known.insert(placed.path);
     }
+    // The batch before may be moving its files meanwhile: a name listed can be gone at once.
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
-      if (!entry.is_regular_file()) continue;
+      std::error_code gone;
+      if (!entry.is_regular_file(gone)) continue;
       const std::string path = entry.path().string();
-      const std::string below = fs::relative(entry.path(), root).string();
+      const std::string below = entry.path().lexically_relative(root).string();
       if (path.ends_with(".vessik-partial")) {
         if (partials && std::find(journal->partials.begin(), journal->partials.end(), path) ==
                             journal->partials.end()) {
