@@ -110,14 +110,17 @@ std::string fittedName(std::string_view stem, std::string_view suffix, std::stri
 }
 
 fs::path partialPathFor(const fs::path& target, int attempt) {
-  const std::string name = target.filename().string();
+  return target.parent_path() / partialNameFor(target.filename().string(), attempt);
+}
+
+std::string partialNameFor(std::string_view name, int attempt) {
   const std::string_view ending = JobJournal::partialSuffix;
   std::string tag = attempt > 1 ? "-" + std::to_string(attempt) : std::string();
   if (name.size() + tag.size() + ending.size() <= nameByteLimit) {
-    return target.parent_path() / (name + tag + std::string(ending));
+    return std::string(name).append(tag).append(ending);
   }
   tag = "~" + sha256Hex(name).substr(0, 8) + tag;
-  return target.parent_path() / fittedName(name, tag, ending);
+  return fittedName(name, tag, ending);
 }
 
 std::string finalFileName(std::string_view prefix, std::string_view stem, std::string_view suffix,

@@ -42,6 +42,8 @@ std::string fittedName(std::string_view stem, std::string_view suffix, std::stri
 /// ".vessik-partial". attempt > 1 (another job holds the first choice) adds "-<attempt>" before
 /// the ending, fitted the same way. Always ends with ".vessik-partial", which recovery looks for.
 std::filesystem::path partialPathFor(const std::filesystem::path& target, int attempt = 1);
+/// The name alone of partialPathFor(folder / name, attempt).
+std::string partialNameFor(std::string_view name, int attempt = 1);
 
 /// Partial names a writer tries for one file (partialPathFor's attempts 1, 2, ...), each made new
 /// only, before it gives up: the others are other jobs' work in progress.

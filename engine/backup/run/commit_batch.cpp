@@ -50,6 +50,14 @@ void eachAtOnce(std::vector<T>& items, const Work& work) {
   for (std::thread& worker : workers) worker.join();
 }
 
+// A key of what inFlightMayHold compares: the size with a hash, a fingerprint or a name.
+std::uint64_t heldKey(std::int64_t size, char kind, std::string_view text) {
+  std::uint64_t key = std::hash<std::string_view>{}(text);
+  key ^=
+      (static_cast<std::uint64_t>(size) + static_cast<unsigned char>(kind)) * 0x9E3779B97F4A7C15ULL;
+  return key;
+}
+
 }  // namespace
 
 bool RunContext::syncCopy(std::vector<PendingWrite>& batch, int copy,
@@ -98,6 +106,16 @@ std::unique_ptr<RunContext::InFlight> RunContext::prepareCheck(std::vector<Pendi
   auto flight = std::make_unique<InFlight>();
   flight->batch = std::move(writes);
   std::vector<PendingWrite>& batch = flight->batch;
+  for (const PendingWrite& write : batch) {
+    const BackupItem& item = write.item;
+    flight->heldKeys.insert(heldKey(item.size, 'h', write.sha));
+    flight->heldKeys.insert(heldKey(item.size, 'n', item.file.name));
+    if (item.file.fingerprint) {
+      flight->heldKeys.insert(heldKey(item.size, 'f', *item.file.fingerprint));
+    } else {
+      flight->heldKeys.insert(heldKey(item.size, 'u', item.file.name));
+    }
+  }
   // Each copy's writes in batch order; whether its sync is to fail is asked first, on this thread.
   for (std::size_t i = 0; i < batch.size(); ++i) {
     flight->byCopy[batch[i].writer.dest.copy].push_back(i);
@@ -226,8 +244,20 @@ bool RunContext::inFlightMayHold(const BackupItem& item, const std::string* sha)
     }
     return w.item.file.name == item.file.name;
   };
+  // The keys first: most items match no write of the batch, which then is not gone through.
+  const auto keyed = [&](const InFlight& flight) {
+    const auto has = [&](char kind, std::string_view text) {
+      return flight.heldKeys.contains(heldKey(item.size, kind, text));
+    };
+    if (sha) return has('h', *sha);
+    if (item.file.fingerprint) return has('f', *item.file.fingerprint) || has('u', item.file.name);
+    return has('n', item.file.name);
+  };
   for (const InFlight* flight : {inFlight_.get(), placing_ ? placing_->flight.get() : nullptr}) {
-    if (flight && std::any_of(flight->batch.begin(), flight->batch.end(), mayBe)) return true;
+    if (flight && keyed(*flight) &&
+        std::any_of(flight->batch.begin(), flight->batch.end(), mayBe)) {
+      return true;
+    }
   }
   return false;
 }

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
+#include <optional>
 #include <span>
 #include <system_error>
 #include <unordered_map>
@@ -25,6 +27,7 @@
 #include "engine/backup/store/job_lock.hpp"
 #include "engine/core/file_ops.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/safe_path.hpp"
 
 namespace fs = std::filesystem;
 
@@ -185,10 +188,15 @@ EngineEvent carryRun(const EngineContext& context, const RunRequest& request, Ru
     }
     return names->second;
   };
-  const auto takenOnCopy = [&](int copy, const fs::path& file) {
-    const NameSet& names = namesOn(copy, file.parent_path());
-    return names.contains(file.filename().string()) ||
-           names.contains(partialPathFor(file).filename().string());
+  // The group's folder on each copy (none where the folder is not one inside the copy): every
+  // member's name lies in it, so its names are found once a group and each name tried is text.
+  std::map<int, NameSet*> groupNames;
+  const auto takenIn = [](const NameSet* names, const std::string& name) {
+    // A name that is not one safe component is never taken: no file is made under it.
+    if (!names || name.find('/') != std::string::npos || !isContainedRelativePath(name)) {
+      return false;
+    }
+    return names->contains(name) || names->contains(partialNameFor(name));
   };
 
   // Copies the planned items: their partial names listed in one journal save first, then each
@@ -246,16 +254,16 @@ EngineEvent carryRun(const EngineContext& context, const RunRequest& request, Ru
         // matching names: the first at which no member's name is claimed, taken or held by a
         // partial file.
         suffixes.clear();
+        groupNames.clear();
         for (const Destination& destination : copies) {
+          const std::optional<fs::path> inFolder = finalTargetPath(destination.url, folder, "_");
+          NameSet* names = inFolder ? &namesOn(destination.copy, inFolder->parent_path()) : nullptr;
+          groupNames[destination.copy] = names;
           for (int n = 1;; ++n) {
             const std::string suffix = suffixFor(n);
             const bool free = std::none_of(group.begin(), group.end(), [&](std::uint32_t member) {
-              auto path =
-                  finalTargetPath(destination.url, folder,
-                                  finalFileName(leadProfile.prefix, prepared.items.stemAt(member),
-                                                suffix, prepared.items.extAt(member)));
-              if (!path) return false;
-              return takenOnCopy(destination.copy, *path);
+              return takenIn(names, finalFileName(leadProfile.prefix, prepared.items.stemAt(member),
+                                                  suffix, prepared.items.extAt(member)));
             });
             if (free) {
               suffixes[destination.copy] = suffix;
@@ -268,10 +276,12 @@ EngineEvent carryRun(const EngineContext& context, const RunRequest& request, Ru
       auto member = std::make_shared<const BackupItem>(prepared.items[group[memberIndex]]);
       const std::string& prefix = request.profileForPath(member->rel).prefix;
       for (const Destination& destination : copies) {
-        auto path = finalTargetPath(
-            destination.url, folder,
-            finalFileName(prefix, member->stem, suffixes[destination.copy], member->ext));
-        if (path) namesOn(destination.copy, path->parent_path()).insert(path->filename().string());
+        NameSet* names = groupNames[destination.copy];
+        std::string name =
+            finalFileName(prefix, member->stem, suffixes[destination.copy], member->ext);
+        if (names && name.find('/') == std::string::npos && isContainedRelativePath(name)) {
+          names->insert(name);
+        }
       }
       const int writes = run.writesNeeded(*member);
       plannedWrites += static_cast<std::size_t>(writes);

@@ -35,6 +35,7 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/backup/plan/prepared.hpp"
@@ -361,6 +362,8 @@ class RunContext {
     std::vector<std::vector<int>> disks;             // the copies of each disk
     BatchCheck check;                                // written by the worker until it ends
     std::thread worker;
+    // What inFlightMayHold compares, hashed: a key the batch lacks rules its writes out at once.
+    std::unordered_set<std::uint64_t> heldKeys;
   };
 
   /// A batch synced and read back whose verified files are being moved to their final names on
