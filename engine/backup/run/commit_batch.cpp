@@ -212,7 +212,9 @@ void RunContext::commitInTurn() {
 }
 
 void RunContext::handOver() {
-  settleWrites();  // every file of the batch written whole before it is synced
+  // Every file of the batch made and written whole before it is synced.
+  settleMade(false);
+  settleWrites();
   // Names announced for writes that never began: no file was made under them.
   if (!announced.empty()) {
     std::erase_if(state.journal.partials,

@@ -8,9 +8,12 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <memory>
+#include <optional>
 #include <set>
 #include <system_error>
 
+#include "engine/backup/camera/file_names.hpp"
 #include "engine/backup/records/engine_error.hpp"
 #include "engine/backup/run/card_read_ahead.hpp"
 #include "engine/backup/run/run_context.hpp"
@@ -74,7 +77,7 @@ RunContext::CopyResult RunContext::copyItem(const BackupItem& item, const std::s
   if (inFlightMayHold(item)) finishCommit();
   finishPlacingIfMoved();
 
-  const std::vector<const Destination*> live = liveCopies();
+  std::vector<const Destination*> live = liveCopies();
   if (live.empty()) return {};  // nothing to write, count or report
   const auto suffixOf = [&](int copy) {
     auto found = suffixes.find(copy);
@@ -132,6 +135,25 @@ RunContext::CopyResult RunContext::copyItem(const BackupItem& item, const std::s
     }
   }
 
+  // A small card file was read whole and hashed ahead, on the reading thread: what it found stands
+  // for the open and the reads here. One it could not hold whole is read here as any other.
+  std::optional<FileReadAhead> ahead;
+  if (!source->isPhone()) ahead = cardAhead.take(rel);
+  if (ahead && !ahead->whole && ahead->openError == 0 && ahead->readError == 0) ahead.reset();
+  if (ahead && ahead->whole && ahead->openError == 0 && ahead->readError == 0) {
+    if (std::optional<CopyResult> made =
+            copyReadAhead(item, folder, suffixes, live, *ahead, local)) {
+      return std::move(*made);
+    }
+  }
+  // What became of the files handed to the maker threads is known before this one is written: a
+  // copy lost there takes nothing more.
+  if (!makers_.empty()) {
+    settleMade();
+    live = liveCopies();
+    if (live.empty()) return {};
+  }
+
   // Every copy gets a partial file while the source is read, but one that seems to hold the file
   // already (a file of its size and name) and whose file of that name begins as the source does:
   // that one is checked once the hash is known, and written only when none of its files has that
@@ -183,11 +205,6 @@ RunContext::CopyResult RunContext::copyItem(const BackupItem& item, const std::s
     return CopyResult{};
   };
 
-  // A small card file was read whole and hashed ahead, on the reading thread: what it found stands
-  // for the open and the reads here. One it could not hold whole is read here as any other.
-  std::optional<FileReadAhead> ahead;
-  if (!source->isPhone()) ahead = cardAhead.take(rel);
-  if (ahead && !ahead->whole && ahead->openError == 0 && ahead->readError == 0) ahead.reset();
   int in = -1;
   int error = ahead ? ahead->openError : 0;
   if (!ahead && (in = openCardFile(local)) < 0) error = errno;
@@ -399,6 +416,180 @@ RunContext::CopyResult RunContext::copyItem(const BackupItem& item, const std::s
     ++state.alreadyPresent;
   }
   return {};
+}
+
+std::optional<RunContext::CopyResult> RunContext::copyReadAhead(
+    const BackupItem& item, const std::string& folder, const std::map<int, std::string>& suffixes,
+    const std::vector<const Destination*>& live, FileReadAhead& ahead, const fs::path& local) {
+  const std::string& rel = item.rel;
+  const EngineHooks& hooks = context.hooks;
+  // A hook that acts once a file's bytes are on every copy (a stop, a quit, a crash) finds them
+  // there only when written here.
+  if (makersRefused_ || hooks.afterChunk) return std::nullopt;
+  try {
+    for (const Destination* dest : live) {
+      std::unique_ptr<PartialMaker>& maker = makers_[dest->copy];
+      if (!maker) maker = std::make_unique<PartialMaker>(8 * 1024 * 1024);
+    }
+  } catch (const std::system_error& error) {
+    logf("small files are written on the run's thread: {}", error.what());
+    makersRefused_ = true;
+    return std::nullopt;
+  }
+  const std::string sha = ahead.sha;
+  struct timespec modified = fileTimeOf(item.file.fileDate);
+  if (ahead.modified) modified = *ahead.modified;
+  // What the copies hold is decided once the batches that may hold it are placed.
+  if (inFlightMayHold(item, &sha)) finishCommit();
+
+  // A stop taken now leaves nothing of the item made.
+  checkpoint(rel, Checkpoint::afterChunk);
+
+  const auto bytes = std::make_shared<const std::vector<unsigned char>>(std::move(ahead.bytes));
+  const CameraProfile& profile = request.profileForPath(rel);
+  CopyResult result;
+  for (const Destination* dest : live) {
+    const int copy = dest->copy;
+    // Lost since the item began, through a late failure of an item before.
+    if (state.lost.contains(copy)) {
+      loseCopy(copy, rel);
+      emitFile(copy, rel, sha, CopyCheck::driveLost);
+      continue;
+    }
+    // Already there: one of the copy's files of the size has the hash and still reads back so.
+    const std::optional<HeldEntry> known = heldOn(copy).withHash(item.size, sha);
+    if (known) {
+      std::optional<fs::path> file = joinInside(dest->url, known->path);
+      if (file && readBackOf(onCopy(copy, *file)) == sha) {
+        setCheck(copy, rel, CopyCheck::alreadyPresent);
+        emitFile(copy, rel, sha, CopyCheck::alreadyPresent, known->path);
+        continue;
+      }
+    }
+    if (hooks.pullDrive && hooks.pullDrive(rel, copy)) {
+      logf("copy {} failed while writing {}: {}", copy, rel, std::strerror(EACCES));
+      loseCopy(copy, rel);
+      emitFile(copy, rel, sha, CopyCheck::driveLost);
+      continue;
+    }
+    auto found = suffixes.find(copy);
+    const std::string name =
+        finalFileName(profile.prefix, item.stem,
+                      found == suffixes.end() ? std::string() : found->second, item.ext);
+    std::optional<fs::path> target = finalTargetPath(dest->url, folder, name);
+    if (!target) {
+      logf("copy {} cannot take {}: not a folder inside the copy", copy, rel);
+      loseCopy(copy, rel);
+      emitFile(copy, rel, sha, CopyCheck::driveLost);
+      continue;
+    }
+    fs::path partial = partialPathFor(*target);
+    // Listed and saved before the file exists; the batch's first names were saved together.
+    if (announced.erase(partial.string()) == 0) {
+      state.journal.partials.push_back(partial.string());
+      saveJournal();
+    }
+    PartialWriter writer(*dest, std::move(*target), std::move(partial), -1);
+    writer.making = makers_.at(copy)->add(onCopy(copy, writer.partial), bytes);
+    writer.modified = modified;
+    result.pending.push_back(PendingWrite{std::move(writer), item, sha, local});
+  }
+  if (result.pending.empty() && std::all_of(live.begin(), live.end(), [&](const Destination* dest) {
+        return checkOf(dest->copy, rel) == CopyCheck::alreadyPresent;
+      })) {
+    ++state.alreadyPresent;
+  }
+  return result;
+}
+
+void RunContext::settleMade(bool mayThrow) {
+  for (auto& [copy, maker] : makers_) {
+    std::vector<PartialJob> jobs = maker->takeAll();
+    std::size_t next = 0;
+    // Given up on because a file could not be made: the copy's later files count as never made
+    // there, as when each was made in its turn.
+    bool lostHere = false;
+    const auto closeRest = [&] {
+      for (std::size_t k = next; k < jobs.size(); ++k) {
+        if (jobs[k].handle >= 0) ::close(jobs[k].handle);
+      }
+    };
+    // The batch's writes being made on this copy are in the order they were handed over.
+    for (auto write = batch.begin(); write != batch.end() && next < jobs.size();) {
+      PartialWriter& writer = write->writer;
+      if (writer.dest.copy != copy || writer.making == 0) {
+        ++write;
+        continue;
+      }
+      PartialJob& job = jobs[next++];
+      writer.making = 0;
+      const std::string& rel = write->item.rel;
+      if (lostHere) {
+        if (job.handle >= 0) {
+          ::close(job.handle);
+          dropPartial(copy, writer.partial);
+        } else {
+          unlist(writer.partial);
+        }
+        write = batch.erase(write);
+        continue;
+      }
+      // As copyItem deals with a copy that cannot take the file; the write leaves the batch.
+      const auto failed = [&](const std::exception& error) {
+        logf("copy {} cannot take {}: {}", copy, rel, error.what());
+        const std::optional<int> noHandle = openFileLimitIn(error);
+        // No handle left on this computer is no fault of the copy: the run ends saying so.
+        if (noHandle && mayThrow) {
+          closeRest();
+          throw openFileLimitError(*noHandle, rel);
+        }
+        if (noHandle || nameTooLong(error)) {
+          failOnCopy(copy, write->item);
+        } else {
+          loseCopy(copy, rel, refusalOf(copy, error));
+          emitFile(copy, rel, write->sha, CopyCheck::driveLost);
+          lostHere = true;
+        }
+        return batch.erase(write);
+      };
+      if (job.openError == EEXIST) {
+        // Another job's file stands at the first name: the next names are tried here, each listed
+        // and saved first, and the bytes kept for it written there.
+        unlist(writer.partial);
+        try {
+          PartialWriter other = openPartialAt(writer.dest, writer.target, 2);
+          job.writeError = writeAllAt(other.handle, job.bytes->data(), job.bytes->size(), 0);
+          other.modified = writer.modified;
+          writer = std::move(other);
+        } catch (const std::exception& error) {
+          write = failed(error);
+          continue;
+        }
+      } else if (job.openError != 0) {
+        unlist(writer.partial);
+        saveJournal();
+        write = failed(fs::filesystem_error(
+            job.openError == ENAMETOOLONG ? "name too long for the drive"
+                                          : "cannot create the partial file",
+            writer.partial, std::error_code(job.openError, std::generic_category())));
+        continue;
+      } else {
+        writer.handle = job.handle;
+      }
+      if (job.writeError != 0) {
+        // As settleWrites treats a failed write: the copy is lost, its partial file stays listed.
+        logf("copy {} failed while writing {}: {}", copy, rel, std::strerror(job.writeError));
+        writer.close();
+        loseCopy(copy, rel, refusalOf(copy, job.writeError));
+        emitFile(copy, rel, write->sha, CopyCheck::driveLost);
+        lostHere = true;
+        write = batch.erase(write);
+        continue;
+      }
+      ++write;
+    }
+    closeRest();
+  }
 }
 
 }  // namespace vessik

@@ -319,6 +319,7 @@ EngineEvent carryRun(const EngineContext& context, const RunRequest& request, Ru
         // The commit before a simulated crash records what it placed in the manifests too.
         const bool crash = context.hooks.crashAfter && context.hooks.crashAfter(member.rel);
         if (crash) {
+          run.settleMade();
           run.commitPending();
           run.recordPlaced(true);
         }
@@ -332,6 +333,7 @@ EngineEvent carryRun(const EngineContext& context, const RunRequest& request, Ru
       std::vector<PlannedItem> following = planBatch();
       readCardAhead(nextIndex - following.size());
       run.listPartialsAhead(following);
+      run.settleMade();
       run.commitInTurn();
       planned = std::move(following);
     }

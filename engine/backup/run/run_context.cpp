@@ -78,7 +78,8 @@ PartialWriter::PartialWriter(PartialWriter&& other) noexcept
       partial(std::move(other.partial)),
       handle(std::exchange(other.handle, -1)),
       own(other.own),
-      modified(other.modified) {}
+      modified(other.modified),
+      making(std::exchange(other.making, 0)) {}
 
 PartialWriter& PartialWriter::operator=(PartialWriter&& other) noexcept {
   if (this != &other) {
@@ -89,6 +90,7 @@ PartialWriter& PartialWriter::operator=(PartialWriter&& other) noexcept {
     handle = std::exchange(other.handle, -1);
     own = other.own;
     modified = other.modified;
+    making = std::exchange(other.making, 0);
   }
   return *this;
 }
@@ -212,18 +214,24 @@ void RunContext::checkpoint(const std::string& rel, Checkpoint where,
 }
 
 PartialWriter RunContext::openPartialWriter(const Destination& dest, const BackupItem& item,
-                                            const std::string& folder, const std::string& suffix) {
+                                            const std::string& folder, const std::string& suffix,
+                                            int firstAttempt) {
   const CameraProfile& profile = request.profileForPath(item.rel);
   const std::string name = finalFileName(profile.prefix, item.stem, suffix, item.ext);
   std::optional<fs::path> target = finalTargetPath(dest.url, folder, name);
   if (!target) throw std::invalid_argument("not a folder inside copy " + std::to_string(dest.copy));
+  return openPartialAt(dest, std::move(*target), firstAttempt);
+}
+
+PartialWriter RunContext::openPartialAt(const Destination& dest, fs::path target,
+                                        int firstAttempt) {
   // The item's folder is made only when the partial file cannot be made for want of it: most
   // items go into a folder made for an item before them.
-  const fs::path folderOnCopy = onCopy(dest.copy, target->parent_path());
+  const fs::path folderOnCopy = onCopy(dest.copy, target.parent_path());
   bool folderMade = false;
 
-  for (int attempt = 1;; ++attempt) {
-    fs::path partial = partialPathFor(*target, attempt);
+  for (int attempt = firstAttempt;; ++attempt) {
+    fs::path partial = partialPathFor(target, attempt);
     // Listed and saved before the file exists: an interruption at any later moment leaves no
     // partial file the journal does not know. The batch's first names were saved together.
     if (attempt > 1 || announced.erase(partial.string()) == 0) {
@@ -251,7 +259,7 @@ PartialWriter RunContext::openPartialWriter(const Destination& dest, const Backu
       folderMade = true;
       handle = create();
     }
-    if (handle >= 0) return PartialWriter(dest, std::move(*target), std::move(partial), handle);
+    if (handle >= 0) return PartialWriter(dest, std::move(target), std::move(partial), handle);
     const int error = errno;
     unlist(partial);
     if (error == EEXIST && attempt < partialAttempts) continue;

@@ -46,6 +46,7 @@
 #include "engine/backup/records/run_summary.hpp"
 #include "engine/backup/run/card_read_ahead.hpp"
 #include "engine/backup/run/copy_anchors.hpp"
+#include "engine/backup/run/partial_maker.hpp"
 #include "engine/backup/run/run.hpp"
 #include "engine/backup/sources/media_source.hpp"
 #include "engine/backup/store/file_tools.hpp"
@@ -114,6 +115,9 @@ struct PartialWriter {
   // when the file is synced, on the syncing thread: until then the handle holds that file.
   FileIdentity own;
   struct timespec modified {};  // the source's modification time, given before the sync
+  // Non-zero while the copy's maker thread makes and fills the file (its ticket there): the
+  // handle is taken with what became of it before the batch is synced (settleMade).
+  std::uint64_t making = 0;
 
   PartialWriter() = default;
   PartialWriter(Destination dest, std::filesystem::path target, std::filesystem::path partial,
@@ -257,7 +261,20 @@ class RunContext {
   /// long for the drive), and EngineError::notWritable(copy) when every name tried is taken. A
   /// first name announced ahead is opened without saving the journal again.
   PartialWriter openPartialWriter(const Destination& dest, const BackupItem& item,
-                                  const std::string& folder, const std::string& suffix);
+                                  const std::string& folder, const std::string& suffix,
+                                  int firstAttempt = 1);
+  /// The same for the final path target (on the copy, as the user knows it).
+  PartialWriter openPartialAt(const Destination& dest, std::filesystem::path target,
+                              int firstAttempt);
+
+  /// Takes what became of every file the maker threads were handed, before the batch is synced:
+  /// each pending write gets its handle. A file that could not be made under its first name
+  /// because another job's stands there is made here under the next; one that could not be made
+  /// or written is dealt with as copyItem deals with a copy that cannot take a file (the copy
+  /// lost, or the file failed there when its name is too long), its write leaving the batch.
+  /// Throws the open-file-limit error when this computer had no handle left, unless mayThrow is
+  /// false: the file then fails on its copy.
+  void settleMade(bool mayThrow = true);
 
   /// Waits until every chunk handed to the writing threads is written. A copy whose write failed
   /// is lost: its writer among writers (the item being copied) is closed, or, when the item is
@@ -279,6 +296,12 @@ class RunContext {
   /// outcomes of the item; throws only EngineError::stopped.
   CopyResult copyItem(const BackupItem& item, const std::string& folder,
                       const std::map<int, std::string>& suffixes);
+  /// copyItem for a file read whole and hashed ahead: each copy's partial file is handed to the
+  /// copy's maker thread, and the run's thread goes on. Nullopt when no maker thread can be had.
+  std::optional<CopyResult> copyReadAhead(const BackupItem& item, const std::string& folder,
+                                          const std::map<int, std::string>& suffixes,
+                                          const std::vector<const Destination*>& live,
+                                          FileReadAhead& ahead, const std::filesystem::path& local);
 
   /// Marks the item failed (mismatch, a FailedFile, a file event with no hash) on every copy
   /// still live; sourceError: why the source could not deliver it, when that was the failure.
@@ -489,6 +512,10 @@ class RunContext {
   };
   std::vector<std::unique_ptr<BackgroundWriter>> writeThreads_;
   std::vector<WriteOwner> writeOwners_;
+  // Each copy's maker thread, for the small files read ahead; ends before the batch goes, closing
+  // the handles of files it made that were not taken.
+  std::map<int, std::unique_ptr<PartialMaker>> makers_;
+  bool makersRefused_ = false;  // no thread could be made: small files are written here
 };
 
 }  // namespace vessik

@@ -288,6 +288,55 @@ TEST(RunFaults, CopyWhoseFolderCannotBeMadeIsLostAndTheOtherCopyCompletes) {
   f.expectComplete(1);
 }
 
+// Small files are made on each copy a few items behind the one read: once a copy fails one, the
+// files handed to it after that one are neither kept, reported nor left behind there.
+TEST(RunFaults, SmallFilesHandedOnAfterACopyFailedOneCountAsNeverGivenToIt) {
+  struct Case {
+    std::string fault;
+    std::string kind;
+    std::string words;
+  };
+  for (const Case& c : {Case{"folder", "notWritable", "Not a directory"},
+                        Case{"full", "full", "No space left on device"}}) {
+    SCOPED_TRACE(c.fault);
+    VESSIK_EXPECT_ISOLATED([&c] {
+      RunFixture f;
+      std::vector<std::string> rels, bytes;
+      for (int i = 1; i <= 12; ++i) {
+        rels.push_back(fmt::format("DCIM/IMG_{:04}.JPG", i));
+        bytes.push_back(f.add(rels.back(), 20'000));
+      }
+      if (c.fault == "folder") {
+        test::writeFile(f.copies[1] / "2024", "in the way");  // where the dated folder must go
+      } else {
+        ASSERT_TRUE(mountTmpfs(f.copies[1], "size=96k"));
+      }
+      Outcome run = f.perform();
+      ASSERT_TRUE(run.summary) << run.otherError;
+      EXPECT_EQ(run.summary->verdict,
+                RunVerdict::notSafe(NotSafeReason::driveLost({2}, {{2, c.kind, c.words}})));
+      // The files before the one that failed are verified there, and none after it is reported.
+      const std::vector<FileEvent> onTwo = run.filesOf(2);
+      const auto lost = std::find_if(onTwo.begin(), onTwo.end(), [](const FileEvent& file) {
+        return file.check == CopyCheck::driveLost;
+      });
+      ASSERT_NE(lost, onTwo.end());
+      for (const FileEvent& file : onTwo) {
+        if (&file == &*lost) continue;
+        EXPECT_EQ(file.check, CopyCheck::ok) << file.sourcePath;
+        EXPECT_LT(file.sourcePath, lost->sourcePath);
+      }
+      // At most the failed file's partial stays, listed for a recovery.
+      int partials = 0;
+      for (const auto& entry : fs::recursive_directory_iterator(f.copies[1])) {
+        if (entry.path().string().ends_with(".vessik-partial")) ++partials;
+      }
+      EXPECT_LE(partials, 1);
+      f.expectComplete(1, rels, bytes);
+    });
+  }
+}
+
 TEST(RunFaults, CopyWhoseFoldersAreReadOnlyIsNotWritableAndTheOtherCopyCompletes) {
   VESSIK_EXPECT_ISOLATED([] {
     FourFiles f;

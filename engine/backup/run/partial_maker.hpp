@@ -1,0 +1,64 @@
+#pragma once
+// Engine-internal: a copy's partial files made and written whole on a thread of its own, for the
+// card's small files read ahead. The run's thread hands each file over and goes on with the next
+// item; it takes what became of them all before the batch is synced.
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace vessik {
+
+/// One partial file to make new and fill, and what became of it.
+struct PartialJob {
+  std::uint64_t ticket = 0;      // given by add, in the order added
+  std::filesystem::path file;    // through the copy's held root
+  std::filesystem::path folder;  // made when the file cannot be for want of it
+  std::shared_ptr<const std::vector<unsigned char>> bytes;
+  int handle = -1;     // open for writing once made
+  int openError = 0;   // errno of the last try to make it, 0 once made
+  int writeError = 0;  // errno of a failed write, the file made
+};
+
+class PartialMaker {
+ public:
+  /// Starts the thread. windowBytes: how many bytes may wait to be written (a file larger than it
+  /// waits alone). Throws std::system_error when no thread can be made.
+  explicit PartialMaker(std::size_t windowBytes);
+  /// Ends the thread after the file in hand; files not made yet are not made, and the handles of
+  /// those made and not taken are closed (their names stay in the journal for a recovery).
+  ~PartialMaker();
+  PartialMaker(const PartialMaker&) = delete;
+  PartialMaker& operator=(const PartialMaker&) = delete;
+
+  /// Hands the file over: made new (never over an existing file or link), its folder made when it
+  /// lacks one, and its bytes written whole. Waits while the window is full. Returns its ticket.
+  std::uint64_t add(std::filesystem::path file,
+                    std::shared_ptr<const std::vector<unsigned char>> bytes);
+  /// Waits until every file handed over is done, and hands back what became of each, in the order
+  /// added. A file that could not be made keeps its bytes; the others' are let go.
+  std::vector<PartialJob> takeAll();
+
+ private:
+  void work();
+
+  const std::size_t windowBytes_;
+  std::mutex mutex_;
+  std::condition_variable makerWakes_;
+  std::condition_variable adderWakes_;
+  std::deque<PartialJob> waiting_;  // not begun yet
+  std::vector<PartialJob> done_;    // in the order added
+  std::size_t waitingBytes_ = 0;
+  std::uint64_t added_ = 0;
+  bool busy_ = false;  // a job is in hand
+  bool ending_ = false;
+  std::thread thread_;  // last: started once everything it uses is made
+};
+
+}  // namespace vessik
