@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/backup/store/card_walk.hpp"
 #include "engine/core/json.hpp"
 
 namespace vessik {
@@ -20,6 +21,10 @@ struct CardSnapshot {
   /// line feeds (no final one). Never fails: an unreadable folder gives count 0 and the hash of the
   /// empty text. Reads attributes only, never contents.
   static CardSnapshot take(const std::filesystem::path& folder);
+
+  /// The snapshot of files as walkCard gives them (sorted), from each file's own look: what take
+  /// gives for the folder they were walked from.
+  static CardSnapshot of(const std::vector<WalkedFile>& files);
 
   /// count = lines.size(); the hash of the lines joined with line feeds, in the order given.
   static CardSnapshot fromLines(const std::vector<std::string>& lines);
