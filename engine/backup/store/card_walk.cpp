@@ -32,11 +32,10 @@ struct WalkedFolderId {
   bool operator==(const WalkedFolderId&) const = default;
 };
 
-// A file the listing called a plain file, still to be looked at; counted when the total has it.
-struct PendingLook {
-  std::size_t index;
-  bool counted;
-};
+// The size a file the listing called a plain file holds until it is looked at, telling whether
+// the total counts it (a size is never negative).
+constexpr std::int64_t toLookCounted = -1;
+constexpr std::int64_t toLook = -2;
 
 class CardWalker {
  public:
@@ -50,8 +49,8 @@ class CardWalker {
     if (::fstat(top.get(), &st) != 0) return {};
     ancestors_.push_back(WalkedFolderId{st.st_dev, st.st_ino});
     folder(::openat(top.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC), "", true, countAll_);
-    lookAtPending(top.get());
     sortFiles();
+    lookAtPlainFiles(top.get());
     return std::move(walk_);
   }
 
@@ -79,8 +78,8 @@ class CardWalker {
       if (type == DT_REG) {
         if (counts) ++walk_.total;
         if (listed) {
-          pending_.push_back(PendingLook{walk_.files.size(), counts});
           walk_.files.push_back(WalkedFile{relative(prefix, name), {}, {}});
+          walk_.files.back().own.size = counts ? toLookCounted : toLook;
         }
         continue;
       }
@@ -143,16 +142,23 @@ class CardWalker {
     return rel.append(prefix).append(1, '/').append(tail);
   }
 
-  // Looks at files [begin, end) of the pending ones, each by its path from the top folder (the
+  // Looks at the plain files among files [begin, end), each by its path from the top folder (the
   // folders on the way followed, as a full path would be); returns how many counted files could
   // not be read (a file that cannot be read is not counted).
   std::size_t look(int top, std::size_t begin, std::size_t end) {
+    // A handle of the thread's own: looking up one open file from several threads at once makes
+    // them take turns with its count of users.
+    const UniqueFd own(::openat(top, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (own.get() >= 0) top = own.get();
     std::size_t unread = 0;
     for (std::size_t i = begin; i < end; ++i) {
-      WalkedFile& file = walk_.files[pending_[i].index];
+      WalkedFile& file = walk_.files[i];
+      if (file.own.size >= 0) continue;  // looked at already, when listed
+      const bool counted = file.own.size == toLookCounted;
+      file.own = {};
       struct stat st {};
       if (::fstatat(top, file.rel.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        if (pending_[i].counted) ++unread;
+        if (counted) ++unread;
         continue;
       }
       file.own = file.target = FileLook::of(st);
@@ -166,8 +172,8 @@ class CardWalker {
     return unread;
   }
 
-  void lookAtPending(int top) {
-    const std::size_t count = pending_.size();
+  void lookAtPlainFiles(int top) {
+    const std::size_t count = walk_.files.size();
     const std::size_t perThread = std::max<std::size_t>(tuning_.filesPerThread, 1);
     const std::size_t parts = std::clamp<std::size_t>(count / perThread, 1, maxLookThreads);
     const std::size_t share = (count + parts - 1) / parts;
@@ -194,20 +200,26 @@ class CardWalker {
       unread[0] = look(top, 0, std::min(count, share));
     }
     for (std::size_t n : unread) walk_.total -= static_cast<int>(n);
-    pending_ = {};
   }
 
   // Plain string order: NFC first, then bytes; the raw bytes break ties between two spellings of
-  // one name so the order never depends on the listing's. The NFC form is kept only where it
-  // differs (empty otherwise): a card's names are mostly plain ASCII, which NFC leaves as it is.
+  // one name so the order never depends on the listing's. A card's names are mostly plain ASCII,
+  // which NFC leaves as it is: while no name changes under NFC, the order is that of the bytes.
   void sortFiles() {
     std::vector<WalkedFile>& files = walk_.files;
-    std::vector<std::string> keys(files.size());
+    std::vector<std::string> keys;  // each file's NFC form where one differs, empty otherwise
     for (std::size_t i = 0; i < files.size(); ++i) {
       const std::string& rel = files[i].rel;
       if (std::all_of(rel.begin(), rel.end(), [](char c) { return (c & 0x80) == 0; })) continue;
-      keys[i] = nfc(rel);
-      if (keys[i] == rel) keys[i].clear();
+      std::string key = nfc(rel);
+      if (key == rel) continue;
+      keys.resize(files.size());
+      keys[i] = std::move(key);
+    }
+    if (keys.empty()) {
+      std::sort(files.begin(), files.end(),
+                [](const WalkedFile& a, const WalkedFile& b) { return a.rel < b.rel; });
+      return;
     }
     std::vector<std::size_t> order(files.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
@@ -239,7 +251,6 @@ class CardWalker {
   const bool countAll_;
   const detail::CardWalkTuning tuning_;
   CardWalk walk_;
-  std::vector<PendingLook> pending_;
   std::vector<WalkedFolderId> ancestors_;
 };
 
