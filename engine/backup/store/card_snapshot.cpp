@@ -33,7 +33,7 @@ CardSnapshot CardSnapshot::take(const fs::path& folder) {
   return of(walkCard(folder, false).files);
 }
 
-CardSnapshot CardSnapshot::of(const std::vector<WalkedFile>& files) {
+CardSnapshot CardSnapshot::of(const std::deque<WalkedFile>& files) {
   // Hashed line by line as fromLines does, without holding the lines.
   Sha256 hash;
   std::string line;

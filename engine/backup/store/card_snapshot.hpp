@@ -2,6 +2,7 @@
 // A fingerprint of a card's whole listing, taken before a run and after it, so that the run can
 // prove the card was not changed while it was read.
 
+#include <deque>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -24,7 +25,7 @@ struct CardSnapshot {
 
   /// The snapshot of files as walkCard gives them (sorted), from each file's own look: what take
   /// gives for the folder they were walked from.
-  static CardSnapshot of(const std::vector<WalkedFile>& files);
+  static CardSnapshot of(const std::deque<WalkedFile>& files);
 
   /// count = lines.size(); the hash of the lines joined with line feeds, in the order given.
   static CardSnapshot fromLines(const std::vector<std::string>& lines);

@@ -206,7 +206,7 @@ class CardWalker {
   // one name so the order never depends on the listing's. A card's names are mostly plain ASCII,
   // which NFC leaves as it is: while no name changes under NFC, the order is that of the bytes.
   void sortFiles() {
-    std::vector<WalkedFile>& files = walk_.files;
+    std::deque<WalkedFile>& files = walk_.files;
     std::vector<std::string> keys;  // each file's NFC form where one differs, empty otherwise
     for (std::size_t i = 0; i < files.size(); ++i) {
       const std::string& rel = files[i].rel;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <deque>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -33,8 +34,9 @@ struct WalkedFile {
 };
 
 struct CardWalk {
-  /// In plain string order: NFC forms first, the raw bytes breaking ties.
-  std::vector<WalkedFile> files;
+  /// In plain string order: NFC forms first, the raw bytes breaking ties. Held in blocks: a card's
+  /// listing grows without being copied to a larger place, nor holding two places while it does.
+  std::deque<WalkedFile> files;
   /// countRegularFiles of the folder, when asked for; 0 otherwise.
   int total = 0;
 };
