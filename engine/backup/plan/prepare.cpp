@@ -198,10 +198,11 @@ PreparedRun prepareRun(const EngineContext& context, const RunRequest& request, 
     }
   }
 
-  prepared.before = source->snapshot();
-  emit(EngineEvent::cardSnapshot(
-      CardSnapshotEvent{prepared.before.count, prepared.before.listingHash}));
-  SourceListing listing = source->listFiles();
+  SourceListing listing = source->snapshotThenList([&](CardSnapshot before) {
+    prepared.before = std::move(before);
+    emit(EngineEvent::cardSnapshot(
+        CardSnapshotEvent{prepared.before.count, prepared.before.listingHash}));
+  });
   prepared.ignored = listing.total - static_cast<int>(listing.files.size());
 
   const Dating dating{request, *context.dates, dynamic_cast<const FolderSource*>(source.get()),

@@ -1,15 +1,12 @@
 #include "engine/backup/sources/folder_source.hpp"
 
-#include <sys/stat.h>
-
-#include <algorithm>
 #include <utility>
 
 #include "engine/backup/sources/volume_inspector.hpp"
 #include "engine/backup/store/card_snapshot.hpp"
+#include "engine/backup/store/card_walk.hpp"
 #include "engine/backup/store/file_tools.hpp"
 #include "engine/core/safe_path.hpp"
-#include "engine/core/text.hpp"
 
 namespace fs = std::filesystem;
 
@@ -28,36 +25,35 @@ std::optional<std::string> FolderSource::volumeKey(const VolumeInspector& volume
   return volumes.deviceID(root_);
 }
 
-SourceListing FolderSource::listFiles() const {
-  std::vector<std::string> paths;
-  collectRelativePaths(root_, "", paths);
+namespace {
 
-  // Plain string order: NFC forms first, raw bytes breaking ties, each key made once.
-  std::vector<std::pair<std::string, std::string>> keyed;
-  keyed.reserve(paths.size());
-  for (auto& rel : paths) keyed.emplace_back(nfc(rel), std::move(rel));
-  std::sort(keyed.begin(), keyed.end());
-
+// The listing of a walk's files, in its order; the listing follows links, so size and date are
+// read through them: the copy reads the file a link leads to, and its recorded size must be that
+// file's.
+SourceListing listingOf(CardWalk walk) {
   SourceListing listing;
-  listing.files.reserve(keyed.size());
-  for (auto& [key, rel] : keyed) {
-    // The listing follows links, so size and date are read through them too: the copy reads the
-    // file a link leads to, and its recorded size must be that file's.
-    struct stat st {};
-    std::int64_t size = 0;
-    Date modified{0};
-    if (::stat((root_ / rel).c_str(), &st) == 0) {
-      size = static_cast<std::int64_t>(st.st_size);
-      modified = Date{static_cast<double>(st.st_mtim.tv_sec) +
-                      static_cast<double>(st.st_mtim.tv_nsec) / 1e9};
-    }
-    listing.files.emplace_back(std::move(rel), std::nullopt, size, std::nullopt, modified);
+  listing.files.reserve(walk.files.size());
+  for (WalkedFile& file : walk.files) {
+    const Date modified{static_cast<double>(file.target.modified.tv_sec) +
+                        static_cast<double>(file.target.modified.tv_nsec) / 1e9};
+    listing.files.emplace_back(std::move(file.rel), std::nullopt, file.target.size, std::nullopt,
+                               modified);
   }
-  listing.total = countRegularFiles(root_);
+  listing.total = walk.total;
   return listing;
 }
 
+}  // namespace
+
+SourceListing FolderSource::listFiles() const { return listingOf(walkCard(root_, true)); }
+
 CardSnapshot FolderSource::snapshot() const { return CardSnapshot::take(root_); }
+
+SourceListing FolderSource::snapshotThenList(const std::function<void(CardSnapshot)>& taken) const {
+  CardWalk walk = walkCard(root_, true);
+  taken(CardSnapshot::of(walk.files));
+  return listingOf(std::move(walk));
+}
 
 std::optional<fs::path> FolderSource::localFile(const SourceFile& file) const {
   return joinInside(root_, file.rel);

@@ -3,6 +3,7 @@
 // synchronously on the thread of the engine operation.
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,6 +40,13 @@ class MediaSource {
   virtual SourceListing listFiles() const = 0;
   /// Count and listing hash of the whole source, taken before and after a run.
   virtual CardSnapshot snapshot() const = 0;
+  /// snapshot(), handed to taken as soon as it is made, then listFiles(): the default calls the
+  /// two in turn. A source may take both from one look at each file, the snapshot still being the
+  /// source as it stood before any file was read. What taken or the listing throws passes through.
+  virtual SourceListing snapshotThenList(const std::function<void(CardSnapshot)>& taken) const {
+    taken(snapshot());
+    return listFiles();
+  }
   /// A local file from which the engine can read this file. Only file.rel is read. A source whose
   /// files are not local fetches the file into a new folder inside stagingFolder, and may throw;
   /// the error fails only that item.

@@ -2,10 +2,12 @@
 // A fingerprint of a card's whole listing, taken before a run and after it, so that the run can
 // prove the card was not changed while it was read.
 
+#include <deque>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "engine/backup/store/card_walk.hpp"
 #include "engine/core/json.hpp"
 
 namespace vessik {
@@ -20,6 +22,10 @@ struct CardSnapshot {
   /// line feeds (no final one). Never fails: an unreadable folder gives count 0 and the hash of the
   /// empty text. Reads attributes only, never contents.
   static CardSnapshot take(const std::filesystem::path& folder);
+
+  /// The snapshot of files as walkCard gives them (sorted), from each file's own look: what take
+  /// gives for the folder they were walked from.
+  static CardSnapshot of(const std::deque<WalkedFile>& files);
 
   /// count = lines.size(); the hash of the lines joined with line feeds, in the order given.
   static CardSnapshot fromLines(const std::vector<std::string>& lines);

@@ -3,10 +3,10 @@
 #include <filesystem>
 
 #include "backup/camera/camera_fixtures.hpp"
-#include "engine/backup/store/file_tools.hpp"
+#include "engine/backup/records/run_request.hpp"
 #include "engine/backup/sources/folder_source.hpp"
 #include "engine/backup/sources/no_embedded_dates.hpp"
-#include "engine/backup/records/run_request.hpp"
+#include "engine/backup/store/file_tools.hpp"
 #include "engine/vessik_engine.hpp"
 #include "support/test_support.hpp"
 
@@ -58,6 +58,27 @@ TEST(FolderSource, ALinkedFileHasTheSizeOfTheFileItLeadsTo) {
   SourceListing listing = FolderSource(dir / "card").listFiles();
   ASSERT_EQ(listing.files.size(), 1u);
   EXPECT_EQ(listing.files[0].size, 1000);
+}
+
+TEST(FolderSource, SnapshotThenListGivesWhatSnapshotAndListFilesGive) {
+  test::TempDir dir;
+  test::writeFile(dir / "elsewhere/photo.jpg", std::string(1000, 'p'));
+  test::setModificationTime(dir / "elsewhere/photo.jpg", 1717400000.25);
+  test::writeFile(dir / "card/DCIM/100/A.JPG", "a");
+  test::writeFile(dir / "card/.hidden", "h");
+  fs::create_symlink(dir / "elsewhere/photo.jpg", dir / "card/photo.jpg");
+  const FolderSource source(dir / "card");
+  std::vector<CardSnapshot> taken;
+  const SourceListing listing =
+      source.snapshotThenList([&](CardSnapshot snapshot) { taken.push_back(snapshot); });
+  ASSERT_EQ(taken.size(), 1u);
+  EXPECT_EQ(taken[0], source.snapshot());
+  EXPECT_EQ(taken[0].count, 2);
+  EXPECT_EQ(listing, source.listFiles());
+  ASSERT_EQ(listing.files.size(), 2u);
+  EXPECT_EQ(listing.total, 3);
+  EXPECT_EQ(listing.files[1].size, 1000);
+  EXPECT_DOUBLE_EQ(listing.files[1].fileDate.secondsSince1970, 1717400000.25);
 }
 
 TEST(FolderSource, FileURLStaysInsideTheRoot) {
