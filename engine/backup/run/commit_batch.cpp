@@ -11,7 +11,6 @@
 #include <string_view>
 #include <system_error>
 #include <thread>
-#include <unordered_set>
 
 #include "engine/backup/camera/file_names.hpp"
 #include "engine/backup/records/run_control.hpp"
@@ -390,11 +389,9 @@ void RunContext::finishPlacing() {
   std::vector<PendingWrite>& batch = flight.batch;
   std::vector<std::optional<std::string>>& readBacks = flight.check.readBacks;
 
-  // By the batch's own texts, which outlive these sets.
-  std::unordered_set<std::string_view> placedItems;
-  std::unordered_set<std::string_view> movedPartials;
-  placedItems.reserve(batch.size());
-  movedPartials.reserve(batch.size());
+  // The writes placed and the partial names moved, by the batch's own texts.
+  std::vector<const PendingWrite*> placedWrites;
+  std::vector<std::string_view> movedPartials;
   for (std::size_t i = 0; i < batch.size(); ++i) {
     PendingWrite& write = batch[i];
     if (placing->skipped[i]) continue;
@@ -406,15 +403,15 @@ void RunContext::finishPlacing() {
       continue;
     }
     if (placing->moved[i]) {
-      placedItems.insert(write.item.rel);
-      movedPartials.insert(write.writer.partial.native());
+      placedWrites.push_back(&write);
+      movedPartials.push_back(write.writer.partial.native());
       recordMove(write.writer, write.item, write.sha, std::move(placing->entries[i]));
       continue;
     }
     try {
       if (verifyAndPlace(write.writer, write.item, write.sha, write.readFrom,
                          std::move(readBacks[i]), placing->noted[i])) {
-        placedItems.insert(write.item.rel);
+        placedWrites.push_back(&write);
       }
     } catch (const std::exception& error) {
       logf("copy {} failed while placing {}: {}", copy, write.item.rel, error.what());
@@ -425,16 +422,22 @@ void RunContext::finishPlacing() {
   // The moved files' partial names leave the journal with its next save, which recovery passes
   // over meanwhile: they are gone.
   if (!movedPartials.empty()) {
-    std::erase_if(state.journal.partials,
-                  [&](const std::string& partial) { return movedPartials.contains(partial); });
+    std::sort(movedPartials.begin(), movedPartials.end());
+    std::erase_if(state.journal.partials, [&](const std::string& partial) {
+      return std::binary_search(movedPartials.begin(), movedPartials.end(), partial);
+    });
     journalTrimmed = true;
   }
 
   // An item counts once, however many of its copies were placed.
-  for (const PendingWrite& write : batch) {
-    if (placedItems.erase(write.item.rel) == 0) continue;
+  const auto byRel = [](const PendingWrite* a, const PendingWrite* b) {
+    return a->item.rel < b->item.rel;
+  };
+  std::sort(placedWrites.begin(), placedWrites.end(), byRel);
+  for (std::size_t i = 0; i < placedWrites.size(); ++i) {
+    if (i > 0 && placedWrites[i - 1]->item.rel == placedWrites[i]->item.rel) continue;
     ++state.copied;
-    state.bytesCopied += write.item.size;
+    state.bytesCopied += placedWrites[i]->item.size;
   }
 
   for (const fs::path& file : flight.tempFiles) ::unlink(file.c_str());
