@@ -7,17 +7,18 @@
 // locks taken are the run control's (inside checkpoints) and a manifest's folder lock.
 //
 // A file reaches a copy in this order: its partial path is listed in the job journal, which is
-// saved once for the whole batch before any of its partial files is made (with the records of the
-// batch before); the partial file is created and written while the source is read and hashed; the
-// batch is synced and read back past the cache while the next batch is copied; then, on the run's
-// thread and while that next batch is synced and read back in turn, the batch's files that read
-// back equal to the source's hash are recorded under their final names in one journal save, and
-// each is moved to its final name on a thread of its own while the run copies on (its identity and
-// its copy's root checked just before each no-replace rename). At the next commit the run's thread
-// takes what was moved (events, checks, entries) and deals with the rest: a file copied again
-// when it differed, or moved to another name (the journal saved first when the name has to
-// change). The entries go into each copy's manifest every few seconds and at the end of the run,
-// each write dropping from the journal the records it took over; no batch is being moved then.
+// saved once for the whole batch before any of its partial files is made (with the records of a
+// commit a batch earlier, on the placing thread); the partial file is created and written while
+// the source is read and hashed; the batch is synced and read back past the cache while the next
+// batch is copied; then, on the run's thread and while that next batch is synced and read back in
+// turn, the batch's files that read back equal to the source's hash are recorded under their final
+// names in one journal save, and each is moved to its final name on a thread of its own while the
+// run copies on (its identity and its copy's root checked just before each no-replace rename). At
+// the next commit the run's thread takes what was moved (events, checks, entries) and deals with
+// the rest: a file copied again when it differed, or moved to another name (the journal saved first
+// when the name has to change). The entries go into each copy's manifest every few seconds and at
+// the end of the run, each write dropping from the journal the records it took over; no batch is
+// being moved then.
 //
 // Every file operation on a copy goes through its root as held at preparation (anchors), and a
 // copy whose root no longer leads there is lost before a batch is placed on it, before its
