@@ -8,9 +8,9 @@
 #include <chrono>
 #include <memory>
 #include <set>
+#include <string_view>
 #include <system_error>
 #include <thread>
-#include <unordered_set>
 
 #include "engine/backup/camera/file_names.hpp"
 #include "engine/backup/records/run_control.hpp"
@@ -221,7 +221,13 @@ void RunContext::handOver() {
                   [&](const std::string& partial) { return announced.contains(partial); });
     journalTrimmed = true;
   }
-  announced = std::exchange(announcedAhead, {});
+  announced.clear();
+  announcedListing_ = 0;
+  if (!announcedAhead.empty()) {
+    announced = std::move(announcedAhead.front().names);
+    announcedListing_ = announcedAhead.front().listing;
+    announcedAhead.pop_front();
+  }
   if (batch.empty()) return;
   const EngineHooks& hooks = context.hooks;
   if (hooks.syncBatch) hooks.syncBatch(static_cast<int>(batch.size()));
@@ -308,36 +314,64 @@ void RunContext::startPlacing(std::unique_ptr<InFlight> flight) {
   // Every file that matched at its first read-back is recorded under its final name in one save,
   // before any of them is moved there: a replay takes a record only once its file is there.
   placing->noted.assign(batch.size(), false);
+  placing->entries.resize(batch.size());
   for (std::size_t i = 0; i < batch.size(); ++i) {
     const PendingWrite& write = batch[i];
     if (placing->skipped[i] || placing->unsynced.contains(write.writer.dest.copy)) continue;
     if (!readBacks[i] || *readBacks[i] != write.sha) continue;
-    state.journal.placed.push_back(
-        JournalPlaced::make(write.writer.dest.url.string(),
-                            entryFor(write.writer, write.item, write.sha, write.writer.target),
-                            state.journal.volumeOf(write.writer.dest.url.string())));
+    ManifestEntry entry = entryFor(write.writer, write.item, write.sha, write.writer.target);
+    const std::string& root = write.writer.dest.url.native();
+    state.journal.placed.push_back(JournalPlaced::make(root, entry, state.journal.volumeOf(root)));
+    placing->entries[i] = std::move(entry);  // what its move records, when it is moved there
     placing->noted[i] = true;
   }
-  // The following batch's partial names, listed ahead, go in the same save.
+  // The later batches' partial names, listed ahead, go in the same save.
   const bool anyNoted =
       std::find(placing->noted.begin(), placing->noted.end(), true) != placing->noted.end();
-  if (journalUnsaved || anyNoted) saveJournal();
+  if (journalUnsaved || anyNoted) {
+    settleSave(true);  // saves land in the order they were made
+    placing->journalText = encodeJournal();
+    if (placing->journalText) {
+      pendingSave_ =
+          PendingSave{placing->journalSaved.get_future(), journalUnsaved, journalTrimmed, listing_};
+      journalUnsaved = false;
+      journalTrimmed = false;
+    } else {
+      journalSaveFailed = true;
+    }
+  }
 
   placing->moved.assign(batch.size(), 0);
   placing->flight = std::move(flight);
+  // The save is written and synced on the placing thread while the run copies on: the names it
+  // lists are of the batch after the next one, whose files wait for it (saveJournalIfUnsaved).
   // Only moves the saved journal vouches for: a failed save (the computer's disk full) leaves
   // every file to the run's thread, which records each before its move.
-  if (anyNoted && !journalSaveFailed) {
+  if (placing->journalText) {
+    const bool moves = anyNoted;
     try {
-      placing->worker = std::thread([this, started = placing.get()] {
-        movePlaced(*started);
-        started->movesDone.store(true, std::memory_order_release);
-      });
+      placing->worker =
+          std::thread([this, started = placing.get(), moves, spent = std::move(spent_)]() mutable {
+            saveAndMove(*started, moves);
+            spent.reset();
+            started->movesDone.store(true, std::memory_order_release);
+          });
     } catch (const std::system_error&) {
-      movePlaced(*placing);
+      saveAndMove(*placing, moves);
     }
   }
   placing_ = std::move(placing);
+}
+
+void RunContext::saveAndMove(Placing& placing, bool moves) const {
+  bool saved = false;
+  try {
+    saved = JobJournal::saveEncoded(context.journalDirectory, request.jobId, *placing.journalText);
+  } catch (const std::exception& error) {
+    logf("could not save the job journal: {}", error.what());
+  }
+  placing.journalSaved.set_value(saved);
+  if (moves && saved) movePlaced(placing);
 }
 
 void RunContext::movePlaced(Placing& placing) const {
@@ -381,12 +415,15 @@ void RunContext::finishPlacing() {
   if (!placing_) return;
   std::unique_ptr<Placing> placing = std::move(placing_);
   if (placing->worker.joinable()) placing->worker.join();
+  settleSave(false);  // its save, if it made one, has ended
+  if (placing->journalText) journalBuffer_ = std::move(*placing->journalText);
   InFlight& flight = *placing->flight;
   std::vector<PendingWrite>& batch = flight.batch;
   std::vector<std::optional<std::string>>& readBacks = flight.check.readBacks;
 
-  std::set<std::string> placedItems;
-  std::unordered_set<std::string> movedPartials;
+  // The writes placed and the partial names moved, by the batch's own texts.
+  std::vector<const PendingWrite*> placedWrites;
+  std::vector<std::string_view> movedPartials;
   for (std::size_t i = 0; i < batch.size(); ++i) {
     PendingWrite& write = batch[i];
     if (placing->skipped[i]) continue;
@@ -398,15 +435,15 @@ void RunContext::finishPlacing() {
       continue;
     }
     if (placing->moved[i]) {
-      placedItems.insert(write.item.rel);
-      movedPartials.insert(write.writer.partial.string());
-      recordMove(write.writer, write.item, write.sha, write.writer.target);
+      placedWrites.push_back(&write);
+      movedPartials.push_back(write.writer.partial.native());
+      recordMove(write.writer, write.item, write.sha, std::move(placing->entries[i]));
       continue;
     }
     try {
       if (verifyAndPlace(write.writer, write.item, write.sha, write.readFrom,
                          std::move(readBacks[i]), placing->noted[i])) {
-        placedItems.insert(write.item.rel);
+        placedWrites.push_back(&write);
       }
     } catch (const std::exception& error) {
       logf("copy {} failed while placing {}: {}", copy, write.item.rel, error.what());
@@ -417,19 +454,22 @@ void RunContext::finishPlacing() {
   // The moved files' partial names leave the journal with its next save, which recovery passes
   // over meanwhile: they are gone.
   if (!movedPartials.empty()) {
-    std::erase_if(state.journal.partials,
-                  [&](const std::string& partial) { return movedPartials.contains(partial); });
+    std::sort(movedPartials.begin(), movedPartials.end());
+    std::erase_if(state.journal.partials, [&](const std::string& partial) {
+      return std::binary_search(movedPartials.begin(), movedPartials.end(), partial);
+    });
     journalTrimmed = true;
   }
 
   // An item counts once, however many of its copies were placed.
-  std::set<std::string> counted;
-  for (const PendingWrite& write : batch) {
-    const std::string& rel = write.item.rel;
-    if (!placedItems.contains(rel)) continue;
-    if (!counted.insert(rel).second) continue;
+  const auto byRel = [](const PendingWrite* a, const PendingWrite* b) {
+    return a->item.rel < b->item.rel;
+  };
+  std::sort(placedWrites.begin(), placedWrites.end(), byRel);
+  for (std::size_t i = 0; i < placedWrites.size(); ++i) {
+    if (i > 0 && placedWrites[i - 1]->item.rel == placedWrites[i]->item.rel) continue;
     ++state.copied;
-    state.bytesCopied += write.item.size;
+    state.bytesCopied += placedWrites[i]->item.size;
   }
 
   for (const fs::path& file : flight.tempFiles) ::unlink(file.c_str());
@@ -437,6 +477,8 @@ void RunContext::finishPlacing() {
   for (int copy : state.lost) {
     if (!placing->lostBefore.contains(copy)) lostByCommit.insert(copy);
   }
+  // Its many names and paths are freed by the next batch's moving thread, off the run's.
+  spent_ = std::move(placing);
 }
 
 void RunContext::recordPlaced(bool now) {

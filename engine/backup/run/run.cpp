@@ -302,8 +302,12 @@ EngineEvent carryRun(const EngineContext& context, const RunRequest& request, Ru
     // which is planned while that one is committed.
     std::vector<PlannedItem> planned = planBatch();
     run.announcePartials(planned);
+    // Each batch is planned two ahead of its copying: the journal save of a commit, which runs
+    // while the run copies on, names the partials of the batch after the next one.
+    std::vector<PlannedItem> following = planBatch();
+    run.listPartialsAhead(following);
     while (!planned.empty()) {
-      readCardAhead(nextIndex - planned.size());
+      readCardAhead(nextIndex - following.size() - planned.size());
       run.saveJournalIfUnsaved();
       for (const PlannedItem& next : planned) {
         const BackupItem& member = *next.item;
@@ -329,13 +333,13 @@ EngineEvent carryRun(const EngineContext& context, const RunRequest& request, Ru
         }
       }
       // The batch is synced and read back while the following one is copied; the batch before
-      // it is placed meanwhile, its journal save naming the following batch's partials too.
-      std::vector<PlannedItem> following = planBatch();
-      readCardAhead(nextIndex - following.size());
-      run.listPartialsAhead(following);
+      // it is placed meanwhile, its journal save naming the partials of the batch after next.
+      std::vector<PlannedItem> later = planBatch();
+      readCardAhead(nextIndex - later.size() - following.size());
+      run.listPartialsAhead(later);
       run.settleMade();
       run.commitInTurn();
-      planned = std::move(following);
+      planned = std::exchange(following, std::move(later));
     }
     run.finishCommit();
     run.recordPlaced(true);

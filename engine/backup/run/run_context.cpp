@@ -288,11 +288,15 @@ int RunContext::writesNeeded(const BackupItem& /*item*/) const {
 
 void RunContext::announcePartials(const std::vector<PlannedItem>& items) {
   listPartials(items, announced);
+  announcedListing_ = ++listing_;
   saveJournalIfUnsaved();
 }
 
 void RunContext::listPartialsAhead(const std::vector<PlannedItem>& items) {
-  listPartials(items, announcedAhead);
+  Announced ahead;
+  ahead.listing = ++listing_;
+  listPartials(items, ahead.names);
+  announcedAhead.push_back(std::move(ahead));
 }
 
 void RunContext::listPartials(const std::vector<PlannedItem>& items,
@@ -312,7 +316,11 @@ void RunContext::listPartials(const std::vector<PlannedItem>& items,
                         item.ext));
       if (!target) continue;
       std::string partial = partialPathFor(*target).string();
-      if (announced.contains(partial) || announcedAhead.contains(partial)) continue;
+      if (listed.contains(partial) || announced.contains(partial) ||
+          std::any_of(announcedAhead.begin(), announcedAhead.end(),
+                      [&](const Announced& ahead) { return ahead.names.contains(partial); })) {
+        continue;
+      }
       listed.insert(partial);
       state.journal.partials.push_back(std::move(partial));
     }
@@ -320,19 +328,55 @@ void RunContext::listPartials(const std::vector<PlannedItem>& items,
   if (state.journal.partials.size() != before) journalUnsaved = true;
 }
 
+std::optional<std::string> RunContext::encodeJournal() {
+  try {
+    std::string text = std::move(journalBuffer_);
+    encodeJobJournal(state.journal, text);
+    return text;
+  } catch (const std::exception& error) {
+    logf("could not save the job journal {}: {}",
+         JobJournal::fileURL(context.journalDirectory, state.journal.jobId).string(), error.what());
+    return std::nullopt;
+  }
+}
+
+void RunContext::settleSave(bool wait) {
+  if (!pendingSave_) return;
+  std::future<bool>& saved = pendingSave_->saved;
+  if (!wait && saved.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+  journalSaveFailed = !saved.get();
+  if (journalSaveFailed) {
+    // What it would have saved is unsaved still, and what changed since.
+    journalUnsaved = journalUnsaved || pendingSave_->unsaved;
+    journalTrimmed = journalTrimmed || pendingSave_->trimmed;
+  } else {
+    savedListing_ = std::max(savedListing_, pendingSave_->listing);
+  }
+  pendingSave_.reset();
+}
+
 void RunContext::saveJournal() {
-  journalSaveFailed = !state.journal.save(context.journalDirectory);
+  settleSave(true);  // saves land in the order they were made
+  const std::optional<std::string> text = encodeJournal();
+  journalSaveFailed =
+      !text || !JobJournal::saveEncoded(context.journalDirectory, state.journal.jobId, *text);
+  if (text) journalBuffer_ = std::move(*text);
   if (journalSaveFailed) return;
   journalUnsaved = false;
   journalTrimmed = false;
+  savedListing_ = listing_;
 }
 
 void RunContext::saveJournalIfChanged() {
+  settleSave(true);
   if (journalUnsaved || journalTrimmed) saveJournal();
 }
 
 void RunContext::saveJournalIfUnsaved() {
-  if (journalUnsaved) saveJournal();
+  // The batch's names are in the save still running, or in none that ended: no file of the batch
+  // is made before they are on disk.
+  settleSave(savedListing_ < announcedListing_);
+  if (journalUnsaved || savedListing_ < announcedListing_) saveJournal();
 }
 
 void RunContext::unlist(const fs::path& partial) {

@@ -7,17 +7,18 @@
 // locks taken are the run control's (inside checkpoints) and a manifest's folder lock.
 //
 // A file reaches a copy in this order: its partial path is listed in the job journal, which is
-// saved once for the whole batch before any of its partial files is made (with the records of the
-// batch before); the partial file is created and written while the source is read and hashed; the
-// batch is synced and read back past the cache while the next batch is copied; then, on the run's
-// thread and while that next batch is synced and read back in turn, the batch's files that read
-// back equal to the source's hash are recorded under their final names in one journal save, and
-// each is moved to its final name on a thread of its own while the run copies on (its identity and
-// its copy's root checked just before each no-replace rename). At the next commit the run's thread
-// takes what was moved (events, checks, entries) and deals with the rest: a file copied again
-// when it differed, or moved to another name (the journal saved first when the name has to
-// change). The entries go into each copy's manifest every few seconds and at the end of the run,
-// each write dropping from the journal the records it took over; no batch is being moved then.
+// saved once for the whole batch before any of its partial files is made (with the records of a
+// commit a batch earlier, on the placing thread); the partial file is created and written while
+// the source is read and hashed; the batch is synced and read back past the cache while the next
+// batch is copied; then, on the run's thread and while that next batch is synced and read back in
+// turn, the batch's files that read back equal to the source's hash are recorded under their final
+// names in one journal save, and each is moved to its final name on a thread of its own while the
+// run copies on (its identity and its copy's root checked just before each no-replace rename). At
+// the next commit the run's thread takes what was moved (events, checks, entries) and deals with
+// the rest: a file copied again when it differed, or moved to another name (the journal saved first
+// when the name has to change). The entries go into each copy's manifest every few seconds and at
+// the end of the run, each write dropping from the journal the records it took over; no batch is
+// being moved then.
 //
 // Every file operation on a copy goes through its root as held at preparation (anchors), and a
 // copy whose root no longer leads there is lost before a batch is placed on it, before its
@@ -28,7 +29,9 @@
 #include <chrono>
 #include <cstdint>
 #include <ctime>
+#include <deque>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <memory>
 #include <set>
@@ -185,9 +188,14 @@ class RunContext {
   std::int64_t batchBytes = 0;  // sizes of the items with a pending write in the batch
   std::vector<std::filesystem::path> tempFiles;  // a phone's downloads, deleted by the commit
   // Partial paths listed ahead for the batch's writes and not opened yet, and those listed for the
-  // following batch's while this one is committed.
+  // batches after it (two: each is listed a batch earlier than it is copied, with the save of the
+  // commit before, so that its files never wait for a save still running).
   std::set<std::string> announced;
-  std::set<std::string> announcedAhead;
+  struct Announced {
+    std::set<std::string> names;
+    std::uint64_t listing = 0;  // when they were listed (listing_)
+  };
+  std::deque<Announced> announcedAhead;
   // Entries placed on each copy since its manifest was last written (the journal holds their
   // records), and the copies whose manifest this run wrote already.
   std::map<int, std::vector<ManifestEntry>> unrecorded;
@@ -211,10 +219,13 @@ class RunContext {
   // but here, so their manifests are written at once rather than when due.
   bool journalSaveFailed = false;
 
-  /// Saves the journal; a failed save is logged, and the flags above stay as they were so that
-  /// the next save tries again. Never throws.
+  /// Saves the journal, once the save running on the placing thread (if any) has ended; a failed
+  /// save is logged, and the flags above stay as they were so that the next save tries again.
+  /// Never throws.
   void saveJournal();
-  /// Saves the journal when it lists names its saved form lacks.
+  /// Makes sure the names listed for the batch about to be copied are saved: waits for the save
+  /// running on the placing thread when it lists them, and saves the journal when no save that
+  /// ended did (or when it lists other names its saved form lacks).
   void saveJournalIfUnsaved();
   /// Saves the journal when it changed in any way since its last save (before the run ends early).
   void saveJournalIfChanged();
@@ -250,8 +261,9 @@ class RunContext {
   /// again.
   void announcePartials(const std::vector<PlannedItem>& items);
 
-  /// Lists the first partial names of the following batch's writes without saving: the commit of
-  /// the batch before saves them with its records (or saveJournalIfUnsaved before copying).
+  /// Lists the first partial names of the writes of the batch after those listed so far, without
+  /// saving: the commit of a batch saves them with its records (or saveJournalIfUnsaved before
+  /// copying them).
   void listPartialsAhead(const std::vector<PlannedItem>& items);
 
   /// Makes the item's folder on the copy when missing, lists the partial path in the journal (saved
@@ -393,15 +405,19 @@ class RunContext {
   /// a thread of its own, the journal naming them saved first, while the run copies on.
   struct Placing {
     std::unique_ptr<InFlight> flight;
-    std::vector<bool> skipped;  // the copy was given up on by the commit before
-    std::vector<bool> noted;    // recorded in the saved journal under its target
-    std::set<int> unsynced;     // copies whose sync failed or whose drive went
-    std::set<int> lostBefore;   // the copies lost before the batch was placed
+    std::vector<bool> skipped;           // the copy was given up on by the commit before
+    std::vector<bool> noted;             // recorded in the saved journal under its target
+    std::vector<ManifestEntry> entries;  // of those noted, as recorded
+    std::set<int> unsynced;              // copies whose sync failed or whose drive went
+    std::set<int> lostBefore;            // the copies lost before the batch was placed
     /// Written by the worker until it ends: each write moved to its target, its identity and its
     /// copy's root checked just before.
     std::vector<char> moved;
     std::atomic<bool> movesDone{false};  // the worker has ended
     std::thread worker;
+    // The journal's text, saved by the worker before any move (and when none is to be made).
+    std::optional<std::string> journalText;
+    std::promise<bool> journalSaved;  // set by the worker once the text is saved, or not
   };
 
   /// Hands the batch over as startCommit does, with no batch in flight.
@@ -425,11 +441,11 @@ class RunContext {
   /// The moves of a batch being placed, on any thread: touches only the placing and what never
   /// changes during a run. Stops moving once the job is paused or stopped.
   void movePlaced(Placing& placing) const;
-  /// What follows a verified file's move to placed (the user's path) on the writer's copy: its
-  /// entry kept for the next manifest write, its check, its event. The partial's name leaves the
-  /// journal with the next save (the caller unlists it).
+  /// What follows a verified file's move on the writer's copy, entry being entryFor the path it
+  /// was moved to: the entry kept for the next manifest write, its check, its event. The
+  /// partial's name leaves the journal with the next save (the caller unlists it).
   void recordMove(const PartialWriter& writer, const BackupItem& item, const std::string& sha,
-                  const std::filesystem::path& placed);
+                  ManifestEntry entry);
 
   /// Groups the writes by copy and disk and asks the hooks of syncing and reading back.
   std::unique_ptr<InFlight> prepareCheck(std::vector<PendingWrite> writes);
@@ -481,6 +497,15 @@ class RunContext {
                 std::optional<std::string> destPath = std::nullopt);
 
  private:
+  /// The journal's text as saved, nullopt (logged) when it cannot be encoded.
+  std::optional<std::string> encodeJournal();
+  /// Takes the result of the journal save running on the placing thread, if any, once it has
+  /// ended (or at once when it has ended already and wait is false): the flags above as the save
+  /// left them.
+  void settleSave(bool wait);
+  /// The placing worker's own save, then its moves when moves is true and the save succeeded.
+  void saveAndMove(Placing& placing, bool moves) const;
+
   /// A file's hash read past the cache, "" when it cannot be read. Safe on any thread.
   std::string readBackOf(const std::filesystem::path& file) const;
   /// The same after asking the corruptWrite hook about this attempt.
@@ -499,8 +524,21 @@ class RunContext {
   // The prepared items' places, in the order of their rel: a check is kept in a byte or two by
   // place, where a map by rel held a copy of every rel for every copy.
   std::vector<std::uint32_t> byRel_;
+  std::string journalBuffer_;  // a saved text of the journal, for its memory
+  // A journal save handed to the placing worker, and what its success or failure changes.
+  struct PendingSave {
+    std::future<bool> saved;
+    bool unsaved = false;  // journalUnsaved and journalTrimmed as they were when it was encoded
+    bool trimmed = false;
+    std::uint64_t listing = 0;  // the names listed by then
+  };
+  std::optional<PendingSave> pendingSave_;
+  std::uint64_t listing_ = 0;           // counts the listings of partial names ahead
+  std::uint64_t savedListing_ = 0;      // the names a save that ended saved, by listing_
+  std::uint64_t announcedListing_ = 0;  // when the names in announced were listed
   std::unique_ptr<InFlight> inFlight_;  // a batch being synced and read back
   std::unique_ptr<Placing> placing_;    // a batch being moved to its final names
+  std::unique_ptr<Placing> spent_;      // the batch placed last, to be freed off the run's thread
   ChunkBuffer buffers_[2];              // two chunks, reused for every item
   BackgroundHasher hasher_;             // after the buffers: ends before they go
   int buffer_ = 0;                      // the buffer the next chunk is read into

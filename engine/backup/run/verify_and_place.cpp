@@ -144,18 +144,18 @@ bool RunContext::verifyAndPlace(PartialWriter& writer, const BackupItem& item,
   // The next save drops the partial, which recovery passes over meanwhile: it is gone.
   unlist(writer.partial);
   journalTrimmed = true;
-  recordMove(writer, item, sha, placed);
+  recordMove(writer, item, sha, entryFor(writer, item, sha, placed));
   return true;
 }
 
 void RunContext::recordMove(const PartialWriter& writer, const BackupItem& item,
-                            const std::string& sha, const fs::path& placed) {
+                            const std::string& sha, ManifestEntry entry) {
   const int copy = writer.dest.copy;
-  ManifestEntry entry = entryFor(writer, item, sha, placed);
-  unrecorded[copy].push_back(entry);
   heldOn(copy).add(entry);
   setCheck(copy, item.rel, CopyCheck::ok);
-  emitFile(copy, item.rel, sha, CopyCheck::ok, std::move(entry.path));
+  std::string path = entry.path;
+  unrecorded[copy].push_back(std::move(entry));
+  emitFile(copy, item.rel, sha, CopyCheck::ok, std::move(path));
 }
 
 }  // namespace vessik

@@ -379,6 +379,24 @@ bool JobJournal::save(const fs::path& folder) const {
   return writeJournal(*this, fileURL(folder, jobId));
 }
 
+bool JobJournal::saveEncoded(const fs::path& folder, const std::string& jobId,
+                             std::string_view text) {
+  if (jobId.empty() || safeComponent(jobId) != jobId) {
+    logf("not saving a job journal under the name {}", jobId);
+    return false;
+  }
+  removeStaleTemporaries(folder,
+                         [](std::string_view name) { return endsWith(name, journalExtension); });
+  const fs::path file = fileURL(folder, jobId);
+  try {
+    writeDataAtomically(text, file);
+    return true;
+  } catch (const std::exception& e) {
+    logf("could not save the job journal {}: {}", file.string(), e.what());
+    return false;
+  }
+}
+
 std::optional<std::string> JobJournal::volumeOf(const std::string& copyRoot) const {
   auto found = drives.find(copyRoot);
   if (found == drives.end()) return std::nullopt;
@@ -530,6 +548,12 @@ JobJournal jobJournalFromJson(const json::Value& value) {
 }
 
 std::string encodeJobJournal(const JobJournal& journal) {
+  std::string out;
+  encodeJobJournal(journal, out);
+  return out;
+}
+
+void encodeJobJournal(const JobJournal& journal, std::string& out) {
   // Written straight from the records, byte for byte what the general compact writer gives: a job
   // saves its journal a few times a batch, and a tree of up to a thousand records each time cost
   // more than the copying of small files.
@@ -537,7 +561,7 @@ std::string encodeJobJournal(const JobJournal& journal) {
     out += key;
     json::appendString(out, value, true);
   };
-  std::string out;
+  out.clear();
   out.reserve(128 + journal.partials.size() * 96 + journal.placed.size() * 320);
   text(out, R"({"jobId":)", journal.jobId);
   out += R"(,"partials":[)";
@@ -575,7 +599,6 @@ std::string encodeJobJournal(const JobJournal& journal) {
     out += '}';
   }
   out += '}';
-  return out;
 }
 
 JobJournal decodeJobJournal(std::string_view text) { return jobJournalFromJson(json::parse(text)); }

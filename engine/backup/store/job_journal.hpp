@@ -75,6 +75,10 @@ struct JobJournal {
   /// errors (and a job id that is not a plain file name) are logged, and false says the saved
   /// journal is not this one.
   bool save(const std::filesystem::path& folder) const;
+  /// save of the journal of that job id, encoded already (encodeJobJournal), on any thread: the
+  /// journal may change meanwhile.
+  static bool saveEncoded(const std::filesystem::path& folder, const std::string& jobId,
+                          std::string_view text);
 
   /// For each copy root that has entries to add: its manifest (as loaded) with the placed records
   /// appended that are known to name their file's bytes and that the manifest does not hold yet
@@ -135,6 +139,9 @@ JobJournal jobJournalFromJson(const json::Value& value);
 
 /// Throws json::JsonError for text that is not valid UTF-8.
 std::string encodeJobJournal(const JobJournal& journal);
+/// The same into out, whose memory is reused: a running job saves its journal once a batch, and
+/// a fresh buffer of its size costs a page fault a page on some machines.
+void encodeJobJournal(const JobJournal& journal, std::string& out);
 /// Throws json::DecodeError when the text is not a journal.
 JobJournal decodeJobJournal(std::string_view text);
 
