@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <new>
+#include <system_error>
 
 #include "engine/backup/store/file_tools.hpp"
 #include "engine/core/sha256.hpp"
@@ -23,23 +24,30 @@ int openCardFile(const fs::path& file) {
 CardReadAhead::CardReadAhead(std::size_t largest, std::size_t windowBytes, std::size_t windowFiles)
     : largest_(largest),
       windowBytes_(windowBytes),
-      windowFiles_(std::max<std::size_t>(windowFiles, 1)),
-      thread_([this] { work(); }) {}
+      windowFiles_(std::max<std::size_t>(windowFiles, 1)) {
+  threads_.reserve(2);
+  threads_.emplace_back([this] { work(); });
+  try {
+    threads_.emplace_back([this] { work(); });
+  } catch (const std::system_error&) {
+    // One reader still reads every file.
+  }
+}
 
 CardReadAhead::~CardReadAhead() {
   {
     std::lock_guard lock(mutex_);
     ending_ = true;
   }
-  readerWakes_.notify_one();
-  thread_.join();
+  readerWakes_.notify_all();
+  for (std::thread& thread : threads_) thread.join();
 }
 
 void CardReadAhead::add(std::string key, fs::path file) {
   bool wake = false;
   {
     std::lock_guard lock(mutex_);
-    entries_.push_back(Entry{std::move(key), std::move(file), added_++, std::nullopt});
+    entries_.push_back(Entry{std::move(key), std::move(file), added_++, std::nullopt, false});
     // A reader waiting for room sleeps on until the window has drained.
     wake = !full_;
   }
@@ -61,7 +69,7 @@ std::optional<FileReadAhead> CardReadAhead::take(const std::string& key) {
   if (!entries_.front().read) {
     // Every file read and not taken came before it: the reader has room for it now.
     full_ = false;
-    readerWakes_.notify_one();
+    readerWakes_.notify_all();
     takerWaits_ = true;
     takerWakes_.wait(lock, [&] { return entries_.front().read.has_value(); });
     takerWaits_ = false;
@@ -75,7 +83,7 @@ std::optional<FileReadAhead> CardReadAhead::take(const std::string& key) {
   if (full_ && readFiles_ * 4 <= windowFiles_ && readBytes_ * 4 <= windowBytes_) {
     full_ = false;
     lock.unlock();
-    readerWakes_.notify_one();
+    readerWakes_.notify_all();
   }
   return read;
 }
@@ -99,10 +107,11 @@ void CardReadAhead::work() {
         return false;
       }
       next = std::find_if(entries_.begin(), entries_.end(),
-                          [](const Entry& entry) { return !entry.read; });
+                          [](const Entry& entry) { return !entry.read && !entry.claimed; });
       return next != entries_.end();
     });
     if (ending_) return;
+    next->claimed = true;
     const std::uint64_t number = next->number;
     const fs::path file = next->file;
     lock.unlock();

@@ -35,11 +35,11 @@ struct FileReadAhead {
 
 class CardReadAhead {
  public:
-  /// Starts the reading thread. largest: the largest file read (a larger one comes back not
+  /// Starts the reading threads. largest: the largest file read (a larger one comes back not
   /// whole); windowBytes and windowFiles: how much may be read and not yet taken. Throws
   /// std::system_error when no thread can be made.
   CardReadAhead(std::size_t largest, std::size_t windowBytes, std::size_t windowFiles);
-  /// Ends the reading thread after the file in hand and waits for it.
+  /// Ends the reading threads after the files in hand and waits for them.
   ~CardReadAhead();
   CardReadAhead(const CardReadAhead&) = delete;
   CardReadAhead& operator=(const CardReadAhead&) = delete;
@@ -58,6 +58,7 @@ class CardReadAhead {
     std::filesystem::path file;
     std::uint64_t number = 0;  // in the order asked for
     std::optional<FileReadAhead> read;
+    bool claimed = false;  // a reader has it in hand
   };
 
   void work();
@@ -79,7 +80,9 @@ class CardReadAhead {
   bool full_ = false;        // the reader waits for the window to drain
   bool takerWaits_ = false;  // take waits for the file it asked for
   bool ending_ = false;
-  std::thread thread_;  // last: started once everything it uses is made
+  // Last: started once everything they use is made. Two, so that one file's read waits for the
+  // drive while the other's is hashed or waits too.
+  std::vector<std::thread> threads_;
 };
 
 }  // namespace vessik
