@@ -79,26 +79,42 @@ struct CardReadingAs : FolderSource {
 // next run.
 void addUnknownOnCopies(const RunFixture& f, const std::string& jobId, const std::string& rel,
                         bool partials, std::vector<std::string>& unknown) {
-  std::optional<JobJournal> journal = f.journalOf(jobId);
-  if (!journal) {
+  // The run saves its journal and moves files on other threads while this looks: the journal is
+  // read before the copies are listed and again after, and the manifests last. A file placed
+  // while the copies were listed is in the second journal (saved before its move) or, once its
+  // record left the journal, in its manifest (written first); a partial file in one journal or the
+  // other (its name was saved before it was made and leaves only once it is moved).
+  std::optional<JobJournal> before = f.journalOf(jobId);
+  if (!before) {
     unknown.push_back("no saved journal at " + rel);
     return;
   }
+  std::vector<std::pair<fs::path, std::vector<fs::directory_entry>>> listed;
   for (const fs::path& root : f.copies) {
-    std::set<std::string> known;
-    for (const ManifestEntry& entry : Manifest::load(root).entries) known.insert(entry.path);
-    for (const JournalPlaced& placed : journal->placed) {
-      if (placed.copyRoot == root.string()) known.insert(placed.path);
-    }
-    // The batch before may be moving its files meanwhile: a name listed can be gone at once.
+    std::vector<fs::directory_entry> files;
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
       std::error_code gone;
-      if (!entry.is_regular_file(gone)) continue;
+      if (entry.is_regular_file(gone)) files.push_back(entry);
+    }
+    listed.emplace_back(root, std::move(files));
+  }
+  std::optional<JobJournal> after = f.journalOf(jobId);
+  for (const auto& [root, files] : listed) {
+    std::set<std::string> known;
+    std::set<std::string> listedPartials;
+    for (const std::optional<JobJournal>* journal : {&before, &after}) {
+      if (!*journal) continue;
+      for (const JournalPlaced& placed : (*journal)->placed) {
+        if (placed.copyRoot == root.string()) known.insert(placed.path);
+      }
+      listedPartials.insert((*journal)->partials.begin(), (*journal)->partials.end());
+    }
+    for (const ManifestEntry& entry : Manifest::load(root).entries) known.insert(entry.path);
+    for (const fs::directory_entry& entry : files) {
       const std::string path = entry.path().string();
       const std::string below = entry.path().lexically_relative(root).string();
       if (path.ends_with(".vessik-partial")) {
-        if (partials && std::find(journal->partials.begin(), journal->partials.end(), path) ==
-                            journal->partials.end()) {
+        if (partials && !listedPartials.contains(path)) {
           unknown.push_back("partial " + below + " at " + rel);
         }
       } else if (below != "vessik-manifest.json" && !known.contains(below)) {
