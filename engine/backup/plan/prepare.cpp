@@ -3,8 +3,6 @@
 
 #include <exception>
 #include <map>
-#include <system_error>
-#include <thread>
 #include <unordered_set>
 #include <utility>
 
@@ -18,6 +16,7 @@
 #include "engine/backup/sources/held_drive.hpp"
 #include "engine/backup/store/job_journal.hpp"
 #include "engine/backup/store/manifest_cache.hpp"
+#include "engine/core/joined_threads.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/owned_threads.hpp"
 #include "engine/core/safe_path.hpp"
@@ -182,20 +181,11 @@ PreparedRun prepareRun(const EngineContext& context, const RunRequest& request, 
 
   // Each copy's manifest is read while the card is listed and dated (each takes about half a
   // second with an archive's manifest), into the cache the size filter below then reads.
-  std::vector<std::thread> warmers;
-  struct JoinAll {
-    std::vector<std::thread>& threads;
-    ~JoinAll() {
-      for (std::thread& thread : threads) thread.join();
-    }
-  } joinWarmers{warmers};
+  JoinedThreads warmers;
   for (const auto& destination : request.destinations) {
     if (!prepared.mounted[destination.copy] || placed.contains(destination.url.string())) continue;
-    try {
-      warmers.emplace_back([url = destination.url] { manifest_cache::warm(url); });
-    } catch (const std::system_error&) {
-      break;  // read when needed instead
-    }
+    // None made: each is read when needed instead.
+    if (!warmers.start([url = destination.url] { manifest_cache::warm(url); })) break;
   }
 
   SourceListing listing = source->snapshotThenList([&](CardSnapshot before) {
@@ -261,10 +251,9 @@ PreparedRun prepareRun(const EngineContext& context, const RunRequest& request, 
   // Each copy's candidates, from its manifest as read above or from the journal, are looked for
   // on the copy at the same time as the others'.
   std::map<int, HeldFiles> held;
-  for (std::thread& warmer : warmers) warmer.join();
-  warmers.clear();
+  warmers.join();
   {
-    std::vector<std::thread> readers;
+    JoinedThreads readers;
     std::map<int, std::exception_ptr> failed;
     for (const auto& destination : request.destinations) {
       if (!prepared.mounted[destination.copy]) continue;
@@ -272,7 +261,7 @@ PreparedRun prepareRun(const EngineContext& context, const RunRequest& request, 
       std::exception_ptr& failure = failed[destination.copy];
       auto found = placed.find(destination.url.string());
       const Manifest* journaled = found == placed.end() ? nullptr : &found->second;
-      readers.emplace_back([&out, &failure, &sizes, journaled, url = destination.url] {
+      auto read = [&out, &failure, &sizes, journaled, url = destination.url] {
         try {
           if (journaled) {
             std::vector<ManifestEntry> candidates;
@@ -303,9 +292,10 @@ PreparedRun prepareRun(const EngineContext& context, const RunRequest& request, 
         } catch (...) {
           failure = std::current_exception();
         }
-      });
+      };
+      if (!readers.start(read)) read();
     }
-    for (std::thread& reader : readers) reader.join();
+    readers.join();
     for (const auto& [copy, failure] : failed) {
       if (failure) std::rethrow_exception(failure);
     }

@@ -17,6 +17,7 @@
 #include "engine/backup/run/run_context.hpp"
 #include "engine/backup/store/file_tools.hpp"
 #include "engine/backup/store/packed_entries.hpp"
+#include "engine/core/joined_threads.hpp"
 #include "engine/core/log.hpp"
 
 namespace fs = std::filesystem;
@@ -35,19 +36,12 @@ constexpr std::size_t journalRecords = 1024;
 // runs on the caller's (as does any for which no thread can be made). Returns once all are done.
 template <typename T, typename Work>
 void eachAtOnce(std::vector<T>& items, const Work& work) {
-  std::vector<std::thread> workers;
+  JoinedThreads workers;
   for (std::size_t i = 0; i < items.size(); ++i) {
-    if (i + 1 == items.size()) {
-      work(items[i]);
-      continue;
-    }
-    try {
-      workers.emplace_back([&work, &item = items[i]] { work(item); });
-    } catch (const std::system_error&) {
+    if (i + 1 == items.size() || !workers.start([&work, &item = items[i]] { work(item); })) {
       work(items[i]);
     }
   }
-  for (std::thread& worker : workers) worker.join();
 }
 
 // A key of what inFlightMayHold compares: the size with a hash, a fingerprint or a name.

@@ -68,6 +68,11 @@ bool RunContext::beginsAsHeld(const Destination& dest, const BackupItem& item,
   return false;
 }
 
+std::string RunContext::hashOnCopy(const Destination& dest, const HeldEntry& entry) const {
+  std::optional<fs::path> file = joinInside(dest.url, entry.path);
+  return file ? readBackOf(onCopy(dest.copy, *file)) : std::string();
+}
+
 RunContext::CopyResult RunContext::copyItem(const BackupItem& item, const std::string& folder,
                                             const std::map<int, std::string>& suffixes) {
   const std::string& rel = item.rel;
@@ -83,12 +88,6 @@ RunContext::CopyResult RunContext::copyItem(const BackupItem& item, const std::s
     auto found = suffixes.find(copy);
     return found == suffixes.end() ? std::string() : found->second;
   };
-  // The hash of the file an entry records on a copy, read past the cache; "" when unreadable.
-  const auto hashOnCopy = [&](const Destination& dest, const HeldEntry& entry) {
-    std::optional<fs::path> file = joinInside(dest.url, entry.path);
-    return file ? readBackOf(onCopy(dest.copy, *file)) : std::string();
-  };
-
   // Already present on every copy, by the source's own fingerprint: then the source is not read
   // at all (a phone downloads nothing).
   if (item.file.fingerprint) {
@@ -458,13 +457,10 @@ std::optional<RunContext::CopyResult> RunContext::copyReadAhead(
     }
     // Already there: one of the copy's files of the size has the hash and still reads back so.
     const std::optional<HeldEntry> known = heldOn(copy).withHash(item.size, sha);
-    if (known) {
-      std::optional<fs::path> file = joinInside(dest->url, known->path);
-      if (file && readBackOf(onCopy(copy, *file)) == sha) {
-        setCheck(copy, rel, CopyCheck::alreadyPresent);
-        emitFile(copy, rel, sha, CopyCheck::alreadyPresent, known->path);
-        continue;
-      }
+    if (known && hashOnCopy(*dest, *known) == sha) {
+      setCheck(copy, rel, CopyCheck::alreadyPresent);
+      emitFile(copy, rel, sha, CopyCheck::alreadyPresent, known->path);
+      continue;
     }
     if (hooks.pullDrive && hooks.pullDrive(rel, copy)) {
       logf("copy {} failed while writing {}: {}", copy, rel, std::strerror(EACCES));

@@ -508,6 +508,8 @@ class RunContext {
 
   /// A file's hash read past the cache, "" when it cannot be read. Safe on any thread.
   std::string readBackOf(const std::filesystem::path& file) const;
+  /// The hash of the file an entry records on the copy, read past the cache; "" when unreadable.
+  std::string hashOnCopy(const Destination& dest, const HeldEntry& entry) const;
   /// The same after asking the corruptWrite hook about this attempt.
   std::string readBackHash(const PartialWriter& writer, const std::string& rel, int attempt) const;
 

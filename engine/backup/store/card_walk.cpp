@@ -7,11 +7,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <string_view>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 #include "engine/backup/store/card_walk_detail.hpp"
+#include "engine/core/joined_threads.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/text.hpp"
 #include "engine/core/unique_fd.hpp"
@@ -179,21 +178,13 @@ class CardWalker {
     const std::size_t share = (count + parts - 1) / parts;
     std::vector<std::size_t> unread(parts, 0);
     {
-      std::vector<std::thread> lookers;
-      struct JoinAll {
-        std::vector<std::thread>& threads;
-        ~JoinAll() {
-          for (std::thread& thread : threads) thread.join();
-        }
-      } joinLookers{lookers};
+      JoinedThreads lookers;
       // The caller takes the first share, each thread one of the others.
       for (std::size_t part = 1; part < parts; ++part) {
         const std::size_t begin = std::min(count, part * share);
         const std::size_t end = std::min(count, begin + share);
-        try {
-          lookers.emplace_back(
-              [this, top, begin, end, &slot = unread[part]] { slot = look(top, begin, end); });
-        } catch (const std::system_error&) {
+        if (!lookers.start(
+                [this, top, begin, end, &slot = unread[part]] { slot = look(top, begin, end); })) {
           unread[part] = look(top, begin, end);
         }
       }
