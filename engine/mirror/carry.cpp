@@ -457,7 +457,7 @@ void CarryJob::place(Check& check, bool honourStop) {
     // job look for it.
     if (!files.empty()) checkThere(files.front().root);
     // Every verified file is recorded under the name it is about to take, in one save before any
-    // is moved: a replay takes a record only once its file is there with its size.
+    // is moved: a replay takes a record only once its file is read there with its hash.
     bool noted = false;
     for (std::size_t i = 0; i < files.size(); ++i) {
       if (slots[i].state != Slot::State::verified || fileOps().exists(reach(files[i].target))) {

@@ -319,6 +319,13 @@ void RunContext::startPlacing(std::unique_ptr<InFlight> flight) {
     placing->entries[i] = std::move(entry);  // what its move records, when it is moved there
     placing->noted[i] = true;
   }
+  // The files the batch made, known now: a recovery of this job deletes only these at their names.
+  for (std::size_t i = 0; i < batch.size(); ++i) {
+    if (!placing->skipped[i]) {
+      state.journal.noteMade(batch[i].writer.partial.string(), batch[i].writer.own);
+    }
+  }
+  state.journal.forgetUnlistedMade();
   // The later batches' partial names, listed ahead, go in the same save.
   const bool anyNoted =
       std::find(placing->noted.begin(), placing->noted.end(), true) != placing->noted.end();

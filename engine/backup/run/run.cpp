@@ -348,6 +348,7 @@ EngineEvent carryRun(const EngineContext& context, const RunRequest& request, Ru
     if (error.kind() == EngineError::Case::stopped) {
       run.commitPending();
       run.recordPlaced(true);
+      run.unlistNeverMade();
       run.saveJournalIfChanged();
     }
     throw;

@@ -328,6 +328,17 @@ void RunContext::listPartials(const std::vector<PlannedItem>& items,
   if (state.journal.partials.size() != before) journalUnsaved = true;
 }
 
+void RunContext::unlistNeverMade() {
+  std::set<std::string> never = std::exchange(announced, {});
+  for (Announced& ahead : announcedAhead) never.merge(ahead.names);
+  announcedAhead.clear();
+  announcedListing_ = 0;
+  if (never.empty()) return;
+  std::erase_if(state.journal.partials,
+                [&](const std::string& partial) { return never.contains(partial); });
+  journalTrimmed = true;
+}
+
 std::optional<std::string> RunContext::encodeJournal() {
   try {
     std::string text = std::move(journalBuffer_);

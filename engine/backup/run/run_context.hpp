@@ -229,6 +229,10 @@ class RunContext {
   void saveJournalIfUnsaved();
   /// Saves the journal when it changed in any way since its last save (before the run ends early).
   void saveJournalIfChanged();
+  /// Unlists the partial names listed ahead whose files were never made, for a run that makes no
+  /// more: its saved journal then names no file another job may make at such a name. Called once
+  /// nothing is being made; the next save writes it.
+  void unlistNeverMade();
 
   /// Where a checkpoint stands: before an item, after one of its chunks, or before a pending write
   /// of a commit is verified.

@@ -88,6 +88,13 @@ bool isFolder(const fs::path& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+/// A made file's identity as a journal keeps it; nullopt where its file system keeps no inode
+/// generation.
+std::optional<std::string> madeText(const FileIdentity& identity) {
+  if (identity.inode == 0 || identity.generation == 0) return std::nullopt;
+  return std::to_string(identity.inode) + ":" + std::to_string(identity.generation);
+}
+
 /// A volume inspector that knows only whether a folder may be touched: no drive's identity, no
 /// drive internal.
 class FilterOnly : public VolumeInspector {
@@ -140,28 +147,37 @@ Match matchOf(const std::optional<std::string>& named, const std::optional<std::
   return *named == *found ? Match::same : Match::other;
 }
 
-/// Whether the file reached at file holds the record's bytes: a regular file of the recorded
-/// size, and, unless it lies on the record's own drive (where the size tells), of the recorded
-/// hash.
-bool holdsRecordedBytes(const JournalPlaced& record, const fs::path& file, Match match) {
+/// What stands at a record's path, read: its bytes (a regular file of the recorded size and hash),
+/// another file (of another size or hash, or no regular file), nothing, or a file that could not
+/// be looked at or read.
+enum class Found { itsBytes, otherBytes, nothing, unreadable };
+
+/// Read in full, also on the record's own drive: the job that saved the record may have died
+/// before its move, and another job may have written other bytes of that size at the name since.
+Found foundAt(const JournalPlaced& record, const fs::path& file) {
   struct stat st {};
-  if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != record.size) {
-    return false;
+  if (::stat(file.c_str(), &st) != 0) {
+    return errno == ENOENT || errno == ENOTDIR ? Found::nothing : Found::unreadable;
   }
-  if (match == Match::same) return true;
+  if (!S_ISREG(st.st_mode) || st.st_size != record.size) return Found::otherBytes;
   try {
-    return sha256OfFile(file, hashChunk) == record.sha256;
+    return sha256OfFile(file, hashChunk) == record.sha256 ? Found::itsBytes : Found::otherBytes;
   } catch (const std::exception&) {
-    return false;
+    return Found::unreadable;
   }
 }
 
 /// Whether existing, the nearest standing folder above something a journal names on a drive, may
-/// be that drive's as far as its path tells: neither a removable root nor a folder above one.
+/// be that drive's as far as the mounts tell: never a folder above a removable root, and a
+/// removable root only while a drive is mounted right at it (that drive's own root, not the
+/// folder a pulled drive's mount point was made in).
 bool clearOfRemovableRoots(const fs::path& existing) {
   const MountRoots system = MountRoots::system();
   for (const fs::path& root : system.roots()) {
-    if (isSameOrBelow(root, existing)) return false;
+    if (!isSameOrBelow(root, existing)) continue;
+    if (!isSameOrBelow(existing, root)) return false;
+    const std::optional<fs::path> mount = system.mountPointHolding(existing);
+    if (!mount || !isSameOrBelow(*mount, existing)) return false;
   }
   return true;
 }
@@ -199,12 +215,13 @@ std::optional<std::string> copyRootOf(const JobJournal& journal, const fs::path&
 
 /// Whether a partial file an earlier job listed is gone from its drive (volume: the one the job
 /// names for it, if any): deleted now through its folder held there, or never made there (its
-/// folder is missing, the nearest one above it lying on that drive). False, so that it stays
-/// listed, while its drive is not attached or cannot be told from another, or the file could not
-/// be deleted. copyFolderGone is set when the nearest standing folder lies above copyRoot.
+/// folder is missing, the nearest one above it lying on that drive), or, when the job noted the
+/// file it made there (made), another file stands at its name, left as it is. False, so that it
+/// stays listed, while its drive is not attached or cannot be told from another, or the file could
+/// not be deleted. copyFolderGone is set when the nearest standing folder lies above copyRoot.
 bool partialGone(const fs::path& partial, const std::optional<std::string>& copyRoot,
-                 const std::optional<std::string>& volume, const VolumeInspector& volumes,
-                 bool& copyFolderGone) {
+                 const std::optional<std::string>& volume, const std::optional<std::string>& made,
+                 const VolumeInspector& volumes, bool& copyFolderGone) {
   const fs::path folder = partial.parent_path();
   std::optional<HeldDrive> held =
       isFolder(folder) ? holdAttached(folder, volumes) : driveAbove(folder, volumes);
@@ -215,6 +232,16 @@ bool partialGone(const fs::path& partial, const std::optional<std::string>& copy
     if (!standsForItsDrive(*held, folder, match, volumes)) return false;
     if (copyRoot && !isSameOrBelow(held->folder.path(), *copyRoot)) copyFolderGone = true;
     return true;
+  }
+  if (made) {
+    // The job noted the file it made: another file at the name (another job's, made there since)
+    // is not its to delete, and the name leaves the list.
+    const std::optional<FileIdentity> there = identityAt(held->folder.through(partial));
+    if (!there) return errno == ENOENT;
+    if (madeText(*there) != made) {
+      logf("left the partial file {} alone: it is not the file its job made", partial.string());
+      return true;
+    }
   }
   if (::unlinkat(held->folder.fd(), partial.filename().c_str(), 0) == 0 || errno == ENOENT) {
     return true;
@@ -272,13 +299,22 @@ std::vector<bool> recordsTaken(const std::string& copyRoot,
     if (match == Match::unconfirmed) {
       // Not known to be its drive: only its own bytes found recorded end it.
       taken[i] = recorded.contains(record.entry().mergeKey()) &&
-                 holdsRecordedBytes(record, reached, match);
+                 foundAt(record, reached) == Found::itsBytes;
       continue;
     }
     if (recorded.contains(record.entry().mergeKey())) {
       taken[i] = true;
       continue;
     }
+    if (match == Match::same) {
+      // On its own drive, other bytes at its path (another job's, written there once this job
+      // died before its move) are never its file: no manifest will take it.
+      const Found found = foundAt(record, reached);
+      taken[i] = found == Found::nothing || found == Found::otherBytes;
+      continue;
+    }
+    // Naming no drive, it cannot tell another drive at the folder from its own: it leaves, as it
+    // did, only once no file of its size is there.
     struct stat st {};
     if (::stat(reached.c_str(), &st) != 0) {
       taken[i] = errno == ENOENT || errno == ENOTDIR;
@@ -335,7 +371,7 @@ Collected collect(const fs::path& folder, const VolumeInspector& volumes) {
       }
       ManifestEntry entry = record.entry();
       if (root.keys.contains(entry.mergeKey())) continue;
-      if (!holdsRecordedBytes(record, root.held->folder.through(*file), match)) continue;
+      if (foundAt(record, root.held->folder.through(*file)) != Found::itsBytes) continue;
       root.keys.insert(entry.mergeKey());
       root.manifest.entries.push_back(std::move(entry));
       root.added = true;
@@ -403,6 +439,16 @@ std::optional<std::string> JobJournal::volumeOf(const std::string& copyRoot) con
   return found->second;
 }
 
+void JobJournal::noteMade(const std::string& partial, const FileIdentity& own) {
+  if (std::optional<std::string> text = madeText(own)) made[partial] = std::move(*text);
+}
+
+void JobJournal::forgetUnlistedMade() {
+  if (made.empty()) return;
+  const std::unordered_set<std::string_view> listed(partials.begin(), partials.end());
+  std::erase_if(made, [&](const auto& entry) { return !listed.contains(entry.first); });
+}
+
 std::map<std::string, Manifest> JobJournal::collectPlaced(const fs::path& folder,
                                                           const VolumeInspector& volumes) {
   std::map<std::string, Manifest> result;
@@ -434,11 +480,20 @@ void JobJournal::replay(const fs::path& folder, const VolumeInspector& volumes) 
 void JobJournal::recover(const fs::path& folder, const std::string& currentJobId,
                          const VolumeInspector& volumes) {
   const std::string ownName = currentJobId + std::string(journalExtension);
+  // The dead jobs' journals, their locks held meanwhile, and every name a live job lists: a dead
+  // job lists names before it makes them, and a live one may have made its own file at such a
+  // name since (or may be about to find the dead job's file there and take another).
+  std::vector<std::pair<std::string, JobLock>> dead;
+  std::unordered_set<std::string> listedByLiveJobs;
   for (const auto& name : journalNames(folder)) {
-    if (name == ownName) continue;
-    std::optional<JobLock> lock = deadJobsLock(folder, name);
-    if (!lock) continue;
-
+    std::optional<JobLock> lock = name == ownName ? std::nullopt : deadJobsLock(folder, name);
+    if (lock) {
+      dead.emplace_back(name, std::move(*lock));
+    } else if (auto live = readJournal(folder / name)) {
+      listedByLiveJobs.insert(live->partials.begin(), live->partials.end());
+    }
+  }
+  for (const auto& [name, lock] : dead) {
     const fs::path file = folder / name;
     auto journal = readJournal(file);
     if (!journal) continue;
@@ -452,9 +507,17 @@ void JobJournal::recover(const fs::path& folder, const std::string& currentJobId
              partial);
         continue;
       }
+      if (listedByLiveJobs.contains(partial)) {
+        partials.push_back(partial);  // left to its job; what stands there then is told later
+        continue;
+      }
       const std::optional<std::string> root = copyRootOf(*journal, partial);
       bool folderGone = false;
-      if (!partialGone(partial, root, root ? journal->volumeOf(*root) : std::nullopt, volumes,
+      std::optional<std::string> made;
+      if (auto noted = journal->made.find(partial); noted != journal->made.end()) {
+        made = noted->second;
+      }
+      if (!partialGone(partial, root, root ? journal->volumeOf(*root) : std::nullopt, made, volumes,
                        folderGone)) {
         partials.push_back(partial);
       }
@@ -489,6 +552,8 @@ void JobJournal::recover(const fs::path& folder, const std::string& currentJobId
     // Rewritten under the name it was found by, whatever job id it holds.
     JobJournal shrunk{journal->jobId, std::move(partials), std::move(placed), true,
                       std::move(journal->drives)};
+    shrunk.made = std::move(journal->made);
+    shrunk.forgetUnlistedMade();
     writeJournal(shrunk, file);
   }
   // Lock files of jobs that died after their journal went (or before their first save), and the
@@ -533,7 +598,8 @@ inline constexpr auto json::codec<JobJournal> =
                  json::field("partials", &JobJournal::partials).orDefault(),
                  json::field("placed", &JobJournal::placed).orDefault(),
                  json::field("finished", &JobJournal::finished).orDefault(),
-                 json::field("drives", &JobJournal::drives).omitWhenEmpty());
+                 json::field("drives", &JobJournal::drives).omitWhenEmpty(),
+                 json::field("made", &JobJournal::made).omitWhenEmpty());
 
 json::Value toJson(const JournalPlaced& placed) { return json::encode(placed, kJournalDates); }
 
@@ -594,6 +660,15 @@ void encodeJobJournal(const JobJournal& journal, std::string& out) {
     for (const auto& [root, volume] : journal.drives) {
       text(out, first ? R"(,"drives":{)" : ",", root);
       text(out, ":", volume);
+      first = false;
+    }
+    out += '}';
+  }
+  if (!journal.made.empty()) {
+    bool first = true;
+    for (const auto& [partial, identity] : journal.made) {
+      text(out, first ? R"(,"made":{)" : ",", partial);
+      text(out, ":", identity);
       first = false;
     }
     out += '}';

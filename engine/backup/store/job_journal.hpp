@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/backup/store/file_tools.hpp"
 #include "engine/backup/store/manifest.hpp"
 #include "engine/core/dates.hpp"
 #include "engine/core/json.hpp"
@@ -62,9 +63,19 @@ struct JobJournal {
   /// The identity of the drive each copy root the job writes to lies on (as held by the job): a
   /// listed partial below one of them is looked for on that drive only.
   std::map<std::string, std::string> drives;
+  /// The identity ("inode:generation") of each listed partial file the job made, once known:
+  /// recovery deletes such a partial only while its name still leads to that file.
+  std::map<std::string, std::string> made{};
 
   /// drives' identity of copyRoot; nullopt when the job knows none.
   std::optional<std::string> volumeOf(const std::string& copyRoot) const;
+
+  /// Notes own as the file the job made at partial (a listed name). Nothing is noted where the
+  /// file system keeps no inode generation: an inode number alone may name another file after the
+  /// drive was mounted again.
+  void noteMade(const std::string& partial, const FileIdentity& own);
+  /// Forgets what made holds of partials no longer listed.
+  void forgetUnlistedMade();
 
   /// folder/<jobId>.json
   static std::filesystem::path fileURL(const std::filesystem::path& folder,
@@ -84,11 +95,11 @@ struct JobJournal {
   /// appended that are known to name their file's bytes and that the manifest does not hold yet
   /// (same path and hash). Only journals whose job lock is free are read (a running job's records
   /// are its own to write), and only copy roots found attached once held. A record is taken only
-  /// on the drive it was placed on: with the record's identity and the held root's both known and
-  /// equal, its file must be there with the recorded size; with either unknown (journals of
-  /// earlier versions, drives without identity), its file's hash must be the recorded one. A
-  /// record of another drive standing at the same folder is left for its own. Records whose path
-  /// would leave the copy root are skipped and logged. Writes nothing; never fails.
+  /// when its file is read at its path and has the recorded size and hash (its job died after
+  /// saving it, maybe before its move, and another job may have written other bytes of that size
+  /// at the name since), and never on another drive standing at the same folder (the record's
+  /// identity and the held root's both known and different): it is left for its own. Records
+  /// whose path would leave the copy root are skipped and logged. Writes nothing; never fails.
   static std::map<std::string, Manifest> collectPlaced(const std::filesystem::path& folder,
                                                        const VolumeInspector& volumes);
 
@@ -104,17 +115,21 @@ struct JobJournal {
   /// partials): a drive known to be another, or one whose identity cannot be told now, is left
   /// alone for what the record's drive alone can tell. A listed partial is deleted through its
   /// folder held open and leaves the list once it is gone, also when its folder was never made
-  /// and the nearest standing folder above it lies on its drive (never a removable root, nor a
+  /// and the nearest standing folder above it lies on its drive (never a folder above a removable
+  /// root, a removable root only while the mount table lists a drive mounted right at it, nor a
   /// folder of the computer's own disk for a partial on a removable drive); one that cannot be
   /// deleted, or whose drive is not attached, stays listed. A placed record leaves once its
-  /// drive's manifest holds it, or once its file is not there with its recorded size; a record
-  /// that names no drive (journals of earlier versions) leaves as it did then. A copy folder its
-  /// user deleted (the drive the journal names attached, the folder gone) ends what the journal
-  /// holds below it, with a log line. Leaves alone the journal of currentJobId, every journal
-  /// whose job still holds its JobLock (in any process), and every journal that cannot be read;
-  /// removes the lock files and journal temporaries that dead jobs left.
-  /// A listed partial path that does not end in ".vessik-partial", or is not a plain absolute
-  /// path, is dropped without deleting anything. Never fails.
+  /// drive's manifest holds it, or once its file is not there with its recorded size and hash
+  /// (read in full); a record that names no drive (journals of earlier versions) leaves as it did
+  /// then. A copy folder its user deleted (the drive the journal names attached, the folder gone)
+  /// ends what the journal holds below it, with a log line. Leaves alone the journal of
+  /// currentJobId, every journal whose job still holds its JobLock (in any process), and every
+  /// journal that cannot be read; removes the lock files and journal temporaries that dead jobs
+  /// left. A listed partial that the journal notes as made (made) is deleted only while its name
+  /// leads to that file; another file there is left and the name leaves the list. One that a live
+  /// job's journal lists too stays, file and name, until that job is gone. A listed partial path
+  /// that does not end in ".vessik-partial", or is not a plain absolute path, is dropped without
+  /// deleting anything. Never fails.
   static void recover(const std::filesystem::path& folder, const std::string& currentJobId,
                       const VolumeInspector& volumes);
 
@@ -133,8 +148,8 @@ struct JobJournal {
 json::Value toJson(const JournalPlaced& placed);
 JournalPlaced journalPlacedFromJson(const json::Value& value, const json::Path& path = {});
 json::Value toJson(const JobJournal& journal);
-/// "jobId" required; "partials", "placed", "finished" and "drives" read as empty or false when
-/// missing or null; a record's "volume" is optional. Throws json::DecodeError.
+/// "jobId" required; "partials", "placed", "finished", "drives" and "made" read as empty or false
+/// when missing or null; a record's "volume" is optional. Throws json::DecodeError.
 JobJournal jobJournalFromJson(const json::Value& value);
 
 /// Throws json::JsonError for text that is not valid UTF-8.

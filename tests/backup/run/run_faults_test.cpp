@@ -13,6 +13,7 @@
 #include "engine/backup/run/run.hpp"
 #include "engine/backup/sources/folder_source.hpp"
 #include "engine/backup/sources/posix_volume_inspector.hpp"
+#include "engine/backup/store/file_tools.hpp"
 #include "engine/backup/store/manifest.hpp"
 #include "engine/core/file_ops.hpp"
 #include "engine/core/mount_roots.hpp"
@@ -492,6 +493,52 @@ TEST(RunFaults, ProcessDyingDuringAReadBackLeavesWhatTheNextRunFinishes) {
   f.expectNextRunClear(2);
 }
 
+// A run saved its batch's records and died before its first move; meanwhile another job wrote
+// other bytes of the same sizes at those names on copy 1. The next run records no file for bytes
+// it does not hold: every manifest entry names its bytes at its path, and the card's files are
+// copied again.
+TEST(RunFaults, AJobDeadBeforeItsMovesLeavesNoRecordForAnotherJobsBytesAtItsNames) {
+  // The drives tell their identity, so records are checked on the drive they were placed on.
+  struct NamedVolumes : test::plan::FakeVolumes {
+    std::optional<std::string> volumeUUID(const fs::path&) const override { return "uuid-1"; }
+  };
+  FourFiles f;
+  auto named = std::make_shared<NamedVolumes>();
+  named->disks = f.volumes->disks;
+  f.volumes = named;
+  f.hooks.placing = [&](const std::string&, int) {
+    for (std::size_t i = 0; i < f.rels.size(); ++i) {
+      test::writeFile(f.landed(1, f.name(static_cast<int>(i))),
+                      content("another card", f.bytes[i].size()));
+    }
+    ::_exit(0);
+  };
+  std::fflush(stdout);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    f.perform();
+    ::_exit(1);  // the hook was never reached
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+  f.hooks = {};
+  Outcome next = f.perform();
+  ASSERT_TRUE(next.summary) << next.otherError;
+  EXPECT_EQ(next.summary->verdict, RunVerdict::clearCard(2));
+  for (const fs::path& copy : f.copies) {
+    std::set<std::string> hashes;
+    for (const ManifestEntry& entry : Manifest::load(copy).entries) {
+      EXPECT_EQ(sha256OfFile(copy / entry.path, 1 << 16), entry.sha256) << entry.path;
+      hashes.insert(entry.sha256);
+    }
+    for (const std::string& bytes : f.bytes) EXPECT_TRUE(hashes.contains(sha256Hex(bytes)));
+  }
+  f.expectCardUntouched();
+}
+
 TEST(RunFaults, StopInTheMiddleOfAFileKeepsTheFilesAlreadyWritten) {
   FourFiles f;
   RunControl control;
@@ -523,6 +570,35 @@ TEST(RunFaults, StopInTheMiddleOfAFileKeepsTheFilesAlreadyWritten) {
   EXPECT_FALSE(journal->finished);
 
   f.expectNextRunClear();
+}
+
+// The names of batches planned ahead are saved before their files are made; a stop keeps in its
+// journal only the partial files it made, so no recovery of it deletes another job's file at a
+// name it never used.
+TEST(RunFaults, AStoppedRunsJournalListsOnlyPartialFilesItMade) {
+  constexpr int files = static_cast<int>(batchWriteLimit) + 16;  // three batches on two copies
+  for (const int stopAt : {2, static_cast<int>(batchWriteLimit) / 2 + 5}) {
+    SCOPED_TRACE("stopped at item " + std::to_string(stopAt));
+    RunFixture f;
+    for (int i = 0; i < files; ++i) f.add(fmt::format("DCIM/IMG_{:04}.JPG", i), 3000);
+    RunControl control;
+    int items = 0;
+    f.hooks.afterChunk = [&](const std::string&) {
+      if (++items == stopAt) control.stop();
+    };
+    const RunRequest request = f.request();
+    Outcome run = f.perform(request, &control);
+    ASSERT_TRUE(run.endedWith(EngineError::Case::stopped)) << run.otherError;
+    if (auto journal = f.journalOf(request.jobId)) {
+      for (const std::string& partial : journal->partials) {
+        EXPECT_TRUE(fs::exists(partial)) << "listed, never made: " << partial;
+      }
+    }
+    f.hooks = {};
+    Outcome next = f.perform();
+    ASSERT_TRUE(next.summary) << next.otherError;
+    EXPECT_EQ(next.summary->verdict, RunVerdict::clearCard(2));
+  }
 }
 
 TEST(RunFaults, CardChangedDuringTheRunIsNeverCalledClear) {

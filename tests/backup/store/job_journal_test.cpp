@@ -66,6 +66,8 @@ TEST(JobJournalJson, CompactFormWithKeysInOrderAndDatesSince2001) {
   journal.placed[0].volume = "uuid-1";
   journal.drives = {{"/media/me/C1", "uuid-1"}};
   EXPECT_EQ(decodeJobJournal(encodeJobJournal(journal)), journal);
+  journal.made = {{journal.partials.empty() ? "/p" : journal.partials[0], "12:34"}};
+  EXPECT_EQ(decodeJobJournal(encodeJobJournal(journal)), journal);
 }
 
 TEST(JobJournalJson, ReadingRules) {
@@ -346,6 +348,7 @@ TEST(JobJournalJson, TheStreamedEncoderWritesTheGeneralWritersBytes) {
       {"j", {"/a"}, {odd, plain, whole}, false, {}},
       {"j", {}, {whole}, true, {}},
       {"j", {"/a"}, {named, plain}, false, {{"/media/me/C1", "uuid-1"}, {"/\"q\"", "u\\2"}}},
+      {"j", {"/a", "/b\"c"}, {}, false, {}, {{"/a", "12:34"}, {"/b\"c", "5:6"}}},
   };
   for (const JobJournal& journal : journals) {
     EXPECT_EQ(encodeJobJournal(journal), json::writeCompact(toJson(journal))) << journal.jobId;

@@ -18,6 +18,7 @@
 
 #include "backup/store/journal_fixture.hpp"
 #include "engine/backup/sources/posix_volume_inspector.hpp"
+#include "engine/backup/store/file_tools.hpp"
 #include "engine/backup/store/job_journal.hpp"
 #include "engine/backup/store/job_lock.hpp"
 #include "engine/backup/store/manifest.hpp"
@@ -225,6 +226,45 @@ TEST(JournalDrives, ADriveSwappedAtTheFolderNeverTakesAnotherDrivesRecords) {
   }
 }
 
+// A job saved its records and died before its moves; another job then wrote other bytes of the
+// same sizes at those names on the same drive. The plan, replay and recovery read each file: only
+// the one holding its record's bytes is recorded, the other's record leaves, and no file changes.
+TEST(JournalDrives, ARecordOnItsOwnDriveIsTakenOnlyForItsOwnBytes) {
+  test::TempDir dir;
+  const fs::path media = dir / "media";
+  const fs::path t7 = media / "T7";
+  const fs::path copy = t7 / "Photos";
+  const fs::path journals = dir / "Journal";
+  auto problems = inOwnMountNamespace([&]() -> std::string {
+    test::Problems p;
+    if (!mountDrive(t7)) return "";
+    NamedDrives volumes({media});
+    volumes.name(t7, "uuid-A");
+    fs::create_directories(journals);
+    test::writeFile(copy / "IMG_0001.JPG", "own-one");
+    test::writeFile(copy / "IMG_0002.JPG", "new-two");  // another card's, same size
+    JobJournal dead{"x", {}, {}, false, {{copy.string(), "uuid-A"}}};
+    dead.placed = {recordOf(copy, "IMG_0001.JPG", "own-one", "uuid-A"),
+                   recordOf(copy, "IMG_0002.JPG", "own-two", "uuid-A")};
+    dead.save(journals);
+
+    const auto counted = JobJournal::collectPlaced(journals, volumes);
+    const std::vector<ManifestEntry> expected{dead.placed[0].entry()};
+    p.check(counted.contains(copy.string()) && counted.at(copy.string()).entries == expected,
+            "the plan counts another job's bytes as placed");
+    JobJournal::replay(journals, volumes);
+    p.check(Manifest::load(copy).entries == expected, "another job's bytes were recorded");
+    JobJournal::recover(journals, "next", volumes);
+    p.check(!fs::exists(journals / "x.json"), "the record of bytes not there stayed");
+    p.check(test::readFile(copy / "IMG_0001.JPG") == "own-one" &&
+                test::readFile(copy / "IMG_0002.JPG") == "new-two",
+            "a file on the drive changed");
+    return p.text;
+  });
+  if (!problems) GTEST_SKIP() << "no private mount namespace here";
+  EXPECT_EQ(*problems, "");
+}
+
 // A partial listed on a drive that went counts as never made only when the nearest folder
 // standing above it is on that drive: never a removable root, nor another drive at its folder.
 // A copy folder its user deleted from a drive that is there closes what the journal held there.
@@ -320,6 +360,45 @@ TEST(JournalDrives, AMountPointsParentIsNeverTheDrive) {
   }
 }
 
+// A drive mounted right at a removable root (/mnt) is its own root: a partial listed in a folder
+// never made there is gone, while the root left by the drive, once pulled, is never the drive.
+TEST(JournalDrives, ADriveMountedAtARemovableRootIsItsOwnRoot) {
+  struct Case {
+    const char* name;
+    bool named;   // the journal names the drive
+    bool pulled;  // the drive is gone from the root
+    bool closed;  // the journal is gone afterwards
+  };
+  const Case cases[] = {
+      {"the drive there", true, false, true},
+      {"the drive pulled", true, true, false},
+      {"the drive pulled, a journal naming none", false, true, false},
+  };
+  const fs::path root = "/mnt";
+  for (const Case& c : cases) {
+    test::TempDir dir;
+    const fs::path journals = dir / "Journal";
+    auto problems = inOwnMountNamespace([&]() -> std::string {
+      test::Problems p;
+      if (!fs::is_directory(root) || !mountDrive(root)) return "";
+      NamedDrives volumes({root});
+      volumes.name(root, "uuid-A");
+      fs::create_directories(journals);
+      const std::string partial = (root / "2024/IMG_0003.JPG.vessik-partial").string();
+      JobJournal journal{"x", {partial}, {}, false, {}};
+      if (c.named) journal.drives = {{root.string(), "uuid-A"}};
+      journal.save(journals);
+      if (c.pulled) ::umount2(root.c_str(), MNT_DETACH);
+      JobJournal::recover(journals, "next", volumes);
+      p.check(fs::exists(journals / "x.json") == !c.closed,
+              c.closed ? "the journal stayed" : "the journal closed");
+      return p.text;
+    });
+    if (!problems) GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(*problems, "") << c.name;
+  }
+}
+
 namespace {
 
 /// A child process that holds a job's lock until told to die (without any destructor).
@@ -404,4 +483,54 @@ TEST(JournalLocks, DeadLockFilesGoWithTheNextJobAndLiveOnesStay) {
   ::close(writing.lock);
   JobJournal::recover(f.journals, "next", f.filter);
   EXPECT_TRUE(fs::is_empty(f.journals));
+}
+
+// A dead job listed a name before it made its file; a live job lists the same name now (its own
+// file there, or the dead job's it is about to step past). Recovery leaves the file and the name
+// until that job is gone.
+TEST(JournalLocks, APartialALiveJobListsIsLeftToIt) {
+  test::JournalFixture f;
+  const fs::path partial = f.attached / "2024/A.JPG.vessik-partial";
+  test::writeFile(partial, "the live job's bytes");
+  JobJournal{"dead", {partial.string()}, {}, false, {}}.save(f.journals);
+  LiveJob live(f.journals, "live", [&] {
+    JobJournal{"live", {partial.string()}, {}, false, {}}.save(f.journals);
+  });
+  ASSERT_TRUE(live.held);
+  JobJournal::recover(f.journals, "next", f.filter);
+  EXPECT_TRUE(fs::exists(partial));
+  auto kept = f.journal("dead.json");
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->partials, std::vector{partial.string()});
+
+  live.die();
+  JobJournal::recover(f.journals, "next", f.filter);
+  EXPECT_FALSE(fs::exists(partial));
+  EXPECT_FALSE(fs::exists(f.journals / "dead.json"));
+}
+
+// A job noted the partial file it made; once it died, another job may have made its own at that
+// name (the first one gone meanwhile). Recovery deletes only the file the job made, and the name
+// leaves the journal either way.
+TEST(JournalPartials, RecoveryDeletesOnlyTheFileItsJobMade) {
+  for (const bool replaced : {false, true}) {
+    SCOPED_TRACE(replaced ? "another file at the name" : "the file the job made");
+    test::JournalFixture f;
+    const fs::path partial = f.attached / "2024/A.JPG.vessik-partial";
+    test::writeFile(partial, "the dead job's bytes");
+    const std::optional<FileIdentity> made = identityAt(partial);
+    ASSERT_TRUE(made);
+    if (made->generation == 0) GTEST_SKIP() << "this file system keeps no inode generation";
+    JobJournal dead{"dead", {partial.string()}, {}, false, {}};
+    dead.noteMade(partial.string(), *made);
+    ASSERT_EQ(dead.made.size(), 1u);
+    dead.save(f.journals);
+    if (replaced) {
+      fs::remove(partial);
+      test::writeFile(partial, "another job's bytes");
+    }
+    JobJournal::recover(f.journals, "next", f.filter);
+    EXPECT_EQ(fs::exists(partial), replaced);
+    EXPECT_FALSE(fs::exists(f.journals / "dead.json"));
+  }
 }
