@@ -513,16 +513,29 @@ TEST(RunFaults, AJobDeadBeforeItsMovesLeavesNoRecordForAnotherJobsBytesAtItsName
     }
     ::_exit(0);
   };
+  const RunRequest request = f.request();
   std::fflush(stdout);
   pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    f.perform();
+    f.perform(request);
     ::_exit(1);  // the hook was never reached
   }
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  // The save before the moves notes the file the run made at each listed name, where the file
+  // system keeps inode generations: a recovery deletes only those.
+  const std::optional<JobJournal> dead = f.journalOf(request.jobId);
+  ASSERT_TRUE(dead);
+  EXPECT_EQ(dead->partials.size(), 2 * f.rels.size());
+  for (const std::string& partial : dead->partials) {
+    const std::optional<FileIdentity> made = identityAt(partial);
+    ASSERT_TRUE(made) << partial;
+    if (made->generation != 0) {
+      EXPECT_EQ(dead->made.at(partial), fmt::format("{}:{}", made->inode, made->generation));
+    }
+  }
 
   f.hooks = {};
   Outcome next = f.perform();
