@@ -1,7 +1,6 @@
 // No file counts as backed up until it was read back from its drive and found equal to what was
 // read from the source. Then, and only then, it gets its final name and its records.
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -138,11 +137,7 @@ bool RunContext::verifyAndPlace(PartialWriter& writer, const BackupItem& item,
   // A taken name whose file reads back with the item's hash holds it already: another job (a run
   // of the same card at once) placed it there. Read from the drive, never taken from a record.
   const auto holdsItem = [&](const fs::path& taken) {
-    struct stat st {};
-    if (::lstat(taken.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != item.size) {
-      return false;
-    }
-    return readBackOf(taken) == sha;
+    return holdsBytes(taken, item.size, sha, request.chunkSize);
   };
   fs::path placed;
   bool alreadyThere = false;
