@@ -487,12 +487,21 @@ void CarryJob::place(Check& check, bool honourStop) {
       }
       if (slot.state == Slot::State::verified) {
         // A name taken since the records were saved: the one chosen instead is saved first.
-        const fs::path where = placeFile(slot.at, reach(file.target), [&](const fs::path& chosen) {
-          const std::string path = relativeBeside(file.relativeTarget, chosen);
-          if (path == slot.noted) return;
-          note(i, path);
-          saveJournal();
-        });
+        const PlacedFile at = placeOrFind(
+            slot.at, reach(file.target),
+            [&](const fs::path& chosen) {
+              const std::string path = relativeBeside(file.relativeTarget, chosen);
+              if (path == slot.noted) return;
+              note(i, path);
+              saveJournal();
+            },
+            [&](const fs::path& taken) {
+              return holdsBytes(taken, slot.bytes, slot.sha, chunkSize_);
+            });
+        // The same bytes at a taken name (a run carrying them at once) are that file, recorded
+        // there once: this job's copy goes.
+        if (at.alreadyThere) removeOwnFile(slot.at, slot.own);
+        const fs::path& where = at.at;
         unmoved_.erase(recordKey(file.root.string(), slot.noted));
         unlist(slot.partial);
         placed(file, CarryPlaced{shown(where), slot.noted, slot.sha, recordOf(i, slot.noted)});

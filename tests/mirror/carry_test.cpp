@@ -161,6 +161,47 @@ TEST_F(Carry, ATakenNameGetsTheNextFreeNumberAndTheRelativePathFollows) {
   EXPECT_EQ(test::readFile(to / "2024/IMG_1_3.JPG"), "new");
 }
 
+// A taken name whose file holds the same bytes (another job carried the same file at once) is
+// that file: recorded there once, this job's partial file gone. Only other bytes take a number.
+TEST_F(Carry, ATakenNameHoldingTheSameBytesIsThatFile) {
+  struct Case {
+    const char* folder;
+    std::vector<std::pair<std::string, std::string>> there;  // on the receiving drive first
+    std::string placedAt;
+  };
+  const Case cases[] = {
+      {"the-name-holds-it", {{"IMG_1.JPG", "new"}}, "IMG_1.JPG"},
+      {"the-next-number-holds-it", {{"IMG_1.JPG", "old"}, {"IMG_1_2.JPG", "new"}}, "IMG_1_2.JPG"},
+      {"same-size-other-bytes", {{"IMG_1.JPG", "NEW"}}, "IMG_1_2.JPG"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    const std::string folder = c.folder;
+    auto engine = engineWith({});
+    CarryJob job(engine->context(), "job-" + folder, 4096, control, events.emit());
+    from.put(folder + "/IMG_1.JPG", "new");
+    std::set<std::string> expected = {c.placedAt};
+    for (const auto& [name, bytes] : c.there) {
+      to.put(folder + "/" + name, bytes);
+      expected.insert(name);
+    }
+    auto placed = carryOne(job, fileFor(folder + "/IMG_1.JPG"));
+    ASSERT_TRUE(placed);
+    EXPECT_EQ(placed->relativePath, folder + "/" + c.placedAt);
+    EXPECT_EQ(placed->entry.path, folder + "/" + c.placedAt);
+    EXPECT_EQ(test::readFile(to / (folder + "/" + c.placedAt)), "new");
+    for (const auto& [name, bytes] : c.there) {
+      EXPECT_EQ(test::readFile(to / (folder + "/" + name)), bytes);
+    }
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(to / folder)) {
+      names.insert(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, expected) << "no other name, no partial file";
+    EXPECT_TRUE(savedJournal("job-" + folder)->partials.empty());
+  }
+}
+
 TEST_F(Carry, AFileFailingInABatchEndsInItsTurnAndTheRestIsPlaced) {
   auto engine = engineWith({});
   CarryJob job(engine->context(), "job-mixed", 4096, control, events.emit());

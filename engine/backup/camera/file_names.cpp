@@ -174,6 +174,12 @@ fs::path placeFile(const fs::path& source, const fs::path& target) {
 
 fs::path placeFile(const fs::path& source, const fs::path& target,
                    const std::function<void(const fs::path& chosen)>& beforeMove) {
+  return placeOrFind(source, target, beforeMove, nullptr).at;
+}
+
+PlacedFile placeOrFind(const fs::path& source, const fs::path& target,
+                       const std::function<void(const fs::path& chosen)>& beforeMove,
+                       const std::function<bool(const fs::path& taken)>& holdsSource) {
   const std::string name = target.filename().string();
   if (name.empty() || name == "." || name == "..") throwMoveError(EINVAL, source, target);
   const FileNameParts parts = splitFileName(name);
@@ -184,11 +190,17 @@ fs::path placeFile(const fs::path& source, const fs::path& target,
       if (beforeMove) beforeMove(candidate);
       try {
         moveNoReplace(source, candidate);
-        return candidate;
+        return {candidate, false};
       } catch (const fs::filesystem_error& error) {
-        // Taken by another job since the check: the next name of the series.
+        // Taken by another job since the check.
         if (error.code().value() != EEXIST) throw;
       }
+    }
+    // A taken name holding the same bytes (another job carrying the same file at once) is the
+    // file already there: a second name would only hold it twice.
+    if (holdsSource && holdsSource(candidate)) {
+      if (beforeMove) beforeMove(candidate);
+      return {candidate, true};
     }
     candidate = folder / fittedName(parts.stem, "_" + std::to_string(n), parts.ext);
   }

@@ -93,4 +93,18 @@ std::filesystem::path placeFile(
     const std::filesystem::path& source, const std::filesystem::path& target,
     const std::function<void(const std::filesystem::path& chosen)>& beforeMove);
 
+/// Where placeOrFind left the file: moved to at, or found there already (source left as it was).
+struct PlacedFile {
+  std::filesystem::path at;
+  bool alreadyThere = false;
+};
+
+/// placeFile, asking holdsSource (when given) of each taken name of the series in turn whether the
+/// file there holds the source's bytes: the first that does ends the search, the source is not
+/// moved, and beforeMove is called with that name first. Throws what placeFile throws, and what
+/// beforeMove or holdsSource throws.
+PlacedFile placeOrFind(const std::filesystem::path& source, const std::filesystem::path& target,
+                       const std::function<void(const std::filesystem::path& chosen)>& beforeMove,
+                       const std::function<bool(const std::filesystem::path& taken)>& holdsSource);
+
 }  // namespace vessik

@@ -23,9 +23,10 @@ struct EngineHooks {
   std::function<bool(const std::string& rel)> crashAfter;
   /// After each chunk of an item is written. Notification only.
   std::function<void(const std::string& rel)> afterChunk;
-  /// Just before a verified file is moved to its final name by the thread that moves a batch's
-  /// files (rel, copy), its copy's root not yet checked. Notification only; called on that
-  /// thread, not the run's.
+  /// Just before a verified file is moved to its final name (rel, copy), its copy's root not yet
+  /// checked: by the thread that moves a batch's files, or by the run's thread for a file that
+  /// needs more than a move (before its journal save, when it needs one). Notification only;
+  /// called on the thread that moves.
   std::function<void(const std::string& rel, int copy)> placing;
 
   /// All seven absent: what the application passes.

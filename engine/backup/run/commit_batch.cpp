@@ -441,11 +441,17 @@ void RunContext::finishPlacing() {
       recordMove(write.writer, write.item, write.sha, std::move(placing->entries[i]));
       continue;
     }
+    // Without a journal that can be saved, nothing more moves: the partial files stay listed as
+    // the saved journal lists them, for the next run.
+    if (journalRefused) continue;
     try {
       if (verifyAndPlace(write.writer, write.item, write.sha, write.readFrom,
                          std::move(readBacks[i]), placing->noted[i])) {
         placedWrites.push_back(&write);
       }
+    } catch (const JournalNotSaved& error) {
+      logf("{}", error.what());
+      journalRefused = true;
     } catch (const std::exception& error) {
       logf("copy {} failed while placing {}: {}", copy, write.item.rel, error.what());
       giveUp(copy, refusalOf(copy, error));
@@ -483,6 +489,12 @@ void RunContext::finishPlacing() {
 }
 
 void RunContext::recordPlaced(bool now) {
+  writeManifests(now);
+  // What was placed is recorded before a run without a journal ends.
+  if (now) endIfJournalRefused();
+}
+
+void RunContext::writeManifests(bool now) {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point started = Clock::now();
   if (!now && !journalSaveFailed) {

@@ -69,6 +69,11 @@ std::optional<CopyRefusal> refusalOf(int copy, const std::exception& error) {
   return refusalOf(copy, system->code().value());
 }
 
+JournalNotSaved::JournalNotSaved(const fs::path& journal)
+    : std::runtime_error(
+          "could not save the job journal " + journal.string() +
+          ", so no more files were placed; the files written stay for the next run") {}
+
 PartialWriter::PartialWriter(Destination d, fs::path t, fs::path p, int h)
     : dest(std::move(d)), target(std::move(t)), partial(std::move(p)), handle(h) {}
 
@@ -197,8 +202,15 @@ void RunContext::loseCopiesGone() {
   for (const Destination* dest : liveCopies()) copyThere(dest->copy);
 }
 
+void RunContext::endIfJournalRefused() const {
+  if (journalRefused) {
+    throw JournalNotSaved(JobJournal::fileURL(context.journalDirectory, state.journal.jobId));
+  }
+}
+
 void RunContext::checkpoint(const std::string& rel, Checkpoint where,
                             std::vector<PartialWriter>* writers) {
+  if (where == Checkpoint::beforeItem) endIfJournalRefused();
   // The control's lock is held only to read the flags and while waiting, never while an event
   // goes out or a file is touched.
   const RunControl::Flags seen = control.flags();
@@ -237,6 +249,11 @@ PartialWriter RunContext::openPartialAt(const Destination& dest, fs::path target
     if (attempt > 1 || announced.erase(partial.string()) == 0) {
       state.journal.partials.push_back(partial.string());
       saveJournal();
+      if (journalSaveFailed) {
+        unlist(partial);
+        journalRefused = true;
+        endIfJournalRefused();
+      }
     }
 
     // A new file only: a partial already there is another job's work in progress (this job's
@@ -388,6 +405,12 @@ void RunContext::saveJournalIfUnsaved() {
   // is made before they are on disk.
   settleSave(savedListing_ < announcedListing_);
   if (journalUnsaved || savedListing_ < announcedListing_) saveJournal();
+  // A partial file no saved journal lists is never removed by a recovery, and takes its name from
+  // every later run: none of the batch is made.
+  if (savedListing_ < announcedListing_) {
+    journalRefused = true;
+    endIfJournalRefused();
+  }
 }
 
 void RunContext::unlist(const fs::path& partial) {

@@ -35,6 +35,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -87,6 +88,13 @@ std::optional<CopyRefusal> refusalOf(int copy, int error);
 /// The same for a thrown error: a system error by its number, EngineError::notWritable as
 /// notWritable, anything else as gone.
 std::optional<CopyRefusal> refusalOf(int copy, const std::exception& error);
+
+/// The job journal could not be saved just before a file was to take its final name: the file
+/// stays a partial file, and the run ends with this error, since no file may move unrecorded.
+class JournalNotSaved : public std::runtime_error {
+ public:
+  explicit JournalNotSaved(const std::filesystem::path& journal);
+};
 
 /// What the steps of one run learn and count, from the start of copying to the summary.
 struct RunState {
@@ -215,9 +223,16 @@ class RunContext {
   // still vouches for files now in their manifests, which replay finds there, and names partials
   // that are gone, which recovery passes over; the next save writes the trim.
   bool journalTrimmed = false;
-  // The last journal save failed (the system disk full): files placed since are recorded nowhere
-  // but here, so their manifests are written at once rather than when due.
+  // The last journal save failed (the system disk full): no file moves until a save naming it
+  // succeeds, and the manifests of the files placed before are written at once rather than when
+  // due.
   bool journalSaveFailed = false;
+  // A file could not be made or placed for want of a journal save naming it: the run ends
+  // (endIfJournalRefused) before its next item, once what was placed is in the manifests.
+  bool journalRefused = false;
+
+  /// Throws JournalNotSaved when journalRefused.
+  void endIfJournalRefused() const;
 
   /// Saves the journal, once the save running on the placing thread (if any) has ended; a failed
   /// save is logged, and the flags above stay as they were so that the next save tries again.
@@ -239,8 +254,9 @@ class RunContext {
   enum class Checkpoint { beforeItem, afterChunk, inCommit };
 
   /// Emits paused (naming rel) when the job is paused and not stopped, then waits while it stays
-  /// paused. A stop found before an item throws EngineError::stopped; after a chunk it first
-  /// abandons the item's writers and emits stopped naming rel. In a commit a stop is not acted on.
+  /// paused. A stop found before an item throws EngineError::stopped, and a journal refused there
+  /// JournalNotSaved (endIfJournalRefused); after a chunk a stop first abandons the item's writers
+  /// and emits stopped naming rel. In a commit a stop is not acted on.
   void checkpoint(const std::string& rel, Checkpoint where,
                   std::vector<PartialWriter>* writers = nullptr);
 
@@ -309,7 +325,8 @@ class RunContext {
   /// to a partial file on each copy; a copy that seems to hold the file already (hashFirst) is
   /// checked once the hash is known and, when it lacks the file, written from the source's file
   /// then, its write joining the others in the batch. Failures of the source or of a copy become
-  /// outcomes of the item; throws only EngineError::stopped.
+  /// outcomes of the item; throws only EngineError::stopped and, before anything of the item is
+  /// touched, JournalNotSaved.
   CopyResult copyItem(const BackupItem& item, const std::string& folder,
                       const std::map<int, std::string>& suffixes);
   /// copyItem for a file read whole and hashed ahead: each copy's partial file is handed to the
@@ -328,10 +345,12 @@ class RunContext {
   /// Reads the partial file back past the cache and compares it with sha, copying it again from
   /// readFrom when they differ (three checks at most); a match is moved to a free final name and
   /// recorded in the journal, its entry left for the copy's next manifest write
-  /// (recordPlaced). The journal names the placed file before the move: noted says its saved
-  /// journal already does under the writer's target; otherwise (or when another name must be
-  /// taken) the record is added and the journal saved just before the move. True when placed,
-  /// false after the third failed check. Throws what copying again or placing throws.
+  /// (recordPlaced). The saved journal names the placed file before the move: noted says the
+  /// journal holds its record under the writer's target already, saved unless the last save
+  /// failed; otherwise (or when another name must be taken, or that save failed) the record is
+  /// added and the journal saved just before the move. True when placed, false after the third
+  /// failed check. Throws what copying again or placing throws, and JournalNotSaved (the file not
+  /// moved, its record gone from the journal) when that save fails.
   /// firstReadBack: the first check's hash when it was already taken ("" for an unreadable file).
   bool verifyAndPlace(PartialWriter& writer, const BackupItem& item, const std::string& sha,
                       const std::filesystem::path& readFrom,
@@ -343,8 +362,11 @@ class RunContext {
   /// length, so that however large a drive's manifest the run spends at most a tenth of its time
   /// rewriting it. A written copy's records leave the journal (saved by its
   /// next save); a copy whose manifest cannot be written keeps them for a later replay and is
-  /// given up. Never throws.
+  /// given up. Throws nothing but, with now, JournalNotSaved once the manifests are written when a
+  /// file could not be placed for want of a journal save (endIfJournalRefused).
   void recordPlaced(bool now);
+  /// recordPlaced without its end.
+  void writeManifests(bool now);
 
   /// The entries to add to the copy's manifest: with the run's first write to the copy, every entry
   /// the copy was prepared with comes first.
@@ -437,7 +459,9 @@ class RunContext {
   void startPlacing(std::unique_ptr<InFlight> flight);
   /// Waits for the moves of the batch being placed, if any, then, on the run's thread and in
   /// the batch's order, records what was moved (events, checks, the manifests' entries) and
-  /// verifies and places every other file as verifyAndPlace does. Never throws.
+  /// verifies and places every other file as verifyAndPlace does. Never throws: when the journal
+  /// could not be saved before a move, that file and every later one of the batch stay partial
+  /// files, listed as the saved journal lists them, and journalRefused is set.
   void finishPlacing();
   /// Finishes the batch being placed once its moves are done, without waiting: its files are
   /// reported while the next batch is copied, not only at the next commit.

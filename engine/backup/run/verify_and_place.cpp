@@ -112,26 +112,43 @@ bool RunContext::verifyAndPlace(PartialWriter& writer, const BackupItem& item,
   const auto beforeMove = [&](const fs::path& reached) {
     const fs::path chosen = anchors.shown(dest.copy, reached);
     const std::string path = pathBelow(dest.url, chosen);
-    if (recorded == path) return;
-    auto& placed = state.journal.placed;
-    auto record = std::find_if(placed.begin(), placed.end(), [&](const JournalPlaced& p) {
-      return recorded && p.copyRoot == root && p.path == *recorded;
-    });
-    if (record != placed.end()) {
-      record->path = path;
-    } else {
-      placed.push_back(JournalPlaced::make(root, entryFor(writer, item, sha, chosen),
-                                           state.journal.volumeOf(root)));
+    if (recorded != path) {
+      auto& placed = state.journal.placed;
+      auto record = std::find_if(placed.begin(), placed.end(), [&](const JournalPlaced& p) {
+        return recorded && p.copyRoot == root && p.path == *recorded;
+      });
+      if (record != placed.end()) {
+        record->path = path;
+      } else {
+        placed.push_back(JournalPlaced::make(root, entryFor(writer, item, sha, chosen),
+                                             state.journal.volumeOf(root)));
+      }
+      recorded = path;
+    } else if (!journalSaveFailed) {
+      return;  // the last save, which named it, went through
     }
-    recorded = path;
     saveJournal();
+    // A file moves only once a saved journal names it: a kill after an unrecorded move leaves a
+    // file no manifest or journal knows, which the next run copies again under a second name.
+    if (journalSaveFailed) {
+      throw JournalNotSaved(JobJournal::fileURL(context.journalDirectory, state.journal.jobId));
+    }
+  };
+  // A taken name whose file reads back with the item's hash holds it already: another job (a run
+  // of the same card at once) placed it there. Read from the drive, never taken from a record.
+  const auto holdsItem = [&](const fs::path& taken) {
+    return holdsBytes(taken, item.size, sha, request.chunkSize);
   };
   fs::path placed;
+  bool alreadyThere = false;
   try {
+    if (context.hooks.placing) context.hooks.placing(item.rel, dest.copy);
     // Only where the user and the next run will find it.
     anchors.requireThere(dest.copy);
-    placed =
-        anchors.shown(dest.copy, placeFile(partial, onCopy(dest.copy, writer.target), beforeMove));
+    const PlacedFile where =
+        placeOrFind(partial, onCopy(dest.copy, writer.target), beforeMove, holdsItem);
+    placed = anchors.shown(dest.copy, where.at);
+    alreadyThere = where.alreadyThere;
   } catch (...) {
     // Not moved: the journal must not vouch for a file at that name.
     if (recorded) {
@@ -141,8 +158,16 @@ bool RunContext::verifyAndPlace(PartialWriter& writer, const BackupItem& item,
     }
     throw;
   }
-  // The next save drops the partial, which recovery passes over meanwhile: it is gone.
-  unlist(writer.partial);
+  if (alreadyThere) {
+    // Recorded there once; this job's copy goes (listed still should it stay).
+    logf("copy {}: {} holds {} already", dest.copy, placed.string(), item.rel);
+    if (removeOwnFile(partial, writer.own) && anchors.stillThere(dest.copy)) {
+      unlist(writer.partial);
+    }
+  } else {
+    // The next save drops the partial, which recovery passes over meanwhile: it is gone.
+    unlist(writer.partial);
+  }
   journalTrimmed = true;
   recordMove(writer, item, sha, entryFor(writer, item, sha, placed));
   return true;

@@ -498,6 +498,17 @@ bool removeOwnFile(const fs::path& path, const FileIdentity& own) {
   return ::unlink(path.c_str()) == 0 || errno == ENOENT;
 }
 
+bool holdsBytes(const fs::path& path, std::int64_t size, const std::string& sha,
+                std::int64_t chunkSize) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != size) return false;
+  try {
+    return sha256OfFile(path, chunkSize) == sha;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
 void damageFirstByte(const fs::path& file) {
   int raw = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
   if (raw < 0) return;

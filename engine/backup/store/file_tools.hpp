@@ -138,6 +138,11 @@ void copyAgainInChunks(const std::filesystem::path& from, const std::filesystem:
 /// another job made under that name since) is left alone. True when it is gone (or was not there).
 bool removeOwnFile(const std::filesystem::path& path, const FileIdentity& own);
 
+/// Whether a file (not a link) of that size stands at path and reads back, past the cache, with
+/// that SHA-256: those bytes are there, whatever a record says. False when it cannot be read.
+bool holdsBytes(const std::filesystem::path& path, std::int64_t size, const std::string& sha,
+                std::int64_t chunkSize);
+
 /// Inverts every bit of a file's first byte, so that a read-back no longer matches (the effect of
 /// the corruptWrite hook). Every error is ignored; an empty or unopenable file is left unchanged.
 void damageFirstByte(const std::filesystem::path& file);

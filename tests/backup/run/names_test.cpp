@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <map>
+#include <mutex>
 #include <thread>
 
 #include "backup/run/run_fixtures.hpp"
 #include "engine/backup/camera/file_names.hpp"
 #include "engine/backup/store/manifest.hpp"
+#include "engine/core/file_ops.hpp"
 #include "engine/core/text.hpp"
 
 namespace vessik {
@@ -145,46 +148,86 @@ TEST(RunNames, CopiesThatOverlapAreRefusedBeforeAnythingIsWritten) {
   EXPECT_EQ(EngineError::copyInsideCopy(1, 2).message(), "Copy 1 is inside copy 2.");
 }
 
+// Lists the copy's folders for the names' suffixes only once both runs have come to it, so that
+// neither has made a file yet when the other chooses its names.
+class BothListFirst : public FileOps {
+ public:
+  std::vector<std::string> namesIn(const fs::path& folder) override {
+    std::vector<std::string> names = FileOps::namesIn(folder);
+    std::unique_lock lock(mutex_);
+    ++arrived_;
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return arrived_ >= 2; });
+    return names;
+  }
+  /// A run that ended holds the other back no longer.
+  void ended() {
+    std::lock_guard lock(mutex_);
+    arrived_ += 2;
+    changed_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int arrived_ = 0;
+};
+
 TEST(RunNames, TwoRunsIntoOneCopyAtOnceBothPlaceEveryFileOnce) {
-  RunFixture f(1);
-  const fs::path card2 = f.dir / "card2";
-  f.volumes->disks[card2] = "card2";
-  std::map<std::string, int> wanted;  // hash -> times expected
-  for (int i = 0; i < 60; ++i) {
-    const std::string rel = "DCIM/IMG_" + std::to_string(1000 + i) + ".JPG";
-    wanted[sha256Hex(f.add(rel, 2000 + i))] = 1;
-    const std::string other = test::run::content("second " + rel, 2000 + i);
-    test::writeFile(card2 / rel, other);
-    test::setModificationTime(card2 / rel, test::run::cardDay);
-    wanted[sha256Hex(other)] = 1;
-  }
-  RunRequest first = f.request();
-  RunRequest second = test::plan::request(card2, f.copies);
-  second.jobId = RunRequest::newJobId();
-  second.chunkSize = first.chunkSize;
+  // Two cards with the same names, or the same card twice: a name the other run took first gets
+  // "_2" only when its file holds other bytes; the same bytes there are that file, placed once.
+  for (const bool sameCard : {false, true}) {
+    SCOPED_TRACE(sameCard ? "the same card twice" : "two cards");
+    RunFixture f(1);
+    const fs::path card2 = sameCard ? f.card : f.dir / "card2";
+    f.volumes->disks[card2] = sameCard ? "card" : "card2";
+    std::map<std::string, int> wanted;  // hash -> times expected
+    for (int i = 0; i < 60; ++i) {
+      const std::string rel = "DCIM/IMG_" + std::to_string(1000 + i) + ".JPG";
+      wanted[sha256Hex(f.add(rel, 2000 + i))] = 1;
+      if (sameCard) continue;
+      const std::string other = test::run::content("second " + rel, 2000 + i);
+      test::writeFile(card2 / rel, other);
+      test::setModificationTime(card2 / rel, test::run::cardDay);
+      wanted[sha256Hex(other)] = 1;
+    }
+    RunRequest first = f.request();
+    RunRequest second = test::plan::request(card2, f.copies);
+    second.jobId = RunRequest::newJobId();
+    second.chunkSize = first.chunkSize;
 
-  Outcome a, b;
-  std::thread one([&] { a = f.perform(first); });
-  std::thread two([&] { b = f.perform(second); });
-  one.join();
-  two.join();
-  for (const Outcome* outcome : {&a, &b}) {
-    ASSERT_TRUE(outcome->summary) << outcome->otherError;
-    EXPECT_EQ(outcome->summary->verdict, RunVerdict::clearCard(1));
-    EXPECT_EQ(outcome->summary->copied, 60);
-  }
+    BothListFirst listing;
+    ScopedFileOps scope(listing);
+    Outcome a, b;
+    std::thread one([&] {
+      a = f.perform(first);
+      listing.ended();
+    });
+    std::thread two([&] {
+      b = f.perform(second);
+      listing.ended();
+    });
+    one.join();
+    two.join();
+    for (const Outcome* outcome : {&a, &b}) {
+      ASSERT_TRUE(outcome->summary) << outcome->otherError;
+      EXPECT_EQ(outcome->summary->verdict, RunVerdict::clearCard(1));
+      EXPECT_EQ(outcome->summary->copied, 60);
+    }
 
-  std::map<std::string, int> found;
-  for (const auto& rel : f.filesOn(1)) {
-    if (rel == "vessik-manifest.json") continue;
-    ++found[sha256Hex(test::readFile(f.copies[0] / rel))];
+    std::map<std::string, int> found;
+    for (const auto& rel : f.filesOn(1)) {
+      if (rel == "vessik-manifest.json") continue;
+      ++found[sha256Hex(test::readFile(f.copies[0] / rel))];
+    }
+    EXPECT_EQ(found, wanted);
+    Manifest manifest = Manifest::load(f.copies[0]);
+    std::map<std::string, int> recorded;
+    for (const auto& entry : manifest.entries) ++recorded[entry.sha256];
+    EXPECT_EQ(recorded, wanted);
+    expectNoPartialAndShortNames(f.copies[0]);
+    EXPECT_EQ(f.journalEntries(), std::vector<std::string>{});
   }
-  EXPECT_EQ(found, wanted);
-  Manifest manifest = Manifest::load(f.copies[0]);
-  std::map<std::string, int> recorded;
-  for (const auto& entry : manifest.entries) ++recorded[entry.sha256];
-  EXPECT_EQ(recorded, wanted);
-  expectNoPartialAndShortNames(f.copies[0]);
 }
 
 }  // namespace

@@ -893,24 +893,84 @@ TEST(RunFaults, TheSavedJournalNamesEveryPartialFileAndEveryPlacedFileItsManifes
   EXPECT_EQ(unknown, std::vector<std::string>{});
 }
 
-// A journal that cannot be saved (the system disk full) cannot vouch for the files placed since:
-// their manifests are written at once, not when next due.
-TEST(RunFaults, FilesPlacedWhileTheJournalCannotBeSavedAreRecordedAtOnce) {
-  RunFixture f;
-  constexpr int files = static_cast<int>(batchWriteLimit) + 16;
-  for (int i = 0; i < files; ++i) f.add(fmt::format("DCIM/IMG_{:04}.JPG", i), 3000);
-  const RunRequest request = f.request();
-  test::FailingSyncsBelow failing(f.journal);
-  ScopedFileOps scope(failing);
-  std::vector<std::string> unknown;
-  int items = 0;
-  f.hooks.afterChunk = [&](const std::string& rel) {
-    failing.armed = true;  // the run's first save went through
-    // Every 16th item: each batch after the first is looked at once it has begun.
-    if (items++ % 16 == 0) addUnknownOnCopies(f, request.jobId, rel, false, unknown);
+// A journal that cannot be saved (the system disk full) cannot vouch for a file: no file takes its
+// final name, and no partial file is made, until a saved journal names it. A save that fails only
+// once is made again before the move; one that keeps failing ends the run with its words, leaving
+// the journal saved last, from which the next run finishes the job with each file once.
+TEST(RunFaults, NoFileMovesOrIsMadeUntilASavedJournalNamesIt) {
+  struct Case {
+    const char* what;
+    int files;
+    bool fromBatch;  // armed as the first batch is handed over (its records' save), else at once
+    bool once;       // only the first save after arming fails
   };
-  Outcome run = f.perform(request);
-  ASSERT_TRUE(run.summary) << run.otherError;
-  EXPECT_EQ(run.summary->copied, files);
-  EXPECT_EQ(unknown, std::vector<std::string>{});
+  const Case cases[] = {
+      {"the save recording a batch fails once", 4, true, true},
+      {"every save fails from the one recording a batch", 4, true, false},
+      {"every save fails from the first file on", static_cast<int>(batchWriteLimit) + 16, false,
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunFixture f;
+    std::vector<std::string> rels, bytes;
+    for (int i = 0; i < c.files; ++i) {
+      rels.push_back(fmt::format("DCIM/IMG_{:04}.JPG", i));
+      bytes.push_back(f.add(rels.back(), 3000));
+    }
+    const RunRequest request = f.request();
+    struct FailingSaves : test::FailingSyncsBelow {
+      using FailingSyncsBelow::FailingSyncsBelow;
+      bool once = false;
+      int fullSync(int fd) override {
+        const int result = FailingSyncsBelow::fullSync(fd);
+        if (result != 0 && once) armed = false;
+        return result;
+      }
+    } failing(f.journal);
+    failing.once = c.once;
+    ScopedFileOps scope(failing);
+    // What a process killed at each look would leave that no saved journal or manifest knows of.
+    std::vector<std::string> unknown;
+    int items = 0, moves = 0;
+    f.hooks.syncBatch = [&](int) {
+      if (c.fromBatch) failing.armed = true;
+    };
+    f.hooks.afterChunk = [&](const std::string& rel) {
+      if (!c.fromBatch) failing.armed = true;  // the run's first saves went through
+      if (items++ % 16 == 0) addUnknownOnCopies(f, request.jobId, rel, true, unknown);
+    };
+    f.hooks.placing = [&](const std::string& rel, int) {
+      ++moves;
+      addUnknownOnCopies(f, request.jobId, rel, true, unknown);
+    };
+    Outcome run = f.perform(request);
+    EXPECT_EQ(unknown, std::vector<std::string>{});
+    if (c.once) {
+      ASSERT_TRUE(run.summary) << run.otherError;
+      EXPECT_EQ(run.summary->verdict, RunVerdict::clearCard(2));
+      EXPECT_EQ(moves, 2 * c.files);
+      for (int copy : {1, 2}) f.expectComplete(copy, rels, bytes);
+      EXPECT_EQ(f.journalEntries(), std::vector<std::string>{});
+      continue;
+    }
+    EXPECT_FALSE(run.summary);
+    EXPECT_NE(run.otherError.find("could not save the job journal"), std::string::npos)
+        << run.otherError;
+    EXPECT_LE(moves, 1) << "the first file's save failed: nothing moved";
+    for (int copy : {1, 2}) {
+      for (const std::string& file : f.filesOn(copy)) {
+        EXPECT_TRUE(file.ends_with(".vessik-partial")) << file;
+      }
+    }
+
+    failing.armed = false;
+    f.hooks = {};
+    Outcome next = f.perform();
+    ASSERT_TRUE(next.summary) << next.otherError;
+    EXPECT_EQ(next.summary->verdict, RunVerdict::clearCard(2));
+    EXPECT_EQ(next.summary->copied, c.files);
+    for (int copy : {1, 2}) f.expectComplete(copy, rels, bytes);  // no "_2", no partial file
+    EXPECT_EQ(f.journalEntries(), std::vector<std::string>{});
+  }
 }
