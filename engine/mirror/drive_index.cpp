@@ -431,6 +431,8 @@ void PackedDriveIndex::write(const fs::path& root, const PackedDriveIndex& index
   std::error_code ec;
   if (!fs::is_directory(root, ec)) return;
   if (!mayReplace(file)) return;
+  // A writer killed mid-save leaves its temporary beside the index; nothing else would take it.
+  removeStaleTemporaries(root, [](std::string_view name) { return name == DriveIndex::fileName; });
   try {
     writeFileAtomically(file, [&index](const ByteSink& write) { index.encode(write); });
     rememberReadable(file);

@@ -268,3 +268,17 @@ TEST(DriveIndex, ThePackedReaderAgreesWithTheReader) {
         << text;
   }
 }
+
+TEST(DriveIndex, ASaveTakesTheTemporaryOfASaveThatNeverFinished) {
+  TempDir drive;
+  // What a mirror killed while saving the index leaves at the drive's top.
+  const fs::path dead = drive / "..vessik-index.json.tmp-Ab12Cd";
+  writeFile(dead, R"({"entries":{"half)");
+  writeFile(drive / ".other.json.tmp-Ab12Cd", "not the index's");
+  DriveIndex index;
+  index.entries["a.jpg"] = {1, 1714730100.0, hash, std::nullopt};
+  DriveIndex::write(drive.path(), index);
+  EXPECT_FALSE(fs::exists(dead));
+  EXPECT_TRUE(fs::exists(drive / ".other.json.tmp-Ab12Cd"));
+  EXPECT_EQ(DriveIndex::load(drive.path()), index);
+}
