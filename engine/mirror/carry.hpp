@@ -55,6 +55,10 @@ struct CarryFile {
   std::int64_t size = 0;
   /// The manifest entry the placed file gets; the carry sets its path, hash and size.
   ManifestEntry record;
+  /// The root of the drive the source lies on, as the user knows it: a source gone from a drive
+  /// still there fails alone, one gone with its drive ends the job. Empty when unknown (the job
+  /// then ends).
+  std::filesystem::path sourceRoot;
 };
 
 /// A receiving drive held by the job no longer lies at its root's path: what was not placed on it
@@ -170,7 +174,9 @@ class CarryJob {
   void refuse(const std::string& sourcePath, int receivingCopy, int sourceCopy, std::int64_t size);
 
   /// Drops the journal's records of copyRoot once its manifest holds them (saved with the next
-  /// save). Records of files of the batch not moved yet stay.
+  /// save). Records of files of the batch not moved yet stay. The partial names of the files moved
+  /// there stay listed until then: a manifest write syncs the drive before its file, and only that
+  /// sync makes their moves last.
   void forgetPlaced(const std::filesystem::path& copyRoot);
 
   /// Ends a job that finished: removes its journal (an error is ignored) and sends copyDone.
@@ -179,6 +185,11 @@ class CarryJob {
   /// journal, or removes it when it lists nothing (no partial, no placed file waiting for its
   /// manifest).
   void endEarly();
+
+  /// Throws error, called while it is handled, as the user knows its paths: each held root's
+  /// handle ("/proc/self/fd/<n>") in a system error's text named by the root's path (the same code);
+  /// any other error, or one naming no handle, as it is.
+  [[noreturn]] void rethrowInUserWords(const std::exception& error) const;
 
   const std::string& jobId() const { return journal_.jobId; }
   /// The files that failed, in the order they failed.
@@ -213,6 +224,12 @@ class CarryJob {
   /// The slot's name no longer holds the file this job made: it fails, and its name leaves the
   /// journal (another job's file is never deleted by a recovery of this one).
   void notOurs(Slot& slot);
+  /// Whether a regular file stands at file (reached) with the bytes the slot's file has: its size,
+  /// then its hash read. False when it cannot be read.
+  bool sameBytesAt(const std::filesystem::path& file, const Slot& slot) const;
+  /// Whether the file's source is gone from a drive still there (a tidy moved it away): nothing at
+  /// its path, its drive (held, or by the inspector) still where it was, and every held drive too.
+  bool sourceGone(const CarryFile& file) const;
 
   void saveJournal() const;
   /// The inverse of reach(): a path below a held root's handle as the user knows it.
@@ -239,6 +256,9 @@ class CarryJob {
   std::int64_t queueBytes_ = 0;
   // Records saved in the journal for files not moved yet, as root + "\n" + path.
   std::set<std::string> unmoved_;
+  // The partials moved to their final names since their root's last forgetPlaced (root, partial):
+  // still listed, since a move is on the drive only once the drive is synced.
+  std::vector<std::pair<std::string, std::string>> moved_;
   std::vector<FailedFile> failed_;
   std::int64_t bytesDone_ = 0;
   std::int64_t bytesTotal_ = 0;

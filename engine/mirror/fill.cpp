@@ -169,7 +169,7 @@ RunSummary fillCopy(const EngineContext& context, const Destination& from, const
       const std::string chosen = freeName(*folder, name, job);
       const std::string relative = folderPath.empty() ? chosen : folderPath + "/" + chosen;
       job.queue(CarryFile{*source, *folder / chosen, relative, entry->sha256, entry->path, to.copy,
-                          from.copy, true, to.url, entry->size, *entry},
+                          from.copy, true, to.url, entry->size, *entry, from.url},
                 recordPlaced);
     }
     job.carryQueued(recordPlaced);
