@@ -284,6 +284,9 @@ void CarryJob::carryBatch(const Placed& placed) {
         write(file, slot, digest);
       } catch (const std::system_error& error) {
         if (!sourceGone(file)) throw;
+        // Gone with its drive, or with the drive written to: the job ends as at a drive missing.
+        for (const auto& [root, drive] : held_) checkThere(root);
+        if (!sourceDriveThere(file)) throw;
         // Moved away or deleted since it was listed (a tidy of that drive): this file fails, the
         // rest goes on. The partial made for it goes, as it was made just now.
         logf("{} is no longer on its drive: {}", shown(file.source).string(), error.code().message());
@@ -594,13 +597,12 @@ void CarryJob::write(const CarryFile& file, Slot& slot, Sha256& digest) {
 
 bool CarryJob::sourceGone(const CarryFile& file) const {
   struct stat st {};
-  if (::lstat(file.source.c_str(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR)) return false;
+  return ::lstat(file.source.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
+}
+
+bool CarryJob::sourceDriveThere(const CarryFile& file) const {
   if (file.sourceRoot.empty()) return false;
-  // A drive that left takes its files with it: that ends the job, as a drive missing at its start.
-  for (const auto& [root, drive] : held_) {
-    if (!there(root)) return false;
-  }
-  if (held_.contains(file.sourceRoot)) return true;
+  if (held_.contains(file.sourceRoot)) return there(file.sourceRoot);
   return context_.volumes->isMounted(file.sourceRoot);
 }
 

@@ -227,9 +227,11 @@ class CarryJob {
   /// Whether a regular file stands at file (reached) with the bytes the slot's file has: its size,
   /// then its hash read. False when it cannot be read.
   bool sameBytesAt(const std::filesystem::path& file, const Slot& slot) const;
-  /// Whether the file's source is gone from a drive still there (a tidy moved it away): nothing at
-  /// its path, its drive (held, or by the inspector) still where it was, and every held drive too.
+  /// Whether nothing is at the file's source path (reached) any more.
   bool sourceGone(const CarryFile& file) const;
+  /// Whether the file's source drive is still where it was: held and there(), or, not held, found
+  /// mounted by the inspector. False when the file names no source root.
+  bool sourceDriveThere(const CarryFile& file) const;
 
   void saveJournal() const;
   /// The inverse of reach(): a path below a held root's handle as the user knows it.
