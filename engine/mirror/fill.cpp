@@ -6,6 +6,7 @@
 
 #include <exception>
 #include <string_view>
+#include <system_error>
 #include <unordered_set>
 #include <vector>
 
@@ -186,6 +187,10 @@ RunSummary fillCopy(const EngineContext& context, const Destination& from, const
     // recorded there waits in the journal.
     job.endEarly();
     throwCopyMissing(to, events);
+  } catch (const std::system_error& error) {
+    recordBeforeLeaving();
+    job.endEarly();
+    job.rethrowInUserWords(error);  // a manifest written through the copy's handle
   } catch (...) {
     recordBeforeLeaving();
     job.endEarly();

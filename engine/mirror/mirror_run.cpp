@@ -2,6 +2,7 @@
 // records them in its manifest and drive index.
 
 #include <exception>
+#include <system_error>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -223,6 +224,10 @@ MirrorSummary mirrorDrives(const EngineContext& context, const MirrorPlan& plan,
       // one missing at the start would be.
       job.endEarly();
       throw EngineError::sourceMissing(gone.root().string());
+    } catch (const std::system_error& error) {
+      recordBeforeLeaving();
+      job.endEarly();
+      job.rethrowInUserWords(error);  // a manifest written through the drive's handle
     } catch (...) {
       recordBeforeLeaving();
       job.endEarly();

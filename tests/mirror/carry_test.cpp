@@ -163,6 +163,36 @@ TEST_F(Carry, ATakenNameGetsTheNextFreeNumberAndTheRelativePathFollows) {
   EXPECT_EQ(test::readFile(to / "2024/IMG_1_3.JPG"), "new");
 }
 
+// A file the job carries that stands at its name already (a recovery placed it there since the
+// drives were compared) is the same file: recorded once, by that name, never again beside it.
+TEST_F(Carry, ATakenNameHoldingTheSameBytesIsTheFileRecordedOnce) {
+  struct Case {
+    const char* there;  // at the wanted name before the carry
+    const char* placedAt;
+  };
+  const Case cases[] = {{"the photo", "2024/IMG_1.JPG"}, {"the other", "2024/IMG_1_2.JPG"}};
+  auto engine = engineWith({});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.there);
+    fs::remove_all(to / "2024");
+    from.put("2024/IMG_1.JPG", "the photo");
+    to.put("2024/IMG_1.JPG", c.there);
+    CarryJob job(engine->context(), "job-there", 4096, control, events.emit());
+    auto placed = carryOne(job, fileFor("2024/IMG_1.JPG"));
+    ASSERT_TRUE(placed);
+    EXPECT_EQ(placed->relativePath, c.placedAt);
+    EXPECT_EQ(placed->url, to / c.placedAt);
+    EXPECT_EQ(placed->entry.path, c.placedAt);
+    EXPECT_EQ(test::readFile(to / "2024/IMG_1.JPG"), c.there) << "nothing is ever replaced";
+    EXPECT_EQ(test::readFile(to / c.placedAt), "the photo");
+    EXPECT_EQ(test::filesUnder(to / "2024").size(), std::string(c.placedAt).ends_with("_2.JPG") ? 2u : 1u);
+    const JobJournal journal = *savedJournal("job-there");
+    ASSERT_EQ(journal.placed.size(), 1u);
+    EXPECT_EQ(journal.placed[0].path, c.placedAt) << "recorded under the name it stands at";
+    job.endEarly();
+  }
+}
+
 TEST_F(Carry, AFileFailingInABatchEndsInItsTurnAndTheRestIsPlaced) {
   auto engine = engineWith({});
   CarryJob job(engine->context(), "job-mixed", 4096, control, events.emit());

@@ -3,12 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/backup/records/run_control.hpp"
 #include "engine/backup/store/manifest.hpp"
+#include "engine/core/file_ops.hpp"
 #include "engine/mirror/mirror_plan.hpp"
 #include "engine/mirror/mirror_summary.hpp"
 #include "mirror/copy_fixtures.hpp"
@@ -92,18 +95,49 @@ TEST_F(SourceGone, AFileMovedAwayDuringTheJobFailsAloneAndTheRestIsCarried) {
 }
 
 TEST_F(SourceGone, AnErrorOnAHeldDriveNamesTheUsersPath) {
-  // A file where the receiving folder must go: the mirror and the fill end with the platform's
-  // error, named as the user knows the drive.
-  spare.put("Incoming", "a file, not a folder");
-  for (bool fill : {false, true}) {
-    SCOPED_TRACE(fill ? "fill" : "mirror");
-    try {
-      carry(fill, [] {});
-      ADD_FAILURE() << "the blocked folder was not noticed";
-    } catch (const std::system_error& e) {
-      const std::string said = e.what();
-      EXPECT_NE(said.find((spare / "Incoming").string()), std::string::npos) << said;
-      EXPECT_EQ(said.find("/proc/self/fd"), std::string::npos) << said;
+  // The mirror and the fill end with the platform's error, named as the user knows the drive.
+  struct Case {
+    const char* what;
+    std::function<void(const Drive&)> block;
+    std::string named;  // below the receiving drive
+  };
+  const Case cases[] = {
+      {"a file where the receiving folder must go",
+       [](const Drive& d) { d.put("Incoming", "a file, not a folder"); }, "Incoming"},
+      {"a drive that cannot be synced for its manifest", [](const Drive&) {},
+       "vessik-manifest.json"},
+  };
+  // The manifest write syncs the drive through its top folder (the carry's own syncs go through
+  // the folders it writes in).
+  struct TopUnsyncable : FileOps {
+    fs::path top;
+    int syncFileSystem(int fd) override {
+      std::error_code ec;
+      if (fs::read_symlink("/proc/self/fd/" + std::to_string(fd), ec) == top && !ec) {
+        errno = EIO;
+        return -1;
+      }
+      return FileOps::syncFileSystem(fd);
+    }
+  } unsyncable;
+  unsyncable.top = spare.dir.path();
+  for (const Case& c : cases) {
+    for (bool fill : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (fill ? ", fill" : ", mirror"));
+      fs::remove_all(spare.dir.path());
+      fs::create_directories(spare.dir.path());
+      c.block(spare);
+      std::optional<ScopedFileOps> scope;
+      if (c.named == "vessik-manifest.json") scope.emplace(unsyncable);
+      try {
+        carry(fill, [] {});
+        ADD_FAILURE() << "the blocked name was not noticed";
+      } catch (const std::system_error& e) {
+        const std::string said = e.what();
+        EXPECT_NE(said.find((spare / c.named).string()), std::string::npos) << said;
+        EXPECT_EQ(said.find("/proc/self/fd"), std::string::npos) << said;
+      }
+      fs::remove_all(journals);
     }
   }
 }
