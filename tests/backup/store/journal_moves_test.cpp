@@ -52,7 +52,10 @@ TEST(JournalMoves, AWholeListedPartialIsPlacedByTheRecordItsBytesMatch) {
     EXPECT_FALSE(fs::exists(partial)) << "no partial is left";
     const fs::path final = f.attached / c.recordPath;
     if (c.finalAfter) {
-      EXPECT_EQ(test::readFile(final), *c.finalAfter);
+      EXPECT_TRUE(fs::exists(final));
+      if (fs::exists(final)) {
+        EXPECT_EQ(test::readFile(final), *c.finalAfter);
+      }
     } else {
       EXPECT_FALSE(fs::exists(final));
     }
