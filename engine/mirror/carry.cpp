@@ -289,7 +289,8 @@ void CarryJob::carryBatch(const Placed& placed) {
         if (!sourceDriveThere(file)) throw;
         // Moved away or deleted since it was listed (a tidy of that drive): this file fails, the
         // rest goes on. The partial made for it goes, as it was made just now.
-        logf("{} is no longer on its drive: {}", shown(file.source).string(), error.code().message());
+        logf("{} is no longer on its drive: {}", shown(file.source).string(),
+             error.code().message());
         if (std::optional<FileIdentity> made = identityAt(slot.at)) removeOwnFile(slot.at, *made);
         unlist(slot.partial);
         writing = false;

@@ -3,8 +3,10 @@
 // fill. Files go in batches: the journal names every partial file of the batch in one save before
 // any is made; the bytes go into them while they are hashed; the receiving file system is synced
 // once; each partial is read back past the cache and compared; one save records every verified
-// file under the final name it is about to take; only a match is moved there; one save after the
-// moves unlists the batch. A job that ends abruptly leaves nothing a later recovery cannot find.
+// file under the final name it is about to take; only a match is moved there. A moved file's
+// partial name stays listed with its record until the receiving manifest takes the record over
+// (a power cut before the drive's next sync takes the move back). A job that ends abruptly leaves
+// nothing a later recovery cannot find.
 
 #include <chrono>
 #include <cstdint>
@@ -157,8 +159,10 @@ class CarryJob {
   /// recorded or placed, its partials left listed); one save records every verified file under the
   /// name it is to take (a name found taken at the move is saved just before it); the files are
   /// moved, each reported through placed and followed by a progress event (a failed file by a
-  /// mismatch file event and its progress, its partial removed and in failed()); one save unlists
-  /// the batch.
+  /// mismatch file event and its progress, its partial removed and in failed()); a wanted name
+  /// standing with the very bytes written is the file, recorded there once (its partial removed);
+  /// one save ends the batch, the moved files' partial names still listed (forgetPlaced). A source
+  /// gone from a drive still there fails alone, as a mismatch with no hash computed.
   ///
   /// A stop found before a file ends the writing there: the files written are still placed, then
   /// EngineError::stopped is thrown. A stop seen while placing leaves the rest of the batch
@@ -187,8 +191,8 @@ class CarryJob {
   void endEarly();
 
   /// Throws error, called while it is handled, as the user knows its paths: each held root's
-  /// handle ("/proc/self/fd/<n>") in a system error's text named by the root's path (the same code);
-  /// any other error, or one naming no handle, as it is.
+  /// handle ("/proc/self/fd/<n>") in a system error's text named by the root's path (the same
+  /// code); any other error, or one naming no handle, as it is.
   [[noreturn]] void rethrowInUserWords(const std::exception& error) const;
 
   const std::string& jobId() const { return journal_.jobId; }

@@ -206,10 +206,10 @@ MirrorSummary mirrorDrives(const EngineContext& context, const MirrorPlan& plan,
                              was ? was->originalName : std::string(lastPathComponent(file.path)),
                              was ? was->fingerprint : std::nullopt};
         // Read through the held source: its bytes are the compared drive's.
-        job.queue(CarryFile{job.reach(*source), *target, file.path, file.sha256, file.path,
-                            d.receiving, d.source, false, d.to.url, file.size, std::move(record),
-                            d.from.url},
-                  recordPlaced);
+        job.queue(
+            CarryFile{job.reach(*source), *target, file.path, file.sha256, file.path, d.receiving,
+                      d.source, false, d.to.url, file.size, std::move(record), d.from.url},
+            recordPlaced);
       }
       job.carryQueued(recordPlaced);
       receiver.write(true);

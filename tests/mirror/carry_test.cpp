@@ -185,7 +185,8 @@ TEST_F(Carry, ATakenNameHoldingTheSameBytesIsTheFileRecordedOnce) {
     EXPECT_EQ(placed->entry.path, c.placedAt);
     EXPECT_EQ(test::readFile(to / "2024/IMG_1.JPG"), c.there) << "nothing is ever replaced";
     EXPECT_EQ(test::readFile(to / c.placedAt), "the photo");
-    EXPECT_EQ(test::filesUnder(to / "2024").size(), std::string(c.placedAt).ends_with("_2.JPG") ? 2u : 1u);
+    EXPECT_EQ(test::filesUnder(to / "2024").size(),
+              std::string(c.placedAt).ends_with("_2.JPG") ? 2u : 1u);
     const JobJournal journal = *savedJournal("job-there");
     ASSERT_EQ(journal.placed.size(), 1u);
     EXPECT_EQ(journal.placed[0].path, c.placedAt) << "recorded under the name it stands at";

@@ -137,7 +137,8 @@ TEST_F(PowerCut, MovesAPowerCutTookBackArePlacedByTheNextJobEachFileOnce) {
                    [](const EngineEvent&) {})
             .copied;
       }
-      const MirrorPlan plan = engine->mirrorPlan(from.destination, to.destination, false, quiet, {});
+      const MirrorPlan plan =
+          engine->mirrorPlan(from.destination, to.destination, false, quiet, {});
       return engine->mirror(plan, jobId, 4096, control, [](const EngineEvent&) {}).copiedToB;
     };
     const fs::path synced = *c.syncedFolder ? to / c.syncedFolder : to.dir.path();

@@ -53,8 +53,8 @@ class SourceGone : public testing::Test {
                  [](const EngineEvent&) {})
           .failed;
     }
-    const MirrorPlan plan = engine->mirrorPlan(main.destination, spare.destination, false,
-                                               control, {});
+    const MirrorPlan plan =
+        engine->mirrorPlan(main.destination, spare.destination, false, control, {});
     return engine->mirror(plan, "mirror", 4096, control, [](const EngineEvent&) {}).failed;
   }
 

@@ -377,7 +377,17 @@ bool moveWithoutReplacing(const AnchoredFolder& held, const std::string& from,
 void finishMoves(const std::string& name, const JobJournal& journal,
                  const VolumeInspector& volumes) {
   std::vector<bool> used(journal.placed.size(), false);
-  std::vector<AnchoredFolder> movedIn;
+  // The records by the folder of their final names.
+  std::map<fs::path, std::vector<std::size_t>> byFolder;
+  std::vector<fs::path> finals(journal.placed.size());
+  for (std::size_t i = 0; i < journal.placed.size(); ++i) {
+    const JournalPlaced& record = journal.placed[i];
+    if (std::optional<fs::path> file = joinInside(record.copyRoot, record.path)) {
+      byFolder[file->parent_path()].push_back(i);
+      finals[i] = file->filename();
+    }
+  }
+  std::map<std::uint64_t, UniqueFd> movedOn;  // a folder handle per drive moved on, to sync it
   int placedAgain = 0;
   for (const std::string& partial : journal.partials) {
     if (!isDeletablePartial(partial)) continue;
@@ -385,20 +395,18 @@ void finishMoves(const std::string& name, const JobJournal& journal,
     const std::string partialName = listed.filename().string();
     const std::optional<std::string> root = copyRootOf(journal, listed);
     // The records whose final names lie beside the partial, the partial's own name first.
+    auto beside = byFolder.find(listed.parent_path());
+    if (beside == byFolder.end()) continue;
     std::vector<std::size_t> candidates;
-    for (std::size_t i = 0; i < journal.placed.size(); ++i) {
-      const JournalPlaced& record = journal.placed[i];
-      std::optional<fs::path> file = joinInside(record.copyRoot, record.path);
-      if (used[i] || !file || file->parent_path() != listed.parent_path()) continue;
-      const bool own = file->filename().string() + std::string(JobJournal::partialSuffix) ==
-                       partialName;
+    for (std::size_t i : beside->second) {
+      if (used[i]) continue;
+      const bool own = finals[i].string() + std::string(JobJournal::partialSuffix) == partialName;
       candidates.insert(own ? candidates.begin() : candidates.end(), i);
     }
     if (candidates.empty()) continue;
     std::optional<HeldDrive> held = holdAttached(listed.parent_path(), volumes);
     if (!held) continue;
-    const Match match =
-        matchOf(root ? journal.volumeOf(*root) : std::nullopt, held->volume);
+    const Match match = matchOf(root ? journal.volumeOf(*root) : std::nullopt, held->volume);
     if (match == Match::other || match == Match::unconfirmed) continue;
     struct stat st {};
     if (::fstatat(held->folder.fd(), partialName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
@@ -417,7 +425,7 @@ void finishMoves(const std::string& name, const JobJournal& journal,
         }
       }
       if (*bytes != record.sha256) continue;
-      const fs::path final = joinInside(record.copyRoot, record.path)->filename();
+      const fs::path& final = finals[i];
       const fs::path reachedFinal = held->folder.handlePath() / final;
       struct stat there {};
       if (::fstatat(held->folder.fd(), final.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0) {
@@ -437,7 +445,11 @@ void finishMoves(const std::string& name, const JobJournal& journal,
       }
       ++placedAgain;
       used[i] = true;
-      movedIn.push_back(std::move(held->folder));
+      if (!movedOn.contains(held->folder.device())) {
+        movedOn.emplace(held->folder.device(),
+                        UniqueFd(::open(held->folder.handlePath().c_str(),
+                                        O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
+      }
       break;
     }
   }
@@ -446,10 +458,8 @@ void finishMoves(const std::string& name, const JobJournal& journal,
          placedAgain, journal.jobId);
   }
   std::vector<int> folders;
-  std::vector<UniqueFd> open;
-  for (const AnchoredFolder& folder : movedIn) {
-    open.emplace_back(::open(folder.handlePath().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (open.back().get() >= 0) folders.push_back(open.back().get());
+  for (const auto& [device, folder] : movedOn) {
+    if (folder.get() >= 0) folders.push_back(folder.get());
   }
   if (folders.empty()) return;
   try {

@@ -61,7 +61,7 @@ TEST(JournalMoves, AWholeListedPartialIsPlacedByTheRecordItsBytesMatch) {
     }
     std::vector<std::string> paths;
     for (const auto& entry : Manifest::load(f.attached).entries) paths.push_back(entry.path);
-    EXPECT_EQ(paths, c.recorded ? std::vector<std::string>{c.recordPath}
-                                : std::vector<std::string>{});
+    EXPECT_EQ(paths,
+              c.recorded ? std::vector<std::string>{c.recordPath} : std::vector<std::string>{});
   }
 }
