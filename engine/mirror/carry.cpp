@@ -324,7 +324,8 @@ void CarryJob::carryBatch(const Placed& placed) {
       finishCheck(false);
       commit(*pack(), false);
     } catch (const std::exception& also) {
-      logf("could not place the files written before {}: {}", error.what(), also.what());
+      logf("could not place the files written before {}: {}", inUserWords(error.what()),
+           inUserWords(also.what()));
     }
     if (limit) throw openFileLimitError(*limit, limitedAt);
     throw;
@@ -607,9 +608,7 @@ bool CarryJob::sourceDriveThere(const CarryFile& file) const {
   return context_.volumes->isMounted(file.sourceRoot);
 }
 
-void CarryJob::rethrowInUserWords(const std::exception& error) const {
-  std::string text = error.what();
-  bool changed = false;
+std::string CarryJob::inUserWords(std::string text) const {
   for (const auto& [root, drive] : held_) {
     const std::string handle = drive.handlePath().string();
     for (std::size_t at = text.find(handle); at != std::string::npos;
@@ -617,11 +616,15 @@ void CarryJob::rethrowInUserWords(const std::exception& error) const {
       const std::size_t end = at + handle.size();
       if (end < text.size() && text[end] >= '0' && text[end] <= '9') continue;  // another handle
       text.replace(at, handle.size(), root.string());
-      changed = true;
     }
   }
+  return text;
+}
+
+void CarryJob::rethrowInUserWords(const std::exception& error) const {
+  std::string text = inUserWords(error.what());
   const auto* system = dynamic_cast<const std::system_error*>(&error);
-  if (!changed || !system) throw;
+  if (text == error.what() || !system) throw;
   throw ShownError(system->code(), std::move(text));
 }
 

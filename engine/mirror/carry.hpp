@@ -194,6 +194,8 @@ class CarryJob {
   /// handle ("/proc/self/fd/<n>") in a system error's text named by the root's path (the same
   /// code); any other error, or one naming no handle, as it is.
   [[noreturn]] void rethrowInUserWords(const std::exception& error) const;
+  /// text with each held root's handle named by the root's path.
+  std::string inUserWords(std::string text) const;
 
   const std::string& jobId() const { return journal_.jobId; }
   /// The files that failed, in the order they failed.

@@ -135,7 +135,8 @@ RunSummary fillCopy(const EngineContext& context, const Destination& from, const
       manifest.write();
       job.forgetPlaced(to.url);
     } catch (const std::exception& e) {
-      logf("could not record the files the fill placed on {}: {}", to.url.string(), e.what());
+      logf("could not record the files the fill placed on {}: {}", to.url.string(),
+           job.inUserWords(e.what()));
     }
   };
 

@@ -158,7 +158,8 @@ MirrorSummary mirrorDrives(const EngineContext& context, const MirrorPlan& plan,
         receiver.write(true);
         job.forgetPlaced(d.to.url);
       } catch (const std::exception& e) {
-        logf("could not record the files the mirror placed on {}: {}", d.to.url.string(), e.what());
+        logf("could not record the files the mirror placed on {}: {}", d.to.url.string(),
+             job.inUserWords(e.what()));
       }
     };
 
