@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <optional>
 #include <stdexcept>
 #include <system_error>
@@ -106,6 +107,18 @@ FileIdentity copyWithoutSync(const CarryFile& file, const fs::path& partial, std
   });
 }
 
+/// A system error whose text names paths as the user knows them: the same code, the text as
+/// given rather than a held handle's.
+class ShownError : public std::system_error {
+ public:
+  ShownError(std::error_code code, std::string text)
+      : std::system_error(code), text_(std::move(text)) {}
+  const char* what() const noexcept override { return text_.c_str(); }
+
+ private:
+  std::string text_;
+};
+
 }  // namespace
 
 struct CarryJob::Slot {
@@ -164,7 +177,11 @@ void CarryJob::openFile(const std::string& sourcePath) {
   if (flags.isPaused && !flags.isStopped) {
     // What is verified already is placed before the wait: a pause may last, and a process that
     // ends during it must not take verified work with it as partial files.
-    finishCheck(false);
+    try {
+      finishCheck(false);
+    } catch (const std::system_error& error) {
+      rethrowInUserWords(error);
+    }
     events_(EngineEvent::paused(ControlEvent{sourcePath}));
   }
   control_.checkpoint();
@@ -174,7 +191,12 @@ void CarryJob::queue(CarryFile file, const Placed& placed) {
   queueBytes_ += file.size;
   queuedTargets_.insert(file.target.native());
   queue_.push_back(std::move(file));
-  if (queue_.size() >= batchFiles || queueBytes_ >= batchBytes) carryBatch(placed);
+  if (queue_.size() < batchFiles && queueBytes_ < batchBytes) return;
+  try {
+    carryBatch(placed);
+  } catch (const std::system_error& error) {
+    rethrowInUserWords(error);
+  }
 }
 
 bool CarryJob::queued(const fs::path& target) const {
@@ -184,8 +206,12 @@ bool CarryJob::queued(const fs::path& target) const {
 }
 
 void CarryJob::carryQueued(const Placed& placed) {
-  carryBatch(placed);
-  finishCheck(true);
+  try {
+    carryBatch(placed);
+    finishCheck(true);
+  } catch (const std::system_error& error) {
+    rethrowInUserWords(error);
+  }
 }
 
 void CarryJob::carryBatch(const Placed& placed) {
@@ -254,7 +280,23 @@ void CarryJob::carryBatch(const Placed& placed) {
       }
       writing = true;
       Sha256 digest;
-      write(file, slot, digest);
+      try {
+        write(file, slot, digest);
+      } catch (const std::system_error& error) {
+        if (!sourceGone(file)) throw;
+        // Gone with its drive, or with the drive written to: the job ends as at a drive missing.
+        for (const auto& [root, drive] : held_) checkThere(root);
+        if (!sourceDriveThere(file)) throw;
+        // Moved away or deleted since it was listed (a tidy of that drive): this file fails, the
+        // rest goes on. The partial made for it goes, as it was made just now.
+        logf("{} is no longer on its drive: {}", shown(file.source).string(),
+             error.code().message());
+        if (std::optional<FileIdentity> made = identityAt(slot.at)) removeOwnFile(slot.at, *made);
+        unlist(slot.partial);
+        writing = false;
+        slot.state = Slot::State::failed;
+        continue;
+      }
       writing = false;
       slot.sha = hexString(digest.finish());
       slot.state = Slot::State::written;
@@ -282,7 +324,8 @@ void CarryJob::carryBatch(const Placed& placed) {
       finishCheck(false);
       commit(*pack(), false);
     } catch (const std::exception& also) {
-      logf("could not place the files written before {}: {}", error.what(), also.what());
+      logf("could not place the files written before {}: {}", inUserWords(error.what()),
+           inUserWords(also.what()));
     }
     if (limit) throw openFileLimitError(*limit, limitedAt);
     throw;
@@ -459,8 +502,11 @@ void CarryJob::place(Check& check, bool honourStop) {
     // Every verified file is recorded under the name it is about to take, in one save before any
     // is moved: a replay takes a record only once its file is read there with its hash.
     bool noted = false;
+    std::vector<bool> taken(files.size(), false);
     for (std::size_t i = 0; i < files.size(); ++i) {
-      if (slots[i].state != Slot::State::verified || fileOps().exists(reach(files[i].target))) {
+      if (slots[i].state != Slot::State::verified) continue;
+      if (fileOps().exists(reach(files[i].target))) {
+        taken[i] = true;
         continue;
       }
       note(i, files[i].relativeTarget);
@@ -485,7 +531,19 @@ void CarryJob::place(Check& check, bool honourStop) {
         if (!slot.noted.empty()) dropRecord(file.root.string(), slot.noted);
         notOurs(slot);
       }
-      if (slot.state == Slot::State::verified) {
+      if (slot.state == Slot::State::verified && taken[i] &&
+          holdsBytes(reach(file.target), slot.bytes, slot.sha, chunkSize_)) {
+        // What this file is stands there already (a recovery placed it, another job did): it is
+        // recorded once, under that name, rather than a second time beside it.
+        if (slot.noted != file.relativeTarget) {
+          note(i, file.relativeTarget);
+          saveJournal();
+        }
+        unmoved_.erase(recordKey(file.root.string(), slot.noted));
+        removeOwnFile(slot.at, slot.own);
+        unlist(slot.partial);
+        placed(file, CarryPlaced{file.target, slot.noted, slot.sha, recordOf(i, slot.noted)});
+      } else if (slot.state == Slot::State::verified) {
         // A name taken since the records were saved: the one chosen instead is saved first.
         const PlacedFile at = placeOrFind(
             slot.at, reach(file.target),
@@ -503,7 +561,9 @@ void CarryJob::place(Check& check, bool honourStop) {
         if (at.alreadyThere) removeOwnFile(slot.at, slot.own);
         const fs::path& where = at.at;
         unmoved_.erase(recordKey(file.root.string(), slot.noted));
-        unlist(slot.partial);
+        // Listed until the move is on the drive for sure (forgetPlaced): a power cut before then
+        // leaves the whole partial under its old name, which recovery places by its record.
+        moved_.emplace_back(file.root.string(), slot.partial.string());
         placed(file, CarryPlaced{shown(where), slot.noted, slot.sha, recordOf(i, slot.noted)});
       } else if (slot.state == Slot::State::failed) {
         failed_.push_back(FailedFile{file.sourcePath, file.receivingCopy});
@@ -544,6 +604,37 @@ void CarryJob::write(const CarryFile& file, Slot& slot, Sha256& digest) {
     journal_.partials.push_back(slot.partial.string());
     saveJournal();
   }
+}
+
+bool CarryJob::sourceGone(const CarryFile& file) const {
+  struct stat st {};
+  return ::lstat(file.source.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
+}
+
+bool CarryJob::sourceDriveThere(const CarryFile& file) const {
+  if (file.sourceRoot.empty()) return false;
+  if (held_.contains(file.sourceRoot)) return there(file.sourceRoot);
+  return context_.volumes->isMounted(file.sourceRoot);
+}
+
+std::string CarryJob::inUserWords(std::string text) const {
+  for (const auto& [root, drive] : held_) {
+    const std::string handle = drive.handlePath().string();
+    for (std::size_t at = text.find(handle); at != std::string::npos;
+         at = text.find(handle, at + 1)) {
+      const std::size_t end = at + handle.size();
+      if (end < text.size() && text[end] >= '0' && text[end] <= '9') continue;  // another handle
+      text.replace(at, handle.size(), root.string());
+    }
+  }
+  return text;
+}
+
+void CarryJob::rethrowInUserWords(const std::exception& error) const {
+  std::string text = inUserWords(error.what());
+  const auto* system = dynamic_cast<const std::system_error*>(&error);
+  if (text == error.what() || !system) throw;
+  throw ShownError(system->code(), std::move(text));
 }
 
 void CarryJob::notOurs(Slot& slot) {
@@ -614,7 +705,11 @@ void CarryJob::checkThere(const fs::path& root) const {
   if (!there(root)) throw DriveGone(root);
 }
 
-void CarryJob::unlist(const fs::path& partial) { std::erase(journal_.partials, partial.string()); }
+void CarryJob::unlist(const fs::path& partial) {
+  // One listing: a path carried twice by the job is listed once for each partial made there.
+  auto it = std::find(journal_.partials.rbegin(), journal_.partials.rend(), partial.string());
+  if (it != journal_.partials.rend()) journal_.partials.erase(std::next(it).base());
+}
 
 void CarryJob::dropRecord(const std::string& root, const std::string& path) {
   std::erase_if(journal_.placed,
@@ -626,6 +721,19 @@ void CarryJob::forgetPlaced(const fs::path& copyRoot) {
   const std::string root = copyRoot.string();
   std::erase_if(journal_.placed, [&](const JournalPlaced& p) {
     return p.copyRoot == root && !unmoved_.contains(recordKey(root, p.path));
+  });
+  const auto ofRoot = [&](const std::pair<std::string, std::string>& m) { return m.first == root; };
+  // The manifest write synced the drive before its own file: the moves before it are there.
+  std::multiset<std::string> gone;
+  for (const auto& [r, partial] : moved_) {
+    if (r == root) gone.insert(partial);
+  }
+  std::erase_if(moved_, ofRoot);
+  std::erase_if(journal_.partials, [&](const std::string& partial) {
+    auto it = gone.find(partial);
+    if (it == gone.end()) return false;
+    gone.erase(it);
+    return true;
   });
 }
 

@@ -3,8 +3,10 @@
 // fill. Files go in batches: the journal names every partial file of the batch in one save before
 // any is made; the bytes go into them while they are hashed; the receiving file system is synced
 // once; each partial is read back past the cache and compared; one save records every verified
-// file under the final name it is about to take; only a match is moved there; one save after the
-// moves unlists the batch. A job that ends abruptly leaves nothing a later recovery cannot find.
+// file under the final name it is about to take; only a match is moved there. A moved file's
+// partial name stays listed with its record until the receiving manifest takes the record over
+// (a power cut before the drive's next sync takes the move back). A job that ends abruptly leaves
+// nothing a later recovery cannot find.
 
 #include <chrono>
 #include <cstdint>
@@ -55,6 +57,10 @@ struct CarryFile {
   std::int64_t size = 0;
   /// The manifest entry the placed file gets; the carry sets its path, hash and size.
   ManifestEntry record;
+  /// The root of the drive the source lies on, as the user knows it: a source gone from a drive
+  /// still there fails alone, one gone with its drive ends the job. Empty when unknown (the job
+  /// then ends).
+  std::filesystem::path sourceRoot;
 };
 
 /// A receiving drive held by the job no longer lies at its root's path: what was not placed on it
@@ -153,8 +159,10 @@ class CarryJob {
   /// recorded or placed, its partials left listed); one save records every verified file under the
   /// name it is to take (a name found taken at the move is saved just before it); the files are
   /// moved, each reported through placed and followed by a progress event (a failed file by a
-  /// mismatch file event and its progress, its partial removed and in failed()); one save unlists
-  /// the batch.
+  /// mismatch file event and its progress, its partial removed and in failed()); a wanted name
+  /// standing with the very bytes written is the file, recorded there once (its partial removed);
+  /// one save ends the batch, the moved files' partial names still listed (forgetPlaced). A source
+  /// gone from a drive still there fails alone, as a mismatch with no hash computed.
   ///
   /// A stop found before a file ends the writing there: the files written are still placed, then
   /// EngineError::stopped is thrown. A stop seen while placing leaves the rest of the batch
@@ -170,7 +178,9 @@ class CarryJob {
   void refuse(const std::string& sourcePath, int receivingCopy, int sourceCopy, std::int64_t size);
 
   /// Drops the journal's records of copyRoot once its manifest holds them (saved with the next
-  /// save). Records of files of the batch not moved yet stay.
+  /// save). Records of files of the batch not moved yet stay. The partial names of the files moved
+  /// there stay listed until then: a manifest write syncs the drive before its file, and only that
+  /// sync makes their moves last.
   void forgetPlaced(const std::filesystem::path& copyRoot);
 
   /// Ends a job that finished: removes its journal (an error is ignored) and sends copyDone.
@@ -179,6 +189,13 @@ class CarryJob {
   /// journal, or removes it when it lists nothing (no partial, no placed file waiting for its
   /// manifest).
   void endEarly();
+
+  /// Throws error, called while it is handled, as the user knows its paths: each held root's
+  /// handle ("/proc/self/fd/<n>") in a system error's text named by the root's path (the same
+  /// code); any other error, or one naming no handle, as it is.
+  [[noreturn]] void rethrowInUserWords(const std::exception& error) const;
+  /// text with each held root's handle named by the root's path.
+  std::string inUserWords(std::string text) const;
 
   const std::string& jobId() const { return journal_.jobId; }
   /// The files that failed, in the order they failed.
@@ -213,6 +230,11 @@ class CarryJob {
   /// The slot's name no longer holds the file this job made: it fails, and its name leaves the
   /// journal (another job's file is never deleted by a recovery of this one).
   void notOurs(Slot& slot);
+  /// Whether nothing is at the file's source path (reached) any more.
+  bool sourceGone(const CarryFile& file) const;
+  /// Whether the file's source drive is still where it was: held and there(), or, not held, found
+  /// mounted by the inspector. False when the file names no source root.
+  bool sourceDriveThere(const CarryFile& file) const;
 
   void saveJournal() const;
   /// The inverse of reach(): a path below a held root's handle as the user knows it.
@@ -239,6 +261,9 @@ class CarryJob {
   std::int64_t queueBytes_ = 0;
   // Records saved in the journal for files not moved yet, as root + "\n" + path.
   std::set<std::string> unmoved_;
+  // The partials moved to their final names since their root's last forgetPlaced (root, partial):
+  // still listed, since a move is on the drive only once the drive is synced.
+  std::vector<std::pair<std::string, std::string>> moved_;
   std::vector<FailedFile> failed_;
   std::int64_t bytesDone_ = 0;
   std::int64_t bytesTotal_ = 0;

@@ -6,6 +6,7 @@
 
 #include <exception>
 #include <string_view>
+#include <system_error>
 #include <unordered_set>
 #include <vector>
 
@@ -134,7 +135,8 @@ RunSummary fillCopy(const EngineContext& context, const Destination& from, const
       manifest.write();
       job.forgetPlaced(to.url);
     } catch (const std::exception& e) {
-      logf("could not record the files the fill placed on {}: {}", to.url.string(), e.what());
+      logf("could not record the files the fill placed on {}: {}", to.url.string(),
+           job.inUserWords(e.what()));
     }
   };
 
@@ -169,7 +171,7 @@ RunSummary fillCopy(const EngineContext& context, const Destination& from, const
       const std::string chosen = freeName(*folder, name, job);
       const std::string relative = folderPath.empty() ? chosen : folderPath + "/" + chosen;
       job.queue(CarryFile{*source, *folder / chosen, relative, entry->sha256, entry->path, to.copy,
-                          from.copy, true, to.url, entry->size, *entry},
+                          from.copy, true, to.url, entry->size, *entry, from.url},
                 recordPlaced);
     }
     job.carryQueued(recordPlaced);
@@ -186,6 +188,10 @@ RunSummary fillCopy(const EngineContext& context, const Destination& from, const
     // recorded there waits in the journal.
     job.endEarly();
     throwCopyMissing(to, events);
+  } catch (const std::system_error& error) {
+    recordBeforeLeaving();
+    job.endEarly();
+    job.rethrowInUserWords(error);  // a manifest written through the copy's handle
   } catch (...) {
     recordBeforeLeaving();
     job.endEarly();

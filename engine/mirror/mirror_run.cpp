@@ -2,6 +2,7 @@
 // records them in its manifest and drive index.
 
 #include <exception>
+#include <system_error>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -157,7 +158,8 @@ MirrorSummary mirrorDrives(const EngineContext& context, const MirrorPlan& plan,
         receiver.write(true);
         job.forgetPlaced(d.to.url);
       } catch (const std::exception& e) {
-        logf("could not record the files the mirror placed on {}: {}", d.to.url.string(), e.what());
+        logf("could not record the files the mirror placed on {}: {}", d.to.url.string(),
+             job.inUserWords(e.what()));
       }
     };
 
@@ -205,9 +207,10 @@ MirrorSummary mirrorDrives(const EngineContext& context, const MirrorPlan& plan,
                              was ? was->originalName : std::string(lastPathComponent(file.path)),
                              was ? was->fingerprint : std::nullopt};
         // Read through the held source: its bytes are the compared drive's.
-        job.queue(CarryFile{job.reach(*source), *target, file.path, file.sha256, file.path,
-                            d.receiving, d.source, false, d.to.url, file.size, std::move(record)},
-                  recordPlaced);
+        job.queue(
+            CarryFile{job.reach(*source), *target, file.path, file.sha256, file.path, d.receiving,
+                      d.source, false, d.to.url, file.size, std::move(record), d.from.url},
+            recordPlaced);
       }
       job.carryQueued(recordPlaced);
       receiver.write(true);
@@ -222,6 +225,10 @@ MirrorSummary mirrorDrives(const EngineContext& context, const MirrorPlan& plan,
       // one missing at the start would be.
       job.endEarly();
       throw EngineError::sourceMissing(gone.root().string());
+    } catch (const std::system_error& error) {
+      recordBeforeLeaving();
+      job.endEarly();
+      job.rethrowInUserWords(error);  // a manifest written through the drive's handle
     } catch (...) {
       recordBeforeLeaving();
       job.endEarly();

@@ -41,7 +41,7 @@ class Carry : public testing::Test {
                     bool reportExpected = false) {
     fs::create_directories((to / rel).parent_path());
     return CarryFile{from / rel,    to / rel, rel, std::move(expected), rel, 2, 1, reportExpected,
-                     to.dir.path(), 0,        {}};
+                     to.dir.path(), 0,        {},  from.dir.path()};
   }
 
   /// Carries one file as a batch of its own; where it was placed, or nullopt when it failed.
@@ -70,7 +70,7 @@ class Carry : public testing::Test {
 
 }  // namespace
 
-TEST_F(Carry, PlacesAVerifiedCopyOfEverySizeAndListsNothingBetweenBatches) {
+TEST_F(Carry, PlacesAVerifiedCopyOfEverySizeAndListsItsPartialsUntilRecorded) {
   const std::vector<std::size_t> sizes = {0, 1, 4096, 10000};
   std::vector<std::string> partials;
   for (std::size_t size : sizes) {
@@ -119,7 +119,9 @@ TEST_F(Carry, PlacesAVerifiedCopyOfEverySizeAndListsNothingBetweenBatches) {
   });
   EXPECT_EQ(chunks, 1 + 1 + 3);
   EXPECT_EQ(placedPaths.size(), sizes.size());
-  EXPECT_TRUE(savedJournal("job-sizes")->partials.empty()) << "nothing listed between batches";
+  // A move is on the drive only once a manifest write syncs it: until then a power cut can leave
+  // the file under its partial name, which recovery finds listed.
+  EXPECT_EQ(savedJournal("job-sizes")->partials, partials) << "listed until recorded";
   EXPECT_EQ(savedJournal("job-sizes")->placed.size(), sizes.size());
   job.forgetPlaced(to.dir.path());
   EXPECT_TRUE(test::partialsUnder(to.dir.path()).empty());
@@ -202,6 +204,37 @@ TEST_F(Carry, ATakenNameHoldingTheSameBytesIsThatFile) {
   }
 }
 
+// A file the job carries that stands at its name already (a recovery placed it there since the
+// drives were compared) is the same file: recorded once, by that name, never again beside it.
+TEST_F(Carry, ATakenNameHoldingTheSameBytesIsTheFileRecordedOnce) {
+  struct Case {
+    const char* there;  // at the wanted name before the carry
+    const char* placedAt;
+  };
+  const Case cases[] = {{"the photo", "2024/IMG_1.JPG"}, {"the other", "2024/IMG_1_2.JPG"}};
+  auto engine = engineWith({});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.there);
+    fs::remove_all(to / "2024");
+    from.put("2024/IMG_1.JPG", "the photo");
+    to.put("2024/IMG_1.JPG", c.there);
+    CarryJob job(engine->context(), "job-there", 4096, control, events.emit());
+    auto placed = carryOne(job, fileFor("2024/IMG_1.JPG"));
+    ASSERT_TRUE(placed);
+    EXPECT_EQ(placed->relativePath, c.placedAt);
+    EXPECT_EQ(placed->url, to / c.placedAt);
+    EXPECT_EQ(placed->entry.path, c.placedAt);
+    EXPECT_EQ(test::readFile(to / "2024/IMG_1.JPG"), c.there) << "nothing is ever replaced";
+    EXPECT_EQ(test::readFile(to / c.placedAt), "the photo");
+    EXPECT_EQ(test::filesUnder(to / "2024").size(),
+              std::string(c.placedAt).ends_with("_2.JPG") ? 2u : 1u);
+    const JobJournal journal = *savedJournal("job-there");
+    ASSERT_EQ(journal.placed.size(), 1u);
+    EXPECT_EQ(journal.placed[0].path, c.placedAt) << "recorded under the name it stands at";
+    job.endEarly();
+  }
+}
+
 TEST_F(Carry, AFileFailingInABatchEndsInItsTurnAndTheRestIsPlaced) {
   auto engine = engineWith({});
   CarryJob job(engine->context(), "job-mixed", 4096, control, events.emit());
@@ -226,7 +259,9 @@ TEST_F(Carry, AFileFailingInABatchEndsInItsTurnAndTheRestIsPlaced) {
   EXPECT_FALSE(fs::exists(to / "b.jpg"));
   EXPECT_TRUE(test::partialsUnder(to.dir.path()).empty());
   auto journal = savedJournal("job-mixed");
-  EXPECT_TRUE(journal->partials.empty());
+  EXPECT_EQ(journal->partials, (std::vector<std::string>{(to / "a.jpg.vessik-partial").string(),
+                                                         (to / "c.jpg.vessik-partial").string()}))
+      << "the placed files' names wait for their record; the failed one's partial went";
   ASSERT_EQ(journal->placed.size(), 2u);
   EXPECT_EQ(journal->placed[0].path, "a.jpg");
   EXPECT_EQ(journal->placed[1].path, "c.jpg");

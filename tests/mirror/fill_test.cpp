@@ -498,14 +498,17 @@ TEST_F(Fill, AProcessDyingInTheMiddleOfABatchOfSmallFilesLeavesWhatTheNextFillFi
     test::DieAt at;
     int file;          // the file the process dies at
     int placedBefore;  // files under their final names on the spare copy when it dies
+    // Files the next fill finds there: those placed, and those of the batch being placed, each
+    // verified and recorded before the first move, which its recovery places by their records.
+    int present;
   };
   const Case cases[] = {
-      {"while writing the first batch", test::DieAt::writing, 20, 0},
-      {"while reading the first batch back", test::DieAt::readingBack, 20, 0},
-      {"while placing the first batch", test::DieAt::placing, 20, 21},
+      {"while writing the first batch", test::DieAt::writing, 20, 0, 0},
+      {"while reading the first batch back", test::DieAt::readingBack, 20, 0, 0},
+      {"while placing the first batch", test::DieAt::placing, 20, 21, 256},
       // The first batch is placed only once the second is written.
-      {"while writing the second batch", test::DieAt::writing, count - 16, 0},
-      {"while placing the second batch", test::DieAt::placing, count - 16, count - 15},
+      {"while writing the second batch", test::DieAt::writing, count - 16, 0, 0},
+      {"while placing the second batch", test::DieAt::placing, count - 16, count - 15, count},
   };
   std::vector<std::pair<std::string, std::string>> files;
   for (int i = 0; i < count; ++i) {
@@ -530,8 +533,8 @@ TEST_F(Fill, AProcessDyingInTheMiddleOfABatchOfSmallFilesLeavesWhatTheNextFillFi
     RunSummary summary = engine->fill(main.destination, spare.destination, CameraProfile(),
                                       "fill-next", 4096, control, [](const EngineEvent&) {});
     EXPECT_EQ(summary.verdict, RunVerdict::clearCard(2));
-    EXPECT_EQ(summary.alreadyPresent, c.placedBefore) << "the placed files are replayed";
-    EXPECT_EQ(summary.copied, count - c.placedBefore);
+    EXPECT_EQ(summary.alreadyPresent, c.present) << "the placed files are replayed";
+    EXPECT_EQ(summary.copied, count - c.present);
     auto onSpare = test::filesUnder(spare.dir.path());
     onSpare.erase("vessik-manifest.json");
     EXPECT_EQ(onSpare, (std::map<std::string, std::string>(files.begin(), files.end())))

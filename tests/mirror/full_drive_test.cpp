@@ -111,7 +111,11 @@ TEST_F(FullDrive, AFillThatRunsOutOfRoomIsCompletedOnceThereIsRoom) {
     p.check(
         Manifest::load(small.dir.path()).entries.size() + journal.placed.size() == placed.size(),
         "every placed file is recorded somewhere");
-    p.check(journal.partials.size() == 1, "the partial in flight stays listed");
+    // The partial in flight stays listed, and so do those of the files placed but not recorded
+    // on the drive: their moves are not on the drive for sure until a manifest write syncs it.
+    p.check(journal.partials.size() == 1 + journal.placed.size(),
+            fmt::format("the partial in flight stays listed, with the {} placed: {} listed",
+                        journal.placed.size(), journal.partials.size()));
 
     if (!growDrive(small.dir.path())) return std::string("could not grow the drive");
     test::Events second;

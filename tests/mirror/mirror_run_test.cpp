@@ -395,7 +395,9 @@ TEST_F(Mirror, ACrashLeavesThePlacedFilesInTheJournalForAReplay) {
   EXPECT_THROW(crashing->mirror(compare(), "job-crash", 4096, control, [](auto&) {}), EngineError);
   EXPECT_TRUE(b.manifestPaths().empty()) << "a dead process writes nothing more";
   auto journal = test::journalsIn(journals).at("job-crash.json");
-  EXPECT_TRUE(journal.partials.empty());
+  // Moved, but not on the drive for sure before a manifest write: their names stay listed.
+  EXPECT_EQ(journal.partials, (Strings{(b / "0.jpg.vessik-partial").string(),
+                                       (b / "1.jpg.vessik-partial").string()}));
   ASSERT_EQ(journal.placed.size(), 2u);
   EXPECT_EQ(journal.placed[1].path, "1.jpg");
   EXPECT_EQ(journal.placed[1].copyRoot, b.dir.path().string());

@@ -1,11 +1,13 @@
 #include "engine/backup/store/job_journal.hpp"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <set>
@@ -23,6 +25,7 @@
 #include "engine/core/mount_roots.hpp"
 #include "engine/core/safe_path.hpp"
 #include "engine/core/text.hpp"
+#include "engine/core/unique_fd.hpp"
 
 namespace fs = std::filesystem;
 
@@ -387,6 +390,121 @@ bool isDeletablePartial(const std::string& path) {
   return path.size() > 1 && path.front() == '/' && isContainedRelativePath(path.substr(1));
 }
 
+/// Moves a listed partial file to its record's final name without replacing anything, both
+/// reached through the folder held; errno is left set when it fails.
+bool moveWithoutReplacing(const AnchoredFolder& held, const std::string& from,
+                          const std::string& to) {
+  if (::renameat2(held.fd(), from.c_str(), held.fd(), to.c_str(), RENAME_NOREPLACE) == 0) {
+    return true;
+  }
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // A file system without the flag: a link refuses a taken name as well.
+  if (::linkat(held.fd(), from.c_str(), held.fd(), to.c_str(), 0) != 0) return false;
+  ::unlinkat(held.fd(), from.c_str(), 0);
+  return true;
+}
+
+/// Finishes the moves of the journal's job that a power cut undid: a listed partial file standing
+/// whole on its job's drive whose bytes, read, are a record's of the same journal (same folder,
+/// same size, the partial's own name first) is moved to that record's name when the name is free.
+/// A name standing with those bytes already is left as it is: the record then names it, and the
+/// partial goes with recovery. Each drive moved on is synced once, so that the names last before
+/// a manifest lists them. Never fails.
+void finishMoves(const std::string& name, const JobJournal& journal,
+                 const VolumeInspector& volumes) {
+  std::vector<bool> used(journal.placed.size(), false);
+  // The records by the folder of their final names.
+  std::map<fs::path, std::vector<std::size_t>> byFolder;
+  std::vector<fs::path> finals(journal.placed.size());
+  for (std::size_t i = 0; i < journal.placed.size(); ++i) {
+    const JournalPlaced& record = journal.placed[i];
+    if (std::optional<fs::path> file = joinInside(record.copyRoot, record.path)) {
+      byFolder[file->parent_path()].push_back(i);
+      finals[i] = file->filename();
+    }
+  }
+  std::map<std::uint64_t, UniqueFd> movedOn;  // a folder handle per drive moved on, to sync it
+  int placedAgain = 0;
+  for (const std::string& partial : journal.partials) {
+    if (!isDeletablePartial(partial)) continue;
+    const fs::path listed = partial;
+    const std::string partialName = listed.filename().string();
+    const std::optional<std::string> root = copyRootOf(journal, listed);
+    // The records whose final names lie beside the partial, the partial's own name first.
+    auto beside = byFolder.find(listed.parent_path());
+    if (beside == byFolder.end()) continue;
+    std::vector<std::size_t> candidates;
+    for (std::size_t i : beside->second) {
+      if (used[i]) continue;
+      const bool own = finals[i].string() + std::string(JobJournal::partialSuffix) == partialName;
+      candidates.insert(own ? candidates.begin() : candidates.end(), i);
+    }
+    if (candidates.empty()) continue;
+    std::optional<HeldDrive> held = holdAttached(listed.parent_path(), volumes);
+    if (!held) continue;
+    const Match match = matchOf(root ? journal.volumeOf(*root) : std::nullopt, held->volume);
+    if (match == Match::other || match == Match::unconfirmed) continue;
+    struct stat st {};
+    if (::fstatat(held->folder.fd(), partialName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(st.st_mode)) {
+      continue;
+    }
+    std::optional<std::string> bytes;  // the partial's hash, read once
+    for (std::size_t i : candidates) {
+      const JournalPlaced& record = journal.placed[i];
+      if (record.size != st.st_size) continue;
+      if (!bytes) {
+        try {
+          bytes = sha256OfFile(held->folder.through(listed), hashChunk);
+        } catch (const std::exception&) {
+          break;
+        }
+      }
+      if (*bytes != record.sha256) continue;
+      const fs::path& final = finals[i];
+      const fs::path reachedFinal = held->folder.handlePath() / final;
+      struct stat there {};
+      if (::fstatat(held->folder.fd(), final.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0) {
+        // Its bytes standing there already are recorded once, by that name; other bytes keep it.
+        if (!S_ISREG(there.st_mode) || there.st_size != record.size) continue;
+        try {
+          if (sha256OfFile(reachedFinal, hashChunk) != record.sha256) continue;
+        } catch (const std::exception&) {
+          continue;
+        }
+        used[i] = true;
+        break;
+      }
+      if (!moveWithoutReplacing(held->folder, partialName, final.string())) {
+        logf("could not place {} as {}: {}", partial, final.string(), std::strerror(errno));
+        break;
+      }
+      ++placedAgain;
+      used[i] = true;
+      if (!movedOn.contains(held->folder.device())) {
+        movedOn.emplace(held->folder.device(),
+                        UniqueFd(::open(held->folder.handlePath().c_str(),
+                                        O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
+      }
+      break;
+    }
+  }
+  if (placedAgain > 0) {
+    logf("placed {} files under the names job {} had moved them to, a move a power cut took back",
+         placedAgain, journal.jobId);
+  }
+  std::vector<int> folders;
+  for (const auto& [device, folder] : movedOn) {
+    if (folder.get() >= 0) folders.push_back(folder.get());
+  }
+  if (folders.empty()) return;
+  try {
+    syncFileSystems(folders, "the files job " + journal.jobId + " placed");
+  } catch (const std::exception& e) {
+    logf("{} (journal {})", e.what(), name);
+  }
+}
+
 }  // namespace
 
 JournalPlaced JournalPlaced::make(std::string copyRoot, const ManifestEntry& entry,
@@ -459,6 +577,15 @@ std::map<std::string, Manifest> JobJournal::collectPlaced(const fs::path& folder
 }
 
 void JobJournal::replay(const fs::path& folder, const VolumeInspector& volumes) {
+  // Moves a power cut undid are made again first, so that their records find their files.
+  for (const auto& name : journalNames(folder)) {
+    std::optional<JobLock> lock = deadJobsLock(folder, name);
+    if (!lock) continue;
+    std::optional<JobJournal> journal = readJournal(folder / name);
+    if (journal && !journal->partials.empty() && !journal->placed.empty()) {
+      finishMoves(name, *journal, volumes);
+    }
+  }
   Collected collected = collect(folder, volumes);
   for (auto& [root, found] : collected.roots) {
     if (!found.added) continue;

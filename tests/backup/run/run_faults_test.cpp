@@ -490,7 +490,9 @@ TEST(RunFaults, ProcessDyingDuringAReadBackLeavesWhatTheNextRunFinishes) {
   ASSERT_TRUE(fs::exists(f.landed(2, f.name(3) + ".vessik-partial")));
   ASSERT_EQ(Manifest::load(f.copies[0]).entries.size(), 0u);
 
-  f.expectNextRunClear(2);
+  // The last file matched at its first read-back on both copies and was recorded before any move:
+  // the next run's replay places its partials by those records, so only the third is copied.
+  f.expectNextRunClear(3);
 }
 
 // A run saved its batch's records and died before its first move; meanwhile another job wrote
