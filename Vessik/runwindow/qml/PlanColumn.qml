@@ -363,6 +363,7 @@ Column {
                 textFormat: Text.PlainText
             }
             Text {
+                objectName: "exampleBecomes"
                 width: parent.width
                 // A path breaks after a slash, not inside a folder's name.
                 text: String(column.example.becomes || "").replace(/\//g, "/\u200B")
