@@ -129,6 +129,7 @@ void FrontDeskModel::start() {
   reconcileGuests(false);
   syncDone();
   assign(copiesVisible_, true, &FrontDeskModel::copiesVisibleChanged);
+  drivesChanged();
   checkOutOfStep();
   assign(asleep_, guests_.empty() && !phone_, &FrontDeskModel::asleepChanged);
   refreshLine();
@@ -153,6 +154,7 @@ void FrontDeskModel::start() {
 
 void FrontDeskModel::volumesChanged() {
   if (services_.shelf && services_.volumes) services_.shelf->prune(services_.volumes->cards());
+  drivesChanged();
   checkOutOfStep();
   if (!started_ || scanning_) return;
   std::set<std::string> before;
@@ -536,6 +538,15 @@ void FrontDeskModel::mirrorClosed() {
     case MirrorModel::Stage::pick:
       break;
   }
+  mirror_->deleteLater();
+  mirror_ = nullptr;
+  Q_EMIT mirrorChanged();
+}
+
+void FrontDeskModel::drivesChanged() {
+  if (!filling_)
+    assign(fillResult_, std::optional<std::string>{}, &FrontDeskModel::fillResultChanged);
+  if (!mirror_ || mirror_->shown() || mirror_->stage() != MirrorModel::Stage::done) return;
   mirror_->deleteLater();
   mirror_ = nullptr;
   Q_EMIT mirrorChanged();

@@ -192,6 +192,10 @@ class FrontDeskModel : public QObject {
   void refresh();
   Q_INVOKABLE void openMirror();
   Q_INVOKABLE void mirrorClosed();
+  /// The drives changed (plugged, pulled, or written by a run while the desk was away): the fill's
+  /// result and a finished mirror's line, which told of the drives as they were, go; a finished
+  /// mirror whose sheet is hidden is dropped, so the way into a new mirror shows again.
+  void drivesChanged();
 
   // Out of step and the fill.
   /// Compares the two saved copies off the GUI thread; nothing while a fill runs.

@@ -5,6 +5,7 @@
 
 #include "Vessik/devices/drive_use.hpp"
 #include "Vessik/devices/volume_watcher.hpp"
+#include "Vessik/foundation/card_shelf.hpp"
 #include "Vessik/foundation/demo_trace.hpp"
 #include "Vessik/foundation/run_store.hpp"
 #include "Vessik/foundation/sleep_assertion.hpp"
@@ -149,6 +150,8 @@ void RunModel::watchRun(EngineEventStream stream) {
 
 void RunModel::catchUp(const Destination& from, const Destination& to, int missing) {
   set(Field::catchingUp, &RunState::catchingUp, std::optional<int>{to.copy});
+  catchUpFrom_ = from.copy;
+  checkedBeforeCatchUp_ = state_.checked.contains(to.copy) ? state_.checked.at(to.copy) : 0;
   if (auto it = state_.checked.find(to.copy); it == state_.checked.end() || it->second != 0) {
     state_.checked[to.copy] = 0;
     notify(Field::checked);
@@ -352,8 +355,18 @@ void RunModel::handleSummary(const RunSummary& summary) {
 
 void RunModel::finishCatchUp(const RunSummary& summary) {
   const std::string label = state_.catchingUp ? copyLabel(state_, *state_.catchingUp) : "the copy";
+  const std::optional<RunSummary> before = state_.summary;
+  const RunSummary after = caughtUpSummary(summary);
   state_.fillingParity = false;
   set(Field::catchingUp, &RunState::catchingUp, std::optional<int>{});
+  // The fill's own summary is not the run's: only what it changed of the card's result shows.
+  if (before && after != *before) {
+    set(Field::summary, &RunState::summary, std::optional<RunSummary>{after});
+    if (state_.card && services_.shelf &&
+        std::holds_alternative<RunVerdict::ClearCard>(after.verdict.value))
+      services_.shelf->record(state_.card->url, after);
+    recordCaughtUp(after);
+  }
   setStage(Stage::done);
   sleep().release();
   driveUse().setCarrying({});

@@ -41,7 +41,10 @@ void RunModel::finishRun(const RunSummary& summary, bool wasCatchUp, double dela
   later(delay, [this, summary, wasCatchUp] { finishRunNow(summary, wasCatchUp); });
 }
 
-void RunModel::finishRunNow(const RunSummary& summary, bool wasCatchUp) {
+void RunModel::finishRunNow(const RunSummary& ended, bool wasCatchUp) {
+  const std::optional<RunSummary> before = state_.summary;
+  const RunSummary summary = wasCatchUp && before ? caughtUpSummary(ended) : ended;
+  const bool verdictChanged = wasCatchUp && before && before->verdict != summary.verdict;
   set(Field::summary, &RunState::summary, std::optional<RunSummary>{summary});
   set(Field::catchingUp, &RunState::catchingUp, std::optional<int>{});
   setStage(Stage::done);
@@ -56,6 +59,7 @@ void RunModel::finishRunNow(const RunSummary& summary, bool wasCatchUp) {
   const bool clear = isClear(summary.verdict);
   if (state_.card && services_.shelf && (!wasCatchUp || clear))
     services_.shelf->record(state_.card->url, summary);
+  if (verdictChanged) recordCaughtUp(summary);
 
   if (!wasCatchUp) {
     if (state_.phoneName) {
@@ -87,7 +91,8 @@ void RunModel::finishRunNow(const RunSummary& summary, bool wasCatchUp) {
   if (services_.bell) services_.bell->ring(true, strikes);
   if (strikes > 0) bellAfterStamp(strikes);
 
-  if (!wasCatchUp) {
+  // A catch-up that changed the verdict changes the ticket too.
+  if (!wasCatchUp || verdictChanged) {
     if (std::optional<TicketShareData> data = ticketShareData(); data && services_.sharing) {
       std::vector<std::filesystem::path> images;
       for (TicketFormat format : {TicketFormat::story, TicketFormat::square})
@@ -100,6 +105,34 @@ void RunModel::finishRunNow(const RunSummary& summary, bool wasCatchUp) {
   askAdvice(AgentTask::handBack);
   askAdvice(AgentTask::escalate);
   recheckParity();
+}
+
+RunSummary RunModel::caughtUpSummary(const RunSummary& fill) {
+  if (!state_.catchingUp || !state_.summary) return state_.summary.value_or(fill);
+  const int to = *state_.catchingUp;
+  RunSummary summary = caughtUp(*state_.summary, fill, catchUpFrom_, to);
+  const bool verified = std::find(summary.verifiedCopies.begin(), summary.verifiedCopies.end(),
+                                  to) != summary.verifiedCopies.end();
+  // The fill counted the files it went through; the copy now holds the card's as its source does.
+  auto checked = state_.checked;
+  const auto source = checked.find(catchUpFrom_);
+  checked[to] = !verified                 ? checkedBeforeCatchUp_
+                : source != checked.end() ? source->second
+                                          : summary.media;
+  set(Field::checked, &RunState::checked, std::move(checked));
+  return summary;
+}
+
+void RunModel::recordCaughtUp(const RunSummary& summary) {
+  if (!services_.store) return;
+  RunHistory history = services_.store->history();
+  for (auto run = history.runs.rbegin(); run != history.runs.rend(); ++run) {
+    if (run->jobId != summary.jobId) continue;
+    run->verdict = summary.verdict;
+    run->verifiedCopies = verifiedCount(summary);
+    services_.store->setHistory(history);
+    return;
+  }
 }
 
 std::optional<TicketShareData> RunModel::ticketShareData() const {

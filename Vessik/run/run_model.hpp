@@ -959,6 +959,12 @@ class RunModel : public QObject {
   std::optional<TicketShareData> ticketShareData() const;
   void prepareShareVideo(const TicketShareData& data);
   void finishCatchUp(const RunSummary& summary);
+  /// The run's summary with what the catch-up under way did (the fill's own summary counts the
+  /// copy's files, not the card's); the lagging copy's checked count goes back to what it holds of
+  /// the card. The run's summary unchanged when there is none to keep.
+  RunSummary caughtUpSummary(const RunSummary& fill);
+  /// The run's history record and the card's result follow a catch-up that changed the verdict.
+  void recordCaughtUp(const RunSummary& summary);
   /// Stops the advice request of task, forgets the facts it was asked with and clears its words.
   void dropAdvice(AgentTask task);
   void bellAfterStamp(int strikes);
@@ -975,6 +981,9 @@ class RunModel : public QObject {
   Clock& clock_;
   std::unique_ptr<SleepAssertion> ownSleep_;
   std::shared_ptr<RunControl> control_;
+  // The catch-up under way: the copy it reads and what the lagging copy counted before it.
+  int catchUpFrom_ = 0;
+  int checkedBeforeCatchUp_ = 0;
   std::optional<EngineEventPump::Id> runStream_;
   RunState state_;
   std::unique_ptr<EngineEventPump> pump_;

@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <set>
+
 #include "engine/core/text.hpp"
 
 namespace vessik::app {
@@ -37,6 +40,41 @@ std::map<std::string, std::vector<std::string>> groupByFolder(
     groups[std::string(folder)].push_back(path);
   }
   return groups;
+}
+
+RunSummary caughtUp(const RunSummary& run, const RunSummary& fill, int from, int to) {
+  auto holds = [](const std::vector<int>& copies, int copy) {
+    return std::find(copies.begin(), copies.end(), copy) != copies.end();
+  };
+  const auto* notSafe = std::get_if<RunVerdict::NotSafe>(&run.verdict.value);
+  const bool cardChanged =
+      notSafe && std::holds_alternative<NotSafeReason::CardChanged>(notSafe->reason.value);
+  const bool checked = fill.failed.empty() && holds(fill.verifiedCopies, to);
+  if (from == to || cardChanged || !checked || !holds(run.verifiedCopies, from)) return run;
+
+  RunSummary merged = run;
+  std::erase(merged.waitingCopies, to);
+  std::erase(merged.lostCopies, to);
+  std::erase_if(merged.failed, [to](const FailedFile& file) { return file.copy == to; });
+  if (!holds(merged.verifiedCopies, to)) {
+    merged.verifiedCopies.push_back(to);
+    std::sort(merged.verifiedCopies.begin(), merged.verifiedCopies.end());
+  }
+  // Copies on one disk count once, as the run counted them.
+  std::map<int, std::string> disks;
+  for (const auto& groups : {run.sameDiskGroups, fill.sameDiskGroups})
+    for (const std::vector<int>& group : groups)
+      for (int copy : group)
+        if (!group.empty()) disks.emplace(copy, "disk:" + std::to_string(group.front()));
+  std::map<int, CopyRefusal> refused;
+  if (notSafe)
+    if (const auto* lost = std::get_if<NotSafeReason::DriveLost>(&notSafe->reason.value))
+      for (const CopyRefusal& refusal : lost->refused)
+        if (refusal.copy != to) refused.emplace(refusal.copy, refusal);
+  merged.verdict = decideVerdict(true, merged.failed,
+                                 std::set<int>(merged.lostCopies.begin(), merged.lostCopies.end()),
+                                 merged.verifiedCopies, merged.requiredCopies, disks, refused);
+  return merged;
 }
 
 }  // namespace vessik::app

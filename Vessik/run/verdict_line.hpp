@@ -24,4 +24,11 @@ std::optional<std::string> distinctVolumeName(std::string_view volumeName, std::
 std::map<std::string, std::vector<std::string>> groupByFolder(
     const std::vector<std::string>& paths);
 
+/// The run's summary once a fill from copy `from` brought copy `to` up. The card's counts stay
+/// the run's (a fill counts the copy's files, not the card's). When the fill checked every file
+/// `to` lacked, `to` joins the verified copies, its old failures, waiting and loss are dropped and
+/// the verdict is decided again by the engine's rule; otherwise, or when the run did not verify
+/// `from` or saw its card change, the run's summary is returned as it was.
+RunSummary caughtUp(const RunSummary& run, const RunSummary& fill, int from, int to);
+
 }  // namespace vessik::app

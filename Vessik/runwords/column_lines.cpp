@@ -183,6 +183,8 @@ std::string carryStatus(const RunState& state) {
     case Stage::carry:
     case Stage::recount:
       if (state.stage == Stage::carry && state.catchingUp) return "Catching up a copy.";
+      // The last speed and time left would stand still while nothing moves.
+      if (state.stage == Stage::carry && state.paused) return "Paused.";
       if (!state.progress) return "Carrying.";
       return speedText(*state.progress);
     case Stage::done:

@@ -38,7 +38,8 @@ std::optional<NotchState> carryState(const RunState& state) {
       state.catchingUp ? "Catching up a copy"
                        : "Carrying " + countText(state, state.report ? state.report->wouldCopy : 0);
   std::string detail;
-  if (state.progress && state.progress->secondsLeft >= 1)
+  // Paused, the last time left would stand still.
+  if (state.progress && state.progress->secondsLeft >= 1 && !state.paused)
     detail = durationText(state.progress->secondsLeft) + " left" + middleDot;
   detail += copiesText(destinations(state).size());
   return make(NotchState::Kind::carrying(std::clamp(fraction, 0.0, 1.0)), title, detail);

@@ -363,11 +363,13 @@ Column {
                 textFormat: Text.PlainText
             }
             Text {
+                objectName: "exampleBecomes"
                 width: parent.width
-                text: String(column.example.becomes || "")
+                // A path breaks after a slash, not inside a folder's name.
+                text: String(column.example.becomes || "").replace(/\//g, "/\u200B")
                 font: Type.font("JetBrainsMono-Regular", 11)
                 color: Colors.ink
-                wrapMode: Text.WrapAnywhere
+                wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                 textFormat: Text.PlainText
             }
         }

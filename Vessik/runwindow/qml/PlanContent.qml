@@ -65,12 +65,13 @@ Column {
         readonly property string folder: content.run ? content.run.planFolder : ""
         visible: content.folded && folder.length > 0
         width: content.width
-        text: folder
+        // A path breaks after a slash, not inside a folder's name.
+        text: folder.replace(/\//g, "/\u200B")
         font: Type.font("JetBrainsMono-Regular", 11)
         color: Colors.inkDim
         elide: Text.ElideMiddle
         maximumLineCount: 2
-        wrapMode: Text.WrapAnywhere
+        wrapMode: Text.WrapAtWordBoundaryOrAnywhere
         textFormat: Text.PlainText
     }
 

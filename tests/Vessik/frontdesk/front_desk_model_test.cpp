@@ -446,6 +446,68 @@ class FrontDeskModelTest : public QObject {
     QCOMPARE(f->desk->pendingWork(), 0);
   }
 
+  // A line about the drives tells of them as they were: the fill's result and a finished
+  // mirror's line go when a drive comes or goes, or when the desk shows again after a run may
+  // have written to them; a finished mirror then makes way for a new one. A mirror whose sheet is
+  // on screen, or that still works, stays.
+  void linesAboutTheDrivesGoWhenTheDrivesChange_data() {
+    QTest::addColumn<QString>("line");    // "fill" or "mirror"
+    QTest::addColumn<QString>("change");  // "plug" or "show again"
+    QTest::addColumn<bool>("sheetShown");
+    QTest::addColumn<bool>("goes");
+    QTest::newRow("fill, a drive plugged in") << "fill"
+                                              << "plug" << false << true;
+    QTest::newRow("fill, the desk again") << "fill"
+                                          << "show again" << false << true;
+    QTest::newRow("mirror, a drive plugged in") << "mirror"
+                                                << "plug" << false << true;
+    QTest::newRow("mirror, the desk again") << "mirror"
+                                            << "show again" << false << true;
+    QTest::newRow("mirror, its sheet on screen") << "mirror"
+                                                 << "plug" << true << false;
+  }
+  void linesAboutTheDrivesGoWhenTheDrivesChange() {
+    QFETCH(QString, line);
+    QFETCH(QString, change);
+    QFETCH(bool, sheetShown);
+    QFETCH(bool, goes);
+    twoCopies();
+    f->jobs->parityReport = ParityReport{2, 20, 0, 0};
+    f->open();
+    if (line == "fill") {
+      f->desk->fillMissing();
+      f->jobs->fills[0].push(EngineEvent::file(fileEvent(CopyCheck::ok)));
+      f->jobs->fills[0].finish();
+      f->settle();
+      QCOMPARE(*f->desk->fillResult(), std::string("B is caught up: 1 file copied and checked."));
+    } else {
+      f->jobs->comparePlan.missingOnB = {{"2024/a.jpg", 10, std::nullopt}};
+      f->jobs->comparePlan.filesOnA = 1;
+      f->desk->openMirror();
+      MirrorModel& mirror = *f->desk->mirror();
+      mirror.setFirst(CopyTarget{"A", f->folders.path("mounts/media/A")});
+      mirror.setSecond(CopyTarget{"B", f->folders.path("mounts/media/B")});
+      mirror.setShown(sheetShown);
+      mirror.compare();
+      QVERIFY(test::waitUntil([&] { return mirror.pendingWork() == 0; }));
+      mirror.copy();
+      QVERIFY(test::waitUntil([&] { return mirror.pendingWork() == 0; }));
+      QCOMPARE(mirror.stage(), MirrorModel::Stage::done);
+    }
+
+    if (change == "plug")
+      f->mounts.mount("C", false);
+    else
+      f->desk->start();
+    f->settle();
+    if (line == "fill") {
+      QCOMPARE(f->desk->fillResult().has_value(), !goes);
+    } else {
+      QCOMPARE(f->desk->mirror() == nullptr, goes);
+      if (goes) QVERIFY(f->desk->mirrorCandidates() >= 2);  // the way into a new mirror
+    }
+  }
+
   void theMirrorStaysWhileItMatters() {
     QSignalSpy changes(f->desk.get(), &FrontDeskModel::mirrorChanged);
     f->desk->openMirror();

@@ -16,6 +16,7 @@
 #include "Vessik/foundation/run_store.hpp"
 #include "Vessik/foundation/sleep_assertion.hpp"
 #include "Vessik/run/run_model.hpp"
+#include "Vessik/run/run_values.hpp"
 #include "app_test.hpp"
 #include "engine/backup/records/engine_error.hpp"
 #include "engine/backup/records/run_control.hpp"
@@ -782,6 +783,96 @@ class CarryTest : public QObject {
              std::optional<std::string>{
                  "I couldn't finish copying the missing files to Drive A. Nothing was lost."});
     QVERIFY(!model->state().blockedError);
+  }
+
+  // A catch-up's own summary counts the copy's files (every file of the drive it reads), not the
+  // card's: what the hand back, the card's result and the history keep after it are the run's
+  // counts, with the verdict the caught-up copy earns.
+  void aCatchUpKeepsTheCardsCounts_data() {
+    QTest::addColumn<QString>("run");      // the run's verdict: "partial", "lost", "clear"
+    QTest::addColumn<bool>("offer");       // started from the hand back's offer
+    QTest::addColumn<bool>("checksOut");   // the fill checked every file it copied
+    QTest::addColumn<QString>("verdict");  // the verdict kept after it
+    QTest::newRow("the waiting copy comes back") << "partial" << false << true << "clearCard";
+    QTest::newRow("a waiting copy's files fail") << "partial" << false << false << "partial";
+    QTest::newRow("the offer after a lost copy") << "lost" << true << true << "clearCard";
+    QTest::newRow("the offer after a clear run") << "clear" << true << true << "clearCard";
+    QTest::newRow("the offer's files fail") << "lost" << true << false << "notSafe";
+  }
+  void aCatchUpKeepsTheCardsCounts() {
+    QFETCH(QString, run);
+    QFETCH(bool, offer);
+    QFETCH(bool, checksOut);
+    QFETCH(QString, verdict);
+    makeCarrying(2);
+    for (int i = 0; i < 3; ++i) deliver(EngineEvent::file(fileEvent(1, "f", CopyCheck::ok)));
+    const int secondHad = run == "clear" ? 3 : 1;
+    for (int i = 0; i < secondHad; ++i)
+      deliver(EngineEvent::file(fileEvent(2, "f", CopyCheck::ok)));
+    RunSummary ran =
+        summaryOf(run == "clear"     ? RunVerdict::clearCard(2)
+                  : run == "partial" ? RunVerdict::partial(1, 2)
+                                     : RunVerdict::notSafe(NotSafeReason::driveLost({2})));
+    ran.requiredCopies = 2;
+    if (run == "clear") ran.verifiedCopies = {1, 2};
+    if (run == "partial") ran.waitingCopies = {2};
+    if (run == "lost") ran.lostCopies = {2};
+    endRun(ran);
+    QCOMPARE(store->history().runs.size(), 1u);
+
+    const auto copies = model->destinations();
+    if (offer) {
+      model->set(RunModel::Field::parityFill, &RunState::parityFill,
+                 std::optional<ParityFill>{ParityFill{copies[0], copies[1], 2, 2}});
+      model->startParityFill();
+    } else {
+      model->catchUp(copies[0], copies[1], ran.media);
+    }
+    QCOMPARE(jobs->fills.size(), 1u);
+    for (int i = 0; i < 2; ++i)
+      jobs->fills[0].job.push(EngineEvent::file(fileEvent(2, "g", CopyCheck::ok)));
+    // The drive it reads holds 95 files of earlier cards.
+    RunSummary filled;
+    filled.jobId = "fill-1";
+    filled.requiredCopies = 2;
+    filled.media = 95;
+    filled.copied = 2;
+    filled.alreadyPresent = 93;
+    filled.verifiedCopies = checksOut ? std::vector<int>{1, 2} : std::vector<int>{1};
+    if (!checksOut) filled.failed = {FailedFile{"g", 2, std::nullopt}};
+    filled.verdict = checksOut ? RunVerdict::clearCard(2)
+                               : RunVerdict::notSafe(NotSafeReason::mismatch(filled.failed));
+    jobs->fills[0].job.push(EngineEvent::summary(filled));
+    jobs->fills[0].job.finish();
+    QCoreApplication::processEvents();
+    clock->advance(1.2);
+    QCOMPARE(model->state().stage, Stage::done);
+
+    const RunSummary& kept = *model->state().summary;
+    QCOMPARE(kept.jobId, std::string("job-1"));
+    QCOMPARE(kept.media, 3);
+    QCOMPARE(kept.copied, 3);
+    QCOMPARE(kept.alreadyPresent, 0);
+    QCOMPARE(verdictCaseName(kept.verdict), verdict);
+    const bool clear = verdict == "clearCard";
+    QCOMPARE(kept.verifiedCopies, (clear ? std::vector<int>{1, 2} : std::vector<int>{1}));
+    if (clear) QVERIFY(kept.waitingCopies.empty() && kept.lostCopies.empty());
+    // The copy's count is the card's once it holds the card, what it held before otherwise.
+    QCOMPARE(model->state().checked.at(2), clear ? 3 : secondHad);
+    QCOMPARE(model->state().checked.at(1), 3);
+    const auto tiles = model->property("copyTiles").toMap();
+    QCOMPARE(tiles["2"].toMap()["count"].toString(), clear ? QString("3 / 3") : QString());
+    // The history keeps one record of the run, with the verdict it ends with.
+    QCOMPARE(store->history().runs.size(), 1u);
+    QCOMPARE(verdictCaseName(store->history().runs[0].verdict), verdict);
+    QCOMPARE(store->history().runs[0].copiesLine(),
+             clear ? std::string("2 copies") : std::string("1 of 2 copies"));
+    const auto done = shelf->done().find("/media/card");
+    if (clear) {
+      QVERIFY(done != shelf->done().end());
+      QCOMPARE(verdictCaseName(done->second.verdict), QString("clearCard"));
+      QCOMPARE(done->second.copies, 2);
+    }
   }
 
   void toastsClearThemselves() {

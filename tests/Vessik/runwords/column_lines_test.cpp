@@ -132,6 +132,9 @@ TEST(ColumnLines, CarryStatus) {
   EXPECT_EQ(carryStatus(state), "Carrying.");
   state.progress = ProgressEvent{0, 0, 83.6, 150};
   EXPECT_EQ(carryStatus(state), "84 MB/s \u00b7 3 min left");
+  state.paused = true;
+  EXPECT_EQ(carryStatus(state), "Paused.");
+  state.paused = false;
   state.catchingUp = 2;
   EXPECT_EQ(carryStatus(state), "Catching up a copy.");
   state.stage = Stage::done;

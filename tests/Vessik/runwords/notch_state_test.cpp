@@ -101,6 +101,14 @@ TEST(NotchState, FollowsTheRunThroughItsStages) {
          s.progress = progressOf(425, 1000, 240);
        },
        expect(K::carrying(0.425), "Carrying 40 clips", "4 min left \u00B7 2 copies")},
+      {"paused carry: no time left that stands still",
+       [](RunState& s) {
+         s.stage = Stage::carry;
+         s.report = reportOf(40, 40);
+         s.progress = progressOf(425, 1000, 240);
+         s.paused = true;
+       },
+       expect(K::carrying(0.425), "Carrying 40 clips", "2 copies")},
       {"carry past its total, and one copy",
        [](RunState& s) {
          s.stage = Stage::carry;

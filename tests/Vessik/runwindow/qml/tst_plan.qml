@@ -405,6 +405,35 @@ Item {
             compare(renamed, ["Lyon", "Home"])
         }
 
+        // The example's path wraps between folders (or at a hyphen), never inside a name: a
+        // column 20 characters wide holds "2024/" and "2024-09-September/" on lines of their own.
+        function test_theExamplesPathBreaksBetweenNames() {
+            const path = "2024/2024-09-September/GX010203.MP4"
+            const column = plan(makeRun({ stage: 3, planRecap: "Planned 40 clips by month.",
+                                          planExample: { "original": "/media/c/DCIM/GX010203.MP4",
+                                                         "becomes": path },
+                                          planChecks: checks(3) }))
+            const text = named(column, "exampleBecomes")
+            verify(text.visible)
+            const metrics = createTemporaryQmlObject("import QtQuick; TextMetrics { text: \"0\" }",
+                                                     root)
+            metrics.font = text.font
+            const advance = metrics.advanceWidth
+            column.width = 20 * advance + 24 + 1
+            const widths = []
+            const record = line => widths.push(line.implicitWidth)
+            text.lineLaidOut.connect(record)
+            text.forceLayout()
+            text.lineLaidOut.disconnect(record)
+            verify(widths.length >= 2, "the path wraps: " + widths.length + " lines")
+            let at = 0
+            for (let i = 0; i < widths.length - 1; ++i) {
+                at += Math.round(widths[i] / advance)
+                const between = path[at - 1] + path[at]
+                verify(!/\w\w/.test(between), "line " + (i + 1) + " ends inside a name: " + between)
+            }
+        }
+
         function test_theCarryShowsTheRecapAlone() {
             const column = plan(makeRun({ stage: 3, planRecap: "Planned 40 clips by month.",
                                           planExample: { "original": "/media/c/DCIM/GX01.MP4",
