@@ -27,6 +27,8 @@ namespace {
 constexpr std::int64_t headroom = 64 << 20;
 constexpr std::int64_t logBytesPerMove = 400;
 constexpr std::size_t manifestBatch = 500;
+// Moves per check of a drive without an identity by its files.
+constexpr std::size_t scannedBatch = 50;
 
 void report(const TidyContext& context, TidyProgress value) {
   if (context.progress) context.progress(value);
@@ -143,6 +145,10 @@ TidySummary applyCopy(const TidyPlan& plan, const TidyDrive& drive,
     drive.check();
     if (sourceDrive) sourceDrive->check();
   };
+  // A source without an identity is told by its files instead, batch by batch.
+  const auto checkSourceFiles = [&](std::size_t first) {
+    if (sourceDrive) sourceDrive->checkFiles(plan.moves, first, scannedBatch, plan.scannedDates);
+  };
   TidySummary summary = summaryOf(plan);
   const std::string runId = makeJobId();
   std::vector<ManifestEntry> pending;
@@ -186,6 +192,7 @@ TidySummary applyCopy(const TidyPlan& plan, const TidyDrive& drive,
     const TidyMove& move = plan.moves[i];
     checkpoint();
     checkDrives();
+    if (i % scannedBatch == 0) checkSourceFiles(static_cast<std::size_t>(i));
     auto source = joinInside(plan.source, move.from);
     auto destination = joinInside(target.handlePath(), move.to);
     if (!source || !destination) {
@@ -259,6 +266,7 @@ TidySummary applyInPlace(const TidyPlan& plan, const TidyDrive& drive, TidyConte
   log.runs.push_back(run);
   // Before any file moves: whatever happens next, undo finds every planned move here.
   drive.check();
+  drive.checkFiles(plan.moves, 0, scannedBatch, plan.scannedDates);
   MoveLog::save(log, root);
 
   const int total = static_cast<int>(plan.moves.size());
@@ -266,6 +274,9 @@ TidySummary applyInPlace(const TidyPlan& plan, const TidyDrive& drive, TidyConte
     const TidyMove& move = plan.moves[i];
     context.control.checkpoint();
     drive.check();
+    if (i > 0 && i % scannedBatch == 0) {
+      drive.checkFiles(plan.moves, i, scannedBatch, plan.scannedDates);
+    }
     if (auto reason = moveFile(root, move.from, move.to, move.size)) {
       summary.failed[move.from] = *reason;
     } else {

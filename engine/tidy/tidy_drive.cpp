@@ -3,8 +3,11 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "engine/backup/sources/same_volume.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/safe_path.hpp"
 #include "engine/tidy/tidy_error.hpp"
 #include "engine/tidy/tidy_file_ops.hpp"
 
@@ -49,6 +52,32 @@ void TidyDrive::check() const {
   if (mount && mount == goodMount_) return;
   refuseOtherDrive(folder_, volumes_.volumeUUID(folder_.path()), volume_);
   goodMount_ = mount;
+}
+
+void TidyDrive::checkFiles(const std::vector<TidyMove>& moves, std::size_t first, std::size_t count,
+                           const std::map<std::string, Date>& scanned) const {
+  if (volume_ || first >= moves.size()) return;
+  const std::size_t end = std::min(moves.size(), first + count);
+  bool dated = false;
+  for (std::size_t i = first; i < end; ++i) {
+    const auto it = scanned.find(moves[i].from);
+    if (it == scanned.end()) continue;
+    dated = true;
+    const std::optional<std::filesystem::path> file =
+        joinInside(folder_.handlePath(), moves[i].from);
+    struct stat st {};
+    // One file as scanned is enough: a user may have changed or moved others meanwhile, which
+    // then fail on their own.
+    if (file && ::stat(file->c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        st.st_size == moves[i].size &&
+        static_cast<double>(st.st_mtim.tv_sec) == it->second.secondsSince1970) {
+      return;
+    }
+  }
+  if (!dated) return;
+  logf("tidy finds none of the files it scanned at {} as it found them: another drive",
+       folder_.path().string());
+  throw TidyError::otherDrive();
 }
 
 }  // namespace vessik::Tidy

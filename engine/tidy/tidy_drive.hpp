@@ -4,12 +4,16 @@
 // 2 on every ext4 drive, the device number of the drive before), so only its identity tells it
 // from the one the tidy looked at.
 
+#include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/backup/sources/volume_inspector.hpp"
 #include "engine/core/anchored_folder.hpp"
+#include "engine/tidy/tidy_plan_records.hpp"
 
 namespace vessik::Tidy {
 
@@ -31,6 +35,14 @@ class TidyDrive {
   /// TidyError::otherDrive() when it leads through another mount to a drive of another identity.
   /// Asks the identity only when the path's mount is not the one last found good.
   void check() const;
+
+  /// For a drive without an identity, what it can tell instead: of the moves [first, first +
+  /// count) whose file the scan dated (scanned, by `from`), at least one must still be there, below
+  /// the held folder, with the move's size and the scanned modification time. Throws
+  /// TidyError::otherDrive() when none is; does nothing for a drive with an identity or when no
+  /// move of the range was dated.
+  void checkFiles(const std::vector<TidyMove>& moves, std::size_t first, std::size_t count,
+                  const std::map<std::string, Date>& scanned) const;
 
  private:
   const AnchoredFolder& folder_;

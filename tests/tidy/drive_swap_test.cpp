@@ -11,6 +11,7 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -35,7 +36,10 @@ const char* const swappedPhotos[] = {"a.jpg", "b.jpg", "c.jpg"};
 /// Incoming/<photo>, each its name and then fill's bytes; false when mkfs.ext4 is missing.
 bool makeExt4Drive(const fs::path& image, const fs::path& files, const char* uuid, char fill) {
   for (const std::string name : swappedPhotos) {
-    test::writeFile(files / "Incoming" / name, name + std::string(4096 - name.size(), fill));
+    const fs::path file = files / "Incoming" / name;
+    test::writeFile(file, name + std::string(4096 - name.size(), fill));
+    // Each drive's files from a day of their own, as two cards' shoots are.
+    fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::hours(24 * fill));
   }
   const std::string quoted = test::shellQuote(image.string());
   return std::system(("truncate -s 96M " + quoted + " && mkfs.ext4 -q -F -L T7 -U " + uuid +
@@ -101,9 +105,10 @@ std::map<std::string, std::string> driveFiles(const fs::path& point) {
 }  // namespace
 
 // Drive A is scanned at T7 and the plan made; A goes, and drive B ("T7" too, another UUID, the
-// same names and sizes) comes up in its slot. The tidy in place, or the copy from the drive, ends
-// saying another drive is there: B keeps every file where it was, no log, no new folder, and the
-// copy's target gets nothing.
+// same names and sizes, files of another day) comes up in its slot. The tidy in place, or the copy
+// from the drive, ends saying another drive is there: B keeps every file where it was, no log, no
+// new folder, and the copy's target gets nothing. So too where no identity can be read (a FAT
+// drive without udev, as the device unread stands for): the files scanned tell the drives apart.
 TEST(TidyDriveSwap, AnotherDriveOfTheSameNumbersAfterTheScanIsRefusedAndLeftAlone) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root";
   TempDir dir;
@@ -118,10 +123,20 @@ TEST(TidyDriveSwap, AnotherDriveOfTheSameNumbersAfterTheScanIsRefusedAndLeftAlon
   const fs::path point = root / "media" / "T7";
   fs::create_directories(point);
 
-  for (const TidyMode mode : {TidyMode::inPlace, TidyMode::copy}) {
-    SCOPED_TRACE(mode == TidyMode::copy ? "copy" : "in place");
+  const struct {
+    TidyMode mode;
+    bool identity;  // the drives' identities can be read
+  } cases[] = {{TidyMode::inPlace, true},
+               {TidyMode::copy, true},
+               {TidyMode::inPlace, false},
+               {TidyMode::copy, false}};
+  for (const auto& c : cases) {
+    const TidyMode mode = c.mode;
+    SCOPED_TRACE(std::string(mode == TidyMode::copy ? "copy" : "in place") +
+                 (c.identity ? "" : ", no identity"));
     fs::copy_file(imageA, root / "slot.img", fs::copy_options::overwrite_existing);
-    const fs::path copies = root / ("Copies-" + std::string(toString(mode)));
+    const fs::path copies =
+        root / ("Copies-" + std::string(toString(mode)) + (c.identity ? "" : "-unknown"));
     auto result = test::inChildProcess(
         [&] {
           return ::unshare(CLONE_NEWNS) == 0 &&
@@ -133,7 +148,9 @@ TEST(TidyDriveSwap, AnotherDriveOfTheSameNumbersAfterTheScanIsRefusedAndLeftAlon
           Problems p;
           DeviceSources sources;  // the system's mount table, no udev records
           sources.udevData = root / "udev";
+          sources.readDevices = c.identity;
           const DiskInspector volumes(sources);
+          p.check(volumes.volumeUUID(point).has_value() == c.identity, "identity as the case has");
           const MountRoots mounts{{}, "/nonexistent"};
           RunControl control;
           test::FakeCaptureDates dates;
