@@ -256,6 +256,9 @@ TidySummary applyInPlace(const TidyPlan& plan, const TidyDrive& drive, TidyConte
   const fs::path root = target.handlePath();
   TidySummary summary = summaryOf(plan);
 
+  // Before the log is read for writing (an unreadable one is set aside): a drive without an
+  // identity must still hold the files scanned.
+  drive.checkFiles(plan.moves, 0, scannedBatch, plan.scannedDates);
   MoveLog log = MoveLog::loadForWriting(root);
   MoveRun run;
   run.id = makeJobId();
@@ -266,7 +269,6 @@ TidySummary applyInPlace(const TidyPlan& plan, const TidyDrive& drive, TidyConte
   log.runs.push_back(run);
   // Before any file moves: whatever happens next, undo finds every planned move here.
   drive.check();
-  drive.checkFiles(plan.moves, 0, scannedBatch, plan.scannedDates);
   MoveLog::save(log, root);
 
   const int total = static_cast<int>(plan.moves.size());

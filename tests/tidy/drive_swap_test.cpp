@@ -189,3 +189,81 @@ TEST(TidyDriveSwap, AnotherDriveOfTheSameNumbersAfterTheScanIsRefusedAndLeftAlon
 }
 
 }  // namespace vessik
+
+namespace vessik {
+namespace {
+
+/// Every folder present, on the drive now names (none: no identity).
+class SwappedVolumes : public test::FakeVolumes {
+ public:
+  std::optional<std::string> now;
+  std::optional<std::string> volumeUUID(const std::filesystem::path&) const override { return now; }
+};
+
+}  // namespace
+
+// A tidy in place, or its undo, under way when another drive takes the folder's place after its
+// first file: the folder bound again (the same device and inode, another mount) and the inspector
+// naming another drive there. The job ends saying so before its next file, and the run stays open
+// in the log as it was.
+TEST(TidyDriveSwap, ADriveSwappedDuringATidyOrItsUndoEndsItBeforeTheNextFile) {
+  for (const bool undoing : {false, true}) {
+    SCOPED_TRACE(undoing ? "undo" : "apply");
+    TempDir dir;
+    const fs::path drive = dir / "drive";
+    const fs::path mountPoint = dir / "T7";
+    fs::create_directories(mountPoint);
+    for (const std::string name : swappedPhotos) test::writeFile(drive / name, name);
+    auto result = test::withBoundDrive(drive, mountPoint, [&] {
+      Problems p;
+      RunControl control;
+      SwappedVolumes volumes;
+      volumes.now = "T7-A";
+      MountRoots mounts{{}, "/nonexistent"};
+      test::FakeCaptureDates dates;
+      for (const std::string name : swappedPhotos) dates.dates[name] = test::may3();
+      const TidyScan scan = Tidy::scan(mountPoint, dates, control, {}, &volumes);
+      TidyOptions options;
+      options.mode = TidyMode::inPlace;
+      options.pattern = "{yyyy}";
+      options.keepNames = true;
+      options.timeZone = "UTC";
+      options.monthLocale = "en_US_POSIX";
+      const TidyPlan plan = Tidy::plan(scan, std::nullopt, options, mounts, dir / "Pictures");
+      bool swapped = false;
+      const auto swapAfterTheFirstFile = [&](const TidyProgress&) {
+        if (swapped) return;
+        swapped = test::takeDriveAway(mountPoint) && test::bindDrive(drive, mountPoint);
+        volumes.now = "T7-B";
+      };
+      if (undoing) {
+        Tidy::TidyContext context{control, volumes, mounts, std::nullopt, {}};
+        Tidy::apply(plan, context);
+      }
+      const auto before = driveFiles(drive);
+      Tidy::TidyContext context{control, volumes, mounts, std::nullopt, swapAfterTheFirstFile};
+      try {
+        undoing ? Tidy::undo(mountPoint, context) : Tidy::apply(plan, context);
+        p.check(false, "the job ends in an error");
+      } catch (const TidyError& e) {
+        p.check(e == TidyError::otherDrive(), "the job ends with " + e.message());
+      }
+      p.check(swapped, "the drive was swapped");
+      int changed = 0;
+      const auto after = driveFiles(drive);
+      for (const std::string name : swappedPhotos) {
+        if (after.count(name) != before.count(name)) ++changed;
+      }
+      p.check(changed == 1, "only the first file moved: " + std::to_string(changed));
+      const MoveLog log = MoveLog::load(drive);
+      // The apply's run unfinished; the undone run finished by its apply, not marked undone.
+      p.check(!log.runs.empty() && log.runs.back().finished == undoing && !log.runs.back().undone,
+              "the run stays open in the log");
+      return p.text;
+    });
+    if (!result) GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(*result, "");
+  }
+}
+
+}  // namespace vessik
