@@ -150,8 +150,10 @@ void Tidier::checkIn(const std::filesystem::path& folder) {
   holdSleep("Vessik is looking inside a folder");
   startJob<TidyScan>(
       "scan", ++jobNumber_,
-      [folder, control = control_, dates = services_.dates](const TidyProgressFn& progress) {
-        return Tidy::scan(folder, *dates, *control, progress);
+      [folder, control = control_, dates = services_.dates,
+       volumes = services_.volumes](const TidyProgressFn& progress) {
+        // The drive's identity rides with the scan into the plan that Apply carries out.
+        return Tidy::scan(folder, *dates, *control, progress, volumes.get());
       },
       [this](const TidyProgress& progress) {
         set(Field::reading, &TidyState::reading, std::optional<TidyProgress>(progress));

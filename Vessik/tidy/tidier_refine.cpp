@@ -58,8 +58,9 @@ void Tidier::startRefining(const std::filesystem::path& root, std::optional<std:
   const int token = refining.token;
   startJob<TidyScan>(
       "refine-scan", token,
-      [root, control = control_, dates = services_.dates](const TidyProgressFn& progress) {
-        return Tidy::scan(root, *dates, *control, progress);
+      [root, control = control_, dates = services_.dates,
+       volumes = services_.volumes](const TidyProgressFn& progress) {
+        return Tidy::scan(root, *dates, *control, progress, volumes.get());
       },
       [this, token](const TidyProgress& progress) {
         editRefining(token, [&](Refining& r) { r.reading = progress; });

@@ -15,6 +15,7 @@
 #include "engine/core/log.hpp"
 #include "engine/core/safe_path.hpp"
 #include "engine/tidy/stored_paths.hpp"
+#include "engine/tidy/tidy_drive.hpp"
 #include "engine/tidy/tidy_file_ops.hpp"
 
 namespace vessik::Tidy {
@@ -26,6 +27,8 @@ namespace {
 constexpr std::int64_t headroom = 64 << 20;
 constexpr std::int64_t logBytesPerMove = 400;
 constexpr std::size_t manifestBatch = 500;
+// Moves per check of a drive without an identity by its files.
+constexpr std::size_t scannedBatch = 50;
 
 void report(const TidyContext& context, TidyProgress value) {
   if (context.progress) context.progress(value);
@@ -49,10 +52,16 @@ bool mayMakeTargetIn(const fs::path& nearest, const fs::path& target, const Moun
   return mounts.rootHolding(nearest) == root && mounts.isOnMountedDrive(nearest);
 }
 
-/// Whether held is the folder the plan was made from (when the plan knows it).
+/// Whether held is the folder the plan was made from by its numbers (when the plan knows them);
+/// its drive's identity is TidyDrive's to tell.
 bool isScannedFolder(const AnchoredFolder& held, const TidyPlan& plan) {
   if (!plan.sourceId) return true;
   return held.device() == plan.sourceId->device && held.inode() == plan.sourceId->inode;
+}
+
+/// The identity the scan saw the plan's source drive with; none when unknown.
+std::optional<std::string> scannedVolume(const TidyPlan& plan) {
+  return plan.sourceId ? plan.sourceId->volume : std::nullopt;
 }
 
 TidySummary summaryOf(const TidyPlan& plan) {
@@ -128,7 +137,18 @@ TidyFile describedBy(const TidyMove& move) {
 
 // The target is written to through its folder held open: a drive that goes takes what is written
 // with it, and a folder left in its place gets nothing.
-TidySummary applyCopy(const TidyPlan& plan, const AnchoredFolder& target, TidyContext& context) {
+TidySummary applyCopy(const TidyPlan& plan, const TidyDrive& drive,
+                      const std::optional<TidyDrive>& sourceDrive, TidyContext& context) {
+  const AnchoredFolder& target = drive.folder();
+  // Both drives before each file: a source swapped for another drive gives nothing to copy.
+  const auto checkDrives = [&] {
+    drive.check();
+    if (sourceDrive) sourceDrive->check();
+  };
+  // A source without an identity is told by its files instead, batch by batch.
+  const auto checkSourceFiles = [&](std::size_t first) {
+    if (sourceDrive) sourceDrive->checkFiles(plan.moves, first, scannedBatch, plan.scannedDates);
+  };
   TidySummary summary = summaryOf(plan);
   const std::string runId = makeJobId();
   std::vector<ManifestEntry> pending;
@@ -159,7 +179,7 @@ TidySummary applyCopy(const TidyPlan& plan, const AnchoredFolder& target, TidyCo
     auto destination = joinInside(target.handlePath(), twin.to);
     if (!source || !destination || listed.lists(twin.to, twin.size)) continue;
     checkpoint();
-    checkThere(target);
+    checkDrives();
     removeDeadPartials(*destination);
     if (fileSize(*destination) != twin.size) continue;
     if (auto digest = sameContentDigest(*destination, describedBy(twin), plan.source)) {
@@ -171,7 +191,8 @@ TidySummary applyCopy(const TidyPlan& plan, const AnchoredFolder& target, TidyCo
   for (int i = 0; i < total; ++i) {
     const TidyMove& move = plan.moves[i];
     checkpoint();
-    checkThere(target);
+    checkDrives();
+    if (i % scannedBatch == 0) checkSourceFiles(static_cast<std::size_t>(i));
     auto source = joinInside(plan.source, move.from);
     auto destination = joinInside(target.handlePath(), move.to);
     if (!source || !destination) {
@@ -199,7 +220,7 @@ TidySummary applyCopy(const TidyPlan& plan, const AnchoredFolder& target, TidyCo
     }
     try {
       std::string digest = copyVerified(*source, *destination, context.control);
-      checkThere(target);
+      drive.check();
       if (move.sha256 && *move.sha256 != digest) {
         summary.failed[move.from] = "didn't match after 3 tries";
       } else {
@@ -216,7 +237,7 @@ TidySummary applyCopy(const TidyPlan& plan, const AnchoredFolder& target, TidyCo
       appendQuietly(pending, target);
       throw TidyError::stopped();
     } catch (const std::exception&) {
-      checkThere(target);  // a drive that went fails the tidy, not each file
+      checkDrives();  // a drive that went fails the tidy, not each file
       summary.failed[move.from] = "didn't match after 3 tries";
     }
     bytesDone += move.size;
@@ -224,16 +245,20 @@ TidySummary applyCopy(const TidyPlan& plan, const AnchoredFolder& target, TidyCo
     report(context, TidyProgress{TidyProgress::Phase::placing, i + 1, total, bytesDone, bytesTotal,
                                  move.from, move.to});
   }
-  checkThere(target);
+  drive.check();
   appendQuietly(pending, target);
   return summary;
 }
 
 // As applyCopy, the folder is reached through its handle; the move log and stored paths too.
-TidySummary applyInPlace(const TidyPlan& plan, const AnchoredFolder& target, TidyContext& context) {
+TidySummary applyInPlace(const TidyPlan& plan, const TidyDrive& drive, TidyContext& context) {
+  const AnchoredFolder& target = drive.folder();
   const fs::path root = target.handlePath();
   TidySummary summary = summaryOf(plan);
 
+  // Before the log is read for writing (an unreadable one is set aside): a drive without an
+  // identity must still hold the files scanned.
+  drive.checkFiles(plan.moves, 0, scannedBatch, plan.scannedDates);
   MoveLog log = MoveLog::loadForWriting(root);
   MoveRun run;
   run.id = makeJobId();
@@ -243,14 +268,17 @@ TidySummary applyInPlace(const TidyPlan& plan, const AnchoredFolder& target, Tid
   run.newFolders = plan.newFolders;
   log.runs.push_back(run);
   // Before any file moves: whatever happens next, undo finds every planned move here.
-  checkThere(target);
+  drive.check();
   MoveLog::save(log, root);
 
   const int total = static_cast<int>(plan.moves.size());
   for (int i = 0; i < total; ++i) {
     const TidyMove& move = plan.moves[i];
     context.control.checkpoint();
-    checkThere(target);
+    drive.check();
+    if (i > 0 && i % scannedBatch == 0) {
+      drive.checkFiles(plan.moves, i, scannedBatch, plan.scannedDates);
+    }
     if (auto reason = moveFile(root, move.from, move.to, move.size)) {
       summary.failed[move.from] = *reason;
     } else {
@@ -269,7 +297,7 @@ TidySummary applyInPlace(const TidyPlan& plan, const AnchoredFolder& target, Tid
 
   log.runs.back().removedFolders = summary.removedFolders;
   log.runs.back().finished = true;
-  checkThere(target);
+  drive.check();
   MoveLog::save(log, root);
 
   std::map<std::string, std::string> moved;
@@ -279,7 +307,7 @@ TidySummary applyInPlace(const TidyPlan& plan, const AnchoredFolder& target, Tid
   // Every move the log holds, this run's and those of runs cut short before it: the manifest
   // follows them all before the tidy says it is done, and a manifest it cannot write fails it.
   rewritePaths(target.path(), moved, throughHeld(target, context.notesFolder), log, root);
-  checkThere(target);
+  drive.check();
   summary.runId = run.id;
   return summary;
 }
@@ -309,21 +337,29 @@ TidySummary apply(const TidyPlan& plan, TidyContext& context) {
   std::optional<AnchoredFolder> held = holdDrive(plan.target, context.volumes);
   if (!held) throw TidyError::sourceMissing();
   const AnchoredFolder target = std::move(*held);
-  // Another drive at the scanned folder's path (one swapped in after the scan) is not the folder
-  // the plan describes: nothing is moved or logged there.
-  if (plan.mode == TidyMode::inPlace && !isScannedFolder(target, plan)) {
-    logf("tidy finds another folder at {} than the one it scanned", plan.target.string());
-    throw TidyError::sourceMissing();
+  // Another folder at the scanned folder's path (one swapped in after the scan) is not the folder
+  // the plan describes: nothing is moved or logged there. Another drive's top folder shows the same
+  // numbers; its identity tells it apart (TidyDrive).
+  if (plan.mode == TidyMode::inPlace) {
+    if (!isScannedFolder(target, plan)) {
+      logf("tidy finds another folder at {} than the one it scanned", plan.target.string());
+      throw TidyError::sourceMissing();
+    }
+    const TidyDrive onTarget(target, context.volumes, scannedVolume(plan));
+    return applyInPlace(plan, onTarget, context);
   }
-  if (plan.mode == TidyMode::copy && plan.sourceId) {
-    std::optional<AnchoredFolder> source = holdDrive(plan.source, context.volumes);
+  std::optional<AnchoredFolder> source;
+  std::optional<TidyDrive> sourceDrive;
+  if (plan.sourceId) {
+    source = holdDrive(plan.source, context.volumes);
     if (!source || !isScannedFolder(*source, plan)) {
       logf("tidy finds another folder at {} than the one it scanned", plan.source.string());
       throw TidyError::sourceMissing();
     }
+    sourceDrive.emplace(*source, context.volumes, scannedVolume(plan));
   }
-  return plan.mode == TidyMode::inPlace ? applyInPlace(plan, target, context)
-                                        : applyCopy(plan, target, context);
+  const TidyDrive onTarget(target, context.volumes, std::nullopt);
+  return applyCopy(plan, onTarget, sourceDrive, context);
 }
 
 }  // namespace vessik::Tidy

@@ -37,7 +37,10 @@ struct TidyContext {
 /// found on its mounted drive before the target is made through it; TidyError::sourceMissing
 /// otherwise) and every write goes through it; when it is found no longer at its path (before each
 /// file, before a file counts, before the manifest, the move log and the summary) the tidy ends
-/// with TidyError::sourceMissing and nothing is written to a folder left in its place.
+/// with TidyError::sourceMissing and nothing is written to a folder left in its place. When
+/// another drive stands there, of another identity than the plan's scan saw (or, without one, than
+/// the apply began on), the tidy ends with TidyError::otherDrive before anything more is written
+/// to either drive; the source of a copy is checked so too.
 TidySummary apply(const TidyPlan& plan, TidyContext& context);
 
 /// Takes back the newest in-place tidy of root that is not undone (finished or not): every file
@@ -46,7 +49,8 @@ TidySummary apply(const TidyPlan& plan, TidyContext& context);
 /// when there is no such run (also for a missing or unreadable log), EngineError::stopped(), and
 /// the file system's or the log's writing error (a manifest's or the collections file's too, the
 /// run then staying open); held and checked as apply's target is
-/// (TidyError::sourceMissing when root's drive goes).
+/// (TidyError::sourceMissing when root's drive goes, TidyError::otherDrive when another drive
+/// takes its place).
 TidySummary undo(const std::filesystem::path& root, TidyContext& context);
 
 }  // namespace vessik::Tidy

@@ -49,6 +49,9 @@ void MoveLog::save(const MoveLog& log, const fs::path& folder) {
     throw fs::filesystem_error(error.what(), fileURL(folder),
                                std::make_error_code(std::errc::illegal_byte_sequence));
   }
+  // A save killed before its rename leaves its temporary at the folder's top: it goes before the
+  // next one is made. A live writer's is locked and stays.
+  removeStaleTemporaries(folder, [](std::string_view name) { return name == fileName; });
   writeDataAtomically(text, fileURL(folder));
 }
 

@@ -45,8 +45,9 @@ struct MoveLog {
   /// first set aside as "vessik-moves.json.unreadable-<stamp>" so the next save cannot lose it.
   /// Throws std::filesystem::filesystem_error when it cannot be set aside.
   static MoveLog loadForWriting(const std::filesystem::path& folder);
-  /// Writes the log atomically (pretty, keys sorted, ISO 8601 dates). Throws the encoding or
-  /// writing error; the old file then stays.
+  /// Writes the log atomically (pretty, keys sorted, ISO 8601 dates), first removing the
+  /// temporaries of saves that died before their rename (never a live save's). Throws the encoding
+  /// or writing error; the old file then stays.
   static void save(const MoveLog& log, const std::filesystem::path& folder);
 
   /// The newest run not undone (finished or not), or nullptr.

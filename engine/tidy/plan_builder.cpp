@@ -311,6 +311,7 @@ TidyPlan buildPlan(const std::vector<PlannedFile>& planned, const TidyScan& scan
   plan.target = target;
   plan.mode = mode;
   plan.moves = std::move(b.moves);
+  for (const auto& entry : planned) plan.scannedDates.emplace(entry.file.rel, entry.file.fileDate);
   plan.alreadyThere = std::move(b.alreadyThere);
   sortPlain(plan.alreadyThere, [](const std::string& s) -> const std::string& { return s; });
   plan.alreadyThereAt = std::move(b.alreadyThereAt);

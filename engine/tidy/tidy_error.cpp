@@ -19,6 +19,9 @@ std::string messageOf(TidyError::Case kind, std::int64_t needed, std::int64_t fr
       return "There's nothing to undo here.";
     case TidyError::Case::stopped:
       return "Stopped.";
+    case TidyError::Case::otherDrive:
+      return "Another drive is at this folder now, not the one Vessik looked at, so Vessik stopped "
+             "before changing it. Choose the folder again for a new plan.";
   }
   return {};
 }
@@ -35,6 +38,7 @@ TidyError TidyError::sourceMissing() { return TidyError(Case::sourceMissing, 0, 
 TidyError TidyError::cameraCard() { return TidyError(Case::cameraCard, 0, 0); }
 TidyError TidyError::nothingToUndo() { return TidyError(Case::nothingToUndo, 0, 0); }
 TidyError TidyError::stopped() { return TidyError(Case::stopped, 0, 0); }
+TidyError TidyError::otherDrive() { return TidyError(Case::otherDrive, 0, 0); }
 
 std::string TidyError::code() const {
   switch (case_) {
@@ -48,6 +52,8 @@ std::string TidyError::code() const {
       return "nothingToUndo";
     case Case::stopped:
       return "stopped";
+    case Case::otherDrive:
+      return "otherDrive";
   }
   return {};
 }

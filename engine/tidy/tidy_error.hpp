@@ -9,13 +9,15 @@ namespace vessik {
 
 class TidyError : public std::exception {
  public:
-  enum class Case { notEnoughSpace, sourceMissing, cameraCard, nothingToUndo, stopped };
+  enum class Case { notEnoughSpace, sourceMissing, cameraCard, nothingToUndo, stopped, otherDrive };
 
   static TidyError notEnoughSpace(std::int64_t needed, std::int64_t free);
   static TidyError sourceMissing();
   static TidyError cameraCard();
   static TidyError nothingToUndo();
   static TidyError stopped();
+  /// Another drive stands at the folder than the one the tidy looked at or began on.
+  static TidyError otherDrive();
 
   Case kind() const { return case_; }
   /// The case name, e.g. "notEnoughSpace".

@@ -66,6 +66,9 @@ struct TidyPlan {
   std::filesystem::path source;
   /// The scan's rootId: the source folder the plan was made from. Not in its JSON.
   std::optional<TidyFolderId> sourceId;
+  /// Each planned file's modification time (whole seconds) as the scan found it, by `from`: what
+  /// tells the files scanned on a drive without an identity. Not in its JSON.
+  std::map<std::string, Date> scannedDates;
   std::filesystem::path target;  // equals source in place
   TidyMode mode = TidyMode::copy;
   std::vector<TidyMove> moves;

@@ -130,7 +130,7 @@ std::optional<TidySkipReason> leftAlone(const Listed& entry) {
 }  // namespace
 
 TidyScan scan(const fs::path& folder, const CaptureDateProvider& dates, const RunControl& control,
-              const TidyProgressFn& progress) {
+              const TidyProgressFn& progress, const VolumeInspector* volumes) {
   std::error_code error;
   if (!fs::is_directory(folder, error)) throw TidyError::sourceMissing();
   // Held before the first read, and read through the handle: the scan describes one folder, and
@@ -142,6 +142,9 @@ TidyScan scan(const fs::path& folder, const CaptureDateProvider& dates, const Ru
     throw TidyError::sourceMissing();
   }
   const fs::path at = held.handlePath();
+  // Asked of the handle before the walk: the drive whose files the scan reads.
+  std::optional<std::string> volume;
+  if (volumes) volume = volumes->volumeUUID(at);
 
   WalkState state{control, progress, {}, {}, 0, {}};
   walk(at, "", state);
@@ -236,7 +239,7 @@ TidyScan scan(const fs::path& folder, const CaptureDateProvider& dates, const Ru
   sortPlain(state.skipped, [](const TidySkip& s) -> const std::string& { return s.rel; });
   TidyScan result;
   result.root = folder;
-  result.rootId = TidyFolderId{held.device(), held.inode()};
+  result.rootId = TidyFolderId{held.device(), held.inode(), volume};
   result.files = std::move(unique);
   result.skipped = std::move(state.skipped);
   result.folders = state.folders;

@@ -7,6 +7,7 @@
 
 #include "engine/backup/records/run_control.hpp"
 #include "engine/backup/sources/capture_date_provider.hpp"
+#include "engine/backup/sources/volume_inspector.hpp"
 #include "engine/tidy/tidy_error.hpp"
 #include "engine/tidy/tidy_scan_records.hpp"
 
@@ -15,8 +16,10 @@ namespace vessik::Tidy {
 /// The scan of folder. Throws TidyError::sourceMissing() when folder is not an existing folder and
 /// TidyError::stopped() when the control's stop flag is found set (before each folder is listed,
 /// each file read and each candidate hashed); nothing else escapes. Never waits while paused.
-/// progress is called on this thread.
+/// progress is called on this thread. With volumes, the scan's rootId names the identity of the
+/// folder's drive, so that a plan made from it is carried out on that drive only.
 TidyScan scan(const std::filesystem::path& folder, const CaptureDateProvider& dates,
-              const RunControl& control, const TidyProgressFn& progress);
+              const RunControl& control, const TidyProgressFn& progress,
+              const VolumeInspector* volumes = nullptr);
 
 }  // namespace vessik::Tidy

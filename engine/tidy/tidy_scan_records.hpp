@@ -62,10 +62,12 @@ struct TidyCamera {
   bool operator==(const TidyCamera&) const = default;
 };
 
-/// A folder as a scan held it: its device and inode.
+/// A folder as a scan held it: its device and inode, and the identity of its drive's file system
+/// (VolumeInspector::volumeUUID) when the scan was told it.
 struct TidyFolderId {
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
+  std::optional<std::string> volume;
 
   bool operator==(const TidyFolderId&) const = default;
 };

@@ -5,6 +5,7 @@
 #include "engine/core/text.hpp"
 #include "engine/tidy/apply.hpp"
 #include "engine/tidy/stored_paths.hpp"
+#include "engine/tidy/tidy_drive.hpp"
 #include "engine/tidy/tidy_file_ops.hpp"
 
 namespace vessik::Tidy {
@@ -22,6 +23,9 @@ TidySummary undo(const fs::path& root, TidyContext& context) {
   }
   // Checked once held: a folder its drive has left is no longer the folder to take back.
   if (!isHeldDriveThere(held, context.volumes)) throw TidyError::sourceMissing();
+  // The drive undo begins on is the only one it moves files on: another brought up at the folder
+  // (with the same numbers for its top folder) ends it.
+  const TidyDrive drive(held, context.volumes, std::nullopt);
   const fs::path folderAt = held.handlePath();
   MoveLog log = MoveLog::load(folderAt);
   MoveRun* run = log.lastOpenRun();
@@ -43,7 +47,7 @@ TidySummary undo(const fs::path& root, TidyContext& context) {
   for (int k = 0; k < total; ++k) {
     const TidyMove& move = run->moves[total - 1 - k];
     context.control.checkpoint();
-    checkThere(held);
+    drive.check();
     if (auto reason = moveFile(folderAt, move.to, move.from, move.size)) {
       summary.failed[move.from] = *reason;
     } else {
@@ -74,7 +78,7 @@ TidySummary undo(const fs::path& root, TidyContext& context) {
   rewritePaths(held.path(), back, throughHeld(held, context.notesFolder), log, folderAt);
 
   run->undone = true;
-  checkThere(held);
+  drive.check();
   MoveLog::save(log, folderAt);
   return summary;
 }

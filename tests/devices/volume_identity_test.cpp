@@ -17,6 +17,8 @@
 #include <optional>
 #include <string>
 
+#include "engine/backup/sources/held_drive.hpp"
+#include "engine/backup/sources/same_volume.hpp"
 #include "engine/devices/disk_inspector.hpp"
 #include "support/test_support.hpp"
 
@@ -152,6 +154,79 @@ TEST(VolumeIdentity, TwoDrivesOfOneNameAtOneFolderAreToldApartWithoutUdev) {
         }
         p.check(::mount("tmpfs", point.c_str(), "tmpfs", 0, "size=1m") == 0, "tmpfs mounted");
         p.check(!inspector.volumeUUID(point), "a tmpfs has no identity");
+        return p.text;
+      });
+  if (!result) GTEST_SKIP() << "no private mount namespace or loop device here";
+  EXPECT_EQ(*result, "");
+}
+
+// The forms one drive's identity is read in: its UUID (udev, or the superblock for whoever can
+// read the device) and the number the kernel folds from it (for a user who cannot). Each form
+// names that drive and no other.
+TEST(VolumeIdentity, EveryFormOfOneDriveNamesItAndNoOther) {
+  const std::string foldedA = foldedFsid(uuidA);
+  const struct {
+    std::string a, b;
+    bool same;
+  } cases[] = {
+      {uuidA, uuidA, true},
+      {uuidA, foldedA, true},
+      {foldedA, uuidA, true},
+      {foldedA, foldedA, true},
+      {uuidB, foldedA, false},
+      {foldedA, foldedFsid(uuidB), false},
+      {uuidA, uuidB, false},
+      {"ABCD-1234", foldedA, false},  // a FAT serial has no folded form
+      {"not-a-uuid-at-all-but-36-characters", foldedA, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(sameVolume(c.a, c.b), c.same) << c.a << " and " << c.b;
+  }
+}
+
+// The same ext4 drive without udev records, read by root (the UUID in its superblock) and by a
+// user who cannot read the device (the kernel's number): a job that saved the drive one way finds
+// it again the other way, and another drive at the folder stays another drive.
+TEST(VolumeIdentity, OneDriveIsTheSameDriveForRootAndForAUser) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  TempDir dir;
+  const fs::path root = fs::canonical(dir.path());
+  const fs::path image = root / "a.img";
+  if (!makeImage(image, uuidA)) GTEST_SKIP() << "mkfs.ext4 is missing";
+  // The user may reach the drive's folder, but not read the device behind it.
+  fs::permissions(root, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  fs::permissions(image, fs::perms::owner_read | fs::perms::owner_write);
+  const fs::path point = root / "media" / "T7";
+  fs::create_directories(point);
+  fs::create_directories(root / "udev");
+
+  auto result = test::inChildProcess(
+      [&] {
+        return ::unshare(CLONE_NEWNS) == 0 &&
+               ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+               std::system(("mount -o loop " + test::shellQuote(image.string()) + " " +
+                            test::shellQuote(point.string()) + " 2>/dev/null")
+                               .c_str()) == 0;
+      },
+      [&] {
+        Problems p;
+        DeviceSources sources;  // the system's mount table, but no udev records
+        sources.udevData = root / "udev";
+        const DiskInspector inspector(sources);
+        const std::optional<std::string> asRoot = inspector.volumeUUID(point);
+        p.check(asRoot == std::optional<std::string>(uuidA), "root reads the UUID");
+        if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0) {
+          return std::string("could not become a user");
+        }
+        const std::optional<std::string> asUser = inspector.volumeUUID(point);
+        p.check(asUser == foldedFsid(uuidA),
+                "a user reads the kernel's number: " + asUser.value_or("none"));
+        p.check(holdDrive(point, inspector, asRoot).has_value(),
+                "the drive saved by root is held by a user");
+        p.check(!holdDrive(point, inspector, std::string(uuidB)).has_value(),
+                "another drive's UUID is not this drive");
+        std::optional<AnchoredFolder> held = holdDrive(point, inspector, asRoot);
+        p.check(held && stillLeadsToHeld(*held, inspector), "the held drive is still there");
         return p.text;
       });
   if (!result) GTEST_SKIP() << "no private mount namespace or loop device here";

@@ -251,6 +251,29 @@ TEST(ApplyInPlace, AnUnreadableLogIsSetAsideAndUndoFindsNothing) {
   EXPECT_TRUE(log.runs[0].finished);
 }
 
+// A tidy killed while it saved its log left that save's temporary at the folder's top: the next
+// save of the log takes it away, but never the temporary of a save still under way, nor another
+// file's.
+TEST(ApplyInPlace, SavingTheLogRemovesTheTemporariesOfSavesThatDied) {
+  Folder s;
+  fs::create_directories(s.root());
+  const fs::path log = MoveLog::fileURL(s.root());
+  const TemporaryFile dead = createTemporaryBeside(log);
+  ::close(dead.fd);
+  ::close(dead.lock);  // its writer is gone
+  const TemporaryFile live = createTemporaryBeside(log);
+  ::close(live.fd);  // its writer still holds the lock
+  const TemporaryFile manifest = createTemporaryBeside(s.root() / "vessik-manifest.json");
+  ::close(manifest.fd);
+  ::close(manifest.lock);
+  Tidy::apply(inPlacePlan(s.root(), {}), s.context);
+  EXPECT_FALSE(fs::exists(dead.path)) << "a dead save's temporary goes";
+  EXPECT_TRUE(fs::exists(live.path)) << "a live save's temporary stays";
+  EXPECT_TRUE(fs::exists(manifest.path)) << "another file's temporary is not the log's to take";
+  ::close(live.lock);
+  EXPECT_EQ(MoveLog::load(s.root()).runs.size(), 1u);
+}
+
 TEST(Undo, MovesFromAnEditedLogNeverLeaveTheFolder) {
   Folder s;
   writeFile(s.dir / "outside.jpg", "o");

@@ -85,7 +85,7 @@ int runTidyApply(const Args& args) {
     RunControl control;
     const DiskInspector volumes;
     MountRoots mounts = MountRoots::system();
-    auto scan = Tidy::scan(folder, MediaCaptureDates(), control, printProgress);
+    auto scan = Tidy::scan(folder, MediaCaptureDates(), control, printProgress, &volumes);
     auto plan =
         refining ? refinePlan(scan, *options)
                  : Tidy::plan(scan, target,

@@ -1,5 +1,6 @@
 #include "engine/backup/sources/held_drive.hpp"
 
+#include "engine/backup/sources/same_volume.hpp"
 #include "engine/backup/sources/volume_inspector.hpp"
 #include "engine/backup/store/manifest.hpp"
 #include "engine/core/log.hpp"
@@ -16,7 +17,7 @@ bool onVolume(const fs::path& asked, const fs::path& shown, const VolumeInspecto
               const std::optional<std::string>& volume) {
   if (!volume) return true;
   const std::optional<std::string> found = volumes.volumeUUID(asked);
-  if (!found || *found == *volume) return true;
+  if (!found || sameVolume(*found, *volume)) return true;
   logf("{} is not on the volume it was saved with ({}), but on {}", shown.string(), *volume,
        *found);
   return false;
@@ -34,7 +35,7 @@ bool stillLeadsToHeld(const AnchoredFolder& held, const VolumeInspector& volumes
   const std::optional<std::string> heldVolume = volumes.volumeUUID(held.handlePath());
   if (!heldVolume) return true;
   const std::optional<std::string> atPath = volumes.volumeUUID(held.path());
-  if (!atPath || *atPath == *heldVolume) return held.stillThere();
+  if (!atPath || sameVolume(*atPath, *heldVolume)) return held.stillThere();
   logf("{} now leads to the volume {}, not to the held one ({})", held.path().string(), *atPath,
        *heldVolume);
   return false;

@@ -14,6 +14,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "engine/backup/sources/same_volume.hpp"
 #include "engine/backup/sources/volume_inspector.hpp"
 #include "engine/backup/store/file_tools.hpp"
 #include "engine/backup/store/job_lock.hpp"
@@ -147,7 +148,7 @@ enum class Match {
 Match matchOf(const std::optional<std::string>& named, const std::optional<std::string>& found) {
   if (!named) return Match::unnamed;
   if (!found) return Match::unconfirmed;
-  return *named == *found ? Match::same : Match::other;
+  return sameVolume(*named, *found) ? Match::same : Match::other;
 }
 
 /// What stands at a record's path, read: its bytes (a regular file of the recorded size and hash),

@@ -375,6 +375,43 @@ class TidierTest : public QObject {
     QCOMPARE(b.state().undoneCount, std::optional<int>(2));
   }
 
+  // Another drive of the same name comes up at the folder while the plan shows: its top folder
+  // has the scanned one's device and inode, only the disk inspector's identity differs. Apply is
+  // refused with words and the folder is left as it was.
+  void anotherDriveSwappedInWhileThePlanShowsIsRefusedAndLeftAlone() {
+    Bench b;
+    const fs::path a = b.photos("T7", {{"a1.jpg", 0}, {"a2.jpg", 1}});
+    auto volumes = std::make_shared<SwappableVolumes>();
+    volumes->now("0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d");
+    TidyServices services = fakeServices(b.folders.path("work"), b.dates, b.desktop, b.gate);
+    services.volumes = volumes;
+    b.tidier = std::make_unique<Tidier>(std::move(services));
+    b.tidier->checkIn(a);
+    QVERIFY(b.settle());
+    b.tidier->setMode(TidyMode::inPlace);
+    QVERIFY(b.settle());
+    QCOMPARE(b.state().stage, TidyStage::plan);
+    QCOMPARE(b.state().plan->moves.size(), std::size_t{2});
+    const auto tree = [&] {
+      std::vector<std::string> out;
+      for (const auto& entry : fs::recursive_directory_iterator(a))
+        out.push_back(entry.path().string() + " " +
+                      (entry.is_regular_file() ? std::to_string(entry.file_size()) : "/"));
+      std::sort(out.begin(), out.end());
+      return out;
+    };
+    const auto before = tree();
+
+    volumes->now("f0e1d2c3-b4a5-4968-8776-655443322110");
+    b.tidier->carry();
+    QVERIFY(b.settle());
+    QCOMPARE(b.state().stage, TidyStage::plan);
+    QCOMPARE(b.state().problem, std::optional<std::string>(TidyError::otherDrive().message()));
+    QCOMPARE(tree(), before);
+    QVERIFY(!fs::exists(MoveLog::fileURL(a)));
+    QVERIFY(b.state().recents.empty());
+  }
+
   void undoAfterARefineLeavesTheRefineAndMarksNothing() {
     Bench b;
     const fs::path a = b.photos("A", {{"a1.jpg", 0}, {"a2.jpg", 1}});

@@ -47,6 +47,24 @@ class RoomyVolumes : public VolumeInspector {
   }
 };
 
+/// RoomyVolumes whose every folder lies on the drive now() names: a drive swapped for another at
+/// the same folder, as the disk inspector tells them apart. Asked from job threads.
+class SwappableVolumes : public RoomyVolumes {
+ public:
+  void now(std::string volume) {
+    std::lock_guard lock(mutex_);
+    volume_ = std::move(volume);
+  }
+  std::optional<std::string> volumeUUID(const std::filesystem::path&) const override {
+    std::lock_guard lock(mutex_);
+    return volume_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::string volume_;
+};
+
 /// Records notifications; answers folder dialogs with `answer`.
 class FakeDesktop : public Desktop {
  public:
