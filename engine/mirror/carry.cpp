@@ -558,12 +558,16 @@ void CarryJob::place(Check& check, bool honourStop) {
             });
         // The same bytes at a taken name (a run carrying them at once) are that file, recorded
         // there once: this job's copy goes.
-        if (at.alreadyThere) removeOwnFile(slot.at, slot.own);
         const fs::path& where = at.at;
         unmoved_.erase(recordKey(file.root.string(), slot.noted));
-        // Listed until the move is on the drive for sure (forgetPlaced): a power cut before then
-        // leaves the whole partial under its old name, which recovery places by its record.
-        moved_.emplace_back(file.root.string(), slot.partial.string());
+        if (at.alreadyThere) {
+          removeOwnFile(slot.at, slot.own);
+          unlist(slot.partial);
+        } else {
+          // Listed until the move is on the drive for sure (forgetPlaced): a power cut before then
+          // leaves the whole partial under its old name, which recovery places by its record.
+          moved_.emplace_back(file.root.string(), slot.partial.string());
+        }
         placed(file, CarryPlaced{shown(where), slot.noted, slot.sha, recordOf(i, slot.noted)});
       } else if (slot.state == Slot::State::failed) {
         failed_.push_back(FailedFile{file.sourcePath, file.receivingCopy});

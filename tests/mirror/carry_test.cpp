@@ -170,11 +170,15 @@ TEST_F(Carry, ATakenNameHoldingTheSameBytesIsThatFile) {
     const char* folder;
     std::vector<std::pair<std::string, std::string>> there;  // on the receiving drive first
     std::string placedAt;
+    bool moved;  // this job's file moved to placedAt, rather than found there
   };
   const Case cases[] = {
-      {"the-name-holds-it", {{"IMG_1.JPG", "new"}}, "IMG_1.JPG"},
-      {"the-next-number-holds-it", {{"IMG_1.JPG", "old"}, {"IMG_1_2.JPG", "new"}}, "IMG_1_2.JPG"},
-      {"same-size-other-bytes", {{"IMG_1.JPG", "NEW"}}, "IMG_1_2.JPG"},
+      {"the-name-holds-it", {{"IMG_1.JPG", "new"}}, "IMG_1.JPG", false},
+      {"the-next-number-holds-it",
+       {{"IMG_1.JPG", "old"}, {"IMG_1_2.JPG", "new"}},
+       "IMG_1_2.JPG",
+       false},
+      {"same-size-other-bytes", {{"IMG_1.JPG", "NEW"}}, "IMG_1_2.JPG", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.folder);
@@ -200,7 +204,8 @@ TEST_F(Carry, ATakenNameHoldingTheSameBytesIsThatFile) {
       names.insert(entry.path().filename().string());
     }
     EXPECT_EQ(names, expected) << "no other name, no partial file";
-    EXPECT_TRUE(savedJournal("job-" + folder)->partials.empty());
+    // A file moved stays listed until the manifest is written; one found there is unlisted at once.
+    EXPECT_EQ(savedJournal("job-" + folder)->partials.size(), c.moved ? 1u : 0u);
   }
 }
 
