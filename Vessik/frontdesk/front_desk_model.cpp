@@ -522,6 +522,14 @@ void FrontDeskModel::openMirror() {
   // QML may still hold the old mirror for the rest of this turn of the event loop.
   if (mirror_) mirror_->deleteLater();
   mirror_ = new MirrorModel(mirrorServices(), this);
+  // While the mirror copies, no fill is offered for a drive it writes; once it ends, the copies
+  // are compared again.
+  connect(mirror_, &MirrorModel::fieldChanged, this, [this](MirrorModel::Field field) {
+    if (field != MirrorModel::Field::stage) return;
+    if (outOfStep_ && mirrorWrites(outOfStep_->to))
+      assign(outOfStep_, std::optional<OutOfStep>{}, &FrontDeskModel::outOfStepChanged);
+    checkOutOfStep();
+  });
   Q_EMIT mirrorChanged();
 }
 
@@ -567,9 +575,23 @@ void FrontDeskModel::checkOutOfStep() {
                std::optional<ParityReport> report = jobs->parity(a, b);
                relay->post([this, report, a, b] {
                  if (filling_) return;  // a fill started meanwhile: its own check follows it
-                 assign(outOfStep_, outOfStepOf(report, a, b), &FrontDeskModel::outOfStepChanged);
+                 std::optional<OutOfStep> gap = outOfStepOf(report, a, b);
+                 if (gap && mirrorWrites(gap->to)) gap.reset();
+                 assign(outOfStep_, std::move(gap), &FrontDeskModel::outOfStepChanged);
                });
              });
+}
+
+bool FrontDeskModel::mirrorWrites(const Destination& drive) const {
+  if (!mirror_ || mirror_->stage() != MirrorModel::Stage::copying) return false;
+  const std::optional<MirrorPlan> plan = mirror_->activePlan();
+  if (!plan) return false;
+  const auto same = [&](const Destination& side) {
+    if (drive.volume && side.volume) return drive.volume == side.volume;
+    return standardPath(drive.url) == standardPath(side.url);
+  };
+  return (same(plan->a) && !plan->missingOnA.empty()) ||
+         (same(plan->b) && !plan->missingOnB.empty());
 }
 
 std::optional<std::string> FrontDeskModel::outOfStepTitle() const {

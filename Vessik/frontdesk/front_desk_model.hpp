@@ -257,6 +257,8 @@ class FrontDeskModel : public QObject {
  private:
   /// What a new mirror works with: this computer's, over the desk's watcher, history and setup.
   MirrorModel::Services mirrorServices() const;
+  /// Whether the desk's mirror is copying files onto drive now.
+  bool mirrorWrites(const Destination& drive) const;
   template <class T>
   bool assign(T& field, T value, void (FrontDeskModel::*signal)());
   void guestsEdited();

@@ -71,6 +71,8 @@ MirrorModel::MirrorModel(Services services, QObject* parent)
       relay_(std::make_shared<GuiRelay>(this)) {
   assertGuiThread();
   state_.started = clock_.now();
+  // A job that starts carrying to either drive gets its turn at once, not at the next tick.
+  connect(&driveUse_, &DriveUse::carryingChanged, this, [this] { giveWay(); });
   const auto choices = driveChoices();
   if (!choices.empty()) state_.first = choices[0];
   if (choices.size() > 1) state_.second = choices[1];
@@ -279,6 +281,8 @@ void MirrorModel::copy() {
   trace_.begin(copyKey, DemoWorker::code,
                "Engine copies only the gaps and checks each copy's SHA-256. Nothing is deleted.");
   control_ = std::make_shared<RunControl>();
+  // Paused before the first file when another job carries to either drive already.
+  giveWay();
   startTurnTimer();
   runCounted(
       relay_, {},
@@ -362,6 +366,12 @@ void MirrorModel::turnTick() {
     setWaitingFor(std::nullopt);
     return;
   }
+  giveWay();
+  turnTimer_ = clock_.schedule(turnSeconds, [this] { turnTick(); });
+}
+
+void MirrorModel::giveWay() {
+  if (state_.stage != MirrorStage::copying || !state_.plan) return;
   auto carrier = driveUse_.carrier(state_.plan->a.url);
   if (!carrier) carrier = driveUse_.carrier(state_.plan->b.url);
   if (!carrier) {
@@ -373,7 +383,6 @@ void MirrorModel::turnTick() {
     setWaitingFor(*carrier);
     if (control_) control_->pause();
   }
-  turnTimer_ = clock_.schedule(turnSeconds, [this] { turnTick(); });
 }
 
 void MirrorModel::notifyUser(const std::string& title, const std::string& body) {

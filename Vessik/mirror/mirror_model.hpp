@@ -176,6 +176,8 @@ class MirrorModel : public MirrorView {
                     const std::set<std::string>& placedOnB);
   void startTurnTimer();
   void turnTick();
+  /// Pauses the copying while another job carries to either drive, and resumes it after.
+  void giveWay();
   /// Posts a notification unless the sheet is shown and the app is in front.
   void notifyUser(const std::string& title, const std::string& body);
   void releaseSleep();

@@ -251,16 +251,26 @@ void RunModel::dingBell(int strikes) {
 void RunModel::compareCopiesAfterRun(const Destination& a, const Destination& b) {
   std::shared_ptr<EngineJobs> jobs = services_.jobs;
   if (!jobs) return;
+  // A copy whose drive is away is not compared, least of all with a drive at its folder.
+  auto away = [this](const Destination& copy) {
+    return !onItsVolume(copy.url, copy.volume, mountedVolumes());
+  };
+  if (away(a) || away(b)) {
+    set(Field::parityFill, &RunState::parityFill, std::optional<ParityFill>{});
+    return;
+  }
   // The manifests are read on a thread of its own; the answer comes back through the model's
   // relay, so only while the model lives.
-  runCounted(relay_, {}, [jobs, a, b, relay = relay_, this] {
+  runCounted(relay_, {}, [jobs, a, b, relay = relay_, away, this] {
     std::optional<ParityReport> report = jobs->parity(a, b);
-    relay->post([this, a, b, report] {
+    relay->post([this, a, b, report, away] {
       if (state_.stage != Stage::done || state_.catchingUp) return;
       std::optional<ParityFill> fill;
-      if (report && report->missingOnB > 0)
+      // A drive may have gone while the manifests were read.
+      const bool counted = report && !away(a) && !away(b);
+      if (counted && report->missingOnB > 0)
         fill = ParityFill{a, b, report->missingOnB, report->bytesMissingOnB};
-      else if (report && report->missingOnA > 0)
+      else if (counted && report->missingOnA > 0)
         fill = ParityFill{b, a, report->missingOnA, report->bytesMissingOnA};
       set(Field::parityFill, &RunState::parityFill, std::move(fill));
       askAdvice(AgentTask::handBack);

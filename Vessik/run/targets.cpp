@@ -7,6 +7,7 @@
 #include "Vessik/devices/volume_watcher.hpp"
 #include "Vessik/foundation/run_store.hpp"
 #include "Vessik/run/run_model.hpp"
+#include "Vessik/runwords/plan_column.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/mount_roots.hpp"
 #include "engine/core/safe_path.hpp"
@@ -195,12 +196,12 @@ std::vector<CopyTarget> RunModel::copyChoices() const {
     for (const MountedVolume& drive : services_.volumes->drives())
       choices.push_back(driveTarget(drive));
   choices.push_back(CopyTarget::thisComputer());
-  std::vector<std::string> ids;
-  for (const CopyTarget& choice : choices) ids.push_back(choice.id());
+  // A place is its folder on its drive: a saved copy whose drive is away stays a choice of its own
+  // while another drive is mounted at its folder.
   auto add = [&](const CopyTarget& target) {
-    std::string id = target.id();
-    if (std::find(ids.begin(), ids.end(), id) != ids.end()) return;
-    ids.push_back(std::move(id));
+    if (std::any_of(choices.begin(), choices.end(),
+                    [&](const CopyTarget& each) { return sameFolder(each, target); }))
+      return;
     choices.push_back(target);
   };
   for (const CopyTarget& picked : state_.pickedFolders) add(picked);

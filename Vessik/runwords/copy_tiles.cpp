@@ -16,10 +16,12 @@ bool contains(const std::vector<int>& list, int value) {
   return std::find(list.begin(), list.end(), value) != list.end();
 }
 
-// A folder outside every removable root is on this computer's own disks: always there.
-bool reachable(const RunView& view, const std::filesystem::path& folder) {
+// A copy saved on a drive is there only on that drive, whatever else is mounted at its folder. A
+// folder outside every removable root is on this computer's own disks: always there.
+bool reachable(const RunView& view, const Destination& copy) {
+  if (copy.volume) return onItsVolume(copy.url, copy.volume, view.mountedVolumes());
   for (const std::filesystem::path& root : view.removableRoots)
-    if (isSameOrBelow(folder, root)) return view.volumeInspector().isMounted(folder);
+    if (isSameOrBelow(copy.url, root)) return view.volumeInspector().isMounted(copy.url);
   return true;
 }
 
@@ -35,7 +37,7 @@ std::optional<TileState> copyTile(const RunView& view, int copy) {
 
   TileState tile;
   tile.label = d->label;
-  const bool canReach = reachable(view, d->url);
+  const bool canReach = reachable(view, *d);
   tile.meta = "Copy " + std::to_string(copy);
   if (!canReach) {
     tile.meta += " \u00b7 not plugged in";

@@ -117,6 +117,8 @@ std::string checksToggleTitle(int count, bool all) {
 }
 
 bool sameFolder(const CopyTarget& a, const CopyTarget& b) {
+  // Two drives mounted in turn at one folder are two places.
+  if (a.volumeUUID && b.volumeUUID && a.volumeUUID != b.volumeUUID) return false;
   return standardPath(a.url) == standardPath(b.url);
 }
 

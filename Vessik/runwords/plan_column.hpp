@@ -50,7 +50,8 @@ bool sendEnabled(const std::string& draft, bool hasSuggestion);
 int shownChecks(int count, bool all);
 std::string checksToggleTitle(int count, bool all);
 
-/// Both targets name the same folder (standardPath of their urls).
+/// Both targets name the same folder (standardPath of their urls) on the same drive: targets of
+/// two volume UUIDs never are.
 bool sameFolder(const CopyTarget& a, const CopyTarget& b);
 /// Where a target is, in words: "This computer › Videos/Vessik" for this computer's own folder;
 /// the volume's name and the folder inside it; a drive's root by its mounted volume (with its

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Vessik/runwords/run_nouns.hpp"
+#include "engine/core/mount_roots.hpp"
 
 namespace vessik::app {
 
@@ -43,6 +44,14 @@ const std::vector<MountedVolume>& RunView::mountedVolumes() const {
 const VolumeInspector& RunView::volumeInspector() const {
   static const NoDrives none;
   return inspector ? *inspector : none;
+}
+
+bool onItsVolume(const std::filesystem::path& url, const std::optional<std::string>& volume,
+                 const std::vector<MountedVolume>& volumes) {
+  if (!volume) return true;
+  return std::any_of(volumes.begin(), volumes.end(), [&](const MountedVolume& mounted) {
+    return mounted.uuid == volume && isSameOrBelow(url, mounted.url);
+  });
 }
 
 std::vector<Destination> destinations(const RunState& state) {

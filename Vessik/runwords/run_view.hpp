@@ -65,6 +65,10 @@ std::string copyLabel(const RunState& state, int copy);
 std::vector<std::string> liveLabels(const RunState& state);
 /// The labels of every destination, in order.
 std::vector<std::string> allLabels(const RunState& state);
+/// Whether a copy at url saved on volume (none: a plain folder, always) is there now: only while a
+/// mounted volume with that UUID holds url, never another drive mounted at the same folder.
+bool onItsVolume(const std::filesystem::path& url, const std::optional<std::string>& volume,
+                 const std::vector<MountedVolume>& volumes);
 /// A folder's path in one form for comparing places: normalised, without a trailing "/".
 std::string standardPath(const std::filesystem::path& folder);
 /// "by month", "by day", "by camera", ...

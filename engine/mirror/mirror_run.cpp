@@ -97,6 +97,27 @@ class SourceEntries {
   std::unordered_map<std::string_view, Where> byPath_;  // views into parts_
 };
 
+/// Whether target already holds the bytes the plan carries there: another job (a run, a fill)
+/// that wrote to the drive while the mirror waited its turn may have placed the very file. The
+/// hash wanted is the plan's, else the source manifest's, else the source's own. A name free or
+/// holding other bytes is not.
+bool alreadyThere(const fs::path& target, const fs::path& source, const MirrorFile& file,
+                  const std::optional<ManifestEntry>& known, std::int64_t chunkSize,
+                  const RunControl& control) {
+  std::error_code error;
+  if (!fs::is_regular_file(fs::symlink_status(target, error))) return false;
+  const auto size = fs::file_size(target, error);
+  if (error || static_cast<std::int64_t>(size) != file.size) return false;
+  try {
+    const std::string wanted = file.sha256 ? *file.sha256
+                               : known     ? known->sha256
+                                           : sha256OfFile(source, chunkSize, &control);
+    return !wanted.empty() && sha256OfFile(target, chunkSize, &control) == wanted;
+  } catch (const FileReadError&) {
+    return false;  // unreadable here: the carry meets it and says so
+  }
+}
+
 }  // namespace
 
 MirrorSummary mirrorDrives(const EngineContext& context, const MirrorPlan& plan,
@@ -194,9 +215,16 @@ MirrorSummary mirrorDrives(const EngineContext& context, const MirrorPlan& plan,
           job.refuse(file.path, d.receiving, d.source, file.size);
           continue;
         }
+        // A paused job waits here, before the file is looked at: what another job places on the
+        // drive meanwhile is then found below.
+        job.openFile(file.path);
         // One partial name per batch: a plan naming a path twice gets a batch for each.
         if (job.queued(*target)) job.carryQueued(recordPlaced);
         const std::optional<ManifestEntry> known = sourceEntries.find(file.path);
+        if (alreadyThere(job.reach(*target), job.reach(*source), file, known, chunkSize, control)) {
+          logf("{} is on {} already with the same bytes; not copied again", file.path, d.to.label);
+          continue;
+        }
         const ManifestEntry* was = known ? &*known : nullptr;
         ManifestEntry record{std::string(),
                              std::string(),

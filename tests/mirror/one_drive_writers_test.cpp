@@ -214,6 +214,40 @@ TEST(OneDriveWriters, ARunAndAMirrorWritingTheSameNamesEachRecordOnlyTheirOwnByt
   EXPECT_TRUE(test::journalsIn(drives.run.dir / "MirrorJournal").empty());
 }
 
+// A mirror waiting its turn while a run of the same card carries to the drive it fills finds the
+// run's files there by their bytes: each is on the drive once, recorded once, and not counted as
+// the mirror's. A name taken by other bytes still gets the mirror's copy beside it.
+TEST(OneDriveWriters, AMirrorThatWaitedForARunFindsTheFilesItPlacedByTheirBytes) {
+  SharedNames drives;
+  // T7 holds this card's first file (an earlier run's copy) and other bytes under the second name.
+  writeFile(drives.t7 / test::run::cardFolder / drives.names[0], drives.card[0]);
+  RunControl fresh;
+  const MirrorPlan plan = drives.mirrorEngine()->mirrorPlan(drives.a, drives.b, false, fresh, {});
+  ASSERT_EQ(plan.missingOnB.size(), 2u);
+
+  // Paused before it starts, as the app's turn does; the run carries the card while it waits.
+  RunControl mirrorControl;
+  mirrorControl.pause();
+  std::optional<RunSummary> runSummary;
+  const MirrorSummary mirrorSummary = drives.mirrorEngine()->mirror(
+      plan, "mirror-job", 4096, mirrorControl, [&](const EngineEvent& event) {
+        if (event.kind() != EngineEvent::Kind::paused || runSummary) return;
+        RunControl runControl;
+        runSummary =
+            drives.run.engine()->perform(drives.run.request(4096), runControl, [](auto&&) {});
+        mirrorControl.resume();
+      });
+
+  ASSERT_TRUE(runSummary);
+  EXPECT_EQ(runSummary->verdict, RunVerdict::clearCard(1));
+  EXPECT_TRUE(mirrorSummary.isClean());
+  EXPECT_EQ(mirrorSummary.copiedToB, 1);
+  std::multiset<std::string> held{sha256Hex(drives.card[0]), sha256Hex(drives.card[1]),
+                                  sha256Hex(drives.other[1])};
+  expectExact(drives.t9, held);
+  EXPECT_TRUE(test::journalsIn(drives.run.dir / "MirrorJournal").empty());
+}
+
 namespace {
 
 /// One writer of copies, carrying a source file to a final name on a drive.

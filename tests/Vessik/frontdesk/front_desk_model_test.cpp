@@ -3,6 +3,8 @@
 // copies and the catch-up fill.
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
+#include <atomic>
+#include <semaphore>
 
 #include "Vessik/frontdesk/guest_list.hpp"
 #include "Vessik/mirror/mirror_model.hpp"
@@ -506,6 +508,46 @@ class FrontDeskModelTest : public QObject {
       QCOMPARE(f->desk->mirror() == nullptr, goes);
       if (goes) QVERIFY(f->desk->mirrorCandidates() >= 2);  // the way into a new mirror
     }
+  }
+
+  // While the desk's mirror copies onto a copy's drive, no fill is offered for that drive; once
+  // it is done, the copies are compared again.
+  void noFillIsOfferedForADriveTheMirrorWrites() {
+    twoCopies();
+    f->jobs->parityReport = ParityReport{3, 3'000'000, 0, 0};
+    f->open();
+    QVERIFY(f->desk->outOfStep());
+    f->jobs->comparePlan.missingOnA = {{"2024/a.jpg", 10, std::nullopt}};
+    f->jobs->comparePlan.missingOnB = {{"2024/b.jpg", 10, std::nullopt}};
+    std::binary_semaphore go(0);
+    std::atomic<bool> copying = false;
+    f->jobs->mirrorScript = [&](const MirrorPlan&, RunControl&, const auto&) -> MirrorSummary {
+      copying = true;
+      go.acquire();
+      return {};
+    };
+    f->desk->openMirror();
+    MirrorModel* mirror = f->desk->mirror();
+    for (const char* uuid : {"U-A", "U-B"}) {
+      const MountedVolume drive = *f->mounts.watcher->volume(uuid);
+      const CopyTarget target{drive.name, drive.url, uuid, drive.name, ""};
+      uuid == std::string("U-A") ? mirror->setFirst(target) : mirror->setSecond(target);
+    }
+    mirror->compare();
+    QVERIFY(test::waitUntil([&] { return mirror->stage() == MirrorModel::Stage::compared; }));
+    mirror->copy();
+    QVERIFY(test::waitUntil([&] { return copying.load(); }));
+    QVERIFY(!f->desk->outOfStep());
+    QVERIFY(!f->desk->outOfStepTitle());
+    f->desk->checkOutOfStep();
+    f->settle();
+    QVERIFY(!f->desk->outOfStep());
+
+    f->jobs->parityReport = ParityReport{1, 1'000, 0, 0};
+    go.release();
+    QVERIFY(test::waitUntil([&] { return mirror->stage() == MirrorModel::Stage::done; }));
+    f->settle();
+    QCOMPARE(*f->desk->outOfStepTitle(), std::string("Copy 1 missing file to B from A"));
   }
 
   void theMirrorStaysWhileItMatters() {

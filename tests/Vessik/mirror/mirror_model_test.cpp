@@ -383,6 +383,41 @@ class MirrorModelTest : public QObject {
     QVERIFY(test::waitUntil([&] { return settled(*model); }));
   }
 
+  // The turn is given when the carrying starts, not at the next tick: a job carrying already holds
+  // the mirror before its first file, and one that starts midway pauses it at once.
+  void aCarrierGetsItsTurnWithoutWaitingForATick() {
+    Gate go;
+    std::atomic<bool> entered = false, pausedAtStart = false;
+    std::atomic<int> step = 0;
+    fakes->jobs->mirrorScript = [&](const MirrorPlan&, RunControl& control,
+                                    const auto&) -> MirrorSummary {
+      pausedAtStart = control.flags().isPaused;
+      entered = true;
+      control.checkpoint();  // waits out the pause
+      step = 1;
+      go.wait();
+      return {};
+    };
+    auto model = makeModel();
+    compared(*model);
+    driveUse->mark("FX3", {folders->path("beta")});
+    model->copy();
+    QCOMPARE(model->state().waitingFor, std::optional<std::string>("FX3"));
+    QVERIFY(test::waitUntil([&] { return entered.load(); }));
+    QVERIFY(pausedAtStart.load());
+    QCOMPARE(step.load(), 0);
+
+    driveUse->mark("FX3", {});
+    QVERIFY(!model->state().waitingFor);
+    QVERIFY(test::waitUntil([&] { return step == 1; }));
+    driveUse->mark("FX3", {folders->path("alpha")});
+    QCOMPARE(model->state().waitingFor, std::optional<std::string>("FX3"));
+    driveUse->mark("FX3", {});
+    go.open();
+    QVERIFY(test::waitUntil([&] { return settled(*model); }));
+    QCOMPARE(model->state().stage, MirrorStage::done);
+  }
+
   void aCarrierPausesTheMirrorUntilItEndsAndStopStillEndsIt() {
     Gate first, second;
     std::atomic<int> step = 0;

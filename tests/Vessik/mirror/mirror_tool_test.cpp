@@ -63,8 +63,8 @@ class MirrorToolTest : public QObject {
     // Inactive: the comparison is told.
     QCOMPARE(lineWith(lines, "notification")["notification"]["title"].get<std::string>(),
              std::string("Compared A and B"));
-    // The card run holds the mirror from the first tick: its progress never comes.
-    QCOMPARE(lineWith(lines, "waitingFor", "FX3")["t"].get<double>(), 11.0);
+    // The card run holds the mirror from the start of the copy: its progress never comes.
+    QCOMPARE(lineWith(lines, "waitingFor", "FX3")["t"].get<double>(), 10.0);
     QVERIFY(lineWith(lines, "copying", json::parse(R"({"done":5,"total":10})")).is_null());
     QCOMPARE(lineWith(lines, "problem", "Stopped.")["t"].get<double>(), 13.5);
     QCOMPARE(lines.back()["stage"].get<std::string>(), std::string("compared"));

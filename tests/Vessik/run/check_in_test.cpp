@@ -9,6 +9,8 @@
 #include "Vessik/foundation/run_store.hpp"
 #include "Vessik/run/run_model.hpp"
 #include "Vessik/runwords/column_lines.hpp"
+#include "Vessik/runwords/copy_tiles.hpp"
+#include "Vessik/runwords/plan_column.hpp"
 #include "app_test.hpp"
 #include "engine/core/atomic_file.hpp"
 #include "fake_services.hpp"
@@ -709,6 +711,42 @@ class CheckInTest : public QObject {
     mount("Renamed", "UB", false);
     model->loadTargets();
     QVERIFY(!model->driveQuestion());
+  }
+
+  // Another drive with the saved copy's name, mounted at its folder while the saved one is away, is
+  // never taken for it: not by the copy's tile, the chooser's tick nor the hand back's fill offer.
+  void aStrangerAtASavedCopysFolderIsNotThatCopy() {
+    RunHistory history;
+    history.copies = {{"T7", "U7", "T7", ""}, {"T9", "U9", "T9", ""}};
+    makeModel(history);
+    mount("T9", "U9", false);
+    const MountedVolume stranger = mount("T7", "UX", false);
+    model->checkIn(mount("CARD", "UC", true));
+    fakes->clock.advance(0.35);
+    QCOMPARE(model->state().stage, Stage::plan);
+    model->loadTargets();
+    QCOMPARE(model->state().targets.at(0).url, stranger.url);
+    const auto note = [this](int copy) { return copyTile(model->wordsView(), copy).value().note; };
+    QCOMPARE(note(1), std::string("Not plugged in"));
+    QCOMPARE(note(2), std::string("Ready"));
+    std::vector<std::optional<std::string>> ticked;
+    for (const ChooserRow& row : copyChooser(1, model->state().targets, model->copyChoices()))
+      if (row.selected) ticked.push_back(row.target->volumeUUID);
+    QCOMPARE(ticked, (std::vector<std::optional<std::string>>{"U7"}));
+
+    // The hand back after carrying to T9 alone compares nothing with the stranger.
+    fakes->jobs->parityReport = ParityReport{19, 190, 0, 0};
+    model->set(RunModel::Field::stage, &RunState::stage, Stage::done);
+    model->recheckParity();
+    QVERIFY(fakes->jobs->compared.empty());
+    QVERIFY(!model->state().parityFill);
+    // The saved T7 back at its folder is compared again.
+    unmount("T7");
+    mount("T7", "U7", false);
+    model->loadTargets();
+    model->recheckParity();
+    QVERIFY(waitUntil([&] { return model->state().parityFill.has_value(); }));
+    QCOMPARE(model->state().parityFill->to.volume, std::optional<std::string>{"U9"});
   }
 
   void theNotchSeesEachChangeOfWhatItReadsAtItsNextRead() {
