@@ -99,7 +99,8 @@ TEST(ThreadRefused, AnOwnedThreadRefusedAfterOthersEndedIsAnErrorAndTheOthersAre
   // A thread that ended is joined by the next start; when that start is refused, the ended one
   // must still be joined, not let go (which ends the process).
   OwnedThreads::start("ends at once", [] {});
-  OwnedThreads::waitAll();
+  // Ended, not yet joined (waiting for it would join it).
+  while (OwnedThreads::live() > 0) std::this_thread::yield();
   {
     NoThreads none;
     EXPECT_THROW(OwnedThreads::start("refused", [] {}), std::system_error);
