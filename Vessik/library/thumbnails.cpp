@@ -48,7 +48,7 @@ class Thumbnails::DecodeQueue {
       if (queue->running_ >= queue->threads_) return;
       ++queue->running_;
     }
-    OwnedThreads::start(queue->name_, [queue] { queue->drain(); });
+    OwnedThreads::startOrRunHere(queue->name_, [queue] { queue->drain(); });
   }
 
   /// Drops the work still waiting and waits for the work running to end.

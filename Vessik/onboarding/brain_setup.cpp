@@ -107,8 +107,8 @@ BrainSetup::BrainSetup(BrainSetupServices services, QObject* parent)
   // Leaving the program stops a transfer at once, even one waiting on a silent server.
   if (!services_.background)
     services_.background = [stop = stop_](std::function<void()> work) {
-      OwnedThreads::start("model set-up", std::move(work),
-                          [stop]() mutable { stop.request_stop(); });
+      OwnedThreads::startOrRunHere("model set-up", std::move(work),
+                                   [stop]() mutable { stop.request_stop(); });
     };
 }
 

@@ -13,7 +13,7 @@ AgentDesk::AgentDesk(const SetupStore& setup, agent::OllamaBrain::Transport tran
     : setup_(setup), transport_(std::move(transport)), detach_(std::move(detach)) {
   if (!detach_)
     detach_ = [](std::function<void()> work) {
-      OwnedThreads::start("the assistant's warm-up", std::move(work));
+      OwnedThreads::startOrRunHere("the assistant's warm-up", std::move(work));
     };
 }
 

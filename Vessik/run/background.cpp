@@ -8,7 +8,8 @@ namespace vessik::app {
 
 Background threadPool(std::string name) {
   return [name = std::move(name)](std::function<void()> work) {
-    OwnedThreads::start(name, std::move(work));
+    // A refused thread costs the window its time, never the work.
+    OwnedThreads::startOrRunHere(name, std::move(work));
   };
 }
 
@@ -50,7 +51,7 @@ void runCounted(const std::shared_ptr<GuiRelay>& relay, const Background& where,
   if (where)
     where(std::move(counted));
   else
-    OwnedThreads::start(std::move(name), std::move(counted));
+    OwnedThreads::startOrRunHere(std::move(name), std::move(counted));
 }
 
 }  // namespace vessik::app

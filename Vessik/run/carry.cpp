@@ -332,9 +332,10 @@ void RunModel::failOutcome(std::exception_ptr error) {
       for (const MountedVolume& card : services_.volumes->cards())
         if (card.url == state_.card->url) sourceThere = true;
     }
+    std::string code = sourceThere ? problemOf(error).code : "cardRemoved";
+    if (code != "threadsRefused" && code != "cardRemoved") code = "runFailed";
     set(Field::blockedError, &RunState::blockedError,
-        std::optional<RunProblem>{
-            RunProblem{sourceThere ? "runFailed" : "cardRemoved", describe(error)}});
+        std::optional<RunProblem>{RunProblem{code, describe(error)}});
   }
   setStage(Stage::blocked);
 }

@@ -7,6 +7,7 @@
 #include "Vessik/foundation/store_folder.hpp"
 #include "engine/backup/records/engine_error.hpp"
 #include "engine/backup/records/run_control.hpp"
+#include "engine/core/new_thread.hpp"
 #include "engine/core/owned_threads.hpp"
 #include "engine/devices/disk_inspector.hpp"
 #include "engine/devices/media_capture_dates.hpp"
@@ -153,18 +154,27 @@ EngineEventStream startWorkerThread(std::function<void(const EngineEventStream::
                                     std::shared_ptr<PumpWaker> wake, std::string name,
                                     std::function<void()> stop) {
   auto [stream, producer] = EngineEventStream::make();
-  OwnedThreads::start(
-      std::move(name),
-      [job = std::move(job), producer = std::move(producer), wake = std::move(wake)] {
-        try {
-          job(producer);
-          producer.finish();
-        } catch (...) {
-          producer.finish(std::current_exception());
-        }
-        wake->wake();
-      },
-      std::move(stop));
+  try {
+    OwnedThreads::start(
+        name,
+        [job = std::move(job), producer, wake] {
+          try {
+            job(producer);
+            producer.finish();
+          } catch (...) {
+            producer.finish(std::current_exception());
+          }
+          wake->wake();
+        },
+        stop);
+  } catch (const std::system_error& error) {
+    // A job begun elsewhere (the run's own thread) ends as on Stop, its journal kept; the stream
+    // says why.
+    if (stop) stop();
+    producer.finish(
+        std::make_exception_ptr(isThreadRefusal(error) ? threadRefusedError(name) : error));
+    wake->wake();
+  }
   return std::move(stream);
 }
 

@@ -12,6 +12,7 @@
 #include "Vessik/runwords/run_view.hpp"
 #include "engine/backup/records/engine_error.hpp"
 #include "engine/core/locale_text.hpp"
+#include "engine/core/new_thread.hpp"
 
 namespace vessik::app {
 
@@ -208,7 +209,7 @@ RunProblem problemOf(std::exception_ptr error) {
   } catch (const EngineError& e) {
     return {e.code(), e.message()};
   } catch (const std::exception& e) {
-    return {"runFailed", e.what()};
+    return {isThreadRefusal(e) ? "threadsRefused" : "runFailed", e.what()};
   } catch (...) {
     return {"runFailed", "The engine stopped without saying why."};
   }

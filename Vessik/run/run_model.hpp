@@ -1048,8 +1048,8 @@ class RunModel : public QObject {
 CopyTarget savedCopyTarget(const SavedCopy& saved, const std::vector<MountedVolume>& volumes,
                            const std::vector<std::filesystem::path>& roots);
 
-/// The engine's error as a run problem: an engine error's code and message, else "runFailed" and
-/// the error's description.
+/// The engine's error as a run problem: an engine error's code and message, else "runFailed"
+/// ("threadsRefused" when the system would not start a thread) and the error's description.
 RunProblem problemOf(std::exception_ptr error);
 
 }  // namespace vessik::app

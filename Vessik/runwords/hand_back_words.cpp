@@ -105,6 +105,9 @@ WordPair problemWords(const RunState& state) {
     return {"That copy is on the card itself.", "Pick a drive or a folder on this computer."};
   if (code == "cardRemoved" || code == "sourceMissing")
     return {"The card went away.", "Put the card back in to finish. Nothing was lost."};
+  if (code == "threadsRefused")
+    return {"This computer is too busy for me.",
+            "Close some programs, then start again. Nothing was lost."};
   return {"Something stopped me.", state.blockedError->message};
 }
 

@@ -42,7 +42,7 @@ using agent::AgentTask;
 enum class Stage { idle, checkIn, plan, carry, recount, done, blocked };
 
 /// Why planning or a run stopped: the engine's error code ("notEnoughSpace", ...) or the run's
-/// own ("cardRemoved", "runFailed"), and the sentence that came with it.
+/// own ("cardRemoved", "runFailed", "threadsRefused"), and the sentence that came with it.
 struct RunProblem {
   std::string code;
   std::string message;

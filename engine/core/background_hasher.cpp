@@ -1,9 +1,16 @@
 #include "engine/core/background_hasher.hpp"
 
+#include "engine/core/new_thread.hpp"
+
 namespace vessik {
 
-BackgroundHasher::BackgroundHasher()
-    : digest_(std::make_unique<Sha256>()), thread_([this] { work(); }) {}
+BackgroundHasher::BackgroundHasher() : digest_(std::make_unique<Sha256>()) {
+  try {
+    thread_ = newThread([this] { work(); });
+  } catch (const std::system_error&) {
+    // Only a speed-up: add hashes on the caller's thread instead.
+  }
+}
 
 BackgroundHasher::~BackgroundHasher() {
   {
@@ -12,7 +19,7 @@ BackgroundHasher::~BackgroundHasher() {
     ending_ = true;
   }
   changed_.notify_all();
-  thread_.join();
+  if (thread_.joinable()) thread_.join();
 }
 
 void BackgroundHasher::waitLocked(std::unique_lock<std::mutex>& lock) {
@@ -26,6 +33,10 @@ void BackgroundHasher::begin() {
 }
 
 void BackgroundHasher::add(const void* bytes, std::size_t count) {
+  if (!thread_.joinable()) {
+    digest_->update(bytes, count);
+    return;
+  }
   {
     std::unique_lock lock(mutex_);
     waitLocked(lock);

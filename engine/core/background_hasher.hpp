@@ -15,7 +15,8 @@ namespace vessik {
 
 class BackgroundHasher {
  public:
-  /// Starts the hashing thread. Throws std::system_error when no thread can be made.
+  /// Starts the hashing thread. Never fails: when no thread can be made, every chunk is hashed
+  /// on the caller's thread as it is added.
   BackgroundHasher();
   /// Waits for the chunk in hand, then ends the thread.
   ~BackgroundHasher();

@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+#include "engine/core/new_thread.hpp"
+
 namespace vessik {
 
 int writeAllAt(int fd, const void* bytes, std::size_t count, off_t offset) {
@@ -23,7 +25,13 @@ int writeAllAt(int fd, const void* bytes, std::size_t count, off_t offset) {
   return 0;
 }
 
-BackgroundWriter::BackgroundWriter() : thread_([this] { work(); }) {}
+BackgroundWriter::BackgroundWriter() {
+  try {
+    thread_ = newThread([this] { work(); });
+  } catch (const std::system_error&) {
+    // Only a speed-up: add writes on the caller's thread instead.
+  }
+}
 
 BackgroundWriter::~BackgroundWriter() {
   {
@@ -32,7 +40,7 @@ BackgroundWriter::~BackgroundWriter() {
     ending_ = true;
   }
   changed_.notify_all();
-  thread_.join();
+  if (thread_.joinable()) thread_.join();
 }
 
 void BackgroundWriter::add(int handle, const void* bytes, std::size_t count, off_t offset) {
@@ -40,6 +48,12 @@ void BackgroundWriter::add(int handle, const void* bytes, std::size_t count, off
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return bytes_ == nullptr; });
     if (error_ != 0) return;
+    if (!thread_.joinable()) {
+      error_ = writeAllAt(handle, bytes, count, offset);
+      if (error_ == 0)
+        ::sync_file_range(handle, offset, static_cast<off_t>(count), SYNC_FILE_RANGE_WRITE);
+      return;
+    }
     handle_ = handle;
     bytes_ = bytes;
     count_ = count;

@@ -18,7 +18,8 @@ int writeAllAt(int fd, const void* bytes, std::size_t count, off_t offset);
 
 class BackgroundWriter {
  public:
-  /// Starts the writing thread. Throws std::system_error when no thread can be made.
+  /// Starts the writing thread. Never fails: when no thread can be made, every chunk is written
+  /// on the caller's thread as it is added.
   BackgroundWriter();
   /// Waits for the chunk in hand, then ends the thread.
   ~BackgroundWriter();

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/new_thread.hpp"
+
 namespace vessik {
 
 class JoinedThreads {
@@ -20,7 +22,7 @@ class JoinedThreads {
   template <typename Work>
   bool start(Work&& work) {
     try {
-      threads_.emplace_back(std::forward<Work>(work));
+      threads_.push_back(newThread(std::forward<Work>(work)));
       return true;
     } catch (const std::system_error&) {
       return false;

@@ -3,15 +3,18 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
+#include <exception>
 #include <list>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <utility>
 
 #include "engine/core/file_ops.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/new_thread.hpp"
 
 namespace vessik::OwnedThreads {
 
@@ -59,6 +62,7 @@ class Registry {
   void start(std::string name, std::function<void()> body, std::function<void()> stop) {
     std::vector<std::thread> finished;
     std::function<void()> stopNow;
+    std::exception_ptr refused;
     {
       std::lock_guard lock(mutex_);
       reap(finished);
@@ -67,7 +71,7 @@ class Registry {
       entry.stop = std::move(stop);
       try {
         // The entry stays in the list until its thread has ended and been joined.
-        entry.thread = std::thread(
+        entry.thread = newThread(
             [this, entry = &entry, body = std::move(body), asked = entry.asked, name = entry.name] {
               askedHere = asked.get();
               try {
@@ -86,11 +90,14 @@ class Registry {
             });
       } catch (...) {
         entries_.pop_back();
-        throw;
+        // Thrown once the threads reaped above are joined: a joinable thread let go ends the
+        // process.
+        refused = std::current_exception();
       }
-      if (stopping_) stopNow = ask(entry);
+      if (!refused && stopping_) stopNow = ask(entry);
     }
     for (std::thread& thread : finished) thread.join();
+    if (refused) std::rethrow_exception(refused);
     if (stopNow) stopNow();
   }
 
@@ -180,6 +187,26 @@ class Registry {
 
 void start(std::string name, std::function<void()> body, std::function<void()> stop) {
   Registry::shared().start(std::move(name), std::move(body), std::move(stop));
+}
+
+bool startOrRunHere(std::string name, std::function<void()> body, std::function<void()> stop) {
+  // Shared, so that the body is still at hand when the thread is refused.
+  auto work = std::make_shared<std::function<void()>>(std::move(body));
+  try {
+    start(
+        name, [work] { (*work)(); }, std::move(stop));
+    return true;
+  } catch (const std::system_error& error) {
+    logf("{} runs on the caller's thread: {}", name, error.what());
+  }
+  try {
+    (*work)();
+  } catch (const std::exception& error) {
+    logf("{} ended with an error: {}", name, error.what());
+  } catch (...) {
+    logf("{} ended with an error", name);
+  }
+  return false;
 }
 
 std::vector<std::string> stopAll(std::chrono::milliseconds budget) {

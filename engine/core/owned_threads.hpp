@@ -17,6 +17,11 @@ namespace vessik::OwnedThreads {
 /// Throws std::system_error when the system refuses a thread.
 void start(std::string name, std::function<void()> body, std::function<void()> stop = {});
 
+/// As start, but when the system refuses a thread body runs on the caller's thread instead, before
+/// this returns (a line says so; an exception leaving body is logged as on a thread of its own):
+/// for work that must be done whatever it costs the caller. False when body ran here.
+bool startOrRunHere(std::string name, std::function<void()> body, std::function<void()> stop = {});
+
 /// Asks every thread to stop and waits until each has ended or budget has passed, counting
 /// threads started meanwhile; returns the names of the threads still running (left unjoined, for
 /// a process about to end without its exit handlers). The calling thread, when it is one of

@@ -21,6 +21,7 @@
 #include <mutex>
 #include <set>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 
 #include "engine/core/log.hpp"
@@ -62,12 +63,19 @@ class LayerThread {
   LayerThread() {
     auto queue = queue_;
     std::weak_ptr<Queue> weak = queue_;
-    OwnedThreads::start(
-        "the phone's device thread", [queue] { run(*queue); },
-        [weak] {
-          // Weak: a stop that is never asked must not keep the queue and its tasks alive.
-          if (auto held = weak.lock()) held->stop();
-        });
+    try {
+      OwnedThreads::start(
+          "the phone's device thread", [queue] { run(*queue); },
+          [weak] {
+            // Weak: a stop that is never asked must not keep the queue and its tasks alive.
+            if (auto held = weak.lock()) held->stop();
+          });
+    } catch (const std::system_error& error) {
+      // As after the thread's end: each task runs where it is posted, one at a time.
+      logLine(std::string("phones: the device calls run on the callers' threads: ") + error.what());
+      std::lock_guard lock(queue_->mutex);
+      queue_->ended = true;
+    }
   }
   ~LayerThread() {
     queue_->stop();

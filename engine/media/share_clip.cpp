@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "engine/core/log.hpp"
+#include "engine/core/new_thread.hpp"
 
 namespace fs = std::filesystem;
 
@@ -28,7 +29,13 @@ ShareClipFiles ShareClipFiles::in(const fs::path& folder, const std::string& bas
 
 ShareClipJob::ShareClipJob(ShareClipOrder order, Done done)
     : order_(std::move(order)), done_(std::move(done)) {
-  worker_ = std::thread([this] { run(); });
+  try {
+    worker_ = newThread([this] { run(); });
+  } catch (const std::system_error& error) {
+    // No clip then, said as any failure to make one is.
+    logLine(order_.failureLine + error.what());
+    if (done_) done_(std::nullopt);
+  }
 }
 
 ShareClipJob::~ShareClipJob() { cancel(); }
@@ -96,7 +103,7 @@ void ShareClipJob::run() {
   std::optional<fs::path> result;
   try {
     {
-      std::thread painter([this] { paint(ShareVideo::frameCount(order_.seconds)); });
+      std::thread painter = newThread([this] { paint(ShareVideo::frameCount(order_.seconds)); });
       // The painter ends with the frames, or as soon as the encoder is done with it (given up,
       // cancelled or finished).
       struct Join {

@@ -45,7 +45,8 @@ class ShareClipJob {
   /// The clip's address, or none when it was not made (a failure's log line was written).
   using Done = std::function<void(std::optional<std::filesystem::path>)>;
 
-  /// Starts at once. done runs on the job's thread when the clip ends, never after cancel().
+  /// Starts at once. done runs on the job's thread when the clip ends, never after cancel(); on
+  /// the caller's, with no clip, when no thread can be made for the job.
   ShareClipJob(ShareClipOrder order, Done done);
   /// Cancels and waits.
   ~ShareClipJob();

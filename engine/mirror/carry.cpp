@@ -21,6 +21,7 @@
 #include "engine/backup/store/file_tools.hpp"
 #include "engine/core/file_ops.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/new_thread.hpp"
 #include "engine/core/open_files.hpp"
 #include "engine/core/sha256.hpp"
 #include "engine/core/unique_fd.hpp"
@@ -379,7 +380,7 @@ void CarryJob::startCheck(Check& check) {
     check.partials.push_back(check.slots[i].at);
   }
   try {
-    check.worker = std::thread([this, started = &check] { runCheck(*started); });
+    check.worker = newThread([this, started = &check] { runCheck(*started); });
   } catch (const std::system_error&) {
     runCheck(check);
   }

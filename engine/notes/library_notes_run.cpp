@@ -15,6 +15,7 @@
 #include "engine/backup/sources/posix_volume_inspector.hpp"
 #include "engine/backup/store/file_tools.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/new_thread.hpp"
 #include "engine/core/owned_threads.hpp"
 #include "engine/core/safe_path.hpp"
 #include "engine/core/text.hpp"
@@ -77,11 +78,18 @@ std::vector<std::string> usablePaths(std::vector<std::string> paths) {
 }
 
 /// Up to three looks at once on threads of their own; results are handed back one at a time.
-/// Threads live for the run, so each keeps its text engine between files.
+/// Threads live for the run, so each keeps its text engine between files. With fewer threads
+/// than asked (the system refused more), those there take every look; with none, each look runs
+/// on the caller's thread as it is started.
 class LookPool {
  public:
   explicit LookPool(LookFunction look) : look_(std::move(look)) {
-    for (int i = 0; i < lookSlots; ++i) threads_.emplace_back([this] { work(); });
+    try {
+      for (int i = 0; i < lookSlots; ++i) threads_.push_back(newThread([this] { work(); }));
+    } catch (const std::system_error& error) {
+      logf("library notes look at {} file(s) at once: {}", threads_.empty() ? 1 : threads_.size(),
+           error.what());
+    }
   }
   ~LookPool() {
     {
@@ -102,6 +110,10 @@ class LookPool {
   };
 
   void start(Task task) {
+    if (threads_.empty()) {
+      results_.push_back(lookAt(task));
+      return;
+    }
     {
       std::lock_guard lock(mutex_);
       tasks_.push_back(std::move(task));
@@ -118,6 +130,16 @@ class LookPool {
   }
 
  private:
+  Result lookAt(const Task& task) const {
+    Result result{task.path, std::nullopt};
+    try {
+      result.note = look_(task.url, task.path);
+    } catch (...) {
+      // A look that fails gives no note; the run goes on.
+    }
+    return result;
+  }
+
   void work() {
     for (;;) {
       Task task;
@@ -128,12 +150,7 @@ class LookPool {
         task = std::move(tasks_.front());
         tasks_.pop_front();
       }
-      Result result{task.path, std::nullopt};
-      try {
-        result.note = look_(task.url, task.path);
-      } catch (...) {
-        // A look that fails gives no note; the run goes on.
-      }
+      Result result = lookAt(task);
       {
         std::lock_guard lock(mutex_);
         results_.push_back(std::move(result));

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <climits>
 #include <condition_variable>
 #include <mutex>
 #include <set>
@@ -14,6 +15,7 @@
 #include "engine/backup/store/file_tools.hpp"
 #include "engine/core/atomic_file.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/new_thread.hpp"
 #include "engine/media/local_recogniser.hpp"
 #include "engine/notes/catalog.hpp"
 #include "engine/notes/library_notes.hpp"
@@ -301,6 +303,21 @@ TEST(NotesRun, ThreeLooksRunAtOnceAndNeverMore) {
   auto outcome = LibraryNotes::build(f.root.path(), options);
   EXPECT_EQ(outcome.looked, 9);
   EXPECT_EQ(most, 3);
+}
+
+TEST(NotesRun, LooksGoOnWithTheThreadsTheSystemGivesOrOnTheCallersThreadWithNone) {
+  // Every start from the nth on refused: no thread, one, two, or all three.
+  for (int first = 1; first <= 4; ++first) {
+    SCOPED_TRACE(first);
+    Fixture f;
+    for (int i = 0; i < 9; ++i) f.file("p" + std::to_string(i) + ".jpg");
+    refuseThreadStarts(first, INT_MAX);
+    auto outcome = LibraryNotes::build(f.root.path(), f.options());
+    refuseThreadStarts(0, 0);
+    EXPECT_EQ(outcome.looked, 9);
+    EXPECT_EQ(f.look.calls, 9);
+    EXPECT_EQ(outcome.notes.size(), 9u);
+  }
 }
 
 TEST(NotesRun, RealLookFrameEmptyVanishedAndMissingRoot) {

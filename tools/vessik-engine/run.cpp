@@ -29,6 +29,7 @@
 #include <thread>
 
 #include "engine/backup/records/run_control.hpp"
+#include "engine/core/new_thread.hpp"
 #include "engine/core/text.hpp"
 #include "tools/vessik-engine/command.hpp"
 #include "tools/vessik-engine/drive_options.hpp"
@@ -151,7 +152,7 @@ class ControlFileWatcher {
  public:
   ControlFileWatcher(fs::path file, std::shared_ptr<RunControl> control) {
     follow(file, *control);
-    thread_ = std::thread([this, file = std::move(file), control = std::move(control)] {
+    thread_ = newThread([this, file = std::move(file), control = std::move(control)] {
       std::unique_lock lock(mutex_);
       for (;;) {
         wake_.wait_for(lock, std::chrono::milliseconds(100), [this] { return ended_; });

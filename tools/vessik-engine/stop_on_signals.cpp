@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "engine/backup/records/run_control.hpp"
+#include "engine/core/new_thread.hpp"
 
 namespace vessik::tool {
 
@@ -32,7 +33,7 @@ StopOnSignals::StopOnSignals(std::shared_ptr<RunControl> control) {
     if (ended_ >= 0) close(ended_);
     throw std::system_error(error, std::generic_category(), "watching SIGINT and SIGTERM");
   }
-  thread_ = std::thread([this, control = std::move(control)] {
+  auto watch = [this, control = std::move(control)] {
     pollfd fds[2] = {{signals_, POLLIN, 0}, {ended_, POLLIN, 0}};
     for (;;) {
       if (poll(fds, 2, -1) < 0) {
@@ -50,7 +51,16 @@ StopOnSignals::StopOnSignals(std::shared_ptr<RunControl> control) {
         }
       }
     }
-  });
+  };
+  try {
+    thread_ = newThread(std::move(watch));
+  } catch (const std::system_error&) {
+    // Nothing is left behind: the signals end the tool again as they would have.
+    close(signals_);
+    close(ended_);
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    throw threadRefusedError("watching SIGINT and SIGTERM");
+  }
 }
 
 StopOnSignals::~StopOnSignals() {

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "engine/backup/store/file_tools.hpp"
+#include "engine/core/new_thread.hpp"
 #include "engine/core/sha256.hpp"
 
 namespace fs = std::filesystem;
@@ -26,11 +27,10 @@ CardReadAhead::CardReadAhead(std::size_t largest, std::size_t windowBytes, std::
       windowBytes_(windowBytes),
       windowFiles_(std::max<std::size_t>(windowFiles, 1)) {
   threads_.reserve(2);
-  threads_.emplace_back([this] { work(); });
   try {
-    threads_.emplace_back([this] { work(); });
+    for (int i = 0; i < 2; ++i) threads_.push_back(newThread([this] { work(); }));
   } catch (const std::system_error&) {
-    // One reader still reads every file.
+    // One reader still reads every file; with none, take reads each file at its turn.
   }
 }
 
@@ -66,6 +66,12 @@ std::optional<FileReadAhead> CardReadAhead::take(const std::string& key) {
     --readFiles_;
   }
   entries_.erase(entries_.begin(), found);
+  if (!entries_.front().read && threads_.empty()) {
+    std::vector<unsigned char> scratch;
+    FileReadAhead read = readFile(entries_.front().file, scratch);
+    entries_.pop_front();
+    return read;
+  }
   if (!entries_.front().read) {
     // Every file read and not taken came before it: the reader has room for it now.
     full_ = false;

@@ -36,8 +36,8 @@ struct FileReadAhead {
 class CardReadAhead {
  public:
   /// Starts the reading threads. largest: the largest file read (a larger one comes back not
-  /// whole); windowBytes and windowFiles: how much may be read and not yet taken. Throws
-  /// std::system_error when no thread can be made.
+  /// whole); windowBytes and windowFiles: how much may be read and not yet taken. Never fails:
+  /// when no thread can be made, take reads the file on the caller's thread.
   CardReadAhead(std::size_t largest, std::size_t windowBytes, std::size_t windowFiles);
   /// Ends the reading threads after the files in hand and waits for them.
   ~CardReadAhead();

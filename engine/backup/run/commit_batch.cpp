@@ -19,6 +19,7 @@
 #include "engine/backup/store/packed_entries.hpp"
 #include "engine/core/joined_threads.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/new_thread.hpp"
 
 namespace fs = std::filesystem;
 
@@ -230,7 +231,7 @@ void RunContext::handOver() {
   flight->tempFiles = std::exchange(tempFiles, {});
   batchBytes = 0;
   try {
-    flight->worker = std::thread([this, started = flight.get()] { runCheck(*started); });
+    flight->worker = newThread([this, started = flight.get()] { runCheck(*started); });
   } catch (const std::system_error&) {
     runCheck(*flight);
   }
@@ -352,7 +353,7 @@ void RunContext::startPlacing(std::unique_ptr<InFlight> flight) {
     const bool moves = anyNoted;
     try {
       placing->worker =
-          std::thread([this, started = placing.get(), moves, spent = std::move(spent_)]() mutable {
+          newThread([this, started = placing.get(), moves, spent = std::move(spent_)]() mutable {
             saveAndMove(*started, moves);
             spent.reset();
             started->movesDone.store(true, std::memory_order_release);

@@ -427,8 +427,9 @@ std::optional<RunContext::CopyResult> RunContext::copyReadAhead(
   if (makersRefused_ || hooks.afterChunk) return std::nullopt;
   try {
     for (const Destination* dest : live) {
-      std::unique_ptr<PartialMaker>& maker = makers_[dest->copy];
-      if (!maker) maker = std::make_unique<PartialMaker>(8 * 1024 * 1024);
+      // Entered only once made: settleMade takes from every maker listed.
+      if (!makers_.contains(dest->copy))
+        makers_.emplace(dest->copy, std::make_unique<PartialMaker>(8 * 1024 * 1024));
     }
   } catch (const std::system_error& error) {
     logf("small files are written on the run's thread: {}", error.what());

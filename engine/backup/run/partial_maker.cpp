@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "engine/core/background_writer.hpp"
+#include "engine/core/new_thread.hpp"
 
 namespace fs = std::filesystem;
 
@@ -42,7 +43,7 @@ void make(PartialJob& job) {
 }  // namespace
 
 PartialMaker::PartialMaker(std::size_t windowBytes)
-    : windowBytes_(windowBytes), thread_([this] { work(); }) {}
+    : windowBytes_(windowBytes), thread_(newThread([this] { work(); })) {}
 
 PartialMaker::~PartialMaker() {
   {

@@ -12,6 +12,7 @@
 #include "engine/backup/records/run_control.hpp"
 #include "engine/backup/store/manifest.hpp"
 #include "engine/core/file_ops.hpp"
+#include "engine/core/new_thread.hpp"
 #include "engine/core/owned_threads.hpp"
 
 namespace vessik {
@@ -69,9 +70,12 @@ class Registry {
     };
     try {
       OwnedThreads::start("a run", std::move(wrapped), [control] { control->stop(); });
-    } catch (...) {
-      std::lock_guard lock(mutex_);
-      runs_.erase(run);
+    } catch (const std::system_error& error) {
+      {
+        std::lock_guard lock(mutex_);
+        runs_.erase(run);
+      }
+      if (isThreadRefusal(error)) throw threadRefusedError("the run");
       throw;
     }
   }

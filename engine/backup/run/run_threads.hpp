@@ -14,7 +14,8 @@ class RunControl;
 namespace RunThreads {
 
 /// Starts body on a new owned thread (not a pooled worker), stopped through the job's control.
-/// Never fails beyond the system's refusal to make a thread (std::system_error).
+/// Never fails beyond the system's refusal to make a thread (the std::system_error of
+/// threadRefusedError, nothing started).
 void start(std::shared_ptr<RunControl> control, std::function<void()> body);
 
 /// Stops every live run through its control and waits until each thread has ended. A stopped

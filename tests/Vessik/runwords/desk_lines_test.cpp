@@ -167,6 +167,8 @@ TEST(ProblemWords, ByCode) {
        "Put the card back in to finish. Nothing was lost."},
       {RunProblem{"runFailed", "Input/output error."}, "Something stopped me.",
        "Input/output error."},
+      {RunProblem{"threadsRefused", "m"}, "This computer is too busy for me.",
+       "Close some programs, then start again. Nothing was lost."},
       {RunProblem{"weird", "The engine said so."}, "Something stopped me.", "The engine said so."},
   };
   for (const Case& c : cases) {
