@@ -7,6 +7,7 @@
 
 #include "engine/backup/camera/file_names.hpp"
 #include "engine/backup/records/engine_error.hpp"
+#include "engine/backup/records/run_control.hpp"
 #include "engine/backup/sources/held_drive.hpp"
 #include "engine/backup/store/file_tools.hpp"
 #include "engine/backup/store/job_journal.hpp"
@@ -101,6 +102,8 @@ class SourceEntries {
 MirrorSummary mirrorDrives(const EngineContext& context, const MirrorPlan& plan,
                            const std::string& jobId, std::int64_t chunkSize, RunControl& control,
                            const Emit& events) {
+  // Its waits for another writer's lock end at its stop.
+  const ListeningToLockWaits listening(control);
   const VolumeInspector& volumes = *context.volumes;
   CarryJob job(context, jobId, chunkSize, control, events);
   // An earlier job cut short (a mirror, a fill, a run) is finished first on the drives that are

@@ -218,6 +218,8 @@ class RunContext {
   // The last journal save failed (the system disk full): files placed since are recorded nowhere
   // but here, so their manifests are written at once rather than when due.
   bool journalSaveFailed = false;
+  // A manifest write ended at the job's stop, waiting for another writer: the run ends stopped.
+  bool recordingStopped = false;
 
   /// Saves the journal, once the save running on the placing thread (if any) has ended; a failed
   /// save is logged, and the flags above stay as they were so that the next save tries again.
