@@ -120,7 +120,7 @@ RunSummary fillCopy(const EngineContext& context, const Destination& from, const
   // Whatever takes its path's place from here, the carry and the manifest reach the copy.
   job.hold(std::move(*receiving));
 
-  ManifestBatch manifest(job.reach(to.url), ManifestBatch::fillLimits);
+  ManifestBatch manifest(to.url, job.reach(to.url), ManifestBatch::fillLimits);
   int copied = 0;
   std::int64_t bytesCopied = 0;
   job.begin(bytesTotal);

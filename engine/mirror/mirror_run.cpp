@@ -41,7 +41,7 @@ struct Receiver {
   Receiver(const CarryJob& job, const Destination& drive)
       : job(job),
         url(drive.url),
-        manifest(job.reach(url), ManifestBatch::mirrorLimits),
+        manifest(url, job.reach(url), ManifestBatch::mirrorLimits),
         index(PackedDriveIndex::load(job.reach(url))) {}
 
   /// Only while the drive is still at its path (DriveGone otherwise): manifest first (its error
