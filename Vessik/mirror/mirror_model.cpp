@@ -1,5 +1,7 @@
 #include "Vessik/mirror/mirror_model.hpp"
 
+#include <unistd.h>
+
 #include <QUuid>
 #include <chrono>
 
@@ -15,6 +17,7 @@
 #include "Vessik/mirrorwords/drive_facts.hpp"
 #include "Vessik/mirrorwords/plan_left.hpp"
 #include "Vessik/run/agent_desk.hpp"
+#include "Vessik/runwords/progress_text.hpp"
 #include "engine/backup/records/engine_error.hpp"
 #include "engine/backup/records/run_control.hpp"
 #include "engine/backup/records/run_request.hpp"
@@ -138,6 +141,14 @@ void MirrorModel::setWaitingFor(std::optional<std::string> waitingFor) {
   assign(state_.waitingFor, std::move(waitingFor), Field::waitingFor);
 }
 void MirrorModel::setStopping(bool stopping) { assign(state_.stopping, stopping, Field::stopping); }
+void MirrorModel::writerWaitChanged(const std::optional<LockWait>& wait) {
+  std::vector<CopyTarget> drives;
+  for (const auto* drive : {&state_.first, &state_.second})
+    if (*drive) drives.push_back(**drive);
+  std::optional<WriterWait> shown;
+  if (wait) shown = writerWaitOf(*wait, drives, static_cast<int>(::getpid()));
+  assign(state_.writerWait, std::move(shown), Field::writerWait);
+}
 
 std::vector<CopyTarget> MirrorModel::driveChoices() const {
   static const std::vector<SavedCopy> noCopies;
@@ -283,6 +294,10 @@ void MirrorModel::copy() {
   control_ = std::make_shared<RunControl>();
   // Paused before the first file when another job carries to either drive already.
   giveWay();
+  // Told on the job's waiting thread: the state changes on the GUI thread.
+  control_->onLockWait([relay = relay_, this](const std::optional<LockWait>& wait) {
+    relay->post([this, wait] { writerWaitChanged(wait); });
+  });
   startTurnTimer();
   runCounted(
       relay_, {},
@@ -319,6 +334,7 @@ void MirrorModel::copy() {
 void MirrorModel::copyFinished(const CopyResult& result, const std::set<std::string>& placedOnA,
                                const std::set<std::string>& placedOnB) {
   setStopping(false);
+  assign(state_.writerWait, std::optional<WriterWait>{}, Field::writerWait);
   releaseSleep();
   setCopying(std::nullopt);
   if (const auto* error = std::get_if<std::exception_ptr>(&result)) {

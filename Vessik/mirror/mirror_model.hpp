@@ -29,6 +29,7 @@
 #include "Vessik/run/background.hpp"
 #include "Vessik/run/engine_jobs.hpp"
 #include "Vessik/run/run_services.hpp"
+#include "engine/core/lock_wait.hpp"
 
 namespace vessik {
 class RunControl;
@@ -64,6 +65,7 @@ class MirrorModel : public MirrorView {
     explanation,
     waitingFor,
     stopping,
+    writerWait,
   };
   Q_ENUM(Field)
 
@@ -170,6 +172,8 @@ class MirrorModel : public MirrorView {
   void setExplanation(std::optional<agent::AgentAnswer> explanation);
   void setWaitingFor(std::optional<std::string> waitingFor);
   void setStopping(bool stopping);
+  /// What the copy waits for now changed (none: it waits for nobody).
+  void writerWaitChanged(const std::optional<LockWait>& wait);
 
   void compareFinished(const CompareResult& result, const Destination& a, const Destination& b);
   void copyFinished(const CopyResult& result, const std::set<std::string>& placedOnA,

@@ -172,7 +172,9 @@ QString MirrorView::readCountLineText() const {
   return state().reading ? text(readCountLine(*state().reading, state().thorough)) : QString();
 }
 
-QString MirrorView::copyingHeadingText() const { return text(copyingHeading(state().waitingFor)); }
+QString MirrorView::copyingHeadingText() const {
+  return text(copyingHeading(state().waitingFor, state().writerWait));
+}
 
 QString MirrorView::copyingLineText() const {
   return state().copying ? text(copyingBytesLine(*state().copying)) : QString();

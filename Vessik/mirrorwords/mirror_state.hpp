@@ -43,6 +43,7 @@ struct MirrorState {
   MirrorDirection direction = MirrorDirection::both;
   std::optional<agent::AgentAnswer> explanation;
   std::optional<std::string> waitingFor;  // another job carrying to one of the drives
+  std::optional<WriterWait> writerWait;   // another writer of a drive's records, while copying
   bool stopping = false;
 
   bool operator==(const MirrorState&) const = default;

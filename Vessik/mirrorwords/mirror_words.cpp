@@ -71,6 +71,9 @@ std::string deskLine(const MirrorState& state) {
       return "Ready to mirror " + names + dot + "open";
     case MirrorStage::copying:
       if (state.waitingFor) return "Mirror paused while " + *state.waitingFor + " is carried";
+      if (state.writerWait)
+        return "Mirror waiting for " + state.writerWait->holder + " to finish writing to " +
+               state.writerWait->drive;
       return "Mirroring " + names + dot + percent(state);
     case MirrorStage::done:
       return resultLine(state);

@@ -1,6 +1,7 @@
 #include "Vessik/mirrorwords/sheet_words.hpp"
 
 #include "Vessik/mirrorwords/mirror_words.hpp"
+#include "Vessik/runwords/progress_text.hpp"
 #include "Vessik/runwords/text_helpers.hpp"
 
 namespace vessik::app {
@@ -102,9 +103,11 @@ std::string readCountLine(const MirrorProgress& reading, bool thorough) {
                      "size, or the same size, start and end.");
 }
 
-std::string copyingHeading(const std::optional<std::string>& waitingFor) {
+std::string copyingHeading(const std::optional<std::string>& waitingFor,
+                           const std::optional<WriterWait>& writerWait) {
   if (waitingFor)
     return "Paused while " + *waitingFor + " is carried to the same drive. I'll pick up after.";
+  if (writerWait) return writerWaitLine(*writerWait);
   return "Copying";
 }
 

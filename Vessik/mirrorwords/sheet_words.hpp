@@ -79,8 +79,9 @@ std::string noteWorker(agent::AdviceSource source);
 
 /// "12 of 40 files sampled. A file matches when…" (or "… files read whole." when thorough).
 std::string readCountLine(const MirrorProgress& reading, bool thorough);
-/// The copying section's heading.
-std::string copyingHeading(const std::optional<std::string>& waitingFor);
+/// The copying section's heading: a job being carried first, then another writer waited for.
+std::string copyingHeading(const std::optional<std::string>& waitingFor,
+                           const std::optional<WriterWait>& writerWait = std::nullopt);
 /// "1.2 GB of 3.4 GB, each read back and checked".
 std::string copyingBytesLine(const CopyBytes& copying);
 

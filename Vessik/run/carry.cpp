@@ -1,4 +1,6 @@
 // The carry, catch-up fills and the run's events.
+#include <unistd.h>
+
 #include <QPointer>
 #include <algorithm>
 #include <filesystem>
@@ -11,6 +13,7 @@
 #include "Vessik/foundation/sleep_assertion.hpp"
 #include "Vessik/run/run_model.hpp"
 #include "Vessik/runwords/desk_stage.hpp"
+#include "Vessik/runwords/progress_text.hpp"
 #include "Vessik/runwords/run_facts.hpp"
 #include "Vessik/runwords/run_nouns.hpp"
 #include "Vessik/runwords/run_view.hpp"
@@ -111,6 +114,7 @@ void RunModel::carry() {
   for (const Destination& copy : copies) urls.push_back(copy.url);
   driveUse().mark(cameraProfile().name, urls);
   control_ = std::make_shared<RunControl>();
+  followWriterWaits(*control_);
   // A stop must also end the iPhone's wait for an unlock.
   if (auto phone = std::dynamic_pointer_cast<PhoneSource>(state_.phone))
     phone->setControl(control_);
@@ -128,6 +132,21 @@ void RunModel::dropAdvice(AgentTask task) {
     set(Field::handBackAdvice, &RunState::handBackAdvice, std::optional<AgentAdvice>{});
   if (task == AgentTask::escalate)
     set(Field::escalationAdvice, &RunState::escalationAdvice, std::optional<AgentAdvice>{});
+}
+
+void RunModel::followWriterWaits(RunControl& control) {
+  // Told on the job's waiting thread: the state changes on the GUI thread.
+  control.onLockWait([relay = relay_, this](const std::optional<LockWait>& wait) {
+    relay->post([this, wait] { writerWaitChanged(wait); });
+  });
+}
+
+void RunModel::writerWaitChanged(const std::optional<LockWait>& wait) {
+  std::optional<WriterWait> shown;
+  if (wait) shown = writerWaitOf(*wait, state_.targets, static_cast<int>(::getpid()));
+  if (state_.writerWait == shown) return;
+  state_.writerWait = std::move(shown);
+  updateProgressLine();
 }
 
 void RunModel::streamRun(const RunRequest& request, std::shared_ptr<RunControl> control) {
@@ -162,6 +181,7 @@ void RunModel::catchUp(const Destination& from, const Destination& to, int missi
   sleep().hold("Vessik is copying missing files");
   driveUse().mark("a catch-up", {to.url});
   control_ = std::make_shared<RunControl>();
+  followWriterWaits(*control_);
   streamFill(from, to, cameraProfile(), control_);
 }
 

@@ -317,6 +317,12 @@ class RunModel : public QObject {
   /// The phone watcher's change: trust, ready, or the phone gone.
   void phoneChanged();
   void phoneLockChanged(bool locked);
+
+  // --- Waits for another writer of a drive's records ---
+  /// The job's waits for another writer, told through control, reach the progress line.
+  void followWriterWaits(RunControl& control);
+  /// What the job waits for now changed (none: it waits for nobody).
+  void writerWaitChanged(const std::optional<LockWait>& wait);
   /// Reads the places of the source's photos in the background, then plans again.
   void loadPhonePlaces(std::shared_ptr<PhoneSource> source);
   void phonePlacesProgress(int done, int total);

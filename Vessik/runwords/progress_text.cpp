@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 
 #include "Vessik/runwords/run_nouns.hpp"
 #include "Vessik/runwords/run_view.hpp"
@@ -94,6 +95,8 @@ std::optional<ProgressText> carry(const RunState& state, const Texts& text) {
       });
     return text("paused", [] { return "Paused. Nothing is lost."; });
   }
+  if (state.writerWait)
+    return text("writerWait", [&] { return writerWaitLine(*state.writerWait); });
   if (!state.lost.empty())
     return text("lost", [&] {
       return copyLabel(state, *state.lost.begin()) +
@@ -202,6 +205,39 @@ std::optional<std::string> progressKind(const RunState& state) {
   std::optional<ProgressText> text = progressOf(state, false);
   if (!text) return std::nullopt;
   return std::move(text->kind);
+}
+
+WriterWait writerWaitOf(const LockWait& wait, const std::vector<CopyTarget>& targets, int ownPid) {
+  WriterWait shown;
+  const std::filesystem::path folder = wait.writing.parent_path().lexically_normal();
+  // The deepest target holding the folder: a copy's folder inside another's drive is the copy.
+  std::size_t matched = 0;
+  for (const CopyTarget& target : targets) {
+    std::filesystem::path url = target.url.lexically_normal();
+    if (url.filename().empty()) url = url.parent_path();  // "/media/red/"
+    const auto [end, at] = std::mismatch(url.begin(), url.end(), folder.begin(), folder.end());
+    const std::size_t depth = static_cast<std::size_t>(std::distance(url.begin(), url.end()));
+    if (end == url.end() && depth > matched && !target.label.empty()) {
+      shown.drive = target.label;
+      matched = depth;
+    }
+  }
+  if (shown.drive.empty()) shown.drive = folder.filename().string();
+  if (wait.pid && *wait.pid == ownPid) {
+    shown.holder = "another of my jobs";
+  } else if (wait.pid && !wait.program.empty()) {
+    shown.holder = wait.program + " (process " + std::to_string(*wait.pid) + ")";
+  } else if (wait.pid) {
+    shown.holder = "process " + std::to_string(*wait.pid);
+  } else {
+    shown.holder = "another program";
+  }
+  return shown;
+}
+
+std::string writerWaitLine(const WriterWait& wait) {
+  return "Waiting for " + wait.holder + " to finish writing to " + wait.drive +
+         ". I'll go on as soon as it's done.";
 }
 
 }  // namespace vessik::app

@@ -5,8 +5,10 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Vessik/runwords/run_state.hpp"
+#include "engine/core/lock_wait.hpp"
 
 namespace vessik::app {
 
@@ -20,5 +22,14 @@ struct ProgressText {
 std::optional<ProgressText> progressText(const RunState& state);
 /// progressText's kind alone, without building its line.
 std::optional<std::string> progressKind(const RunState& state);
+
+/// The wait as the progress line names it: the label of the copy target holding the file written
+/// (the folder's name when none does), and the holder: "another of my jobs" for this process,
+/// "<program> (process <pid>)", "process <pid>", or "another program" when it cannot be told.
+WriterWait writerWaitOf(const LockWait& wait, const std::vector<CopyTarget>& targets, int ownPid);
+
+/// "Waiting for vessik-engine (process 4242) to finish writing to T7. I'll go on as soon as it's
+/// done."
+std::string writerWaitLine(const WriterWait& wait);
 
 }  // namespace vessik::app

@@ -193,6 +193,13 @@ struct FiledFolder {
 /// The library-notes job queued for a run's copies; compared by identity.
 class NotesJob;
 
+/// Whom the job under way waits for while another writer holds a drive's records.
+struct WriterWait {
+  std::string drive;   // the copy's label, or the folder's name
+  std::string holder;  // "vessik-engine (process 4242)", "another of my jobs", "another program"
+  bool operator==(const WriterWait&) const = default;
+};
+
 /// Every field of the run, in order, with its initial value. Task handles and collaborators live
 /// in the model.
 struct RunState {
@@ -205,6 +212,8 @@ struct RunState {
   bool phoneNeedsTrust = false;
   bool phoneLocked = false;
   bool readingPhone = false;
+  // The job waits for another writer of a drive's records (none while it waits for nobody).
+  std::optional<WriterWait> writerWait;
   std::optional<PhonePlaces> phonePlaces;
   bool phonePlacesReady = false;
   std::optional<DoneNote> phoneDone;

@@ -12,6 +12,7 @@
 
 #include "engine/core/dates.hpp"
 #include "engine/core/file_ops.hpp"
+#include "engine/core/lock_wait.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/unique_fd.hpp"
 #include "engine/core/writer_lock.hpp"
@@ -126,9 +127,12 @@ void WriterLock::take(const fs::path& shown, const Named* named) {
     if (locked != 0 && (errno == EWOULDBLOCK || errno == EINTR)) {
       if (named)
         logf("waiting for {} to finish writing {}", holderIn(fd_), named->writing.string());
-      do {
-        locked = ::flock(fd_, LOCK_EX);
-      } while (locked != 0 && errno == EINTR);
+      try {
+        locked = waitForHolder(shown);
+      } catch (...) {
+        ::close(std::exchange(fd_, -1));  // not held: the file stays for its holder
+        throw;
+      }
     }
     if (locked != 0) {
       const int error = errno;
@@ -149,6 +153,36 @@ void WriterLock::take(const fs::path& shown, const Named* named) {
     // writer's finished write, so the loop ends.
     ::close(std::exchange(fd_, -1));
   }
+}
+
+int WriterLock::waitForHolder(const fs::path& shown) {
+  LockWaitListener* listener = ListeningToLockWaits::current();
+  int locked = -1;
+  if (!listener) {
+    do {
+      locked = ::flock(fd_, LOCK_EX);
+    } while (locked != 0 && errno == EINTR);
+    return locked;
+  }
+  // Tried again after each pause rather than blocked in flock, which nothing but a signal ends:
+  // the job's stop ends the wait within a pause.
+  const LockWait wait = lockHolderOf(fd_, shown);
+  listener->lockWaitBegins(wait);
+  LockWaitPauses pauses;
+  try {
+    for (;;) {
+      locked = ::flock(fd_, LOCK_EX | LOCK_NB);
+      if (locked == 0 || (errno != EWOULDBLOCK && errno != EINTR)) break;
+      listener->pauseOrStop(pauses.next());
+    }
+  } catch (...) {
+    listener->lockWaitEnds(wait);
+    throw;
+  }
+  const int error = errno;
+  listener->lockWaitEnds(wait);
+  errno = error;
+  return locked;
 }
 
 WriterLock::~WriterLock() {

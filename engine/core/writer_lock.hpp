@@ -45,6 +45,8 @@ class WriterLock {
 
  private:
   void take(const std::filesystem::path& shown, const Named* named);
+  /// Waits until fd_ is locked here: flock's result, its errno kept.
+  int waitForHolder(const std::filesystem::path& shown);
   void release();
 
   int folder_ = -1;

@@ -12,6 +12,7 @@
 
 #include "engine/backup/camera/file_names.hpp"
 #include "engine/backup/records/engine_error.hpp"
+#include "engine/backup/records/run_control.hpp"
 #include "engine/backup/sources/held_drive.hpp"
 #include "engine/backup/store/job_journal.hpp"
 #include "engine/backup/store/manifest_cache.hpp"
@@ -74,6 +75,8 @@ std::string diskOf(const VolumeInspector& volumes, const Destination& copy) {
 RunSummary fillCopy(const EngineContext& context, const Destination& from, const Destination& to,
                     const CameraProfile& /*profile*/, const std::string& jobId,
                     std::int64_t chunkSize, RunControl& control, const Emit& events) {
+  // Its waits for another writer's lock end at its stop.
+  const ListeningToLockWaits listening(control);
   const VolumeInspector& volumes = *context.volumes;
   if (!volumes.isMounted(from.url)) {
     EngineError error = EngineError::sourceMissing(from.url.string());
@@ -118,7 +121,7 @@ RunSummary fillCopy(const EngineContext& context, const Destination& from, const
   // Whatever takes its path's place from here, the carry and the manifest reach the copy.
   job.hold(std::move(*receiving));
 
-  ManifestBatch manifest(job.reach(to.url), ManifestBatch::fillLimits);
+  ManifestBatch manifest(to.url, job.reach(to.url), ManifestBatch::fillLimits);
   int copied = 0;
   std::int64_t bytesCopied = 0;
   job.begin(bytesTotal);

@@ -6,7 +6,14 @@
 namespace vessik {
 
 ManifestBatch::ManifestBatch(std::filesystem::path root, Limits limits)
-    : root_(std::move(root)), limits_(limits), lastWrite_(std::chrono::steady_clock::now()) {}
+    : ManifestBatch(root, root, limits) {}
+
+ManifestBatch::ManifestBatch(std::filesystem::path named, std::filesystem::path reached,
+                             Limits limits)
+    : root_(std::move(reached)),
+      named_(std::move(named)),
+      limits_(limits),
+      lastWrite_(std::chrono::steady_clock::now()) {}
 
 bool ManifestBatch::add(ManifestEntry entry) {
   pending_.push_back(std::move(entry));
@@ -17,7 +24,7 @@ bool ManifestBatch::add(ManifestEntry entry) {
 }
 
 void ManifestBatch::write() {
-  recorded_ = Manifest::appendEntries(pending_, root_);
+  recorded_ = Manifest::appendEntries(pending_, named_, root_);
   pending_.clear();
   lastWrite_ = std::chrono::steady_clock::now();
 }

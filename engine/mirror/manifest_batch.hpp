@@ -35,6 +35,9 @@ class ManifestBatch {
 
   /// root: the receiving drive's root.
   ManifestBatch(std::filesystem::path root, Limits limits);
+  /// The same written through reached (the root as the job holds it), named by the user's path
+  /// named in the manifest's errors and in whatever waits for its lock say.
+  ManifestBatch(std::filesystem::path named, std::filesystem::path reached, Limits limits);
 
   const std::filesystem::path& root() const { return root_; }
 
@@ -50,6 +53,7 @@ class ManifestBatch {
 
  private:
   std::filesystem::path root_;
+  std::filesystem::path named_;
   std::vector<ManifestEntry> pending_;
   Limits limits_;
   std::size_t recorded_ = 0;  // entries the manifest held at the last write

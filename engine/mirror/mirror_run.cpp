@@ -8,6 +8,7 @@
 
 #include "engine/backup/camera/file_names.hpp"
 #include "engine/backup/records/engine_error.hpp"
+#include "engine/backup/records/run_control.hpp"
 #include "engine/backup/sources/held_drive.hpp"
 #include "engine/backup/store/file_tools.hpp"
 #include "engine/backup/store/job_journal.hpp"
@@ -41,7 +42,7 @@ struct Receiver {
   Receiver(const CarryJob& job, const Destination& drive)
       : job(job),
         url(drive.url),
-        manifest(job.reach(url), ManifestBatch::mirrorLimits),
+        manifest(url, job.reach(url), ManifestBatch::mirrorLimits),
         index(PackedDriveIndex::load(job.reach(url))) {}
 
   /// Only while the drive is still at its path (DriveGone otherwise): manifest first (its error
@@ -123,6 +124,8 @@ bool alreadyThere(const fs::path& target, const fs::path& source, const MirrorFi
 MirrorSummary mirrorDrives(const EngineContext& context, const MirrorPlan& plan,
                            const std::string& jobId, std::int64_t chunkSize, RunControl& control,
                            const Emit& events) {
+  // Its waits for another writer's lock end at its stop.
+  const ListeningToLockWaits listening(control);
   const VolumeInspector& volumes = *context.volumes;
   CarryJob job(context, jobId, chunkSize, control, events);
   // An earlier job cut short (a mirror, a fill, a run) is finished first on the drives that are

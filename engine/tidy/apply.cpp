@@ -315,6 +315,8 @@ TidySummary applyInPlace(const TidyPlan& plan, const TidyDrive& drive, TidyConte
 }  // namespace
 
 TidySummary apply(const TidyPlan& plan, TidyContext& context) {
+  // Its waits for another writer's lock end at its stop.
+  const ListeningToLockWaits listening(context.control);
   if (!itemExists(plan.source)) throw TidyError::sourceMissing();
   // Nothing on a card is ever changed: neither a tidy in place nor copies written onto it.
   if (isCameraCard(plan.target, context.mounts)) throw TidyError::cameraCard();

@@ -13,6 +13,8 @@ namespace vessik::Tidy {
 namespace fs = std::filesystem;
 
 TidySummary undo(const fs::path& root, TidyContext& context) {
+  // Its waits for another writer's lock end at its stop.
+  const ListeningToLockWaits listening(context.control);
   // Held before anything is read: every step reaches the folder's own drive, and a folder left
   // where a drive was gets nothing.
   AnchoredFolder held;

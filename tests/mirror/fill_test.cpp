@@ -2,9 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <future>
+#include <map>
 #include <set>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "engine/backup/records/engine_error.hpp"
@@ -19,6 +23,7 @@
 #include "mirror/copy_fixtures.hpp"
 #include "mirror/mirror_fixtures.hpp"
 #include "support/failing_syncs.hpp"
+#include "support/test_support.hpp"
 
 namespace fs = std::filesystem;
 using namespace vessik;
@@ -671,4 +676,48 @@ TEST(ManifestBatch, IsDueAtItsFileCountOrOnceItsTimeHasPassed) {
     EXPECT_EQ(Manifest::load(dir.path()).entries.size(), 4u);
     fs::remove(Manifest::fileURL(dir.path()));
   }
+}
+
+// Another process holds the spare's manifest lock (a tool stopped with Ctrl-Z): the fill waits at
+// its manifest write, tells its control whom it waits for, and a stop then ends it as a stop with
+// its journal kept; once the holder lets go, the next fill finishes the job.
+TEST_F(Fill, StopReachesAFillWaitingForAnotherWritersLock) {
+  std::vector<std::pair<std::string, std::string>> files = {{"a.jpg", "alpha"}, {"b.jpg", "bravo"}};
+  record(from, files);
+  test::HeldManifestLock holder(to.dir.path());
+  ASSERT_NE(holder.pid(), 0);
+  std::promise<LockWait> told;
+  std::atomic<bool> toldOnce = false;
+  control.onLockWait([&](const std::optional<LockWait>& wait) {
+    if (wait && !toldOnce.exchange(true)) told.set_value(*wait);
+  });
+  std::string ended = "finished";
+  std::thread job([&] {
+    try {
+      fill("fill-held");
+    } catch (const EngineError& error) {
+      ended = error.code();
+    }
+  });
+  const LockWait wait = told.get_future().get();
+  EXPECT_EQ(wait.pid, holder.pid());
+  EXPECT_EQ(wait.writing, Manifest::fileURL(to.dir.path()));
+  control.stop();
+  job.join();
+  EXPECT_EQ(ended, "stopped");
+  EXPECT_FALSE(control.lockWait());
+  EXPECT_FALSE(test::journalsIn(journals).empty()) << "the journal is kept";
+  EXPECT_EQ(to.manifestPaths(), Strings{});
+
+  ASSERT_TRUE(holder.release());
+  RunControl next;
+  Events second;
+  RunSummary summary = engine->fill(from.destination, to.destination, CameraProfile(), "fill-next",
+                                    4096, next, second.emit());
+  EXPECT_EQ(summary.verdict, RunVerdict::clearCard(2));
+  auto onSpare = test::filesUnder(to.dir.path());
+  onSpare.erase("vessik-manifest.json");
+  EXPECT_EQ(onSpare, (std::map<std::string, std::string>(files.begin(), files.end())));
+  EXPECT_EQ(to.manifestPaths(), (Strings{"a.jpg", "b.jpg"}));
+  EXPECT_TRUE(test::journalsIn(journals).empty());
 }

@@ -8,14 +8,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "engine/core/atomic_file.hpp"
 #include "engine/core/sha256.hpp"
+#include "engine/core/writer_lock.hpp"
 #include "support/program_path.hpp"
 
 namespace fs = std::filesystem;
@@ -181,6 +184,54 @@ bool bindDrive(const fs::path& drive, const fs::path& mountPoint) {
 
 bool takeDriveAway(const fs::path& mountPoint) {
   return ::umount2(mountPoint.c_str(), MNT_DETACH) == 0;
+}
+
+HeldManifestLock::HeldManifestLock(const std::filesystem::path& folder) {
+  int held[2], go[2];
+  if (::pipe(held) != 0) return;
+  if (::pipe(go) != 0) {
+    ::close(held[0]);
+    ::close(held[1]);
+    return;
+  }
+  std::fflush(stdout);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(held[0]);
+    ::close(go[1]);
+    const int at = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    char byte = 0;
+    {
+      const WriterLock lock(
+          at, ".vessik-manifest.lock",
+          WriterLock::Named{"process " + std::to_string(::getpid()) + " (job held-by-test)",
+                            folder / "vessik-manifest.json"});
+      if (::write(held[1], &byte, 1) != 1) ::_exit(2);
+      if (::read(go[0], &byte, 1) < 0) ::_exit(3);
+    }
+    ::_exit(0);
+  }
+  ::close(held[1]);
+  ::close(go[0]);
+  char byte = 0;
+  if (child > 0 && ::read(held[0], &byte, 1) == 1) {
+    pid_ = child;
+    go_ = go[1];
+  } else {
+    ::close(go[1]);
+    if (child > 0) ::waitpid(child, nullptr, 0);
+  }
+  ::close(held[0]);
+}
+
+HeldManifestLock::~HeldManifestLock() { release(); }
+
+bool HeldManifestLock::release() {
+  if (pid_ == 0) return false;
+  ::close(std::exchange(go_, -1));  // the holder's read ends
+  int status = 0;
+  const bool waited = ::waitpid(std::exchange(pid_, 0), &status, 0) > 0;
+  return waited && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 }  // namespace vessik::test

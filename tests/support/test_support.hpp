@@ -82,4 +82,25 @@ bool bindDrive(const std::filesystem::path& drive, const std::filesystem::path& 
 /// force; false when refused.
 bool takeDriveAway(const std::filesystem::path& mountPoint);
 
+/// Another process holding the writer lock of a folder's manifest, as a writer stopped with
+/// Ctrl-Z or stuck on a dying drive would, until release(). Its lock file names it
+/// ("process <pid> (job held-by-test)").
+class HeldManifestLock {
+ public:
+  /// Returns once the other process holds the lock; pid() is 0 when it could not be started.
+  explicit HeldManifestLock(const std::filesystem::path& folder);
+  /// Releases it.
+  ~HeldManifestLock();
+  HeldManifestLock(const HeldManifestLock&) = delete;
+  HeldManifestLock& operator=(const HeldManifestLock&) = delete;
+
+  int pid() const { return pid_; }
+  /// Lets the lock go and waits for the process: true when it ended well.
+  bool release();
+
+ private:
+  int pid_ = 0;
+  int go_ = -1;
+};
+
 }  // namespace vessik::test

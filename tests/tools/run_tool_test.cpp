@@ -250,3 +250,56 @@ TEST(RunTool, RaisesItsOpenFileLimitFirst) {
   if (!problems) GTEST_SKIP() << "the open-file limit cannot be lowered here";
   EXPECT_EQ(*problems, "");
 }
+
+// Another process holds copy One's manifest lock (a tool stopped with Ctrl-Z): the run says whom
+// it waits for, and SIGINT then stops it as a stop, its journal kept; once the holder lets go, the
+// next run finishes the job.
+TEST(RunTool, SigintStopsARunWaitingForAnotherWritersLock) {
+  RunCard card;
+  test::HeldManifestLock holder(card.c1);
+  ASSERT_NE(holder.pid(), 0);
+  const fs::path out = card.dir / "out.jsonl";
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  const std::string command = "exec " +
+                              shellQuote(vessik::build_tree::besideProgram(VESSIK_ENGINE_TOOL)) +
+                              " " + card.run() + " >" + shellQuote(out.string());
+  std::fflush(stdout);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(fds[1], STDERR_FILENO);
+    ::close(fds[0]);
+    ::close(fds[1]);
+    ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(fds[1]);
+  FILE* err = ::fdopen(fds[0], "r");
+  std::string said;
+  bool signalled = false;
+  char* line = nullptr;
+  std::size_t capacity = 0;
+  while (::getline(&line, &capacity, err) > 0) {
+    said += line;
+    if (!signalled &&
+        std::string_view(line).find("waiting for process " + std::to_string(holder.pid())) !=
+            std::string_view::npos) {
+      ::kill(pid, SIGINT);
+      signalled = true;
+    }
+  }
+  std::free(line);
+  std::fclose(err);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+
+  EXPECT_TRUE(signalled) << said;
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 1) << said;
+  const std::vector<json::Value> values = jsonLines(test::readFile(out));
+  ASSERT_FALSE(values.empty());
+  EXPECT_EQ(values.back()["streamError"]["code"], "stopped");
+  EXPECT_FALSE(fs::is_empty(card.dir / "Journal")) << "the journal is kept";
+  ASSERT_TRUE(holder.release());
+  expectFinishedClean(card);
+}

@@ -22,6 +22,7 @@
 #include "Vessik/foundation/sleep_assertion.hpp"
 #include "Vessik/mirror/mirror_model.hpp"
 #include "Vessik/mirrorwords/drive_facts.hpp"
+#include "Vessik/runwords/progress_text.hpp"
 #include "engine/backup/records/run_control.hpp"
 #include "engine/backup/sources/no_embedded_dates.hpp"
 #include "engine/backup/sources/volume_inspector.hpp"
@@ -404,6 +405,11 @@ void MirrorRunner::fieldChanged(MirrorModel::Field field) {
       break;
     case F::stopping:
       print("stopping", s.stopping);
+      break;
+    case F::writerWait:
+      print("writerWait", mirrorOptionalText(s.writerWait ? std::optional<std::string>(
+                                                                writerWaitLine(*s.writerWait))
+                                                          : std::nullopt));
       break;
   }
 }

@@ -1,5 +1,7 @@
 #include "engine/backup/records/run_control.hpp"
 
+#include <algorithm>
+
 #include "engine/backup/records/engine_error.hpp"
 
 namespace vessik {
@@ -44,6 +46,55 @@ RunControl::Flags RunControl::waitWhilePaused() {
 void RunControl::checkpoint() {
   // waitWhilePaused has let go of the lock by the time it returns, so nothing is thrown under it.
   if (waitWhilePaused().isStopped) throw EngineError::stopped();
+}
+
+std::optional<LockWait> RunControl::lockWait() const {
+  std::lock_guard lock(mutex_);
+  if (lockWaits_.empty()) return std::nullopt;
+  return lockWaits_.front();
+}
+
+void RunControl::onLockWait(std::function<void(const std::optional<LockWait>&)> changed) {
+  std::lock_guard lock(mutex_);
+  lockWaitChanged_ = std::move(changed);
+}
+
+void RunControl::lockWaitBegins(const LockWait& wait) {
+  {
+    std::lock_guard lock(mutex_);
+    lockWaits_.push_back(wait);
+  }
+  tellLockWait();
+}
+
+void RunControl::lockWaitEnds(const LockWait& wait) {
+  {
+    std::lock_guard lock(mutex_);
+    auto found = std::find(lockWaits_.begin(), lockWaits_.end(), wait);
+    if (found != lockWaits_.end()) lockWaits_.erase(found);
+  }
+  tellLockWait();
+}
+
+void RunControl::tellLockWait() {
+  std::function<void(const std::optional<LockWait>&)> changed;
+  std::optional<LockWait> now;
+  {
+    std::lock_guard lock(mutex_);
+    changed = lockWaitChanged_;
+    if (!lockWaits_.empty()) now = lockWaits_.front();
+  }
+  // Outside the lock: whoever is told may look at the control.
+  if (changed) changed(now);
+}
+
+void RunControl::pauseOrStop(std::chrono::milliseconds period) {
+  {
+    std::unique_lock lock(mutex_);
+    condition_.wait_for(lock, period, [this] { return isStopped_; });
+    if (!isStopped_) return;
+  }
+  throw EngineError::stopped();
 }
 
 }  // namespace vessik

@@ -1,13 +1,20 @@
 #pragma once
 // The pause-and-stop switch of one job, shared by reference between the application and the job's
-// worker threads. Every member may be called from any thread.
+// worker threads. Every member may be called from any thread. The job's waits for a lock another
+// holder has listen to it: they end as the job's stop, and tell whom they wait for.
 
+#include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
+#include <optional>
+#include <vector>
+
+#include "engine/core/lock_wait.hpp"
 
 namespace vessik {
 
-class RunControl {
+class RunControl : public LockWaitListener {
  public:
   /// Both flags as read together under the lock.
   struct Flags {
@@ -39,11 +46,27 @@ class RunControl {
   /// look at flags() first.
   void checkpoint();
 
+  /// What the job waits for now (the first of its waits for a lock another holder has), nullopt
+  /// when it waits for none.
+  std::optional<LockWait> lockWait() const;
+  /// Told, on the waiting thread, whenever lockWait changes. Set before the job starts.
+  void onLockWait(std::function<void(const std::optional<LockWait>&)> changed);
+
+  void lockWaitBegins(const LockWait& wait) override;
+  void lockWaitEnds(const LockWait& wait) override;
+  /// Waits while neither period has passed nor the job is stopped; throws EngineError::stopped()
+  /// once it is.
+  void pauseOrStop(std::chrono::milliseconds period) override;
+
  private:
+  void tellLockWait();
+
   mutable std::mutex mutex_;
   std::condition_variable condition_;
   bool isPaused_ = false;
   bool isStopped_ = false;
+  std::vector<LockWait> lockWaits_;
+  std::function<void(const std::optional<LockWait>&)> lockWaitChanged_;
 };
 
 }  // namespace vessik

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "engine/backup/camera/file_names.hpp"
+#include "engine/backup/records/engine_error.hpp"
 #include "engine/backup/records/run_control.hpp"
 #include "engine/backup/run/run_context.hpp"
 #include "engine/backup/store/file_tools.hpp"
@@ -514,6 +515,7 @@ void RunContext::writeManifests(bool now) {
     std::shared_ptr<const PackedEntries> added;  // what the file took, as the cache keeps it
     std::optional<std::string> error;
     std::optional<CopyRefusal> refusal;  // the error's, when the drive refused the file
+    bool stopped = false;                // the job stopped while another writer held the manifest
   };
   std::vector<ManifestWrite> manifestWrites;
   std::set<int> carryingEarlier;  // writes that take over what earlier jobs placed
@@ -536,15 +538,20 @@ void RunContext::writeManifests(bool now) {
                                                             : std::vector<ManifestEntry>{}),
                       {},
                       {},
-                      {}});
+                      {},
+                      false});
   }
   manifestsWritten = started;
   if (manifestWrites.empty()) return;
   eachAtOnce(manifestWrites, [this](ManifestWrite& write) {
+    const ListeningToLockWaits listening(control);
     try {
       Manifest::appendEntries(write.entries, write.root, onCopy(write.copy, write.root),
                               &write.added);
     } catch (const std::exception& error) {
+      const auto* engineError = dynamic_cast<const EngineError*>(&error);
+      write.stopped = engineError && engineError->kind() == EngineError::Case::stopped;
+      if (write.stopped) return;
       write.error = error.what();
       write.refusal = refusalOf(write.copy, error);
     }
@@ -552,6 +559,11 @@ void RunContext::writeManifests(bool now) {
   std::set<std::string> writtenRoots;
   for (ManifestWrite& write : manifestWrites) {
     unrecorded.erase(write.copy);
+    if (write.stopped) {
+      // Not the copy's fault: its records stay in the journal for the next run's replay.
+      recordingStopped = true;
+      continue;
+    }
     if (write.error) {
       // The files stay placed and their journal records stay, so a later run's replay records
       // them; this run no longer counts on the copy.

@@ -93,6 +93,8 @@ namespace {
 // queue rather than copied (it lists every file dated by its modification date).
 EngineEvent carryRun(const EngineContext& context, const RunRequest& request, RunControl& control,
                      const Emit& emit) {
+  // Its waits for another writer's lock (replay, the manifests) end at its stop.
+  const ListeningToLockWaits listening(control);
   const VolumeInspector& volumes = *context.volumes;
   JobJournal::replay(context.journalDirectory, volumes);
   PreparedRun prepared = prepareRun(context, request, emit);
@@ -343,6 +345,7 @@ EngineEvent carryRun(const EngineContext& context, const RunRequest& request, Ru
     }
     run.finishCommit();
     run.recordPlaced(true);
+    if (run.recordingStopped) throw EngineError::stopped();
   } catch (const EngineError& error) {
     // Every file already written completely is still verified, placed and recorded.
     if (error.kind() == EngineError::Case::stopped) {

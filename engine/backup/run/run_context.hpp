@@ -234,6 +234,9 @@ class RunContext {
   /// Throws JournalNotSaved when journalRefused.
   void endIfJournalRefused() const;
 
+  // A manifest write ended at the job's stop, waiting for another writer: the run ends stopped.
+  bool recordingStopped = false;
+
   /// Saves the journal, once the save running on the placing thread (if any) has ended; a failed
   /// save is logged, and the flags above stay as they were so that the next save tries again.
   /// Never throws.

@@ -28,6 +28,7 @@
 #include "engine/backup/store/packed_entries.hpp"
 #include "engine/core/atomic_file.hpp"
 #include "engine/core/file_ops.hpp"
+#include "engine/core/lock_wait.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/unique_fd.hpp"
 #include "engine/core/writer_lock.hpp"
@@ -144,6 +145,13 @@ std::string holderNote() {
 /// waits.
 WriterLock everyProcessLock(int folder, const fs::path& manifest) {
   return WriterLock(folder, lockName, WriterLock::Named{holderNote(), manifest});
+}
+
+/// This process's writers of one folder's manifest, one at a time. A writer holding it may itself
+/// wait for another process: a job's wait here hears its stop as that one does.
+std::unique_lock<std::mutex> folderLockListening(const fs::path& folder) {
+  return lockListening(Manifest::folderLock(folder),
+                       LockWait{Manifest::fileURL(folder), ::getpid(), "", "this process"});
 }
 
 /// A new file written beside target and put in its place whole: written, synced, renamed over the
@@ -463,7 +471,7 @@ std::size_t Manifest::appendEntries(const std::vector<ManifestEntry>& entries,
   if (fileOps().syncFileSystem(open.get()) != 0) {
     fail("cannot sync the drive", fileURL(folder), errno);
   }
-  std::lock_guard lock(folderLock(folder));
+  const auto lock = folderLockListening(folder);
   const WriterLock everyProcess = everyProcessLock(open.get(), fileURL(folder));
   for (int attempt = 1;; ++attempt) {
     if (std::optional<std::size_t> count =
@@ -486,7 +494,7 @@ bool Manifest::rewriteEntries(const fs::path& folder, const fs::path& reached,
   if (fileOps().syncFileSystem(open.get()) != 0) {
     fail("cannot sync the drive", fileURL(folder), errno);
   }
-  std::lock_guard lock(folderLock(folder));
+  const auto lock = folderLockListening(folder);
   const WriterLock everyProcess = everyProcessLock(open.get(), fileURL(folder));
   // What writers that died before their rename left goes, whether or not this one writes.
   const std::string name(fileName);

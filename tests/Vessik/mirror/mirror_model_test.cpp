@@ -6,6 +6,7 @@
 
 #include <QDBusConnection>
 #include <QSignalSpy>
+#include <chrono>
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
@@ -471,6 +472,35 @@ class MirrorModelTest : public QObject {
     fakes->clock.advance(1.0);
     QVERIFY(!model->turnTimerRunning());
     QVERIFY(!model->state().waitingFor);
+  }
+
+  // The engine's mirror waits for another writer of Beta's records, as a job's lock wait does: the
+  // desk names the holder and the drive while it waits, and Stop ends the wait and the mirror.
+  void aWaitForAnotherWriterShowsUntilStopEndsIt() {
+    fakes->jobs->mirrorScript = [&](const MirrorPlan&, RunControl& control,
+                                    const auto&) -> MirrorSummary {
+      const LockWait wait{folders->path("beta") / "vessik-manifest.json", 4242, "vessik-engine",
+                          "process 4242 (job x)"};
+      control.lockWaitBegins(wait);
+      try {
+        for (;;) control.pauseOrStop(std::chrono::milliseconds(100));
+      } catch (...) {
+        control.lockWaitEnds(wait);
+        throw;
+      }
+    };
+    auto model = makeModel();
+    compared(*model);
+    model->copy();
+    QVERIFY(test::waitUntil([&] { return model->state().writerWait.has_value(); }));
+    QCOMPARE(model->deskLine(),
+             std::string("Mirror waiting for vessik-engine (process 4242) to finish writing to "
+                         "Beta"));
+    model->stop();
+    QVERIFY(test::waitUntil([&] { return settled(*model); }));
+    QCOMPARE(model->state().stage, MirrorStage::compared);
+    QCOMPARE(model->state().problem, std::optional<std::string>("Stopped."));
+    QVERIFY(!model->state().writerWait);
   }
 
   void theAssistantsWordsLandOnlyOnTheSamePlan() {

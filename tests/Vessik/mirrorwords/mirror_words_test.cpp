@@ -118,6 +118,13 @@ TEST_F(MirrorWords, DeskLineFollowsTheStage) {
          s.waitingFor = "FX3";
        },
        "Mirror paused while FX3 is carried"},
+      {"copying, waiting for another writer",
+       [](MirrorState& s) {
+         s.stage = MirrorStage::copying;
+         s.copying = CopyBytes{50, 100};
+         s.writerWait = WriterWait{"Beta", "another of my jobs"};
+       },
+       "Mirror waiting for another of my jobs to finish writing to Beta"},
       {"done",
        [](MirrorState& s) {
          s.stage = MirrorStage::done;

@@ -152,6 +152,12 @@ TEST(SheetWords, ReadingAndCopyingLines) {
   EXPECT_EQ(copyingHeading(std::nullopt), "Copying");
   EXPECT_EQ(copyingHeading("FX3"),
             "Paused while FX3 is carried to the same drive. I'll pick up after.");
+  const WriterWait writer{"Beta", "vessik-engine (process 4242)"};
+  EXPECT_EQ(copyingHeading(std::nullopt, writer),
+            "Waiting for vessik-engine (process 4242) to finish writing to Beta. I'll go on as "
+            "soon as it's done.");
+  EXPECT_EQ(copyingHeading("FX3", writer),
+            "Paused while FX3 is carried to the same drive. I'll pick up after.");
   EXPECT_EQ(copyingBytesLine({1'500'000, 3'000'000}),
             "1.5 MB of 3.0 MB, each read back and checked");
 }

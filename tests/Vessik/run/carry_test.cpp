@@ -468,6 +468,26 @@ class CarryTest : public QObject {
              (std::optional<RunProblem>{RunProblem{"cardRemoved", "Input/output error"}}));
   }
 
+  // The engine tells the run's control, on the job's thread, that the run waits for another
+  // writer of a drive's records: the desk's line names the drive and the holder at once, and goes
+  // back to the count once the wait ends.
+  void aWaitForAnotherWriterShowsWhomTheRunWaitsFor() {
+    makeCarrying(2);
+    const QString counting = model->progressLineText();
+    const LockWait wait{"/media/drive2/vessik-manifest.json", 4242, "vessik-engine",
+                        "process 4242 (job x)"};
+    RunControl& control = *jobs->runs[0].control;
+    std::thread([&] { control.lockWaitBegins(wait); }).join();
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(model->progressLineText(),
+             QString("Waiting for vessik-engine (process 4242) to finish writing to Drive B. "
+                     "I'll go on as soon as it's done."));
+    std::thread([&] { control.lockWaitEnds(wait); }).join();
+    QCoreApplication::sendPostedEvents();
+    QVERIFY(!model->state().writerWait);
+    QCOMPARE(model->progressLineText(), counting);
+  }
+
   void stopToasts_data() {
     QTest::addColumn<int>("copies");
     QTest::addColumn<QList<int>>("checked");  // per copy, -1 for a copy without files

@@ -173,3 +173,39 @@ TEST(ProgressText, CatchUp) {
 }
 
 }  // namespace
+
+// A wait for another writer of a drive's records names the drive and the holder, over the carry's
+// own lines, and the carry's line comes back once it ends.
+TEST(ProgressText, AWaitForAnotherWriterNamesTheDriveAndTheHolder) {
+  struct Case {
+    const char* name;
+    LockWait wait;
+    std::string line;
+  };
+  const std::string after = " I'll go on as soon as it's done.";
+  const std::vector<Case> cases = {
+      {"another program",
+       {"/media/blue/vessik-manifest.json", 4242, "vessik-engine", "process 4242 (job x)"},
+       "Waiting for vessik-engine (process 4242) to finish writing to Blue drive." + after},
+      {"a copy's folder on a drive",
+       {"/media/red/Incoming/vessik-manifest.json", 17, "", ""},
+       "Waiting for process 17 to finish writing to Red drive." + after},
+      {"this process",
+       {"/media/red/vessik-manifest.json", 99, "vessik", ""},
+       "Waiting for another of my jobs to finish writing to Red drive." + after},
+      {"no target, no holder",
+       {"/media/green/vessik-manifest.json", std::nullopt, "", ""},
+       "Waiting for another program to finish writing to green." + after},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunState state = cardRun(Stage::carry);
+    state.report = reportOf(10);
+    state.checked = {{1, 3}, {2, 3}};
+    const std::string carrying = line(state);
+    state.writerWait = writerWaitOf(c.wait, state.targets, 99);
+    EXPECT_EQ(line(state), "writerWait: " + c.line);
+    state.writerWait.reset();
+    EXPECT_EQ(line(state), carrying);
+  }
+}

@@ -6,8 +6,10 @@
 #include <future>
 
 #include "backup/run/run_fixtures.hpp"
-#include "engine/backup/store/manifest.hpp"
 #include "engine/backup/run/run_threads.hpp"
+#include "engine/backup/store/manifest.hpp"
+#include "engine/core/lock_wait.hpp"
+#include "support/test_support.hpp"
 
 using namespace vessik;
 using namespace vessik::test::run;
@@ -223,4 +225,40 @@ TEST(RunStream, ExitingTheProcessWithARunInFlightStopsItCleanly) {
   if (placed > 0) {
     EXPECT_EQ(Manifest::load(f.copies[0]).entries.size(), placed - 1);
   }
+}
+
+// Another process holds copy 1's manifest lock (a writer stopped with Ctrl-Z): the run waits for
+// it at its manifest write, tells its control whom it waits for, and a stop then ends the run as a
+// stop with its journal kept. Once the holder lets go, the next run finishes the job.
+TEST(RunStream, StopReachesARunWaitingForAnotherWritersLock) {
+  TwoFiles f;
+  test::HeldManifestLock holder(f.copies[0]);
+  ASSERT_NE(holder.pid(), 0);
+  auto control = std::make_shared<RunControl>();
+  std::promise<LockWait> told;
+  std::atomic<bool> toldOnce = false;
+  control->onLockWait([&](const std::optional<LockWait>& wait) {
+    if (wait && !toldOnce.exchange(true)) told.set_value(*wait);
+  });
+  const RunRequest request = f.request();
+  EngineEventStream stream = f.engine()->run(request, control);
+  const LockWait wait = told.get_future().get();
+  EXPECT_EQ(wait.pid, holder.pid());
+  EXPECT_EQ(wait.writing, Manifest::fileURL(f.copies[0]));
+  control->stop();
+  Streamed rest = drain(stream);
+  EXPECT_EQ(rest.errorCode(), "stopped");
+  EXPECT_EQ(rest.count(Kind::summary), 0);
+  EXPECT_FALSE(control->lockWait());
+  const std::optional<JobJournal> journal = f.journalOf(request.jobId);
+  ASSERT_TRUE(journal) << "the journal is kept";
+  EXPECT_FALSE(journal->placed.empty()) << "copy 1's records wait in it";
+  EXPECT_TRUE(Manifest::load(f.copies[0]).entries.empty());
+
+  ASSERT_TRUE(holder.release());
+  const Outcome again = f.perform();
+  ASSERT_TRUE(again.summary) << (again.error ? again.error->message() : again.otherError);
+  EXPECT_EQ(again.summary->verdict, RunVerdict::clearCard(2));
+  f.expectComplete(1, {"DCIM/A.JPG", "DCIM/B.JPG"}, {f.a, f.b});
+  f.expectComplete(2, {"DCIM/A.JPG", "DCIM/B.JPG"}, {f.a, f.b});
 }
