@@ -414,14 +414,17 @@ TEST_F(Mirror, AProcessDyingInTheMiddleOfABatchOfSmallFilesLeavesWhatTheNextMirr
     test::DieAt at;
     int file;          // the file the process dies at
     int placedBefore;  // files under their final names on B when it dies
+    int copiedNext;    // what the next mirror copies: a verified batch's files are placed by
+                       // recovery and found there by their bytes
   };
+  constexpr int batch = static_cast<int>(CarryJob::batchFiles);
   const Case cases[] = {
-      {"while writing the first batch", test::DieAt::writing, 20, 0},
-      {"while reading the first batch back", test::DieAt::readingBack, 20, 0},
-      {"while placing the first batch", test::DieAt::placing, 20, 21},
+      {"while writing the first batch", test::DieAt::writing, 20, 0, files},
+      {"while reading the first batch back", test::DieAt::readingBack, 20, 0, files},
+      {"while placing the first batch", test::DieAt::placing, 20, 21, files - batch},
       // The first batch is placed only once the second is written.
-      {"while writing the second batch", test::DieAt::writing, files - 16, 0},
-      {"while placing the second batch", test::DieAt::placing, files - 16, files - 15},
+      {"while writing the second batch", test::DieAt::writing, files - 16, 0, files},
+      {"while placing the second batch", test::DieAt::placing, files - 16, files - 15, 0},
   };
   const auto name = [](int i) { return fmt::format("DCIM/100CAM/IMG_{:04}.JPG", i); };
   for (const Case& c : cases) {
@@ -445,7 +448,7 @@ TEST_F(Mirror, AProcessDyingInTheMiddleOfABatchOfSmallFilesLeavesWhatTheNextMirr
         engine->mirror(engine->mirrorPlan(left.destination, right.destination, false, quiet, {}),
                        "job-next", 4096, control, [](const EngineEvent&) {});
     EXPECT_TRUE(summary.isClean());
-    EXPECT_EQ(summary.copiedToB, files - c.placedBefore);
+    EXPECT_EQ(summary.copiedToB, c.copiedNext);
     EXPECT_EQ(userFiles(right), userFiles(left)) << "every file once, no _2";
     EXPECT_TRUE(test::partialsUnder(right.dir.path()).empty());
     Strings recorded = right.manifestPaths();
