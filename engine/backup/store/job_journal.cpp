@@ -783,24 +783,19 @@ void encodeJobJournal(const JobJournal& journal, std::string& out) {
   }
   out += R"(],"finished":)";
   out += journal.finished ? "true" : "false";
-  if (!journal.drives.empty()) {
+  // A map of texts, left out when empty (as the general writer's omitWhenEmpty does).
+  const auto textMap = [&out, &text](std::string_view opening, const auto& map) {
+    if (map.empty()) return;
     bool first = true;
-    for (const auto& [root, volume] : journal.drives) {
-      text(out, first ? R"(,"drives":{)" : ",", root);
-      text(out, ":", volume);
+    for (const auto& [key, value] : map) {
+      text(out, first ? opening : std::string_view(","), key);
+      text(out, ":", value);
       first = false;
     }
     out += '}';
-  }
-  if (!journal.made.empty()) {
-    bool first = true;
-    for (const auto& [partial, identity] : journal.made) {
-      text(out, first ? R"(,"made":{)" : ",", partial);
-      text(out, ":", identity);
-      first = false;
-    }
-    out += '}';
-  }
+  };
+  textMap(R"(,"drives":{)", journal.drives);
+  textMap(R"(,"made":{)", journal.made);
   out += '}';
 }
 
