@@ -186,6 +186,15 @@ bool takeDriveAway(const fs::path& mountPoint) {
   return ::umount2(mountPoint.c_str(), MNT_DETACH) == 0;
 }
 
+bool blockedInAFlock() {
+  std::ifstream locks("/proc/locks");
+  const std::string pid = " " + std::to_string(::getpid()) + " ";
+  for (std::string line; std::getline(locks, line);) {
+    if (line.find("->") != std::string::npos && line.find(pid) != std::string::npos) return true;
+  }
+  return false;
+}
+
 HeldManifestLock::HeldManifestLock(const std::filesystem::path& folder) {
   int held[2], go[2];
   if (::pipe(held) != 0) return;

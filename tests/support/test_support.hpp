@@ -82,6 +82,10 @@ bool bindDrive(const std::filesystem::path& drive, const std::filesystem::path& 
 /// force; false when refused.
 bool takeDriveAway(const std::filesystem::path& mountPoint);
 
+/// Whether a thread of this process is blocked in a flock (a waiter in /proc/locks): the only way
+/// to see, without waiting, that a writer waits for another's lock.
+bool blockedInAFlock();
+
 /// Another process holding the writer lock of a folder's manifest, as a writer stopped with
 /// Ctrl-Z or stuck on a dying drive would, until release(). Its lock file names it
 /// ("process <pid> (job held-by-test)").

@@ -39,16 +39,6 @@ std::vector<std::string> pathsIn(const fs::path& folder) {
   return paths;
 }
 
-/// Whether a thread of this process is blocked in a flock.
-bool blockedInAFlock() {
-  std::ifstream locks("/proc/locks");
-  const std::string pid = " " + std::to_string(::getpid()) + " ";
-  for (std::string line; std::getline(locks, line);) {
-    if (line.find("->") != std::string::npos && line.find(pid) != std::string::npos) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 // Each way a job writes a manifest, waiting for another process's lock directly or behind a
@@ -86,7 +76,7 @@ TEST(ManifestLockWait, AJobsWriteWaitsForTheHolderSaysWhomAndEndsAtItsStop) {
       std::thread own;
       if (c.behindOwnWriter) {
         own = std::thread([&] { Manifest::appendEntries({lockWaitEntry("own")}, dir.path()); });
-        while (!blockedInAFlock()) std::this_thread::yield();
+        while (!test::blockedInAFlock()) std::this_thread::yield();
       }
       RunControl control;
       std::promise<LockWait> told;

@@ -568,16 +568,6 @@ class HeldBeforeRename : public FileOps {
   bool told_ = false;
 };
 
-/// Whether a lock of this process waits in /proc/locks.
-bool aLockWaits() {
-  std::ifstream locks("/proc/locks");
-  const std::string pid = " " + std::to_string(::getpid()) + " ";
-  for (std::string line; std::getline(locks, line);) {
-    if (line.find("->") != std::string::npos && line.find(pid) != std::string::npos) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 // Two processes writing one drive's manifest take turns: the second reads the file only once the
@@ -613,7 +603,7 @@ TEST(Manifest, WritersInTwoProcessesTakeTurns) {
     done = true;
   });
   // Let the first go on once the second waits for it (or, unlocked, has written already).
-  while (!done && !aLockWaits()) std::this_thread::yield();
+  while (!done && !test::blockedInAFlock()) std::this_thread::yield();
   ASSERT_EQ(::write(go[1], "g", 1), 1);
   second.join();
   int status = -1;
@@ -689,7 +679,7 @@ TEST(Manifest, TheLockWaitsForItsLiveHolderNamesItAndADeadHoldersFileGoes) {
     Manifest::appendEntries({entry("waiter", "2")}, live.path());
     done = true;
   });
-  while (!done && !aLockWaits()) std::this_thread::yield();
+  while (!done && !test::blockedInAFlock()) std::this_thread::yield();
   EXPECT_FALSE(done) << "the second writer did not wait";
   ASSERT_EQ(::write(liveGo[1], "g", 1), 1);
   waiter.join();
