@@ -3,6 +3,7 @@
 #include <tuple>
 
 #include "Vessik/runwords/go_question.hpp"
+#include "Vessik/runwords/plan_column.hpp"
 #include "Vessik/runwords/room_question.hpp"
 #include "Vessik/runwords/run_facts.hpp"
 #include "Vessik/runwords/run_nouns.hpp"
@@ -213,9 +214,10 @@ std::optional<PlanApproval> currentQuestion(const RunView& view) {
 std::vector<CopyTarget> secondCopyChoices(const RunView& view) {
   std::vector<CopyTarget> choices;
   if (view.state.targets.empty()) return choices;
-  const std::string first = standardPath(view.state.targets.front().url);
+  // The first copy's place by its drive: another drive mounted at its folder is a place of its own.
+  const CopyTarget& first = view.state.targets.front();
   for (const CopyTarget& place : view.copyChoices)
-    if (standardPath(place.url) != first) choices.push_back(place);
+    if (!sameFolder(place, first)) choices.push_back(place);
   return choices;
 }
 

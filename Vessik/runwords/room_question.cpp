@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "Vessik/runwords/plan_column.hpp"
 #include "Vessik/runwords/run_nouns.hpp"
 #include "Vessik/runwords/text_helpers.hpp"
 #include "engine/core/mount_roots.hpp"
@@ -67,6 +68,8 @@ std::optional<PlanApproval> roomQuestion(const RunView& view, const PlanReport& 
   RoomCheck check;
   for (const Destination& copy : destinations(state)) {
     if (isWaiting(waiting, copy.copy)) continue;
+    // A saved copy whose drive is away has no room to count: another drive at its folder is not it.
+    if (!onItsVolume(copy.url, copy.volume, view.mountedVolumes())) continue;
     auto it = report.neededBytes.find(copy.copy);
     if (it == report.neededBytes.end()) continue;
     const RoomCheck room = roomCheck(view, copy.url, it->second);
@@ -78,9 +81,9 @@ std::optional<PlanApproval> roomQuestion(const RunView& view, const PlanReport& 
   }
   if (!problem) return std::nullopt;
 
-  std::vector<std::string> inUse;
+  std::vector<CopyTarget> inUse;
   for (std::size_t i = 0; i < state.targets.size() && static_cast<int>(i) < state.copyCount; ++i)
-    inUse.push_back(standardPath(state.targets[i].url));
+    inUse.push_back(state.targets[i]);
   const std::int64_t needed = neededWithMargin(need);
   struct Roomy {
     CopyTarget place;
@@ -88,7 +91,9 @@ std::optional<PlanApproval> roomQuestion(const RunView& view, const PlanReport& 
   };
   std::vector<Roomy> roomy;
   for (const CopyTarget& place : view.copyChoices) {
-    if (std::find(inUse.begin(), inUse.end(), standardPath(place.url)) != inUse.end()) continue;
+    if (std::any_of(inUse.begin(), inUse.end(),
+                    [&](const CopyTarget& each) { return sameFolder(each, place); }))
+      continue;
     const std::optional<std::int64_t> free = inspector.freeBytes(place.url);
     if (!free || *free < needed) continue;
     if (onThisComputer(view, place.url) && !state.allowLowSpaceOnThisMac &&

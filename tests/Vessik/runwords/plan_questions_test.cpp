@@ -166,6 +166,42 @@ TEST(PlanQuestions, SecondCopyChoicesLeaveOutTheFirstCopy) {
   EXPECT_TRUE(secondCopyChoices(view).empty());
 }
 
+// Places are told apart by their drive: a drive mounted at the first copy's folder while that
+// copy's own drive is away is a place of its own, the first copy's drive itself never is.
+TEST(PlanQuestions, SecondCopyChoicesGoByTheDrive) {
+  RunState state = planState();
+  state.targets.front().volumeUUID = "U-RED";
+  RunView view{state};
+  const CopyTarget itself{"Red", "/media/red", "U-RED", "Red"};
+  const CopyTarget stranger{"Red", "/media/red", "U-OTHER", "Red"};
+  view.copyChoices = {itself, stranger};
+  EXPECT_EQ(secondCopyChoices(view), (std::vector<CopyTarget>{stranger}));
+}
+
+// A stranger drive labelled like a saved copy and mounted at its folder is never that copy: its
+// free space says nothing of the copy's room. The copy's own drive is checked as ever.
+TEST(RoomQuestion, AStrangerAtASavedCopysFolderHasNoRoomToCount) {
+  RunState state = planState();
+  state.targets.front().volumeUUID = "U-RED";
+  state.report = reportOf(5, 5);
+  state.report->neededBytes = {{1, 1'000'000'000}};
+  FakeInspector inspector;
+  inspector.free = {{"/media/red", 10}};
+  std::vector<MountedVolume> volumes(1);
+  volumes[0].url = "/media/red";
+  volumes[0].name = "Red";
+  volumes[0].uuid = "U-OTHER";
+  RunView view{state};
+  view.inspector = &inspector;
+  view.volumes = &volumes;
+  EXPECT_EQ(roomQuestion(view, *state.report), std::nullopt);
+  volumes[0].uuid = "U-RED";
+  const auto question = roomQuestion(view, *state.report);
+  ASSERT_TRUE(question);
+  EXPECT_EQ(question->question,
+            "Red has 10 bytes free, and this card needs 1.0 GB. Where should Copy 1 go?");
+}
+
 TEST(RoomQuestion, RoomCheck) {
   RunState state = planState();
   RunView view{state};
