@@ -38,4 +38,17 @@ std::optional<std::string> DriveUse::carrier(const std::filesystem::path& folder
   return it->second;
 }
 
+void DriveUse::setMirroring(const std::vector<std::filesystem::path>& folders) {
+  assertGuiThread();
+  std::set<std::string> next;
+  for (const auto& folder : folders) next.insert(rootOf_(folder));
+  if (next == mirroring_) return;
+  mirroring_ = std::move(next);
+  Q_EMIT mirroringChanged();
+}
+
+bool DriveUse::mirrorWrites(const std::filesystem::path& folder) const {
+  return mirroring_.contains(rootOf_(folder));
+}
+
 }  // namespace vessik::app

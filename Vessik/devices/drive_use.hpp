@@ -1,12 +1,14 @@
 #pragma once
-// Which drives a backup job writes to now, by the drive's root path, with the job's label. The
-// mirror waits while a job writes to one of its drives. GUI thread only.
+// Which drives a backup job writes to now, by the drive's root path, with the job's label, and
+// which drives a mirror of the app writes to. The mirror waits while a job writes to one of its
+// drives; no fill is offered for a drive a mirror writes. GUI thread only.
 
 #include <QObject>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -31,12 +33,20 @@ class DriveUse : public QObject {
   /// The label of the job writing to the drive of folder, if any.
   std::optional<std::string> carrier(const std::filesystem::path& folder) const;
 
+  /// The drives of the given folders are the ones a mirror writes now (none: no mirror writes).
+  /// Notifies only when the drives differ.
+  void setMirroring(const std::vector<std::filesystem::path>& folders);
+  /// Whether a mirror writes to the drive of folder.
+  bool mirrorWrites(const std::filesystem::path& folder) const;
+
  Q_SIGNALS:
   void carryingChanged();
+  void mirroringChanged();
 
  private:
   RootOf rootOf_;
   std::map<std::string, std::string> carrying_;
+  std::set<std::string> mirroring_;
 };
 
 }  // namespace vessik::app

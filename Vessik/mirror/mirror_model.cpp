@@ -91,6 +91,7 @@ MirrorModel::~MirrorModel() {
     control_->resume();
   }
   if (turnTimer_) clock_.cancel(*turnTimer_);
+  if (marksDrives_) driveUse_.setMirroring({});
   if (wordsWithSpeaker_ > 0) trace_.finish(wordsKey, std::nullopt, std::nullopt);
   releaseSleep();
 }
@@ -118,7 +119,22 @@ void MirrorModel::setDirection(MirrorDirection direction) {
   assign(state_.direction, direction, Field::direction);
 }
 void MirrorModel::setShown(bool shown) { assign(state_.shown, shown, Field::shown); }
-void MirrorModel::setStage(MirrorStage stage) { assign(state_.stage, stage, Field::stage); }
+void MirrorModel::setStage(MirrorStage stage) {
+  assign(state_.stage, stage, Field::stage);
+  markDrives();
+}
+
+void MirrorModel::markDrives() {
+  std::vector<std::filesystem::path> writes;
+  if (state_.stage == MirrorStage::copying)
+    if (const std::optional<MirrorPlan> plan = activePlan()) {
+      if (!plan->missingOnA.empty()) writes.push_back(plan->a.url);
+      if (!plan->missingOnB.empty()) writes.push_back(plan->b.url);
+    }
+  if (writes.empty() && !marksDrives_) return;
+  marksDrives_ = !writes.empty();
+  driveUse_.setMirroring(writes);
+}
 void MirrorModel::setReading(std::optional<MirrorProgress> reading) {
   assign(state_.reading, std::move(reading), Field::reading);
 }

@@ -182,6 +182,8 @@ class MirrorModel : public MirrorView {
   void turnTick();
   /// Pauses the copying while another job carries to either drive, and resumes it after.
   void giveWay();
+  /// Tells the drive record which drives the copying writes to, or that it writes to none.
+  void markDrives();
   /// Posts a notification unless the sheet is shown and the app is in front.
   void notifyUser(const std::string& title, const std::string& body);
   void releaseSleep();
@@ -208,6 +210,7 @@ class MirrorModel : public MirrorView {
   MirrorState state_;
   std::shared_ptr<RunControl> control_;
   std::optional<Clock::Ticket> turnTimer_;
+  bool marksDrives_ = false;  // the drive record holds this mirror's drives
 };
 
 }  // namespace vessik::app

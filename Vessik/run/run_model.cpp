@@ -4,6 +4,7 @@
 #include <QSettings>
 #include <QTextBoundaryFinder>
 
+#include "Vessik/devices/drive_use.hpp"
 #include "Vessik/devices/phone_watcher.hpp"
 #include "Vessik/devices/volume_watcher.hpp"
 #include "Vessik/foundation/card_shelf.hpp"
@@ -72,6 +73,7 @@ RunModel::RunModel(Services services, QObject* parent)
     connect(services_.shelf, &CardShelf::doneChanged, this, &RunModel::shelfChanged);
     connect(services_.shelf, &CardShelf::newCountsChanged, this, &RunModel::shelfChanged);
   }
+  connect(&driveUse(), &DriveUse::mirroringChanged, this, &RunModel::mirroringChanged);
   if (services_.setup) {
     connect(services_.setup, &SetupStore::setupChanged, this, &RunModel::touch);
     connect(services_.setup, &SetupStore::setupChanged, this, &RunModel::handBackChanged);

@@ -2,6 +2,7 @@
 #include <QCoreApplication>
 #include <QPointer>
 
+#include "Vessik/devices/drive_use.hpp"
 #include "Vessik/devices/volume_watcher.hpp"
 #include "Vessik/foundation/card_shelf.hpp"
 #include "Vessik/foundation/run_store.hpp"
@@ -184,6 +185,14 @@ void RunModel::recheckParity() {
     return;
   }
   compareCopiesAfterRun(copies[0], copies[1]);
+}
+
+void RunModel::mirroringChanged() {
+  if (state_.parityFill && driveUse().mirrorWrites(state_.parityFill->to.url)) {
+    set(Field::parityFill, &RunState::parityFill, std::optional<ParityFill>{});
+    return;
+  }
+  if (!state_.parityFill) recheckParity();
 }
 
 }  // namespace vessik::app

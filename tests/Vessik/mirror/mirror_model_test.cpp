@@ -419,6 +419,32 @@ class MirrorModelTest : public QObject {
     QCOMPARE(model->state().stage, MirrorStage::done);
   }
 
+  // The drive record holds the drives the copying writes to while it copies, and only then: a
+  // drive that lacks nothing is only read.
+  void theDrivesItWritesAreOnRecordWhileItCopies() {
+    fakes->jobs->comparePlan.missingOnA.clear();
+    Gate go;
+    std::atomic<bool> entered = false;
+    fakes->jobs->mirrorScript = [&](const MirrorPlan&, RunControl&, const auto&) -> MirrorSummary {
+      entered = true;
+      go.wait();
+      return {};
+    };
+    auto model = makeModel();
+    compared(*model);
+    QVERIFY(!driveUse->mirrorWrites(folders->path("beta")));
+    QSignalSpy changes(driveUse.get(), &DriveUse::mirroringChanged);
+    model->copy();
+    QVERIFY(driveUse->mirrorWrites(folders->path("beta")));
+    QVERIFY(!driveUse->mirrorWrites(folders->path("alpha")));
+    QVERIFY(test::waitUntil([&] { return entered.load(); }));
+    go.open();
+    QVERIFY(test::waitUntil([&] { return settled(*model); }));
+    QCOMPARE(model->state().stage, MirrorStage::done);
+    QVERIFY(!driveUse->mirrorWrites(folders->path("beta")));
+    QCOMPARE(changes.count(), 2);
+  }
+
   void aCarrierPausesTheMirrorUntilItEndsAndStopStillEndsIt() {
     Gate first, second;
     std::atomic<int> step = 0;
