@@ -22,7 +22,8 @@ void CardShelf::assignNewCounts(std::map<Key, int> next) {
   Q_EMIT newCountsChanged();
 }
 
-void CardShelf::record(const std::filesystem::path& card, const RunSummary& summary) {
+void CardShelf::record(const std::filesystem::path& card, const RunSummary& summary,
+                       const std::vector<Destination>& destinations) {
   Key key = card.string();
   if (std::holds_alternative<RunVerdict::NotSafe>(summary.verdict.value)) {
     auto next = done_;
@@ -31,11 +32,19 @@ void CardShelf::record(const std::filesystem::path& card, const RunSummary& summ
     return;
   }
   auto next = done_;
-  next[key] = Done{summary.verdict, clock_.now(), static_cast<int>(summary.verifiedCopies.size())};
+  next[key] = Done{summary.verdict, clock_.now(), static_cast<int>(summary.verifiedCopies.size()),
+                   summary, destinations};
   assignDone(std::move(next));
   auto counts = newCounts_;
   counts[key] = 0;
   assignNewCounts(std::move(counts));
+}
+
+void CardShelf::update(const Key& card, const Done& done) {
+  if (!done_.contains(card)) return;
+  auto next = done_;
+  next[card] = done;
+  assignDone(std::move(next));
 }
 
 void CardShelf::setNewCount(std::optional<int> count, const std::filesystem::path& card) {

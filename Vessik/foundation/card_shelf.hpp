@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Vessik/foundation/clock.hpp"
+#include "engine/backup/records/destination.hpp"
 #include "engine/backup/records/run_summary.hpp"
 #include "engine/devices/mounted_volume.hpp"
 
@@ -24,6 +25,10 @@ class CardShelf : public QObject {
     RunVerdict verdict;
     Date at;
     int copies = 0;  // copies the run verified
+    // The run's summary and its copies, so a later fill between two of them can bring the
+    // result up.
+    RunSummary run = {};
+    std::vector<Destination> destinations = {};
     bool operator==(const Done&) const = default;
   };
 
@@ -37,7 +42,10 @@ class CardShelf : public QObject {
 
   /// A run on the card ended: a result that is not safe removes the card's result (its count
   /// stays); clear or partial stores it and sets the card's new count to 0.
-  void record(const std::filesystem::path& card, const RunSummary& summary);
+  void record(const std::filesystem::path& card, const RunSummary& summary,
+              const std::vector<Destination>& destinations = {});
+  /// Replaces the stored result of a card that has one (its count stays); nothing otherwise.
+  void update(const Key& card, const Done& done);
   /// Stores the card's count of new files, or removes it when count is nullopt.
   void setNewCount(std::optional<int> count, const std::filesystem::path& card);
   /// Forgets every card not among volumes; silent when nothing goes.

@@ -18,6 +18,7 @@
 #include "Vessik/mirror/mirror_model.hpp"
 #include "Vessik/run/notes_worker.hpp"
 #include "Vessik/run/run_model.hpp"
+#include "Vessik/run/verdict_line.hpp"
 #include "engine/backup/records/run_control.hpp"
 #include "engine/core/log.hpp"
 #include "engine/devices/card_detection.hpp"
@@ -617,12 +618,15 @@ void FrontDeskModel::fillMissing() {
     int copied = 0;
     int failed = 0;
     bool unfinished = false;  // a file that never reached the copy
+    std::optional<RunSummary> summary;
   };
   auto tally = std::make_shared<Tally>();
   pump_->watch(
       services_.jobs->fill(gap.from, gap.to, profile, RunRequest::newJobId(), chunkSize,
                            fillControl_, pump_->waker()),
       [this, tally, gap](const EngineEvent& event) {
+        if (event.kind() == EngineEvent::Kind::summary)
+          tally->summary = event.get<EngineEvent::Kind::summary>();
         if (event.kind() != EngineEvent::Kind::file) return true;
         switch (event.get<EngineEvent::Kind::file>().check) {
           case CopyCheck::ok:
@@ -643,6 +647,7 @@ void FrontDeskModel::fillMissing() {
         return true;
       },
       [this, tally, gap](std::exception_ptr error) {
+        if (!error && !tally->unfinished && tally->summary) cardsCaughtUp(gap, *tally->summary);
         fillEnded(gap, tally->copied, tally->failed, error || tally->unfinished);
       });
 }
@@ -657,6 +662,28 @@ void FrontDeskModel::fillEnded(const OutOfStep& gap, int copied, int failed, boo
   Q_EMIT outOfStepChanged();
   sleep_->release();
   refresh();
+}
+
+void FrontDeskModel::cardsCaughtUp(const OutOfStep& gap, const RunSummary& fill) {
+  if (!services_.shelf) return;
+  for (const auto& [card, done] : std::map(services_.shelf->done())) {
+    const RunSummary after = caughtUpByDrive(done.run, done.destinations, fill, gap.from, gap.to);
+    if (after == done.run) continue;
+    services_.shelf->update(
+        card, CardShelf::Done{after.verdict, done.at, static_cast<int>(after.verifiedCopies.size()),
+                              after, done.destinations});
+    // The last-run strip reads the run's record: it keeps the result the card now has.
+    if (!services_.store) continue;
+    RunHistory history = services_.store->history();
+    for (auto run = history.runs.rbegin(); run != history.runs.rend(); ++run) {
+      if (run->jobId != after.jobId) continue;
+      run->verdict = after.verdict;
+      run->verifiedCopies = verifiedCount(after);
+      services_.store->setHistory(history);
+      break;
+    }
+  }
+  syncDone();
 }
 
 int FrontDeskModel::pendingWork() const {

@@ -272,6 +272,9 @@ class FrontDeskModel : public QObject {
   std::optional<MountedVolume> mountedAt(const QString& path) const;
   void setLines(std::string line, std::string sub);
   void fillEnded(const OutOfStep& gap, int copied, int failed, bool unfinished);
+  /// The results on the shelf of runs that verified the fill's source and wrote its target, as
+  /// the fill brought them up, with their records in the history.
+  void cardsCaughtUp(const OutOfStep& gap, const RunSummary& fill);
 
   Services services_;
   Clock& clock_;

@@ -385,7 +385,7 @@ void RunModel::finishCatchUp(const RunSummary& summary) {
     set(Field::summary, &RunState::summary, std::optional<RunSummary>{after});
     if (state_.card && services_.shelf &&
         std::holds_alternative<RunVerdict::ClearCard>(after.verdict.value))
-      services_.shelf->record(state_.card->url, after);
+      services_.shelf->record(state_.card->url, after, destinations());
     recordCaughtUp(after);
   }
   setStage(Stage::done);

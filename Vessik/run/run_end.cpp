@@ -13,6 +13,7 @@
 #include "Vessik/runwords/desk_lines.hpp"
 #include "Vessik/runwords/run_facts.hpp"
 #include "Vessik/runwords/run_nouns.hpp"
+#include "engine/devices/phone_source.hpp"
 
 namespace vessik::app {
 
@@ -24,15 +25,6 @@ bool isClear(const RunVerdict& verdict) {
 
 bool isPartial(const RunVerdict& verdict) {
   return std::holds_alternative<RunVerdict::Partial>(verdict.value);
-}
-
-int verifiedCount(const RunSummary& summary) {
-  if (auto* clear = std::get_if<RunVerdict::ClearCard>(&summary.verdict.value))
-    return clear->copies;
-  if (auto* partial = std::get_if<RunVerdict::Partial>(&summary.verdict.value))
-    return partial->verified;
-  return static_cast<int>(
-      std::set<int>(summary.verifiedCopies.begin(), summary.verifiedCopies.end()).size());
 }
 
 }  // namespace
@@ -58,7 +50,7 @@ void RunModel::finishRunNow(const RunSummary& ended, bool wasCatchUp) {
   driveUse().setCarrying({});
   const bool clear = isClear(summary.verdict);
   if (state_.card && services_.shelf && (!wasCatchUp || clear))
-    services_.shelf->record(state_.card->url, summary);
+    services_.shelf->record(state_.card->url, summary, destinations());
   if (verdictChanged) recordCaughtUp(summary);
 
   if (!wasCatchUp) {
@@ -124,6 +116,14 @@ RunSummary RunModel::caughtUpSummary(const RunSummary& fill) {
 }
 
 void RunModel::recordCaughtUp(const RunSummary& summary) {
+  // The phone's tile shows the result the run has now, while the phone is still plugged in.
+  const auto phone = std::dynamic_pointer_cast<PhoneSource>(state_.phone);
+  const bool phoneHere = state_.phoneDone || (phone && !phone->unplugged());
+  if (state_.phoneName && phoneHere && (isClear(summary.verdict) || isPartial(summary.verdict)))
+    set(Field::phoneDone, &RunState::phoneDone,
+        std::optional<DoneNote>{DoneNote{summary.verdict,
+                                         state_.phoneDone ? state_.phoneDone->at : clock_.now(),
+                                         static_cast<int>(summary.verifiedCopies.size())}});
   if (!services_.store) return;
   RunHistory history = services_.store->history();
   for (auto run = history.runs.rbegin(); run != history.runs.rend(); ++run) {
@@ -272,6 +272,8 @@ void RunModel::compareCopiesAfterRun(const Destination& a, const Destination& b)
         fill = ParityFill{a, b, report->missingOnB, report->bytesMissingOnB};
       else if (counted && report->missingOnA > 0)
         fill = ParityFill{b, a, report->missingOnA, report->bytesMissingOnA};
+      // A mirror of the app writing to the lagging drive brings it up itself.
+      if (fill && driveUse().mirrorWrites(fill->to.url)) fill.reset();
       set(Field::parityFill, &RunState::parityFill, std::move(fill));
       askAdvice(AgentTask::handBack);
     });

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <set>
 
+#include "Vessik/runwords/run_view.hpp"
 #include "engine/core/text.hpp"
 
 namespace vessik::app {
@@ -75,6 +76,41 @@ RunSummary caughtUp(const RunSummary& run, const RunSummary& fill, int from, int
                                  std::set<int>(merged.lostCopies.begin(), merged.lostCopies.end()),
                                  merged.verifiedCopies, merged.requiredCopies, disks, refused);
   return merged;
+}
+
+RunSummary caughtUpByDrive(const RunSummary& run, const std::vector<Destination>& copies,
+                           const RunSummary& fill, const Destination& from, const Destination& to) {
+  // A stranger mounted at a copy's folder is not that copy.
+  auto same = [](const Destination& a, const Destination& b) {
+    if (a.volume && b.volume && a.volume != b.volume) return false;
+    return standardPath(a.url) == standardPath(b.url);
+  };
+  auto numberOf = [&](const Destination& drive) -> std::optional<int> {
+    for (const Destination& copy : copies)
+      if (same(copy, drive)) return copy.copy;
+    return std::nullopt;
+  };
+  const std::optional<int> runFrom = numberOf(from);
+  const std::optional<int> runTo = numberOf(to);
+  if (!runFrom || !runTo) return run;
+  auto renumber = [&](int copy) {
+    return copy == from.copy ? *runFrom : copy == to.copy ? *runTo : -copy - 1;
+  };
+  RunSummary renumbered = fill;
+  for (int& copy : renumbered.verifiedCopies) copy = renumber(copy);
+  for (std::vector<int>& group : renumbered.sameDiskGroups)
+    for (int& copy : group) copy = renumber(copy);
+  for (FailedFile& file : renumbered.failed) file.copy = renumber(file.copy);
+  return caughtUp(run, renumbered, *runFrom, *runTo);
+}
+
+int verifiedCount(const RunSummary& summary) {
+  if (auto* clear = std::get_if<RunVerdict::ClearCard>(&summary.verdict.value))
+    return clear->copies;
+  if (auto* partial = std::get_if<RunVerdict::Partial>(&summary.verdict.value))
+    return partial->verified;
+  return static_cast<int>(
+      std::set<int>(summary.verifiedCopies.begin(), summary.verifiedCopies.end()).size());
 }
 
 }  // namespace vessik::app

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/backup/records/destination.hpp"
 #include "engine/backup/records/run_summary.hpp"
 
 namespace vessik::app {
@@ -30,5 +31,16 @@ std::map<std::string, std::vector<std::string>> groupByFolder(
 /// the verdict is decided again by the engine's rule; otherwise, or when the run did not verify
 /// `from` or saw its card change, the run's summary is returned as it was.
 RunSummary caughtUp(const RunSummary& run, const RunSummary& fill, int from, int to);
+
+/// caughtUp for a fill between two drives that numbers its copies its own way: `from` and `to`
+/// are found among the run's `copies` by folder, and by volume UUID when both know one; the
+/// fill's copy numbers become the run's. The run's summary as it was when either is not one of
+/// the run's copies.
+RunSummary caughtUpByDrive(const RunSummary& run, const std::vector<Destination>& copies,
+                           const RunSummary& fill, const Destination& from, const Destination& to);
+
+/// The copies a summary counts as verified: its verdict's distinct disks, else its verified
+/// copies.
+int verifiedCount(const RunSummary& summary);
 
 }  // namespace vessik::app

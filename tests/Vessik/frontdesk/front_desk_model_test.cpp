@@ -448,6 +448,76 @@ class FrontDeskModelTest : public QObject {
     QCOMPARE(f->desk->pendingWork(), 0);
   }
 
+  // The desk's own fill brings up the result of a card whose run verified the fill's source and
+  // wrote its target, as the hand back's fill does: on the card's tile and in the run's record.
+  // A fill with a failure, or onto a drive that was not the run's copy, changes neither.
+  void theDesksFillBringsUpTheCardsResult_data() {
+    QTest::addColumn<QString>("ending");
+    QTest::addColumn<QString>("secondCopy");  // the volume UUID of the run's copy 2 at B's folder
+    QTest::addColumn<bool>("clear");
+    QTest::newRow("every file checked") << "ok"
+                                        << "U-B" << true;
+    QTest::newRow("a file failed") << "mismatch"
+                                   << "U-B" << false;
+    QTest::newRow("a stranger at the copy's folder") << "ok"
+                                                     << "U-OLD" << false;
+  }
+  void theDesksFillBringsUpTheCardsResult() {
+    QFETCH(QString, ending);
+    QFETCH(QString, secondCopy);
+    QFETCH(bool, clear);
+    twoCopies();
+    f->mounts.mount("CARD", true);
+    RunHistory history = f->store->history();
+    RunRecord record;
+    record.jobId = "RUN-1";
+    record.verdict = RunVerdict::partial(1, 2);
+    record.verifiedCopies = 1;
+    history.runs.push_back(record);
+    f->store->setHistory(history);
+    f->jobs->parityReport = ParityReport{4, 40, 0, 0};
+    f->open();
+    f->answer("CARD", 0, 5);
+    RunSummary run;
+    run.jobId = "RUN-1";
+    run.requiredCopies = 2;
+    run.media = 5;
+    run.verifiedCopies = {1};
+    run.waitingCopies = {2};
+    run.verdict = RunVerdict::partial(1, 2);
+    const MountedVolume a = *f->mounts.watcher->volume("U-A");
+    const MountedVolume b = *f->mounts.watcher->volume("U-B");
+    f->shelf->record(f->guest("CARD")->volume.url, run,
+                     {{1, "A", a.url, "U-A"}, {2, "B", b.url, secondCopy.toStdString()}});
+    f->desk->start();
+    f->settle();
+    QCOMPARE(f->guest("CARD")->done->verdict, RunVerdict::partial(1, 2));
+
+    QVERIFY(f->desk->outOfStep());
+    f->desk->fillMissing();
+    const test::FakeJobs::Job& fill = f->jobs->fills.at(0);
+    RunSummary filled;
+    filled.requiredCopies = 2;
+    filled.verifiedCopies = {fill.from.copy, fill.to.copy};
+    for (int i = 0; i < 4; ++i) {
+      const bool fails = ending == "mismatch" && i == 3;
+      fill.push(EngineEvent::file(fileEvent(fails ? CopyCheck::mismatch : CopyCheck::ok)));
+      if (fails) {
+        filled.failed.push_back(FailedFile{});
+        filled.failed.back().copy = fill.to.copy;
+        filled.verifiedCopies = {fill.from.copy};
+      }
+    }
+    fill.push(EngineEvent::summary(filled));
+    fill.finish();
+    f->settle();
+    const RunVerdict expected = clear ? RunVerdict::clearCard(2) : RunVerdict::partial(1, 2);
+    QCOMPARE(f->guest("CARD")->done->verdict, expected);
+    QCOMPARE(f->desk->guests().size(), std::size_t(1));
+    QCOMPARE(f->store->history().runs.back().verdict, expected);
+    QCOMPARE(f->store->history().runs.back().verifiedCopies, std::optional<int>(clear ? 2 : 1));
+  }
+
   // A line about the drives tells of them as they were: the fill's result and a finished
   // mirror's line go when a drive comes or goes, or when the desk shows again after a run may
   // have written to them; a finished mirror then makes way for a new one. A mirror whose sheet is

@@ -755,6 +755,28 @@ class CarryTest : public QObject {
     QCOMPARE(model->state().parityFill->missing, missing);
   }
 
+  // While a mirror of the app writes to the lagging copy's drive, the hand back offers no fill
+  // for it: an offer standing goes when the mirror starts writing there, a comparison meanwhile
+  // offers nothing, and the copies are compared again once it stops. A mirror that only reads
+  // that copy's partner leaves the offer.
+  void noFillIsOfferedForADriveAMirrorWrites() {
+    makeCarrying(2);
+    jobs->parityAnswer = ParityReport{4, 10, 0, 0};
+    endRun(summaryOf(RunVerdict::clearCard(2)));
+    QVERIFY(waitUntil([&] { return model->state().parityFill.has_value(); }));
+    const auto copies = model->destinations();
+    drives->setMirroring({copies[0].url});
+    QVERIFY(model->state().parityFill);
+    drives->setMirroring({copies[1].url});
+    QVERIFY(!model->state().parityFill);
+    model->compareCopiesAfterRun(copies[0], copies[1]);
+    QVERIFY(waitUntil([&] { return model->pendingWork() == 0; }));
+    QVERIFY(!model->state().parityFill);
+    drives->setMirroring({});
+    QVERIFY(waitUntil([&] { return model->state().parityFill.has_value(); }));
+    QCOMPARE(model->state().parityFill->to.copy, 2);
+  }
+
   void catchUpFromTheOffer() {
     makeCarrying(2);
     for (int i = 0; i < 3; ++i) deliver(EngineEvent::file(fileEvent(1, "f", CopyCheck::ok)));
@@ -893,6 +915,48 @@ class CarryTest : public QObject {
       QCOMPARE(verdictCaseName(done->second.verdict), QString("clearCard"));
       QCOMPARE(done->second.copies, 2);
     }
+  }
+
+  // A phone's run is caught up as a card's is: the run's counts stay, the verdict is the one the
+  // caught-up copy earns, and the phone's own result (its tile on the desk) follows it.
+  void aPhonesCatchUpBringsUpItsResult() {
+    makePlanned(2);
+    model->set(RunModel::Field::phoneName, &RunState::phoneName, std::optional<std::string>{"P"});
+    model->carry();
+    for (int i = 0; i < 3; ++i) deliver(EngineEvent::file(fileEvent(1, "f", CopyCheck::ok)));
+    RunSummary ran = summaryOf(RunVerdict::partial(1, 2));
+    ran.requiredCopies = 2;
+    ran.waitingCopies = {2};
+    endRun(ran);
+    QCOMPARE(model->state().phoneDone->verdict, RunVerdict::partial(1, 2));
+    const Date at = model->state().phoneDone->at;
+
+    const auto copies = model->destinations();
+    model->catchUp(copies[0], copies[1], ran.media);
+    QCOMPARE(jobs->fills.size(), 1u);
+    for (int i = 0; i < 3; ++i)
+      jobs->fills[0].job.push(EngineEvent::file(fileEvent(2, "g", CopyCheck::ok)));
+    RunSummary filled;
+    filled.jobId = "fill-1";
+    filled.requiredCopies = 2;
+    filled.media = 95;  // the drive it reads holds files of earlier imports
+    filled.copied = 3;
+    filled.alreadyPresent = 92;
+    filled.verifiedCopies = {1, 2};
+    filled.verdict = RunVerdict::clearCard(2);
+    jobs->fills[0].job.push(EngineEvent::summary(filled));
+    jobs->fills[0].job.finish();
+    QCoreApplication::processEvents();
+    clock->advance(1.2);
+    QCOMPARE(model->state().stage, Stage::done);
+    const RunSummary& kept = *model->state().summary;
+    QCOMPARE(kept.media, 3);
+    QCOMPARE(kept.verdict, RunVerdict::clearCard(2));
+    QCOMPARE(model->state().checked.at(2), 3);
+    QCOMPARE(model->state().phoneDone,
+             (std::optional<DoneNote>{DoneNote{RunVerdict::clearCard(2), at, 2}}));
+    QCOMPARE(store->history().runs.back().verdict, RunVerdict::clearCard(2));
+    QCOMPARE(store->history().runs.back().media, 3);
   }
 
   void toastsClearThemselves() {
