@@ -88,8 +88,12 @@ Column {
         objectName: "fillButton"
         visible: !section.filling && section.present(section.desk.outOfStepSentence)
                  && section.present(section.desk.outOfStepTitle)
+        width: Math.min(implicitWidth, section.width)
         small: true
         text: visible ? section.desk.outOfStepTitle : ""
+        // Long drive names shorten to keep the button inside the panel; the sentence above
+        // names both drives in full.
+        LayoutCheck.mayOverflow: true
         VessikToolTip {
             visible: parent.hovered
             text: "Adds only the missing files, each checked against its card's fingerprint. "

@@ -95,6 +95,41 @@ QString handBack(const QString& card, const QString& drive, const QString& folde
              extra);
 }
 
+// The hand back once a fill caught the second copy up: the run ended short of it, the fill
+// brought the verdict to two copies, and both copies hold the card's 12 files.
+QString handBackCaughtUp(const QString& first, const QString& second) {
+  return run(R"("stage": "done", "card": {"url": "/media/me/CARD", "name": "CARD"},
+  "copyCount": 2,
+  "summary": {"jobId": "j1", "media": 12, "bytes": 900000000, "verifiedCopies": [1, 2],
+              "requiredCopies": 2, "cardUntouched": true,
+              "verdict": {"clearCard": {"copies": 2}}},
+  )" + destinations(first, second) +
+             R"(,
+  "checked": {"1": 12, "2": 12}, "report": {"media": 12}, "planSummary": "12 new clips",
+  "cameraProfile": {"name": "CARD"}, "namesLine": ["Original names", "C0001.MP4"],
+  "whereLine": [")" +
+             first + R"(", "/media/me/Blue"], "layoutLabel": ["By month"],
+  "planFootnote": ["12 clips", "900 MB"], "toast": ")" +
+             second + R"( is caught up.",
+  "shareVessikOffered": true)");
+}
+
+// A carry paused by the user, one copy part way.
+QString carryPaused(const QString& first, const QString& second) {
+  return run(R"("stage": "carry", "copyCount": 2, "control": true, "paused": true,
+  "checked": {"1": 9, "2": 9}, )" +
+             destinations(first, second) + R"(,
+  "copyTile": {
+    "1": {"label": ")" +
+             first + R"(", "meta": "1.2 TB free", "tone": "warn", "progress": 0.25,
+          "note": "Paused at 9", "count": "9 / 40", "dashed": false},
+    "2": {"label": ")" +
+             second + R"(", "meta": "1.2 TB free", "tone": "warn", "progress": 0.25,
+          "note": "Paused at 9", "count": "9 / 40", "dashed": false}},
+  "carryStatus": "Paused. The 9 clips checked so far are safe.",
+  "deskTitle": "Paused.", "deskDetail": "The 9 clips checked so far are safe.")");
+}
+
 QString plan(const QString& drive) {
   return run(R"("stage": "plan", "copyCount": 1, "report": {"media": 40},
   "planSummary": "40 new clips", "whereLine": [")" +
@@ -305,6 +340,17 @@ std::vector<Case> cases() {
                 R"(them under the day the card was read.")"),
        mainWindow,
        {"Twelve photos have no date. I filed them under the day the card was read."}},
+      // A fill caught the second copy up after the run; a carry paused.
+      {"run-hand-back-caught-up-long",
+       "desk",
+       handBackCaughtUp(longDrive, otherLongDrive),
+       mainWindow,
+       {"Hand back"}},
+      {"run-carry-paused-long",
+       "desk",
+       carryPaused(longDrive, otherLongDrive),
+       mainWindow,
+       {"Paused. The 9 clips checked so far are safe."}},
       // The front desk.
       {"desk", "front-desk", deskFixture, mainWindow, {"Good afternoon. Two cards and an iPhone."}},
       {"desk-empty",
@@ -314,6 +360,26 @@ std::vector<Case> cases() {
        {"Good morning."}},
       {"desk-long", "front-desk", longDesk(false), mainWindow, {longCamera}},
       {"desk-history", "front-desk", longDesk(true), mainWindow, {longCamera}},
+      // The desk's lines about the drives once a fill ended, with copies still out of step and
+      // a card whose result the fill brought up.
+      {"desk-drive-lines-long",
+       "front-desk",
+       longDesk(false).replace(
+           R"("runs": [)",
+           R"("fillResult": ")" + longDrive +
+               R"( is caught up: 4 files copied and checked.",
+              "outOfStepTitle": "Copy 3 missing files to )" +
+               longDrive + " from " + otherLongDrive + R"(",
+              "outOfStepSentence": ")" +
+               otherLongDrive + R"( has 3 files (1.2 GB) that )" + longDrive +
+               R"( doesn't, from earlier runs. Copying them adds only what's missing, each )"
+               R"(checked against its card's fingerprint. Nothing is deleted.",
+              "fillTarget": ")" +
+               longDrive + R"(", "mirrorCandidates": 2,
+              "runs": [)"),
+       mainWindow,
+       {longDrive + " is caught up: 4 files copied and checked."}},
+
       // A long folder looked at, and a tidy of it under way.
       {"desk-looked-long",
        "front-desk",
