@@ -74,8 +74,8 @@ class SnapshotBatch {
     SnapshotRun run;
     if (!tool_ && !start(name)) return run;
     const QDeadlineTimer deadline(timeoutMs);
-    tool_->write(QJsonDocument(QJsonArray::fromStringList(arguments)).toJson(QJsonDocument::Compact) +
-                 '\n');
+    tool_->write(
+        QJsonDocument(QJsonArray::fromStringList(arguments)).toJson(QJsonDocument::Compact) + '\n');
     QByteArray out, err;
     const std::optional<int> status = readToEnd(QProcess::StandardOutput, out, deadline);
     const std::optional<int> errStatus =

@@ -22,9 +22,9 @@
 #include <functional>
 #include <iostream>
 #include <memory>
-#include <string>
 #include <mutex>
 #include <optional>
+#include <string>
 
 #include "Vessik/foundation/demo_trace.hpp"
 #include "Vessik/foundation/run_history.hpp"
@@ -1089,7 +1089,7 @@ int main(int argc, char** argv) {
     return vessik::leaveProcess(runBatch(arguments[0], withScriptErrors));
   Options options;
   QString error;
-  const int status = withScriptErrors(parseOptions(arguments, options, error) ? run(options)
-                                                                              : fail(error));
+  const int status =
+      withScriptErrors(parseOptions(arguments, options, error) ? run(options) : fail(error));
   return vessik::leaveProcess(status);
 }
