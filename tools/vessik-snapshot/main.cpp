@@ -20,8 +20,11 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <iostream>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 
 #include "Vessik/foundation/demo_trace.hpp"
 #include "Vessik/foundation/run_history.hpp"
@@ -126,6 +129,9 @@ struct Options {
   // More renders of the same scene after the first: {appearance, size or the first's}.
   std::vector<std::pair<QString, std::optional<QSize>>> variants;
 };
+
+// Ends each run's output in --batch mode, followed by its exit status.
+constexpr const char* batchEnd = "vessik-snapshot: batch run ended with status";
 
 int fail(const QString& reason) {
   std::fprintf(stderr, "vessik-snapshot: %s\n", reason.toUtf8().constData());
@@ -681,9 +687,14 @@ int run(const Options& o) {
   }
   if (!checkRunRecords(*scene, fixture, error)) return fail(error);
 
-  registerFonts(o.resources, [](const QString& line) {
-    std::fprintf(stderr, "%s\n", line.toUtf8().constData());
-  });
+  // Once a process for a folder: the scenes of a batch share the font database.
+  static std::optional<QString> fontsFrom;
+  if (fontsFrom != o.resources) {
+    registerFonts(o.resources, [](const QString& line) {
+      std::fprintf(stderr, "%s\n", line.toUtf8().constData());
+    });
+    fontsFrom = o.resources;
+  }
   if (auto share = renderShareScene(scene->name, fixture, o.out, o.texts)) {
     if (!share->ok) return fail(share->error);
     for (const QString& line : share->lines) print(line);
@@ -720,8 +731,11 @@ int run(const Options& o) {
   for (const SceneKey& key : scene->keys) hasRun = hasRun || key.type == KeyType::run;
   clock->setNow(hasRun ? o.time - 10 : 0);
   // Scenes fill a trace of their own, which writes nothing to the user's defaults.
-  DemoTrace trace(false);
-  TraceBridge::instance()->follow(trace);
+  // The bridge leaves the last scene's trace before that trace goes (a batch's next scene).
+  static std::unique_ptr<DemoTrace> trace;
+  auto sceneTrace = std::make_unique<DemoTrace>(false);
+  TraceBridge::instance()->follow(*sceneTrace);
+  trace = std::move(sceneTrace);
 
   QQmlEngine engine;
   engine.addImportPath("qrc:/qt/qml");
@@ -737,6 +751,10 @@ int run(const Options& o) {
       "sorted-window", "sidebar",        "overview",      "away-page", "cover", "kind-tile",
       "hit-row",       "collection-row", "sorted-folder", "clip-tile", "tray"};
   static const QStringList folderScenes = {"collection-row", "sorted-folder", "clip-tile", "tray"};
+  // Tiles read the fixture's pictures only while the fixture lasts.
+  struct LeaveThumbnails {
+    ~LeaveThumbnails() { TilePicture::setThumbnails(nullptr); }
+  } leaveThumbnails;
   std::unique_ptr<LibraryFixture> library;
   if (libraryScenes.contains(scene->name)) {
     QVariant given = fixture.value("library");
@@ -791,6 +809,8 @@ int run(const Options& o) {
     initial.insert("model", QVariant::fromValue<QObject*>(settingsWorld->model.get()));
   }
   QObject* object = component.createWithInitialProperties(initial);
+  // A scene that fails after this point goes too: a batch's next scene must not meet it.
+  std::unique_ptr<QObject> ownedScene(object);
   auto* item = qobject_cast<QQuickItem*>(object);
   if (!item) return fail("scene " + scene->name + " did not load: " + component.errorString());
 
@@ -842,8 +862,13 @@ int run(const Options& o) {
   };
   // Lay out once to learn the scene's own size, then render at the image's size.
   window.resize(o.size.value_or(QSize(640, 480)));
+  // In a fresh process the application turns active as this window is; a batch's later scenes
+  // find it active already, and their views hear the change all the same.
+  const bool wasActive = QGuiApplication::applicationState() == Qt::ApplicationActive;
   window.show();
   QCoreApplication::processEvents();
+  if (wasActive && QGuiApplication::focusWindow() == &window)
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
   // What needs a window to happen (a popup opening) happens now.
   if (object->metaObject()->indexOfMethod("windowShown()") >= 0)
     QMetaObject::invokeMethod(object, "windowShown");
@@ -990,8 +1015,38 @@ int run(const Options& o) {
     if (!line.startsWith("layout-known")) print(line);
     std::fprintf(stderr, "vessik-snapshot: %s\n", line.toUtf8().constData());
   }
-  delete object;
+  ownedScene.reset();
   return newFaults > 0 ? 3 : 0;
+}
+
+// Runs one scene or mode per line of stdin, a JSON array of its arguments, one after another in
+// this process: the tests that draw many scenes start the tool once. Each run's output ends with
+// one batchEnd line and its status on stdout and on stderr.
+int runBatch(const QString& program, const std::function<int(int)>& withScriptErrors) {
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    if (QByteArray::fromStdString(line).trimmed().isEmpty()) continue;
+    const QJsonDocument given = QJsonDocument::fromJson(QByteArray::fromStdString(line));
+    int status = 2;
+    if (!given.isArray()) {
+      status = fail("a batch line is a JSON array of arguments");
+    } else {
+      QStringList arguments{program};
+      for (const QJsonValue& argument : given.array()) arguments << argument.toString();
+      Options options;
+      QString error;
+      status = parseOptions(arguments, options, error) ? run(options) : fail(error);
+      // What the scene's views left to delete goes now, its script errors counted with it.
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      QCoreApplication::processEvents();
+    }
+    status = withScriptErrors(status);
+    std::printf("%s %d\n", batchEnd, status);
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s %d\n", batchEnd, status);
+    std::fflush(stderr);
+  }
+  return 0;
 }
 
 }  // namespace
@@ -1014,18 +1069,27 @@ int main(int argc, char** argv) {
     const std::lock_guard lock(logged);
     scriptErrors << message;
   });
+  // The script errors logged since the last call fail a scene that drew (status 4).
+  auto withScriptErrors = [&](int status) {
+    QStringList errors;
+    {
+      const std::lock_guard lock(logged);
+      errors.swap(scriptErrors);
+    }
+    if (status != 2 && !errors.isEmpty()) {
+      for (const QString& message : errors) print("script error: " + message);
+      std::fprintf(stderr, "vessik-snapshot: a view logged %lld script error(s)\n",
+                   static_cast<long long>(errors.size()));
+      status = 4;
+    }
+    return status;
+  };
+  const QStringList arguments = app.arguments();
+  if (arguments.size() == 2 && arguments[1] == "--batch")
+    return vessik::leaveProcess(runBatch(arguments[0], withScriptErrors));
   Options options;
   QString error;
-  int status = parseOptions(app.arguments(), options, error) ? run(options) : fail(error);
-  const QStringList errors = [&] {
-    const std::lock_guard lock(logged);
-    return scriptErrors;
-  }();
-  if (status != 2 && !errors.isEmpty()) {
-    for (const QString& message : errors) print("script error: " + message);
-    std::fprintf(stderr, "vessik-snapshot: a view logged %lld script error(s)\n",
-                 static_cast<long long>(errors.size()));
-    status = 4;
-  }
+  const int status =
+      withScriptErrors(parseOptions(arguments, options, error) ? run(options) : fail(error));
   return vessik::leaveProcess(status);
 }

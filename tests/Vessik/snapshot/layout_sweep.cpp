@@ -6,23 +6,18 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
-#include <deque>
-#include <memory>
 
 #include "../snapshot_run.hpp"
 #include "support/program_path.hpp"
 
 namespace {
 
-using vessik::app::test::finishSnapshot;
+using vessik::app::test::runSnapshot;
 using vessik::app::test::SnapshotRun;
-using vessik::app::test::startSnapshot;
 
 // 60 characters each.
 const QString longDrive = "Travel SSD for the long spring trip across the northern coast";
@@ -525,23 +520,15 @@ class LayoutSweep : public QObject {
     const QString pngs = qEnvironmentVariable("VESSIK_LAYOUT_PNGS", temporary.path());
     QDir().mkpath(pngs);
     const std::vector<Case> all = cases();
-    // A few at a time: each renders its four pictures in one process.
-    const int lanes = std::clamp(QThread::idealThreadCount(), 1, 4);
-    std::deque<std::pair<const Case*, std::unique_ptr<QProcess>>> running;
+    // One after another through the test's one snapshot process, four pictures each.
     std::vector<std::pair<const Case*, SnapshotRun>> results;
-    auto finishOldest = [&] {
-      auto& [c, process] = running.front();
-      results.push_back({c, finishSnapshot(*process, 300'000)});
-      running.pop_front();
-    };
     for (const Case& c : all) {
       const QString fixture = temporary.filePath(c.name + ".json");
       QFile file(fixture);
       QVERIFY(file.open(QIODevice::WriteOnly));
       file.write(c.fixture.toUtf8());
       file.close();
-      auto process = std::make_unique<QProcess>();
-      QStringList arguments{
+      const QStringList arguments{
           "--scene",
           c.scene,
           "--case",
@@ -558,11 +545,8 @@ class LayoutSweep : public QObject {
           "--texts",
           "--variants",
           "dark@" + c.window.min + ",light@" + c.window.normal + ",dark@" + c.window.normal};
-      startSnapshot(*process, arguments);
-      running.emplace_back(&c, std::move(process));
-      if (static_cast<int>(running.size()) >= lanes) finishOldest();
+      results.emplace_back(&c, runSnapshot(arguments, 300'000));
     }
-    while (!running.empty()) finishOldest();
 
     QStringList faults, problems;
     QSet<int> excused;

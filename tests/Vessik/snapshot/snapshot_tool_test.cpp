@@ -1,7 +1,7 @@
 // vessik-snapshot's own checks on small scenes the test writes: the layout check finds each kind
 // of fault and names the item, a marked item may overflow; the texts of types built on Text,
 // fractional and timed mouse steps, the popover scene's menu, the refine sheet's collections,
-// and fixtures the decoder refuses.
+// fixtures the decoder refuses, and runs in one --batch process.
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
@@ -187,6 +187,53 @@ class SnapshotToolTest : public QObject {
       QVERIFY2(run.exitCode == 4, qPrintable(QString::number(run.exitCode) + run.err));
       QVERIFY2(!logged.isEmpty() && logged[0].contains(error), qPrintable(logged.join('\n')));
     }
+  }
+
+  // Runs in one --batch process print and end as each would in a process of its own: a script
+  // error, a refused option and a view that hears the application turn active stay with their
+  // own run, however many ran before.
+  void aBatchRunsEachAsAProcessOfItsOwnWould() {
+    const auto write = [&](const QString& name, const QString& body) {
+      QFile file(dir.filePath(name));
+      file.open(QIODevice::WriteOnly);
+      file.write(header + body.toUtf8());
+      return file.fileName();
+    };
+    const QString late = write("late.qml",
+                               "Item { id: root; implicitWidth: 100; implicitHeight: 40\n"
+                               "property var held: null\n"
+                               "Component.onCompleted: Qt.callLater(() => root.held.name) }");
+    const QString guarded = write("guarded.qml",
+                                  "Item { id: root; implicitWidth: 100; implicitHeight: 40\n"
+                                  "property var held: null\n"
+                                  "Text { text: root.held ? root.held.name : \"\" } }");
+    const QStringList brain{
+        "--scene",   "onboarding",
+        "--fixture", R"({"step":"brain","brain":{"state":"ollamaReady","ollamaModel":"m"}})",
+        "--out",     dir.filePath("brain.png"),
+        "--calls"};
+    const QList<QStringList> runs{
+        brain,
+        {"--qml", late, "--out", dir.filePath("late.png")},
+        {"--scene", "no-such-scene", "--out", dir.filePath("none.png")},
+        {"--qml", guarded, "--out", dir.filePath("guarded.png"), "--texts"},
+        brain,
+        {"--scene", "badge", "--fixture", R"({"status":"warn","text":"Partial"})", "--out",
+         dir.filePath("badge.png"), "--accessible", "--check-layout"}};
+    const QList<int> statuses{0, 4, 2, 0, 0, 0};
+    for (int round = 0; round < 2; ++round) {
+      for (qsizetype i = 0; i < runs.size(); ++i) {
+        QProcess alone;
+        vessik::app::test::startSnapshot(alone, runs[i]);
+        const SnapshotRun own = vessik::app::test::finishSnapshot(alone, 120'000);
+        const SnapshotRun batched = runSnapshot(runs[i], 120'000);
+        QCOMPARE(own.exitCode, statuses[i]);
+        QCOMPARE(batched.exitCode, own.exitCode);
+        QCOMPARE(batched.lines(), own.lines());
+      }
+    }
+    const SnapshotRun checked = runSnapshot(brain, 120'000);
+    QCOMPARE(checked.lines().count("call: brain.check()"), 2);  // shown, then its window active
   }
 
   void theCheckRunsOnEveryVariantAndSavesEachPicture() {
