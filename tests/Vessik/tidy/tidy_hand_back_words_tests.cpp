@@ -45,7 +45,7 @@ TidyMove move(std::string from, std::string to) {
 }
 
 /// count files in folder, spread over days days (one a day in turn).
-void addFiles(TidyScan& scan, const std::string& folder, int count, int days) {
+void addHandBackFiles(TidyScan& scan, const std::string& folder, int count, int days) {
   for (int i = 0; i < count; ++i) {
     TidyFile file;
     file.rel = Tidy::joinPath(folder, "f" + std::to_string(i) + ".jpg");
@@ -98,7 +98,7 @@ TEST_F(HandBackWords, ConfirmationHeadlinesAndCaption) {
   summary.alreadyThere = 4;
   summary.skipped = {skip("a", TidySkipReason::helper)};
   TidyScan scan;
-  addFiles(scan, "", 3, 1);
+  addHandBackFiles(scan, "", 3, 1);
   scan.skipped = {skip("z", TidySkipReason::helper)};
   TidyPlan plan;
   plan.foldersAfter = 1;
@@ -166,7 +166,7 @@ TEST_F(HandBackWords, TheReceiptByteForByte) {
 
 TEST_F(HandBackWords, SplitSuggestionsReadTheFolderAsThePlanLeftIt) {
   TidyScan scan;
-  addFiles(scan, "in", 350, 3);
+  addHandBackFiles(scan, "in", 350, 3);
   TidyPlan plan;
   plan.mode = TidyMode::inPlace;
   for (int i = 0; i < 350; ++i)
@@ -190,10 +190,10 @@ TEST_F(HandBackWords, SplitSuggestionsReadTheFolderAsThePlanLeftIt) {
 
 TEST_F(HandBackWords, RefineFolderRowsIndentAndHint) {
   TidyScan scan;
-  addFiles(scan, "", 2, 1);
-  addFiles(scan, "2024", 300, 1);
-  addFiles(scan, "2024/2024-05-May", 299, 2);
-  addFiles(scan, "2024/2024-05-May/2024-05-14", 60, 3);
+  addHandBackFiles(scan, "", 2, 1);
+  addHandBackFiles(scan, "2024", 300, 1);
+  addHandBackFiles(scan, "2024/2024-05-May", 299, 2);
+  addHandBackFiles(scan, "2024/2024-05-May/2024-05-14", 60, 3);
   const auto rows = refineFolderRows(scan, "UTC");
   ASSERT_EQ(rows.size(), 4u);
   EXPECT_EQ(rows[0], (RefineFolderRow{"", "(top)", std::nullopt, 2, 0}));
@@ -234,7 +234,7 @@ TEST_F(HandBackWords, RefineFiguresCardsButtonsAndState) {
   EXPECT_EQ(refineSheetState(r), "reading");
   EXPECT_EQ(refineButtons(r), (RefineButtons{false, "Nothing to split", false, true}));
   TidyScan scan;
-  addFiles(scan, "May", 10, 2);
+  addHandBackFiles(scan, "May", 10, 2);
   r.scan = Shared<TidyScan>(std::make_shared<const TidyScan>(scan));
   EXPECT_EQ(refineSheetState(r), "picking");
   r.folder = "May";
