@@ -37,7 +37,7 @@ TidySkip skip(std::string rel, TidySkipReason reason, std::optional<std::string>
   return s;
 }
 
-TidyMove move(std::string from, std::string to) {
+TidyMove handBackMove(std::string from, std::string to) {
   TidyMove m;
   m.from = std::move(from);
   m.to = std::move(to);
@@ -123,8 +123,9 @@ TEST_F(HandBackWords, TheReceiptByteForByte) {
   TidyPlan plan;
   plan.source = "/media/me/CARD/DCIM";
   plan.target = "/home/me/Tidied";
-  plan.moves = {move("100/a.jpg", "2024/a.jpg"), move("100/\xC3\xA9.jpg", "2024/e.jpg"),
-                move("100/b.jpg", "2024/b.jpg"), move("100/e\xCC\x81z.jpg", "2024/z.jpg")};
+  plan.moves = {
+      handBackMove("100/a.jpg", "2024/a.jpg"), handBackMove("100/\xC3\xA9.jpg", "2024/e.jpg"),
+      handBackMove("100/b.jpg", "2024/b.jpg"), handBackMove("100/e\xCC\x81z.jpg", "2024/z.jpg")};
   TidySummary summary;
   summary.placed = 2;
   summary.alreadyThere = 1;
@@ -171,8 +172,8 @@ TEST_F(HandBackWords, SplitSuggestionsReadTheFolderAsThePlanLeftIt) {
   plan.mode = TidyMode::inPlace;
   for (int i = 0; i < 350; ++i)
     plan.moves.push_back(
-        move("in/f" + std::to_string(i) + ".jpg",
-             (i < 59 ? "2024/may/f" : "2024/june/f") + std::to_string(i) + ".jpg"));
+        handBackMove("in/f" + std::to_string(i) + ".jpg",
+                     (i < 59 ? "2024/may/f" : "2024/june/f") + std::to_string(i) + ".jpg"));
   // 59 files over 3 days stay off the list; the scan's own folder is gone after the plan.
   EXPECT_EQ(splitSuggestions(nullptr, plan, "UTC"), std::vector<SplittableFolder>{});
   EXPECT_EQ(splitSuggestions(&scan, plan, "UTC"),
@@ -240,8 +241,9 @@ TEST_F(HandBackWords, RefineFiguresCardsButtonsAndState) {
   r.folder = "May";
   TidyPlan plan;
   for (int i = 0; i < 7; ++i)
-    plan.moves.push_back(move("May/f" + std::to_string(i) + ".jpg",
-                              "May/" + std::to_string(i % 2) + "/f" + std::to_string(i) + ".jpg"));
+    plan.moves.push_back(
+        handBackMove("May/f" + std::to_string(i) + ".jpg",
+                     "May/" + std::to_string(i % 2) + "/f" + std::to_string(i) + ".jpg"));
   plan.skipped = {skip("May/f9.jpg", TidySkipReason::helper)};
   r.plan = Shared<TidyPlan>(std::make_shared<const TidyPlan>(plan));
   EXPECT_EQ(refineSheetState(r), "choosing");
