@@ -34,6 +34,7 @@
 #include "Vessik/runwords/desk_stage.hpp"
 #include "Vessik/runwords/plan_column.hpp"
 #include "Vessik/tidy/tidy_frame.hpp"
+#include "build_resources.hpp"
 #include "clip_mouse_mode.hpp"
 #include "engine/core/json.hpp"
 #include "engine/core/open_files.hpp"
@@ -85,7 +86,7 @@ struct Options {
   std::optional<QSize> size;
   bool reduceMotion = false;
   double time = 0;
-  QString resources = VESSIK_RESOURCES_DIR;
+  QString resources = buildResources();
   QString out;
   std::vector<QPoint> probes;
   bool accessible = false;

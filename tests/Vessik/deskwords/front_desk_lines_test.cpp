@@ -7,7 +7,7 @@ using namespace vessik::app;
 
 namespace {
 
-DeskGuest guest(const std::string& title, bool done = false, bool counting = false) {
+DeskGuest lineGuest(const std::string& title, bool done = false, bool counting = false) {
   DeskGuest g;
   g.volume.url = "/media/me/" + title;
   g.volume.name = title;
@@ -19,7 +19,7 @@ DeskGuest guest(const std::string& title, bool done = false, bool counting = fal
 }
 
 DeskGuest named(const std::string& title, const std::string& path) {
-  DeskGuest g = guest(title);
+  DeskGuest g = lineGuest(title);
   g.volume.url = path;
   return g;
 }
@@ -71,11 +71,11 @@ TEST(DeskLines, TheRulesInOrder) {
         "You can unplug it. I never delete anything from your phone."}},
       {"empty desk", {}, std::nullopt, {"Plug in a card, or sort a folder.", ""}},
       {"counting wins over a name to confirm",
-       {maybe, guest("Sony", false, true)},
+       {maybe, lineGuest("Sony", false, true)},
        std::nullopt,
        {"Good morning. Checking the lobby.", "Counting what's new."}},
       {"one finished card",
-       {guest("GoPro", true)},
+       {lineGuest("GoPro", true)},
        std::nullopt,
        {"GoPro is done.", "Eject when you're ready."}},
       {"two finished cards",
@@ -97,7 +97,7 @@ TEST(DeskLines, TheRulesInOrder) {
   for (const Case& c : cases)
     EXPECT_EQ(deskLines(c.guests, c.phone, "Good morning"), c.lines) << c.what;
   // Once the card is done, the phone speaks, before any "All done.".
-  EXPECT_EQ(deskLines({guest("GoPro", true)}, phone(false, false), "Good morning").line,
+  EXPECT_EQ(deskLines({lineGuest("GoPro", true)}, phone(false, false), "Good morning").line,
             "Ana's iPhone is waiting.");
 }
 

@@ -25,7 +25,7 @@ class English {
   icu::Locale before_;
 };
 
-DeskGuest guest(std::optional<int> newCount, std::optional<int> safe) {
+DeskGuest screenGuest(std::optional<int> newCount, std::optional<int> safe) {
   DeskGuest g;
   g.volume.url = "/m/a";
   g.title = "GoPro";
@@ -40,7 +40,8 @@ const DeskDone done{RunVerdict::clearCard(2), Date{1'700'000'000}, 2};  // 22:13
 }  // namespace
 
 TEST(ScreenWords, SomeoneWaiting) {
-  DeskGuest waiting = guest(3, 0), autopilot = guest(3, 0), finished = guest(3, 0);
+  DeskGuest waiting = screenGuest(3, 0), autopilot = screenGuest(3, 0),
+            finished = screenGuest(3, 0);
   autopilot.autopilot = true;
   finished.done = done;
   const PhoneGuest trusted{"P", false, std::nullopt}, untrusted{"P", true, std::nullopt},
@@ -92,13 +93,13 @@ TEST(ScreenWords, TidyStatusAndRecentRows) {
 
 TEST(ScreenWords, TileLines) {
   English english;
-  EXPECT_EQ(countLine(guest(0, 0)), "Nothing new");
-  EXPECT_EQ(countLine(guest(1, 5)), "1 new clip · 5 already safe");
-  EXPECT_EQ(countLine(guest(12, 0)), "12 new clips");
-  EXPECT_EQ(countLine(guest(12, std::nullopt)), std::nullopt);
-  EXPECT_EQ(countLine(guest(std::nullopt, std::nullopt)), std::nullopt);
+  EXPECT_EQ(countLine(screenGuest(0, 0)), "Nothing new");
+  EXPECT_EQ(countLine(screenGuest(1, 5)), "1 new clip · 5 already safe");
+  EXPECT_EQ(countLine(screenGuest(12, 0)), "12 new clips");
+  EXPECT_EQ(countLine(screenGuest(12, std::nullopt)), std::nullopt);
+  EXPECT_EQ(countLine(screenGuest(std::nullopt, std::nullopt)), std::nullopt);
 
-  DeskGuest g = guest(1, 0);
+  DeskGuest g = screenGuest(1, 0);
   g.isNew = true;
   EXPECT_EQ(guestBadge(g), "NEW CAMERA");
   g.maybeName = "Blue cam";

@@ -34,7 +34,7 @@ QImage drawn(const VessikLook& look, bool asleep = false, double arm = 0) {
   return image;
 }
 
-bool near(QRgb pixel, const QColor& expected, int tolerance = 3) {
+bool nearPixel(QRgb pixel, const QColor& expected, int tolerance = 3) {
   const QColor got = QColor::fromRgba(pixel);
   return got.alpha() > 250 && std::abs(got.red() - expected.red()) <= tolerance &&
          std::abs(got.green() - expected.green()) <= tolerance &&
@@ -58,11 +58,11 @@ void checkProbes(const QImage& image, std::initializer_list<Probe> probes, const
                                                   .arg(p.y)
                                                   .arg(describe(pixel))));
     } else {
-      QVERIFY2(near(pixel, p.color), qPrintable(QString("%1 (%2,%3) is %4, not %5")
-                                                    .arg(what)
-                                                    .arg(p.x)
-                                                    .arg(p.y)
-                                                    .arg(describe(pixel), p.color.name())));
+      QVERIFY2(nearPixel(pixel, p.color), qPrintable(QString("%1 (%2,%3) is %4, not %5")
+                                                         .arg(what)
+                                                         .arg(p.x)
+                                                         .arg(p.y)
+                                                         .arg(describe(pixel), p.color.name())));
     }
   }
 }
@@ -292,7 +292,7 @@ class MascotTests : public QObject {
       paintFigure(painter, VessikLook{}, FigurePose{}, 240);
     }
     // Twice the size: the jacket point doubles.
-    QVERIFY(near(image.pixel(100, 240), outfitShade(VessikOutfit::forest, 0)));
+    QVERIFY(nearPixel(image.pixel(100, 240), outfitShade(VessikOutfit::forest, 0)));
     for (double width : std::initializer_list<double>{0.0, -5.0, NAN, INFINITY}) {
       image.fill(Qt::transparent);
       QPainter painter(&image);

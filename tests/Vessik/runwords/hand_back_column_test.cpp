@@ -25,7 +25,7 @@ class InLocale {
   icu::Locale before_;
 };
 
-RunSummary summaryWith(RunVerdict verdict) {
+RunSummary handBackSummaryWith(RunVerdict verdict) {
   RunSummary summary;
   summary.verdict = std::move(verdict);
   summary.verifiedCopies = {1, 2};
@@ -39,7 +39,7 @@ const RunVerdict notSafe = RunVerdict::notSafe(NotSafeReason::cardChanged());
 HandBackFooterFacts facts(const RunVerdict& verdict, bool phone, bool ejected,
                           bool hasCard = true) {
   HandBackFooterFacts f;
-  f.summary = summaryWith(verdict);
+  f.summary = handBackSummaryWith(verdict);
   f.phone = phone;
   f.ejected = ejected;
   f.hasCard = hasCard && !phone;
@@ -76,7 +76,7 @@ TEST(HandBackStamp, ByVerdictAndSource) {
 
 TEST(HandBackTicket, RowsCountTheRunAndItsGaps) {
   InLocale english("en_US");
-  RunSummary summary = summaryWith(clear);
+  RunSummary summary = handBackSummaryWith(clear);
   summary.bytes = 1'500'000'000;
   summary.failed = {{"DCIM/A.MP4", 1}};
   summary.cardUntouched = true;
@@ -336,7 +336,7 @@ TEST(LibraryNotesPanel, GlowAndWhenItShows) {
   EXPECT_EQ(notesGlowWorker(NotesState::failed("x"), true), "");
   EXPECT_EQ(notesGlowWorker(NotesState::idle(), true), "");
 
-  const auto summary = summaryWith(clear);
+  const auto summary = handBackSummaryWith(clear);
   EXPECT_TRUE(notesPanelShows(Stage::done, summary, NotesState::Kind::idle, false));
   EXPECT_FALSE(notesPanelShows(Stage::done, summary, NotesState::Kind::idle, true));
   EXPECT_TRUE(notesPanelShows(Stage::done, summary, NotesState::Kind::queued, true));

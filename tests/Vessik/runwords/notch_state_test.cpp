@@ -16,7 +16,7 @@ using namespace vessik::app::test;
 
 namespace {
 
-using Case = NotchState::Case;
+using NotchCase = NotchState::Case;
 
 ProgressEvent progressOf(std::int64_t done, std::int64_t total, int secondsLeft = 0) {
   ProgressEvent progress;
@@ -26,14 +26,14 @@ ProgressEvent progressOf(std::int64_t done, std::int64_t total, int secondsLeft 
   return progress;
 }
 
-RunSummary summaryOf(RunVerdict verdict, int media = 24) {
+RunSummary notchSummaryOf(RunVerdict verdict, int media = 24) {
   RunSummary summary;
   summary.verdict = std::move(verdict);
   summary.media = media;
   return summary;
 }
 
-const NotchFacts facts{"GoPro", "Some files didn't match.", std::nullopt};
+const NotchFacts sampleFacts{"GoPro", "Some files didn't match.", std::nullopt};
 
 struct Row {
   const char* name;
@@ -61,18 +61,18 @@ TEST(NotchState, FollowsTheRunThroughItsStages) {
       {"ejected, whatever the stage", [](RunState& s) { s.ejected = true; }, std::nullopt},
       {"idle", [](RunState& s) { s.stage = Stage::idle; }, std::nullopt},
       {"plan, still reading", [](RunState&) {},
-       expect(K::of(Case::hello), "Hey, it's GoPro", "Reading the card")},
+       expect(K::of(NotchCase::hello), "Hey, it's GoPro", "Reading the card")},
       {"plan, new and safe files", [](RunState& s) { s.report = reportOf(30, 12); },
-       expect(K::of(Case::hello), "Hey, it's GoPro",
+       expect(K::of(NotchCase::hello), "Hey, it's GoPro",
               "12 new \u00B7 18 already safe \u00B7 click to carry")},
       {"plan, only new files, autopilot",
        [](RunState& s) {
          s.report = reportOf(12, 12);
          s.mode = RunMode::autopilot;
        },
-       expect(K::of(Case::hello), "Hey, it's GoPro", "12 clips new")},
+       expect(K::of(NotchCase::hello), "Hey, it's GoPro", "12 clips new")},
       {"plan, nothing at all", [](RunState& s) { s.report = reportOf(0, 0); },
-       expect(K::of(Case::hello), "Hey, it's GoPro",
+       expect(K::of(NotchCase::hello), "Hey, it's GoPro",
               "Nothing new \u00B7 0 already safe \u00B7 click to carry")},
       {"phone plan",
        [](RunState& s) {
@@ -80,14 +80,14 @@ TEST(NotchState, FollowsTheRunThroughItsStages) {
          s.phoneName = "Ana's iPhone";
          s.report = reportOf(5, 5);
        },
-       expect(K::of(Case::hello), "Hey, it's GoPro", "5 items new \u00B7 click to import")},
+       expect(K::of(NotchCase::hello), "Hey, it's GoPro", "5 items new \u00B7 click to import")},
       {"phone waits for trust",
        [](RunState& s) {
          s.card.reset();
          s.phoneName = "Ana's iPhone";
          s.phoneNeedsTrust = true;
        },
-       expect(K::of(Case::needsYou), "Unlock your iPhone", "Then tap Trust on it")},
+       expect(K::of(NotchCase::needsYou), "Unlock your iPhone", "Then tap Trust on it")},
       {"carry before any progress",
        [](RunState& s) {
          s.stage = Stage::carry;
@@ -136,7 +136,7 @@ TEST(NotchState, FollowsTheRunThroughItsStages) {
          s.stage = Stage::recount;
          s.phoneLocked = true;
        },
-       expect(K::of(Case::needsYou), "Keep your iPhone unlocked",
+       expect(K::of(NotchCase::needsYou), "Keep your iPhone unlocked",
               "I paused. I'll pick up where I stopped")},
       {"recount", [](RunState& s) { s.stage = Stage::recount; },
        expect(K::carrying(1), "Last step", "Counting the card again")},
@@ -144,7 +144,7 @@ TEST(NotchState, FollowsTheRunThroughItsStages) {
       {"clear card",
        [](RunState& s) {
          s.stage = Stage::done;
-         s.summary = summaryOf(RunVerdict::clearCard(2));
+         s.summary = notchSummaryOf(RunVerdict::clearCard(2));
        },
        expect(K::stamp({V::clearCard, 2}), "24 clips, 2 copies", "Card untouched")},
       {"clear phone",
@@ -152,60 +152,60 @@ TEST(NotchState, FollowsTheRunThroughItsStages) {
          s.card.reset();
          s.phoneName = "P";
          s.stage = Stage::done;
-         s.summary = summaryOf(RunVerdict::clearCard(1), 1);
+         s.summary = notchSummaryOf(RunVerdict::clearCard(1), 1);
        },
        expect(K::stamp({V::clearPhone, 1}), "1 item, 1 copy", "Nothing on your iPhone changed")},
       {"partial, copy 2 waits",
        [](RunState& s) {
          s.stage = Stage::done;
-         s.summary = summaryOf(RunVerdict::partial(1, 2));
+         s.summary = notchSummaryOf(RunVerdict::partial(1, 2));
          s.summary->verifiedCopies = {1};
          s.summary->waitingCopies = {2};
        },
-       expect(K::of(Case::waiting), "Waiting for Blue", "Copy 1 is safe \u00B7 keep the card",
+       expect(K::of(NotchCase::waiting), "Waiting for Blue", "Copy 1 is safe \u00B7 keep the card",
               "1 of 2")},
       {"partial, copy 1 waits and copy 2 is the safe one",
        [](RunState& s) {
          s.stage = Stage::done;
-         s.summary = summaryOf(RunVerdict::partial(1, 2));
+         s.summary = notchSummaryOf(RunVerdict::partial(1, 2));
          s.summary->verifiedCopies = {2};
          s.summary->waitingCopies = {1};
        },
-       expect(K::of(Case::waiting), "Waiting for Red", "Copy 2 is safe \u00B7 keep the card",
+       expect(K::of(NotchCase::waiting), "Waiting for Red", "Copy 2 is safe \u00B7 keep the card",
               "1 of 2")},
       {"partial, the waiting copy is none of the destinations",
        [](RunState& s) {
          s.stage = Stage::done;
-         s.summary = summaryOf(RunVerdict::partial(1, 2));
+         s.summary = notchSummaryOf(RunVerdict::partial(1, 2));
          s.summary->waitingCopies = {7};
        },
-       expect(K::of(Case::waiting), "Waiting for your other drive",
+       expect(K::of(NotchCase::waiting), "Waiting for your other drive",
               "Copy 1 is safe \u00B7 keep the card", "1 of 2")},
       {"not safe",
        [](RunState& s) {
          s.stage = Stage::done;
-         s.summary = summaryOf(RunVerdict::notSafe(NotSafeReason::cardChanged()));
+         s.summary = notchSummaryOf(RunVerdict::notSafe(NotSafeReason::cardChanged()));
        },
        expect(K::stamp({V::notSafe, 0}), "Some files didn't match.",
               "Keep the card \u00B7 click to see why")},
       {"blocked", [](RunState& s) { s.stage = Stage::blocked; },
-       expect(K::of(Case::needsYou), "Some files didn't match.", "Click to open Vessik")},
+       expect(K::of(NotchCase::needsYou), "Some files didn't match.", "Click to open Vessik")},
   };
   for (const Row& row : rows) {
     RunState state = planState({"Red", "Blue"});
     row.change(state);
-    EXPECT_EQ(notchState(state, facts), row.expected) << row.name;
+    EXPECT_EQ(notchState(state, sampleFacts), row.expected) << row.name;
   }
 }
 
 TEST(NotchState, AQuestionOtherThanGoNeedsTheUser) {
   RunState state = planState();
-  NotchFacts asked = facts;
+  NotchFacts asked = sampleFacts;
   asked.currentQuestion = PlanApproval::Kind::clock;
-  EXPECT_EQ(notchState(state, asked), expect(NotchState::Kind::of(Case::needsYou),
+  EXPECT_EQ(notchState(state, asked), expect(NotchState::Kind::of(NotchCase::needsYou),
                                              "GoPro needs you", "Click to answer in the plan"));
   asked.currentQuestion = PlanApproval::Kind::go;
-  EXPECT_EQ(notchState(state, asked)->kind, NotchState::Kind::of(Case::hello));
+  EXPECT_EQ(notchState(state, asked)->kind, NotchState::Kind::of(NotchCase::hello));
 }
 
 TEST(NotchState, StepKeysAndPayloadEquality) {
@@ -216,7 +216,7 @@ TEST(NotchState, StepKeysAndPayloadEquality) {
   EXPECT_EQ(K::stamp({V::clearPhone, 2}).stepKey(), "stamp-BACKED UP");
   EXPECT_EQ(K::stamp({V::partialPhone, 0}).stepKey(), "stamp-1 OF 2 COPIES");
   EXPECT_EQ(K::stamp({V::notSafePhone, 0}).stepKey(), "stamp-NOT SAFE YET");
-  EXPECT_EQ(K::of(Case::needsYou).stepKey(), "needsYou");
+  EXPECT_EQ(K::of(NotchCase::needsYou).stepKey(), "needsYou");
   EXPECT_NE(K::carrying(0.1), K::carrying(0.9));
   EXPECT_NE(K::stamp({V::clearCard, 1}), K::stamp({V::clearCard, 2}));
   // Copies count for the clear verdicts only.
@@ -228,17 +228,17 @@ TEST(NotchState, ClosingHidesOneStepUntilTheNextCheckIn) {
   state.stage = Stage::carry;
   state.progress = progressOf(100, 1000);
   state.notchClosedStep = "carrying";
-  EXPECT_FALSE(visibleNotchState(state, facts));
+  EXPECT_FALSE(visibleNotchState(state, sampleFacts));
   state.progress = progressOf(900, 1000);  // the same step a little further on
-  EXPECT_FALSE(visibleNotchState(state, facts));
-  EXPECT_TRUE(notchState(state, facts));
+  EXPECT_FALSE(visibleNotchState(state, sampleFacts));
+  EXPECT_TRUE(notchState(state, sampleFacts));
   state.stage = Stage::done;
-  state.summary = summaryOf(RunVerdict::clearCard(2));
-  ASSERT_TRUE(visibleNotchState(state, facts));
+  state.summary = notchSummaryOf(RunVerdict::clearCard(2));
+  ASSERT_TRUE(visibleNotchState(state, sampleFacts));
   state.notchClosedStep = "stamp-CLEAR TO FORMAT";
-  EXPECT_FALSE(visibleNotchState(state, facts));
+  EXPECT_FALSE(visibleNotchState(state, sampleFacts));
   state.notchClosedStep.reset();  // a new check-in clears it
-  EXPECT_TRUE(visibleNotchState(state, facts));
+  EXPECT_TRUE(visibleNotchState(state, sampleFacts));
 }
 
 TEST(VessikMenu, ListsTheStatusLinesAndTheLastFiveRunsNewestFirst) {
@@ -300,7 +300,7 @@ TEST(VessikMenu, ListsTheStatusLinesAndTheLastFiveRunsNewestFirst) {
 }
 
 TEST(VessikMenu, RunLinesCountClipsAndNameTheVerdict) {
-  struct Case {
+  struct NotchCase {
     int media;
     RunVerdict verdict;
     std::optional<std::string> cameraID;
@@ -313,7 +313,7 @@ TEST(VessikMenu, RunLinesCountClipsAndNameTheVerdict) {
       {3, RunVerdict::notSafe(NotSafeReason::cardChanged()), std::nullopt,
        "GoPro \u00B7 3 clips \u00B7 Not Safe Yet"},
   };
-  for (const Case& c : cases) {
+  for (const NotchCase& c : cases) {
     RunRecord record;
     record.camera = "GoPro";
     record.media = c.media;
@@ -329,10 +329,10 @@ TEST(VessikMenu, RunLinesCountClipsAndNameTheVerdict) {
 TEST(NotchPlacement, PicksTheNotchedScreenAndHangsFromItsTop) {
   const NotchScreen plain{{0, 0, 1920, 1080}, {0, 32, 1920, 1048}, 0};
   const NotchScreen notched{{1920, 0, 1512, 982}, {1920, 38, 1512, 944}, 38};
-  const auto carrying = std::optional(Case::carrying);
+  const auto carrying = std::optional(NotchCase::carrying);
   struct Row {
     const char* name;
-    std::optional<Case> kind;
+    std::optional<NotchCase> kind;
     std::vector<NotchScreen> screens;
     int primary;
     bool active;
@@ -350,21 +350,21 @@ TEST(NotchPlacement, PicksTheNotchedScreenAndHangsFromItsTop) {
        -1,
        NotchPlacement{0, {810, 32, 300, 52}, 0, true}},
       {"same inset keeps the pill",
-       std::optional(Case::waiting),
+       std::optional(NotchCase::waiting),
        {plain},
        0,
        false,
        0,
        NotchPlacement{0, {795, 32, 330, 52}, 0, false}},
       {"the notched screen wins over the primary",
-       std::optional(Case::stamp),
+       std::optional(NotchCase::stamp),
        {plain, notched},
        0,
        false,
        0,
        NotchPlacement{1, {2486, 0, 380, 130}, 38, true}},
       {"hello is 300 wide",
-       std::optional(Case::hello),
+       std::optional(NotchCase::hello),
        {plain},
        0,
        false,

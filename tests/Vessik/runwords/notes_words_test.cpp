@@ -5,7 +5,7 @@
 #include <unicode/locid.h>
 
 using namespace vessik::app;
-using Phase = NotesState::Phase;
+using NotesPhase = NotesState::Phase;
 
 namespace {
 
@@ -27,15 +27,15 @@ TEST(NotesStatusLine, ShowsTheWorkingJobAndCountsTheWaiting) {
       {"empty queue", {}, std::nullopt},
       {"one job not started", {entry({"A"}, NotesState::queued())}, "Library notes on A are next"},
       {"looking with one waiting",
-       {entry({"A"}, NotesState::working(3, 10, Phase::looking)),
+       {entry({"A"}, NotesState::working(3, 10, NotesPhase::looking)),
         entry({"B"}, NotesState::queued())},
        "Writing library notes on A \u00B7 3 of 10 \u00B7 1 more waiting"},
       {"the working job is shown even when second",
        {entry({"Z"}, NotesState::failed("x")),
-        entry({"A", "B", "C"}, NotesState::working(1, 4, Phase::writing))},
+        entry({"A", "B", "C"}, NotesState::working(1, 4, NotesPhase::writing))},
        "Describing each day on A, B and C \u00B7 1 of 4"},
       {"grouped counts",
-       {entry({"A"}, NotesState::working(1234, 5000, Phase::looking)),
+       {entry({"A"}, NotesState::working(1234, 5000, NotesPhase::looking)),
         entry({"B"}, NotesState::queued()), entry({"C"}, NotesState::queued())},
        "Writing library notes on A \u00B7 1,234 of 5,000 \u00B7 2 more waiting"},
       {"a finished job shows nothing", {entry({"A"}, NotesState::finished({}))}, std::nullopt},

@@ -12,7 +12,7 @@ using namespace vessik::app::test;
 
 namespace {
 
-using Tone = PlanCheck::Tone;
+using CheckTone = PlanCheck::Tone;
 
 std::vector<std::string> texts(const std::vector<PlanCheck>& checks) {
   std::vector<std::string> out;
@@ -37,15 +37,15 @@ TEST(PlanChecks, CardRun) {
   view.inspector = &inspector;
   const std::vector<PlanCheck> expected{
       // A copy short of room reports its numbers as a warning; the waiting copy gets none.
-      {Tone::warn, "Room on Red: needs 4.0 GB, has 1.0 GB"},
-      {Tone::ok, "4 clips already safe, checked again at the end"},
-      {Tone::ok, "Nothing on Red is replaced; a name that's taken gets a number"},
-      {Tone::info, "3 camera preview files stay on the card; the camera makes them again"},
-      {Tone::info, "Shot in A, B and C and 2 more, from GPS read on this computer"},
-      {Tone::warn, "Clip 0042 isn't on the card"},
-      {Tone::warn, "Clips 0050 to 0052 aren't on the card"},
-      {Tone::warn, "Blue isn't plugged in. I'll copy to Red and catch it up later."},
-      {Tone::ok, "Filed with August 2024"},
+      {CheckTone::warn, "Room on Red: needs 4.0 GB, has 1.0 GB"},
+      {CheckTone::ok, "4 clips already safe, checked again at the end"},
+      {CheckTone::ok, "Nothing on Red is replaced; a name that's taken gets a number"},
+      {CheckTone::info, "3 camera preview files stay on the card; the camera makes them again"},
+      {CheckTone::info, "Shot in A, B and C and 2 more, from GPS read on this computer"},
+      {CheckTone::warn, "Clip 0042 isn't on the card"},
+      {CheckTone::warn, "Clips 0050 to 0052 aren't on the card"},
+      {CheckTone::warn, "Blue isn't plugged in. I'll copy to Red and catch it up later."},
+      {CheckTone::ok, "Filed with August 2024"},
   };
   EXPECT_EQ(planChecks(view), expected);
 
@@ -62,10 +62,10 @@ TEST(PlanChecks, CardRun) {
 TEST(PlanChecks, TheRoomLineWarnsOnlyWhenTheCopyIsShort) {
   struct Case {
     std::int64_t free;
-    Tone tone;
+    CheckTone tone;
   };
-  for (const Case& c : {Case{4'000'000'001, Tone::ok}, Case{4'000'000'000, Tone::ok},
-                        Case{3'999'999'999, Tone::warn}, Case{0, Tone::warn}}) {
+  for (const Case& c : {Case{4'000'000'001, CheckTone::ok}, Case{4'000'000'000, CheckTone::ok},
+                        Case{3'999'999'999, CheckTone::warn}, Case{0, CheckTone::warn}}) {
     RunState state = planState({"Red"});
     state.report = reportOf(12, 12);
     state.report->neededBytes = {{1, 4'000'000'000}};

@@ -26,7 +26,8 @@ class LocaleScope {
   icu::Locale before_;
 };
 
-FootageCollection collectionOf(std::string id, std::string name, std::vector<std::string> paths) {
+FootageCollection shootCollectionOf(std::string id, std::string name,
+                                    std::vector<std::string> paths) {
   FootageCollection c(std::move(id), std::move(name), "ABC", FootageCollection::Source::files, {});
   c.paths = std::move(paths);  // stored order as the file gives it
   return c;
@@ -58,7 +59,7 @@ TEST(ShootView, TitleDropsALeadingDate) {
 }
 
 TEST(ShootView, SearchLooksAtNamesLabelsAndText) {
-  const auto beach = collectionOf("beach", "Beach days", {"a/IMG_1.JPG", "a/IMG_2.JPG"});
+  const auto beach = shootCollectionOf("beach", "Beach days", {"a/IMG_1.JPG", "a/IMG_2.JPG"});
   ShootNotes notes;
   notes["a/IMG_1.JPG"] = noteOf("a/IMG_1.JPG");
   notes["a/IMG_1.JPG"].labels = {{"Lisbon", 0.9}};
@@ -80,8 +81,8 @@ TEST(ShootView, SearchLooksAtNamesLabelsAndText) {
 
 TEST(ShootView, APathInTwoCollectionsLeadsInTheFirstAndTrailsInTheLater) {
   const ShootCollections shoot =
-      shootOf({collectionOf("one", "One", {"x", "a"}), collectionOf("two", "Two", {"b"}),
-               collectionOf("three", "Three", {"a", "c"})});
+      shootOf({shootCollectionOf("one", "One", {"x", "a"}), shootCollectionOf("two", "Two", {"b"}),
+               shootCollectionOf("three", "Three", {"a", "c"})});
   const ShootNotes notes;
   EXPECT_EQ(visiblePaths(shoot, shoot.collections[0], notes, ""),
             (std::vector<std::string>{"x", "a"}));
@@ -115,7 +116,7 @@ TEST(ShootView, NamePartsSplitOnlyATripsDates) {
        std::vector<Case>{{"trip-1", "Lisbon, Mar 3 to Mar 9", "Lisbon", "Mar 3 to Mar 9"},
                          {"trip-1", "Porto", "Porto", std::nullopt},
                          {"b-roll", "B-roll, Mar 3", "B-roll, Mar 3", std::nullopt}}) {
-    const auto [part, dates] = nameParts(collectionOf(c.id, c.name, {}));
+    const auto [part, dates] = nameParts(shootCollectionOf(c.id, c.name, {}));
     EXPECT_EQ(part, c.part);
     EXPECT_EQ(dates, c.dates);
   }
@@ -146,8 +147,9 @@ TEST(ShootView, LinesOfTheFolderRowsAndChecks) {
     notes[paths.back()] = noteOf(paths.back(), true, i == 0 ? 2.5 : 20);
   }
   for (int i = 0; i < 3; ++i) paths.push_back("p" + std::to_string(i) + ".jpg");
-  const ShootCollections shoot = shootOf(
-      {collectionOf("mix", "Mix", paths), collectionOf("photos", "Photos", {"p0.jpg", "z1.jpg"})});
+  const ShootCollections shoot =
+      shootOf({shootCollectionOf("mix", "Mix", paths),
+               shootCollectionOf("photos", "Photos", {"p0.jpg", "z1.jpg"})});
   EXPECT_EQ(rowSummary(shoot, shoot.collections[0], notes, ""), "4 clips · 1:03, 3 photos");
   EXPECT_EQ(rowSummary(shoot, shoot.collections[1], notes, "z1"), "1 of 2 photos");
   EXPECT_EQ(rowSummary(shoot, shoot.collections[0], notes, "c0"), "1 of 7 clips · 0:03");
@@ -175,34 +177,34 @@ TEST(ShootView, HeadlineDatesCamerasAndItems) {
   for (int i = 0; i < 5; ++i) add("b" + std::to_string(i), 1'741'200'000, "Beta");
   for (int i = 0; i < 5; ++i) add("a" + std::to_string(i), 1'741'300'000, "Alpha");
   for (int i = 0; i < 2; ++i) add("c" + std::to_string(i), 1'741'400'000, "Gamma");
-  const ShootCollections shoot = shootOf({collectionOf("all", "All", paths)});
+  const ShootCollections shoot = shootOf({shootCollectionOf("all", "All", paths)});
   EXPECT_EQ(headline(shoot, notes, now), "MAR 5 · ALPHA, BETA AND 1 MORE · 12 ITEMS");
   add("old", 1'700'000'000, std::nullopt);
-  EXPECT_EQ(headline(shootOf({collectionOf("x", "X", {"old"})}), notes, now),
+  EXPECT_EQ(headline(shootOf({shootCollectionOf("x", "X", {"old"})}), notes, now),
             "NOV 14, 2023 · ALPHA, BETA AND 1 MORE · 1 ITEM");
   EXPECT_EQ(headline(shootOf({}), {}, now), "0 ITEMS");
   EXPECT_EQ(exportFileName("Trip 1/2: A\\B", false), "Trip 1-2- A-B, sorted.fcpxml");
   EXPECT_EQ(exportFileName("Trip", true), "Trip, sorted.xml");
 }
 
-RecentSort sortOf(std::string root, std::string title) {
+RecentSort shootSortOf(std::string root, std::string title) {
   return RecentSort{SortedShootRef{{root}, {"A"}, "", std::nullopt, std::move(title)}, 0, 0,
                     Date{0.0}};
 }
 
 TEST(LibraryPicks, PicksKindsAndHits) {
-  const RecentSort first = sortOf("/one", "Same");
-  const RecentSort second = sortOf("/two", "Same");
-  const RecentSort away = sortOf("/away", "Away");
+  const RecentSort first = shootSortOf("/one", "Same");
+  const RecentSort second = shootSortOf("/two", "Same");
+  const RecentSort away = shootSortOf("/away", "Away");
   const std::vector<SortCollections> sorts = {
-      {first,
-       shootOf({collectionOf("other", "Other", {"o"}), collectionOf("drone", "Drone", {"1", "2"}),
-                collectionOf("trip-1", "Lisbon, Mar 3 to Mar 9", {"t"}),
-                collectionOf("empty", "Empty", {}),
-                collectionOf("animals", "Animals", {"a1", "a2", "a3", "a4"})})},
-      {second, shootOf({collectionOf("d", "drone", {"3", "4"}),
-                        collectionOf("zoo", "Zoo", {"z1", "z2", "z3", "z4"}),
-                        collectionOf("broll", "B-roll ", {"b"})})},
+      {first, shootOf({shootCollectionOf("other", "Other", {"o"}),
+                       shootCollectionOf("drone", "Drone", {"1", "2"}),
+                       shootCollectionOf("trip-1", "Lisbon, Mar 3 to Mar 9", {"t"}),
+                       shootCollectionOf("empty", "Empty", {}),
+                       shootCollectionOf("animals", "Animals", {"a1", "a2", "a3", "a4"})})},
+      {second, shootOf({shootCollectionOf("d", "drone", {"3", "4"}),
+                        shootCollectionOf("zoo", "Zoo", {"z1", "z2", "z3", "z4"}),
+                        shootCollectionOf("broll", "B-roll ", {"b"})})},
       {away, std::nullopt}};
   const auto picks = libraryPicks(sorts);
   ASSERT_EQ(picks.size(), 6u);
@@ -224,9 +226,10 @@ TEST(LibraryPicks, PicksKindsAndHits) {
   EXPECT_EQ(libraryHits(picks, "mar 3").size(), 1u);
 
   SortedShootRef rootless{{}, {}, "", std::nullopt, std::nullopt};
-  EXPECT_EQ((LibraryPick{RecentSort{rootless, 0, 0, Date{0.0}}, collectionOf("trip-01", "T", {"x"})}
-                 .id()),
-            "/trip-01");
+  EXPECT_EQ(
+      (LibraryPick{RecentSort{rootless, 0, 0, Date{0.0}}, shootCollectionOf("trip-01", "T", {"x"})}
+           .id()),
+      "/trip-01");
 }
 
 }  // namespace

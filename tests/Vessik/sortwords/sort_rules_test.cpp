@@ -11,13 +11,13 @@
 namespace vessik::app {
 namespace {
 
-class LocaleScope {
+class RulesLocaleScope {
  public:
-  explicit LocaleScope(const char* name) : before_(icu::Locale::getDefault()) {
+  explicit RulesLocaleScope(const char* name) : before_(icu::Locale::getDefault()) {
     UErrorCode status = U_ZERO_ERROR;
     icu::Locale::setDefault(icu::Locale(name), status);
   }
-  ~LocaleScope() {
+  ~RulesLocaleScope() {
     UErrorCode status = U_ZERO_ERROR;
     icu::Locale::setDefault(before_, status);
   }
@@ -86,7 +86,7 @@ TEST(SortState, StatesTakeTheConventionsEnumForm) {
 }
 
 TEST(SortState, StatusLineForEveryState) {
-  LocaleScope english("en_US");
+  RulesLocaleScope english("en_US");
   struct Case {
     SortState state;
     bool stopping;
@@ -114,7 +114,7 @@ TEST(SortState, StatusLineForEveryState) {
 }
 
 TEST(SortState, SentencesQuoteTheFolderAndCounts) {
-  LocaleScope english("en_US");
+  RulesLocaleScope english("en_US");
   EXPECT_EQ(nothingToSortSentence("Trip"), "There are no photos or clips in Trip.");
   EXPECT_EQ(onlyInCloudSentence(1200, "Trip"),
             "The 1,200 photos and clips in Trip are only in iCloud. Download them in the file "
@@ -146,7 +146,7 @@ TEST(SortState, RenameKeepsOnlyATripsDateRange) {
 }
 
 TEST(SortState, VolumeLineJoinsTheTrimmedNameAndCapacity) {
-  LocaleScope english("en_US");
+  RulesLocaleScope english("en_US");
   MountedVolume volume;
   volume.name = "  Untitled \n";
   EXPECT_EQ(mountedVolumeLine(volume), "Untitled");

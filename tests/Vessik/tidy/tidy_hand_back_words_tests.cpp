@@ -37,7 +37,7 @@ TidySkip skip(std::string rel, TidySkipReason reason, std::optional<std::string>
   return s;
 }
 
-TidyMove move(std::string from, std::string to) {
+TidyMove handBackMove(std::string from, std::string to) {
   TidyMove m;
   m.from = std::move(from);
   m.to = std::move(to);
@@ -45,7 +45,7 @@ TidyMove move(std::string from, std::string to) {
 }
 
 /// count files in folder, spread over days days (one a day in turn).
-void addFiles(TidyScan& scan, const std::string& folder, int count, int days) {
+void addHandBackFiles(TidyScan& scan, const std::string& folder, int count, int days) {
   for (int i = 0; i < count; ++i) {
     TidyFile file;
     file.rel = Tidy::joinPath(folder, "f" + std::to_string(i) + ".jpg");
@@ -98,7 +98,7 @@ TEST_F(HandBackWords, ConfirmationHeadlinesAndCaption) {
   summary.alreadyThere = 4;
   summary.skipped = {skip("a", TidySkipReason::helper)};
   TidyScan scan;
-  addFiles(scan, "", 3, 1);
+  addHandBackFiles(scan, "", 3, 1);
   scan.skipped = {skip("z", TidySkipReason::helper)};
   TidyPlan plan;
   plan.foldersAfter = 1;
@@ -123,8 +123,9 @@ TEST_F(HandBackWords, TheReceiptByteForByte) {
   TidyPlan plan;
   plan.source = "/media/me/CARD/DCIM";
   plan.target = "/home/me/Tidied";
-  plan.moves = {move("100/a.jpg", "2024/a.jpg"), move("100/\xC3\xA9.jpg", "2024/e.jpg"),
-                move("100/b.jpg", "2024/b.jpg"), move("100/e\xCC\x81z.jpg", "2024/z.jpg")};
+  plan.moves = {
+      handBackMove("100/a.jpg", "2024/a.jpg"), handBackMove("100/\xC3\xA9.jpg", "2024/e.jpg"),
+      handBackMove("100/b.jpg", "2024/b.jpg"), handBackMove("100/e\xCC\x81z.jpg", "2024/z.jpg")};
   TidySummary summary;
   summary.placed = 2;
   summary.alreadyThere = 1;
@@ -166,13 +167,13 @@ TEST_F(HandBackWords, TheReceiptByteForByte) {
 
 TEST_F(HandBackWords, SplitSuggestionsReadTheFolderAsThePlanLeftIt) {
   TidyScan scan;
-  addFiles(scan, "in", 350, 3);
+  addHandBackFiles(scan, "in", 350, 3);
   TidyPlan plan;
   plan.mode = TidyMode::inPlace;
   for (int i = 0; i < 350; ++i)
     plan.moves.push_back(
-        move("in/f" + std::to_string(i) + ".jpg",
-             (i < 59 ? "2024/may/f" : "2024/june/f") + std::to_string(i) + ".jpg"));
+        handBackMove("in/f" + std::to_string(i) + ".jpg",
+                     (i < 59 ? "2024/may/f" : "2024/june/f") + std::to_string(i) + ".jpg"));
   // 59 files over 3 days stay off the list; the scan's own folder is gone after the plan.
   EXPECT_EQ(splitSuggestions(nullptr, plan, "UTC"), std::vector<SplittableFolder>{});
   EXPECT_EQ(splitSuggestions(&scan, plan, "UTC"),
@@ -190,10 +191,10 @@ TEST_F(HandBackWords, SplitSuggestionsReadTheFolderAsThePlanLeftIt) {
 
 TEST_F(HandBackWords, RefineFolderRowsIndentAndHint) {
   TidyScan scan;
-  addFiles(scan, "", 2, 1);
-  addFiles(scan, "2024", 300, 1);
-  addFiles(scan, "2024/2024-05-May", 299, 2);
-  addFiles(scan, "2024/2024-05-May/2024-05-14", 60, 3);
+  addHandBackFiles(scan, "", 2, 1);
+  addHandBackFiles(scan, "2024", 300, 1);
+  addHandBackFiles(scan, "2024/2024-05-May", 299, 2);
+  addHandBackFiles(scan, "2024/2024-05-May/2024-05-14", 60, 3);
   const auto rows = refineFolderRows(scan, "UTC");
   ASSERT_EQ(rows.size(), 4u);
   EXPECT_EQ(rows[0], (RefineFolderRow{"", "(top)", std::nullopt, 2, 0}));
@@ -234,14 +235,15 @@ TEST_F(HandBackWords, RefineFiguresCardsButtonsAndState) {
   EXPECT_EQ(refineSheetState(r), "reading");
   EXPECT_EQ(refineButtons(r), (RefineButtons{false, "Nothing to split", false, true}));
   TidyScan scan;
-  addFiles(scan, "May", 10, 2);
+  addHandBackFiles(scan, "May", 10, 2);
   r.scan = Shared<TidyScan>(std::make_shared<const TidyScan>(scan));
   EXPECT_EQ(refineSheetState(r), "picking");
   r.folder = "May";
   TidyPlan plan;
   for (int i = 0; i < 7; ++i)
-    plan.moves.push_back(move("May/f" + std::to_string(i) + ".jpg",
-                              "May/" + std::to_string(i % 2) + "/f" + std::to_string(i) + ".jpg"));
+    plan.moves.push_back(
+        handBackMove("May/f" + std::to_string(i) + ".jpg",
+                     "May/" + std::to_string(i % 2) + "/f" + std::to_string(i) + ".jpg"));
   plan.skipped = {skip("May/f9.jpg", TidySkipReason::helper)};
   r.plan = Shared<TidyPlan>(std::make_shared<const TidyPlan>(plan));
   EXPECT_EQ(refineSheetState(r), "choosing");

@@ -8,12 +8,12 @@
 namespace vessik::app {
 namespace {
 
-using K = PathElement::Kind;
+using PathKind = PathElement::Kind;
 
-PathElement M(double x, double y) { return {K::move, x, y}; }
-PathElement L(double x, double y) { return {K::line, x, y}; }
-PathElement Q(double cx, double cy, double x, double y) { return {K::quad, x, y, cx, cy}; }
-PathElement Z() { return {K::close}; }
+PathElement M(double x, double y) { return {PathKind::move, x, y}; }
+PathElement L(double x, double y) { return {PathKind::line, x, y}; }
+PathElement Q(double cx, double cy, double x, double y) { return {PathKind::quad, x, y, cx, cy}; }
+PathElement Z() { return {PathKind::close}; }
 
 struct Case {
   const char* name;
