@@ -34,17 +34,17 @@ struct DirCloser {
 };
 using DirHandle = std::unique_ptr<DIR, DirCloser>;
 
-struct Entry {
+struct WalkEntry {
   std::string name;
   std::string order;  // NFC form: the sort key
   unsigned char type;
 };
 
 // Names of one folder, hidden ones included; nullopt when the folder cannot be read.
-std::optional<std::vector<Entry>> readEntries(const fs::path& folder) {
+std::optional<std::vector<WalkEntry>> readEntries(const fs::path& folder) {
   DirHandle dir(::opendir(folder.c_str()));
   if (!dir) return std::nullopt;
-  std::vector<Entry> entries;
+  std::vector<WalkEntry> entries;
   for (;;) {
     errno = 0;
     dirent* d = ::readdir(dir.get());
@@ -54,7 +54,7 @@ std::optional<std::vector<Entry>> readEntries(const fs::path& folder) {
     }
     std::string_view name = d->d_name;
     if (name == "." || name == "..") continue;
-    entries.push_back(Entry{std::string(name), {}, d->d_type});
+    entries.push_back(WalkEntry{std::string(name), {}, d->d_type});
   }
   return entries;
 }
@@ -149,7 +149,7 @@ class Walker {
     auto entries = readEntries(folder);
     if (!entries) return;
     const bool atTop = relative.empty();
-    std::vector<Entry> kept;
+    std::vector<WalkEntry> kept;
     kept.reserve(entries->size());
     for (auto& entry : *entries) {
       if (startsWith(entry.name, ".")) continue;
@@ -162,7 +162,7 @@ class Walker {
       kept.push_back(std::move(entry));
     }
     std::stable_sort(kept.begin(), kept.end(),
-                     [](const Entry& a, const Entry& b) { return a.order < b.order; });
+                     [](const WalkEntry& a, const WalkEntry& b) { return a.order < b.order; });
 
     for (const auto& entry : kept) {
       const fs::path url = folder / entry.name;

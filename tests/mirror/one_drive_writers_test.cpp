@@ -251,7 +251,7 @@ TEST(OneDriveWriters, AMirrorThatWaitedForARunFindsTheFilesItPlacedByTheirBytes)
 namespace {
 
 /// One writer of copies, carrying a source file to a final name on a drive.
-struct Writer {
+struct Copier {
   std::string name;
   /// Sets up a source file dated `time` whose copy the writer places at the returned path, with
   /// its expected bytes.
@@ -260,12 +260,12 @@ struct Writer {
   std::function<std::string(const fs::path& dir)> carry;
 };
 
-std::vector<Writer> writers() {
+std::vector<Copier> writers() {
   const std::string folder = test::run::cardFolder;
-  std::vector<Writer> out;
+  std::vector<Copier> out;
 
   // A run from a card: the copy lands under the card's name in its dated folder.
-  out.push_back(Writer{"run from a card",
+  out.push_back(Copier{"run from a card",
                        [folder](const fs::path& dir, struct timespec time) {
                          const std::string bytes = test::run::content("card", 30000);
                          writeFile(dir / "card/DCIM/100CANON/IMG_0001.JPG", bytes);
@@ -286,7 +286,7 @@ std::vector<Writer> writers() {
                        }});
 
   // A run from a phone: its download is new, the phone's own date stands.
-  out.push_back(Writer{"run from a phone",
+  out.push_back(Copier{"run from a phone",
                        [folder](const fs::path& dir, struct timespec time) {
                          const std::string bytes = test::run::content("phone", 30000);
                          writeFile(dir / "phone/IMG_0001.JPG", bytes);
@@ -310,7 +310,7 @@ std::vector<Writer> writers() {
                        }});
 
   // A mirror: the file one drive lacks, at its path on the other.
-  out.push_back(Writer{
+  out.push_back(Copier{
       "mirror",
       [](const fs::path& dir, struct timespec time) {
         const std::string bytes = test::run::content("mirror", 30000);
@@ -331,7 +331,7 @@ std::vector<Writer> writers() {
       }});
 
   // A fill: the file the first copy records and the second lacks.
-  out.push_back(Writer{"fill",
+  out.push_back(Copier{"fill",
                        [](const fs::path& dir, struct timespec time) {
                          const std::string bytes = test::run::content("fill", 30000);
                          Manifest::appendEntries(
@@ -352,7 +352,7 @@ std::vector<Writer> writers() {
                        }});
 
   // A tidy by copy: one file to its new place.
-  out.push_back(Writer{"tidy by copy",
+  out.push_back(Copier{"tidy by copy",
                        [](const fs::path& dir, struct timespec time) {
                          const std::string bytes = test::run::content("tidy", 30000);
                          writeFile(dir / "incoming/clip.mp4", bytes);
@@ -390,7 +390,7 @@ void expectPlacedOnly(const fs::path& drive, const std::string& bytes) {
 
 TEST(OneDriveWriters, EveryCopyKeepsItsSourcesModificationTime) {
   const struct timespec sourceTime { 1714737600, 123456789 };  // 2024-05-03 12:00:00.123456789
-  for (const Writer& writer : writers()) {
+  for (const Copier& writer : writers()) {
     SCOPED_TRACE(writer.name);
     TempDir dir;
     const auto [placed, bytes] = writer.set(dir.path(), sourceTime);
@@ -405,7 +405,7 @@ TEST(OneDriveWriters, EveryCopyKeepsItsSourcesModificationTime) {
 }
 
 TEST(OneDriveWriters, AFileAtThePartialNameIsAnotherJobsAndIsLeftAsItIs) {
-  for (const Writer& writer : writers()) {
+  for (const Copier& writer : writers()) {
     SCOPED_TRACE(writer.name);
     TempDir dir;
     const auto [placed, bytes] = writer.set(dir.path(), timespec{1714737600, 0});
