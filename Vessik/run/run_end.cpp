@@ -96,7 +96,10 @@ void RunModel::finishRunNow(const RunSummary& ended, bool wasCatchUp) {
   notifyRunEnd(summary);
   askAdvice(AgentTask::handBack);
   askAdvice(AgentTask::escalate);
-  recheckParity();
+  // A waiting copy whose drive came back during the carry heard of no change after the run: it is
+  // caught up now, as if the drive had come a moment later.
+  if (!wasCatchUp) resumeWaitingCopy(0);
+  if (!state_.catchingUp) recheckParity();
 }
 
 RunSummary RunModel::caughtUpSummary(const RunSummary& fill) {
