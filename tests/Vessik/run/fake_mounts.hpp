@@ -36,8 +36,9 @@ class FakeMounts {
     table_ += "40 1 8:" + std::to_string(devices_) + " / " + point.string() + " rw - vfat /dev/sd" +
               std::string(1, char('a' + devices_)) + "1 rw\n";
     writeFileAtomically(sources_.mountInfo, table_);
-    writeFileAtomically(sources_.udevData / ("b8:" + std::to_string(devices_)),
-                        "E:ID_FS_LABEL=" + name + "\nE:ID_FS_UUID=" + (uuid.empty() ? "U-" + name : uuid) + "\n");
+    writeFileAtomically(
+        sources_.udevData / ("b8:" + std::to_string(devices_)),
+        "E:ID_FS_LABEL=" + name + "\nE:ID_FS_UUID=" + (uuid.empty() ? "U-" + name : uuid) + "\n");
     watcher->refresh();
     for (const MountedVolume& volume : watcher->volumes())
       if (volume.url == point) return volume;

@@ -1,8 +1,8 @@
 // Copies' drives coming and going around a run. After a run that left copy 2 waiting for its
 // drive: the drive coming back starts the catch-up, trying again each second while its folder is
 // not reachable yet, five times at most. During the carry: a copy's drive going is that copy lost;
-// a waiting copy's drive coming back is caught up at the run's end. A real history and volume watcher over a made-up mount table, fake engine jobs and a manual
-// clock.
+// a waiting copy's drive coming back is caught up at the run's end. A real history and volume
+// watcher over a made-up mount table, fake engine jobs and a manual clock.
 #include <QSignalSpy>
 
 #include "Vessik/foundation/run_store.hpp"
@@ -187,8 +187,7 @@ class WaitingCopyTest : public QObject {
     QCOMPARE(model->state().catchingUp, std::optional<int>{1});
     QCOMPARE(model->state().catchTotal, 4);
     QVERIFY(model->property("escalationLine").isNull());
-    QCOMPARE(model->property("deskTitle").toString(),
-             QString("Copying the missing files to A."));
+    QCOMPARE(model->property("deskTitle").toString(), QString("Copying the missing files to A."));
 
     for (int i = 0; i < 4; ++i) {
       FileEvent file;
