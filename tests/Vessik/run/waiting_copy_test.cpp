@@ -54,14 +54,17 @@ class WaitingCopyTest : public QObject {
   void theDriveComingBackStartsTheCatchUp_data() {
     QTest::addColumn<int>("reachableAfter");  // seconds after the drive shows; -1: never
     QTest::addColumn<int>("startsAfter");     // -1: the catch-up never starts
-    QTest::newRow("reachable at once") << 0 << 0;
-    QTest::newRow("after 3 s: the third try") << 3 << 3;
-    QTest::newRow("after 5 s: the last try") << 5 << 5;
-    QTest::newRow("after 6 s: too late") << 6 << -1;
+    QTest::addColumn<bool>("stranger");       // the drive at copy 2's folder is another one
+    QTest::newRow("reachable at once") << 0 << 0 << false;
+    QTest::newRow("after 3 s: the third try") << 3 << 3 << false;
+    QTest::newRow("after 5 s: the last try") << 5 << 5 << false;
+    QTest::newRow("after 6 s: too late") << 6 << -1 << false;
+    QTest::newRow("a stranger at its folder") << 0 << -1 << true;
   }
   void theDriveComingBackStartsTheCatchUp() {
     QFETCH(int, reachableAfter);
     QFETCH(int, startsAfter);
+    QFETCH(bool, stranger);
     checkInWithDrives({"A"});
     QCOMPARE(model->destinations().size(), 2u);
     model->setStage(Stage::done);
@@ -75,7 +78,7 @@ class WaitingCopyTest : public QObject {
     // The drive shows before its folder can be reached.
     const std::string folder = (folders->root() / "media" / "B").string();
     if (reachableAfter != 0) fakes->inspector->unmounted.insert(folder);
-    mounts->mount("B", false);
+    mounts->mount("B", false, stranger ? "U-STRANGER" : "");
     for (int second = 0; second <= 8; ++second) {
       if (second == reachableAfter) fakes->inspector->unmounted.erase(folder);
       if (second > 0) fakes->clock.advance(1);
