@@ -2,6 +2,7 @@
 #include <set>
 
 #include "Vessik/devices/drive_use.hpp"
+#include "Vessik/devices/volume_watcher.hpp"
 #include "Vessik/foundation/card_shelf.hpp"
 #include "Vessik/foundation/demo_trace.hpp"
 #include "Vessik/foundation/run_store.hpp"
@@ -25,6 +26,20 @@ bool isClear(const RunVerdict& verdict) {
 
 bool isPartial(const RunVerdict& verdict) {
   return std::holds_alternative<RunVerdict::Partial>(verdict.value);
+}
+
+// A copy that waited for its drive whose drive is mounted now: it came back during the carry.
+bool waitingDriveBack(const RunState& state, const VolumeWatcher* volumes,
+                      const VolumeInspector* inspector) {
+  if (!state.summary) return false;
+  for (int copy : state.summary->waitingCopies) {
+    if (copy < 1 || copy > static_cast<int>(state.targets.size())) continue;
+    const CopyTarget& place = state.targets[static_cast<std::size_t>(copy - 1)];
+    if (place.volumeUUID ? volumes && volumes->volume(*place.volumeUUID)
+                         : inspector && inspector->isMounted(place.url))
+      return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -96,7 +111,11 @@ void RunModel::finishRunNow(const RunSummary& ended, bool wasCatchUp) {
   notifyRunEnd(summary);
   askAdvice(AgentTask::handBack);
   askAdvice(AgentTask::escalate);
-  recheckParity();
+  // A waiting copy whose drive came back during the carry heard of no change after the run: it is
+  // caught up now, as if the drive had come a moment later.
+  if (!wasCatchUp && waitingDriveBack(state_, services_.volumes, services_.inspector.get()))
+    resumeWaitingCopy(0);
+  if (!state_.catchingUp) recheckParity();
 }
 
 RunSummary RunModel::caughtUpSummary(const RunSummary& fill) {

@@ -162,7 +162,9 @@ void RunModel::resumeWaitingCopy(int attempt) {
       break;
     }
   if (!target) return;
-  if (services_.inspector && services_.inspector->isMounted(target->url)) {
+  // Another drive mounted at the copy's folder is not the copy.
+  if (services_.inspector && services_.inspector->isMounted(target->url) &&
+      onItsVolume(target->url, target->volume, mountedVolumes())) {
     catchUp(*source, *target, summary.media);
     return;
   }

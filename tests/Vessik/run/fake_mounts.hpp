@@ -27,17 +27,18 @@ class FakeMounts {
     watcher = std::make_unique<VolumeWatcher>(sources_, false);
   }
 
-  /// Mounts a volume labelled name (no blanks) with the volume UUID "U-" + name; a card gets a
-  /// DCIM folder. The watcher is told at once.
-  MountedVolume mount(const std::string& name, bool card) {
+  /// Mounts a volume labelled name (no blanks) with the volume UUID uuid, else "U-" + name; a card
+  /// gets a DCIM folder. The watcher is told at once.
+  MountedVolume mount(const std::string& name, bool card, const std::string& uuid = "") {
     const std::filesystem::path point = root_ / "media" / name;
     std::filesystem::create_directories(card ? point / "DCIM" : point);
     ++devices_;
     table_ += "40 1 8:" + std::to_string(devices_) + " / " + point.string() + " rw - vfat /dev/sd" +
               std::string(1, char('a' + devices_)) + "1 rw\n";
     writeFileAtomically(sources_.mountInfo, table_);
-    writeFileAtomically(sources_.udevData / ("b8:" + std::to_string(devices_)),
-                        "E:ID_FS_LABEL=" + name + "\nE:ID_FS_UUID=U-" + name + "\n");
+    writeFileAtomically(
+        sources_.udevData / ("b8:" + std::to_string(devices_)),
+        "E:ID_FS_LABEL=" + name + "\nE:ID_FS_UUID=" + (uuid.empty() ? "U-" + name : uuid) + "\n");
     watcher->refresh();
     for (const MountedVolume& volume : watcher->volumes())
       if (volume.url == point) return volume;

@@ -1,8 +1,8 @@
 // Copies' drives coming and going around a run. After a run that left copy 2 waiting for its
 // drive: the drive coming back starts the catch-up, trying again each second while its folder is
-// not reachable yet, five times at most. During the carry: a copy's drive going is that copy lost.
-// A real history and volume watcher over a made-up mount table, fake engine jobs and a manual
-// clock.
+// not reachable yet, five times at most. During the carry: a copy's drive going is that copy lost;
+// a waiting copy's drive coming back is caught up at the run's end. A real history and volume
+// watcher over a made-up mount table, fake engine jobs and a manual clock.
 #include <QSignalSpy>
 
 #include "Vessik/foundation/run_store.hpp"
@@ -13,6 +13,7 @@
 
 using namespace vessik;
 using namespace vessik::app;
+namespace fs = std::filesystem;
 
 class WaitingCopyTest : public QObject {
   Q_OBJECT
@@ -53,14 +54,17 @@ class WaitingCopyTest : public QObject {
   void theDriveComingBackStartsTheCatchUp_data() {
     QTest::addColumn<int>("reachableAfter");  // seconds after the drive shows; -1: never
     QTest::addColumn<int>("startsAfter");     // -1: the catch-up never starts
-    QTest::newRow("reachable at once") << 0 << 0;
-    QTest::newRow("after 3 s: the third try") << 3 << 3;
-    QTest::newRow("after 5 s: the last try") << 5 << 5;
-    QTest::newRow("after 6 s: too late") << 6 << -1;
+    QTest::addColumn<bool>("stranger");       // the drive at copy 2's folder is another one
+    QTest::newRow("reachable at once") << 0 << 0 << false;
+    QTest::newRow("after 3 s: the third try") << 3 << 3 << false;
+    QTest::newRow("after 5 s: the last try") << 5 << 5 << false;
+    QTest::newRow("after 6 s: too late") << 6 << -1 << false;
+    QTest::newRow("a stranger at its folder") << 0 << -1 << true;
   }
   void theDriveComingBackStartsTheCatchUp() {
     QFETCH(int, reachableAfter);
     QFETCH(int, startsAfter);
+    QFETCH(bool, stranger);
     checkInWithDrives({"A"});
     QCOMPARE(model->destinations().size(), 2u);
     model->setStage(Stage::done);
@@ -74,7 +78,7 @@ class WaitingCopyTest : public QObject {
     // The drive shows before its folder can be reached.
     const std::string folder = (folders->root() / "media" / "B").string();
     if (reachableAfter != 0) fakes->inspector->unmounted.insert(folder);
-    mounts->mount("B", false);
+    mounts->mount("B", false, stranger ? "U-STRANGER" : "");
     for (int second = 0; second <= 8; ++second) {
       if (second == reachableAfter) fakes->inspector->unmounted.erase(folder);
       if (second > 0) fakes->clock.advance(1);
@@ -89,6 +93,142 @@ class WaitingCopyTest : public QObject {
     QCOMPARE(model->state().stage, Stage::carry);
     QCOMPARE(model->state().catchingUp, std::optional<int>{2});
     QCOMPARE(model->state().catchTotal, 4);
+  }
+
+  // Copy 1's drive is away when the run starts and is plugged in again while the run carries to
+  // copy 2, as the window drives it: the end of the run finds it back and catches it up by itself,
+  // as if it had come back a moment later. Nothing says the drive is away while it is there, and
+  // the run ends clear with the card's counts. Another drive mounted at copy 1's folder is not
+  // copy 1: that run ends waiting for it.
+  void aDriveBackDuringTheCarryIsCaughtUpAtItsEnd_data() {
+    QTest::addColumn<bool>("stranger");
+    QTest::newRow("copy 1's own drive") << false;
+    QTest::newRow("a stranger at its folder") << true;
+  }
+  void aDriveBackDuringTheCarryIsCaughtUpAtItsEnd() {
+    QFETCH(bool, stranger);
+    RunHistory history;
+    history.copies = {{"Drive A", "U-A", "A", ""}, {"Drive B", "U-B", "B", ""}};
+    store->setHistory(history);
+    RunModel::Services services =
+        fakes->services(store.get(), nullptr, nullptr, mounts->watcher.get());
+    services.identifyCamera = [](const MountedVolume&) {
+      CardCamera camera;
+      camera.preset = CameraPreset::gopro();
+      camera.model = "HERO9";
+      camera.looksLikeCamera = true;
+      return camera;
+    };
+    model = std::make_unique<RunModel>(services);
+    model->start();
+    const fs::path a = folders->root() / "media" / "A";
+    fakes->inspector->unmounted.insert(a.string());
+    mounts->mount("B", false);
+    model->checkIn(mounts->mount("IN", true));
+    PlanReport report;
+    report.media = 4;
+    report.wouldCopy = 4;
+    fakes->jobs->plans.back().push(EngineEvent::plan(report));
+    fakes->jobs->plans.back().finish();
+    QCoreApplication::processEvents();
+    fakes->clock.advance(0.35);  // the plan shows
+    QCOMPARE(model->state().stage, Stage::plan);
+    model->carry();
+    QCOMPARE(fakes->jobs->runs.size(), 1u);
+    const test::FakeJobs::Job& run = fakes->jobs->runs[0];
+    PreflightEvent preflight;
+    preflight.copies = {{1, "Drive A", CopyState::waiting, std::nullopt},
+                        {2, "Drive B", CopyState::mounted, std::nullopt}};
+    run.push(EngineEvent::preflight(preflight));
+    QCoreApplication::processEvents();
+
+    // Mid-carry, a drive is mounted at copy 1's folder.
+    fakes->inspector->unmounted.erase(a.string());
+    mounts->mount("A", false, stranger ? "U-STRANGER" : "");
+    QCOMPARE(model->state().stage, Stage::carry);
+    QVERIFY(model->state().lost.empty());
+
+    for (int i = 0; i < 4; ++i) {
+      FileEvent file;
+      file.copy = 2;
+      file.sourcePath = "DCIM/GX0" + std::to_string(i) + ".MP4";
+      file.check = CopyCheck::ok;
+      run.push(EngineEvent::file(file));
+    }
+    RunSummary ran;
+    ran.jobId = "job-1";
+    ran.requiredCopies = 2;
+    ran.media = 4;
+    ran.copied = 4;
+    ran.verifiedCopies = {2};
+    ran.waitingCopies = {1};
+    ran.verdict = RunVerdict::partial(1, 2);
+    run.push(EngineEvent::copyDone());
+    run.push(EngineEvent::summary(ran));
+    run.finish();
+    QCoreApplication::processEvents();
+    fakes->clock.advance(1.2);
+    QCOMPARE(store->history().runs.size(), 1u);
+
+    if (stranger) {
+      // Still waiting for copy 1's own drive, and saying so; no try at the stranger follows.
+      fakes->clock.advance(6);
+      QVERIFY(fakes->jobs->fills.empty());
+      QCOMPARE(model->state().stage, Stage::done);
+      QCOMPARE(model->state().summary->verdict, RunVerdict::partial(1, 2));
+      QCOMPARE(model->property("escalationLine").toString(),
+               QString("Drive A wasn't plugged in. Keep the card; I'll finish that copy when "
+                       "it's back."));
+      return;
+    }
+    QCOMPARE(fakes->jobs->fills.size(), 1u);
+    const test::FakeJobs::Job& fill = fakes->jobs->fills[0];
+    QCOMPARE(fill.from.copy, 2);
+    QCOMPARE(fill.to.copy, 1);
+    QCOMPARE(fill.to.url, a);
+    QCOMPARE(model->state().stage, Stage::carry);
+    QCOMPARE(model->state().catchingUp, std::optional<int>{1});
+    QCOMPARE(model->state().catchTotal, 4);
+    QVERIFY(model->property("escalationLine").isNull());
+    QCOMPARE(model->property("deskTitle").toString(), QString("Copying the missing files to A."));
+
+    for (int i = 0; i < 4; ++i) {
+      FileEvent file;
+      file.copy = 1;
+      file.sourcePath = "DCIM/GX0" + std::to_string(i) + ".MP4";
+      file.check = CopyCheck::ok;
+      fill.push(EngineEvent::file(file));
+    }
+    // The fill counts every file of the drive it reads: 90 of earlier cards besides.
+    RunSummary filled;
+    filled.jobId = "fill-1";
+    filled.requiredCopies = 2;
+    filled.media = 94;
+    filled.copied = 4;
+    filled.alreadyPresent = 90;
+    filled.verifiedCopies = {1, 2};
+    filled.verdict = RunVerdict::clearCard(2);
+    fill.push(EngineEvent::summary(filled));
+    fill.finish();
+    QCoreApplication::processEvents();
+    fakes->clock.advance(1.2);
+
+    QCOMPARE(model->state().stage, Stage::done);
+    const RunSummary& kept = *model->state().summary;
+    QCOMPARE(kept.jobId, std::string("job-1"));
+    QCOMPARE(kept.verdict, RunVerdict::clearCard(2));
+    QCOMPARE(kept.media, 4);
+    QCOMPARE(kept.copied, 4);
+    QVERIFY(kept.waitingCopies.empty());
+    QVERIFY(model->property("escalationLine").isNull());
+    const auto tiles = model->property("copyTiles").toMap();
+    QCOMPARE(tiles["1"].toMap()["count"].toString(), QString("4 / 4"));
+    QCOMPARE(tiles["2"].toMap()["count"].toString(), QString("4 / 4"));
+    QCOMPARE(store->history().runs.size(), 1u);
+    QCOMPARE(store->history().runs[0].verdict, RunVerdict::clearCard(2));
+    QCOMPARE(store->history().runs[0].verifiedCopies, std::optional<int>{2});
+    QCOMPARE(store->history().runs[0].media, 4);
+    QCOMPARE(fakes->jobs->fills.size(), 1u);  // the clear end starts nothing more
   }
 
   // The copy's drive leaves the volume list mid-carry (its mount point folder may stay): the copy
