@@ -51,4 +51,15 @@ bool DriveUse::mirrorWrites(const std::filesystem::path& folder) const {
   return mirroring_.contains(rootOf_(folder));
 }
 
+void DriveUse::setMirrorStopped(bool stopped) {
+  assertGuiThread();
+  if (stopped == mirrorStopped_) return;
+  mirrorStopped_ = stopped;
+  Q_EMIT mirroringChanged();
+}
+
+bool DriveUse::mirrorBusy(const std::filesystem::path& folder) const {
+  return !mirrorStopped_ && mirrorWrites(folder);
+}
+
 }  // namespace vessik::app

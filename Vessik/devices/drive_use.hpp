@@ -1,7 +1,8 @@
 #pragma once
 // Which drives a backup job writes to now, by the drive's root path, with the job's label, and
-// which drives a mirror of the app writes to. The mirror waits while a job writes to one of its
-// drives; no fill is offered for a drive a mirror writes. GUI thread only.
+// which drives a mirror of the app writes to and whether it has stopped for another job. The mirror
+// waits while a job writes to one of its drives, and a job starts carrying to a drive the mirror
+// writes once it has stopped; no fill is offered for a drive a mirror writes. GUI thread only.
 
 #include <QObject>
 #include <filesystem>
@@ -38,6 +39,12 @@ class DriveUse : public QObject {
   void setMirroring(const std::vector<std::filesystem::path>& folders);
   /// Whether a mirror writes to the drive of folder.
   bool mirrorWrites(const std::filesystem::path& folder) const;
+  /// The mirror has stopped for another job's turn, with every file it placed on the drives'
+  /// records (false: it copies, or is on its way to that stop). Notifies only on a change.
+  void setMirrorStopped(bool stopped);
+  /// Whether a mirror writes to the drive of folder and has not stopped for another job: a job
+  /// about to carry there waits until it has.
+  bool mirrorBusy(const std::filesystem::path& folder) const;
 
  Q_SIGNALS:
   void carryingChanged();
@@ -47,6 +54,7 @@ class DriveUse : public QObject {
   RootOf rootOf_;
   std::map<std::string, std::string> carrying_;
   std::set<std::string> mirroring_;
+  bool mirrorStopped_ = false;
 };
 
 }  // namespace vessik::app

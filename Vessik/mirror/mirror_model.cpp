@@ -91,7 +91,10 @@ MirrorModel::~MirrorModel() {
     control_->resume();
   }
   if (turnTimer_) clock_.cancel(*turnTimer_);
-  if (marksDrives_) driveUse_.setMirroring({});
+  if (marksDrives_) {
+    driveUse_.setMirroring({});
+    driveUse_.setMirrorStopped(false);
+  }
   if (wordsWithSpeaker_ > 0) trace_.finish(wordsKey, std::nullopt, std::nullopt);
   releaseSleep();
 }
@@ -134,6 +137,7 @@ void MirrorModel::markDrives() {
   if (writes.empty() && !marksDrives_) return;
   marksDrives_ = !writes.empty();
   driveUse_.setMirroring(writes);
+  if (!marksDrives_) driveUse_.setMirrorStopped(false);
 }
 void MirrorModel::setReading(std::optional<MirrorProgress> reading) {
   assign(state_.reading, std::move(reading), Field::reading);
@@ -308,6 +312,10 @@ void MirrorModel::copy() {
   trace_.begin(copyKey, DemoWorker::code,
                "Engine copies only the gaps and checks each copy's SHA-256. Nothing is deleted.");
   control_ = std::make_shared<RunControl>();
+  // Told on the job's thread once it has stopped for a pause, with what it placed on record.
+  control_->onPauseReached([relay = relay_, control = control_.get(), this](bool) {
+    relay->post([this, control] { pauseReachedChanged(control); });
+  });
   // Paused before the first file when another job carries to either drive already.
   giveWay();
   // Told on the job's waiting thread: the state changes on the GUI thread.
@@ -409,12 +417,22 @@ void MirrorModel::giveWay() {
   if (!carrier) {
     if (state_.waitingFor) {
       setWaitingFor(std::nullopt);
+      driveUse_.setMirrorStopped(false);
       if (control_) control_->resume();
     }
   } else if (!state_.waitingFor) {
     setWaitingFor(*carrier);
     if (control_) control_->pause();
+    // Still in the wait of the last turn (resumed and paused again before it woke): stopped as it
+    // was, with nothing placed since.
+    if (control_) pauseReachedChanged(control_.get());
   }
+}
+
+void MirrorModel::pauseReachedChanged(const RunControl* control) {
+  if (!control_ || control != control_.get()) return;
+  driveUse_.setMirrorStopped(state_.stage == MirrorStage::copying && state_.waitingFor &&
+                             control_->pauseReached());
 }
 
 void MirrorModel::notifyUser(const std::string& title, const std::string& body) {

@@ -182,6 +182,9 @@ class MirrorModel : public MirrorView {
   void turnTick();
   /// Pauses the copying while another job carries to either drive, and resumes it after.
   void giveWay();
+  /// The engine reached its pause, or left it: the drive record says whether the mirror has
+  /// stopped for another job (control: the mirror's that told it; an older one's word is dropped).
+  void pauseReachedChanged(const RunControl* control);
   /// Tells the drive record which drives the copying writes to, or that it writes to none.
   void markDrives();
   /// Posts a notification unless the sheet is shown and the app is in front.

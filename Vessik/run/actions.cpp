@@ -33,6 +33,8 @@ void RunModel::stopCarry() {
   if (state_.stage != Stage::carry || !control_) return;
   set(Field::paused, &RunState::paused, false);
   control_->stop();
+  // A job still waiting for a mirror starts and ends as stopped.
+  startIfMirrorStopped();
 }
 
 void RunModel::togglePause() {
@@ -87,6 +89,7 @@ void RunModel::leaveRun() {
   runStream_.reset();
   sleep().release();
   driveUse().setCarrying({});
+  startAfterMirror_ = nullptr;  // a job still waiting for a mirror never starts
   state_.thenCarry = false;
   resetRun();
   refreshPresentCards();

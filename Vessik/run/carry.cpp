@@ -119,7 +119,39 @@ void RunModel::carry() {
   if (auto phone = std::dynamic_pointer_cast<PhoneSource>(state_.phone))
     phone->setControl(control_);
   set(Field::catchTotal, &RunState::catchTotal, state_.report->media);
-  streamRun(*request, control_);
+  startAfterMirror(copies,
+                   [this, request = *request, control = control_] { streamRun(request, control); });
+}
+
+void RunModel::startAfterMirror(std::vector<Destination> drives, std::function<void()> start) {
+  mirrorWaitDrives_ = std::move(drives);
+  startAfterMirror_ = std::move(start);
+  startIfMirrorStopped();
+}
+
+void RunModel::startIfMirrorStopped() {
+  if (!startAfterMirror_) return;
+  const auto shownWait = [this](std::optional<WriterWait> wait) {
+    if (state_.writerWait == wait) return;
+    state_.writerWait = std::move(wait);
+    updateProgressLine();
+  };
+  if (state_.stage != Stage::carry) {
+    // Left before it began (the card went, the run was closed): nothing is started.
+    startAfterMirror_ = nullptr;
+    shownWait(std::nullopt);
+    return;
+  }
+  const bool stopped = control_ && control_->stopped();
+  const auto busy =
+      std::find_if(mirrorWaitDrives_.begin(), mirrorWaitDrives_.end(),
+                   [this](const Destination& d) { return driveUse().mirrorBusy(d.url); });
+  if (busy != mirrorWaitDrives_.end() && !stopped) {
+    shownWait(WriterWait{busy->label, "the mirror"});
+    return;
+  }
+  shownWait(std::nullopt);
+  std::exchange(startAfterMirror_, nullptr)();
 }
 
 void RunModel::dropAdvice(AgentTask task) {
@@ -182,7 +214,9 @@ void RunModel::catchUp(const Destination& from, const Destination& to, int missi
   driveUse().mark("a catch-up", {to.url});
   control_ = std::make_shared<RunControl>();
   followWriterWaits(*control_);
-  streamFill(from, to, cameraProfile(), control_);
+  startAfterMirror({to}, [this, from, to, control = control_] {
+    streamFill(from, to, cameraProfile(), control);
+  });
 }
 
 void RunModel::streamFill(const Destination& from, const Destination& to,

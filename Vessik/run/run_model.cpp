@@ -74,6 +74,7 @@ RunModel::RunModel(Services services, QObject* parent)
     connect(services_.shelf, &CardShelf::newCountsChanged, this, &RunModel::shelfChanged);
   }
   connect(&driveUse(), &DriveUse::mirroringChanged, this, &RunModel::mirroringChanged);
+  connect(&driveUse(), &DriveUse::mirroringChanged, this, [this] { startIfMirrorStopped(); });
   if (services_.setup) {
     connect(services_.setup, &SetupStore::setupChanged, this, &RunModel::touch);
     connect(services_.setup, &SetupStore::setupChanged, this, &RunModel::handBackChanged);

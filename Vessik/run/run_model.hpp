@@ -953,6 +953,15 @@ class RunModel : public QObject {
   std::shared_ptr<std::atomic<int>> placesCurrent_;
 
   // The run or fill under way.
+  /// Starts the job (start) once no mirror of the app is busy writing to any of drives: the
+  /// mirror, given way to, stops at a file's end with all it placed on the drives' records, so
+  /// the job reads them as they are. Meanwhile the progress line says whom it waits for. A stop
+  /// starts the job at once: it ends as stopped before it carries anything.
+  void startAfterMirror(std::vector<Destination> drives, std::function<void()> start);
+  /// Starts the job waiting for a mirror when the mirror stopped, ended or the job was stopped.
+  void startIfMirrorStopped();
+  std::vector<Destination> mirrorWaitDrives_;
+  std::function<void()> startAfterMirror_;
   void streamRun(const RunRequest& request, std::shared_ptr<RunControl> control);
   void streamFill(const Destination& from, const Destination& to, const CameraProfile& profile,
                   std::shared_ptr<RunControl> control);

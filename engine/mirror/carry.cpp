@@ -179,16 +179,30 @@ void CarryJob::openFile(const std::string& sourcePath) {
     // What is verified already is placed before the wait: a pause may last, and a process that
     // ends during it must not take verified work with it as partial files.
     try {
+      // The files waiting for their batch are carried as well, so nothing written of the job
+      // lies about unrecorded while another job reads the drive.
+      if (recordBeforeWait_ && !queue_.empty()) carryBatch(Placed(queuedPlaced_));
       finishCheck(false);
     } catch (const std::system_error& error) {
       rethrowInUserWords(error);
     }
+    if (recordBeforeWait_) recordBeforeWait_();
     events_(EngineEvent::paused(ControlEvent{sourcePath}));
   }
   control_.checkpoint();
 }
 
+void CarryJob::openFileOfBatch(const std::string& sourcePath) {
+  if (!recordBeforeWait_) {
+    openFile(sourcePath);
+    return;
+  }
+  // The pause waits for the owner's next file, when the batch is placed and recorded.
+  if (control_.stopped()) throw EngineError::stopped();
+}
+
 void CarryJob::queue(CarryFile file, const Placed& placed) {
+  if (queue_.empty()) queuedPlaced_ = placed;
   queueBytes_ += file.size;
   queuedTargets_.insert(file.target.native());
   queue_.push_back(std::move(file));
@@ -223,7 +237,7 @@ void CarryJob::carryBatch(const Placed& placed) {
   const EngineHooks& hooks = context_.hooks;
 
   try {
-    openFile(files.front().sourcePath);
+    openFileOfBatch(files.front().sourcePath);
   } catch (const EngineError& e) {
     // Stopped before the batch began: the batch before it is still placed.
     if (e.kind() == EngineError::Case::stopped) finishCheck(false);
@@ -265,7 +279,7 @@ void CarryJob::carryBatch(const Placed& placed) {
       Slot& slot = slots[begun];
       if (begun > 0) {
         try {
-          openFile(file.sourcePath);
+          openFileOfBatch(file.sourcePath);
         } catch (const EngineError& e) {
           if (e.kind() != EngineError::Case::stopped) throw;
           stopped = true;

@@ -141,8 +141,14 @@ class CarryJob {
   /// The check before each file: when the job is found paused and not stopped, places the batch
   /// being checked (its files and events, as carryQueued does; throws what placing throws), emits
   /// paused (naming sourcePath) and waits while paused; throws EngineError::stopped() when
-  /// stopped.
+  /// stopped. A job given recordBeforeWait first carries its waiting files too and then calls
+  /// record (throwing what it throws), so that all it placed is on record while it waits.
   void openFile(const std::string& sourcePath);
+  /// Makes the job wait its pauses only in openFile between its owner's files, never inside a
+  /// batch (there it only heeds a stop), and record what it placed before each such wait (see
+  /// openFile): another job may then read the drive's records as they are. An empty record
+  /// makes the job pause as before.
+  void recordBeforeWait(std::function<void()> record) { recordBeforeWait_ = std::move(record); }
 
   /// Adds a file to the coming batch, and carries the batch once it is full as carryQueued does,
   /// but for its placing: the batch is synced and read back while the next one is written, and
@@ -209,6 +215,9 @@ class CarryJob {
   /// one is written, and this one is handed to a thread that syncs it and reads it back. A stop
   /// or crash while writing, or an error, places both batches' verified files before the throw.
   void carryBatch(const Placed& placed);
+  /// The check before a file of a batch being written: openFile, or only a stop's for a job that
+  /// records before it waits.
+  void openFileOfBatch(const std::string& sourcePath);
   /// Asks the sync and damage hooks, then syncs and reads back the batch on a thread of its own.
   void startCheck(Check& check);
   /// Syncs the batch's file systems and reads its files back; any error is kept in the check.
@@ -259,6 +268,8 @@ class CarryJob {
   std::unordered_set<std::string> queuedTargets_;  // of queue_'s files
   std::unique_ptr<Check> checking_;  // a batch being synced and read back, not placed yet
   std::int64_t queueBytes_ = 0;
+  Placed queuedPlaced_;  // how queue_'s files are placed
+  std::function<void()> recordBeforeWait_;
   // Records saved in the journal for files not moved yet, as root + "\n" + path.
   std::set<std::string> unmoved_;
   // The partials moved to their final names since their root's last forgetPlaced (root, partial):

@@ -119,6 +119,15 @@ bool alreadyThere(const fs::path& target, const fs::path& source, const MirrorFi
   }
 }
 
+/// Lets go of the records' writer before they go.
+struct RecordsGo {
+  explicit RecordsGo(CarryJob& job) : job(job) {}
+  RecordsGo(const RecordsGo&) = delete;
+  RecordsGo& operator=(const RecordsGo&) = delete;
+  ~RecordsGo() { job.recordBeforeWait({}); }
+  CarryJob& job;
+};
+
 }  // namespace
 
 MirrorSummary mirrorDrives(const EngineContext& context, const MirrorPlan& plan,
@@ -206,6 +215,14 @@ MirrorSummary mirrorDrives(const EngineContext& context, const MirrorPlan& plan,
       events(EngineEvent::file(std::move(event)));
     };
 
+    // A mirror paused for another job's turn records what it placed here before it waits: that
+    // job then reads this drive's records with the mirror's files in them.
+    job.recordBeforeWait([&] {
+      if (!receiver.manifest.pending()) return;
+      receiver.write(true);
+      job.forgetPlaced(d.to.url);
+    });
+    const RecordsGo recordsGo{job};
     try {
       for (const MirrorFile& file : d.files) {
         // A plan can come from outside (a file, the tool): its paths must stay on their drives.

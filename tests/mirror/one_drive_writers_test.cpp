@@ -17,6 +17,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "backup/run/run_fixtures.hpp"
@@ -246,6 +247,68 @@ TEST(OneDriveWriters, AMirrorThatWaitedForARunFindsTheFilesItPlacedByTheirBytes)
                                   sha256Hex(drives.other[1])};
   expectExact(drives.t9, held);
   EXPECT_TRUE(test::journalsIn(drives.run.dir / "MirrorJournal").empty());
+}
+
+// A mirror paused in the middle of its plan for another job's turn has every file it placed on
+// the receiving drive's records before it waits: a run of the same card started then finds them
+// there by the records, copies only the rest, and no file lands twice.
+TEST(OneDriveWriters, AMirrorPausedMidPlanRecordsWhatItPlacedBeforeARunReadsTheDrive) {
+  RunFixture run{1};
+  const fs::path t7 = run.copies[0];
+  const fs::path t9 = run.dir / "T9";
+  // More files than one batch of the mirror holds (256), so a batch is placed before the pause.
+  const int count = 260;
+  std::multiset<std::string> hashes;
+  for (int i = 1; i <= count; ++i) {
+    const std::string name = "IMG_" + std::to_string(1000 + i) + ".JPG";
+    const std::string bytes = run.add("DCIM/100CANON/" + name, 600);
+    writeFile(t9 / test::run::cardFolder / name, bytes);  // an earlier run's copy
+    hashes.insert(sha256Hex(bytes));
+  }
+  const Destination a{1, "T7", t7};
+  const Destination b{2, "T9", t9};
+  const auto mirrorEngine = [&](EngineHooks hooks) {
+    return std::make_shared<VessikEngine>(run.volumes, run.dates, run.dir / "MirrorJournal",
+                                          std::move(hooks));
+  };
+  RunControl fresh;
+  const MirrorPlan plan = mirrorEngine({})->mirrorPlan(a, b, false, fresh, {});
+  ASSERT_EQ(plan.missingOnA.size(), static_cast<std::size_t>(count));
+
+  // Paused once its first batch is written, as the app pauses it while it copies.
+  RunControl mirrorControl;
+  EngineHooks hooks;
+  bool pausedOnce = false;
+  hooks.failSync = [&](int) {
+    if (!std::exchange(pausedOnce, true)) mirrorControl.pause();
+    return false;
+  };
+  int placed = 0;
+  int placedBeforeWait = 0;
+  std::size_t recordedBeforeWait = 0;
+  std::optional<RunSummary> runSummary;
+  const MirrorSummary mirrorSummary = mirrorEngine(hooks)->mirror(
+      plan, "mirror-job", 4096, mirrorControl, [&](const EngineEvent& event) {
+        if (event.kind() == EngineEvent::Kind::file) ++placed;
+        if (event.kind() != EngineEvent::Kind::paused || runSummary) return;
+        placedBeforeWait = placed;
+        recordedBeforeWait = Manifest::load(t7).entries.size();
+        RunControl runControl;
+        runSummary = run.engine()->perform(run.request(4096), runControl, [](auto&&) {});
+        mirrorControl.resume();
+      });
+
+  ASSERT_TRUE(runSummary);
+  EXPECT_GT(placedBeforeWait, 0);
+  EXPECT_EQ(recordedBeforeWait, static_cast<std::size_t>(placedBeforeWait));
+  EXPECT_EQ(runSummary->verdict, RunVerdict::clearCard(1));
+  EXPECT_EQ(runSummary->alreadyPresent, placedBeforeWait);
+  EXPECT_EQ(runSummary->copied, count - placedBeforeWait);
+  EXPECT_TRUE(mirrorSummary.isClean());
+  EXPECT_EQ(mirrorSummary.copiedToA, placedBeforeWait);
+  expectExact(t7, hashes);
+  EXPECT_TRUE(test::journalsIn(run.journal).empty());
+  EXPECT_TRUE(test::journalsIn(run.dir / "MirrorJournal").empty());
 }
 
 namespace {

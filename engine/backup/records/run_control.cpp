@@ -39,8 +39,31 @@ RunControl::Flags RunControl::flags() const {
 
 RunControl::Flags RunControl::waitWhilePaused() {
   std::unique_lock lock(mutex_);
-  condition_.wait(lock, [this] { return !isPaused_ || isStopped_; });
-  return Flags{isPaused_, isStopped_};
+  const auto free = [this] { return !isPaused_ || isStopped_; };
+  if (free()) return Flags{isPaused_, isStopped_};
+  ++pauseWaits_;
+  const std::function<void(bool)> told = pauseReachedChanged_;
+  // Told outside the lock: the listener may look at the flags. A resume meanwhile is seen by the
+  // wait below at once.
+  lock.unlock();
+  if (told) told(true);
+  lock.lock();
+  condition_.wait(lock, free);
+  --pauseWaits_;
+  const Flags flags{isPaused_, isStopped_};
+  lock.unlock();
+  if (told) told(false);
+  return flags;
+}
+
+bool RunControl::pauseReached() const {
+  std::lock_guard lock(mutex_);
+  return pauseWaits_ > 0;
+}
+
+void RunControl::onPauseReached(std::function<void(bool reached)> changed) {
+  std::lock_guard lock(mutex_);
+  pauseReachedChanged_ = std::move(changed);
 }
 
 void RunControl::checkpoint() {

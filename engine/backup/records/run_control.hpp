@@ -41,6 +41,11 @@ class RunControl : public LockWaitListener {
   /// Blocks while the job is paused and not stopped; the lock is released while blocked. Returns
   /// the flags as they were when the wait ended. Returns at once when not paused.
   Flags waitWhilePaused();
+  /// Whether a worker blocks in waitWhilePaused now: the job has reached its pause.
+  bool pauseReached() const;
+  /// Told, on the worker's thread and outside the lock, true as a worker begins to block in
+  /// waitWhilePaused and false as it leaves. Set before the job starts.
+  void onPauseReached(std::function<void(bool reached)> changed);
   /// The check a worker makes between files: blocks while paused and not stopped, then throws
   /// EngineError::stopped() when the job is stopped. Emits nothing; callers that report a pause
   /// look at flags() first.
@@ -66,6 +71,8 @@ class RunControl : public LockWaitListener {
   bool isPaused_ = false;
   bool isStopped_ = false;
   std::vector<LockWait> lockWaits_;
+  int pauseWaits_ = 0;  // workers blocked in waitWhilePaused
+  std::function<void(bool)> pauseReachedChanged_;
   std::function<void(const std::optional<LockWait>&)> lockWaitChanged_;
 };
 

@@ -9,6 +9,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <mutex>
 
 #include "Vessik/devices/drive_use.hpp"
@@ -16,10 +18,13 @@
 #include "Vessik/foundation/run_store.hpp"
 #include "Vessik/foundation/sleep_assertion.hpp"
 #include "Vessik/mirror/progress_throttle.hpp"
+#include "Vessik/run/run_model.hpp"
 #include "after_run_fakes.hpp"
 #include "app_test.hpp"
 #include "engine/backup/records/engine_error.hpp"
 #include "engine/backup/records/run_control.hpp"
+#include "engine/backup/store/manifest.hpp"
+#include "engine/core/sha256.hpp"
 #include "engine/vessik_engine.hpp"
 #include "fake_mounts.hpp"
 #include "fake_services.hpp"
@@ -498,6 +503,122 @@ class MirrorModelTest : public QObject {
     fakes->clock.advance(1.0);
     QVERIFY(!model->turnTimerRunning());
     QVERIFY(!model->state().waitingFor);
+  }
+
+  // A run of a card onto T7, started from the window while the mirror copies the card's files from
+  // T9 to T7, waits with words on screen until the mirror has stopped with what it placed on T7's
+  // records; the run then finds those files there, the mirror goes on once the run ends and finds
+  // the run's files by their bytes. Each card file is on T7 once, recorded once.
+  void aRunBesideTheMirrorStartsOnceTheMirrorHasStoppedWithItsFilesOnRecord() {
+    namespace fs = std::filesystem;
+    const fs::path card = folders->path("card");
+    const fs::path t7 = folders->path("t7");
+    const fs::path t9 = folders->path("t9");
+    fs::create_directories(t7);
+    fs::create_directories(t9);
+    // More files than a batch of the mirror holds (256): it stops with a batch placed.
+    const int count = 260;
+    for (int i = 1; i <= count; ++i)
+      put(card / "DCIM/100CAM" / ("C" + std::to_string(1000 + i) + ".JPG"),
+          "clip " + std::to_string(i) + std::string(300, 'x'));
+    const auto runOnto = [&](const Destination& copy) {
+      const RunRequest request(card, {copy}, 1,
+                               CameraProfile("Camera", "", "{yyyy}", "", CameraPreset::other()),
+                               RunRequest::newJobId(), 1 << 20, "UTC");
+      RunControl control;
+      return VessikEngine(fakes->inspector, std::make_shared<NoDates>(),
+                          folders->path("RunJournal"))
+          .perform(request, control, [](const EngineEvent&) {});
+    };
+    QCOMPARE(runOnto({1, "T9", t9}).copied, count);  // an earlier backup of the card
+
+    // The mirror is held once its first batch is written, so the run comes in the middle of it.
+    Gate go;
+    std::atomic<bool> batchWritten = false;
+    EngineHooks hooks;
+    hooks.failSync = [&](int) {
+      if (!batchWritten.exchange(true)) go.wait();
+      return false;
+    };
+    auto s = services();
+    s.jobs = EngineJobs::of(std::make_shared<VessikEngine>(
+        fakes->inspector, std::make_shared<NoDates>(), folders->path("Journal"), hooks));
+    MirrorModel mirror(s);
+    mirror.setFirst(CopyTarget{"T7", t7});
+    mirror.setSecond(CopyTarget{"T9", t9});
+    compared(mirror);
+    QCOMPARE(mirror.state().plan->missingOnA.size(), std::size_t(count));
+    mirror.copy();
+    QVERIFY(test::waitUntil([&] { return batchWritten.load(); }));
+
+    RunModel::Services runServices =
+        fakes->services(store.get(), nullptr, nullptr, nullptr, trace.get());
+    runServices.sleep = sleep.get();
+    runServices.driveUse = driveUse.get();
+    RunModel run(runServices);
+    MountedVolume cardVolume;
+    cardVolume.url = card;
+    cardVolume.name = "card";
+    cardVolume.isCard = true;
+    run.set(RunModel::Field::card, &RunState::card, std::optional<MountedVolume>{cardVolume});
+    CopyTarget target;
+    target.label = "T7";
+    target.url = t7;
+    run.set(RunModel::Field::targets, &RunState::targets, std::vector<CopyTarget>{target});
+    run.setCopyCount(1);
+    run.setStage(Stage::plan);
+    PlanReport report;
+    report.media = count;
+    run.set(RunModel::Field::report, &RunState::report, std::optional<PlanReport>{report});
+    run.setRemember(false);
+
+    run.carry();
+    QCOMPARE(run.state().stage, Stage::carry);
+    QVERIFY(mirror.state().waitingFor);
+    QVERIFY(fakes->jobs->runs.empty());
+    QCOMPARE(run.state().progressLine,
+             std::optional<std::string>("Waiting for the mirror to finish writing to T7. I'll go "
+                                        "on as soon as it's done."));
+    go.open();
+    QVERIFY(test::waitUntil([&] { return !fakes->jobs->runs.empty(); }));
+    // Started once the mirror stopped, every file it placed on T7's records.
+    QCOMPARE(mirror.state().stage, MirrorStage::copying);
+    QCOMPARE(Manifest::load(t7).entries.size(), std::size_t(256));
+    QVERIFY(!run.state().progressLine ||
+            run.state().progressLine->find("mirror") == std::string::npos);
+
+    // The run's engine job, as the window's runs it: the mirror's files are there already.
+    const RunSummary carried = runOnto({1, "T7", t7});
+    QCOMPARE(carried.alreadyPresent, 256);
+    QCOMPARE(carried.copied, count - 256);
+    const auto& job = fakes->jobs->runs.back();
+    job.push(EngineEvent::copyDone());
+    job.push(EngineEvent::summary(carried));
+    job.finish();
+    QVERIFY(test::waitUntil([&] { return run.state().stage != Stage::carry; }));
+    fakes->clock.advance(1.2);  // the run's end is told on the clock
+    QVERIFY(driveUse->carrying().empty());
+    QVERIFY(test::waitUntil([&] { return settled(mirror); }));
+    QCOMPARE(mirror.state().stage, MirrorStage::done);
+    QCOMPARE(mirror.state().summary->copiedToA, 256);
+
+    // Each card file once on T7, each recorded once with its bytes.
+    std::map<std::string, std::string> onT7;
+    for (const auto& entry : fs::recursive_directory_iterator(t7)) {
+      const std::string name = entry.path().filename().string();
+      if (!entry.is_regular_file() || name.front() == '.' || name == Manifest::fileName) continue;
+      std::ifstream in(entry.path(), std::ios::binary);
+      onT7[entry.path().lexically_relative(t7).string()] =
+          std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    QCOMPARE(onT7.size(), std::size_t(count));
+    std::map<std::string, int> recorded;
+    for (const ManifestEntry& entry : Manifest::load(t7).entries) {
+      ++recorded[entry.path];
+      QVERIFY2(onT7.contains(entry.path), entry.path.c_str());
+      QCOMPARE(sha256Hex(onT7[entry.path]), entry.sha256);
+    }
+    for (const auto& [path, bytes] : onT7) QCOMPARE(recorded[path], 1);
   }
 
   // The engine's mirror waits for another writer of Beta's records, as a job's lock wait does: the

@@ -777,6 +777,46 @@ class CarryTest : public QObject {
     QCOMPARE(model->state().parityFill->to.copy, 2);
   }
 
+  // A carry to a drive the app's mirror writes starts only once the mirror has stopped for its turn
+  // or ended, saying whom it waits for meanwhile; Stop while it waits starts it stopped, so it ends
+  // as any stopped run. A drive the mirror does not write is no reason to wait. A catch-up fill
+  // waits the same way.
+  void aCarryWaitsForTheMirrorWritingItsDriveAndHearsStop() {
+    const std::string waiting =
+        "Waiting for the mirror to finish writing to Drive B. I'll go on as soon as it's done.";
+    for (const std::string how : {"mirror stops", "mirror ends", "stop"}) {
+      makePlanned(2);
+      drives->setMirroring({"/media/drive2"});
+      model->carry();
+      QCOMPARE(model->state().stage, Stage::carry);
+      QVERIFY2(jobs->runs.empty(), how.c_str());
+      QCOMPARE(model->state().progressLine, std::optional<std::string>(waiting));
+      if (how == "mirror stops") drives->setMirrorStopped(true);
+      if (how == "mirror ends") drives->setMirroring({});
+      if (how == "stop") model->stopCarry();
+      QCOMPARE(jobs->runs.size(), 1u);
+      QCOMPARE(jobs->runs[0].control->stopped(), how == "stop");
+      QVERIFY(!model->state().writerWait);
+    }
+
+    makeCarrying(2);
+    endRun(summaryOf(RunVerdict::partial(1, 2)));
+    const auto copies = model->destinations();
+    drives->setMirroring({copies[1].url});
+    model->set(RunModel::Field::parityFill, &RunState::parityFill,
+               std::optional<ParityFill>{ParityFill{copies[0], copies[1], 1, 1}});
+    model->startParityFill();
+    QCOMPARE(model->state().stage, Stage::carry);
+    QVERIFY(jobs->fills.empty());
+    drives->setMirrorStopped(true);
+    QCOMPARE(jobs->fills.size(), 1u);
+
+    makePlanned(1);
+    drives->setMirroring({"/media/drive2"});
+    model->carry();
+    QCOMPARE(jobs->runs.size(), 1u);
+  }
+
   void catchUpFromTheOffer() {
     makeCarrying(2);
     for (int i = 0; i < 3; ++i) deliver(EngineEvent::file(fileEvent(1, "f", CopyCheck::ok)));

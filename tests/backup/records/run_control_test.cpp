@@ -5,6 +5,7 @@
 #include <future>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/backup/records/engine_error.hpp"
 
@@ -94,4 +95,30 @@ TEST(RunControl, CheckpointWaitsWhilePausedAndThrowsOnceStopped) {
     }
     EXPECT_EQ(worker.get(), stopWhilePaused ? "stopped" : "went on");
   }
+}
+
+// The owner hears when the worker has reached its pause and when it leaves it, and can ask at any
+// time: a pause not reached yet, or one resumed before the worker looked, is never reported.
+TEST(RunControl, AWorkerReachingItsPauseIsToldAndCanBeAskedFor) {
+  RunControl control;
+  std::promise<void> reached, left;
+  std::vector<bool> told;
+  control.onPauseReached([&](bool now) {
+    told.push_back(now);
+    (now ? reached : left).set_value();
+  });
+  control.pause();
+  EXPECT_FALSE(control.pauseReached()) << "paused, but no worker has looked yet";
+  auto worker = std::async(std::launch::async, [&] { return control.waitWhilePaused(); });
+  reached.get_future().wait();
+  EXPECT_TRUE(control.pauseReached());
+  control.resume();
+  EXPECT_FALSE(worker.get().isPaused);
+  left.get_future().wait();
+  EXPECT_FALSE(control.pauseReached());
+  EXPECT_EQ(told, (std::vector<bool>{true, false}));
+
+  // Not paused: the wait returns without a word.
+  control.waitWhilePaused();
+  EXPECT_EQ(told.size(), 2u);
 }
