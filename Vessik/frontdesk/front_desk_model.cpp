@@ -673,15 +673,7 @@ void FrontDeskModel::cardsCaughtUp(const OutOfStep& gap, const RunSummary& fill)
         card, CardShelf::Done{after.verdict, done.at, static_cast<int>(after.verifiedCopies.size()),
                               after, done.destinations});
     // The last-run strip reads the run's record: it keeps the result the card now has.
-    if (!services_.store) continue;
-    RunHistory history = services_.store->history();
-    for (auto run = history.runs.rbegin(); run != history.runs.rend(); ++run) {
-      if (run->jobId != after.jobId) continue;
-      run->verdict = after.verdict;
-      run->verifiedCopies = verifiedCount(after);
-      services_.store->setHistory(history);
-      break;
-    }
+    if (services_.store) recordVerdict(*services_.store, after);
   }
   syncDone();
 }

@@ -143,15 +143,7 @@ void RunModel::recordCaughtUp(const RunSummary& summary) {
         std::optional<DoneNote>{DoneNote{summary.verdict,
                                          state_.phoneDone ? state_.phoneDone->at : clock_.now(),
                                          static_cast<int>(summary.verifiedCopies.size())}});
-  if (!services_.store) return;
-  RunHistory history = services_.store->history();
-  for (auto run = history.runs.rbegin(); run != history.runs.rend(); ++run) {
-    if (run->jobId != summary.jobId) continue;
-    run->verdict = summary.verdict;
-    run->verifiedCopies = verifiedCount(summary);
-    services_.store->setHistory(history);
-    return;
-  }
+  if (services_.store) recordVerdict(*services_.store, summary);
 }
 
 std::optional<TicketShareData> RunModel::ticketShareData() const {

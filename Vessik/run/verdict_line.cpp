@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <set>
 
+#include "Vessik/foundation/run_store.hpp"
 #include "Vessik/runwords/run_view.hpp"
 #include "engine/core/text.hpp"
 
@@ -111,6 +112,17 @@ int verifiedCount(const RunSummary& summary) {
     return partial->verified;
   return static_cast<int>(
       std::set<int>(summary.verifiedCopies.begin(), summary.verifiedCopies.end()).size());
+}
+
+void recordVerdict(RunStore& store, const RunSummary& summary) {
+  RunHistory history = store.history();
+  for (auto run = history.runs.rbegin(); run != history.runs.rend(); ++run) {
+    if (run->jobId != summary.jobId) continue;
+    run->verdict = summary.verdict;
+    run->verifiedCopies = verifiedCount(summary);
+    store.setHistory(history);
+    return;
+  }
 }
 
 }  // namespace vessik::app

@@ -13,6 +13,8 @@
 
 namespace vessik::app {
 
+class RunStore;
+
 /// "clear, 2 copies verified", "partial, 1 of 2 copies verified", "not safe to format".
 std::string verdictLine(const RunVerdict& verdict);
 
@@ -42,5 +44,9 @@ RunSummary caughtUpByDrive(const RunSummary& run, const std::vector<Destination>
 /// The copies a summary counts as verified: its verdict's distinct disks, else its verified
 /// copies.
 int verifiedCount(const RunSummary& summary);
+
+/// Gives the run history's record of the summary's job the summary's verdict and verified copies
+/// (what the last-run strip and the history read); nothing when the history has no such record.
+void recordVerdict(RunStore& store, const RunSummary& summary);
 
 }  // namespace vessik::app
