@@ -40,13 +40,7 @@ class AfterEjectTest : public QObject {
     store->setHistory(history);
     RunModel::Services services =
         fakes->services(store.get(), nullptr, shelf.get(), mounts->watcher.get());
-    services.identifyCamera = [](const MountedVolume&) {
-      CardCamera camera;
-      camera.preset = CameraPreset::gopro();
-      camera.model = "HERO9";
-      camera.looksLikeCamera = true;
-      return camera;
-    };
+    services.identifyCamera = test::goproHero9;
     model = std::make_unique<RunModel>(services);
     model->start();
   }

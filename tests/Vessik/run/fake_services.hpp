@@ -330,4 +330,13 @@ struct FakeServices {
   }
 };
 
+// A GoPro HERO9 card, for tests whose run needs a known camera.
+inline CardCamera goproHero9(const MountedVolume&) {
+  CardCamera camera;
+  camera.preset = CameraPreset::gopro();
+  camera.model = "HERO9";
+  camera.looksLikeCamera = true;
+  return camera;
+}
+
 }  // namespace vessik::app::test

@@ -26,6 +26,16 @@ class WaitingCopyTest : public QObject {
 
   // A model whose history keeps copies on drives A and B, with a card checked in and these drives
   // mounted.
+  // count files of the card checked on copy, told by job.
+  static void checkFiles(const test::FakeJobs::Job& job, int copy, int count) {
+    for (int i = 0; i < count; ++i) {
+      FileEvent file;
+      file.copy = copy;
+      file.sourcePath = "DCIM/GX0" + std::to_string(i) + ".MP4";
+      file.check = CopyCheck::ok;
+      job.push(EngineEvent::file(file));
+    }
+  }
   void checkInWithDrives(std::initializer_list<const char*> drives) {
     RunHistory history;
     history.copies = {{"Drive A", "U-A", "A", ""}, {"Drive B", "U-B", "B", ""}};
@@ -112,13 +122,7 @@ class WaitingCopyTest : public QObject {
     store->setHistory(history);
     RunModel::Services services =
         fakes->services(store.get(), nullptr, nullptr, mounts->watcher.get());
-    services.identifyCamera = [](const MountedVolume&) {
-      CardCamera camera;
-      camera.preset = CameraPreset::gopro();
-      camera.model = "HERO9";
-      camera.looksLikeCamera = true;
-      return camera;
-    };
+    services.identifyCamera = test::goproHero9;
     model = std::make_unique<RunModel>(services);
     model->start();
     const fs::path a = folders->root() / "media" / "A";
@@ -148,13 +152,7 @@ class WaitingCopyTest : public QObject {
     QCOMPARE(model->state().stage, Stage::carry);
     QVERIFY(model->state().lost.empty());
 
-    for (int i = 0; i < 4; ++i) {
-      FileEvent file;
-      file.copy = 2;
-      file.sourcePath = "DCIM/GX0" + std::to_string(i) + ".MP4";
-      file.check = CopyCheck::ok;
-      run.push(EngineEvent::file(file));
-    }
+    checkFiles(run, 2, 4);
     RunSummary ran;
     ran.jobId = "job-1";
     ran.requiredCopies = 2;
@@ -192,13 +190,7 @@ class WaitingCopyTest : public QObject {
     QVERIFY(model->property("escalationLine").isNull());
     QCOMPARE(model->property("deskTitle").toString(), QString("Copying the missing files to A."));
 
-    for (int i = 0; i < 4; ++i) {
-      FileEvent file;
-      file.copy = 1;
-      file.sourcePath = "DCIM/GX0" + std::to_string(i) + ".MP4";
-      file.check = CopyCheck::ok;
-      fill.push(EngineEvent::file(file));
-    }
+    checkFiles(fill, 1, 4);
     // The fill counts every file of the drive it reads: 90 of earlier cards besides.
     RunSummary filled;
     filled.jobId = "fill-1";
