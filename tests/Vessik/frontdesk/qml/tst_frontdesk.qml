@@ -601,7 +601,8 @@ Item {
             if (data.reduce) {
                 wait(0)
                 compare(all(view, "guestRow:/media/me/B").length, 0)
-                compare(c.y, cY - full)
+                // The column places its rows when it is next polished, a frame later.
+                tryCompare(c, "y", cY - full)
                 return
             }
             compare(named(view, "guestRow:/media/me/B"), b)
@@ -618,7 +619,7 @@ Item {
             // The others kept their tiles and stand in their new places.
             compare(named(view, "guestRow:/media/me/A"), a)
             compare(named(view, "guestRow:/media/me/C"), c)
-            compare(c.y, cY - full)
+            tryCompare(c, "y", cY - full)
             compare(a.opacity, 1)
             compare(c.opacity, 1)
         }
