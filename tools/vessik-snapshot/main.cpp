@@ -879,6 +879,10 @@ int run(const Options& o) {
         o.size.value_or(QSize(side(item->implicitWidth()), side(item->implicitHeight()))));
   clock->setNow(o.time);
   QCoreApplication::processEvents();
+  // A positioner places what that moved when the window is next polished, on the platform's
+  // update timer, which a quick process can outrun: a grab polishes now, so the size read here
+  // is the laid-out one.
+  (void)window.grabWindow();
   const int ownWidth = side(item->width() > 0 ? item->width() : item->implicitWidth());
   const int ownHeight = side(item->implicitHeight());
   // Images stay within 4096 a side however large a scene claims to be.
