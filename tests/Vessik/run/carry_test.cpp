@@ -914,16 +914,12 @@ class CarryTest : public QObject {
     for (int i = 0; i < 2; ++i)
       jobs->fills[0].job.push(EngineEvent::file(fileEvent(2, "g", CopyCheck::ok)));
     // The drive it reads holds 95 files of earlier cards.
-    RunSummary filled;
-    filled.jobId = "fill-1";
-    filled.requiredCopies = 2;
-    filled.media = 95;
-    filled.copied = 2;
-    filled.alreadyPresent = 93;
-    filled.verifiedCopies = checksOut ? std::vector<int>{1, 2} : std::vector<int>{1};
-    if (!checksOut) filled.failed = {FailedFile{"g", 2, std::nullopt}};
-    filled.verdict = checksOut ? RunVerdict::clearCard(2)
-                               : RunVerdict::notSafe(NotSafeReason::mismatch(filled.failed));
+    RunSummary filled = test::caughtUpFill(95, 2);
+    if (!checksOut) {
+      filled.verifiedCopies = {1};
+      filled.failed = {FailedFile{"g", 2, std::nullopt}};
+      filled.verdict = RunVerdict::notSafe(NotSafeReason::mismatch(filled.failed));
+    }
     jobs->fills[0].job.push(EngineEvent::summary(filled));
     jobs->fills[0].job.finish();
     QCoreApplication::processEvents();
@@ -976,15 +972,8 @@ class CarryTest : public QObject {
     QCOMPARE(jobs->fills.size(), 1u);
     for (int i = 0; i < 3; ++i)
       jobs->fills[0].job.push(EngineEvent::file(fileEvent(2, "g", CopyCheck::ok)));
-    RunSummary filled;
-    filled.jobId = "fill-1";
-    filled.requiredCopies = 2;
-    filled.media = 95;  // the drive it reads holds files of earlier imports
-    filled.copied = 3;
-    filled.alreadyPresent = 92;
-    filled.verifiedCopies = {1, 2};
-    filled.verdict = RunVerdict::clearCard(2);
-    jobs->fills[0].job.push(EngineEvent::summary(filled));
+    // The drive it reads holds files of earlier imports.
+    jobs->fills[0].job.push(EngineEvent::summary(test::caughtUpFill(95, 3)));
     jobs->fills[0].job.finish();
     QCoreApplication::processEvents();
     clock->advance(1.2);

@@ -339,4 +339,18 @@ inline CardCamera goproHero9(const MountedVolume&) {
   return camera;
 }
 
+// The summary of a fill that caught copy 2 up from copy 1: it read `media` files (the drive's
+// earlier cards among them), copied `copied` and checked both copies.
+inline RunSummary caughtUpFill(int media, int copied) {
+  RunSummary filled;
+  filled.jobId = "fill-1";
+  filled.requiredCopies = 2;
+  filled.media = media;
+  filled.copied = copied;
+  filled.alreadyPresent = media - copied;
+  filled.verifiedCopies = {1, 2};
+  filled.verdict = RunVerdict::clearCard(2);
+  return filled;
+}
+
 }  // namespace vessik::app::test

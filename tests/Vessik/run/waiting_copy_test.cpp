@@ -192,15 +192,7 @@ class WaitingCopyTest : public QObject {
 
     checkFiles(fill, 1, 4);
     // The fill counts every file of the drive it reads: 90 of earlier cards besides.
-    RunSummary filled;
-    filled.jobId = "fill-1";
-    filled.requiredCopies = 2;
-    filled.media = 94;
-    filled.copied = 4;
-    filled.alreadyPresent = 90;
-    filled.verifiedCopies = {1, 2};
-    filled.verdict = RunVerdict::clearCard(2);
-    fill.push(EngineEvent::summary(filled));
+    fill.push(EngineEvent::summary(test::caughtUpFill(94, 4)));
     fill.finish();
     QCoreApplication::processEvents();
     fakes->clock.advance(1.2);
