@@ -32,6 +32,11 @@ set(VESSIK_PCH_quick ${VESSIK_PCH_qt}
 set(VESSIK_PCH_qt_test ${VESSIK_PCH_qt} <QTest> <QSignalSpy>)
 set(VESSIK_PCH_qt_gui_test ${VESSIK_PCH_qt_test} <QColor> <QGuiApplication> <QImage> <QPainter>)
 set(VESSIK_PCH_quick_test ${VESSIK_PCH_quick} <QTest> <QSignalSpy>)
+# The app's test programs compile at -O0 (tests/Vessik/CMakeLists.txt), and GCC refuses a header
+# precompiled at another level (`__OPTIMIZE__`): those that take the qt or quick group take these
+# twins, built like the app's owners but at -O0.
+set(VESSIK_PCH_qt_plain_test ${VESSIK_PCH_qt})
+set(VESSIK_PCH_quick_plain_test ${VESSIK_PCH_quick})
 
 # vessik_precompile(<target> <group>): <target> uses the precompiled header of <group> (engine,
 # gtest, qt or quick). The group's owner below builds it and the others reuse it: they must share
@@ -43,6 +48,8 @@ set(VESSIK_PCH_OWNER_quick vessik_look_qml)
 set(VESSIK_PCH_OWNER_qt_test vessik_pch_qt_test)
 set(VESSIK_PCH_OWNER_qt_gui_test vessik_pch_qt_gui_test)
 set(VESSIK_PCH_OWNER_quick_test vessik_pch_quick_test)
+set(VESSIK_PCH_OWNER_qt_plain_test vessik_pch_qt_plain_test)
+set(VESSIK_PCH_OWNER_quick_plain_test vessik_pch_quick_plain_test)
 
 # Whether <target> links, directly or through other targets, each of <qt-targets>: sets <out> to
 # the list of those it reaches.
@@ -87,9 +94,12 @@ function(vessik_links_reached target out)
 endfunction()
 
 # At the end of the configure, when its links are known: a Qt Test program of the qt or quick
-# group takes the group with Qt Test built with its Qt definitions, if there is one.
+# group takes the group with Qt Test built with its Qt definitions, if there is one; another
+# program of the app's tests takes the group's twin. Every user of those groups compiles at -O0.
 function(vessik_reuse_precompiled target group)
   get_target_property(definitions ${target} COMPILE_DEFINITIONS)
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  cmake_path(IS_PREFIX VESSIK_APP_TEST_SOURCE_DIR "${source_dir}" app_test)
   if(group MATCHES "^(qt|quick)$" AND TARGET vessik_pch_qt_test
      AND NOT "${definitions}" MATCHES "QT_TESTCASE_")
     vessik_links_reached(${target} qt Qt6::Test Qt6::Gui Qt6::Quick Qt6::Widgets Qt6::Network)
@@ -105,7 +115,18 @@ function(vessik_reuse_precompiled target group)
       endif()
     endif()
   endif()
+  if(app_test AND group MATCHES "^(qt|quick)$" AND TARGET vessik_pch_${group}_plain_test)
+    set(group ${group}_plain_test)
+  endif()
+  if(group MATCHES "_test$")
+    vessik_app_test_unoptimised(${target})
+  endif()
   target_precompile_headers(${target} REUSE_FROM ${VESSIK_PCH_OWNER_${group}})
+endfunction()
+# The app's test programs' own code at -O0 in an optimised build: a quarter less to compile (Qt
+# Test's and the models' templates, generated once per batch), the app they test stays as built.
+function(vessik_app_test_unoptimised target)
+  target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O0>)
 endfunction()
 function(vessik_precompile target group)
   if(target STREQUAL VESSIK_PCH_OWNER_${group})
