@@ -32,9 +32,9 @@ set(VESSIK_PCH_quick ${VESSIK_PCH_qt}
 set(VESSIK_PCH_qt_test ${VESSIK_PCH_qt} <QTest> <QSignalSpy>)
 set(VESSIK_PCH_qt_gui_test ${VESSIK_PCH_qt_test} <QColor> <QGuiApplication> <QImage> <QPainter>)
 set(VESSIK_PCH_quick_test ${VESSIK_PCH_quick} <QTest> <QSignalSpy>)
-# The app's test programs compile at -O0 (tests/Vessik/CMakeLists.txt), and GCC refuses a header
-# precompiled at another level (`__OPTIMIZE__`): those that take the qt or quick group take these
-# twins, built like the app's owners but at -O0.
+# The app's test programs and test tools compile at -O0 (VESSIK_UNOPTIMISED_FOLDERS below), and
+# GCC refuses a header precompiled at another level (`__OPTIMIZE__`): those that take the qt or
+# quick group take these twins, built like the app's owners but at -O0.
 set(VESSIK_PCH_qt_plain_test ${VESSIK_PCH_qt})
 set(VESSIK_PCH_quick_plain_test ${VESSIK_PCH_quick})
 
@@ -93,13 +93,32 @@ function(vessik_links_reached target out)
   set(${out} ${reached} PARENT_SCOPE)
 endfunction()
 
+# The folders of the app's tests and of the tools that only tests and developers run: their own
+# code compiles at -O0 in an optimised build, a quarter less to compile (Qt Test's and the models'
+# templates, generated once per batch), while the app they drive stays as built.
+set(VESSIK_UNOPTIMISED_FOLDERS ${PROJECT_SOURCE_DIR}/tests/Vessik
+  ${PROJECT_SOURCE_DIR}/tools/vessik-app-tool ${PROJECT_SOURCE_DIR}/tools/vessik-snapshot)
+function(vessik_in_unoptimised_folder target out)
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  set(inside OFF)
+  foreach(folder ${VESSIK_UNOPTIMISED_FOLDERS})
+    cmake_path(IS_PREFIX folder "${source_dir}" prefix)
+    if(prefix)
+      set(inside ON)
+    endif()
+  endforeach()
+  set(${out} ${inside} PARENT_SCOPE)
+endfunction()
+function(vessik_unoptimised target)
+  target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O0>)
+endfunction()
+
 # At the end of the configure, when its links are known: a Qt Test program of the qt or quick
 # group takes the group with Qt Test built with its Qt definitions, if there is one; another
-# program of the app's tests takes the group's twin. Every user of those groups compiles at -O0.
+# program of those folders takes the group's twin. Every user of those groups compiles at -O0.
 function(vessik_reuse_precompiled target group)
   get_target_property(definitions ${target} COMPILE_DEFINITIONS)
-  get_target_property(source_dir ${target} SOURCE_DIR)
-  cmake_path(IS_PREFIX VESSIK_APP_TEST_SOURCE_DIR "${source_dir}" app_test)
+  vessik_in_unoptimised_folder(${target} unoptimised)
   if(group MATCHES "^(qt|quick)$" AND TARGET vessik_pch_qt_test
      AND NOT "${definitions}" MATCHES "QT_TESTCASE_")
     vessik_links_reached(${target} qt Qt6::Test Qt6::Gui Qt6::Quick Qt6::Widgets Qt6::Network)
@@ -115,18 +134,13 @@ function(vessik_reuse_precompiled target group)
       endif()
     endif()
   endif()
-  if(app_test AND group MATCHES "^(qt|quick)$" AND TARGET vessik_pch_${group}_plain_test)
+  if(unoptimised AND group MATCHES "^(qt|quick)$" AND TARGET vessik_pch_${group}_plain_test)
     set(group ${group}_plain_test)
   endif()
   if(group MATCHES "_test$")
-    vessik_app_test_unoptimised(${target})
+    vessik_unoptimised(${target})
   endif()
   target_precompile_headers(${target} REUSE_FROM ${VESSIK_PCH_OWNER_${group}})
-endfunction()
-# The app's test programs' own code at -O0 in an optimised build: a quarter less to compile (Qt
-# Test's and the models' templates, generated once per batch), the app they test stays as built.
-function(vessik_app_test_unoptimised target)
-  target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O0>)
 endfunction()
 function(vessik_precompile target group)
   if(target STREQUAL VESSIK_PCH_OWNER_${group})
@@ -179,6 +193,20 @@ function(vessik_light_moc_units folder)
       get_target_property(binary_dir ${target} BINARY_DIR)
       set_source_files_properties(${binary_dir}/${target}_autogen/mocs_compilation.cpp
         TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    endif()
+  endforeach()
+endfunction()
+
+# After the precompiled headers are handed out: the targets of those folders without one compile
+# at -O0 too.
+function(vessik_unoptimised_folders)
+  vessik_targets_under(${PROJECT_SOURCE_DIR} targets)
+  foreach(target ${targets})
+    vessik_in_unoptimised_folder(${target} unoptimised)
+    get_target_property(pch ${target} PRECOMPILE_HEADERS)
+    get_target_property(pch_from ${target} PRECOMPILE_HEADERS_REUSE_FROM)
+    if(unoptimised AND NOT pch AND NOT pch_from)
+      vessik_unoptimised(${target})
     endif()
   endforeach()
 endfunction()
