@@ -17,7 +17,7 @@ int DeskGuest::rank() const {
 
 namespace {
 
-std::string trimmed(const std::string& text) {
+std::string trimmedName(const std::string& text) {
   const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
   std::size_t first = 0, last = text.size();
   while (first < last && blank(text[first])) ++first;
@@ -31,7 +31,7 @@ bool remembered(const PlanMatch& match) {
 
 std::optional<std::string> volumeLineOf(const MountedVolume& volume) {
   std::vector<std::string> parts;
-  if (std::string name = trimmed(volume.name); !name.empty()) parts.push_back(std::move(name));
+  if (std::string name = trimmedName(volume.name); !name.empty()) parts.push_back(std::move(name));
   if (volume.capacityBytes) parts.push_back(byteText(*volume.capacityBytes));
   if (parts.empty()) return std::nullopt;
   return parts.size() == 1 ? parts[0] : parts[0] + " · " + parts[1];

@@ -6,7 +6,7 @@ namespace vessik::app {
 
 namespace {
 
-QString text(const std::string& value) { return QString::fromStdString(value); }
+QString rowText(const std::string& value) { return QString::fromStdString(value); }
 
 }  // namespace
 
@@ -20,15 +20,15 @@ QVariant ShootRowList::data(const QModelIndex& index, int role) const {
   const ShootRow& row = entry.row;
   switch (role) {
     case idRole:
-      return text(row.id);
+      return rowText(row.id);
     case nameRole:
-      return text(row.name);
+      return rowText(row.name);
     case namePartRole:
-      return text(row.namePart);
+      return rowText(row.namePart);
     case countLineRole:
-      return text(row.countLine);
+      return rowText(row.countLine);
     case sourceRole:
-      return text(row.source);
+      return rowText(row.source);
     case otherRole:
       return row.other;
     case totalRole:

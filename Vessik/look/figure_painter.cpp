@@ -68,7 +68,7 @@ class Layers {
   double u_;
 };
 
-void body(Layers& l, const VessikLook& look) {
+void figureBody(Layers& l, const VessikLook& look) {
   l.fill(Layers::ellipses({{26, 150.5, 68, 9}}), mascot("figureShadow"));
   l.fill(Layers::rounded({{44, 118, 12, 32}, {64, 118, 12, 32}}, 3), mascot("deepGreen"));
   l.fill(Layers::rounded({{40, 146, 18, 7}, {62, 146, 18, 7}}, 3), mascot("nearBlack"));
@@ -222,7 +222,7 @@ void paintGroups(QPainter& painter, const VessikLook& look, const FigurePose& po
   painter.scale(u, u);  // the frame is 3 : 4, so both axes scale by u
   Layers layers(painter, u);
   if (whole) {
-    body(layers, look);
+    figureBody(layers, look);
     rightArm(layers, look, pose.armAngle);
   }
   head(layers);

@@ -28,14 +28,14 @@ QColor dark(const char* name) {
   return resolve(*dynamicColorNamed(name), Appearance::dark).toQColor();
 }
 
-QFont systemFont(double pixelSize, QFont::Weight weight) {
+QFont shareSystemFont(double pixelSize, QFont::Weight weight) {
   QFont font;
   font.setPixelSize(static_cast<int>(std::lround(pixelSize)));
   font.setWeight(weight);
   return font;
 }
 
-QFont monoFont(double pixelSize, double tracking) {
+QFont shareMonoFont(double pixelSize, double tracking) {
   QFont font = fontForPostScriptName("JetBrainsMono-SemiBold");
   font.setPixelSize(static_cast<int>(std::lround(pixelSize)));
   font.setLetterSpacing(QFont::AbsoluteSpacing, tracking);
@@ -49,7 +49,7 @@ QString hubText(const std::string& text) { return QString::fromStdString(text); 
 FittedLines fit(const QString& text, double full, QFont::Weight weight, double width,
                 std::size_t maxLines = 0) {
   return fitLines(text, width, full, full / 2, maxLines,
-                  [weight](double size) { return systemFont(size, weight); });
+                  [weight](double size) { return shareSystemFont(size, weight); });
 }
 
 void drawLines(QPainter& p, const FittedLines& lines, double y, const QColor& colour) {
@@ -91,9 +91,9 @@ void paintHubShareCard(QPainter& p, const HubShareScript& script, double t) {
   }
 
   if (timing.board > 0) {
-    const QFont kicker = monoFont(12, 2.28);
+    const QFont kicker = shareMonoFont(12, 2.28);
     const FittedLines folder = fit(hubText(script.data.folder), 40, QFont::DemiBold, width, 1);
-    const QFont lead = systemFont(17, QFont::Normal);
+    const QFont lead = shareSystemFont(17, QFont::Normal);
     const double headingHeight =
         QFontMetricsF(kicker).height() + 6 + folder.height() + 6 + QFontMetricsF(lead).height();
     double y = (hubShareCardHeight - headingHeight - 16 - boardHeight) / 2;
@@ -117,8 +117,8 @@ void paintHubShareCard(QPainter& p, const HubShareScript& script, double t) {
   if (timing.closing > 0) {
     const FittedLines sentence =
         fit(hubText(hubShareClosing(script.data)), 48, QFont::DemiBold, width);
-    const QFont lead = systemFont(17, QFont::Normal);
-    const QFont handle = monoFont(16, 3.04);
+    const QFont lead = shareSystemFont(17, QFont::Normal);
+    const QFont handle = shareMonoFont(16, 3.04);
     const double handleHeight = QFontMetricsF(handle).height();
     const double leadHeight = QFontMetricsF(lead).height();
     const double handleTop = hubShareCardHeight - 64 - handleHeight;

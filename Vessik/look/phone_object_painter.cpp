@@ -13,7 +13,7 @@ namespace vessik::app {
 
 namespace {
 
-QColor fixed(const char* name) { return fixedColorNamed(name).value_or(Rgba{}).toQColor(); }
+QColor fixedColor(const char* name) { return fixedColorNamed(name).value_or(Rgba{}).toQColor(); }
 
 QFont phoneFont(double size, QFont::Weight weight = QFont::Normal) {
   QFont font = QGuiApplication::font();
@@ -50,21 +50,21 @@ void trustDialog(QPainter& p, const QRectF& content) {
   const double column = heightOf(title, question) + 3 + heightOf(body, detail) + 8 + 1 + 22;
   const QRectF box(content.left(), content.center().y() - (column + 9) / 2, content.width(),
                    column + 9);
-  p.fillPath(continuousRoundedRect(box, 9), fixed("phoneTile"));
+  p.fillPath(continuousRoundedRect(box, 9), fixedColor("phoneTile"));
   double y = box.top() + 9;
   const double x = box.left() + 6;
-  y += centred(p, title, fixed("inkOnDark"), question, x, y, width) + 3;
-  y += centred(p, body, fixed("inkDimOnDark"), detail, x, y, width) + 8;
-  p.fillRect(QRectF(x, y, width, 1), fixed("phoneEdge"));
+  y += centred(p, title, fixedColor("inkOnDark"), question, x, y, width) + 3;
+  y += centred(p, body, fixedColor("inkDimOnDark"), detail, x, y, width) + 8;
+  p.fillRect(QRectF(x, y, width, 1), fixedColor("phoneEdge"));
   y += 1;
   const double half = (width - 1) / 2;
-  p.fillRect(QRectF(x + half, y, 1, 22), fixed("phoneEdge"));
+  p.fillRect(QRectF(x + half, y, 1, 22), fixedColor("phoneEdge"));
   p.setFont(phoneFont(8));
-  p.setPen(fixed("inkDimOnDark"));
+  p.setPen(fixedColor("inkDimOnDark"));
   DrawnTexts::report(QStringLiteral("Don't"));
   p.drawText(QRectF(x, y, half, 22), Qt::AlignCenter, QStringLiteral("Don't"));
   p.setFont(phoneFont(8, QFont::Bold));
-  p.setPen(fixed("brass"));
+  p.setPen(fixedColor("brass"));
   DrawnTexts::report(QStringLiteral("Trust"));
   p.drawText(QRectF(x + half + 1, y, half, 22), Qt::AlignCenter, QStringLiteral("Trust"));
 }
@@ -100,10 +100,10 @@ void paintPhoneObject(QPainter& p, PhoneScreen screen, Appearance appearance) {
   p.setRenderHint(QPainter::TextAntialiasing);
   const QRectF body(QPointF(0, 0), phoneObjectSize);
   const QPainterPath outline = continuousRoundedRect(body.adjusted(0.5, 0.5, -0.5, -0.5), 24);
-  p.fillPath(continuousRoundedRect(body, 24), fixed("phoneBody"));
-  p.strokePath(outline, QPen(fixed("phoneEdge"), 1));
+  p.fillPath(continuousRoundedRect(body, 24), fixedColor("phoneBody"));
+  p.strokePath(outline, QPen(fixedColor("phoneEdge"), 1));
   const QRectF glass = body.adjusted(6, 6, -6, -6);
-  p.fillPath(continuousRoundedRect(glass, 18), fixed("screenBlack"));
+  p.fillPath(continuousRoundedRect(glass, 18), fixedColor("screenBlack"));
   QPainterPath island;
   island.addRoundedRect(QRectF(glass.center().x() - 19, glass.top() + 6, 38, 11), 5.5, 5.5);
   p.fillPath(island, Qt::black);
@@ -128,7 +128,7 @@ void paintPhoneObject(QPainter& p, PhoneScreen screen, Appearance appearance) {
                  QRectF(content.center().x() - side / 2, top, side, side), 22, QFont::Normal,
                  dynamic("warnAmber"));
       p.setFont(font);
-      p.setPen(fixed("inkDimOnDark"));
+      p.setPen(fixedColor("inkDimOnDark"));
       DrawnTexts::report(QStringLiteral("Locked"));
       p.drawText(QRectF(content.left(), top + side + 6, content.width(), text), Qt::AlignHCenter,
                  QStringLiteral("Locked"));

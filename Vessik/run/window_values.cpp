@@ -8,7 +8,7 @@ namespace vessik::app {
 
 namespace {
 
-QVariant optionalText(const std::optional<std::string>& text) {
+QVariant optionalTextValue(const std::optional<std::string>& text) {
   return text ? QVariant(QString::fromStdString(*text)) : QVariant();
 }
 
@@ -29,7 +29,7 @@ QVariant RunModel::cardValue() const {
   return state_.card ? QVariant(volumeVariant(*state_.card)) : QVariant();
 }
 
-QVariant RunModel::phoneNameValue() const { return optionalText(state_.phoneName); }
+QVariant RunModel::phoneNameValue() const { return optionalTextValue(state_.phoneName); }
 
 QVariant RunModel::cameraValue() const {
   return state_.camera ? QVariant(cameraVariant(*state_.camera)) : QVariant();
@@ -57,9 +57,9 @@ QVariant RunModel::catchingUpValue() const {
   return state_.catchingUp ? QVariant(*state_.catchingUp) : QVariant();
 }
 
-QVariant RunModel::toastValue() const { return optionalText(state_.toast); }
+QVariant RunModel::toastValue() const { return optionalTextValue(state_.toast); }
 
-QVariant RunModel::askedValue() const { return optionalText(state_.asked); }
+QVariant RunModel::askedValue() const { return optionalTextValue(state_.asked); }
 
 QVariant RunModel::answerValue() const {
   if (!state_.answer) return {};
@@ -94,7 +94,7 @@ QVariant RunModel::rulesTipValue() const {
   return tip ? QVariant(QString::fromUtf8(agent::rawValue(tip->kind))) : QVariant();
 }
 
-QVariant RunModel::escalationLineValue() const { return optionalText(escalationLine()); }
+QVariant RunModel::escalationLineValue() const { return optionalTextValue(escalationLine()); }
 
 QVariantList RunModel::destinationsValue() const {
   QVariantList list;

@@ -25,7 +25,7 @@ HandBackButton fileManagerButton() {
   return {"Show in the file manager", "folder", "primary", true, "openCopyFolder"};
 }
 
-std::string lastComponent(const std::string& path) {
+std::string pathLastComponent(const std::string& path) {
   const auto slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
@@ -289,7 +289,7 @@ std::string flagSymbol(ReviewFlag::Reason reason) {
 }
 
 std::string flagFileName(const std::string& path) {
-  return replacingInvalidUtf8(lastComponent(path));
+  return replacingInvalidUtf8(pathLastComponent(path));
 }
 
 NotesPanel notesPanel(const NotesState& state) {

@@ -12,7 +12,7 @@ namespace vessik::app {
 
 namespace {
 
-const char* const dot = " \u00b7 ";
+const char* const handBackDot = " \u00b7 ";
 
 std::vector<std::string> labelsOf(const RunState& state, const std::vector<int>& copies) {
   std::vector<std::string> labels;
@@ -21,15 +21,15 @@ std::vector<std::string> labelsOf(const RunState& state, const std::vector<int>&
 }
 
 WordPair clearWords(const RunState& state, const RunSummary& summary, const HandBackFacts& facts) {
-  const std::string untouched = countText(state, summary.media) + dot + "card untouched";
+  const std::string untouched = countText(state, summary.media) + handBackDot + "card untouched";
   if (state.ejected && facts.nextCard)
     return {"Card's out. " + *facts.nextCard + " is next.", untouched};
   if (summary.copied == 0 && summary.media > 0 && summary.alreadyPresent == summary.media)
     return {state.ejected ? "Card's out. Format it in your camera."
                           : "Nothing new. Every clip was already safe.",
             untouched};
-  const std::string full =
-      countText(state, summary.media) + dot + byteText(summary.bytes) + dot + "card untouched";
+  const std::string full = countText(state, summary.media) + handBackDot + byteText(summary.bytes) +
+                           handBackDot + "card untouched";
   if (state.ejected) return {"Card's out. Format it in your camera.", full};
   if (state.isNewCamera && state.remember)
     return {"All yours. I'll remember " + facts.cameraName + " next time.", full};

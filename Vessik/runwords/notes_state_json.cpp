@@ -46,7 +46,7 @@ int number(const json::Value& value, const char* key) {
   return found != value.end() && found->is_number() ? found->get<int>() : 0;
 }
 
-std::string text(const json::Value& value, const char* key) {
+std::string textField(const json::Value& value, const char* key) {
   const auto found = value.find(key);
   return found != value.end() && found->is_string() ? found->get<std::string>() : std::string();
 }
@@ -54,24 +54,24 @@ std::string text(const json::Value& value, const char* key) {
 }  // namespace
 
 NotesState notesStateFromJson(const json::Value& value) {
-  const std::string kind = value.is_object() ? text(value, "kind") : std::string();
+  const std::string kind = value.is_object() ? textField(value, "kind") : std::string();
   if (kind == "working")
     return NotesState::working(number(value, "done"), number(value, "total"),
-                               text(value, "phase") == "writing" ? NotesState::Phase::writing
-                                                                 : NotesState::Phase::looking);
+                               textField(value, "phase") == "writing" ? NotesState::Phase::writing
+                                                                      : NotesState::Phase::looking);
   if (kind == "done") {
     NotesDone done;
     if (const auto drives = value.find("drives"); drives != value.end() && drives->is_array())
       for (const auto& drive : *drives)
         if (drive.is_string()) done.drives.push_back(drive.get<std::string>());
-    done.folder = text(value, "folder");
+    done.folder = textField(value, "folder");
     done.files = number(value, "files");
     done.looked = number(value, "looked");
     done.shoots = number(value, "shoots");
     done.byAgent = number(value, "byAgent");
     return NotesState::finished(std::move(done));
   }
-  if (kind == "failed") return NotesState::failed(text(value, "message"));
+  if (kind == "failed") return NotesState::failed(textField(value, "message"));
   if (kind == "idle") return NotesState::idle();
   if (kind == "queued") return NotesState::queued();
   throw std::invalid_argument("a notes state takes a kind: working, done, failed, idle or queued");

@@ -17,7 +17,7 @@ constexpr double margin = 1.05;
 constexpr std::int64_t largeDiskFloor = 10'000'000'000;
 constexpr std::int64_t largeDisk = 100'000'000'000;
 
-bool isWaiting(const std::vector<int>& waiting, int copy) {
+bool copyIsWaiting(const std::vector<int>& waiting, int copy) {
   return std::find(waiting.begin(), waiting.end(), copy) != waiting.end();
 }
 
@@ -67,7 +67,7 @@ std::optional<PlanApproval> roomQuestion(const RunView& view, const PlanReport& 
   std::int64_t need = 0;
   RoomCheck check;
   for (const Destination& copy : destinations(state)) {
-    if (isWaiting(waiting, copy.copy)) continue;
+    if (copyIsWaiting(waiting, copy.copy)) continue;
     // A saved copy whose drive is away has no room to count: another drive at its folder is not it.
     if (!onItsVolume(copy.url, copy.volume, view.mountedVolumes())) continue;
     auto it = report.neededBytes.find(copy.copy);

@@ -9,12 +9,12 @@ namespace vessik::app {
 
 namespace {
 
-constexpr const char* dot = " \u00B7 ";
+constexpr const char* menuDot = " \u00B7 ";
 
 MenuItem action(std::string command, std::string title, std::string shortcut = {}) {
   return {MenuItem::Kind::action, std::move(command), std::move(title), std::move(shortcut)};
 }
-MenuItem text(std::string line) { return {MenuItem::Kind::text, {}, std::move(line), {}}; }
+MenuItem textItem(std::string line) { return {MenuItem::Kind::text, {}, std::move(line), {}}; }
 MenuItem separator() { return {}; }
 
 /// Each word's first letter upper case, the rest lower case (the stamp words are ASCII).
@@ -43,23 +43,23 @@ std::string verdictWords(const RunRecord& record) {
 
 std::string runLine(const RunRecord& record) {
   const std::string count = record.media == 1 ? "1 clip" : std::to_string(record.media) + " clips";
-  return record.camera + dot + count + dot + capitalizedWords(verdictWords(record)) + dot +
-         localDateTime(record.date);
+  return record.camera + menuDot + count + menuDot + capitalizedWords(verdictWords(record)) +
+         menuDot + localDateTime(record.date);
 }
 
 std::vector<MenuItem> vessikMenu(const MenuFacts& facts) {
   std::vector<MenuItem> items = {action("open", "Open Vessik"),
                                  action("sortFolder", "Sort a Folder\u2026"),
                                  action("sorted", "Sorted Folders")};
-  if (facts.demoData) items.push_back(text("Using the demo kit's data, not yours"));
-  if (facts.notesLine) items.push_back(text(*facts.notesLine));
-  if (facts.notch) items.push_back(text(facts.notch->title + dot + facts.notch->detail));
+  if (facts.demoData) items.push_back(textItem("Using the demo kit's data, not yours"));
+  if (facts.notesLine) items.push_back(textItem(*facts.notesLine));
+  if (facts.notch) items.push_back(textItem(facts.notch->title + menuDot + facts.notch->detail));
   if (facts.runs && !facts.runs->empty()) {
     items.push_back(separator());
-    items.push_back(text("Last runs"));
+    items.push_back(textItem("Last runs"));
     const std::size_t shown = std::min<std::size_t>(facts.runs->size(), 5);
     for (std::size_t i = 0; i < shown; ++i)
-      items.push_back(text(runLine((*facts.runs)[facts.runs->size() - 1 - i])));
+      items.push_back(textItem(runLine((*facts.runs)[facts.runs->size() - 1 - i])));
   }
   items.push_back(separator());
   items.push_back(action("settings", "Settings\u2026", "Ctrl+,"));

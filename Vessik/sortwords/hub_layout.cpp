@@ -23,7 +23,8 @@ const std::array<double, hub::slotCount>& hubSlotAngles() {
 namespace {
 
 /// Over twelve collections: the eleven largest in their given order, then "more" with the rest.
-std::vector<FootageCollection> placed(const std::vector<FootageCollection>& collections) {
+std::vector<FootageCollection> placedCollections(
+    const std::vector<FootageCollection>& collections) {
   if (collections.size() <= static_cast<std::size_t>(hub::slotCount)) return collections;
   std::vector<const FootageCollection*> bySize;
   for (const auto& collection : collections) bySize.push_back(&collection);
@@ -53,7 +54,7 @@ std::vector<FootageCollection> placed(const std::vector<FootageCollection>& coll
 
 std::vector<HubDestination> hubLayout(const std::vector<HubDestination>& current,
                                       const std::vector<FootageCollection>& collections) {
-  const std::vector<FootageCollection> list = placed(collections);
+  const std::vector<FootageCollection> list = placedCollections(collections);
   std::vector<HubDestination> out;
   std::set<int> used;
   std::vector<bool> done(list.size(), false);

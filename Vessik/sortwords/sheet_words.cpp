@@ -13,7 +13,7 @@ namespace vessik::app {
 
 namespace {
 
-std::string grouped(int value) { return groupedInteger(value); }
+std::string sheetGrouped(int value) { return groupedInteger(value); }
 
 std::string str(std::string_view text) { return std::string(text); }
 
@@ -39,13 +39,14 @@ std::string sortProgressTitle(const SortState& state, bool stopping, std::string
   if (stopping) return "Stopping · grouping what Vessik looked at";
   if (state.kind == Kind::naming) {
     if (state.total == 0) return "Naming the trips and groups";
-    return "Naming the trips and groups · " + grouped(state.done) + " of " + grouped(state.total);
+    return "Naming the trips and groups · " + sheetGrouped(state.done) + " of " +
+           sheetGrouped(state.total);
   }
   if (state.kind == Kind::looking) {
     if (state.done >= state.total)
-      return "Checking for repeats and grouping " + grouped(state.total) + " files";
-    return "Looking inside " + str(folder) + " · " + grouped(state.done) + " of " +
-           grouped(state.total);
+      return "Checking for repeats and grouping " + sheetGrouped(state.total) + " files";
+    return "Looking inside " + str(folder) + " · " + sheetGrouped(state.done) + " of " +
+           sheetGrouped(state.total);
   }
   return "Finding the photos and clips in " + str(folder);
 }
@@ -60,7 +61,7 @@ std::optional<double> sortTrainFraction(const SortState& state) {
 std::string iCloudNote(int inCloud) {
   if (inCloud == 0) return {};
   const bool one = inCloud == 1;
-  return fmt::format(" {} {} only in iCloud, so Vessik left {} alone.", grouped(inCloud),
+  return fmt::format(" {} {} only in iCloud, so Vessik left {} alone.", sheetGrouped(inCloud),
                      one ? "is" : "are", one ? "it" : "them");
 }
 
@@ -102,15 +103,15 @@ std::string sortSheetMessage(const SortState& state, const std::optional<std::st
 }
 
 std::string planSummary(int files, int collections, std::string_view folder) {
-  return grouped(files) + " photos and clips in " + str(folder) + " go into " +
+  return sheetGrouped(files) + " photos and clips in " + str(folder) + " go into " +
          (collections == 1 ? std::string("1 collection")
                            : std::to_string(collections) + " collections") +
          ".";
 }
 
 std::string partialLine(int looked, int total, std::string_view folder) {
-  return "You stopped at " + grouped(looked) + " of " + grouped(total) + ". Sort " + str(folder) +
-         " again later and Vessik carries on with the rest.";
+  return "You stopped at " + sheetGrouped(looked) + " of " + sheetGrouped(total) + ". Sort " +
+         str(folder) + " again later and Vessik carries on with the rest.";
 }
 
 std::string shownTitle(std::string_view id, std::string_view name) {
@@ -139,8 +140,8 @@ std::string sourceLabel(FootageCollection::Source source) {
 }
 
 std::string splitQuestionSentence(const SplitQuestion& question, std::string_view folder) {
-  return "Almost all of " + str(folder) + " is " + question.name + " (" + grouped(question.files) +
-         " files). How should Vessik split it?";
+  return "Almost all of " + str(folder) + " is " + question.name + " (" +
+         sheetGrouped(question.files) + " files). How should Vessik split it?";
 }
 
 std::string splitMonthsLabel(int months) {

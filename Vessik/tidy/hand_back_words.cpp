@@ -16,7 +16,7 @@
 namespace vessik::app {
 namespace {
 
-std::string grouped(std::int64_t value) { return groupedInteger(value); }
+std::string tidyGrouped(std::int64_t value) { return groupedInteger(value); }
 
 /// The formatter set to the current zone, as the user's clock reads.
 void inCurrentZone(icu::DateFormat& format) {
@@ -67,20 +67,21 @@ std::vector<ResultRow> resultRows(const TidySummary& summary,
 
 Confirmation confirmation(const TidySummary& summary, const TidyScan* scan) {
   if (!summary.failed.empty())
-    return {false, grouped(static_cast<std::int64_t>(summary.failed.size())) +
+    return {false, tidyGrouped(static_cast<std::int64_t>(summary.failed.size())) +
                        " files couldn't be placed. They're where they were."};
   const std::string mode =
       summary.mode == TidyMode::copy ? "Every file copied and checked." : "Every move logged.";
   const int all = scan ? scan->totalCount() : summary.fileCount();
-  return {true, mode + " All " + grouped(all) + " files are accounted for."};
+  return {true, mode + " All " + tidyGrouped(all) + " files are accounted for."};
 }
 
 std::string handBackHeadline(const TidySummary& summary, const TidyPlan& plan) {
-  return grouped(summary.placed) + " files are in " + grouped(plan.foldersAfter) + " folders.";
+  return tidyGrouped(summary.placed) + " files are in " + tidyGrouped(plan.foldersAfter) +
+         " folders.";
 }
 
 std::string undoneHeadline(int undone) {
-  return grouped(undone) + " files are back where they were.";
+  return tidyGrouped(undone) + " files are back where they were.";
 }
 
 std::string receiptCaption(Date now) {
@@ -171,7 +172,7 @@ SplitBlock splitBlock(const std::vector<SplittableFolder>& suggestions) {
 }
 
 std::string splitRowDetail(const SplittableFolder& folder) {
-  return grouped(folder.files) + " files over " + grouped(folder.days) + " days";
+  return tidyGrouped(folder.files) + " files over " + tidyGrouped(folder.days) + " days";
 }
 
 }  // namespace vessik::app

@@ -24,7 +24,7 @@ std::string withoutLastComponent(const std::string& path) {
 }
 
 /// The last component of a folder path, also when it ends in "/".
-std::string folderName(const std::filesystem::path& path) {
+std::string planFolderName(const std::filesystem::path& path) {
   std::string text = path.string();
   while (text.size() > 1 && text.back() == '/') text.pop_back();
   return lastComponent(text);
@@ -83,7 +83,7 @@ std::optional<std::string> examplePath(const TidyPlan& plan) {
 std::string targetLocation(const std::optional<std::filesystem::path>& target,
                            const std::optional<std::string>& volumeName) {
   if (!target) return {};
-  const std::string name = folderName(*target);
+  const std::string name = planFolderName(*target);
   if (!volumeName || volumeName->empty()) return name;
   return *volumeName + " / " + name;
 }
@@ -129,7 +129,7 @@ PreviewFact afterFact(const TidyPlan& plan, TidyLayout layout) {
 }
 
 std::string previewRoot(const TidyPlan& plan, const std::string& sourceName) {
-  return plan.mode == TidyMode::inPlace ? sourceName : folderName(plan.target);
+  return plan.mode == TidyMode::inPlace ? sourceName : planFolderName(plan.target);
 }
 
 std::vector<TidyLanding> shownLandings(const std::vector<TidyLanding>& landings, bool showAll) {

@@ -42,7 +42,7 @@ void holdHere() {
   }
 }
 
-void release(bool afterMain) {
+void releaseHold(bool afterMain) {
   Hold& h = hold();
   std::unique_lock lock(h.mutex);
   if (h.released) return;
@@ -57,8 +57,8 @@ void release(bool afterMain) {
 
 void holdFirstWorkerHash() {
   hold().mainThread = std::this_thread::get_id();
-  whenLeaving([] { release(false); });
-  std::atexit([] { release(true); });
+  whenLeaving([] { releaseHold(false); });
+  std::atexit([] { releaseHold(true); });
   setHashStartHook(holdHere);
 }
 

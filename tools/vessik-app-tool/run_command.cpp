@@ -428,7 +428,7 @@ json::Value fromQVariant(const QVariant& value) {
   return jsonValue.isObject() || jsonValue.isArray() ? parsed : parsed[0];
 }
 
-const char* stageName(Stage stage) {
+const char* runStageName(Stage stage) {
   switch (stage) {
     case Stage::idle:
       return "idle";
@@ -617,7 +617,7 @@ std::optional<json::Value> modelWordValue(const RunModel& model, const std::stri
 /// The state fields a watch can name, in the conventions' JSON forms.
 std::optional<json::Value> fieldValue(const RunState& s, const std::string& name) {
   const auto style = json::DateStyle::iso8601;
-  if (name == "stage") return json::Value(stageName(s.stage));
+  if (name == "stage") return json::Value(runStageName(s.stage));
   if (name == "card") return s.card ? json::Value(s.card->url.string()) : json::Value(nullptr);
   if (name == "phoneName") return runOptionalValue(s.phoneName);
   if (name == "isNewCamera") return json::Value(s.isNewCamera);
@@ -813,7 +813,7 @@ void RunRunner::fieldChanged(RunModel::Field field) {
   const RunState& s = model_->state();
   switch (field) {
     case RunModel::Field::stage:
-      print("stage", stageName(s.stage));
+      print("stage", runStageName(s.stage));
       break;
     case RunModel::Field::progressLine: {
       if (!s.progressLine) {
@@ -1170,7 +1170,7 @@ int RunRunner::exec() {
 
   const RunState& s = model_->state();
   json::Value out = json::Value::object();
-  out["stage"] = stageName(s.stage);
+  out["stage"] = runStageName(s.stage);
   if (s.report) {
     json::Value report = json::Value::object();
     report["media"] = s.report->media;

@@ -29,7 +29,7 @@ void sharePrint(const json::Value& value) {
   std::fflush(stdout);
 }
 
-int answer(const std::optional<std::string>& error) {
+int shareAnswer(const std::optional<std::string>& error) {
   json::Value out = json::Value::object();
   if (error) {
     out["error"] = *error;
@@ -86,14 +86,14 @@ ShareVideo::FrameSource testFrames(std::optional<std::int64_t> failFrame) {
 }
 
 template <typename Step>
-int run(Step&& step) {
+int runShareStep(Step&& step) {
   try {
     step();
-    return answer(std::nullopt);
+    return shareAnswer(std::nullopt);
   } catch (const ShareVideo::Failed& failed) {
-    return answer(failed.what);
+    return shareAnswer(failed.what);
   } catch (const ShareVideo::Cancelled&) {
-    return answer(std::string("cancelled"));
+    return shareAnswer(std::string("cancelled"));
   }
 }
 
@@ -199,7 +199,7 @@ int runShareCommand(const std::vector<std::string>& args) {
       const auto still = writeHubSharePNG(share, shareCachesFolder());
       sharePrint(json::Value{{"still", still ? json::Value(still->string()) : json::Value()}});
     } catch (const std::exception& error) {
-      return answer(std::string(error.what()));
+      return shareAnswer(std::string(error.what()));
     }
     return 0;
   }
@@ -216,7 +216,7 @@ int runShareCommand(const std::vector<std::string>& args) {
       const auto clip = ended.get_future().get();
       sharePrint(json::Value{{"clip", clip ? json::Value(clip->string()) : json::Value()}});
     } catch (const std::exception& error) {
-      return answer(std::string(error.what()));
+      return shareAnswer(std::string(error.what()));
     }
     return 0;
   }
@@ -232,7 +232,7 @@ int runShareCommand(const std::vector<std::string>& args) {
     if (!width || !height) return 2;
     std::optional<std::int64_t> failFrame;
     if (const auto fail = numberFlag("--fail-frame")) failFrame = static_cast<std::int64_t>(*fail);
-    return run(
+    return runShareStep(
         [&] { ShareVideo::writeFrames(*out, *width, *height, *duration, testFrames(failFrame)); });
   }
   if (args[0] == "sound") {
@@ -242,14 +242,14 @@ int runShareCommand(const std::vector<std::string>& args) {
     const auto out = flag("--out");
     if (!strikes || !start || !length || !out || !positional.empty()) return 2;
     const auto track = stampTrack(static_cast<int>(*strikes), *start, *length);
-    if (!track) return answer(std::string("no stamp track"));
+    if (!track) return shareAnswer(std::string("no stamp track"));
     media::ShareSound sound{track->sampleRate, 1, track->samples};
-    return run([&] { ShareVideo::writeSound(sound, *out); });
+    return runShareStep([&] { ShareVideo::writeSound(sound, *out); });
   }
   if (args[0] == "combine") {
     const auto duration = numberFlag("--duration");
     if (positional.size() != 3 || !duration) return 2;
-    return run(
+    return runShareStep(
         [&] { ShareVideo::combine(positional[0], positional[1], positional[2], *duration); });
   }
   return 2;
