@@ -46,6 +46,11 @@ class Drives:
             if self.mounted(drive):
                 self.unmount(drive, lazy=True)
 
+    def mount_tmpfs(self, drive, mib=IMAGE_MIB):
+        """A drive on tmpfs at the drive's folder: a file system that gives no file generation."""
+        os.makedirs(point(drive), exist_ok=True)
+        sh("mount", "-t", "tmpfs", "-o", "size=%dm" % mib, "vessik-" + drive, point(drive))
+
     def copy_image(self, source, dest):
         sh("cp", "--sparse=always", source, dest)
 

@@ -39,3 +39,26 @@ MEDIA_EXTENSIONS = {".jpg", ".cr3", ".mov"}
 JOB_TIMEOUT = 300
 LANDED_FLOOR = 0.8
 FILLER = "filler.bin"
+# The full journal folder: the jobs it meets, and the tmpfs it is (filled to its last page).
+JOURNAL_FULL_JOBS = ("fill", "mirror")
+JOURNAL_FULL_KIB = 256
+MANIFEST_TEMPORARY = "vessik-manifest.json.tmp-"
+# A recovery racing a live job's partial: (the receiving drive's file system, what stands at the
+# dead job's listed name), in turn by seed.
+RACE_VARIANTS = (("ext4", "live"), ("tmpfs", "live"), ("tmpfs", "replaced"))
+HELD_WITHIN = 120  # seconds a job may take to reach the call it is held at
+# The notes lock held by another process: the signal that stops the waiting notes, by seed.
+NOTES_LOCK_NAME = ".vessik-notes.lock"
+NOTES_STOP_SIGNALS = ("SIGINT", "SIGTERM")
+WAIT_LINE_WITHIN = 10.0  # seconds a waiting job may take to say whom it waits for
+# A stream of writers taking a drive's manifest lock back to back while a job waits for it.
+STREAM_JOBS = ("run", "fill")
+STREAM_WRITERS = 6
+STREAM_ROUNDS = 3
+STREAM_HOLD = 0.150
+STREAM_WITHIN = 10.0
+# Writers that began waiting after the job but were served before it: a lock let go wakes every
+# waiter blocked in flock at once and the first of them scheduled takes it, so a fair waiter may
+# lose one such race to a writer that does not queue as the engine does.
+STREAM_SERVED_BEFORE = 1
+JOURNAL_SUFFIX = ".json"

@@ -1,6 +1,6 @@
 """Other bad days (--specials): each a trial of its own, by name."""
 
-from . import bad_days, lock_wait, nproc, same_names, tidy_swap
+from . import bad_days, journal_full, lock_wait, nproc, same_names, tidy_swap
 from ..settings import NPROC_JOBS, NPROC_LIMITS
 
 
@@ -29,4 +29,5 @@ SPECIALS = {
     "tidy-swap": Special(tidy_swap.tidy_swap, needs=("tidy-move",)),
     "nproc": Special(nproc.nproc, len(NPROC_JOBS) * len(NPROC_LIMITS)),
     "lock-wait": Special(lock_wait.lock_wait),
+    "journal-full": Special(journal_full.journal_full),
 }
