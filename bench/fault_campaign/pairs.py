@@ -42,12 +42,19 @@ class Pairs:
                              manifests=[("T1", "")],
                              owes=[{"T1": M}, {"T1": self.hashes["small-0"]}],
                              loop=run_small),
+            # One card twice onto one drive (the same-card bad day, not a pair of its own).
+            "run+same": dict(first=run_a1, second=run_a1, drives={"T1": "empty-T1"},
+                             again=(0, 1), expected={"T1": {"": A}}, manifests=[("T1", "")],
+                             owes=[{"T1": A}, {"T1": A}]),
             "mirror+tidy": dict(first=tidy, second=mirror, drives={"T1": "many-T1", "T2": "B-T2"},
                                 again=(0, 1), expected={"T1": {"": M | B}, "T2": {"": M | B}},
                                 manifests=both, owes=[{"T1": M}, {"T1": B, "T2": M}]),
         }
 
-    def pair(self, name, seed, calibrate=False):
+    def pair(self, name, seed, calibrate=False, special=None, start=None):
+        """special: the other bad day this pair's trial is recorded as; start(name, seed, specs):
+        starts both jobs its own way and returns their results, whether they met and the moment
+        (start_pair's way by default)."""
         p = self.pair_specs()[name]
         if "loop" in p and not calibrate:
             return self.pair_loop(name, p, seed)
@@ -58,18 +65,7 @@ class Pairs:
             results.append(self.start(specs[1], "second").finish())
             overlap = None
         else:
-            # Which starts first, and after which line of its stream the other starts.
-            rng = random.Random("pair:%s:%d" % (name, seed))
-            lead = 1 if rng.random() < 0.5 else 0
-            count = self.lines["pair:%s:%d" % (name, lead)]
-            j = 0 if rng.random() < 0.5 else rng.randint(0, count)
-            jobs = [None, None]
-            jobs[lead] = self.start(specs[lead], "first")
-            jobs[lead].arm(j, stop=False)
-            overlap = jobs[lead].wait_fired()
-            jobs[1 - lead] = self.start(specs[1 - lead], "second")
-            results = [jobs[0].finish(), jobs[1].finish()]
-            moment = "%s %d/%d" % (specs[lead].name, j, count)
+            results, overlap, moment = (start or self.start_pair)(name, seed, specs)
         problems = []
         for i, (spec, (code, lines)) in enumerate(zip(specs, results)):
             if calibrate and not self.claims_success(spec.kind, code, lines):
@@ -93,13 +89,29 @@ class Pairs:
         self.strict_logs = calibrate
         problems += self.check_drives(p["expected"], p["manifests"]) + self.check_journal()
         self.strict_logs = True
+        group = "other" if special else "pair"
         if calibrate:
-            self.record("pair", name, "none", "-", "%d+%d lines" % (len(results[0][1]),
-                                                                  len(results[1][1])),
-                        None, problems, "one after the other")
+            self.record(group, name, "none", "-", "%d+%d lines" % (len(results[0][1]),
+                                                                 len(results[1][1])),
+                        None, problems, "one after the other", special=special)
         else:
-            self.record("pair", name, "both", seed, moment, overlap, problems,
-                        "" if overlap else "the first ended before the second began")
+            self.record(group, name, "both", seed, moment, overlap, problems,
+                        "" if overlap else "the first ended before the second began",
+                        special=special)
+
+    def start_pair(self, name, seed, specs):
+        """Which starts first, and after which line of its stream the other starts."""
+        rng = random.Random("pair:%s:%d" % (name, seed))
+        lead = 1 if rng.random() < 0.5 else 0
+        count = self.lines["pair:%s:%d" % (name, lead)]
+        j = 0 if rng.random() < 0.5 else rng.randint(0, count)
+        jobs = [None, None]
+        jobs[lead] = self.start(specs[lead], "first")
+        jobs[lead].arm(j, stop=False)
+        overlap = jobs[lead].wait_fired()
+        jobs[1 - lead] = self.start(specs[1 - lead], "second")
+        results = [jobs[0].finish(), jobs[1].finish()]
+        return results, overlap, "%s %d/%d" % (specs[lead].name, j, count)
 
     def pair_loop(self, name, p, seed):
         """The first job, and runs of one small card after another from line j of its stream for
