@@ -31,6 +31,7 @@ SPECIALS = {
     "nproc": Special(nproc.nproc, len(NPROC_JOBS) * len(NPROC_LIMITS)),
     "lock-wait": Special(lock_wait.lock_wait),
     "journal-full": Special(journal_full.journal_full),
+    "lock-stream": Special(lock_wait.lock_stream),
     "same-card": Special(same_card.same_card),
     "tidy-target": Special(tidy_target.tidy_target, needs=("tidy-copy",)),
 }

@@ -1,4 +1,5 @@
-"""A job stopped while another process holds its drive's manifest lock."""
+"""A job stopped while another process holds its drive's manifest lock; a job waiting for it
+while a stream of writers takes it back to back."""
 
 import os
 import random
@@ -7,8 +8,10 @@ import subprocess
 import time
 
 from ..drives import point
-from ..locks import release_lock, take_lock, wait_for_lock
-from ..settings import LOCK_JOBS, STOP_WITHIN
+from ..locks import (ServedWatch, release_lock, start_writer, stop_writer, take_lock,
+                     wait_for_lock)
+from ..settings import (LOCK_JOBS, LOCK_NAME, STOP_WITHIN, STREAM_HOLD, STREAM_JOBS,
+                        STREAM_ROUNDS, STREAM_SERVED_BEFORE, STREAM_WITHIN, STREAM_WRITERS)
 
 
 def lock_wait(campaign, seed, at=None):
@@ -54,3 +57,55 @@ def lock_wait(campaign, seed, at=None):
     problems += campaign.check_spec(spec)
     campaign.record("other", name, "lock", seed, "%s's lock" % drive, landed, problems, note,
                     special="lock-wait")
+
+
+def lock_stream(campaign, seed, at=None):
+    """The drive's manifest lock held before a run or a fill starts; once the job waits for it,
+    STREAM_WRITERS writers begin waiting one after another, each taking it STREAM_ROUNDS times
+    and holding it STREAM_HOLD seconds, and the first holder lets go. The job began waiting
+    before every one of them: it must be served before them (but for STREAM_SERVED_BEFORE) and
+    within STREAM_WITHIN seconds; then it finishes its drive."""
+    name = STREAM_JOBS[(seed - 1) % len(STREAM_JOBS)]
+    spec = campaign.specs()[name]
+    drive = spec.target
+    campaign.fresh_drives({d: campaign.templates[t] for d, t in spec.drives.items()})
+    holder = take_lock(point(drive))
+    job = campaign.start(spec)
+    problems = []
+    note = ""
+    landed = wait_for_lock(job.proc, os.fstat(holder).st_ino, job.log.name)
+    if landed:
+        path = os.path.join(point(drive), LOCK_NAME)
+        served = ServedWatch(job.proc.pid, path)
+        writers = [start_writer(path, STREAM_ROUNDS, STREAM_HOLD) for _ in range(STREAM_WRITERS)]
+        released = time.monotonic()
+        release_lock(point(drive), holder)
+        took = sorted(t for writer in writers for t in stop_writer(writer))
+        # Past the stream the job has the lock to itself: a job not served yet is given the
+        # rest of the wall limit.
+        while served.at is None and job.proc.poll() is None and \
+                time.monotonic() < released + STREAM_WITHIN:
+            time.sleep(0.01)
+        served.close()
+        if served.at is None:
+            note = "its turn was not seen (%d writers' turns in %.1f s)" % (
+                len(took), took[-1] - released if took else 0.0)
+            if job.proc.poll() is None:
+                problems.append("not served %.0f s after the lock was let go" % STREAM_WITHIN)
+        else:
+            before = sum(1 for t in took if t < served.at)
+            note = "served %.2f s after the lock was let go, after %d of %d writers' turns" % (
+                served.at - released, before, len(took))
+            if before > STREAM_SERVED_BEFORE:
+                problems.append("served after %d turns of writers that began waiting after it" %
+                                before)
+    else:
+        release_lock(point(drive), holder)
+        note = "the job never waited for the lock"
+    code, lines = job.finish()
+    if not campaign.claims_success(spec.kind, code, lines):
+        problems.append("the %s did not succeed (%s): %s" %
+                        (name, code, lines[-1][:200] if lines else "no output"))
+    problems += campaign.check_spec(spec)
+    campaign.record("other", name, "stream", seed, "%s's lock" % drive, landed, problems, note,
+                    special="lock-stream")
