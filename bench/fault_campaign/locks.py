@@ -79,14 +79,17 @@ def release_lock(folder, fd, name=LOCK_NAME):
     os.close(fd)
 
 
-def wait_for_lock(proc, inode, log):
+def wait_for_lock(proc, inode, log, said=None):
     """Whether the process came to wait for the flock on inode: blocked on it in /proc/locks, or,
-    as a job that tries the lock again until its stop, saying so on its log."""
+    as a job that tries the lock again until its stop, saying so on its log (or as said() tells,
+    for a job whose stream is its standard error)."""
     end = time.monotonic() + JOB_TIMEOUT
     while time.monotonic() < end and proc.poll() is None:
         with open(log, errors="replace") as f:
             if re.search(r"^Vessik: waiting for .* to finish writing", f.read(), re.M):
                 return True
+        if said and said():
+            return True
         with open("/proc/locks") as f:
             for line in f:
                 fields = line.split()
