@@ -32,7 +32,9 @@ static void hold_at(atomic_int* seen, const char* at, const char* name, const ch
   if (!at || !name) return;
   if (end && *end && !ends_with(name, end)) return;
   if (has && *has && !strstr(name, has)) return;
-  if (atomic_fetch_add(seen, 1) + 1 == atoi(at)) kill(getpid(), SIGSTOP);
+  // raise(), not kill(getpid()): a signal sent to the process may be taken by another thread,
+  // and this one would make its call before the stop reached it.
+  if (atomic_fetch_add(seen, 1) + 1 == atoi(at)) raise(SIGSTOP);
 }
 
 static void hold_before(const char* source) {

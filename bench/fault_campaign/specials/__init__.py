@@ -1,7 +1,7 @@
 """Other bad days (--specials): each a trial of its own, by name."""
 
-from . import (bad_days, journal_full, lock_wait, notes_lock, nproc, same_card, same_names,
-               tidy_swap, tidy_target)
+from . import (bad_days, journal_full, lock_wait, notes_lock, nproc, recovery_race, same_card,
+               same_names, tidy_swap, tidy_target)
 from ..settings import NPROC_JOBS, NPROC_LIMITS
 
 
@@ -31,6 +31,7 @@ SPECIALS = {
     "nproc": Special(nproc.nproc, len(NPROC_JOBS) * len(NPROC_LIMITS)),
     "lock-wait": Special(lock_wait.lock_wait),
     "journal-full": Special(journal_full.journal_full),
+    "recovery-race": Special(recovery_race.recovery_race),
     "notes-lock": Special(notes_lock.notes_lock),
     "lock-stream": Special(lock_wait.lock_stream),
     "same-card": Special(same_card.same_card),
