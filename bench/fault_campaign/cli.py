@@ -37,7 +37,8 @@ def main(command, doc):
     parser.add_argument("--moments", default=",".join(MOMENTS),
                         help="where faults land, in turn by seed: of " + ",".join(MOMENTS))
     parser.add_argument("--special-trials", type=int, default=3,
-                        help="trials of same-names, tidy-swap and lock-wait each")
+                        help="trials of each seeded bad day (all but ulimit, full, power, "
+                             "nproc)")
     parser.add_argument("--pairs", default=",".join(PAIRS), help="pairs, or none")
     parser.add_argument("--specials", default=",".join(SPECIALS), help="other bad days, or none")
     parser.add_argument("--when", help="count only the event lines matching this pattern")

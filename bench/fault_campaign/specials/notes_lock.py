@@ -30,6 +30,7 @@ def notes_lock(campaign, seed, at=None):
     if not writer_took(holder):
         raise RuntimeError("the notes lock could not be taken")
     job = campaign.start(spec)
+
     def said():
         with job.cond:
             return any(WAITING.search(line) for line in job.lines)
