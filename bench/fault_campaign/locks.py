@@ -1,8 +1,10 @@
 """A drive's manifest lock taken as a writer of the engine takes it, and a job's wait for it."""
 
+import ctypes
 import fcntl
 import os
 import re
+import struct
 import subprocess
 import sys
 import threading
@@ -101,24 +103,45 @@ def wait_for_lock(proc, inode, log, said=None):
 
 
 class ServedWatch:
-    """When a process first held the lock at path: seen in /proc/locks holding the file at the
-    name, or in the holder's note the engine writes into it ("process <pid> ..."), looked at on
-    a thread of its own every half millisecond until closed."""
+    """When a process first held the lock at path: its holder's note written into the lock file
+    (an inotify event on it: no writer of this script writes there), or seen in /proc/locks
+    holding the file at the name, looked at on a thread of its own every half millisecond until
+    closed."""
+    _libc = ctypes.CDLL(None, use_errno=True)
+    IN_MODIFY = 0x2
+    HEADER = struct.Struct("iIII")
 
     def __init__(self, pid, path):
         self.pid = pid
         self.path = path
         self.at = None
+        self.fd = self._libc.inotify_init1(os.O_NONBLOCK | os.O_CLOEXEC)
+        folder = os.path.dirname(path)
+        if self.fd < 0 or self._libc.inotify_add_watch(self.fd, folder.encode(),
+                                                       self.IN_MODIFY) < 0:
+            raise OSError(ctypes.get_errno(), "cannot watch " + folder)
         self.end = threading.Event()
         self.thread = threading.Thread(target=self._look, name="served-watch")
         self.thread.start()
 
+    def _noted(self):
+        """Whether the lock file was written to since the last look."""
+        name = os.path.basename(self.path).encode()
+        try:
+            data = os.read(self.fd, 65536)
+        except BlockingIOError:
+            return False
+        at = 0
+        while at + self.HEADER.size <= len(data):
+            _, _, _, length = self.HEADER.unpack_from(data, at)
+            if data[at + self.HEADER.size:at + self.HEADER.size + length].rstrip(b"\0") == name:
+                return True
+            at += self.HEADER.size + length
+        return False
+
     def _holds(self):
         try:
             st = os.stat(self.path)
-            with open(self.path, errors="replace") as f:
-                if f.read(64).startswith("process %d " % self.pid):
-                    return True
         except OSError:
             return False
         wanted = "%02x:%02x:%d" % (os.major(st.st_dev), os.minor(st.st_dev), st.st_ino)
@@ -132,9 +155,10 @@ class ServedWatch:
 
     def _look(self):
         while self.at is None and not self.end.wait(0.0005):
-            if self._holds():
+            if self._noted() or self._holds():
                 self.at = time.monotonic()
 
     def close(self):
         self.end.set()
         self.thread.join()
+        os.close(self.fd)
