@@ -141,9 +141,6 @@ class Faults:
                 wrong = self.check_drives(spec.expected, [])
                 if wrong:
                     problems.append("said it succeeded with the drive short: %s" % wrong[:2])
-        again, lines = self.start(spec, "again").finish()
-        if not self.claims_success(spec.kind, again, lines):
-            problems.append("the job run again did not succeed (%s): %s" %
-                            (again, lines[-1][:200] if lines else "no output"))
+        problems += self.run_again(spec, "job")
         problems += self.check_spec(spec)
         self.record("job", spec.name, fault, seed, where, landed, problems, note, at=at)

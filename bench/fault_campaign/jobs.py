@@ -198,6 +198,14 @@ class Jobs:
                           {"T1": {"": A}}, [("T1", "")], stream="err", seen="."),
         }
 
+    def run_again(self, spec, what=None, **kw):
+        """The job run again on its drives: a problem when it does not succeed."""
+        code, lines = self.start(spec, "again", **kw).finish()
+        if self.claims_success(spec.kind, code, lines):
+            return []
+        return ["the %s run again did not succeed (%s): %s" %
+                (what or spec.name, code, lines[-1][:200] if lines else "no output")]
+
     def start(self, spec, name="job", open_limit=None, **kw):
         return Job(self, spec.argv, spec.stream, name, open_limit, **kw)
 

@@ -82,10 +82,7 @@ class Pairs:
             for i in (0, 1):
                 self.lines["pair:%s:%d" % (name, i)] = len(results[i][1])
         for i in p["again"]:
-            again, lines = self.start(specs[i], "again").finish()
-            if not self.claims_success(specs[i].kind, again, lines):
-                problems.append("the %s run again did not succeed (%s): %s" %
-                                (specs[i].name, again, lines[-1][:200] if lines else "no output"))
+            problems += self.run_again(specs[i])
         self.strict_logs = calibrate
         problems += self.check_drives(p["expected"], p["manifests"]) + self.check_journal()
         self.strict_logs = True
@@ -142,10 +139,7 @@ class Pairs:
                             (len(short), len(said)))
         again = [(p["first"], None)] + [(spec, c) for spec, c, _, _ in runs]
         for spec, c in again:
-            code, lines = self.start(spec, "again").finish()
-            if not self.claims_success(spec.kind, code, lines):
-                problems.append("the %s run again did not succeed (%s): %s" %
-                                (spec.name, code, lines[-1][:200] if lines else "no output"))
+            problems += self.run_again(spec)
         expected = set(p["owes"][0]["T1"])
         for _, c, _, _ in runs:
             expected |= self.hashes["small-%d" % c]

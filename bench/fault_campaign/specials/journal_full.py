@@ -57,10 +57,7 @@ def journal_full(campaign, seed, at=None):
         if told:
             note += "; logged a failed save"
         os.unlink(os.path.join(campaign.journal, FILLER))
-        again, lines = campaign.start(spec, "again").finish()
-        if not campaign.claims_success(spec.kind, again, lines):
-            problems.append("the %s run again did not succeed (%s): %s" %
-                            (name, again, lines[-1][:200] if lines else "no output"))
+        problems += campaign.run_again(spec)
         # Checked while the folder is still mounted: its leftovers go with it.
         problems += campaign.check_spec(spec)
     finally:

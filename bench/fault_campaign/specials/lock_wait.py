@@ -14,6 +14,15 @@ from ..settings import (LOCK_JOBS, LOCK_NAME, STOP_WITHIN, STREAM_HOLD, STREAM_J
                         STREAM_ROUNDS, STREAM_SERVED_BEFORE, STREAM_WITHIN, STREAM_WRITERS)
 
 
+def waiting(campaign, spec, drive):
+    """The job started on fresh drives with drive's manifest lock held here: the holder, the job
+    and whether it came to wait for the lock."""
+    campaign.fresh_drives({d: campaign.templates[t] for d, t in spec.drives.items()})
+    holder = take_lock(point(drive))
+    job = campaign.start(spec)
+    return holder, job, wait_for_lock(job.proc, os.fstat(holder).st_ino, job.log.name)
+
+
 def lock_wait(campaign, seed, at=None):
     """The drive's manifest lock held by this script (flock, as another writer holds it) before
     a run or a fill starts; once the job waits for it, SIGINT: the job must end as a stop
@@ -23,12 +32,9 @@ def lock_wait(campaign, seed, at=None):
     spec = campaign.specs()[name]
     writes = ["T1", "T2"] if name == "run" else [spec.target]
     drive = random.Random("special:lock-wait:%d" % seed).choice(writes)
-    campaign.fresh_drives({d: campaign.templates[t] for d, t in spec.drives.items()})
-    holder = take_lock(point(drive))
-    job = campaign.start(spec)
+    holder, job, landed = waiting(campaign, spec, drive)
     problems = []
     note = ""
-    landed = wait_for_lock(job.proc, os.fstat(holder).st_ino, job.log.name)
     if landed:
         os.kill(job.proc.pid, signal.SIGINT)
         began = time.monotonic()
@@ -50,10 +56,7 @@ def lock_wait(campaign, seed, at=None):
         release_lock(point(drive), holder)
         job.finish()
         note = "the job never waited for the lock"
-    again, lines = campaign.start(spec, "again").finish()
-    if not campaign.claims_success(spec.kind, again, lines):
-        problems.append("the %s run again did not succeed (%s): %s" %
-                        (name, again, lines[-1][:200] if lines else "no output"))
+    problems += campaign.run_again(spec)
     problems += campaign.check_spec(spec)
     campaign.record("other", name, "lock", seed, "%s's lock" % drive, landed, problems, note,
                     special="lock-wait")
@@ -68,12 +71,9 @@ def lock_stream(campaign, seed, at=None):
     name = STREAM_JOBS[(seed - 1) % len(STREAM_JOBS)]
     spec = campaign.specs()[name]
     drive = spec.target
-    campaign.fresh_drives({d: campaign.templates[t] for d, t in spec.drives.items()})
-    holder = take_lock(point(drive))
-    job = campaign.start(spec)
+    holder, job, landed = waiting(campaign, spec, drive)
     problems = []
     note = ""
-    landed = wait_for_lock(job.proc, os.fstat(holder).st_ino, job.log.name)
     if landed:
         path = os.path.join(point(drive), LOCK_NAME)
         served = ServedWatch(job.proc.pid, path)

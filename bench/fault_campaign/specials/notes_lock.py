@@ -66,10 +66,7 @@ def notes_lock(campaign, seed, at=None):
             problems.append("said it succeeded after %s" % stop)
     else:
         note = "the notes pass never waited for the lock"
-    again, lines = campaign.start(spec, "again").finish()
-    if not campaign.claims_success(spec.kind, again, lines):
-        problems.append("the notes run again did not succeed (%s): %s" %
-                        (again, lines[-1][:200] if lines else "no output"))
+    problems += campaign.run_again(spec)
     problems += campaign.check_spec(spec)
     campaign.record("other", "notes", "lock", seed, stop, landed, problems, note,
                     special="notes-lock")

@@ -42,10 +42,7 @@ def nproc(campaign, seed, at=None):
             problems.append("said it succeeded with the drive short: %s" % wrong[:2])
     last = lines[-1] if lines else (said_on_stderr.splitlines() or [""])[-1]
     note = "succeeded" if said else "ended %s: %s" % (code, last[:90])
-    again, lines = campaign.start(spec, "again", user=uid, env=env).finish()
-    if not campaign.claims_success(spec.kind, again, lines):
-        problems.append("the %s run again did not succeed (%s): %s" %
-                        (name, again, lines[-1][:200] if lines else "no output"))
+    problems += campaign.run_again(spec, user=uid, env=env)
     problems += campaign.check_spec(spec)
     campaign.record("other", name, "nproc", seed, "--nproc %d" % limit, None, problems, note,
                     special="nproc")

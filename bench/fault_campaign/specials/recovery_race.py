@@ -71,10 +71,7 @@ def recovery_race(campaign, seed, at=None):
         else:
             landed, note = replaced(campaign, fill, listed, problems, note)
     for spec in (run, fill):
-        again, lines = campaign.start(spec, "again").finish()
-        if not campaign.claims_success(spec.kind, again, lines):
-            problems.append("the %s run again did not succeed (%s): %s" %
-                            (spec.name, again, lines[-1][:200] if lines else "no output"))
+        problems += campaign.run_again(spec)
     problems += campaign.check_drives({"T1": {"": A}, "T2": {"": A}},
                                       [("T1", ""), ("T2", "")]) + campaign.check_journal()
     campaign.record("other", "fill", "race", seed, "move %d, %s" % (n, standing), landed,

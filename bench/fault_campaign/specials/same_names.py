@@ -93,10 +93,7 @@ def same_names(campaign, seed, at=None):
                         ("nothing" if missing == 0 else "no answer:", len(lacking)))
     # The run and the fill again: every file of A and C once, records true, no journal left.
     for spec in (run, fill):
-        again, lines = campaign.start(spec, "again").finish()
-        if not campaign.claims_success(spec.kind, again, lines):
-            problems.append("the %s run again did not succeed (%s): %s" %
-                            (spec.name, again, lines[-1][:200] if lines else "no output"))
+        problems += campaign.run_again(spec)
     problems += campaign.check_drives(
         {"T1": {"": A}, "T2": {"": A | on_t2}, "T3": {"": C | on_t3}},
         [("T1", ""), ("T2", ""), ("T3", "")]) + campaign.check_journal()

@@ -68,10 +68,7 @@ def tidy_swap(campaign, seed, at=None):
             problems.append("touched the drive it scanned after it was gone: %s" % changed)
     else:
         note = "the moves began before the swap"
-    again, lines = campaign.start(spec, "again").finish()
-    if not campaign.claims_success(spec.kind, again, lines):
-        problems.append("the tidy run again did not succeed (%s): %s" %
-                        (again, lines[-1][:200] if lines else "no output"))
+    problems += campaign.run_again(spec, "tidy")
     problems += campaign.check_spec(spec)
     campaign.record("other", "tidy-move", "swap", seed, "line %d/%d+%dms" % (
         scanned, campaign.lines["tidy-move"], round(delay * 1000)), landed, problems, note,

@@ -48,10 +48,7 @@ def tidy_target(campaign, seed, at=None):
             os.makedirs(point("T2"))
         campaign.mount(campaign.image("T2"), "T2")
         note = "ended %s: %s" % (code, lines[-1][:90] if lines else "no output")
-    again, lines = campaign.start(spec, "again").finish()
-    if not campaign.claims_success(spec.kind, again, lines):
-        problems.append("the tidy run again did not succeed (%s): %s" %
-                        (again, lines[-1][:200] if lines else "no output"))
+    problems += campaign.run_again(spec, "tidy")
     problems += campaign.check_spec(spec)
     campaign.record("other", "tidy-copy", "target", seed, "line %d/%d+%dms" % (
         k, reading, round(delay * 1000)), landed, problems, note, special="tidy-target")
