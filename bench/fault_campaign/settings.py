@@ -57,8 +57,6 @@ STREAM_WRITERS = 6
 STREAM_ROUNDS = 3
 STREAM_HOLD = 0.150
 STREAM_WITHIN = 10.0
-# Writers that began waiting after the job but were served before it: a lock let go wakes every
-# waiter blocked in flock at once and the first of them scheduled takes it, so a fair waiter may
-# lose one such race to a writer that does not queue as the engine does.
-STREAM_SERVED_BEFORE = 1
+# Writers that began waiting after the job but may be served before it.
+STREAM_SERVED_BEFORE = 0
 JOURNAL_SUFFIX = ".json"

@@ -8,7 +8,7 @@ import subprocess
 import time
 
 from ..drives import point
-from ..locks import (ServedWatch, release_lock, start_writer, stop_writer, take_lock,
+from ..locks import (TurnWatch, release_lock, start_writer, stop_writer, take_lock,
                      wait_for_lock)
 from ..settings import (LOCK_JOBS, LOCK_NAME, STOP_WITHIN, STREAM_HOLD, STREAM_JOBS,
                         STREAM_ROUNDS, STREAM_SERVED_BEFORE, STREAM_WITHIN, STREAM_WRITERS)
@@ -76,29 +76,34 @@ def lock_stream(campaign, seed, at=None):
     note = ""
     if landed:
         path = os.path.join(point(drive), LOCK_NAME)
-        served = ServedWatch(job.proc.pid, path)
-        writers = [start_writer(path, STREAM_ROUNDS, STREAM_HOLD) for _ in range(STREAM_WRITERS)]
+        marks = os.path.join(campaign.work, "turns")
+        os.makedirs(marks, exist_ok=True)
+        turns = TurnWatch(path, marks)
+        writers = [start_writer(path, STREAM_ROUNDS, STREAM_HOLD, os.path.join(marks, str(i)))
+                   for i in range(STREAM_WRITERS)]
         released = time.monotonic()
         release_lock(point(drive), holder)
-        took = sorted(t for writer in writers for t in stop_writer(writer))
+        took = sum(len(stop_writer(writer)) for writer in writers)
         # Past the stream the job has the lock to itself: a job not served yet is given the
         # rest of the wall limit.
-        while served.at is None and job.proc.poll() is None and \
+        while turns.job_turn() is None and job.proc.poll() is None and \
                 time.monotonic() < released + STREAM_WITHIN:
             time.sleep(0.01)
-        served.close()
-        if served.at is None:
-            note = "its turn was not seen (%d writers' turns in %.1f s)" % (
-                len(took), took[-1] - released if took else 0.0)
+        turn = turns.job_turn()
+        turns.close()
+        if turn is None:
+            note = "its turn was not seen (%d writers' turns)" % took
             if job.proc.poll() is None:
                 problems.append("not served %.0f s after the lock was let go" % STREAM_WITHIN)
         else:
-            before = sum(1 for t in took if t < served.at)
+            before, when = turn
             note = "served %.2f s after the lock was let go, after %d of %d writers' turns" % (
-                served.at - released, before, len(took))
+                when - released, before, took)
             if before > STREAM_SERVED_BEFORE:
                 problems.append("served after %d turns of writers that began waiting after it" %
                                 before)
+            elif when > released + STREAM_WITHIN:
+                problems.append("served %.0f s after the lock was let go" % (when - released))
     else:
         release_lock(point(drive), holder)
         note = "the job never waited for the lock"
