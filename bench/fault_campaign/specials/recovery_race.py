@@ -1,7 +1,8 @@
-"""A recovery racing a live job's partial: a fill killed at its n-th move leaves a journal that
-lists partial names; a second fill, held just before it removes the first of them (it has read
-the live journals by then), lets a run of the same card make its own partial at a later listed
-name and stop just before moving it, then goes on. The run's file must survive and the run must
+"""A recovery racing a live job's partial: a fill (T1 to T2) killed at its n-th move leaves a
+journal that lists partial names; a second fill (T1 to T3: it recovers every dead journal, and
+copies nothing onto T2 itself), held just before it removes the first of them still standing
+(it has read the live journals by then), lets a run of the same card make its own partial at a
+later listed name on T2 and stop just before moving it, then goes on. The run's file must survive and the run must
 not end notSafe for it. Or (replaced) a file of other bytes put at a listed partial's name before
 the second fill: it may not be removed without a word. On ext4 and on tmpfs (no file
 generation) drives."""
@@ -48,12 +49,14 @@ def recovery_race(campaign, seed, at=None):
     journal = ["--journal", campaign.journal]
     chunk = ["--chunk", "262144"]
     fill = Spec("fill", {}, ["fill", point("T1"), point("T2")] + chunk + journal, "T2", {}, [])
+    second = Spec("fill", {}, ["fill", point("T1"), point("T3")] + chunk + journal, "T3", {}, [])
     run = Spec("run", {}, campaign.run_argv("A", ["T2"]), "T2", {}, [])
+    drives = {"T1": campaign.templates["A-T1"],
+              "T3": campaign.templates[campaign.template("empty-T3", "T3")]}
     if system == "ext4":
-        campaign.fresh_drives({"T1": campaign.templates["A-T1"],
-                               "T2": campaign.templates["empty-T2"]})
+        campaign.fresh_drives(dict(drives, T2=campaign.templates["empty-T2"]))
     else:
-        campaign.fresh_drives({"T1": campaign.templates["A-T1"]})
+        campaign.fresh_drives(drives)
         campaign.mount_tmpfs("T2")
     n = random.Random("special:recovery-race:%d" % seed).randint(2, 4)
     problems = []
@@ -67,26 +70,32 @@ def recovery_race(campaign, seed, at=None):
         let_go(dead)
         listed = dead_partials(campaign.journal)
         if standing == "live":
-            landed, note = live_race(campaign, fill, run, listed, problems, note)
+            landed, note = live_race(campaign, second, run, listed, problems, note)
         else:
-            landed, note = replaced(campaign, fill, listed, problems, note)
-    for spec in (run, fill):
+            landed, note = replaced(campaign, second, listed, problems, note)
+    for spec in (run, second):
         problems += campaign.run_again(spec)
-    problems += campaign.check_drives({"T1": {"": A}, "T2": {"": A}},
-                                      [("T1", ""), ("T2", "")]) + campaign.check_journal()
+    problems += campaign.check_drives({"T1": {"": A}, "T2": {"": A}, "T3": {"": A}},
+                                      [("T1", ""), ("T2", ""), ("T3", "")]) + \
+        campaign.check_journal()
     campaign.record("other", "fill", "race", seed, "move %d, %s" % (n, standing), landed,
                     problems, note, special="recovery-race")
 
 
 def live_race(campaign, fill, run, listed, problems, note):
     """The run's partial made at a listed name while the second fill recovers."""
-    # Removed in the journal's order: held at the first, the fill has yet to reach the later. A
-    # plain name (no `_2`): the run plans those as the fill named them.
-    later = [p for p in listed[1:] if not os.path.lexists(p[:-len(PARTIAL)]) and
-             PLAIN.fullmatch(os.path.basename(p))]
-    if not listed or not later:
-        return False, note + "the dead fill listed no name still free (%d listed)" % len(listed)
-    first = listed[0]
+    # Removed in the journal's order: held at the first partial still standing (cut to half, as
+    # a copy killed mid-write leaves it, so that no replay takes it for its file and moves it),
+    # the fill has yet to reach the later names. A plain name (no `_2`): the run plans those as
+    # the fill named them.
+    standing = [i for i, p in enumerate(listed) if os.path.isfile(p)]
+    later = [p for p in listed[standing[0] + 1:] if not os.path.lexists(p[:-len(PARTIAL)]) and
+             PLAIN.fullmatch(os.path.basename(p))] if standing else []
+    if not later:
+        return False, note + "the dead fill left no partial before a name still free (%d listed)" \
+            % len(listed)
+    first = listed[standing[0]]
+    os.truncate(first, os.path.getsize(first) // 2)
     name = next((p for p in later if not os.path.lexists(p)), later[-1])
     if os.path.lexists(name):
         # As a fill killed between listing the name and making its file leaves it: the name
@@ -96,7 +105,7 @@ def live_race(campaign, fill, run, listed, problems, note):
                             env=held_at_removal(campaign, 1, os.path.basename(first)))
     if not held(second):
         second.finish()
-        return False, note + "the second fill removed nothing"
+        return False, note + "the second fill removed nothing at %s" % os.path.basename(first)
     live = campaign.start(run, "run", env=held_env(campaign, 1, os.path.basename(name)))
     if not held(live):
         second.resume()

@@ -13,10 +13,12 @@ from ..settings import MAX_DELAY
 def tidy_target(campaign, seed, at=None):
     spec = campaign.specs()["tidy-copy"]
     lines = campaign.clean_lines["tidy-copy"]
-    # The lines before the tidy places anything: its scan of the source and its plan.
+    # The lines before the tidy places anything: its scan of the source and its plan. After the
+    # first, so that the tidy has begun (a drive swapped in before it looked is the one it began
+    # with).
     reading = next((i for i, line in enumerate(lines) if '"placing"' in line), len(lines))
     rng = random.Random("special:tidy-target:%d" % seed)
-    k = rng.randint(0, max(0, reading - 1))
+    k = rng.randint(min(1, reading - 1), max(1, reading - 1))
     delay = rng.uniform(0, MAX_DELAY)
     campaign.fresh_drives({d: campaign.templates[t] for d, t in spec.drives.items()})
     target = os.path.join(point("T2"), "Tidied")
