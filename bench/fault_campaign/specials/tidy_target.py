@@ -13,9 +13,9 @@ from ..settings import MAX_DELAY
 def tidy_target(campaign, seed, at=None):
     spec = campaign.specs()["tidy-copy"]
     lines = campaign.clean_lines["tidy-copy"]
-    # The lines before the tidy places anything: its scan of the source and its plan. After the
-    # first, so that the tidy has begun (a drive swapped in before it looked is the one it began
-    # with).
+    # The lines before the tidy places anything (it may have made its target folder): its scan
+    # of the source and its plan. After the first, so that the tidy has begun (a drive swapped in
+    # before it looked is the one it began with).
     reading = next((i for i, line in enumerate(lines) if '"placing"' in line), len(lines))
     rng = random.Random("special:tidy-target:%d" % seed)
     k = rng.randint(min(1, reading - 1), max(1, reading - 1))
@@ -27,9 +27,9 @@ def tidy_target(campaign, seed, at=None):
     landed = job.wait_fired()
     problems = []
     note = ""
-    if landed and os.path.lexists(target):
+    if landed and files_below(target):
         landed = False
-        note = "the tidy had begun writing"
+        note = "the tidy had begun placing"
     if landed:
         campaign.unmount("T2", lazy=True)
         campaign.copy_image(campaign.swaps["T2"], campaign.image("swap"))
