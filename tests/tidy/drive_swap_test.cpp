@@ -103,6 +103,17 @@ std::map<std::string, std::string> driveFiles(const fs::path& point) {
   return out;
 }
 
+/// Files by year, their names kept.
+TidyOptions yearOptions(TidyMode mode) {
+  TidyOptions options;
+  options.mode = mode;
+  options.pattern = "{yyyy}";
+  options.keepNames = true;
+  options.timeZone = "UTC";
+  options.monthLocale = "en_US_POSIX";
+  return options;
+}
+
 }  // namespace
 
 // Drive A is scanned at T7 and the plan made; A goes, and drive B ("T7" too, another UUID, the
@@ -157,13 +168,8 @@ TEST(TidyDriveSwap, AnotherDriveOfTheSameNumbersAfterTheScanIsRefusedAndLeftAlon
           test::FakeCaptureDates dates;
           for (const char* name : swappedPhotos) dates.dates[name] = test::may3();
           const TidyScan scan = Tidy::scan(point, dates, control, {}, &volumes);
-          TidyOptions options;
-          options.mode = mode;
-          options.pattern = "{yyyy}";
-          options.keepNames = true;
-          options.timeZone = "UTC";
-          options.monthLocale = "en_US_POSIX";
-          const TidyPlan plan = Tidy::plan(scan, copies, options, mounts, root / "Pictures");
+          const TidyPlan plan =
+              Tidy::plan(scan, copies, yearOptions(mode), mounts, root / "Pictures");
           p.check(plan.moves.size() == 3,
                   "the plan moves the three photos: " + std::to_string(plan.moves.size()));
 
@@ -224,13 +230,8 @@ TEST(TidyDriveSwap, ADriveSwappedDuringATidyOrItsUndoEndsItBeforeTheNextFile) {
       test::FakeCaptureDates dates;
       for (const std::string name : swappedPhotos) dates.dates[name] = test::may3();
       const TidyScan scan = Tidy::scan(mountPoint, dates, control, {}, &volumes);
-      TidyOptions options;
-      options.mode = TidyMode::inPlace;
-      options.pattern = "{yyyy}";
-      options.keepNames = true;
-      options.timeZone = "UTC";
-      options.monthLocale = "en_US_POSIX";
-      const TidyPlan plan = Tidy::plan(scan, std::nullopt, options, mounts, dir / "Pictures");
+      const TidyPlan plan =
+          Tidy::plan(scan, std::nullopt, yearOptions(TidyMode::inPlace), mounts, dir / "Pictures");
       bool swapped = false;
       const auto swapAfterTheFirstFile = [&](const TidyProgress&) {
         if (swapped) return;
@@ -286,16 +287,6 @@ class DriveAt : public test::FakeVolumes {
   fs::path point;
   std::string now = "A";
 };
-
-TidyOptions yearOptions(TidyMode mode) {
-  TidyOptions options;
-  options.mode = mode;
-  options.pattern = "{yyyy}";
-  options.keepNames = true;
-  options.timeZone = "UTC";
-  options.monthLocale = "en_US_POSIX";
-  return options;
-}
 
 }  // namespace
 

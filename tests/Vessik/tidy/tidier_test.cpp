@@ -19,6 +19,20 @@
 namespace vessik::app::test {
 namespace fs = std::filesystem;
 
+namespace {
+
+/// b's Tidier made again over DriveVolumes with the drive at drive (made here); those volumes.
+std::shared_ptr<DriveVolumes> overDrive(Bench& b, const fs::path& drive) {
+  fs::create_directories(drive);
+  auto volumes = std::make_shared<DriveVolumes>(drive);
+  TidyServices services = fakeServices(b.folders.path("work"), b.dates, b.desktop, b.gate);
+  services.volumes = volumes;
+  b.tidier = std::make_unique<Tidier>(std::move(services));
+  return volumes;
+}
+
+}  // namespace
+
 class TidierTest : public QObject {
   Q_OBJECT
 
@@ -419,11 +433,7 @@ class TidierTest : public QObject {
     Bench b;
     const fs::path a = b.photos("A", {{"a1.jpg", 0}, {"a2.jpg", 1}});
     const fs::path drive = b.folders.path("T9");
-    fs::create_directories(drive);
-    auto volumes = std::make_shared<DriveVolumes>(drive);
-    TidyServices services = fakeServices(b.folders.path("work"), b.dates, b.desktop, b.gate);
-    services.volumes = volumes;
-    b.tidier = std::make_unique<Tidier>(std::move(services));
+    const auto volumes = overDrive(b, drive);
     b.tidier->checkIn(a);
     QVERIFY(b.settle());
     b.desktop->answer = drive / "Tidied";
@@ -446,11 +456,7 @@ class TidierTest : public QObject {
     Bench b;
     const fs::path a = b.photos("A", {{"a1.jpg", 0}, {"a2.jpg", 1}});
     const fs::path drive = b.folders.path("T9");
-    fs::create_directories(drive);
-    auto volumes = std::make_shared<DriveVolumes>(drive);
-    TidyServices services = fakeServices(b.folders.path("work"), b.dates, b.desktop, b.gate);
-    services.volumes = volumes;
-    b.tidier = std::make_unique<Tidier>(std::move(services));
+    const auto volumes = overDrive(b, drive);
     b.tidier->checkIn(a);
     QVERIFY(b.settle());
     const std::int64_t needed = Tidy::roomNeeded(*b.state().plan);
