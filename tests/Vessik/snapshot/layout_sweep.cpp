@@ -335,6 +335,24 @@ std::vector<Case> cases() {
                 R"(them under the day the card was read.")"),
        mainWindow,
        {"Twelve photos have no date. I filed them under the day the card was read."}},
+      // The folded plan's folder: a day-and-shoot folder whose names hold spaces, and a deep
+      // path.
+      {"run-hand-back-folder-long",
+       "desk",
+       handBack("CARD", "Blue", "Trip")
+           .replace(R"("report": {"media": 12})",
+                    R"("report": {"media": 12, "landing": [{"folder": "2026/2026-12-07 )" +
+                        longFolder + R"("}]})"),
+       mainWindow,
+       {"Hand back"}},
+      {"run-hand-back-folder-deep",
+       "desk",
+       handBack("CARD", "Blue", "Trip")
+           .replace(R"("report": {"media": 12})",
+                    R"("report": {"media": 12, "landing": [{"folder": "2026/Trips and more/)" +
+                        longFolder + "/" + longFolder + R"(/Evening"}]})"),
+       mainWindow,
+       {"Hand back"}},
       // A fill caught the second copy up after the run; a carry paused.
       {"run-hand-back-caught-up-long",
        "desk",
