@@ -341,7 +341,7 @@ std::vector<Case> cases() {
        "desk",
        handBack("CARD", "Blue", "Trip")
            .replace(R"("report": {"media": 12})",
-                    R"("report": {"media": 12, "landing": [{"folder": "2026/2026-12-07 )" +
+                    R"("report": {"media": 12, "landing": [{"count": 12, "names": ["IMG_0001.JPG"], "folder": "2026/2026-12-07 )" +
                         longFolder + R"("}]})"),
        mainWindow,
        {"Hand back"}},
@@ -349,7 +349,7 @@ std::vector<Case> cases() {
        "desk",
        handBack("CARD", "Blue", "Trip")
            .replace(R"("report": {"media": 12})",
-                    R"("report": {"media": 12, "landing": [{"folder": "2026/Trips and more/)" +
+                    R"("report": {"media": 12, "landing": [{"count": 12, "names": ["IMG_0001.JPG"], "folder": "2026/Trips and more/)" +
                         longFolder + "/" + longFolder + R"(/Evening"}]})"),
        mainWindow,
        {"Hand back"}},
