@@ -80,7 +80,7 @@ SideFigures sideFigures(const MirrorState& state, int side) {
   for (const MirrorFile& file : missing) {
     const bool failed = std::any_of(
         state.summary->failed.begin(), state.summary->failed.end(),
-        [&](const FailedFile& f) { return f.copy == (a ? 1 : 2) && f.sourcePath == file.path; });
+        [&](const FailedFile& f) { return f.copy == side && f.sourcePath == file.path; });
     if (!failed) placedBytes += file.size;
   }
   const std::int64_t placed = a ? state.summary->copiedToA : state.summary->copiedToB;

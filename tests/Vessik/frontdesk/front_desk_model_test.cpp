@@ -61,6 +61,38 @@ class FrontDeskModelTest : public QObject {
     f->store->setHistory(history);
   }
 
+  /// Card CARD plugged in and its run RUN-1 in the history as partial: copy 1 verified, copy 2
+  /// waiting for its drive. Returns the run's summary, for the caller to put on the shelf.
+  RunSummary partialRunOnCard() {
+    f->mounts.mount("CARD", true);
+    RunHistory history = f->store->history();
+    RunRecord record;
+    record.jobId = "RUN-1";
+    record.verdict = RunVerdict::partial(1, 2);
+    record.verifiedCopies = 1;
+    history.runs.push_back(record);
+    f->store->setHistory(history);
+    RunSummary run;
+    run.jobId = "RUN-1";
+    run.requiredCopies = 2;
+    run.media = 5;
+    run.verifiedCopies = {1};
+    run.waitingCopies = {2};
+    run.verdict = RunVerdict::partial(1, 2);
+    return run;
+  }
+  /// The run's copies: A and B at their mount points, by their identities.
+  std::vector<Destination> runCopies() const {
+    return {{1, "A", f->folders.path("mounts/media/A"), "U-A"},
+            {2, "B", f->folders.path("mounts/media/B"), "U-B"}};
+  }
+  /// The verdict on the shelf for the card of that name; the empty verdict without one.
+  RunVerdict shelvedVerdict(const std::string& card) const {
+    const auto& done = f->shelf->done();
+    const auto it = done.find(f->folders.path("mounts/media/" + card).string());
+    return it == done.end() ? RunVerdict{} : it->second.verdict;
+  }
+
  private Q_SLOTS:
   void init() { f = std::make_unique<test::DeskFixture>(); }
   void cleanup() { f.reset(); }
@@ -467,24 +499,10 @@ class FrontDeskModelTest : public QObject {
     QFETCH(QString, secondCopy);
     QFETCH(bool, clear);
     twoCopies();
-    f->mounts.mount("CARD", true);
-    RunHistory history = f->store->history();
-    RunRecord record;
-    record.jobId = "RUN-1";
-    record.verdict = RunVerdict::partial(1, 2);
-    record.verifiedCopies = 1;
-    history.runs.push_back(record);
-    f->store->setHistory(history);
+    const RunSummary run = partialRunOnCard();
     f->jobs->parityReport = ParityReport{4, 40, 0, 0};
     f->open();
     f->answer("CARD", 0, 5);
-    RunSummary run;
-    run.jobId = "RUN-1";
-    run.requiredCopies = 2;
-    run.media = 5;
-    run.verifiedCopies = {1};
-    run.waitingCopies = {2};
-    run.verdict = RunVerdict::partial(1, 2);
     const MountedVolume a = *f->mounts.watcher->volume("U-A");
     const MountedVolume b = *f->mounts.watcher->volume("U-B");
     f->shelf->record(f->guest("CARD")->volume.url, run,
@@ -516,36 +534,6 @@ class FrontDeskModelTest : public QObject {
     QCOMPARE(f->desk->guests().size(), std::size_t(1));
     QCOMPARE(f->store->history().runs.back().verdict, expected);
     QCOMPARE(f->store->history().runs.back().verifiedCopies, std::optional<int>(clear ? 2 : 1));
-  }
-
-  /// Card CARD's run on record and on the shelf (recorded by the caller): copy 1 on A verified,
-  /// copy 2 on B waiting for its drive; B's folder is where B mounts.
-  RunSummary partialRunOnCard() {
-    f->mounts.mount("CARD", true);
-    RunHistory history = f->store->history();
-    RunRecord record;
-    record.jobId = "RUN-1";
-    record.verdict = RunVerdict::partial(1, 2);
-    record.verifiedCopies = 1;
-    history.runs.push_back(record);
-    f->store->setHistory(history);
-    RunSummary run;
-    run.jobId = "RUN-1";
-    run.requiredCopies = 2;
-    run.media = 5;
-    run.verifiedCopies = {1};
-    run.waitingCopies = {2};
-    run.verdict = RunVerdict::partial(1, 2);
-    return run;
-  }
-  std::vector<Destination> runCopies() const {
-    return {{1, "A", f->folders.path("mounts/media/A"), "U-A"},
-            {2, "B", f->folders.path("mounts/media/B"), "U-B"}};
-  }
-  RunVerdict shelvedVerdict(const std::string& card) const {
-    const auto& done = f->shelf->done();
-    const auto it = done.find(f->folders.path("mounts/media/" + card).string());
-    return it == done.end() ? RunVerdict{} : it->second.verdict;
   }
 
   // A mirror that fills the copy a card's run waited for brings up the card's result, as the
