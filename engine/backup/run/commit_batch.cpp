@@ -10,7 +10,6 @@
 #include <set>
 #include <string_view>
 #include <system_error>
-#include <thread>
 
 #include "engine/backup/camera/file_names.hpp"
 #include "engine/backup/records/engine_error.hpp"
@@ -18,9 +17,8 @@
 #include "engine/backup/run/run_context.hpp"
 #include "engine/backup/store/file_tools.hpp"
 #include "engine/backup/store/packed_entries.hpp"
-#include "engine/core/joined_threads.hpp"
 #include "engine/core/log.hpp"
-#include "engine/core/new_thread.hpp"
+#include "engine/core/worker_thread.hpp"
 
 namespace fs = std::filesystem;
 
@@ -34,16 +32,26 @@ namespace {
 constexpr std::chrono::seconds manifestInterval{5};
 constexpr std::size_t journalRecords = 1024;
 
-// Calls work for every element at the same time: each on a thread of its own but the last, which
-// runs on the caller's (as does any for which no thread can be made). Returns once all are done.
+// Calls work for every element at the same time: each on one of the helper threads (made when
+// missing, kept for the next call) but the last, which runs on the caller's (as does any for which
+// no thread could be made). Returns once all are done.
 template <typename T, typename Work>
-void eachAtOnce(std::vector<T>& items, const Work& work) {
-  JoinedThreads workers;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (i + 1 == items.size() || !workers.start([&work, &item = items[i]] { work(item); })) {
-      work(items[i]);
+void eachAtOnce(std::vector<std::unique_ptr<WorkerThread>>& helpers, std::vector<T>& items,
+                const Work& work) {
+  if (items.empty()) return;
+  const std::size_t handed = items.size() - 1;
+  while (helpers.size() < handed) helpers.push_back(std::make_unique<WorkerThread>());
+  struct AllDone {
+    std::vector<std::unique_ptr<WorkerThread>>& helpers;
+    std::size_t handed;
+    ~AllDone() {
+      for (std::size_t i = 0; i < handed; ++i) helpers[i]->wait();
     }
+  } allDone{helpers, handed};
+  for (std::size_t i = 0; i < handed; ++i) {
+    helpers[i]->post([&work, &item = items[i]] { work(item); });
   }
+  work(items.back());
 }
 
 // A key of what inFlightMayHold compares: the size with a hash, a fingerprint or a name.
@@ -137,40 +145,42 @@ std::unique_ptr<RunContext::InFlight> RunContext::prepareCheck(std::vector<Pendi
   return flight;
 }
 
-void RunContext::runCheck(InFlight& flight) {
+void RunContext::startCheck(InFlight& flight) {
+  flight.unsyncedOn.assign(flight.disks.size(), {});
+  for (std::size_t d = 0; d < flight.disks.size(); ++d) {
+    if (checkers_.size() <= d) checkers_.push_back(std::make_unique<Checker>());
+    Checker& checker = *checkers_[d];
+    checker.thread.post([this, &flight, d, &checker] { checkDisk(flight, d, checker.hashing); });
+  }
+}
+
+void RunContext::checkDisk(InFlight& flight, std::size_t d, FilesHashing& hashing) {
   std::vector<PendingWrite>& batch = flight.batch;
   // The read-back holds two chunks in all, whatever the number of disks: each disk reads its share
   // of a chunk at a time (a whole page at least) while the drive reads on ahead of it.
   const std::int64_t disks =
       std::max<std::int64_t>(1, static_cast<std::int64_t>(flight.disks.size()));
   const std::int64_t share = std::max<std::int64_t>(4096, request.chunkSize / disks / 4096 * 4096);
-  // Each disk on a thread of its own: its copies synced, then their files read back.
-  std::vector<std::set<int>> failed(flight.disks.size());
-  std::vector<std::size_t> diskIndices(flight.disks.size());
-  for (std::size_t d = 0; d < diskIndices.size(); ++d) diskIndices[d] = d;
-  eachAtOnce(diskIndices, [&](std::size_t d) {
-    std::vector<std::size_t> indices;
-    std::vector<fs::path> files;
-    for (int copy : flight.disks[d]) {
-      const std::vector<std::size_t>& writes = flight.byCopy.at(copy);
-      if (!flight.synced.at(copy) || !syncCopy(batch, copy, writes)) {
-        for (std::size_t i : writes) batch[i].writer.close();
-        failed[d].insert(copy);
-        continue;
-      }
-      for (std::size_t i : writes) {
-        indices.push_back(i);
-        files.push_back(onCopy(copy, batch[i].writer.partial));
-      }
+  // The disk's copies synced, then their files read back.
+  std::vector<std::size_t> indices;
+  std::vector<fs::path> files;
+  for (int copy : flight.disks[d]) {
+    const std::vector<std::size_t>& writes = flight.byCopy.at(copy);
+    if (!flight.synced.at(copy) || !syncCopy(batch, copy, writes)) {
+      for (std::size_t i : writes) batch[i].writer.close();
+      flight.unsyncedOn[d].insert(copy);
+      continue;
     }
-    std::vector<std::string> hashes = sha256OfFiles(
-        files, share, readAheadBytes, handles.readBackFiles / static_cast<std::size_t>(disks));
-    for (std::size_t k = 0; k < indices.size(); ++k) {
-      flight.check.readBacks[indices[k]] = std::move(hashes[k]);
+    for (std::size_t i : writes) {
+      indices.push_back(i);
+      files.push_back(onCopy(copy, batch[i].writer.partial));
     }
-  });
-  for (const std::set<int>& copies : failed) {
-    flight.check.unsynced.insert(copies.begin(), copies.end());
+  }
+  std::vector<std::string> hashes =
+      sha256OfFiles(files, share, readAheadBytes,
+                    handles.readBackFiles / static_cast<std::size_t>(disks), hashing);
+  for (std::size_t k = 0; k < indices.size(); ++k) {
+    flight.check.readBacks[indices[k]] = std::move(hashes[k]);
   }
 }
 
@@ -231,12 +241,8 @@ void RunContext::handOver() {
   std::unique_ptr<InFlight> flight = prepareCheck(std::exchange(batch, {}));
   flight->tempFiles = std::exchange(tempFiles, {});
   batchBytes = 0;
-  try {
-    flight->worker = newThread([this, started = flight.get()] { runCheck(*started); });
-  } catch (const std::system_error&) {
-    runCheck(*flight);
-  }
   inFlight_ = std::move(flight);
+  startCheck(*inFlight_);
 }
 
 bool RunContext::inFlightMayHold(const BackupItem& item, const std::string* sha) const {
@@ -267,7 +273,12 @@ bool RunContext::inFlightMayHold(const BackupItem& item, const std::string* sha)
 }
 
 void RunContext::waitForCheck() {
-  if (inFlight_ && inFlight_->worker.joinable()) inFlight_->worker.join();
+  if (!inFlight_) return;
+  for (const std::unique_ptr<Checker>& checker : checkers_) checker->thread.wait();
+  for (std::set<int>& copies : inFlight_->unsyncedOn) {
+    inFlight_->check.unsynced.merge(copies);
+  }
+  inFlight_->unsyncedOn.clear();
 }
 
 std::unique_ptr<RunContext::InFlight> RunContext::takeChecked() {
@@ -352,16 +363,14 @@ void RunContext::startPlacing(std::unique_ptr<InFlight> flight) {
   // every file to the run's thread, which records each before its move.
   if (placing->journalText) {
     const bool moves = anyNoted;
-    try {
-      placing->worker =
-          newThread([this, started = placing.get(), moves, spent = std::move(spent_)]() mutable {
-            saveAndMove(*started, moves);
-            spent.reset();
-            started->movesDone.store(true, std::memory_order_release);
-          });
-    } catch (const std::system_error&) {
-      saveAndMove(*placing, moves);
-    }
+    if (!placer_) placer_ = std::make_unique<WorkerThread>();
+    placing->spent = std::move(spent_);
+    placing->posted = true;
+    placer_->post([this, started = placing.get(), moves] {
+      saveAndMove(*started, moves);
+      started->spent.reset();
+      started->movesDone.store(true, std::memory_order_release);
+    });
   }
   placing_ = std::move(placing);
 }
@@ -410,14 +419,14 @@ void RunContext::movePlaced(Placing& placing) const {
 
 void RunContext::finishPlacingIfMoved() {
   if (!placing_) return;
-  if (placing_->worker.joinable() && !placing_->movesDone.load(std::memory_order_acquire)) return;
+  if (placing_->posted && !placing_->movesDone.load(std::memory_order_acquire)) return;
   finishPlacing();
 }
 
 void RunContext::finishPlacing() {
   if (!placing_) return;
   std::unique_ptr<Placing> placing = std::move(placing_);
-  if (placing->worker.joinable()) placing->worker.join();
+  if (placing->posted) placer_->wait();
   settleSave(false);  // its save, if it made one, has ended
   if (placing->journalText) journalBuffer_ = std::move(*placing->journalText);
   InFlight& flight = *placing->flight;
@@ -543,7 +552,7 @@ void RunContext::writeManifests(bool now) {
   }
   manifestsWritten = started;
   if (manifestWrites.empty()) return;
-  eachAtOnce(manifestWrites, [this](ManifestWrite& write) {
+  eachAtOnce(helpers_, manifestWrites, [this](ManifestWrite& write) {
     const ListeningToLockWaits listening(control);
     try {
       Manifest::appendEntries(write.entries, write.root, onCopy(write.copy, write.root),

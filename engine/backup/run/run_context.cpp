@@ -127,7 +127,7 @@ RunContext::RunContext(const EngineContext& e, const RunRequest& r, std::vector<
 
 RunContext::~RunContext() {
   waitForCheck();
-  if (placing_ && placing_->worker.joinable()) placing_->worker.join();
+  if (placer_) placer_->wait();
 }
 
 std::vector<const Destination*> RunContext::liveCopies() const {

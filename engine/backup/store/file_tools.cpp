@@ -273,12 +273,19 @@ class PastCacheAhead {
 
 std::vector<std::string> sha256OfFiles(const std::vector<fs::path>& files, std::int64_t chunkSize,
                                        std::int64_t window, std::size_t filesOpen) {
+  FilesHashing with;
+  return sha256OfFiles(files, chunkSize, window, filesOpen, with);
+}
+
+std::vector<std::string> sha256OfFiles(const std::vector<fs::path>& files, std::int64_t chunkSize,
+                                       std::int64_t window, std::size_t filesOpen,
+                                       FilesHashing& with) {
   std::vector<std::string> hashes(files.size());
   PastCacheAhead ahead(files, chunkSize, window, filesOpen);
   ahead.fill();
   // Two buffers taking turns: one chunk is hashed on the hasher's thread while the next is read.
-  ChunkBuffer buffers[2];
-  BackgroundHasher hasher;
+  ChunkBuffer(&buffers)[2] = with.buffers;
+  BackgroundHasher& hasher = with.hasher;
   for (std::size_t i = 0; i < files.size(); ++i) {
     const int fd = ahead.at(i);
     if (fd < 0) continue;
