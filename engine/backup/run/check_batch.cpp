@@ -76,6 +76,7 @@ void RunContext::checkDisk(InFlight& flight, std::size_t d, FilesHashing& hashin
   // The disk's copies synced, then their files read back.
   std::vector<std::size_t> indices;
   std::vector<fs::path> files;
+  std::vector<std::int64_t> sizes;  // as written: no file is looked at again for its size
   for (int copy : flight.disks[d]) {
     const std::vector<std::size_t>& writes = flight.byCopy.at(copy);
     if (!flight.synced.at(copy) || !syncCopy(batch, copy, writes)) {
@@ -86,11 +87,12 @@ void RunContext::checkDisk(InFlight& flight, std::size_t d, FilesHashing& hashin
     for (std::size_t i : writes) {
       indices.push_back(i);
       files.push_back(onCopy(copy, batch[i].writer.partial));
+      sizes.push_back(batch[i].item.size);
     }
   }
   std::vector<std::string> hashes =
       sha256OfFiles(files, share, readAheadBytes,
-                    handles.readBackFiles / static_cast<std::size_t>(disks), hashing);
+                    handles.readBackFiles / static_cast<std::size_t>(disks), hashing, &sizes);
   for (std::size_t k = 0; k < indices.size(); ++k) {
     flight.check.readBacks[indices[k]] = std::move(hashes[k]);
   }

@@ -62,9 +62,13 @@ struct FilesHashing {
   ChunkBuffer buffers[2];
 };
 /// sha256OfFiles with the caller's hashing thread and buffers (grown when a file needs more).
+/// sizes, when given, are the files' sizes as the caller wrote them (one each), which spare a look
+/// at each file: they only size the reads and the reading ahead, every file is still read to its
+/// end.
 std::vector<std::string> sha256OfFiles(const std::vector<std::filesystem::path>& files,
                                        std::int64_t chunkSize, std::int64_t window,
-                                       std::size_t filesOpen, FilesHashing& with);
+                                       std::size_t filesOpen, FilesHashing& with,
+                                       const std::vector<std::int64_t>* sizes = nullptr);
 
 /// Asks the system to start reading the first bytes of the file into the page cache, without
 /// waiting and without changing the file or its access time. For reading a source ahead of
