@@ -1,5 +1,5 @@
-// The shared pieces of a run's copying phase: partial writers, the pause-and-stop checkpoint,
-// file and progress events.
+// The shared pieces of a run's copying phase, all on the run's thread: partial writers, the
+// journal's saves, the pause-and-stop checkpoint, checks, file and progress events.
 
 #include "engine/backup/run/run_context.hpp"
 
@@ -127,7 +127,7 @@ RunContext::RunContext(const EngineContext& e, const RunRequest& r, std::vector<
 
 RunContext::~RunContext() {
   waitForCheck();
-  if (placing_ && placing_->worker.joinable()) placing_->worker.join();
+  if (placer_) placer_->wait();
 }
 
 std::vector<const Destination*> RunContext::liveCopies() const {

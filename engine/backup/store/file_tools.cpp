@@ -183,13 +183,14 @@ namespace {
 class PastCacheAhead {
  public:
   PastCacheAhead(const std::vector<fs::path>& files, std::int64_t chunkSize, std::int64_t window,
-                 std::size_t filesOpen)
+                 std::size_t filesOpen, const std::vector<std::int64_t>* sizes)
       : files_(files),
         chunkSize_(chunkSize),
         window_(window),
         filesOpen_(std::max<std::size_t>(1, filesOpen)),
         fds_(files.size(), -1),
-        sizes_(files.size(), 0) {}
+        sizes_(sizes ? *sizes : std::vector<std::int64_t>(files.size(), 0)),
+        sized_(sizes != nullptr) {}
   ~PastCacheAhead() {
     for (int fd : fds_) {
       if (fd >= 0) ::close(fd);
@@ -252,7 +253,7 @@ class PastCacheAhead {
     // from the medium.
     fileOps().dropCache(fd);
     struct stat st {};
-    if (::fstat(fd, &st) == 0) sizes_[index] = static_cast<std::int64_t>(st.st_size);
+    if (!sized_ && ::fstat(fd, &st) == 0) sizes_[index] = static_cast<std::int64_t>(st.st_size);
     // A file read in one chunk gains nothing from a wider read-ahead: no call is spent on it.
     if (sizes_[index] > chunkSize_) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   }
@@ -263,6 +264,7 @@ class PastCacheAhead {
   const std::size_t filesOpen_;
   std::vector<int> fds_;  // -1 not opened yet, -2 done, -3 could not be opened
   std::vector<std::int64_t> sizes_;
+  const bool sized_;        // the caller gave the sizes
   std::size_t next_ = 0;    // the first file not asked for to its end
   std::int64_t asked_ = 0;  // bytes of that file asked for
   std::int64_t ahead_ = 0;  // bytes asked for beyond the reader
@@ -273,12 +275,20 @@ class PastCacheAhead {
 
 std::vector<std::string> sha256OfFiles(const std::vector<fs::path>& files, std::int64_t chunkSize,
                                        std::int64_t window, std::size_t filesOpen) {
+  FilesHashing with;
+  return sha256OfFiles(files, chunkSize, window, filesOpen, with);
+}
+
+std::vector<std::string> sha256OfFiles(const std::vector<fs::path>& files, std::int64_t chunkSize,
+                                       std::int64_t window, std::size_t filesOpen,
+                                       FilesHashing& with, const std::vector<std::int64_t>* sizes) {
   std::vector<std::string> hashes(files.size());
-  PastCacheAhead ahead(files, chunkSize, window, filesOpen);
+  if (sizes && sizes->size() != files.size()) sizes = nullptr;
+  PastCacheAhead ahead(files, chunkSize, window, filesOpen, sizes);
   ahead.fill();
   // Two buffers taking turns: one chunk is hashed on the hasher's thread while the next is read.
-  ChunkBuffer buffers[2];
-  BackgroundHasher hasher;
+  ChunkBuffer(&buffers)[2] = with.buffers;
+  BackgroundHasher& hasher = with.hasher;
   for (std::size_t i = 0; i < files.size(); ++i) {
     const int fd = ahead.at(i);
     if (fd < 0) continue;

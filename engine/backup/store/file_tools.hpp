@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/background_hasher.hpp"
+#include "engine/core/chunk_buffer.hpp"
 #include "engine/core/dates.hpp"
 #include "engine/core/sha256.hpp"
 
@@ -52,6 +54,21 @@ std::string sha256OfFile(const std::filesystem::path& file, std::int64_t chunkSi
 std::vector<std::string> sha256OfFiles(const std::vector<std::filesystem::path>& files,
                                        std::int64_t chunkSize, std::int64_t window,
                                        std::size_t filesOpen = 64);
+
+/// The hashing thread and the two buffers sha256OfFiles reads with, kept by a caller that hashes
+/// batch after batch: made once, not at every call. Used by one call at a time.
+struct FilesHashing {
+  BackgroundHasher hasher;
+  ChunkBuffer buffers[2];
+};
+/// sha256OfFiles with the caller's hashing thread and buffers (grown when a file needs more).
+/// sizes, when given, are the files' sizes as the caller wrote them (one each), which spare a look
+/// at each file: they only size the reads and the reading ahead, every file is still read to its
+/// end.
+std::vector<std::string> sha256OfFiles(const std::vector<std::filesystem::path>& files,
+                                       std::int64_t chunkSize, std::int64_t window,
+                                       std::size_t filesOpen, FilesHashing& with,
+                                       const std::vector<std::int64_t>* sizes = nullptr);
 
 /// Asks the system to start reading the first bytes of the file into the page cache, without
 /// waiting and without changing the file or its access time. For reading a source ahead of
