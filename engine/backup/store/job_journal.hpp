@@ -129,7 +129,9 @@ struct JobJournal {
   /// journal that cannot be read; removes the lock files and journal temporaries that dead jobs
   /// left. A listed partial that the journal notes as made (made) is deleted only while its name
   /// leads to that file; another file there is left and the name leaves the list. One that a live
-  /// job's journal lists too stays, file and name, until that job is gone. A listed partial path
+  /// job's journal lists too stays, file and name, until that job is gone: the live journals are
+  /// read again right before each removal, and the file removed only while still the one seen
+  /// before that reading. A listed partial path
   /// that does not end in ".vessik-partial", or is not a plain absolute path, is dropped without
   /// deleting anything. Never fails.
   static void recover(const std::filesystem::path& folder, const std::string& currentJobId,
