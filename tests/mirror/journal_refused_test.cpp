@@ -31,17 +31,6 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-/// Journal saves that fail once armed: every one, or only the first (then disarmed).
-struct FailingSaves : test::FailingSyncsBelow {
-  using FailingSyncsBelow::FailingSyncsBelow;
-  bool once = false;
-  int fullSync(int fd) override {
-    const int result = FailingSyncsBelow::fullSync(fd);
-    if (result != 0 && once) armed = false;
-    return result;
-  }
-};
-
 /// Adds a line for each file the job put on the drive at root that neither its saved journal nor
 /// the drive's manifest knows: what a process killed now, at when, would leave behind for good.
 void addUnknown(const fs::path& root, const fs::path& journals, const std::string& jobId,
@@ -107,7 +96,7 @@ TEST(JournalRefused, AMirrorOrAFillPlacesNothingNoSavedJournalNames) {
       Manifest::appendEntries(entries, from.dir.path());
       const std::set<std::string> before = filesOn(to);
 
-      FailingSaves failing(journals);
+      test::FailingSyncsBelow failing(journals);
       failing.once = c.once;
       failing.armed = c.arm == Arm::atStart;
       ScopedFileOps scope(failing);

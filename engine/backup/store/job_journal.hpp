@@ -131,9 +131,8 @@ struct JobJournal {
   /// leads to that file; another file there is left and the name leaves the list. One that a live
   /// job's journal lists too stays, file and name, until that job is gone: the live journals are
   /// read again right before each removal, and the file removed only while still the one seen
-  /// before that reading. A listed partial path
-  /// that does not end in ".vessik-partial", or is not a plain absolute path, is dropped without
-  /// deleting anything. Never fails.
+  /// before that reading. A listed partial path that does not end in ".vessik-partial", or is not
+  /// a plain absolute path, is dropped without deleting anything. Never fails.
   static void recover(const std::filesystem::path& folder, const std::string& currentJobId,
                       const VolumeInspector& volumes);
 
