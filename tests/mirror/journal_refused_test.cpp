@@ -102,6 +102,9 @@ TEST(JournalRefused, AMirrorOrAFillPlacesNothingNoSavedJournalNames) {
       ScopedFileOps scope(failing);
       const std::string jobId = mirror ? "mirror-refused" : "fill-refused";
       Strings unknown;
+      // Every look reads the whole drive: a large case looks at every 32nd moment.
+      int looks = 0;
+      const auto lookNow = [&] { return c.files <= 8 || looks++ % 32 == 0; };
       int written = 0;
       EngineHooks hooks;
       hooks.afterChunk = [&](const std::string& rel) {
@@ -110,10 +113,12 @@ TEST(JournalRefused, AMirrorOrAFillPlacesNothingNoSavedJournalNames) {
             (c.arm == Arm::atLastFileOfFirstBatch && written == batch)) {
           failing.armed = true;
         }
-        addUnknown(to.dir.path(), journals, jobId, before, "while writing " + rel, unknown);
+        if (lookNow()) {
+          addUnknown(to.dir.path(), journals, jobId, before, "while writing " + rel, unknown);
+        }
       };
       const Emit look = [&](const EngineEvent& e) {
-        if (e.kind() != EngineEvent::Kind::file) return;
+        if (e.kind() != EngineEvent::Kind::file || !lookNow()) return;
         addUnknown(to.dir.path(), journals, jobId, before,
                    "at the event of " + e.get<EngineEvent::Kind::file>().sourcePath, unknown);
       };
