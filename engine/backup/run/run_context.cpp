@@ -69,11 +69,6 @@ std::optional<CopyRefusal> refusalOf(int copy, const std::exception& error) {
   return refusalOf(copy, system->code().value());
 }
 
-JournalNotSaved::JournalNotSaved(const fs::path& journal)
-    : std::runtime_error(
-          "could not save the job journal " + journal.string() +
-          ", so no more files were placed; the files written stay for the next run") {}
-
 PartialWriter::PartialWriter(Destination d, fs::path t, fs::path p, int h)
     : dest(std::move(d)), target(std::move(t)), partial(std::move(p)), handle(h) {}
 

@@ -89,13 +89,6 @@ std::optional<CopyRefusal> refusalOf(int copy, int error);
 /// notWritable, anything else as gone.
 std::optional<CopyRefusal> refusalOf(int copy, const std::exception& error);
 
-/// The job journal could not be saved just before a file was to take its final name: the file
-/// stays a partial file, and the run ends with this error, since no file may move unrecorded.
-class JournalNotSaved : public std::runtime_error {
- public:
-  explicit JournalNotSaved(const std::filesystem::path& journal);
-};
-
 /// What the steps of one run learn and count, from the start of copying to the summary.
 struct RunState {
   JobJournal journal;                  // saved by whoever changes it

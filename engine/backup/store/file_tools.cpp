@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -337,27 +338,35 @@ namespace {
 // FS_IOC_GETVERSION, spelled here: the kernel's header clashes with the C library's mount header.
 const unsigned long getGeneration = _IOR('v', 1, long);
 
-FileIdentity identityFrom(const struct stat& st, int fd) {
+FileIdentity identityFrom(const struct statx& st, int fd) {
   long generation = 0;
-  if (fd >= 0 && S_ISREG(st.st_mode) && ::ioctl(fd, getGeneration, &generation) != 0) {
+  if (fd >= 0 && S_ISREG(st.stx_mode) && ::ioctl(fd, getGeneration, &generation) != 0) {
     generation = 0;
   }
-  return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
-                      static_cast<std::uint64_t>(generation)};
+  std::int64_t birth = 0;
+  if ((st.stx_mask & STATX_BTIME) != 0) {
+    birth = static_cast<std::int64_t>(st.stx_btime.tv_sec) * 1'000'000'000 + st.stx_btime.tv_nsec;
+  }
+  return FileIdentity{::makedev(st.stx_dev_major, st.stx_dev_minor), st.stx_ino,
+                      static_cast<std::uint64_t>(generation), birth};
 }
+
+constexpr unsigned identityFields = STATX_TYPE | STATX_INO | STATX_BTIME;
 
 }  // namespace
 
 FileIdentity identityOf(int fd) {
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) return {};
+  struct statx st {};
+  if (::statx(fd, "", AT_EMPTY_PATH, identityFields, &st) != 0) return {};
   return identityFrom(st, fd);
 }
 
 std::optional<FileIdentity> identityAt(const fs::path& path) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
-  if (!S_ISREG(st.st_mode)) return identityFrom(st, -1);
+  struct statx st {};
+  if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, identityFields, &st) != 0) {
+    return std::nullopt;
+  }
+  if (!S_ISREG(st.stx_mode)) return identityFrom(st, -1);
   const int raw = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (raw < 0) return identityFrom(st, -1);
   const UniqueFd fd(raw);

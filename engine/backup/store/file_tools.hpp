@@ -89,11 +89,13 @@ void syncFileSystems(const std::vector<int>& fds, const std::string& what);
 
 /// Which file a name led to when it was made: its device, inode and the inode's generation (which
 /// tells a new file from a deleted one whose inode number it reuses, where the file system keeps
-/// one; 0 elsewhere).
+/// one; 0 elsewhere), and its birth time (nanoseconds since 1970, which no write changes; 0 where
+/// the file system tells none).
 struct FileIdentity {
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
   std::uint64_t generation = 0;
+  std::int64_t birth = 0;
 
   bool operator==(const FileIdentity&) const = default;
 };
