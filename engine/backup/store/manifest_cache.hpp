@@ -64,6 +64,14 @@ struct Held {
   bool readable = false;  // false: the file is there but is not a manifest (no entries)
   /// The file is byte for byte what the writer writes (encodeManifest) for its entries.
   bool ownLayout = false;
+  /// Set when the file is the writer's form through its entries up to here (the end of the last
+  /// one) and then breaks off, as an append in place cut short leaves it: readable, holding those
+  /// entries, version 1.
+  std::optional<off_t> tornAt;
+  /// With tornAt: what follows holds no entry's end, as what an append wrote before it was cut
+  /// short never does: the next write cuts it there. Otherwise the file was damaged there (or
+  /// written otherwise), and is kept aside before it is written.
+  bool tornClean = false;
   int version = 1;
   std::size_t count = 0;
   /// Calls each with every entry in manifest order (made one at a time from the packed form).
