@@ -269,8 +269,8 @@ class FileInPlace {
     old_.resize(static_cast<std::size_t>(size - keep));
     std::size_t got = 0;
     while (got < old_.size()) {
-      const ssize_t n = ::pread(fd_.get(), old_.data() + got, old_.size() - got,
-                                keep + static_cast<off_t>(got));
+      const ssize_t n =
+          ::pread(fd_.get(), old_.data() + got, old_.size() - got, keep + static_cast<off_t>(got));
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) fail("cannot read the manifest", target_, n < 0 ? errno : EIO);
       got += static_cast<std::size_t>(n);
@@ -541,7 +541,8 @@ std::optional<std::size_t> appendOnce(const std::vector<ManifestEntry>& entries,
 
   std::shared_ptr<const PackedEntries> packed = manifest_cache::packedAsRead(adding);
   if (present && !unreadable) {
-    manifest_cache::extended(folder, before, packed, static_cast<std::size_t>(after.size));
+    manifest_cache::extended(folder, before, packed, static_cast<std::size_t>(after.size),
+                             count - adding.size());
   } else {
     manifest_cache::stored(folder, packed, static_cast<std::size_t>(after.size));
   }

@@ -263,12 +263,13 @@ std::optional<Held> held(const fs::path& folder, const fs::path& reached, int* e
 }
 
 void extended(const fs::path& folder, const FileStamp& before,
-              std::shared_ptr<const PackedEntries> added, std::size_t fileSize) {
+              std::shared_ptr<const PackedEntries> added, std::size_t fileSize,
+              std::size_t countBefore) {
   const std::string file = keyOf(folder);
   struct stat st {};
   if (::stat(file.c_str(), &st) != 0 || static_cast<std::size_t>(st.st_size) != fileSize) return;
   std::shared_ptr<const Entries> known = lookUp(file, before);
-  if (!known || !known->readable) return;
+  if (!known || !known->readable || known->count() != countBefore) return;
   auto longer = std::make_shared<Entries>(*known);  // shares the parts already packed
   longer->ownLayout = true;
   longer->tornAt.reset();  // the append cut the torn end and wrote the writer's

@@ -88,10 +88,13 @@ std::shared_ptr<const PackedEntries> packedAsRead(const std::vector<const Manife
 
 /// The folder's file, held as the state before, was extended by added (in order, packed as read)
 /// and is now fileSize bytes, in the writer's own layout: the cache holds the longer list, sharing
-/// added, without reading the file. Nothing is held when before was not (or the file now has
-/// another size: someone else's write).
+/// added, without reading the file. countBefore: the entries the writer found in the file. Nothing
+/// is held when before was not, or was held with another count (a reader of this process read the
+/// file while it was being written in place), or the file now has another size (someone else's
+/// write).
 void extended(const std::filesystem::path& folder, const FileStamp& before,
-              std::shared_ptr<const PackedEntries> added, std::size_t fileSize);
+              std::shared_ptr<const PackedEntries> added, std::size_t fileSize,
+              std::size_t countBefore);
 
 /// Records that a version 1 manifest holding entries (packed as read, shared) is what the folder's
 /// manifest file now holds: just written there as fileSize bytes (a file of another size is left
