@@ -1,5 +1,6 @@
-// Appending 64 entries to a manifest that already holds 100,000, and loading that manifest: as
-// this process last wrote it (not parsed again) and as a process that has not read it.
+// Appending 64 entries to a manifest that already holds 100,000 (its time, and the bytes it writes:
+// this process's write calls and the kernel's copies, from /proc/self/io), and loading that
+// manifest: as this process last wrote it (not parsed again) and as a process that has not read it.
 //   bench_manifest [FOLDER]   (default: the system's temporary folder)
 
 #include <fmt/format.h>
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -37,6 +39,17 @@ vessik::ManifestEntry entry(int n) {
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
+/// Bytes this process has handed to write calls so far (kernel copies included).
+double bytesWritten() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  double value = 0;
+  while (io >> key >> value) {
+    if (key == "wchar:") return value;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -52,13 +65,15 @@ int main(int argc, char** argv) {
               static_cast<double>(vessik::fileSize(vessik::Manifest::fileURL(folder))) / (1 << 20));
 
   const int rounds = 5;
-  std::vector<double> appends, loads, coldLoads;
+  std::vector<double> appends, loads, coldLoads, written;
   for (int round = 0; round < rounds; ++round) {
     std::vector<vessik::ManifestEntry> batch;
     for (int n = 0; n < 64; ++n) batch.push_back(entry(200'000 + round * 64 + n));
+    const double before = bytesWritten();
     start = Clock::now();
     vessik::Manifest::appendEntries(batch, folder);
     appends.push_back(ms(Clock::now() - start));
+    written.push_back(bytesWritten() - before);
 
     start = Clock::now();
     vessik::Manifest loaded = vessik::Manifest::load(folder);
@@ -77,8 +92,11 @@ int main(int argc, char** argv) {
   std::sort(appends.begin(), appends.end());
   std::sort(loads.begin(), loads.end());
   std::sort(coldLoads.begin(), coldLoads.end());
+  std::sort(written.begin(), written.end());
   std::printf("append 64 entries to 100000: best %.0f ms, median %.0f ms (%d rounds)\n",
               appends.front(), appends[rounds / 2], rounds);
+  std::printf("bytes written by that append: median %.0f (file %.1f MiB)\n", written[rounds / 2],
+              static_cast<double>(vessik::fileSize(vessik::Manifest::fileURL(folder))) / (1 << 20));
   std::printf("load a 100000-entry manifest unchanged since: best %.0f ms, median %.0f ms\n",
               loads.front(), loads[rounds / 2]);
   std::printf("load it in a process that has not read it: best %.0f ms, median %.0f ms\n",

@@ -20,6 +20,7 @@
 #include "engine/backup/store/file_tools.hpp"
 #include "engine/backup/store/manifest.hpp"
 #include "engine/core/anchored_folder.hpp"
+#include "engine/core/atomic_file.hpp"
 #include "engine/core/file_ops.hpp"
 #include "engine/core/safe_path.hpp"
 #include "engine/core/sha256.hpp"
@@ -130,7 +131,14 @@ class IndexBook {
   IndexBook(const Destination& drive, const VolumeInspector* volumes)
       : root_(drive.url),
         drive_(holdIfThere(drive, volumes)),
-        index_(PackedDriveIndex::load(root_)) {}
+        index_(PackedDriveIndex::load(root_)) {
+    // A save of the index cut short (the power cut before its rename) leaves its temporary, which
+    // only the next save takes, and a mirror with nothing to carry to the drive saves none.
+    if (drive_.isOpen() && drive_.stillThere()) {
+      removeStaleTemporaries(drive_.handlePath(),
+                             [](std::string_view name) { return name == DriveIndex::fileName; });
+    }
+  }
 
   std::optional<DriveIndex::Entry> trusted(const std::string& path, std::int64_t size,
                                            double modified) const {

@@ -95,6 +95,23 @@ TEST_F(Compare, ARenamedFileIsReadOnBothDrivesAndFoundPresent) {
   EXPECT_EQ(second.progress, r.progress);
 }
 
+// A save of a drive's index cut short by a power cut leaves its temporary at the drive's top; a
+// mirror with nothing to carry there saves no index, so the comparison holding the drive takes it.
+TEST_F(Compare, AComparisonTakesTheTemporaryOfAnIndexSaveCutShort) {
+  a.put("IMG_0001.JPG", "same bytes");
+  b.put("Holiday/beach.jpg", "same bytes");
+  ASSERT_TRUE(compare(false).plan.isInStep());
+  // Then the same comparison again, which reads nothing new and saves no index.
+  const fs::path dead = b / "..vessik-index.json.tmp-Ab12Cd";
+  test::writeFile(dead, R"({"entries":{"half)");
+  test::writeFile(b / ".other.json.tmp-Ab12Cd", "not the index's");
+  Result r = compare(false);
+  EXPECT_TRUE(r.plan.isInStep());
+  EXPECT_EQ(r.reads.files, 0);
+  EXPECT_FALSE(fs::exists(dead));
+  EXPECT_TRUE(fs::exists(b / ".other.json.tmp-Ab12Cd"));
+}
+
 TEST_F(Compare, SameNameAndSizeIsOneFileUnlessThoroughReadsThem) {
   a.put("2023/IMG_0001.JPG", "photo one");
   b.put("2024/IMG_0001.JPG", "photo two");

@@ -30,9 +30,9 @@ CopyAnchors::CopyAnchors(const std::vector<Destination>& destinations,
       goneBeforeCarry_.insert(destination.copy);
       continue;
     }
-    // A manifest writer killed at its very end leaves its lock file: the next job on the drive
-    // takes it away.
-    Manifest::removeDeadLock(root.handlePath());
+    // A manifest writer killed in a write leaves its lock file, and may leave a torn end: the next
+    // job on the drive takes both away.
+    Manifest::clearDeadWriter(root.handlePath());
     held_.emplace(destination.copy, std::move(root));
   }
 }

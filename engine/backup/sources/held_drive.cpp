@@ -59,9 +59,9 @@ std::optional<AnchoredFolder> holdDrive(const fs::path& folder, const VolumeInsp
     return std::nullopt;
   }
   if (!isHeldDriveThere(*held, volumes, volume)) return std::nullopt;
-  // A manifest writer killed at its very end leaves its lock file: the next job on the drive
-  // takes it away.
-  Manifest::removeDeadLock(held->handlePath());
+  // A manifest writer killed in a write leaves its lock file, and may leave a torn end: the next
+  // job on the drive takes both away.
+  Manifest::clearDeadWriter(held->handlePath());
   return held;
 }
 

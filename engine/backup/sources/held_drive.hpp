@@ -35,8 +35,8 @@ bool isHeldDriveThere(const AnchoredFolder& held, const VolumeInspector& volumes
                       const std::optional<std::string>& volume = std::nullopt);
 
 /// Holds folder, then checks it as isHeldDriveThere does. nullopt when it cannot be held or is not
-/// that drive: nothing may be written there. A job holds its drive here: a manifest lock file a
-/// writer that died left in the folder goes (Manifest::removeDeadLock).
+/// that drive: nothing may be written there. A job holds its drive here: what a manifest writer
+/// that died left in the folder goes (Manifest::clearDeadWriter).
 std::optional<AnchoredFolder> holdDrive(const std::filesystem::path& folder,
                                         const VolumeInspector& volumes,
                                         const std::optional<std::string>& volume = std::nullopt);

@@ -1,7 +1,8 @@
 #pragma once
 // The per-copy record of verified files: one "vessik-manifest.json" at the top of the folder it
 // describes, listing every verified file below it by its path relative to that folder. A manifest
-// is only ever extended, and always rewritten whole and atomically.
+// is only ever extended: in place when it is in the writer's own layout (the new entries and the
+// end written over its old end, then synced), else rewritten whole and atomically.
 
 #include <cstdint>
 #include <filesystem>
@@ -62,14 +63,19 @@ struct Manifest {
   /// nothing was added (creating folder and file when missing). The drive's file system is synced
   /// first, so that the files the entries name are there for sure before the manifest says so. A
   /// file this process read or wrote and that is unchanged since is not read again: its keys are
-  /// known, and when it is in the writer's own layout its bytes are taken over as they are, the new
-  /// entries written after them. An existing file whose bytes do not decode is first moved aside as
-  /// "<name>.unreadable-<stamp>", never overwritten.
+  /// known. A version 1 file in the writer's own layout is extended in place: the new entries and
+  /// the writer's end written over its old end and synced, nothing written when nothing is new.
+  /// One whose end an append cut short (a torn end: the writer's layout through whole entries,
+  /// then bytes that end it no way and hold no entry's end) reads as the entries before it, and
+  /// is cut there. Any other file is written whole beside and renamed over the old one. An
+  /// existing file whose bytes do not decode, or that breaks off with an entry's end after the
+  /// break, is first moved aside as "<name>.unreadable-<stamp>", never overwritten.
   /// Returns the number of entries the file now holds.
   /// Throws std::filesystem::filesystem_error when the manifest cannot be encoded (text that is not
-  /// valid UTF-8), opened, read or written, or the drive or the folder cannot be synced; the file
-  /// on disk is then the one that was there before, except after a failed sync of the folder once
-  /// the new file was in place (which may then not survive a power cut).
+  /// valid UTF-8), opened, read or written, or the drive, the file or the folder cannot be synced;
+  /// the file on disk then reads as the one that was there before (an append in place puts its old
+  /// end back), except after a failed sync of the folder once a new file was in place (which may
+  /// then not survive a power cut).
   static std::size_t appendEntries(const std::vector<ManifestEntry>& entries,
                                    const std::filesystem::path& folder);
   /// The same under folder's locks, with the file read and written at reached: the folder as
@@ -88,8 +94,9 @@ struct Manifest {
   /// file's entries in order and edits them in place; it returns whether anything changed, and only
   /// then is the file written. Temporaries that dead writers left beside it are removed first. The
   /// drive's file system is synced first, as appendEntries does. Returns whether the file was
-  /// written: false when it is missing (change is not called) or is not a manifest (left exactly as
-  /// it is, and logged). Throws std::filesystem::filesystem_error when the folder cannot be opened
+  /// written: false when it is missing (change is not called) or is not a manifest, or breaks off
+  /// with an entry's end after the break (left exactly as it is, and logged); a torn end is not
+  /// written back. Throws std::filesystem::filesystem_error when the folder cannot be opened
   /// or locked, the file cannot be read, encoded or written, or the drive or the folder cannot be
   /// synced; the file on disk is then the one that was there before.
   static bool rewriteEntries(const std::filesystem::path& folder,
@@ -107,9 +114,10 @@ struct Manifest {
   /// The log line entriesStillOnDisk writes for the entries left out as outside root, if any.
   static void logOutside(const std::filesystem::path& root, int refused);
 
-  /// Removes the manifest lock file a writer that died left in the folder (reached as in
-  /// appendEntries): one nobody holds. A live holder's stays. Never fails.
-  static void removeDeadLock(const std::filesystem::path& reached);
+  /// Clears what a writer that died left in the folder (reached as in appendEntries): the manifest
+  /// lock file, when nobody holds it (a live holder's stays), and a torn end of the manifest, cut
+  /// under the writers' locks (logged). Never fails.
+  static void clearDeadWriter(const std::filesystem::path& reached);
 
   /// The one lock that serialises this process's writers of the folder's manifest. A folder that
   /// exists has one lock however it is reached (its device and inode); one that does not yet is

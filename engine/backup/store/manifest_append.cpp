@@ -1,8 +1,10 @@
 // Extending a manifest file. A copy's manifest can list hundreds of thousands of files, and a job
 // extends it many times: what this process knows of a file it read or wrote (its state on disk,
-// the hashes of its entries' merge keys, where its last entry ends) is kept between writes, so an
-// append costs the new entries and one copy of the file's bytes made by the kernel, not a parse,
-// a merge over every entry and an encoding of the whole.
+// the hashes of its entries' merge keys, where its last entry ends) is kept between writes, and a
+// file in the writer's own layout is extended in place, the new entries and the writer's end
+// written over its old end, so an append costs the new entries, not the archive. A torn end that
+// an append cut short left (the power cut mid-write) reads as the entries before it and is cut by
+// the next write.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -58,6 +60,9 @@ struct Known {
   /// Where the last entry ends in a file of the writer's own layout; nullopt otherwise (or with
   /// no entries), and the next append writes the file whole.
   std::optional<off_t> bodyEnd;
+  /// The file breaks off after its entries here (manifest_cache::Held::tornAt, tornClean).
+  std::optional<off_t> tornAt;
+  bool tornClean = false;
   // keyHash of every entry, sorted: made from a large file in one sort, where a hash set would
   // allocate a node per entry.
   std::vector<std::uint64_t> keys;
@@ -118,6 +123,29 @@ std::optional<off_t> bodyEndOf(int fd, off_t size, int version) {
   return at + 1;
 }
 
+/// Whether the file ends as the writer ends it ("version" and "}" last), which a torn end does
+/// not; false also when it cannot be read, and for a missing file true: nothing to cut.
+bool endsAsWritten(const fs::path& file) {
+  const UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  if (fd.get() < 0) return errno == ENOENT || errno == ENOTDIR;
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  char last[40];
+  const off_t want = std::min<off_t>(st.st_size, sizeof last);
+  if (::pread(fd.get(), last, static_cast<std::size_t>(want), st.st_size - want) != want) {
+    return false;
+  }
+  const std::string_view end(last, static_cast<std::size_t>(want));
+  const std::size_t version = end.rfind(",\n  \"version\" : ");
+  return version != std::string_view::npos && end.ends_with("\n}");
+}
+
+/// What manifest writers that died before their rename left in the folder goes.
+void removeDeadTemporaries(const fs::path& folder) {
+  const std::string name(Manifest::fileName);
+  removeStaleTemporaries(folder, [&name](std::string_view of) { return of == name; });
+}
+
 [[noreturn]] void fail(const char* what, const fs::path& path, int error) {
   throw fs::filesystem_error(what, path, std::error_code(error, std::generic_category()));
 }
@@ -162,8 +190,7 @@ class FileBeside {
     folder_ = target.parent_path();
     if (folder_.empty()) folder_ = ".";
     // What writers that died before their rename left here goes before another is made.
-    const std::string name = target.filename().string();
-    removeStaleTemporaries(folder_, [&name](std::string_view of) { return of == name; });
+    removeDeadTemporaries(folder_);
     TemporaryFile made = createTemporaryBeside(target);
     fd_ = made.fd;
     lock_ = made.lock;
@@ -182,34 +209,6 @@ class FileBeside {
   std::string& text() { return buffer_; }
   void flushIfFull() {
     if (buffer_.size() >= bufferBytes) flush();
-  }
-
-  /// Copies the first length bytes of the file open as from, through the kernel where it can.
-  void copyFrom(int from, off_t length) {
-    flush();
-    off_t in = 0;
-    bool kernel = true;
-    while (in < length) {
-      const auto want = static_cast<std::size_t>(length - in);
-      ssize_t n = -1;
-      if (kernel) {
-        off_t at = in;
-        n = ::copy_file_range(from, &at, fd_, nullptr, want, 0);
-        if (n < 0 &&
-            (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
-          kernel = false;
-          continue;
-        }
-      } else {
-        char chunk[1 << 16];
-        n = ::pread(from, chunk, std::min(want, sizeof chunk), in);
-        if (n > 0) writeAll(std::string_view(chunk, static_cast<std::size_t>(n)));
-      }
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) fail("cannot copy", target_, errno);
-      if (n == 0) fail("cannot copy", target_, EIO);  // the file was cut short under us
-      in += n;
-    }
   }
 
   /// Writes what is buffered, syncs, and renames the file over the target. The stamp of the file
@@ -257,6 +256,89 @@ class FileBeside {
   int lock_ = -1;  // the temporary file is this writer's until it is renamed or removed
   bool committed_ = false;
   std::string buffer_;
+};
+
+/// The manifest extended where it stands: its bytes kept up to where its last entry ends, the new
+/// entries and the writer's end written over what followed, then synced. Until it is committed, a
+/// failure puts back what followed (the old end), so that the file reads as before; a process that
+/// dies meanwhile leaves a torn end, which readers pass over and the next write cuts.
+class FileInPlace {
+ public:
+  FileInPlace(UniqueFd fd, off_t keep, off_t size, const fs::path& target)
+      : fd_(std::move(fd)), target_(target), keep_(keep), size_(size), at_(keep) {
+    old_.resize(static_cast<std::size_t>(size - keep));
+    std::size_t got = 0;
+    while (got < old_.size()) {
+      const ssize_t n =
+          ::pread(fd_.get(), old_.data() + got, old_.size() - got, keep + static_cast<off_t>(got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) fail("cannot read the manifest", target_, n < 0 ? errno : EIO);
+      got += static_cast<std::size_t>(n);
+    }
+    buffer_.reserve(bufferBytes);
+  }
+  ~FileInPlace() {
+    if (committed_ || !written_) return;
+    // What followed the entries goes back; a drive that went keeps the torn end for its next
+    // writer to cut.
+    if (writeAt(old_, keep_) && ::ftruncate(fd_.get(), size_) == 0) return;
+    logf("could not put back the end of {} after a failed write", target_.string());
+  }
+  FileInPlace(const FileInPlace&) = delete;
+  FileInPlace& operator=(const FileInPlace&) = delete;
+
+  /// The buffer the bytes to write go into; written out once it holds a megabyte.
+  std::string& text() { return buffer_; }
+  void flushIfFull() {
+    if (buffer_.size() >= bufferBytes) flush();
+  }
+
+  /// Writes what is buffered, cuts what is left of a longer torn end, and syncs: the file's stamp.
+  FileStamp commit() {
+    flush();
+    if (at_ < size_ && ::ftruncate(fd_.get(), at_) != 0) fail("cannot write", target_, errno);
+    // The caller's journal records vouch for the new entries until they are on the drive.
+    if (fileOps().fullSync(fd_.get()) != 0) fail("cannot sync", target_, errno);
+    struct stat st {};
+    if (::fstat(fd_.get(), &st) != 0) fail("cannot sync", target_, errno);
+    committed_ = true;
+    return FileStamp::of(st);
+  }
+
+ private:
+  static constexpr std::size_t bufferBytes = 1 << 20;
+
+  void flush() {
+    if (buffer_.empty()) return;
+    written_ = true;
+    if (!writeAt(buffer_, at_)) fail("cannot write", target_, errno);
+    at_ += static_cast<off_t>(buffer_.size());
+    buffer_.clear();
+  }
+  bool writeAt(std::string_view bytes, off_t at) {
+    while (!bytes.empty()) {
+      const ssize_t n = ::pwrite(fd_.get(), bytes.data(), bytes.size(), at);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return false;
+      if (n == 0) {
+        errno = EIO;
+        return false;
+      }
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+      at += n;
+    }
+    return true;
+  }
+
+  UniqueFd fd_;
+  fs::path target_;
+  off_t keep_;
+  off_t size_;
+  off_t at_;
+  std::string old_;  // what followed the entries
+  std::string buffer_;
+  bool written_ = false;
+  bool committed_ = false;
 };
 
 /// Appends an entry to the file's text, as a failure to encode it is reported.
@@ -316,6 +398,8 @@ std::optional<std::size_t> appendOnce(const std::vector<ManifestEntry>& entries,
       known->stamp = held->stamp;
       known->version = held->version;
       known->ownLayout = held->ownLayout;
+      known->tornAt = held->tornAt;
+      known->tornClean = held->tornClean;
       known->count = held->count;
       std::vector<std::uint64_t> keys;
       keys.reserve(held->count);
@@ -349,49 +433,65 @@ std::optional<std::size_t> appendOnce(const std::vector<ManifestEntry>& entries,
     }
   }
 
-  // The file as it stands, when its bytes can be taken over: still the state known.
-  int old = -1;
-  struct OldClose {
-    int& fd;
-    ~OldClose() {
-      if (fd >= 0) ::close(fd);
-    }
-  } closeOld{old};
-  std::optional<off_t> bodyEnd;
-  if (present && !unreadable && known->count > 0 && known->ownLayout) {
-    old = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat now {};
-    if (old >= 0 && ::fstat(old, &now) == 0 && FileStamp::of(now) == known->stamp) {
-      if (!known->bodyEnd) known->bodyEnd = bodyEndOf(old, now.st_size, known->version);
-      bodyEnd = known->bodyEnd;
-    }
-  }
-  // Written whole: the entries of the file, read from the cache.
-  if (present && !unreadable && !bodyEnd && known->count > 0) {
-    if (!held || !(held->stamp == known->stamp)) held = readHeld();
-    if (!held || !held->readable || !(held->stamp == known->stamp)) return changed();
-    known->count = held->count;
-  }
-
-  // A file we could not read may still hold the only record of earlier copies: keep it aside
-  // rather than replace it with a manifest that knows only the new entries.
-  std::optional<fs::path> aside;
-  if (unreadable) {
-    aside = moveAsideUnreadable(file);
-    if (!aside) {
-      throw fs::filesystem_error("cannot move the unreadable manifest aside", file,
-                                 std::make_error_code(std::errc::io_error));
-    }
-  }
+  // A file whose entries break off, what follows holding an entry's end, was damaged there (or
+  // written otherwise): its bytes are kept aside, and the entries before the break written whole.
+  const bool damaged = known->tornAt && !known->tornClean;
   const FileStamp before = known->stamp;
   std::size_t count = unreadable ? 0 : known->count;
   FileStamp after;
-  try {
-    FileBeside out(file, folderFd);
-    std::string& text = out.text();
-    if (bodyEnd) {
-      out.copyFrom(old, *bodyEnd);
-    } else {
+
+  // The file as it stands, when its bytes can be kept and the new entries written over its end:
+  // still the state known, in the writer's own layout or cut short after its entries.
+  std::optional<FileInPlace> inPlace;
+  if (present && !unreadable && !damaged && known->count > 0 && known->version == 1 &&
+      (known->ownLayout || known->tornAt)) {
+    UniqueFd fd(::open(file.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
+    struct stat now {};
+    if (fd.get() >= 0 && ::fstat(fd.get(), &now) == 0 && FileStamp::of(now) == known->stamp) {
+      if (!known->bodyEnd) {
+        known->bodyEnd = known->tornAt ? known->tornAt : bodyEndOf(fd.get(), now.st_size, 1);
+      }
+      if (known->bodyEnd && adding.empty() && !known->tornAt) {
+        // Nothing to add to a whole file: it already holds what would be written.
+        removeDeadTemporaries(file.parent_path());
+        return count;
+      }
+      if (known->bodyEnd) {
+        removeDeadTemporaries(file.parent_path());
+        inPlace.emplace(std::move(fd), *known->bodyEnd, now.st_size, file);
+      }
+    }
+  }
+  if (inPlace) {
+    std::string& text = inPlace->text();
+    for (const ManifestEntry* entry : adding) {
+      encodeInto(text, *entry, false, file);
+      ++count;
+      inPlace->flushIfFull();
+    }
+    text += manifestText::entriesEnd;
+    text += manifestText::tail(1);
+    after = inPlace->commit();
+  } else {
+    // Written whole: the entries of the file, read from the cache.
+    if (present && !unreadable && known->count > 0) {
+      if (!held || !(held->stamp == known->stamp)) held = readHeld();
+      if (!held || !held->readable || !(held->stamp == known->stamp)) return changed();
+      count = known->count = held->count;
+    }
+    // A file we could not read may still hold the only record of earlier copies: keep it aside
+    // rather than replace it with a manifest that knows only the new entries.
+    std::optional<fs::path> aside;
+    if (unreadable || damaged) {
+      aside = moveAsideUnreadable(file);
+      if (!aside) {
+        throw fs::filesystem_error("cannot move the unreadable manifest aside", file,
+                                   std::make_error_code(std::errc::io_error));
+      }
+    }
+    try {
+      FileBeside out(file, folderFd);
+      std::string& text = out.text();
       text += manifestText::head;
       if (count > 0) {
         text += '[';
@@ -402,23 +502,23 @@ std::optional<std::size_t> appendOnce(const std::vector<ManifestEntry>& entries,
           out.flushIfFull();
         });
       }
+      for (const ManifestEntry* entry : adding) {
+        if (count == 0) text += '[';
+        encodeInto(text, *entry, count == 0, file);
+        ++count;
+        out.flushIfFull();
+      }
+      text += count == 0 ? manifestText::noEntries : manifestText::entriesEnd;
+      text += manifestText::tail(unreadable ? 1 : known->version);
+      after = out.commit();
+    } catch (...) {
+      if (aside) {
+        std::error_code ec;
+        fs::rename(*aside, file, ec);
+        if (!ec) logf("put the unreadable file {} back after a failed write", file.string());
+      }
+      throw;
     }
-    for (const ManifestEntry* entry : adding) {
-      if (count == 0) text += '[';
-      encodeInto(text, *entry, count == 0, file);
-      ++count;
-      out.flushIfFull();
-    }
-    text += count == 0 ? manifestText::noEntries : manifestText::entriesEnd;
-    text += manifestText::tail(unreadable ? 1 : known->version);
-    after = out.commit();
-  } catch (...) {
-    if (aside) {
-      std::error_code ec;
-      fs::rename(*aside, file, ec);
-      if (!ec) logf("put the unreadable file {} back after a failed write", file.string());
-    }
-    throw;
   }
 
   auto next = std::make_shared<Known>();
@@ -441,7 +541,8 @@ std::optional<std::size_t> appendOnce(const std::vector<ManifestEntry>& entries,
 
   std::shared_ptr<const PackedEntries> packed = manifest_cache::packedAsRead(adding);
   if (present && !unreadable) {
-    manifest_cache::extended(folder, before, packed, static_cast<std::size_t>(after.size));
+    manifest_cache::extended(folder, before, packed, static_cast<std::size_t>(after.size),
+                             count - adding.size());
   } else {
     manifest_cache::stored(folder, packed, static_cast<std::size_t>(after.size));
   }
@@ -451,8 +552,20 @@ std::optional<std::size_t> appendOnce(const std::vector<ManifestEntry>& entries,
 
 }  // namespace
 
-void Manifest::removeDeadLock(const fs::path& reached) {
+void Manifest::clearDeadWriter(const fs::path& reached) {
   WriterLock::removeDead(reached, lockName);
+  // A writer cut short in an append leaves a torn end, which readers pass over and the next append
+  // cuts; a job holding the drive cuts it now, so that the file is whole again for every reader
+  // even when nothing more is written to it.
+  if (endsAsWritten(fileURL(reached))) return;
+  const std::optional<manifest_cache::Held> held = manifest_cache::held(reached, reached);
+  if (!held || !held->tornAt || !held->tornClean) return;
+  try {
+    appendEntries({}, reached, reached);
+    logf("cut the torn end of {}", fileURL(reached).string());
+  } catch (const std::exception& error) {
+    logf("could not cut the torn end of {}: {}", fileURL(reached).string(), error.what());
+  }
 }
 
 std::size_t Manifest::appendEntries(const std::vector<ManifestEntry>& entries,
@@ -497,8 +610,7 @@ bool Manifest::rewriteEntries(const fs::path& folder, const fs::path& reached,
   const auto lock = folderLockListening(folder);
   const WriterLock everyProcess = everyProcessLock(open.get(), fileURL(folder));
   // What writers that died before their rename left goes, whether or not this one writes.
-  const std::string name(fileName);
-  removeStaleTemporaries(reached, [&name](std::string_view of) { return of == name; });
+  removeDeadTemporaries(reached);
   int readError = 0;
   const std::optional<manifest_cache::Held> held =
       manifest_cache::held(folder, reached, &readError);
@@ -506,8 +618,9 @@ bool Manifest::rewriteEntries(const fs::path& folder, const fs::path& reached,
     if (readError == ENOENT || readError == EISDIR) return false;
     fail("cannot read the manifest", file, readError);
   }
-  if (!held->readable) {
-    // Its records must not be lost: the next append sets it aside, this rewrite leaves it.
+  if (!held->readable || (held->tornAt && !held->tornClean)) {
+    // Its records must not be lost: the next append sets it aside, this rewrite leaves it. (A
+    // torn end is rewritten without its remains, as an append cuts it.)
     logf("leaves a manifest that cannot be read unchanged: {}", file.string());
     return false;
   }

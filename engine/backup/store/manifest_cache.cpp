@@ -35,6 +35,8 @@ struct Entries {
   int version = 1;
   bool readable = false;  // false: the file is there but is not a manifest
   bool ownLayout = false;
+  std::optional<off_t> tornAt;  // as Held's
+  bool tornClean = false;
   std::vector<std::shared_ptr<const Packed>> parts;
 
   std::size_t count() const {
@@ -110,7 +112,8 @@ std::shared_ptr<const Entries> entriesOf(const fs::path& folder, const fs::path&
                           [&] { packed->clear(); }};
   // The writer's own form is scanned straight; any other is parsed from the start.
   bool readFailed = false;
-  const std::optional<int> written = readWrittenForm(fd, sink, readFailed);
+  WrittenBreak broke;
+  const std::optional<int> written = readWrittenForm(fd, sink, readFailed, &broke);
   if (written) {
     entries->version = *written;
     entries->readable = true;
@@ -129,7 +132,27 @@ std::shared_ptr<const Entries> entriesOf(const fs::path& folder, const fs::path&
       packed = std::make_shared<Packed>();
       entries->version = 1;
     }
-    readFailed = chars.failed();
+    readFailed = readFailed || chars.failed();
+    // The writer's form through whole entries, then bytes that end it no way: an append in place
+    // cut short (its process killed, the power cut) or being written now by another process. The
+    // entries before the break are what the file recorded before that append, or what it had
+    // written of it: the files an append names are on the drive before it starts.
+    if (!entries->readable && broke.entries > 0 && !readFailed) {
+      sink.restart();
+      if (::lseek(fd, 0, SEEK_SET) == 0) {
+        WrittenBreak again;
+        readWrittenForm(fd, sink, readFailed, &again);
+        if (!readFailed && again.after == broke.after) {
+          entries->readable = true;
+          entries->tornAt = broke.after;
+          entries->tornClean = !holdsEntryEnd(fd, broke.after, readFailed);
+        } else {
+          packed = std::make_shared<Packed>();
+        }
+      } else {
+        readFailed = true;
+      }
+    }
   }
   ::close(fd);
   if (readFailed) return failed(EIO);  // unreadable now; not kept, so the next read tries again
@@ -218,6 +241,8 @@ std::optional<Held> held(const fs::path& folder, const fs::path& reached, int* e
   out.stamp = stamp;
   out.readable = entries->readable;
   out.ownLayout = entries->ownLayout;
+  out.tornAt = entries->tornAt;
+  out.tornClean = entries->tornClean;
   out.version = entries->version;
   out.count = entries->count();
   out.forEach = [entries](const std::function<void(const ManifestEntry&)>& each) {
@@ -238,14 +263,16 @@ std::optional<Held> held(const fs::path& folder, const fs::path& reached, int* e
 }
 
 void extended(const fs::path& folder, const FileStamp& before,
-              std::shared_ptr<const PackedEntries> added, std::size_t fileSize) {
+              std::shared_ptr<const PackedEntries> added, std::size_t fileSize,
+              std::size_t countBefore) {
   const std::string file = keyOf(folder);
   struct stat st {};
   if (::stat(file.c_str(), &st) != 0 || static_cast<std::size_t>(st.st_size) != fileSize) return;
   std::shared_ptr<const Entries> known = lookUp(file, before);
-  if (!known || !known->readable) return;
+  if (!known || !known->readable || known->count() != countBefore) return;
   auto longer = std::make_shared<Entries>(*known);  // shares the parts already packed
   longer->ownLayout = true;
+  longer->tornAt.reset();  // the append cut the torn end and wrote the writer's
   if (added && added->count() > 0) longer->parts.push_back(std::move(added));
   keep(Cached{file, FileStamp::of(st), std::move(longer)});
 }

@@ -64,6 +64,14 @@ struct Held {
   bool readable = false;  // false: the file is there but is not a manifest (no entries)
   /// The file is byte for byte what the writer writes (encodeManifest) for its entries.
   bool ownLayout = false;
+  /// Set when the file is the writer's form through its entries up to here (the end of the last
+  /// one) and then breaks off, as an append in place cut short leaves it: readable, holding those
+  /// entries, version 1.
+  std::optional<off_t> tornAt;
+  /// With tornAt: what follows holds no entry's end, as what an append wrote before it was cut
+  /// short never does: the next write cuts it there. Otherwise the file was damaged there (or
+  /// written otherwise), and is kept aside before it is written.
+  bool tornClean = false;
   int version = 1;
   std::size_t count = 0;
   /// Calls each with every entry in manifest order (made one at a time from the packed form).
@@ -80,10 +88,13 @@ std::shared_ptr<const PackedEntries> packedAsRead(const std::vector<const Manife
 
 /// The folder's file, held as the state before, was extended by added (in order, packed as read)
 /// and is now fileSize bytes, in the writer's own layout: the cache holds the longer list, sharing
-/// added, without reading the file. Nothing is held when before was not (or the file now has
-/// another size: someone else's write).
+/// added, without reading the file. countBefore: the entries the writer found in the file. Nothing
+/// is held when before was not, or was held with another count (a reader of this process read the
+/// file while it was being written in place), or the file now has another size (someone else's
+/// write).
 void extended(const std::filesystem::path& folder, const FileStamp& before,
-              std::shared_ptr<const PackedEntries> added, std::size_t fileSize);
+              std::shared_ptr<const PackedEntries> added, std::size_t fileSize,
+              std::size_t countBefore);
 
 /// Records that a version 1 manifest holding entries (packed as read, shared) is what the folder's
 /// manifest file now holds: just written there as fileSize bytes (a file of another size is left

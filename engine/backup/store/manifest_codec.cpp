@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -446,11 +447,15 @@ class WrittenForm {
 
   bool atEnd() { return !ahead(1); }
 
+  /// Where the scan stands in the file.
+  off_t offset() const { return static_cast<off_t>(dropped_ + at_); }
+
  private:
   void more() {
     constexpr std::size_t chunk = 1 << 20;
     if (at_ >= chunk) {
       text_.erase(0, at_);
+      dropped_ += at_;
       at_ = 0;
     }
     const std::size_t had = text_.size();
@@ -466,6 +471,7 @@ class WrittenForm {
   int fd_;
   std::string text_;
   std::size_t at_ = 0;
+  std::size_t dropped_ = 0;  // bytes read and let go before text_
   bool ended_ = false;
   bool failed_ = false;
 };
@@ -492,10 +498,13 @@ bool writtenEntry(WrittenForm& form, ManifestEntry& entry, std::string& date) {
 
 }  // namespace
 
-std::optional<int> readWrittenForm(int fd, const ManifestSink& sink, bool& readFailed) {
+std::optional<int> readWrittenForm(int fd, const ManifestSink& sink, bool& readFailed,
+                                   WrittenBreak* broke) {
   WrittenForm form(fd);
+  WrittenBreak whole;
   const auto result = [&](std::optional<int> version) {
     readFailed = form.failed();
+    if (broke) *broke = whole;
     return form.failed() ? std::nullopt : version;
   };
   if (!form.literal(manifestText::head)) return result(std::nullopt);
@@ -508,6 +517,8 @@ std::optional<int> readWrittenForm(int fd, const ManifestSink& sink, bool& readF
       if (!writtenEntry(form, entry, date)) return result(std::nullopt);
       sink.entry(std::move(entry));
       entry = ManifestEntry{};
+      ++whole.entries;
+      whole.after = form.offset();
       if (form.peek(manifestText::entriesEnd)) break;
     }
     if (!form.literal(manifestText::entriesEnd)) return result(std::nullopt);
@@ -519,6 +530,24 @@ std::optional<int> readWrittenForm(int fd, const ManifestSink& sink, bool& readF
     return result(std::nullopt);
   }
   return result(static_cast<int>(version));
+}
+
+bool holdsEntryEnd(int fd, off_t from, bool& readFailed) {
+  // Each entry of the writer's form ends so, and nothing else in it does.
+  constexpr std::string_view mark = "\n    }";
+  std::string text(1 << 16, '\0');
+  std::size_t kept = 0;  // the last bytes of the chunk before, which a mark may start in
+  for (off_t at = from;;) {
+    ssize_t n = ::pread(fd, text.data() + kept, text.size() - kept, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) readFailed = true;
+    if (n <= 0) return false;
+    at += n;
+    const std::string_view seen(text.data(), kept + static_cast<std::size_t>(n));
+    if (seen.find(mark) != std::string_view::npos) return true;
+    kept = std::min(seen.size(), mark.size() - 1);
+    std::memmove(text.data(), seen.data() + seen.size() - kept, kept);
+  }
 }
 
 void FileChars::fill() {

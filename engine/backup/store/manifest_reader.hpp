@@ -1,6 +1,8 @@
 #pragma once
 // Engine-internal: the manifest file form read entry by entry.
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <functional>
 #include <iterator>
@@ -78,13 +80,26 @@ class FileChars {
   bool failed_ = false;
 };
 
+/// How far a file of the writer's form reads: its whole entries, and the offset just past the last
+/// one's "}" (0 with none).
+struct WrittenBreak {
+  std::size_t entries = 0;
+  off_t after = 0;
+};
+
 /// The file form exactly as encodeManifest writes it, read from fd (from where it stands) a chunk
 /// at a time, without a general parser: every entry handed to sink, and the version. nullopt as
 /// soon as the text departs from that form (another writer's layout, an escape other than the
-/// writer's own, a string that is not UTF-8, a date that does not read), possibly after some
-/// entries: the caller then reads the file again with readManifestEntries, which judges it.
-/// readFailed: set when a read fails (the result is then nullopt).
-std::optional<int> readWrittenForm(int fd, const ManifestSink& sink, bool& readFailed);
+/// writer's own, a string that is not UTF-8, a date that does not read, an end cut short),
+/// possibly after some entries, which broke then counts: the caller reads the file again with
+/// readManifestEntries, which judges it. readFailed: set when a read fails (the result is then
+/// nullopt).
+std::optional<int> readWrittenForm(int fd, const ManifestSink& sink, bool& readFailed,
+                                   WrittenBreak* broke = nullptr);
+
+/// Whether the file's bytes from offset from on hold the end of an entry of the writer's form.
+/// readFailed: set when a read fails (the answer is then false).
+bool holdsEntryEnd(int fd, off_t from, bool& readFailed);
 
 /// The same over a file's bytes, read as they are parsed.
 int readManifestEntries(FileChars::Iterator first, FileChars::Iterator last,

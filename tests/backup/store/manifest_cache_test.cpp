@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -131,7 +132,9 @@ TEST(ManifestCache, HoldsEveryFieldAsTheFileReaderGivesIt) {
 }
 
 // The writer's own layout is scanned without the general parser; every other text, and every
-// departure from that layout, must still read exactly as the general reader reads it.
+// departure from that layout, must still read exactly as the general reader reads it, but for a
+// text of that layout through whole entries that then breaks off so that the general reader
+// rejects it: that reads as the entries before the break (what an append cut short leaves).
 TEST(ManifestCache, ReadsTheWritersOwnLayoutAndEveryOtherTextAsTheGeneralReaderDoes) {
   test::TempDir dir;
   ManifestEntry odd = entry("a \"quoted\" \\ back/slash\tand\nlines", -1, std::string("fp"));
@@ -154,6 +157,16 @@ TEST(ManifestCache, ReadsTheWritersOwnLayoutAndEveryOtherTextAsTheGeneralReaderD
   struct Case {
     const char* name;
     std::string text;
+    std::optional<std::size_t> wholeBefore = {};  // the entries of several before a break
+  };
+  const std::string cut = written.substr(0, written.size() / 2);
+  const auto wholeIn = [](const std::string& text) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find("\n    }"); at != std::string::npos;
+         at = text.find("\n    }", at + 1)) {
+      ++n;
+    }
+    return n;
   };
   const Case cases[] = {
       {"no entries", encodeManifest(Manifest{})},
@@ -162,10 +175,11 @@ TEST(ManifestCache, ReadsTheWritersOwnLayoutAndEveryOtherTextAsTheGeneralReaderD
       {"entries straddling reads", encodeManifest(large)},
       {"another layout", toJson(several).dump()},
       {"a line after the end", written + "\n"},
-      {"cut short", written.substr(0, written.size() / 2)},
+      {"cut short", cut, wholeIn(cut)},
+      {"cut short before any whole entry", written.substr(0, written.find("\n    }"))},
       {"a byte that is not UTF-8", withBadByte()},
       {"a size with a leading zero",
-       std::string(written).replace(written.find("\"size\" : 0"), 10, "\"size\" : 00")},
+       std::string(written).replace(written.find("\"size\" : 0"), 10, "\"size\" : 00"), 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -177,6 +191,12 @@ TEST(ManifestCache, ReadsTheWritersOwnLayoutAndEveryOtherTextAsTheGeneralReaderD
     } catch (const json::DecodeError&) {
       // unreadable: no entries, version 1
     } catch (const nlohmann::json::exception&) {
+    }
+    if (c.wholeBefore) {
+      ASSERT_GT(*c.wholeBefore, 0u);
+      expected = Manifest::withEntries(std::vector<ManifestEntry>(
+          several.entries.begin(),
+          several.entries.begin() + static_cast<std::ptrdiff_t>(*c.wholeBefore)));
     }
     EXPECT_EQ(Manifest::load(dir.path()), expected);
   }

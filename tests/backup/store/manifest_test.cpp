@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -83,6 +84,13 @@ class FailingManifestSyncs : public FileOps {
     errno = EIO;
     return -1;
   }
+};
+
+/// Syncs nothing, and says it did.
+class NoSyncs : public FileOps {
+ public:
+  int fullSync(int) override { return 0; }
+  int syncFileSystem(int) override { return 0; }
 };
 
 /// Fails with EIO the sync of a folder, or of a whole file system.
@@ -331,6 +339,197 @@ TEST(Manifest, AFailedWriteLeavesTheOldFileInPlace) {
   }
 }
 
+namespace {
+
+/// Bytes this process has handed to write calls so far (copies made by the kernel included).
+std::uint64_t bytesWritten() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  std::uint64_t value = 0;
+  while (io >> key >> value) {
+    if (key == "wchar:") return value;
+  }
+  return 0;
+}
+
+std::vector<ManifestEntry> numbered(const std::string& prefix, int from, int to) {
+  std::vector<ManifestEntry> out;
+  for (int i = from; i < to; ++i) {
+    out.push_back(entry(prefix + "/IMG_" + std::to_string(i) + ".JPG", "sha" + std::to_string(i)));
+  }
+  return out;
+}
+
+std::vector<ManifestEntry> joined(std::vector<ManifestEntry> a, const std::vector<ManifestEntry>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+}  // namespace
+
+// An append to a manifest in the writer's layout writes what it adds, over the old end: the
+// archive already listed is neither copied nor read again.
+TEST(Manifest, AnAppendWritesWhatItAddsNotTheWholeManifest) {
+  test::TempDir dir;
+  const std::vector<ManifestEntry> archive = numbered("2023", 0, 3000);
+  Manifest::appendEntries(archive, dir.path());
+  struct stat before {};
+  ASSERT_EQ(::stat(Manifest::fileURL(dir.path()).c_str(), &before), 0);
+  ASSERT_GT(before.st_size, 500'000);
+
+  const std::vector<ManifestEntry> added = numbered("2024", 0, 2);
+  const std::uint64_t written = bytesWritten();
+  Manifest::appendEntries(added, dir.path());
+  const std::uint64_t cost = bytesWritten() - written;
+  Manifest::appendEntries(added, dir.path());  // nothing new: nothing written to the file
+  const std::uint64_t again = bytesWritten() - written - cost;
+
+  struct stat after {};
+  ASSERT_EQ(::stat(Manifest::fileURL(dir.path()).c_str(), &after), 0);
+  const std::uint64_t grown = static_cast<std::uint64_t>(after.st_size - before.st_size);
+  // The new entries with the end written again, and the note in the writers' lock file.
+  EXPECT_LT(cost, grown + 512) << "an append of 2 entries wrote " << cost << " bytes";
+  EXPECT_LT(again, 512u);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(test::readFile(Manifest::fileURL(dir.path())),
+            encodeManifest(Manifest::withEntries(joined(archive, added))));
+}
+
+// An append in place cut short at any byte (its process killed, the power cut, a page never
+// written) leaves a file that reads as the entries it holds whole, and the next write, or the next
+// job holding the drive, cuts the torn end: every entry before the break survives, nothing is set
+// aside. A break followed by an entry's end is damage, not an append cut short: that file is kept
+// aside by the next append, left by a rewrite.
+TEST(Manifest, ATornEndIsCutAtTheNextWriteAndWhatPrecedesItSurvives) {
+  const std::vector<ManifestEntry> old = numbered("old", 0, 3);
+  const std::vector<ManifestEntry> torn = numbered("torn", 0, 2);
+  const ManifestEntry next = entry("next/A.JPG", "nn");
+  const std::string before = encodeManifest(Manifest::withEntries(old));
+  const std::string full = encodeManifest(Manifest::withEntries(joined(old, torn)));
+  // Where each entry of the full text ends.
+  std::vector<std::size_t> ends;
+  for (std::size_t at = full.find("\n    }"); at != std::string::npos;
+       at = full.find("\n    }", at + 1)) {
+    ends.push_back(at + 6);
+  }
+  ASSERT_EQ(ends.size(), 5u);
+  const std::size_t from = ends[2];  // where the append wrote over the old end
+  enum class Next { append, holdDrive, rewrite };
+  struct Way {
+    const char* name;
+    Next next;
+    bool zeros;  // the file as long as the whole append, its unwritten bytes zeros
+  };
+  const std::vector<Way> ways = {{"cut, then an append", Next::append, false},
+                                 {"zeros after, then an append", Next::append, true},
+                                 {"cut, then a job holds the drive", Next::holdDrive, false},
+                                 {"zeros after, then a rewrite", Next::rewrite, true}};
+  const POSIXVolumeInspector volumes;
+  // What is on the drive for sure is not the question here: a thousand cuts without syncs.
+  NoSyncs noSyncs;
+  std::optional<ScopedFileOps> scope(noSyncs);
+  test::TempDir dir;
+  for (const Way& way : ways) {
+    for (std::size_t cut = from; cut < full.size(); ++cut) {
+      for (const auto& item : fs::directory_iterator(dir.path())) fs::remove_all(item.path());
+      std::string text = full.substr(0, cut);
+      if (way.zeros) text.resize(full.size(), '\0');
+      if (text == full || text == before) continue;
+      test::writeFile(Manifest::fileURL(dir.path()), text);
+      manifest_cache::clear();
+      std::vector<ManifestEntry> whole = old;
+      for (std::size_t i = 0; i < torn.size(); ++i) {
+        if (ends[3 + i] <= cut) whole.push_back(torn[i]);
+      }
+      const std::string where = std::string(way.name) + " at byte " + std::to_string(cut);
+      ASSERT_EQ(Manifest::load(dir.path()).entries, whole) << where;
+      ManifestLogCapture log;
+      switch (way.next) {
+        case Next::append:
+          Manifest::appendEntries({next}, dir.path());
+          whole.push_back(next);
+          break;
+        case Next::holdDrive:
+          ASSERT_TRUE(holdDrive(dir.path(), volumes)) << where;
+          break;
+        case Next::rewrite:
+          EXPECT_TRUE(Manifest::rewriteEntries(dir.path(), dir.path(),
+                                               [](std::vector<ManifestEntry>& entries) {
+                                                 entries.front().camera = "Renamed";
+                                                 return true;
+                                               }))
+              << where;
+          whole.front().camera = "Renamed";
+          break;
+      }
+      ASSERT_EQ(test::readFile(Manifest::fileURL(dir.path())),
+                encodeManifest(Manifest::withEntries(whole)))
+          << where;
+      EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"vessik-manifest.json"}) << where;
+    }
+  }
+
+  scope.reset();
+
+  // Damage: a break with whole entries after it.
+  std::string damaged = full;
+  std::fill(damaged.begin() + static_cast<std::ptrdiff_t>(ends[1] + 10),
+            damaged.begin() + static_cast<std::ptrdiff_t>(ends[1] + 40), '\0');
+  for (const auto& item : fs::directory_iterator(dir.path())) fs::remove_all(item.path());
+  test::writeFile(Manifest::fileURL(dir.path()), damaged);
+  manifest_cache::clear();
+  EXPECT_EQ(Manifest::load(dir.path()).entries, (std::vector<ManifestEntry>{old[0], old[1]}));
+  ManifestLogCapture log;
+  EXPECT_FALSE(Manifest::rewriteEntries(dir.path(), dir.path(),
+                                        [](std::vector<ManifestEntry>&) { return true; }));
+  const POSIXVolumeInspector inspector;
+  ASSERT_TRUE(holdDrive(dir.path(), inspector));
+  EXPECT_EQ(test::readFile(Manifest::fileURL(dir.path())), damaged);
+  Manifest::appendEntries({next}, dir.path());
+  EXPECT_EQ(freshlyRead(dir.path()), (std::vector<ManifestEntry>{old[0], old[1], next}));
+  const auto aside = asideFiles(dir.path());
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_EQ(test::readFile(aside[0]), damaged);
+}
+
+// An append in place that fails half-way (the drive full, the file's sync refused) puts the old
+// end back: the file is the one before, byte for byte, and the next append goes on from it.
+TEST(Manifest, AnAppendInPlaceThatFailsLeavesTheLastGoodManifest) {
+  struct Case {
+    const char* name;
+    bool sizeLimit;  // writes past the file's size plus a few bytes fail (EFBIG)
+  };
+  const std::vector<ManifestEntry> old = numbered("old", 0, 20);
+  const std::vector<ManifestEntry> added = numbered("new", 0, 30);
+  for (const Case& c : {Case{"the write runs out of room", true},
+                        Case{"the file's sync fails", false}}) {
+    test::TempDir dir;
+    Manifest::appendEntries(old, dir.path());
+    const std::string before = test::readFile(Manifest::fileURL(dir.path()));
+    FailingManifestSyncs failing;
+    std::optional<ScopedFileOps> scope;
+    if (!c.sizeLimit) scope.emplace(failing);
+    struct rlimit limit {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const struct rlimit saved = limit;
+    auto* previous = std::signal(SIGXFSZ, SIG_IGN);
+    if (c.sizeLimit) {
+      limit.rlim_cur = before.size() + 100;
+      ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    }
+    ManifestLogCapture log;
+    EXPECT_THROW(Manifest::appendEntries(added, dir.path()), fs::filesystem_error) << c.name;
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    scope.reset();
+    EXPECT_EQ(test::readFile(Manifest::fileURL(dir.path())), before) << c.name;
+    EXPECT_EQ(Manifest::load(dir.path()).entries, old) << c.name;
+    Manifest::appendEntries(added, dir.path());
+    EXPECT_EQ(freshlyRead(dir.path()), joined(old, added)) << c.name;
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"vessik-manifest.json"}) << c.name;
+  }
+}
+
 TEST(Manifest, EntriesStillOnDiskTrustPathAndSize) {
   test::TempDir dir;
   test::writeFile(dir / "copy/kept.JPG", "abc");
@@ -527,11 +726,12 @@ TEST(Manifest, AFailedSyncOfTheDriveOrOfTheFolderFailsTheWrite) {
   struct Case {
     const char* name;
     bool wholeDrive;
+    bool existing;  // a manifest is there before (else the write makes one and renames it)
   };
-  for (const Case& c : {Case{"the drive's sync before the write", true},
-                        Case{"the folder's sync after the rename", false}}) {
+  for (const Case& c : {Case{"the drive's sync before the write", true, true},
+                        Case{"the folder's sync after the rename", false, false}}) {
     test::TempDir dir;
-    Manifest::appendEntries({entry("old", "o")}, dir.path());
+    if (c.existing) Manifest::appendEntries({entry("old", "o")}, dir.path());
     const std::string tree = test::treeHash(dir.path());
     FailingFolderSyncs failing(c.wholeDrive);
     std::optional<ScopedFileOps> scope(failing);
