@@ -93,6 +93,10 @@ class HeldManifestLock {
  public:
   /// Returns once the other process holds the lock; pid() is 0 when it could not be started.
   explicit HeldManifestLock(const std::filesystem::path& folder);
+  /// A lock file held by a bare flock, as the flock command or another program holds it: nothing
+  /// written in it.
+  struct BareFlock {};
+  HeldManifestLock(const std::filesystem::path& file, BareFlock);
   /// Releases it.
   ~HeldManifestLock();
   HeldManifestLock(const HeldManifestLock&) = delete;
@@ -103,6 +107,9 @@ class HeldManifestLock {
   bool release();
 
  private:
+  /// Runs locked in a new process, which calls held once it holds the lock, then waits there.
+  void hold(const std::function<void(const std::function<void()>& held)>& locked);
+
   int pid_ = 0;
   int go_ = -1;
 };
