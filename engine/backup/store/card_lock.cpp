@@ -10,12 +10,17 @@ namespace fs = std::filesystem;
 
 namespace vessik {
 
-std::optional<std::string> CardLock::lockName(const fs::path& card) {
+namespace {
+
+/// The lock's file name for the card's folder, nullopt when that cannot be looked at.
+std::optional<std::string> lockName(const fs::path& card) {
   struct stat st {};
   if (::stat(card.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
   return fmt::format("card-{:x}-{}.lock", static_cast<unsigned long long>(st.st_dev),
                      static_cast<unsigned long long>(st.st_ino));
 }
+
+}  // namespace
 
 CardLock::CardLock(const fs::path& journalFolder, const MediaSource& source,
                    const std::string& jobId) {

@@ -27,9 +27,6 @@ class CardLock {
   CardLock(const CardLock&) = delete;
   CardLock& operator=(const CardLock&) = delete;
 
-  /// The lock's file name for the card's folder, nullopt when that cannot be looked at.
-  static std::optional<std::string> lockName(const std::filesystem::path& card);
-
  private:
   std::optional<WriterLock> lock_;
 };
