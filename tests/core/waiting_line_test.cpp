@@ -10,13 +10,11 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "engine/backup/records/engine_error.hpp"
 #include "engine/backup/records/run_control.hpp"
 #include "engine/core/lock_wait.hpp"
 #include "engine/core/writer_lock.hpp"
@@ -41,40 +39,6 @@ std::vector<std::string> orderIn(const fs::path& folder) {
   for (std::string line; std::getline(in, line);) names.push_back(line);
   return names;
 }
-
-/// A writer on a thread of its own, listening to its control: waiting() returns once it waits.
-class WaitingThread {
- public:
-  explicit WaitingThread(std::function<void(const std::string&)> take, std::string name) {
-    control_.onLockWait([this](const std::optional<LockWait>& wait) {
-      if (wait && !told_.exchange(true)) waiting_.set_value();
-    });
-    thread_ = std::thread([this, take = std::move(take), name = std::move(name)] {
-      const ListeningToLockWaits listening(control_);
-      try {
-        take(name);
-      } catch (const EngineError& error) {
-        ended_ = error.code();
-      }
-    });
-  }
-  ~WaitingThread() { end(); }
-
-  void waiting() { waiting_.get_future().wait(); }
-  void stop() { control_.stop(); }
-  /// How it ended: "" when it took the lock.
-  std::string end() {
-    if (thread_.joinable()) thread_.join();
-    return ended_;
-  }
-
- private:
-  RunControl control_;
-  std::atomic<bool> told_ = false;
-  std::promise<void> waiting_;
-  std::string ended_;
-  std::thread thread_;
-};
 
 /// A writer in a process of its own, listening to a control there: returns once it waits.
 pid_t waitingProcess(const fs::path& folder, const std::string& name) {
@@ -117,11 +81,11 @@ TEST(WaitingLine, AJobIsServedBeforeEveryWriterThatCameAfterIt) {
     test::HeldManifestLock holder(dir.path());
     ASSERT_NE(holder.pid(), 0);
     const auto take = [&](const std::string& name) { writeInTurn(dir.path(), name); };
-    WaitingThread job(take, "job");
+    test::ListeningThread job([&] { take("job"); });
     job.waiting();
 
     std::vector<std::string> expected = {"job"};
-    std::vector<std::unique_ptr<WaitingThread>> threads;
+    std::vector<std::unique_ptr<test::ListeningThread>> threads;
     std::vector<pid_t> children;
     for (int i = 1; i <= 6; ++i) {
       const std::string name = "writer " + std::to_string(i);
@@ -130,7 +94,7 @@ TEST(WaitingLine, AJobIsServedBeforeEveryWriterThatCameAfterIt) {
         children.push_back(waitingProcess(dir.path(), name));
         ASSERT_GT(children.back(), 0);
       } else {
-        threads.push_back(std::make_unique<WaitingThread>(take, name));
+        threads.push_back(std::make_unique<test::ListeningThread>([=] { take(name); }));
         threads.back()->waiting();
       }
     }
@@ -152,14 +116,14 @@ TEST(WaitingLine, AWaiterThatStopsOrDiesInTheLineHoldsNobodyUp) {
   test::HeldManifestLock holder(dir.path());
   ASSERT_NE(holder.pid(), 0);
   const auto take = [&](const std::string& name) { writeInTurn(dir.path(), name); };
-  WaitingThread stopped(take, "stopped");
+  test::ListeningThread stopped([&] { take("stopped"); });
   stopped.waiting();
   const pid_t killed = waitingProcess(dir.path(), "killed");
   ASSERT_GT(killed, 0);
-  WaitingThread last(take, "last");
+  test::ListeningThread last([&] { take("last"); });
   last.waiting();
 
-  stopped.stop();
+  stopped.control().stop();
   EXPECT_EQ(stopped.end(), "stopped");
   ASSERT_EQ(::kill(killed, SIGKILL), 0);
   ::waitpid(killed, nullptr, 0);
@@ -179,12 +143,13 @@ TEST(WaitingLine, ThreadsWaitingForALockOfThisProcessAreServedInTheOrderTheyCame
     order.push_back(name);
   };
   std::vector<std::string> expected;
-  std::vector<std::unique_ptr<WaitingThread>> threads;
+  std::vector<std::unique_ptr<test::ListeningThread>> threads;
   {
     const std::lock_guard held(mutex);
     for (int i = 0; i <= 6; ++i) {
       expected.push_back(i == 0 ? "job" : "writer " + std::to_string(i));
-      threads.push_back(std::make_unique<WaitingThread>(take, expected.back()));
+      threads.push_back(
+          std::make_unique<test::ListeningThread>([&, name = expected.back()] { take(name); }));
       threads.back()->waiting();
     }
   }

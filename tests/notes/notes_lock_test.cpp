@@ -5,13 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <future>
-#include <thread>
 
-#include "engine/backup/records/engine_error.hpp"
 #include "engine/backup/records/run_control.hpp"
 #include "engine/backup/store/file_tools.hpp"
-#include "engine/core/lock_wait.hpp"
 #include "engine/notes/library_notes.hpp"
 #include "engine/notes/library_notes_run.hpp"
 #include "engine/notes/notes_folder.hpp"
@@ -50,37 +46,22 @@ TEST(NotesLock, TheFoldersWriteWaitingForAnotherProgramNamesItAndEndsAtTheJobsSt
     SCOPED_TRACE(stop ? "stopped" : "let go");
     HeldNotesFolder held;
     ASSERT_NE(held.holder->pid(), 0);
-    RunControl control;
-    std::promise<LockWait> told;
-    std::atomic<bool> toldOnce = false;
-    control.onLockWait([&](const std::optional<LockWait>& wait) {
-      if (wait && !toldOnce.exchange(true)) told.set_value(*wait);
+    test::ListeningThread writer([&] {
+      LibraryNotes::writeNotesFolder(held.drive, {noteOf("a.jpg")}, {}, "Drive", Date{1714731300});
     });
-    std::string ended = "written";
-    std::thread writer([&] {
-      const ListeningToLockWaits listening(control);
-      try {
-        LibraryNotes::writeNotesFolder(held.drive, {noteOf("a.jpg")}, {}, "Drive",
-                                       Date{1714731300});
-      } catch (const EngineError& error) {
-        ended = error.code();
-      }
-    });
-    const LockWait wait = told.get_future().get();
+    const LockWait wait = writer.waiting();
     EXPECT_EQ(wait.pid, held.holder->pid());
     EXPECT_FALSE(wait.program.empty());
     EXPECT_EQ(wait.writing, held.folder / "catalog.jsonl");
     if (stop) {
-      control.stop();
-      writer.join();
-      EXPECT_EQ(ended, "stopped");
+      writer.control().stop();
+      EXPECT_EQ(writer.end(), "stopped");
       EXPECT_FALSE(fs::exists(held.folder / "catalog.jsonl"));
       EXPECT_TRUE(fs::exists(held.folder / LibraryNotes::writerLockName));
       EXPECT_TRUE(held.holder->release());
     } else {
       EXPECT_TRUE(held.holder->release());
-      writer.join();
-      EXPECT_EQ(ended, "written");
+      EXPECT_EQ(writer.end(), "");
       EXPECT_TRUE(fs::exists(held.folder / "CONTEXT.md"));
     }
   }

@@ -1,7 +1,9 @@
 #include "support/test_support.hpp"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sched.h>
+#include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -17,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/backup/records/engine_error.hpp"
 #include "engine/core/atomic_file.hpp"
 #include "engine/core/sha256.hpp"
 #include "engine/core/writer_lock.hpp"
@@ -259,6 +262,44 @@ bool HeldManifestLock::release() {
   int status = 0;
   const bool waited = ::waitpid(std::exchange(pid_, 0), &status, 0) > 0;
   return waited && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+ListeningThread::ListeningThread(std::function<void()> work)
+    : control_(std::make_unique<RunControl>()) {
+  control_->onLockWait([this](const std::optional<LockWait>& wait) {
+    if (wait && !told_.exchange(true)) waiting_.set_value(*wait);
+  });
+  thread_ = std::thread([this, work = std::move(work)] {
+    const ListeningToLockWaits listening(*control_);
+    try {
+      work();
+    } catch (const EngineError& error) {
+      ended_ = error.code();
+    }
+  });
+}
+
+ListeningThread::~ListeningThread() { end(); }
+
+LockWait ListeningThread::waiting() { return waiting_.get_future().get(); }
+
+std::string ListeningThread::end() {
+  if (thread_.joinable()) thread_.join();
+  return ended_;
+}
+
+Signal::Signal() : fd_(::eventfd(0, EFD_CLOEXEC)) {}
+
+Signal::~Signal() { ::close(fd_); }
+
+void Signal::give() const {
+  const std::uint64_t one = 1;
+  EXPECT_EQ(::write(fd_, &one, sizeof one), static_cast<ssize_t>(sizeof one));
+}
+
+void Signal::await() const {
+  std::uint64_t got = 0;
+  EXPECT_EQ(::read(fd_, &got, sizeof got), static_cast<ssize_t>(sizeof got));
 }
 
 }  // namespace vessik::test

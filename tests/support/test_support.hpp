@@ -1,14 +1,20 @@
 #pragma once
 // Shared helpers for tests: temporary folders, small files, running the developer tool.
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
+#include <future>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
+#include "engine/backup/records/run_control.hpp"
 #include "engine/core/json.hpp"
+#include "engine/core/lock_wait.hpp"
 
 namespace vessik::test {
 
@@ -112,6 +118,46 @@ class HeldManifestLock {
 
   int pid_ = 0;
   int go_ = -1;
+};
+
+/// Work on a thread of its own whose lock waits listen to a job's control (a run's waits for
+/// another writer's lock).
+class ListeningThread {
+ public:
+  explicit ListeningThread(std::function<void()> work);
+  /// Ends as end() does.
+  ~ListeningThread();
+  ListeningThread(const ListeningThread&) = delete;
+  ListeningThread& operator=(const ListeningThread&) = delete;
+
+  /// The first lock wait the work tells, once it tells one.
+  LockWait waiting();
+  RunControl& control() { return *control_; }
+  /// Joins the thread: "" when the work ran to its end, else the code of the EngineError that
+  /// ended it.
+  std::string end();
+
+ private:
+  std::unique_ptr<RunControl> control_;
+  std::atomic<bool> told_ = false;
+  std::promise<LockWait> waiting_;
+  std::string ended_;
+  std::thread thread_;
+};
+
+/// One side tells, the other waits: an eventfd, so work held on one thread is let go by the test
+/// on another without any sleep.
+class Signal {
+ public:
+  Signal();
+  ~Signal();
+  Signal(const Signal&) = delete;
+  Signal& operator=(const Signal&) = delete;
+  void give() const;
+  void await() const;
+
+ private:
+  int fd_;
 };
 
 }  // namespace vessik::test

@@ -5,11 +5,9 @@
 #include "engine/backup/store/card_lock.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <condition_variable>
-#include <cstdint>
 #include <mutex>
 #include <thread>
 
@@ -22,26 +20,6 @@ using namespace vessik::test::run;
 namespace fs = std::filesystem;
 
 namespace {
-
-/// One side's signal to the other, through an eventfd.
-class Signal {
- public:
-  Signal() : fd_(::eventfd(0, EFD_CLOEXEC)) {}
-  ~Signal() { ::close(fd_); }
-  Signal(const Signal&) = delete;
-  Signal& operator=(const Signal&) = delete;
-  void give() const {
-    const std::uint64_t one = 1;
-    ASSERT_EQ(::write(fd_, &one, sizeof one), static_cast<ssize_t>(sizeof one));
-  }
-  void await() const {
-    std::uint64_t count = 0;
-    ASSERT_EQ(::read(fd_, &count, sizeof count), static_cast<ssize_t>(sizeof count));
-  }
-
- private:
-  int fd_;
-};
 
 /// Whichever comes first of a run's wait for a lock and its end.
 struct FirstOf {
@@ -86,7 +64,7 @@ TEST(CardLock, ASecondRunOfTheCardWaitsForTheFirstThenFindsItsFiles) {
     SCOPED_TRACE(stop ? "stopped while it waits" : "let go");
     ThreeFiles f;
     // The first run holds at its first chunk until let go.
-    Signal copying, go;
+    test::Signal copying, go;
     std::atomic<bool> held = false;
     f.hooks.afterChunk = [&](const std::string&) {
       if (held.exchange(true)) return;
