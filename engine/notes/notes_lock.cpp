@@ -19,7 +19,10 @@ WriterLock lockNotesFolder(const std::filesystem::path& folder,
 }
 
 ListeningAsNotesJob::ListeningAsNotesJob(const RunControl* control) : stops_(control) {
-  if (!ListeningToLockWaits::current()) listening_.emplace(stops_);
+  // With nothing to hear, the wait stays a blocking one, with no polling.
+  if (!ListeningToLockWaits::current() && (control || OwnedThreads::onOwnedThread())) {
+    listening_.emplace(stops_);
+  }
 }
 
 void ListeningAsNotesJob::Stops::pauseOrStop(std::chrono::milliseconds period) {

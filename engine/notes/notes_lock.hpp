@@ -23,8 +23,9 @@ WriterLock lockNotesFolder(const std::filesystem::path& folder,
                            const std::filesystem::path& writing);
 
 /// While it lives, the lock waits of the calling thread end as a notes job's stop: control's
-/// (when given) or the program's leaving, within 100 ms, with EngineError::stopped. A thread
-/// that already listens to a job of its own keeps listening to it.
+/// (when given) or, on one of the program's owned threads, its leaving, within 100 ms, with
+/// EngineError::stopped. A thread that already listens to a job of its own keeps listening to
+/// it; one with nothing to hear waits as long as the holder holds the lock.
 class ListeningAsNotesJob {
  public:
   explicit ListeningAsNotesJob(const RunControl* control);
