@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -15,6 +16,7 @@
 #include "engine/core/lock_wait.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/unique_fd.hpp"
+#include "engine/core/waiting_line.hpp"
 #include "engine/core/writer_lock.hpp"
 
 namespace fs = std::filesystem;
@@ -34,21 +36,19 @@ constexpr std::size_t temporaryLetters = 6;  // mkstemp's XXXXXX
   throw fs::filesystem_error("cannot lock", file, std::error_code(error, std::generic_category()));
 }
 
-/// Whether the name in the folder open as folder still leads to the file open as fd.
-bool stillAtName(int folder, const std::string& name, int fd) {
-  struct stat held {};
-  struct stat named {};
-  return ::fstat(fd, &held) == 0 && held.st_nlink > 0 &&
-         ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-         held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+/// Unlocks and closes a lock file. Unlocked in so many words, not by the closing alone: a process
+/// forked meanwhile (without exec) shares the open file, and with it the lock.
+void letGoOf(int fd) {
+  ::flock(fd, LOCK_UN);
+  ::close(fd);
 }
 
-/// Whom the lock file open as fd says holds it.
-std::string holderIn(int fd) {
-  char text[256];
-  const ssize_t n = ::pread(fd, text, sizeof text, 0);
-  if (n <= 0) return "another writer";
-  return std::string(text, static_cast<std::size_t>(n));
+/// Whom a wait is for, in a log line: the holder's note, else its process as the system tells.
+std::string holderIn(const LockWait& wait) {
+  if (!wait.note.empty()) return wait.note;
+  if (!wait.pid) return "another writer";
+  const std::string process = "process " + std::to_string(*wait.pid);
+  return wait.program.empty() ? process : process + " (" + wait.program + ")";
 }
 
 }  // namespace
@@ -103,11 +103,18 @@ void removeStaleTemporaries(const fs::path& folder,
 }
 
 WriterLock::WriterLock(const fs::path& folder, const std::string& name)
+    : WriterLock(folder, name, nullptr) {}
+
+WriterLock::WriterLock(const fs::path& folder, const std::string& name, const Named& named)
+    : WriterLock(folder, name, &named) {}
+
+WriterLock::WriterLock(const fs::path& folder, const std::string& name, const Named* named)
     : ownsFolder_(true), name_(name) {
+  const fs::path shown = named ? named->writing : folder / name;
   folder_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder_ < 0) failToLock(folder / name, errno);
+  if (folder_ < 0) failToLock(shown, errno);
   try {
-    take(folder / name, nullptr);
+    take(shown, named);
   } catch (...) {
     ::close(std::exchange(folder_, -1));
     throw;
@@ -120,43 +127,60 @@ WriterLock::WriterLock(int folderFd, const std::string& name, const Named& named
 }
 
 void WriterLock::take(const fs::path& shown, const Named* named) {
-  for (;;) {
-    fd_ = ::openat(folder_, name_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd_ < 0) failToLock(shown, errno);
-    int locked = ::flock(fd_, LOCK_EX | LOCK_NB);
-    if (locked != 0 && (errno == EWOULDBLOCK || errno == EINTR)) {
-      if (named)
-        logf("waiting for {} to finish writing {}", holderIn(fd_), named->writing.string());
-      try {
-        locked = waitForHolder(shown);
-      } catch (...) {
-        ::close(std::exchange(fd_, -1));  // not held: the file stays for its holder
-        throw;
+  LockWaitListener* listener = ListeningToLockWaits::current();
+  // Joined before the lock is first tried: a writer that comes later never takes it first.
+  WaitingLine line(folder_, name_, listener);
+  std::optional<LockWait> waiting;
+  // Once per take, when the lock is found taken.
+  const auto waits = [&] {
+    if (waiting) return;
+    waiting = lockHolderOf(fd_, shown);
+    if (named) {
+      logf("waiting for {} to finish {}", holderIn(*waiting),
+           named->doing.empty() ? "writing " + named->writing.string() : named->doing);
+    }
+    if (listener) listener->lockWaitBegins(*waiting);
+  };
+  try {
+    for (;;) {
+      fd_ = ::openat(folder_, name_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+      if (fd_ < 0) failToLock(shown, errno);
+      if (!line.first()) {
+        waits();
+        line.awaitFirst(listener);
       }
-    }
-    if (locked != 0) {
-      const int error = errno;
-      // A file system that offers no locks: its writers were never coordinated.
-      if (error == ENOLCK || error == EOPNOTSUPP || error == EINVAL) return;
-      ::close(std::exchange(fd_, -1));  // not held: the file stays for its holder
-      failToLock(shown, error);
-    }
-    // The holder before removed the file as it let go: only the file still at the name counts.
-    if (stillAtName(folder_, name_, fd_)) {
-      // Only a help for a waiter's log line: a failed write changes nothing else.
-      if (named && ::ftruncate(fd_, 0) == 0) {
-        (void)!::pwrite(fd_, named->holder.data(), named->holder.size(), 0);
+      int locked = ::flock(fd_, LOCK_EX | LOCK_NB);
+      if (locked != 0 && (errno == EWOULDBLOCK || errno == EINTR)) {
+        waits();
+        locked = waitForHolder(listener);
       }
-      return;
+      if (locked != 0) {
+        const int error = errno;
+        // A file system that offers no locks: its writers were never coordinated.
+        if (error == ENOLCK || error == EOPNOTSUPP || error == EINVAL) break;
+        failToLock(shown, error);
+      }
+      // The holder before removed the file as it let go: only the file still at the name counts.
+      if (stillAtName(folder_, name_, fd_)) {
+        // Only a help for a waiter's log line: a failed write changes nothing else.
+        if (named && ::ftruncate(fd_, 0) == 0) {
+          (void)!::pwrite(fd_, named->holder.data(), named->holder.size(), 0);
+        }
+        break;
+      }
+      // Another holder let it go (removing it) since it was opened: each turn here is another
+      // writer's finished write, so the loop ends.
+      letGoOf(std::exchange(fd_, -1));
     }
-    // Another holder let it go (removing it) since it was opened: each turn here is another
-    // writer's finished write, so the loop ends.
-    ::close(std::exchange(fd_, -1));
+  } catch (...) {
+    if (fd_ >= 0) ::close(std::exchange(fd_, -1));  // not held: the file stays for its holder
+    if (waiting && listener) listener->lockWaitEnds(*waiting);
+    throw;
   }
+  if (waiting && listener) listener->lockWaitEnds(*waiting);
 }
 
-int WriterLock::waitForHolder(const fs::path& shown) {
-  LockWaitListener* listener = ListeningToLockWaits::current();
+int WriterLock::waitForHolder(LockWaitListener* listener) {
   int locked = -1;
   if (!listener) {
     do {
@@ -166,23 +190,12 @@ int WriterLock::waitForHolder(const fs::path& shown) {
   }
   // Tried again after each pause rather than blocked in flock, which nothing but a signal ends:
   // the job's stop ends the wait within a pause.
-  const LockWait wait = lockHolderOf(fd_, shown);
-  listener->lockWaitBegins(wait);
   LockWaitPauses pauses;
-  try {
-    for (;;) {
-      locked = ::flock(fd_, LOCK_EX | LOCK_NB);
-      if (locked == 0 || (errno != EWOULDBLOCK && errno != EINTR)) break;
-      listener->pauseOrStop(pauses.next());
-    }
-  } catch (...) {
-    listener->lockWaitEnds(wait);
-    throw;
+  for (;;) {
+    locked = ::flock(fd_, LOCK_EX | LOCK_NB);
+    if (locked == 0 || (errno != EWOULDBLOCK && errno != EINTR)) return locked;
+    listener->pauseOrStop(pauses.next());
   }
-  const int error = errno;
-  listener->lockWaitEnds(wait);
-  errno = error;
-  return locked;
 }
 
 WriterLock::~WriterLock() {
@@ -194,12 +207,13 @@ void WriterLock::release() {
   if (fd_ < 0) return;
   // Removed while still held: whoever waits on it finds the name gone or another file there.
   ::unlinkat(folder_, name_.c_str(), 0);
-  ::close(std::exchange(fd_, -1));
+  letGoOf(std::exchange(fd_, -1));
 }
 
 void WriterLock::removeDead(const fs::path& folder, const std::string& name) {
   const UniqueFd at(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (at.get() < 0) return;
+  WaitingLine::removeDead(at.get(), name);
   const UniqueFd fd(::openat(at.get(), name.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
   if (fd.get() < 0) return;
   if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0 && stillAtName(at.get(), name, fd.get())) {

@@ -5,15 +5,26 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
 #include <fstream>
 #include <sstream>
+#include <unordered_map>
 
 namespace vessik {
 
 namespace {
 
 thread_local LockWaitListener* listening = nullptr;
+
+/// The threads waiting in lockListening for one mutex, in the order they came.
+struct Turns {
+  std::deque<const void*> waiting;  // each waiter's mark
+  std::condition_variable changed;  // the first one left
+};
+std::mutex turnsLock;
+std::unordered_map<const std::mutex*, Turns> turnsOf;  // while a thread waits for the mutex
 
 /// The pid a holder's note names ("process 12 …"), when it names one.
 std::optional<int> pidInNote(const std::string& note) {
@@ -64,18 +75,51 @@ std::chrono::milliseconds LockWaitPauses::next() {
 }
 
 std::unique_lock<std::mutex> lockListening(std::mutex& mutex, const LockWait& wait) {
-  std::unique_lock lock(mutex, std::try_to_lock);
-  if (lock.owns_lock()) return lock;
   LockWaitListener* listener = listening;
-  if (!listener) {
-    lock.lock();
+  std::unique_lock turns(turnsLock);
+  Turns& line = turnsOf[&mutex];
+  std::unique_lock lock(mutex, std::defer_lock);
+  // Free and nobody waiting: taken at once. A thread that comes while others wait goes behind
+  // them, even when the mutex is free at that moment (the first in line is about to take it).
+  if (line.waiting.empty() && lock.try_lock()) {
+    turnsOf.erase(&mutex);
     return lock;
   }
+  const char mark = 0;
+  line.waiting.push_back(&mark);
+  const auto first = [&] { return line.waiting.front() == &mark; };
+  const auto leave = [&] {  // under turnsLock
+    line.waiting.erase(std::find(line.waiting.begin(), line.waiting.end(), &mark));
+    line.changed.notify_all();
+    if (line.waiting.empty()) turnsOf.erase(&mutex);
+  };
+  if (!listener) {
+    line.changed.wait(turns, first);
+    turns.unlock();
+    lock.lock();
+    turns.lock();
+    leave();
+    return lock;
+  }
+  turns.unlock();
   listener->lockWaitBegins(wait);
   LockWaitPauses pauses;
   try {
-    while (!lock.try_lock()) listener->pauseOrStop(pauses.next());
+    for (;;) {
+      {
+        const std::lock_guard inLine(turnsLock);
+        if (first() && lock.try_lock()) {
+          leave();
+          break;
+        }
+      }
+      listener->pauseOrStop(pauses.next());
+    }
   } catch (...) {
+    {
+      const std::lock_guard inLine(turnsLock);
+      leave();
+    }
     listener->lockWaitEnds(wait);
     throw;
   }

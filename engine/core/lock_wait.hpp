@@ -67,7 +67,8 @@ class LockWaitPauses {
 
 /// Locks mutex (a lock of this process whose holder may itself wait for another process), waiting
 /// as a lock wait does: with a listener, tried again after each pause, telling it of wait; with
-/// none, blocked until it is free. Throws what the listener's stop throws.
+/// none, blocked until it is free. The threads that wait for one mutex here take it in the order
+/// they came. Throws what the listener's stop throws.
 std::unique_lock<std::mutex> lockListening(std::mutex& mutex, const LockWait& wait);
 
 /// Who holds a lock on the file open as fd, as far as the system tells: the holder's note in the

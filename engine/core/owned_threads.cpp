@@ -238,4 +238,6 @@ int live() { return Registry::shared().live(); }
 
 bool stopAsked() { return askedHere && askedHere->load(); }
 
+bool onOwnedThread() { return askedHere != nullptr; }
+
 }  // namespace vessik::OwnedThreads

@@ -38,4 +38,7 @@ int live();
 /// False on any other thread.
 bool stopAsked();
 
+/// True on one of our threads: one that can be asked to stop.
+bool onOwnedThread();
+
 }  // namespace vessik::OwnedThreads

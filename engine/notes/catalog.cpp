@@ -7,8 +7,8 @@
 #include "engine/core/atomic_file.hpp"
 #include "engine/core/safe_path.hpp"
 #include "engine/core/text.hpp"
-#include "engine/core/writer_lock.hpp"
 #include "engine/notes/library_notes.hpp"
+#include "engine/notes/notes_lock.hpp"
 
 namespace vessik::LibraryNotes {
 
@@ -126,7 +126,8 @@ void writeCatalogOf(const fs::path& root, const std::vector<const FileNote*>& no
   const std::string text = catalogTextOf(notes);
   fs::create_directories(folder);
   // Another job's catalog of this folder goes in whole before or after this one, never between.
-  const WriterLock lock(folder, writerLockName);
+  const ListeningAsNotesJob listening(nullptr);
+  const WriterLock lock = lockNotesFolder(folder, shown / "catalog.jsonl");
   writeFileAtomically(folder / "catalog.jsonl", text);
 }
 

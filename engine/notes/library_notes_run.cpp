@@ -23,6 +23,7 @@
 #include "engine/notes/catalog.hpp"
 #include "engine/notes/library_notes.hpp"
 #include "engine/notes/look.hpp"
+#include "engine/notes/notes_lock.hpp"
 #include "engine/notes/review_check.hpp"
 #include "engine/notes/shoot.hpp"
 
@@ -267,6 +268,8 @@ std::optional<FileNote> look(const fs::path& url, const std::string& path,
 }
 
 Outcome build(const fs::path& root, const BuildOptions& options) {
+  // A checkpoint's wait for another writer of the notes folder ends at the job's stop.
+  const ListeningAsNotesJob listening(options.control);
   Outcome outcome;
   // Held, then checked: a drive pulled before the hold leaves its mount point folder, which the
   // check finds off the drive, so no note is written there.

@@ -7,9 +7,9 @@
 #include "engine/core/atomic_file.hpp"
 #include "engine/core/locale_text.hpp"
 #include "engine/core/text.hpp"
-#include "engine/core/writer_lock.hpp"
 #include "engine/notes/catalog.hpp"
 #include "engine/notes/library_notes.hpp"
+#include "engine/notes/notes_lock.hpp"
 
 namespace vessik::LibraryNotes {
 
@@ -250,12 +250,13 @@ std::string contextText(const std::vector<Shoot>& shoots, const Summaries& summa
 fs::path writeNotesFolder(const fs::path& root, const std::vector<FileNote>& notes,
                           const Summaries& summaries, const std::string& driveName, Date written,
                           const AnchoredFolder* held) {
+  const ListeningAsNotesJob listening(nullptr);
   removeDeadTemporaries(root, std::nullopt, held);
   writeCatalog(root, notes, std::nullopt, held);
   const fs::path shown = root / folderName;
   const fs::path folder = held ? held->through(shown) : shown;
   // The rest of the folder is one job's too: its pages and their guide are never another's mixed.
-  const WriterLock lock(folder, writerLockName);
+  const WriterLock lock = lockNotesFolder(folder, shown);
   const fs::path pages = folder / "shoots";
   fs::create_directory(pages);
 

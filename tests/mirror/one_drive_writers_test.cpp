@@ -4,7 +4,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,32 +32,12 @@
 namespace fs = std::filesystem;
 using namespace vessik;
 using vessik::test::readFile;
+using vessik::test::Signal;
 using vessik::test::TempDir;
 using vessik::test::writeFile;
 using vessik::test::run::RunFixture;
 
 namespace {
-
-/// One side tells, the other waits: an eventfd, so a writer held in a hook on one thread is let
-/// go by the test on another without any sleep.
-class Signal {
- public:
-  Signal() : fd_(::eventfd(0, EFD_CLOEXEC)) {}
-  ~Signal() { ::close(fd_); }
-  Signal(const Signal&) = delete;
-  Signal& operator=(const Signal&) = delete;
-  void give() const {
-    const std::uint64_t one = 1;
-    EXPECT_EQ(::write(fd_, &one, sizeof one), static_cast<ssize_t>(sizeof one));
-  }
-  void await() const {
-    std::uint64_t got = 0;
-    EXPECT_EQ(::read(fd_, &got, sizeof got), static_cast<ssize_t>(sizeof got));
-  }
-
- private:
-  int fd_;
-};
 
 struct timespec timeOf(const fs::path& file) {
   struct stat st {};

@@ -1,7 +1,10 @@
 #include "support/test_support.hpp"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sched.h>
+#include <sys/eventfd.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -16,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/backup/records/engine_error.hpp"
 #include "engine/core/atomic_file.hpp"
 #include "engine/core/sha256.hpp"
 #include "engine/core/writer_lock.hpp"
@@ -196,6 +200,25 @@ bool blockedInAFlock() {
 }
 
 HeldManifestLock::HeldManifestLock(const std::filesystem::path& folder) {
+  hold([folder](const std::function<void()>& held) {
+    const int at = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const WriterLock lock(
+        at, ".vessik-manifest.lock",
+        WriterLock::Named{"process " + std::to_string(::getpid()) + " (job held-by-test)",
+                          folder / "vessik-manifest.json"});
+    held();
+  });
+}
+
+HeldManifestLock::HeldManifestLock(const std::filesystem::path& file, BareFlock) {
+  hold([file](const std::function<void()>& held) {
+    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(4);
+    held();
+  });
+}
+
+void HeldManifestLock::hold(const std::function<void(const std::function<void()>& held)>& locked) {
   int held[2], go[2];
   if (::pipe(held) != 0) return;
   if (::pipe(go) != 0) {
@@ -208,16 +231,11 @@ HeldManifestLock::HeldManifestLock(const std::filesystem::path& folder) {
   if (child == 0) {
     ::close(held[0]);
     ::close(go[1]);
-    const int at = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    char byte = 0;
-    {
-      const WriterLock lock(
-          at, ".vessik-manifest.lock",
-          WriterLock::Named{"process " + std::to_string(::getpid()) + " (job held-by-test)",
-                            folder / "vessik-manifest.json"});
+    locked([&] {
+      char byte = 0;
       if (::write(held[1], &byte, 1) != 1) ::_exit(2);
       if (::read(go[0], &byte, 1) < 0) ::_exit(3);
-    }
+    });
     ::_exit(0);
   }
   ::close(held[1]);
@@ -237,10 +255,51 @@ HeldManifestLock::~HeldManifestLock() { release(); }
 
 bool HeldManifestLock::release() {
   if (pid_ == 0) return false;
-  ::close(std::exchange(go_, -1));  // the holder's read ends
+  // A byte, not only the pipe's end: processes forked since hold the write end too.
+  const char byte = 0;
+  (void)!::write(go_, &byte, 1);
+  ::close(std::exchange(go_, -1));
   int status = 0;
   const bool waited = ::waitpid(std::exchange(pid_, 0), &status, 0) > 0;
   return waited && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+ListeningThread::ListeningThread(std::function<void()> work)
+    : control_(std::make_unique<RunControl>()) {
+  control_->onLockWait([this](const std::optional<LockWait>& wait) {
+    if (wait && !told_.exchange(true)) waiting_.set_value(*wait);
+  });
+  thread_ = std::thread([this, work = std::move(work)] {
+    const ListeningToLockWaits listening(*control_);
+    try {
+      work();
+    } catch (const EngineError& error) {
+      ended_ = error.code();
+    }
+  });
+}
+
+ListeningThread::~ListeningThread() { end(); }
+
+LockWait ListeningThread::waiting() { return waiting_.get_future().get(); }
+
+std::string ListeningThread::end() {
+  if (thread_.joinable()) thread_.join();
+  return ended_;
+}
+
+Signal::Signal() : fd_(::eventfd(0, EFD_CLOEXEC)) {}
+
+Signal::~Signal() { ::close(fd_); }
+
+void Signal::give() const {
+  const std::uint64_t one = 1;
+  EXPECT_EQ(::write(fd_, &one, sizeof one), static_cast<ssize_t>(sizeof one));
+}
+
+void Signal::await() const {
+  std::uint64_t got = 0;
+  EXPECT_EQ(::read(fd_, &got, sizeof got), static_cast<ssize_t>(sizeof got));
 }
 
 }  // namespace vessik::test

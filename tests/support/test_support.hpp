@@ -1,14 +1,20 @@
 #pragma once
 // Shared helpers for tests: temporary folders, small files, running the developer tool.
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
+#include <future>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
+#include "engine/backup/records/run_control.hpp"
 #include "engine/core/json.hpp"
+#include "engine/core/lock_wait.hpp"
 
 namespace vessik::test {
 
@@ -93,6 +99,10 @@ class HeldManifestLock {
  public:
   /// Returns once the other process holds the lock; pid() is 0 when it could not be started.
   explicit HeldManifestLock(const std::filesystem::path& folder);
+  /// A lock file held by a bare flock, as the flock command or another program holds it: nothing
+  /// written in it.
+  struct BareFlock {};
+  HeldManifestLock(const std::filesystem::path& file, BareFlock);
   /// Releases it.
   ~HeldManifestLock();
   HeldManifestLock(const HeldManifestLock&) = delete;
@@ -103,8 +113,51 @@ class HeldManifestLock {
   bool release();
 
  private:
+  /// Runs locked in a new process, which calls held once it holds the lock, then waits there.
+  void hold(const std::function<void(const std::function<void()>& held)>& locked);
+
   int pid_ = 0;
   int go_ = -1;
+};
+
+/// Work on a thread of its own whose lock waits listen to a job's control (a run's waits for
+/// another writer's lock).
+class ListeningThread {
+ public:
+  explicit ListeningThread(std::function<void()> work);
+  /// Ends as end() does.
+  ~ListeningThread();
+  ListeningThread(const ListeningThread&) = delete;
+  ListeningThread& operator=(const ListeningThread&) = delete;
+
+  /// The first lock wait the work tells, once it tells one.
+  LockWait waiting();
+  RunControl& control() { return *control_; }
+  /// Joins the thread: "" when the work ran to its end, else the code of the EngineError that
+  /// ended it.
+  std::string end();
+
+ private:
+  std::unique_ptr<RunControl> control_;
+  std::atomic<bool> told_ = false;
+  std::promise<LockWait> waiting_;
+  std::string ended_;
+  std::thread thread_;
+};
+
+/// One side tells, the other waits: an eventfd, so work held on one thread is let go by the test
+/// on another without any sleep.
+class Signal {
+ public:
+  Signal();
+  ~Signal();
+  Signal(const Signal&) = delete;
+  Signal& operator=(const Signal&) = delete;
+  void give() const;
+  void await() const;
+
+ private:
+  int fd_;
 };
 
 }  // namespace vessik::test

@@ -1,8 +1,15 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <thread>
 
 #include "engine/notes/catalog.hpp"
+#include "support/program_path.hpp"
 #include "support/test_support.hpp"
 
 using namespace vessik;
@@ -78,4 +85,80 @@ TEST(NotesTool, NotesPassWritesTheFolderAndReusesOnTheSecondPass) {
   auto error = test::jsonLines(gone.out);
   ASSERT_EQ(error.size(), 1u);
   EXPECT_EQ(error[0]["streamError"]["code"], "driveGone");
+}
+
+namespace {
+
+/// Whether process pid is blocked in a flock, as /proc/locks lists its waiters.
+bool blockedInAFlock(pid_t pid) {
+  std::ifstream locks("/proc/locks");
+  const std::string shown = " " + std::to_string(pid) + " ";
+  for (std::string line; std::getline(locks, line);) {
+    if (line.find("->") != std::string::npos && line.find(shown) != std::string::npos) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// Another program holds the notes folder's lock (the flock command, an older version): the tool
+// says whom it waits for, and SIGTERM ends the wait as the job's stop.
+TEST(NotesTool, AWaitForAnotherProgramsNotesLockIsNamedAndEndsAtSigterm) {
+  if (!std::ifstream("/proc/locks")) GTEST_SKIP() << "the system's lock table cannot be read";
+  test::TempDir dir;
+  const auto drive = dir / "drive";
+  const auto folder = drive / "Vessik Notes";
+  std::filesystem::create_directories(folder);
+  test::HeldManifestLock holder(folder / ".vessik-notes.lock", test::HeldManifestLock::BareFlock{});
+  ASSERT_NE(holder.pid(), 0);
+
+  int out[2], err[2];
+  ASSERT_EQ(::pipe(out), 0);
+  ASSERT_EQ(::pipe2(err, O_NONBLOCK), 0);
+  const std::string command = "exec " +
+                              shellQuote(vessik::build_tree::besideProgram(VESSIK_ENGINE_TOOL)) +
+                              " notes " + shellQuote(drive.string());
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(out[1], STDOUT_FILENO);
+    ::dup2(err[1], STDERR_FILENO);
+    for (const int fd : {out[0], out[1], err[0], err[1]}) ::close(fd);
+    ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  ::close(err[1]);
+  // Until it says it waits, or is found blocked in the lock without a word.
+  std::string said;
+  bool blocked = false;
+  while (said.find("waiting for") == std::string::npos && !blocked) {
+    char buffer[512];
+    const ssize_t n = ::read(err[0], buffer, sizeof buffer);
+    if (n > 0) said.append(buffer, static_cast<std::size_t>(n));
+    if (n == 0) break;
+    blocked = blockedInAFlock(pid);
+    std::this_thread::yield();
+  }
+  ::kill(pid, SIGTERM);
+  std::string printed;
+  char buffer[512];
+  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) printed.append(buffer, n);
+  ::close(out[0]);
+  ::close(err[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+
+  EXPECT_NE(said.find("Vessik: waiting for process " + std::to_string(holder.pid()) + " ("),
+            std::string::npos)
+      << said;
+  EXPECT_NE(said.find("to finish writing " + (folder / "catalog.jsonl").string()),
+            std::string::npos)
+      << said;
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  const auto lines = test::jsonLines(printed);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back()["streamError"]["code"], "stopped");
+  EXPECT_FALSE(std::filesystem::exists(folder / "catalog.jsonl"));
+  EXPECT_TRUE(holder.release());
 }

@@ -4,12 +4,16 @@
 // {"folder","looked","reused","notes","shoots","worded"}, or a stream error and status 1. A day
 // keeps its stored summary while the day is unchanged; every other day gets the assistant's words:
 // the local model server's at URL when it answers and its words pass the guard, else the rules'.
+// SIGINT and SIGTERM stop the pass, a wait for another writer of the notes folder included: what
+// was looked at is still written when the folder is free, and the tool exits with status 1.
 
 #include <cstdio>
 
 #include "assistant/day_summaries.hpp"
 #include "assistant/local_server_brain.hpp"
+#include "engine/backup/records/run_control.hpp"
 #include "engine/core/json.hpp"
+#include "engine/core/lock_wait.hpp"
 #include "engine/devices/media_capture_dates.hpp"
 #include "engine/media/local_recogniser.hpp"
 #include "engine/notes/library_notes.hpp"
@@ -17,30 +21,29 @@
 #include "engine/notes/notes_folder.hpp"
 #include "tools/vessik-engine/command.hpp"
 #include "tools/vessik-engine/options.hpp"
+#include "tools/vessik-engine/request_options.hpp"
+#include "tools/vessik-engine/stop_on_signals.hpp"
 
 namespace vessik::tool {
 
 namespace {
 
-void printError(const std::string& code, const std::string& message) {
-  json::Value inner = json::Value::object();
-  inner["code"] = code;
-  inner["message"] = message;
-  json::Value line = json::Value::object();
-  line["streamError"] = std::move(inner);
-  std::printf("%s\n", json::writeCompact(line).c_str());
-}
-
 int runNotes(const Args& args) {
   auto options = Options::parse(args, {"drive", "save-every", "brain"});
   if (!options || options->positional().size() != 1) return usageError("notes");
   const std::filesystem::path root = options->positional()[0];
+  auto control = std::make_shared<RunControl>();
+  // Before any thread starts, so that every one of them leaves the signals to the watcher.
+  const StopOnSignals signals(control);
+  // Its waits for another writer of the notes folder end at its stop.
+  const ListeningToLockWaits listening(*control);
   media::LocalRecogniser recogniser;
   MediaCaptureDates dates;
   LibraryNotes::BuildOptions build;
   build.recogniser = &recogniser;
   build.dates = &dates;
   build.saveEvery = std::stoi(options->valueOr("save-every", "40"));
+  build.control = control.get();
   build.progress = [](const LibraryNotes::Progress& p) {
     std::fprintf(stderr, "%d/%d %s\n", p.done, p.total, p.name.c_str());
   };
@@ -62,11 +65,16 @@ int runNotes(const Args& args) {
     out["shoots"] = shoots.size();
     out["worded"] = days.worded;
     std::printf("%s\n", json::writeLine(out).c_str());
-    return 0;
+    return signals.caught() ? 1 : 0;
   } catch (const LibraryNotes::NotesError& error) {
-    printError(error.code(), error.message());
+    json::Value inner = json::Value::object();
+    inner["code"] = error.code();
+    inner["message"] = error.message();
+    json::Value line = json::Value::object();
+    line["streamError"] = std::move(inner);
+    std::printf("%s\n", json::writeCompact(line).c_str());
   } catch (const std::exception& error) {
-    printError("error", error.what());
+    printStreamError(error);
   }
   return 1;
 }

@@ -112,12 +112,12 @@ void RunControl::tellLockWait() {
 }
 
 void RunControl::pauseOrStop(std::chrono::milliseconds period) {
-  {
-    std::unique_lock lock(mutex_);
-    condition_.wait_for(lock, period, [this] { return isStopped_; });
-    if (!isStopped_) return;
-  }
-  throw EngineError::stopped();
+  if (waitForStop(period)) throw EngineError::stopped();
+}
+
+bool RunControl::waitForStop(std::chrono::milliseconds period) const {
+  std::unique_lock lock(mutex_);
+  return condition_.wait_for(lock, period, [this] { return isStopped_; });
 }
 
 }  // namespace vessik

@@ -62,12 +62,14 @@ class RunControl : public LockWaitListener {
   /// Waits while neither period has passed nor the job is stopped; throws EngineError::stopped()
   /// once it is.
   void pauseOrStop(std::chrono::milliseconds period) override;
+  /// Waits while neither period has passed nor the job is stopped; whether it is stopped.
+  bool waitForStop(std::chrono::milliseconds period) const;
 
  private:
   void tellLockWait();
 
   mutable std::mutex mutex_;
-  std::condition_variable condition_;
+  mutable std::condition_variable condition_;
   bool isPaused_ = false;
   bool isStopped_ = false;
   std::vector<LockWait> lockWaits_;

@@ -26,6 +26,7 @@
 #include "engine/backup/run/name_set.hpp"
 #include "engine/backup/run/run_context.hpp"
 #include "engine/backup/run/run_threads.hpp"
+#include "engine/backup/store/card_lock.hpp"
 #include "engine/backup/store/file_tools.hpp"
 #include "engine/backup/store/job_lock.hpp"
 #include "engine/core/file_ops.hpp"
@@ -96,8 +97,11 @@ namespace {
 // queue rather than copied (it lists every file dated by its modification date).
 EngineEvent carryRun(const EngineContext& context, const RunRequest& request, RunControl& control,
                      const Emit& emit) {
-  // Its waits for another writer's lock (replay, the manifests) end at its stop.
+  // Its waits for another writer's lock (the card's, replay, the manifests) end at its stop.
   const ListeningToLockWaits listening(control);
+  // Before the plan: a run of the card still under way holds partial files at the names this one
+  // would plan, and its files are found on the copies once it has ended.
+  const CardLock card(context.journalDirectory, *request.mediaSource(), request.jobId);
   const VolumeInspector& volumes = *context.volumes;
   JobJournal::replay(context.journalDirectory, volumes);
   PreparedRun prepared = prepareRun(context, request, emit);
