@@ -89,7 +89,7 @@ Item {
             const view = (component || viewComponent).createObject(root, properties)
             cleanup()
             current = view
-            waitForRendering(view)
+            waitForRendering(view, eventWaitMs)
             return view
         }
         function named(item, name) {
@@ -470,9 +470,9 @@ Item {
             const height = window.height
             window.height = 760
             view.showHistory = true
-            tryVerify(() => named(view.Window.contentItem, "historyScroll") !== null)
+            tryVerify(() => named(view.Window.contentItem, "historyScroll") !== null, eventWaitMs)
             const list = named(view.Window.contentItem, "historyScroll")
-            tryVerify(() => list.height > 0)
+            tryVerify(() => list.height > 0, eventWaitMs)
             const bottom = list.mapToItem(null, 0, list.height).y
             verify(bottom <= 760 - 12, "the popover ends at " + bottom)
             // More strips than room: the list scrolls, and its bar shows it.
@@ -602,14 +602,14 @@ Item {
                 wait(0)
                 compare(all(view, "guestRow:/media/me/B").length, 0)
                 // The column places its rows when it is next polished, a frame later.
-                tryCompare(c, "y", cY - full)
+                tryCompare(c, "y", cY - full, eventWaitMs)
                 return
             }
             compare(named(view, "guestRow:/media/me/B"), b)
             compare(b.opacity, 1)
             verify(!named(b, "backUpCard").enabled)
             Clock.advance(0.15)
-            waitForRendering(view)
+            waitForRendering(view, eventWaitMs)
             verify(b.opacity > 0 && b.opacity < 1, b.opacity)
             verify(b.height > 0 && b.height < full, b.height)
             verify(c.y > cY - full && c.y < cY, c.y)
@@ -619,7 +619,7 @@ Item {
             // The others kept their tiles and stand in their new places.
             compare(named(view, "guestRow:/media/me/A"), a)
             compare(named(view, "guestRow:/media/me/C"), c)
-            tryCompare(c, "y", cY - full)
+            tryCompare(c, "y", cY - full, eventWaitMs)
             compare(a.opacity, 1)
             compare(c.opacity, 1)
         }
@@ -698,7 +698,7 @@ Item {
             fuzzyCompare(box(view, named(view, "deskLine")).y, top, 0.5)
             view.desk.guests = DeskScreenRules.orderedGuests([card("A"), card("B")])
             Clock.advance(1)
-            waitForRendering(view)
+            waitForRendering(view, eventWaitMs)
             fuzzyCompare(box(view, named(view, "deskLine")).y, top, 0.5)
         }
 
