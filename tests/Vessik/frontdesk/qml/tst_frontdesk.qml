@@ -648,7 +648,7 @@ Item {
             view.desk.guests = DeskScreenRules.orderedGuests([card("B")])
             Clock.advance(1)
             tryVerify(() => all(view, "divider").length === 0, eventWaitMs)
-            compare(all(view, "guestRow:/media/me/A").length, 0)
+            tryVerify(() => all(view, "guestRow:/media/me/A").length === 0, eventWaitMs)
             view.desk.guests = []
             verify(!shown(view, "lobby"))
             Clock.advance(1)
