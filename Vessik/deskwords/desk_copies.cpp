@@ -128,8 +128,11 @@ std::optional<std::string> outOfStepSentence(const std::optional<OutOfStep>& gap
          "against its card's fingerprint. Nothing is deleted.";
 }
 
-std::string fillResultText(const std::string& to, int copied, int failed, bool unfinished) {
-  if (unfinished)
+std::string fillResultText(const std::string& to, int copied, int failed, FillEnding ending) {
+  // The engine's words for a copy that went: what went, that nothing was lost, what to do.
+  if (ending == FillEnding::copyWent)
+    return to + " went missing mid-copy. Plug it back in and copy again; nothing was lost.";
+  if (ending == FillEnding::unfinished)
     return "I couldn't finish copying the missing files to " + to + ". Nothing was lost.";
   if (failed > 0)
     return files(failed) + " didn't check out on " + to + ". Nothing was lost; try again later.";

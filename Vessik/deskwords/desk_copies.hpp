@@ -49,8 +49,11 @@ std::optional<std::string> outOfStepTitle(const std::optional<OutOfStep>& gap);
 /// What the gap means; none in step or while a fill runs.
 std::optional<std::string> outOfStepSentence(const std::optional<OutOfStep>& gap, bool filling);
 
+/// Whether a fill reached every file: yes; no (the work stopped, or a file never reached the
+/// copy); or no because the copy's drive went while it ran.
+enum class FillEnding { whole, unfinished, copyWent };
 /// How a catch-up fill of `to` ended: files checked, files that failed their check, and whether
-/// it could not finish (the work stopped, or a file never reached the copy).
-std::string fillResultText(const std::string& to, int copied, int failed, bool unfinished);
+/// it reached every file.
+std::string fillResultText(const std::string& to, int copied, int failed, FillEnding ending);
 
 }  // namespace vessik::app

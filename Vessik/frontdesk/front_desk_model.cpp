@@ -19,6 +19,7 @@
 #include "Vessik/run/notes_worker.hpp"
 #include "Vessik/run/run_model.hpp"
 #include "Vessik/run/verdict_line.hpp"
+#include "engine/backup/records/engine_error.hpp"
 #include "engine/backup/records/run_control.hpp"
 #include "engine/core/log.hpp"
 #include "engine/devices/card_detection.hpp"
@@ -28,6 +29,18 @@ namespace vessik::app {
 namespace {
 
 std::string volumePath(const MountedVolume& volume) { return volume.url.string(); }
+
+/// Whether a fill ended because its receiving copy was not there (its drive went).
+bool copyWentIn(const std::exception_ptr& error) {
+  if (!error) return false;
+  try {
+    std::rethrow_exception(error);
+  } catch (const EngineError& e) {
+    return e.kind() == EngineError::Case::noDestinations;
+  } catch (...) {
+    return false;
+  }
+}
 
 QVariant optionalText(const std::optional<std::string>& text) {
   return text ? QVariant(QString::fromStdString(*text)) : QVariant();
@@ -618,6 +631,7 @@ void FrontDeskModel::fillMissing() {
     int copied = 0;
     int failed = 0;
     bool unfinished = false;  // a file that never reached the copy
+    bool copyWent = false;    // the copy's drive went while the fill ran
     std::optional<RunSummary> summary;
   };
   auto tally = std::make_shared<Tally>();
@@ -636,6 +650,8 @@ void FrontDeskModel::fillMissing() {
             ++tally->failed;
             break;
           case CopyCheck::driveLost:
+            tally->copyWent = true;
+            [[fallthrough]];
           case CopyCheck::waiting:
             tally->unfinished = true;
             break;
@@ -648,14 +664,19 @@ void FrontDeskModel::fillMissing() {
       },
       [this, tally, gap](std::exception_ptr error) {
         if (!error && !tally->unfinished && tally->summary) cardsCaughtUp(gap, *tally->summary);
-        fillEnded(gap, tally->copied, tally->failed, error || tally->unfinished);
+        FillEnding ending = FillEnding::whole;
+        if (tally->copyWent || copyWentIn(error))
+          ending = FillEnding::copyWent;
+        else if (error || tally->unfinished)
+          ending = FillEnding::unfinished;
+        fillEnded(gap, tally->copied, tally->failed, ending);
       });
 }
 
-void FrontDeskModel::fillEnded(const OutOfStep& gap, int copied, int failed, bool unfinished) {
+void FrontDeskModel::fillEnded(const OutOfStep& gap, int copied, int failed, FillEnding ending) {
   fillControl_.reset();
   assign(fillResult_,
-         std::optional<std::string>{fillResultText(gap.to.label, copied, failed, unfinished)},
+         std::optional<std::string>{fillResultText(gap.to.label, copied, failed, ending)},
          &FrontDeskModel::fillResultChanged);
   filling_.reset();
   Q_EMIT fillingChanged();

@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "Vessik/deskwords/desk_copies.hpp"
 #include "Vessik/deskwords/desk_guest.hpp"
 #include "Vessik/foundation/clock.hpp"
 #include "Vessik/foundation/plan_match.hpp"
@@ -271,7 +272,7 @@ class FrontDeskModel : public QObject {
   std::vector<CopyTarget> savedTargets() const;
   std::optional<MountedVolume> mountedAt(const QString& path) const;
   void setLines(std::string line, std::string sub);
-  void fillEnded(const OutOfStep& gap, int copied, int failed, bool unfinished);
+  void fillEnded(const OutOfStep& gap, int copied, int failed, FillEnding ending);
   /// The results on the shelf of runs that verified the fill's source and wrote its target, as
   /// the fill brought them up, with their records in the history.
   void cardsCaughtUp(const OutOfStep& gap, const RunSummary& fill);

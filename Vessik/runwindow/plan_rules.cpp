@@ -148,14 +148,20 @@ QVariantList PlanRulesSingleton::copyChooser(int copy, const QVariant& targets,
                                              const QVariant& choices,
                                              const QVariant& volumes) const {
   const std::vector<MountedVolume> mounted = volumesOf(volumes);
+  const std::vector<CopyTarget> copies = targetsOf(targets);
+  const std::vector<ChooserRow> chooser = app::copyChooser(copy, copies, targetsOf(choices));
+  const std::vector<std::string> titles =
+      chooserTitles(chooser, copies, mounted,
+                    [&](const CopyTarget& target) { return targetWords(target, mounted); });
   QVariantList rows;
-  for (const ChooserRow& row : app::copyChooser(copy, targetsOf(targets), targetsOf(choices))) {
+  for (std::size_t i = 0; i < chooser.size(); ++i) {
+    const ChooserRow& row = chooser[i];
     QVariantMap map{{"selected", row.selected}};
     switch (row.kind) {
       case ChooserRow::Kind::target:
         map.insert("kind", "target");
         map.insert("target", targetVariant(*row.target));
-        map.insert("title", qtext(targetWords(*row.target, mounted)));
+        map.insert("title", qtext(titles[i]));
         map.insert("id", qtext(row.target->id()));
         break;
       case ChooserRow::Kind::chooseFolder:

@@ -170,6 +170,41 @@ std::vector<ChooserRow> copyChooser(int copy, const std::vector<CopyTarget>& tar
   return rows;
 }
 
+std::vector<std::string> chooserTitles(const std::vector<ChooserRow>& rows,
+                                       const std::vector<CopyTarget>& targets,
+                                       const std::vector<MountedVolume>& volumes,
+                                       const std::function<std::string(const CopyTarget&)>& words) {
+  std::vector<std::string> titles;
+  for (const ChooserRow& row : rows) titles.push_back(row.target ? words(*row.target) : "");
+  // Whether another target row reads as title does.
+  const auto alike = [&](std::size_t i, const std::vector<std::string>& shown) {
+    for (std::size_t j = 0; j < rows.size(); ++j)
+      if (j != i && rows[j].target && shown[j] == shown[i]) return true;
+    return false;
+  };
+  const auto sizeOf = [&](const CopyTarget& target) -> std::optional<std::int64_t> {
+    if (!target.volumeUUID) return std::nullopt;
+    for (const MountedVolume& volume : volumes)
+      if (volume.uuid == target.volumeUUID) return volume.capacityBytes;
+    return std::nullopt;
+  };
+  std::vector<std::string> told = titles;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (!rows[i].target || !alike(i, titles)) continue;
+    for (std::size_t k = 0; k < targets.size(); ++k) {
+      if (!sameFolder(targets[k], *rows[i].target)) continue;
+      told[i] += " · Copy " + std::to_string(k + 1);
+      break;
+    }
+    if (const auto size = sizeOf(*rows[i].target)) told[i] += " · " + byteText(*size) + " drive";
+  }
+  // Two drives alike in name, size and role are told by where they are.
+  std::vector<std::string> out = told;
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    if (rows[i].target && alike(i, told)) out[i] += " · " + rows[i].target->url.string();
+  return out;
+}
+
 std::string chooserHeading(int copy, int copyCount) {
   return copyCount < 2 ? "WHERE COPIES GO" : "COPY " + std::to_string(copy);
 }

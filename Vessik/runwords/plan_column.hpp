@@ -5,6 +5,7 @@
 // line. Pure functions; none fails.
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -71,6 +72,14 @@ struct ChooserRow {
 /// copies), "Choose a folder…", and for copy 2 "No second copy".
 std::vector<ChooserRow> copyChooser(int copy, const std::vector<CopyTarget>& targets,
                                     const std::vector<CopyTarget>& choices);
+/// The titles of the chooser's rows, in order ("" for a row without a target), each target as
+/// words writes it; rows that would read alike (two drives of one name) each say what tells them
+/// apart: " · Copy n" for the folder of copy n of targets, " · " + the drive's size + " drive",
+/// and where neither does, " · " + its folder.
+std::vector<std::string> chooserTitles(const std::vector<ChooserRow>& rows,
+                                       const std::vector<CopyTarget>& targets,
+                                       const std::vector<MountedVolume>& volumes,
+                                       const std::function<std::string(const CopyTarget&)>& words);
 /// The chooser's heading: "WHERE COPIES GO" with one copy, else "COPY n".
 std::string chooserHeading(int copy, int copyCount);
 

@@ -7,6 +7,7 @@
 
 #include "Vessik/runwords/text_helpers.hpp"
 #include "engine/core/locale_text.hpp"
+#include "engine/tidy/apply.hpp"
 #include "engine/tidy/move_log.hpp"
 #include "engine/tidy/tidy_error.hpp"
 
@@ -151,12 +152,17 @@ std::string gatherExample(const std::map<std::string, std::vector<std::string>>&
   return out + " become " + lastComponent(destination);
 }
 
+bool roomShort(const TidyPlan& plan, std::optional<std::int64_t> freeBytes) {
+  return plan.mode == TidyMode::copy && freeBytes && *freeBytes < Tidy::roomNeeded(plan);
+}
+
 std::vector<PreviewNote> previewNotes(const TidyPlan& plan, std::optional<std::int64_t> freeBytes,
                                       const std::string& sourceName) {
   std::vector<PreviewNote> notes;
   if (plan.mode == TidyMode::copy && freeBytes) {
-    const std::int64_t needed = plan.bytesToMove();
-    const bool fits = needed < *freeBytes;
+    // The tidy's own figure, reserve included: what this says fits, the tidy accepts.
+    const std::int64_t needed = Tidy::roomNeeded(plan);
+    const bool fits = !roomShort(plan, freeBytes);
     notes.push_back({fits ? "ok" : "warn", fits ? "Room on the drive" : "Not enough room",
                      fileByteCount(needed) + " needed, " + fileByteCount(*freeBytes) + " free"});
   }

@@ -66,8 +66,11 @@ struct PreviewNote {
   std::string detail;
   bool operator==(const PreviewNote&) const = default;
 };
+/// Whether a copy's target drive is known to lack the room the tidy asks of it (roomNeeded): then
+/// the room note warns and the go button is off, as the tidy itself would refuse.
+bool roomShort(const TidyPlan& plan, std::optional<std::int64_t> freeBytes);
 /// The notes in their fixed order, each only when it applies; freeBytes of the folder holding the
-/// plan's target, none when unknown.
+/// plan's target, none when unknown. The room note's figure is the room the tidy asks for.
 std::vector<PreviewNote> previewNotes(const TidyPlan& plan, std::optional<std::int64_t> freeBytes,
                                       const std::string& sourceName);
 /// The first group of origins (destinations in ascending order): "A and B become C"; empty

@@ -10,6 +10,7 @@
 #include "Vessik/tidy/tidy_recents.hpp"
 #include "engine/core/json.hpp"
 #include "engine/core/locale_text.hpp"
+#include "engine/tidy/apply.hpp"
 #include "engine/tidy/tidy_file_ops.hpp"
 
 namespace vessik::app {
@@ -164,7 +165,19 @@ void Tidier::setUndated(std::optional<TidyOptions::Undated> undated) {
   if (set(Field::undated, &TidyState::undated, undated)) replan();
 }
 void Tidier::setTarget(std::optional<std::filesystem::path> target) {
-  if (set(Field::target, &TidyState::target, std::move(target))) replan();
+  const std::optional<std::string> was = targetVolume_;
+  const bool changed = set(Field::target, &TidyState::target, std::move(target));
+  takeTargetVolume();
+  // The same folder on another drive than before is another place to copy to.
+  if (changed || targetVolume_ != was) replan();
+}
+
+void Tidier::takeTargetVolume() {
+  // The drive there as the target is chosen: the copy goes to it or not at all, whatever drive
+  // of the same name is brought up at the folder before the carry.
+  targetVolume_ = state_.target && services_.volumes
+                      ? Tidy::targetVolumeOf(*state_.target, *services_.volumes)
+                      : std::nullopt;
 }
 void Tidier::setRecents(const std::vector<Recent>& recents) {
   set(Field::recents, &TidyState::recents, recents);

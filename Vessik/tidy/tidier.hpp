@@ -270,6 +270,9 @@ class Tidier : public QObject {
   QVariantMap carryView() const;
   /// Times the preview was worked out.
   int previewCounts() const { return previewCounts_; }
+  /// The plan on screen copies onto a drive known to lack the room the tidy asks for: the room
+  /// note warns, and the go button and carry do nothing.
+  bool isRoomShort() const;
 
   /// The hand-back screen's words: caption, headline, undone (bool), confirmation {ok, text},
   /// rows [{tone, title, detail, count}], showUndo, undoTitle, split {caption, rows [{folder,
@@ -380,6 +383,8 @@ class Tidier : public QObject {
   void workOutScanWords() const;
   /// The preview's words, once per plan.
   void workOutPreview() const;
+  /// Takes the identity of the drive the target lies on now, for the plans to come.
+  void takeTargetVolume();
   void holdSleep(const QString& reason);
   void releaseSleep();
   Date now() const;
@@ -388,6 +393,8 @@ class Tidier : public QObject {
   TidyState state_;
   StoreFile recentsFile_;
   std::shared_ptr<RunControl> control_;
+  /// The identity of the target's drive when the target was chosen; each copy plan carries it.
+  std::optional<std::string> targetVolume_;
   int planGeneration_ = 0;
   /// planGeneration_ as the plan jobs read it: one that is already stale when it starts skips
   /// the engine's work, so quick option changes never hold many plans at once.
@@ -413,6 +420,7 @@ class Tidier : public QObject {
   mutable QVariantMap preview_;
   mutable std::vector<TidyLanding> landings_;
   mutable int previewCounts_ = 0;
+  mutable bool roomShort_ = false;
   mutable std::pair<std::shared_ptr<const TidyScan>, std::shared_ptr<const TidyPlan>>
       suggestionsOf_;
   mutable std::vector<SplittableFolder> suggestions_;

@@ -175,6 +175,7 @@ void Tidier::checkInFinished(Outcome<TidyScan> outcome, const std::filesystem::p
   set(Field::target, &TidyState::target,
       std::optional<std::filesystem::path>(
           Tidy::defaultTarget(*scan, *services_.mounts, services_.picturesFolder)));
+  takeTargetVolume();
   set(Field::stage, &TidyState::stage, Stage::plan);
   if (scan->undatedFiles().empty())
     set(Field::undated, &TidyState::undated,
@@ -209,12 +210,14 @@ void Tidier::replan() {
   set(Field::planning, &TidyState::planning, true);
   startJob<TidyPlan>(
       "plan", generation,
-      [scan = state_.scan.value, target = state_.target, options = options(),
-       mounts = services_.mounts, pictures = services_.picturesFolder, current = currentPlan_,
-       generation](const TidyProgressFn&) {
+      [scan = state_.scan.value, target = state_.target, targetVolume = targetVolume_,
+       options = options(), mounts = services_.mounts, pictures = services_.picturesFolder,
+       current = currentPlan_, generation](const TidyProgressFn&) {
         // A newer plan was asked for before this one began: its result would be dropped.
         if (current->load() != generation) throw std::runtime_error("superseded");
-        return Tidy::plan(*scan, target, options, *mounts, pictures);
+        TidyPlan plan = Tidy::plan(*scan, target, options, *mounts, pictures);
+        if (plan.mode == TidyMode::copy) plan.targetVolume = targetVolume;
+        return plan;
       },
       {},
       [this, generation](Outcome<TidyPlan> outcome) {
@@ -258,6 +261,8 @@ void Tidier::carry() {
   assertGuiThread();
   // Only from the plan stage: a plan handed back must not be carried out a second time.
   if (state_.stage != Stage::plan || !canCarry(state_)) return;
+  // The tidy would refuse it for the room the screen already shows missing.
+  if (isRoomShort()) return;
   control_ = std::make_shared<RunControl>();
   const std::shared_ptr<const TidyPlan> plan = state_.plan.value;
   set(Field::stage, &TidyState::stage, Stage::carry);

@@ -55,6 +55,7 @@ void Tidier::workOutPreview() const {
   previewOf_ = s.plan.value;
   preview_.clear();
   landings_.clear();
+  roomShort_ = false;
   if (!previewOf_) return;
   ++previewCounts_;
   const TidyPlan& plan = *previewOf_;
@@ -62,6 +63,7 @@ void Tidier::workOutPreview() const {
   const std::optional<std::int64_t> free =
       services_.volumes ? services_.volumes->freeBytes(parentOf(plan.target)) : std::nullopt;
   if (free) preview_["roomLine"] = planText(roomLine(plan.bytesToMove(), *free));
+  roomShort_ = roomShort(plan, free);
   preview_["now"] = factMap(nowFact(plan, s.scan ? &*s.scan : nullptr));
   preview_["root"] = planText(previewRoot(plan, s.sourceName));
   QVariantList notes;
@@ -85,7 +87,7 @@ QVariantMap Tidier::planView() const {
   const int moves = s.plan ? static_cast<int>(s.plan->moves.size()) : 0;
   view["reassurance"] = planText(reassurance(s.mode));
   view["goTitle"] = planText(goTitle(s.mode, moves));
-  view["goEnabled"] = s.plan && !s.planning && moves > 0;
+  view["goEnabled"] = s.plan && !s.planning && moves > 0 && !isRoomShort();
   view["guardLine"] = planText(guardLine(s.mode));
   view["summary"] = texts(optionSummary(moves, s.mode, s.layout, s.keepNames));
   view["tally"] = texts(handBackTally(s.mode, s.summary, s.plan ? &*s.plan : nullptr));
@@ -117,6 +119,11 @@ QVariantMap Tidier::planView() const {
     if (preview_.contains("roomLine")) view["roomLine"] = preview_["roomLine"];
   }
   return view;
+}
+
+bool Tidier::isRoomShort() const {
+  workOutPreview();
+  return roomShort_;
 }
 
 QVariantMap Tidier::previewFolders(bool showAll) const {

@@ -20,6 +20,7 @@
 #include "engine/core/log.hpp"
 #include "engine/core/safe_path.hpp"
 #include "engine/mirror/carry.hpp"
+#include "engine/mirror/drive_lost.hpp"
 #include "engine/mirror/entries_on_disk.hpp"
 #include "engine/mirror/manifest_batch.hpp"
 #include "engine/mirror/mirror.hpp"
@@ -58,10 +59,11 @@ bool unreadableManifest(const fs::path& root) {
   return !held || !held->readable;
 }
 
-/// Announces that the receiving copy's drive is not there and throws noDestinations.
-[[noreturn]] void throwCopyMissing(const Destination& to, const Emit& events) {
+/// Announces that the receiving copy's drive is not there and throws noDestinations: error as
+/// given, or the words of a copy that went mid-job.
+[[noreturn]] void throwCopyMissing(const Destination& to, const Emit& events,
+                                   const EngineError& error = EngineError::noDestinations()) {
   events(EngineEvent::waitingForDrive(DriveEvent{to.copy, to.label}));
-  EngineError error = EngineError::noDestinations();
   events(EngineEvent::error(ErrorEvent{error.code(), error.message()}));
   throw error;
 }
@@ -187,10 +189,10 @@ RunSummary fillCopy(const EngineContext& context, const Destination& from, const
     job.endEarly();
     throw;
   } catch (const DriveGone&) {
-    // A copy that went is announced as one missing at the start would be; what is on it and not
-    // recorded there waits in the journal.
+    // A copy that went is announced as one missing at the start would be, in words that say it
+    // went; what is on it and not recorded there waits in the journal.
     job.endEarly();
-    throwCopyMissing(to, events);
+    throwCopyMissing(to, events, fillCopyLost(to));
   } catch (const std::system_error& error) {
     recordBeforeLeaving();
     job.endEarly();

@@ -17,6 +17,7 @@
 #include "engine/core/safe_path.hpp"
 #include "engine/mirror/carry.hpp"
 #include "engine/mirror/drive_index.hpp"
+#include "engine/mirror/drive_lost.hpp"
 #include "engine/mirror/manifest_batch.hpp"
 #include "engine/mirror/mirror.hpp"
 #include "engine/mirror/mirror_plan.hpp"
@@ -160,14 +161,14 @@ MirrorSummary mirrorDrives(const EngineContext& context, const MirrorPlan& plan,
       job.hold(std::move(*held));
     }
   }
-  // Both drives of a direction there, else the job ends early: a drive that left is named as one
-  // missing at the start would be; what is on the drives and not recorded there waits in the
-  // journal.
+  // Both drives of a direction there, else the job ends early: a drive that left is named, with
+  // the code of one missing at the start; what is on the drives and not recorded there waits in
+  // the journal.
   const auto bothThereOrEndEarly = [&job](const Direction& d) {
     for (const Destination* drive : {&d.from, &d.to}) {
       if (job.there(drive->url)) continue;
       job.endEarly();
-      throw EngineError::sourceMissing(drive->url.string());
+      throw mirrorDriveLost(*drive);
     }
   };
 
@@ -269,10 +270,9 @@ MirrorSummary mirrorDrives(const EngineContext& context, const MirrorPlan& plan,
       job.endEarly();
       throw;
     } catch (const DriveGone& gone) {
-      // What is on the drive and not recorded there waits in the journal; the drive is named as
-      // one missing at the start would be.
+      // What is on the drive and not recorded there waits in the journal.
       job.endEarly();
-      throw EngineError::sourceMissing(gone.root().string());
+      throw mirrorDriveLost(gone.root() == d.from.url ? d.from : d.to);
     } catch (const std::system_error& error) {
       recordBeforeLeaving();
       job.endEarly();

@@ -314,24 +314,35 @@ TidySummary applyInPlace(const TidyPlan& plan, const TidyDrive& drive, TidyConte
 
 }  // namespace
 
+std::int64_t roomNeeded(const TidyPlan& plan) {
+  if (plan.mode == TidyMode::inPlace) {
+    return headroom + logBytesPerMove * static_cast<std::int64_t>(plan.moves.size());
+  }
+  return headroom + plan.bytesToMove();
+}
+
+std::optional<std::string> targetVolumeOf(const fs::path& target, const VolumeInspector& volumes) {
+  return volumes.volumeUUID(nearestFolder(target));
+}
+
 TidySummary apply(const TidyPlan& plan, TidyContext& context) {
   // Its waits for another writer's lock end at its stop.
   const ListeningToLockWaits listening(context.control);
   if (!itemExists(plan.source)) throw TidyError::sourceMissing();
   // Nothing on a card is ever changed: neither a tidy in place nor copies written onto it.
   if (isCameraCard(plan.target, context.mounts)) throw TidyError::cameraCard();
-  std::int64_t needed = headroom;
-  if (plan.mode == TidyMode::inPlace) {
-    needed += logBytesPerMove * static_cast<std::int64_t>(plan.moves.size());
-  } else {
-    needed += plan.bytesToMove();
-  }
+  const std::int64_t needed = roomNeeded(plan);
   // The nearest folder that stands is held, then checked to be on its drive, and the target made
   // through it: a drive that went leaves its mount point folder, which gets nothing.
   const fs::path nearest = nearestFolder(plan.target);
   if (!mayMakeTargetIn(nearest, plan.target, context.mounts)) throw TidyError::sourceMissing();
   const std::optional<AnchoredFolder> drive = holdDrive(nearest, context.volumes);
   if (!drive) throw TidyError::sourceMissing();
+  // The drive the tidy began on, before anything is made on it: another brought up at the same
+  // folder since (a drive of the same name swapped in while the source was read) gets nothing.
+  const std::optional<std::string> targetVolume =
+      plan.mode == TidyMode::inPlace ? scannedVolume(plan) : plan.targetVolume;
+  const TidyDrive nearestDrive(*drive, context.volumes, targetVolume);
   fs::create_directories(drive->through(plan.target));
   if (auto free = context.volumes.freeBytes(plan.target); free && *free < needed) {
     throw TidyError::notEnoughSpace(needed, *free);
@@ -341,26 +352,28 @@ TidySummary apply(const TidyPlan& plan, TidyContext& context) {
   const AnchoredFolder target = std::move(*held);
   // Another folder at the scanned folder's path (one swapped in after the scan) is not the folder
   // the plan describes: nothing is moved or logged there. Another drive's top folder shows the same
-  // numbers; its identity tells it apart (TidyDrive).
+  // numbers; its identity tells it apart (TidyDrive). The drive is told first: a folder on another
+  // drive is named as that drive, not as one missing.
   if (plan.mode == TidyMode::inPlace) {
+    const TidyDrive onTarget(target, context.volumes, scannedVolume(plan));
     if (!isScannedFolder(target, plan)) {
       logf("tidy finds another folder at {} than the one it scanned", plan.target.string());
       throw TidyError::sourceMissing();
     }
-    const TidyDrive onTarget(target, context.volumes, scannedVolume(plan));
     return applyInPlace(plan, onTarget, context);
   }
   std::optional<AnchoredFolder> source;
   std::optional<TidyDrive> sourceDrive;
   if (plan.sourceId) {
     source = holdDrive(plan.source, context.volumes);
-    if (!source || !isScannedFolder(*source, plan)) {
+    if (!source) throw TidyError::sourceMissing();
+    sourceDrive.emplace(*source, context.volumes, scannedVolume(plan));
+    if (!isScannedFolder(*source, plan)) {
       logf("tidy finds another folder at {} than the one it scanned", plan.source.string());
       throw TidyError::sourceMissing();
     }
-    sourceDrive.emplace(*source, context.volumes, scannedVolume(plan));
   }
-  const TidyDrive onTarget(target, context.volumes, std::nullopt);
+  const TidyDrive onTarget(target, context.volumes, nearestDrive.volume());
   return applyCopy(plan, onTarget, sourceDrive, context);
 }
 

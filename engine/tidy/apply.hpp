@@ -25,6 +25,16 @@ struct TidyContext {
   TidyProgressFn progress;
 };
 
+/// The free bytes apply asks of the target's drive: 64 MiB, and the size of every move for a copy
+/// or 400 bytes a move in place. What the screens show and hold the tidy to. Never fails.
+std::int64_t roomNeeded(const TidyPlan& plan);
+
+/// The identity of the drive target lies on now, or would be made on: that of its nearest folder
+/// that stands; none when the inspector cannot tell. Taken when a tidy by copy begins, as the
+/// plan's targetVolume. Never fails.
+std::optional<std::string> targetVolumeOf(const std::filesystem::path& target,
+                                          const VolumeInspector& volumes);
+
 /// Carries plan out. Per-file problems are collected in the summary's `failed`.
 /// Throws TidyError (sourceMissing, cameraCard when the target is any folder on a card, in both
 /// modes, notEnoughSpace),
@@ -38,9 +48,10 @@ struct TidyContext {
 /// otherwise) and every write goes through it; when it is found no longer at its path (before each
 /// file, before a file counts, before the manifest, the move log and the summary) the tidy ends
 /// with TidyError::sourceMissing and nothing is written to a folder left in its place. When
-/// another drive stands there, of another identity than the plan's scan saw (or, without one, than
-/// the apply began on), the tidy ends with TidyError::otherDrive before anything more is written
-/// to either drive; the source of a copy is checked so too.
+/// another drive stands there, of another identity than the plan's scan saw (for a copy's target:
+/// than its targetVolume, or without one than the apply began on), the tidy ends with
+/// TidyError::otherDrive before anything more is written to either drive, the target folder not
+/// even made; the source of a copy is checked so too.
 TidySummary apply(const TidyPlan& plan, TidyContext& context);
 
 /// Takes back the newest in-place tidy of root that is not undone (finished or not): every file

@@ -46,7 +46,12 @@ TidyDrive::TidyDrive(const AnchoredFolder& folder, const VolumeInspector& volume
 }
 
 void TidyDrive::check() const {
-  checkThere(folder_);
+  if (!folder_.stillThere()) {
+    // A folder at the path on another drive (one brought up in its place) is named as such; a
+    // path that leads nowhere is a drive that went.
+    refuseOtherDrive(folder_, volumes_.volumeUUID(folder_.path()), volume_);
+    throw TidyError::sourceMissing();
+  }
   if (!volume_) return;
   const std::optional<std::uint64_t> mount = mountIdOf(AT_FDCWD, folder_.path().c_str());
   if (mount && mount == goodMount_) return;

@@ -31,8 +31,9 @@ class TidyDrive {
   /// known.
   const std::optional<std::string>& volume() const { return volume_; }
 
-  /// Throws TidyError::sourceMissing() when the path no longer leads to the held folder, and
-  /// TidyError::otherDrive() when it leads through another mount to a drive of another identity.
+  /// Throws TidyError::otherDrive() when the path leads to a folder on a drive of another
+  /// identity (through another mount, or to another folder there), and TidyError::sourceMissing()
+  /// when it leads nowhere or to another folder of no other drive.
   /// Asks the identity only when the path's mount is not the one last found good.
   void check() const;
 

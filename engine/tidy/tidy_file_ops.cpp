@@ -268,10 +268,6 @@ std::set<std::string> foldersInScope(const std::set<std::string>& folders, std::
   return out;
 }
 
-void checkThere(const AnchoredFolder& folder) {
-  if (!folder.stillThere()) throw TidyError::sourceMissing();
-}
-
 std::optional<fs::path> throughHeld(const AnchoredFolder& held,
                                     const std::optional<fs::path>& path) {
   if (!path) return std::nullopt;

@@ -78,10 +78,6 @@ std::optional<std::string> sameContentDigest(const std::filesystem::path& existi
 /// The folders that lie in scope: all for an empty scope, else scope and those below it.
 std::set<std::string> foldersInScope(const std::set<std::string>& folders, std::string_view scope);
 
-/// Throws TidyError::sourceMissing() when the folder held open no longer lies at its path (its
-/// drive went): what was done there is no longer where the user looks for it.
-void checkThere(const AnchoredFolder& folder);
-
 /// path as reached through held when it lies below held's folder; none for none.
 std::optional<std::filesystem::path> throughHeld(const AnchoredFolder& held,
                                                  const std::optional<std::filesystem::path>& path);

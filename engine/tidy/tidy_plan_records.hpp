@@ -70,6 +70,9 @@ struct TidyPlan {
   /// tells the files scanned on a drive without an identity. Not in its JSON.
   std::map<std::string, Date> scannedDates;
   std::filesystem::path target;  // equals source in place
+  /// Copy mode: the identity of the drive the target lay on when the tidy began (when the target
+  /// was chosen); apply refuses another drive found there. None when unknown. Not in its JSON.
+  std::optional<std::string> targetVolume;
   TidyMode mode = TidyMode::copy;
   std::vector<TidyMove> moves;
   std::vector<std::string> alreadyThere;  // ascending

@@ -79,7 +79,8 @@ void walk(const fs::path& folder, const std::string& prefix, WalkState& state) {
       continue;
     }
     std::string rel = joinRel(prefix, name);
-    if (prefix.empty() && ownNames().count(name)) continue;
+    // At every depth: a subfolder tidied before keeps its move log (its undo) and its notes.
+    if (ownNames().count(name)) continue;
     fs::path path = folder / name;
     if (name.front() == '.') {
       if (startsWith(name, "._")) {

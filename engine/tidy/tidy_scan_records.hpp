@@ -118,7 +118,7 @@ using TidyProgressFn = std::function<void(const TidyProgress&)>;
 
 namespace Tidy {
 
-/// The system's own files and folder, ignored at the top of a scanned folder.
+/// The system's own files and folder, ignored wherever a scan meets them.
 const std::set<std::string, std::less<>>& ownNames();
 /// Low-resolution proxies, thumbnails and edit sidecars (lower-case extensions).
 const std::set<std::string, std::less<>>& helperExtensions();

@@ -103,6 +103,8 @@ struct Writer {
   /// The error the first job ends with, and the events it sends first (in order, among others).
   std::function<EngineError(const GoneDrive&)> error;
   std::vector<std::string> lastEvents;
+  /// The first job's words: the drive that went, that nothing is lost, what to do.
+  std::string words;
 };
 
 }  // namespace
@@ -126,7 +128,8 @@ TEST(GoneDrive, EveryCarryEndsNamingTheDriveAndWritesNothingWhereItWas) {
        [](GoneDrive&) {},
        mirror,
        [](const GoneDrive& t) { return EngineError::sourceMissing(t.mountPoint.string()); },
-       {}},
+       {},
+       "T9 went missing mid-mirror. Plug it back in and copy again; nothing was lost."},
       {"fill",
        [](GoneDrive& t) {
          std::vector<ManifestEntry> entries;
@@ -137,7 +140,8 @@ TEST(GoneDrive, EveryCarryEndsNamingTheDriveAndWritesNothingWhereItWas) {
        },
        fill,
        [](const GoneDrive&) { return EngineError::noDestinations(); },
-       {"waitingForDrive", "error"}},
+       {"waitingForDrive", "error"},
+       "T9 went missing mid-copy. Plug it back in and copy again; nothing was lost."},
   };
   for (const Writer& writer : writers) {
     SCOPED_TRACE(writer.name);
@@ -151,8 +155,13 @@ TEST(GoneDrive, EveryCarryEndsNamingTheDriveAndWritesNothingWhereItWas) {
         writer.run(*engine, t, "first", first);
         p.check(false, "the first job ends in an error");
       } catch (const EngineError& e) {
-        p.check(e == writer.error(t),
-                "the first job ends with " + writer.error(t).message() + ", not " + e.message());
+        p.check(e == writer.error(t) && e.message() == writer.words,
+                "the first job ends with " + writer.words + ", not " + e.message());
+      }
+      for (const EngineEvent& event : first.list) {
+        if (event.kind() != EngineEvent::Kind::error) continue;
+        p.check(event.get<EngineEvent::Kind::error>().message == writer.words,
+                "the error event says " + writer.words);
       }
       for (const auto& file : first.files()) {
         p.check(file.check != CopyCheck::ok, file.sourcePath + " is not counted as copied");

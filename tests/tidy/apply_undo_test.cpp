@@ -171,6 +171,40 @@ TEST(ApplyInPlace, ARealTidyAndItsUndoRestoreTheFolderExactly) {
   EXPECT_EQ(test::treeHash(s.root()), before);
 }
 
+// A subfolder tidied in place, then the folder above it: the subfolder's move log stays where
+// it is, and its tidy can still be undone afterwards.
+TEST(ApplyInPlace, ATidyOfTheFolderAboveLeavesASubfoldersLogAndItsUndo) {
+  Folder s;
+  writeFile(s.root() / "2026/a.jpg", "1");
+  writeFile(s.root() / "2026/b.jpg", "22");
+  test::FakeCaptureDates dates;
+  dates.dates = {{"a.jpg", may3()}, {"b.jpg", may3(40)}};
+  TidyOptions options;
+  options.pattern = "{yyyy}-{mm}";
+  options.mode = TidyMode::inPlace;
+  options.keepNames = true;
+  options.timeZone = "UTC";
+  options.monthLocale = "en_US_POSIX";
+  const auto tidy = [&](const fs::path& folder) {
+    const auto scan = Tidy::scan(folder, dates, s.control, {});
+    return Tidy::apply(Tidy::plan(scan, std::nullopt, options, s.mounts, s.dir / "Pictures"),
+                       s.context);
+  };
+  const fs::path sub = s.root() / "2026";
+  tidy(sub);
+  const std::string subLog = readFile(MoveLog::fileURL(sub));
+  tidy(s.root());
+  EXPECT_EQ(readFile(MoveLog::fileURL(sub)), subLog);
+
+  // The top's tidy taken back, then the subfolder's: every file where it began.
+  Tidy::undo(s.root(), s.context);
+  const TidySummary back = Tidy::undo(sub, s.context);
+  EXPECT_TRUE(back.failed.empty());
+  EXPECT_EQ(back.placed, 2);
+  EXPECT_EQ(readFile(sub / "a.jpg"), "1");
+  EXPECT_EQ(readFile(sub / "b.jpg"), "22");
+}
+
 TEST(ApplyInPlace, AStopLeavesAnUnfinishedRunThatUndoTakesBack) {
   Folder s;
   std::vector<TidyMove> moves;

@@ -11,6 +11,7 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -102,6 +103,17 @@ std::map<std::string, std::string> driveFiles(const fs::path& point) {
   return out;
 }
 
+/// Files by year, their names kept.
+TidyOptions yearOptions(TidyMode mode) {
+  TidyOptions options;
+  options.mode = mode;
+  options.pattern = "{yyyy}";
+  options.keepNames = true;
+  options.timeZone = "UTC";
+  options.monthLocale = "en_US_POSIX";
+  return options;
+}
+
 }  // namespace
 
 // Drive A is scanned at T7 and the plan made; A goes, and drive B ("T7" too, another UUID, the
@@ -156,13 +168,8 @@ TEST(TidyDriveSwap, AnotherDriveOfTheSameNumbersAfterTheScanIsRefusedAndLeftAlon
           test::FakeCaptureDates dates;
           for (const char* name : swappedPhotos) dates.dates[name] = test::may3();
           const TidyScan scan = Tidy::scan(point, dates, control, {}, &volumes);
-          TidyOptions options;
-          options.mode = mode;
-          options.pattern = "{yyyy}";
-          options.keepNames = true;
-          options.timeZone = "UTC";
-          options.monthLocale = "en_US_POSIX";
-          const TidyPlan plan = Tidy::plan(scan, copies, options, mounts, root / "Pictures");
+          const TidyPlan plan =
+              Tidy::plan(scan, copies, yearOptions(mode), mounts, root / "Pictures");
           p.check(plan.moves.size() == 3,
                   "the plan moves the three photos: " + std::to_string(plan.moves.size()));
 
@@ -223,13 +230,8 @@ TEST(TidyDriveSwap, ADriveSwappedDuringATidyOrItsUndoEndsItBeforeTheNextFile) {
       test::FakeCaptureDates dates;
       for (const std::string name : swappedPhotos) dates.dates[name] = test::may3();
       const TidyScan scan = Tidy::scan(mountPoint, dates, control, {}, &volumes);
-      TidyOptions options;
-      options.mode = TidyMode::inPlace;
-      options.pattern = "{yyyy}";
-      options.keepNames = true;
-      options.timeZone = "UTC";
-      options.monthLocale = "en_US_POSIX";
-      const TidyPlan plan = Tidy::plan(scan, std::nullopt, options, mounts, dir / "Pictures");
+      const TidyPlan plan =
+          Tidy::plan(scan, std::nullopt, yearOptions(TidyMode::inPlace), mounts, dir / "Pictures");
       bool swapped = false;
       const auto swapAfterTheFirstFile = [&](const TidyProgress&) {
         if (swapped) return;
@@ -259,6 +261,97 @@ TEST(TidyDriveSwap, ADriveSwappedDuringATidyOrItsUndoEndsItBeforeTheNextFile) {
       // The apply's run unfinished; the undone run finished by its apply, not marked undone.
       p.check(!log.runs.empty() && log.runs.back().finished == undoing && !log.runs.back().undone,
               "the run stays open in the log");
+      return p.text;
+    });
+    if (!result) GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(*result, "");
+  }
+}
+
+}  // namespace vessik
+
+namespace vessik {
+namespace {
+
+/// Names the drive at point as `now`, every other folder as this computer's disk.
+class DriveAt : public test::FakeVolumes {
+ public:
+  explicit DriveAt(fs::path at) : point(std::move(at)) {}
+  std::optional<std::string> volumeUUID(const fs::path& path) const override {
+    std::error_code error;
+    const fs::path real = fs::canonical(path, error);
+    if (error) return std::nullopt;
+    const auto [end, _] = std::mismatch(point.begin(), point.end(), real.begin(), real.end());
+    return end == point.end() ? now : "computer";
+  }
+  fs::path point;
+  std::string now = "A";
+};
+
+}  // namespace
+
+// Drive A ("T7") is up at the folder when a tidy begins; drive B, of the same name, takes its place
+// before the tidy writes (while the source is read, or after a subfolder of A was scanned), or
+// after the first file. The tidy ends saying another drive is there, not that the folder is gone,
+// and B gets nothing: no target folder, no log, no file moved.
+TEST(TidyDriveSwap, AnotherDriveAtTheFolderIsNamedAndGetsNothing) {
+  const struct {
+    const char* name;
+    TidyMode mode;
+    bool scanOnDrive;  // the folder tidied is a subfolder of the drive; else the copy goes to it
+    bool afterFirstFile;
+  } cases[] = {
+      {"a copy onto the drive, swapped while its source is read", TidyMode::copy, false, false},
+      {"a subfolder in place, swapped after its scan", TidyMode::inPlace, true, false},
+      {"a copy from a subfolder, swapped after its scan", TidyMode::copy, true, false},
+      {"a subfolder in place, swapped after the first file", TidyMode::inPlace, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const fs::path root = fs::canonical(dir.path());
+    const fs::path driveA = root / "driveA";
+    const fs::path driveB = root / "driveB";
+    const fs::path point = root / "T7";
+    const fs::path outside = root / "Photos";
+    for (const fs::path& folder : {point, driveA, driveB}) fs::create_directories(folder);
+    for (const std::string name : swappedPhotos) {
+      test::writeFile((c.scanOnDrive ? driveA / "sub" : outside) / name, name);
+      test::writeFile(driveB / "sub" / name, name);  // the same names and sizes on B
+    }
+    auto result = test::withBoundDrive(driveA, point, [&] {
+      Problems p;
+      RunControl control;
+      DriveAt volumes(point);
+      const MountRoots mounts{{}, "/nonexistent"};
+      const fs::path source = c.scanOnDrive ? point / "sub" : outside;
+      const fs::path target = c.mode == TidyMode::inPlace ? source
+                              : c.scanOnDrive             ? root / "Copies"
+                                                          : point / "Tidied";
+      const std::optional<std::string> targetVolume = Tidy::targetVolumeOf(target, volumes);
+      test::FakeCaptureDates dates;
+      for (const std::string name : swappedPhotos) dates.dates[name] = test::may3();
+      const TidyScan scan = Tidy::scan(source, dates, control, {}, &volumes);
+      TidyPlan plan = Tidy::plan(scan, target, yearOptions(c.mode), mounts, root / "Pictures");
+      if (c.mode == TidyMode::copy) plan.targetVolume = targetVolume;
+      bool swapped = false;
+      const auto swap = [&] {
+        swapped = test::takeDriveAway(point) && test::bindDrive(driveB, point);
+        volumes.now = "B";
+      };
+      if (!c.afterFirstFile) swap();
+      const auto before = driveFiles(driveB);
+      Tidy::TidyContext context{control, volumes, mounts, std::nullopt, [&](const TidyProgress&) {
+                                  if (!swapped) swap();
+                                }};
+      try {
+        Tidy::apply(plan, context);
+        p.check(false, "the tidy ends in an error");
+      } catch (const TidyError& e) {
+        p.check(e == TidyError::otherDrive(), "the tidy ends with " + e.message());
+      }
+      p.check(swapped, "the drive was swapped");
+      p.check(driveFiles(driveB) == before, "drive B is left as it was");
       return p.text;
     });
     if (!result) GTEST_SKIP() << "no private mount namespace here";

@@ -53,8 +53,9 @@ TEST(TidyScan, SortsEntriesIntoFilesAndSkipsWithTheirReasons) {
   auto scan = Tidy::scan(root, FakeCaptureDates(), control,
                          [&](const TidyProgress& p) { reports.push_back(p); });
 
-  EXPECT_EQ(scannedRels(scan), (std::vector<std::string>{"Z.jpg", "a.jpg", "sub/Vessik Notes/n.jpg",
-                                                         "sub/vessik-moves.json"}));
+  // The app's own names are left where they are in a subfolder too: an earlier tidy of sub
+  // keeps its move log, and so its undo.
+  EXPECT_EQ(scannedRels(scan), (std::vector<std::string>{"Z.jpg", "a.jpg"}));
   std::vector<TidySkip> expected = {
       {".IMG_2.JPG.icloud", TidySkipReason::notHere, 0, {}},
       {"._IMG_1.JPG", TidySkipReason::helper, 4, {}},
@@ -67,12 +68,12 @@ TEST(TidyScan, SortsEntriesIntoFilesAndSkipsWithTheirReasons) {
       {"empty.jpg", TidySkipReason::empty, 0, {}},
   };
   EXPECT_EQ(scan.skipped, expected);
-  EXPECT_EQ(scan.folders, 4);  // Backup, Trip.photoslibrary, sub, sub/Vessik Notes
+  EXPECT_EQ(scan.folders, 3);  // Backup, Trip.photoslibrary, sub
   EXPECT_EQ(scan.packages, (std::vector<std::string>{"Backup", "Trip.photoslibrary"}));
   EXPECT_EQ(scan.root, root);
   ASSERT_EQ(reports.size(), 2u);  // reading after the first and the last file
-  EXPECT_EQ(reports[0], (TidyProgress{TidyProgress::Phase::reading, 1, 4, 0, 0, "Z.jpg", {}}));
-  EXPECT_EQ(reports[1].done, 4);
+  EXPECT_EQ(reports[0], (TidyProgress{TidyProgress::Phase::reading, 1, 2, 0, 0, "Z.jpg", {}}));
+  EXPECT_EQ(reports[1].done, 2);
 }
 
 TEST(TidyScan, KeepsTheFirstOfEqualContentsAndHashesOnlySharedSizes) {

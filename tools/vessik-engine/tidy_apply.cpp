@@ -2,11 +2,11 @@
 //   [--undated folder|fileDate]
 // vessik-engine tidy-apply DIR --refine day|dayAndPlace|camera|place|type|collection --in-place
 //   [--folder REL]
-// Scans the folder (with the app's capture dates, places and camera makes), plans it (or refines
-// the files directly in REL, "" by default, by the way given; "collection" takes the collections
-// stored for REL), carries the plan out, printing each progress report as a JSON line
-// ({"progress":{...}}) and then {"summary":{...}}. An error ends the output with a streamError
-// line and exit status 1.
+// Takes the identity of TARGET's drive, then scans the folder (with the app's capture dates,
+// places and camera makes), plans it (or refines the files directly in REL, "" by default, by the
+// way given; "collection" takes the collections stored for REL), carries the plan out, printing
+// each progress report as a JSON line ({"progress":{...}}) and then {"summary":{...}}. An error
+// ends the output with a streamError line and exit status 1.
 
 #include <cstdio>
 #include <filesystem>
@@ -85,12 +85,17 @@ int runTidyApply(const Args& args) {
     RunControl control;
     const DiskInspector volumes;
     MountRoots mounts = MountRoots::system();
+    // The target's drive as the command begins: one swapped in while the source is read gets
+    // nothing.
+    const std::optional<std::string> targetVolume =
+        target ? Tidy::targetVolumeOf(*target, volumes) : std::nullopt;
     auto scan = Tidy::scan(folder, MediaCaptureDates(), control, printProgress, &volumes);
     auto plan =
         refining ? refinePlan(scan, *options)
                  : Tidy::plan(scan, target,
                               tidyOptions(*options, inPlace ? TidyMode::inPlace : TidyMode::copy),
                               mounts, cardHome());
+    if (plan.mode == TidyMode::copy) plan.targetVolume = targetVolume;
     Tidy::TidyContext context{control, volumes, mounts, std::nullopt, printProgress};
     auto summary = Tidy::apply(plan, context);
     json::Value line = json::Value::object();

@@ -126,12 +126,14 @@ TEST(DeskCopies, OutOfStepWords) {
   EXPECT_EQ(outOfStepSentence(single, false)->substr(0, 26), "Travel has 1 file (10 byte");
   EXPECT_EQ(outOfStepSentence(three, true), std::nullopt);
 
-  EXPECT_EQ(fillResultText("Travel", 0, 0, false),
+  EXPECT_EQ(fillResultText("Travel", 0, 0, FillEnding::whole),
             "Travel is caught up: 0 files copied and checked.");
-  EXPECT_EQ(fillResultText("Travel", 1, 0, false),
+  EXPECT_EQ(fillResultText("Travel", 1, 0, FillEnding::whole),
             "Travel is caught up: 1 file copied and checked.");
-  EXPECT_EQ(fillResultText("Travel", 9, 1, false),
+  EXPECT_EQ(fillResultText("Travel", 9, 1, FillEnding::whole),
             "1 file didn't check out on Travel. Nothing was lost; try again later.");
-  EXPECT_EQ(fillResultText("Travel", 9, 1, true),
+  EXPECT_EQ(fillResultText("Travel", 9, 1, FillEnding::unfinished),
             "I couldn't finish copying the missing files to Travel. Nothing was lost.");
+  EXPECT_EQ(fillResultText("Travel", 9, 1, FillEnding::copyWent),
+            "Travel went missing mid-copy. Plug it back in and copy again; nothing was lost.");
 }

@@ -9,6 +9,7 @@
 #include "Vessik/frontdesk/guest_list.hpp"
 #include "Vessik/mirror/mirror_model.hpp"
 #include "desk_fixture.hpp"
+#include "engine/backup/records/engine_error.hpp"
 
 using namespace vessik;
 using namespace vessik::app;
@@ -397,7 +398,10 @@ class FrontDeskModelTest : public QObject {
                               << "1 file didn't check out on B. Nothing was lost; try again later.";
     QTest::newRow("drive lost")
         << "lost"
-        << "I couldn't finish copying the missing files to B. Nothing was lost.";
+        << "B went missing mid-copy. Plug it back in and copy again; nothing was lost.";
+    QTest::newRow("copy went")
+        << "went"
+        << "B went missing mid-copy. Plug it back in and copy again; nothing was lost.";
     QTest::newRow("throw") << "throw"
                            << "I couldn't finish copying the missing files to B. Nothing was lost.";
   }
@@ -438,7 +442,12 @@ class FrontDeskModelTest : public QObject {
       fill.push(EngineEvent::file(fileEvent(CopyCheck::ok)));
       fill.push(EngineEvent::file(fileEvent(CopyCheck::driveLost)));
     }
-    fill.finish(ending == "throw" ? std::make_exception_ptr(std::runtime_error("gone")) : nullptr);
+    if (ending == "throw")
+      fill.finish(std::make_exception_ptr(std::runtime_error("gone")));
+    else if (ending == "went")  // the engine's end of a fill whose copy went
+      fill.finish(std::make_exception_ptr(EngineError::noDestinations()));
+    else
+      fill.finish(nullptr);
     f->settle();
     QCOMPARE(QString::fromStdString(f->desk->fillResult().value_or("")), result);
     QVERIFY(!f->desk->filling());

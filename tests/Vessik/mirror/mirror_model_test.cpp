@@ -505,6 +505,36 @@ class MirrorModelTest : public QObject {
     QVERIFY(!model->state().waitingFor);
   }
 
+  // A receiving drive that goes in the middle of the mirror (its folder no longer where it was)
+  // ends it with words that name the drive, say nothing was lost and what to do.
+  void aDriveThatGoesMidMirrorIsNamedWithWhatToDo() {
+    namespace fs = std::filesystem;
+    const fs::path t7 = folders->path("t7");
+    const fs::path t2 = folders->path("t2");
+    fs::create_directories(t2);
+    for (int i = 1; i <= 3; ++i)
+      put(t7 / ("C" + std::to_string(i) + ".JPG"), "clip " + std::to_string(i));
+    EngineHooks hooks;
+    hooks.afterChunk = [&](const std::string&) {
+      std::error_code error;
+      fs::rename(t2, folders->path("t2-gone"), error);
+    };
+    auto s = services();
+    s.jobs = EngineJobs::of(std::make_shared<VessikEngine>(
+        fakes->inspector, std::make_shared<NoDates>(), folders->path("Journal"), hooks));
+    MirrorModel mirror(s);
+    mirror.setFirst(CopyTarget{"T7", t7});
+    mirror.setSecond(CopyTarget{"T2", t2});
+    compared(mirror);
+    QCOMPARE(mirror.state().plan->missingOnB.size(), std::size_t(3));
+    mirror.copy();
+    QVERIFY(test::waitUntil([&] { return settled(mirror); }));
+    QCOMPARE(mirror.state().stage, MirrorStage::compared);
+    QCOMPARE(mirror.state().problem,
+             std::optional<std::string>(
+                 "T2 went missing mid-mirror. Plug it back in and copy again; nothing was lost."));
+  }
+
   // A run of a card onto T7, started from the window while the mirror copies the card's files from
   // T9 to T7, waits with words on screen until the mirror has stopped with what it placed on T7's
   // records; the run then finds those files there, the mirror goes on once the run ends and finds

@@ -162,6 +162,39 @@ TEST(PlanColumn, CopyChoosers) {
   EXPECT_EQ(chooserHeading(2, 2), "COPY 2");
 }
 
+// Two drives named T7 (the copy's own and another, as after "Choose another drive") read apart:
+// which one holds the copy and each drive's size; alike in both, each says where it is.
+TEST(PlanColumn, TwoDrivesOfOneNameReadApartInTheChooser) {
+  auto volume = [](const char* url, const char* uuid, std::int64_t capacity) {
+    MountedVolume v;
+    v.url = url;
+    v.name = "T7";
+    v.uuid = uuid;
+    v.freeBytes = 93'000'000;
+    v.capacityBytes = capacity;
+    return v;
+  };
+  const CopyTarget mine{"T7", "/media/me/T7", "U-1", "T7", ""};
+  const CopyTarget other{"T7", "/media/me/T71", "U-2", "T7", ""};
+  const CopyTarget red{"Red", "/media/me/Red", "U-Red", "Red", ""};
+  const auto words = [](const CopyTarget& target) { return target.label + " (93 MB free)"; };
+  const auto titles = [&](const std::vector<CopyTarget>& copies,
+                          const std::vector<MountedVolume>& volumes) {
+    return chooserTitles(copyChooser(1, copies, {mine, other, red}), copies, volumes, words);
+  };
+  const std::vector<MountedVolume> sized{volume("/media/me/T7", "U-1", 500'000'000'000),
+                                         volume("/media/me/T71", "U-2", 100'000'000)};
+  EXPECT_EQ(titles({mine}, sized),
+            (std::vector<std::string>{"T7 (93 MB free) · Copy 1 · 500 GB drive",
+                                      "T7 (93 MB free) · 100 MB drive", "Red (93 MB free)", ""}));
+  const std::vector<MountedVolume> same{volume("/media/me/T7", "U-1", 100'000'000),
+                                        volume("/media/me/T71", "U-2", 100'000'000)};
+  EXPECT_EQ(titles({red}, same),
+            (std::vector<std::string>{"T7 (93 MB free) · 100 MB drive · /media/me/T7",
+                                      "T7 (93 MB free) · 100 MB drive · /media/me/T71",
+                                      "Red (93 MB free)", ""}));
+}
+
 TEST(PlanColumn, GoLineAndMonthsAndMore) {
   EXPECT_EQ(goLineExtra(1, true, 40), GoExtra::addSecondCopy);
   EXPECT_EQ(goLineExtra(3, true, 40), GoExtra::none);

@@ -19,6 +19,20 @@
 namespace vessik::app::test {
 namespace fs = std::filesystem;
 
+namespace {
+
+/// b's Tidier made again over DriveVolumes with the drive at drive (made here); those volumes.
+std::shared_ptr<DriveVolumes> overDrive(Bench& b, const fs::path& drive) {
+  fs::create_directories(drive);
+  auto volumes = std::make_shared<DriveVolumes>(drive);
+  TidyServices services = fakeServices(b.folders.path("work"), b.dates, b.desktop, b.gate);
+  services.volumes = volumes;
+  b.tidier = std::make_unique<Tidier>(std::move(services));
+  return volumes;
+}
+
+}  // namespace
+
 class TidierTest : public QObject {
   Q_OBJECT
 
@@ -410,6 +424,63 @@ class TidierTest : public QObject {
     QCOMPARE(tree(), before);
     QVERIFY(!fs::exists(MoveLog::fileURL(a)));
     QVERIFY(b.state().recents.empty());
+  }
+
+  // The copy goes to the drive that was at its target when the target was chosen: a drive of the
+  // same name brought up there before the carry is refused with the in-place tidy's words, and
+  // gets nothing, not even the target folder.
+  void aCopysTargetDriveSwappedAfterItWasChosenIsRefusedAndGetsNothing() {
+    Bench b;
+    const fs::path a = b.photos("A", {{"a1.jpg", 0}, {"a2.jpg", 1}});
+    const fs::path drive = b.folders.path("T9");
+    const auto volumes = overDrive(b, drive);
+    b.tidier->checkIn(a);
+    QVERIFY(b.settle());
+    b.desktop->answer = drive / "Tidied";
+    b.tidier->chooseTarget();
+    QVERIFY(b.settle());
+    QCOMPARE(b.state().plan->target, drive / "Tidied");
+
+    volumes->now("B");
+    b.tidier->carry();
+    QVERIFY(b.settle());
+    QCOMPARE(b.state().stage, TidyStage::plan);
+    QCOMPARE(b.state().problem, std::optional<std::string>(TidyError::otherDrive().message()));
+    QVERIFY(fs::is_empty(drive));
+    QVERIFY(b.state().recents.empty());
+  }
+
+  // The preview's room, the go button and the tidy's own refusal use one figure: the bytes to copy
+  // and the tidy's reserve. Short of it, the note warns with that figure and nothing starts.
+  void roomIsOneFigureForThePreviewTheButtonAndTheCarry() {
+    Bench b;
+    const fs::path a = b.photos("A", {{"a1.jpg", 0}, {"a2.jpg", 1}});
+    const fs::path drive = b.folders.path("T9");
+    const auto volumes = overDrive(b, drive);
+    b.tidier->checkIn(a);
+    QVERIFY(b.settle());
+    const std::int64_t needed = Tidy::roomNeeded(*b.state().plan);
+    QVERIFY(needed > b.state().plan->bytesToMove());
+
+    for (const std::int64_t free : {needed, needed - 1}) {
+      volumes->free(free);
+      // Another layout: a new plan, its preview worked out afresh.
+      b.tidier->setLayout(b.state().layout == TidyLayout::month ? TidyLayout::day
+                                                                : TidyLayout::month);
+      QVERIFY(b.settle());
+      const bool fits = free == needed;
+      const QVariantMap view = b.tidier->planView();
+      const QVariantMap note = view["preview"].toMap()["notes"].toList()[0].toMap();
+      QCOMPARE(note["title"].toString(), fits ? "Room on the drive" : "Not enough room");
+      QCOMPARE(note["detail"].toString(),
+               QString::fromStdString(fileByteCount(needed) + " needed, " + fileByteCount(free) +
+                                      " free"));
+      QCOMPARE(view["goEnabled"].toBool(), fits);
+      if (fits) continue;
+      b.tidier->carry();
+      QCOMPARE(b.state().stage, TidyStage::plan);
+      QVERIFY(!fs::exists(b.state().plan->target));
+    }
   }
 
   void undoAfterARefineLeavesTheRefineAndMarksNothing() {

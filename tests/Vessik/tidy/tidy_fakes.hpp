@@ -2,6 +2,7 @@
 // Fakes for the Tidier's services, and a gate that holds chosen jobs on their own thread.
 
 #include <QDBusConnection>
+#include <algorithm>
 #include <condition_variable>
 #include <filesystem>
 #include <map>
@@ -63,6 +64,39 @@ class SwappableVolumes : public RoomyVolumes {
  private:
   mutable std::mutex mutex_;
   std::string volume_;
+};
+
+/// RoomyVolumes whose folders below drive lie on the drive now() names ("A" at first), the others
+/// on this computer's disk; free(n) sets the free bytes everywhere. Asked from job threads.
+class DriveVolumes : public RoomyVolumes {
+ public:
+  explicit DriveVolumes(const std::filesystem::path& drive)
+      : drive_(std::filesystem::weakly_canonical(drive)) {}
+  void now(std::string volume) {
+    std::lock_guard lock(mutex_);
+    volume_ = std::move(volume);
+  }
+  void free(std::int64_t bytes) {
+    std::lock_guard lock(mutex_);
+    free_ = bytes;
+  }
+  std::optional<std::string> volumeUUID(const std::filesystem::path& path) const override {
+    std::error_code error;
+    const std::filesystem::path real = std::filesystem::weakly_canonical(path, error);
+    const auto [end, _] = std::mismatch(drive_.begin(), drive_.end(), real.begin(), real.end());
+    std::lock_guard lock(mutex_);
+    return end == drive_.end() ? volume_ : "computer";
+  }
+  std::optional<std::int64_t> freeBytes(const std::filesystem::path& path) const override {
+    std::lock_guard lock(mutex_);
+    return free_ ? free_ : RoomyVolumes::freeBytes(path);
+  }
+
+ private:
+  const std::filesystem::path drive_;
+  mutable std::mutex mutex_;
+  std::string volume_ = "A";
+  std::optional<std::int64_t> free_;
 };
 
 /// Records notifications; answers folder dialogs with `answer`.

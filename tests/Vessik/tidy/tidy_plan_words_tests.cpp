@@ -140,9 +140,11 @@ TEST_F(PlanWords, NotesInTheirOrderWithTheirTones) {
   copy.skipped[0].reason = TidySkipReason::duplicate;
   copy.shortened = {"long"};
   copy.alreadyThere = {"x", "y"};
-  const auto notes = previewNotes(copy, 2000, "Trip");
+  // The room the tidy asks for: the bytes to copy and its 64 MiB reserve.
+  const std::int64_t needed = 1000 + (64 << 20);
+  const auto notes = previewNotes(copy, 100'000'000, "Trip");
   ASSERT_EQ(notes.size(), 6u);
-  EXPECT_EQ(notes[0], (PreviewNote{"ok", "Room on the drive", "1 KB needed, 2 KB free"}));
+  EXPECT_EQ(notes[0], (PreviewNote{"ok", "Room on the drive", "67.1 MB needed, 100 MB free"}));
   EXPECT_EQ(notes[1], (PreviewNote{"ok", "3 folders gather into 1", "beach and trip become a"}));
   EXPECT_EQ(notes[2], (PreviewNote{"info", "1 get a number",
                                    "Same name as a different file. Nothing is overwritten"}));
@@ -151,14 +153,20 @@ TEST_F(PlanWords, NotesInTheirOrderWithTheirTones) {
   EXPECT_EQ(notes[4], (PreviewNote{"info", "1 names are too long", "Shortened, numbers kept"}));
   EXPECT_EQ(notes[5], (PreviewNote{"ok", "2 already in place", "Left as they are"}));
 
-  // Exactly as much room as needed is not enough; unknown room says nothing.
-  EXPECT_EQ(previewNotes(copy, copy.bytesToMove(), "Trip")[0],
-            (PreviewNote{"warn", "Not enough room", "1 KB needed, 1 KB free"}));
+  // Exactly as much room as the tidy asks for is enough, as the tidy counts it; a byte less is not,
+  // and the go button goes off with it. Unknown room says nothing.
+  EXPECT_EQ(previewNotes(copy, needed, "Trip")[0].title, "Room on the drive");
+  EXPECT_FALSE(roomShort(copy, needed));
+  EXPECT_EQ(previewNotes(copy, needed - 1, "Trip")[0],
+            (PreviewNote{"warn", "Not enough room", "67.1 MB needed, 67.1 MB free"}));
+  EXPECT_TRUE(roomShort(copy, needed - 1));
+  EXPECT_FALSE(roomShort(copy, std::nullopt));
   EXPECT_EQ(previewNotes(copy, std::nullopt, "Trip")[0].title, "3 folders gather into 1");
 
   TidyPlan inPlace;
   inPlace.mode = TidyMode::inPlace;
   inPlace.moves = {move("2024/a.jpg")};
+  EXPECT_FALSE(roomShort(inPlace, 0));  // no room note in place, nothing held back
   EXPECT_EQ(
       previewNotes(inPlace, 1000, "Trip"),
       (std::vector<PreviewNote>{{"ok", "An undo log", "vessik-moves.json, at the top of Trip"}}));
