@@ -50,6 +50,23 @@ DeskLines deskLines(const std::vector<DeskGuest>& guests, const std::optional<Ph
   for (const DeskGuest& guest : guests)
     if (guest.counting) return {greeting + ". Checking the lobby.", "Counting what's new."};
   if (unfinished.empty()) {
+    // A card with fewer copies than asked for stays with the user until its copy is made, as its
+    // hand back said.
+    std::vector<std::string> shortOfCopies;
+    for (const DeskGuest& guest : ordered)
+      if (std::holds_alternative<RunVerdict::Partial>(guest.done->verdict.value))
+        shortOfCopies.push_back(guest.title);
+    if (ordered.size() == 1 && !shortOfCopies.empty()) {
+      const auto& partial = std::get<RunVerdict::Partial>(ordered.front().done->verdict.value);
+      return {ordered.front().title + " has " + std::to_string(partial.verified) + " of " +
+                  std::to_string(partial.required) + " copies.",
+              "Keep the card until the other drive gets its copy."};
+    }
+    if (!shortOfCopies.empty())
+      return {"All done but " + joinedWithAnd(shortOfCopies) + ".",
+              shortOfCopies.size() == 1
+                  ? "Keep that card until the other drive gets its copy."
+                  : "Keep those cards until the other drive gets their copies."};
     if (ordered.size() == 1) return {ordered.front().title + " is done.", ejectReady};
     return {"All done.", ejectReady};
   }

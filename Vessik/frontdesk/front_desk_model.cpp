@@ -16,6 +16,7 @@
 #include "Vessik/foundation/sleep_assertion.hpp"
 #include "Vessik/frontdesk/guest_list.hpp"
 #include "Vessik/mirror/mirror_model.hpp"
+#include "Vessik/mirrorwords/sheet_words.hpp"
 #include "Vessik/run/notes_worker.hpp"
 #include "Vessik/run/run_model.hpp"
 #include "Vessik/run/verdict_line.hpp"
@@ -168,6 +169,7 @@ void FrontDeskModel::start() {
 
 void FrontDeskModel::volumesChanged() {
   if (services_.shelf && services_.volumes) services_.shelf->prune(services_.volumes->cards());
+  promisesTried_.clear();
   drivesChanged();
   checkOutOfStep();
   if (!started_ || scanning_) return;
@@ -540,6 +542,7 @@ void FrontDeskModel::openMirror() {
   // are compared again.
   connect(mirror_, &MirrorModel::fieldChanged, this, [this](MirrorModel::Field field) {
     if (field != MirrorModel::Field::stage) return;
+    if (mirror_->stage() == MirrorModel::Stage::done) cardsMirrored(mirror_->state());
     if (outOfStep_ && mirrorWrites(outOfStep_->to))
       assign(outOfStep_, std::optional<OutOfStep>{}, &FrontDeskModel::outOfStepChanged);
     checkOutOfStep();
@@ -592,6 +595,7 @@ void FrontDeskModel::checkOutOfStep() {
                  std::optional<OutOfStep> gap = outOfStepOf(report, a, b);
                  if (gap && mirrorWrites(gap->to)) gap.reset();
                  assign(outOfStep_, std::move(gap), &FrontDeskModel::outOfStepChanged);
+                 if (outOfStep_ && keepsAPromise(*outOfStep_)) fillMissing();
                });
              });
 }
@@ -685,9 +689,40 @@ void FrontDeskModel::fillEnded(const OutOfStep& gap, int copied, int failed, Fil
   refresh();
 }
 
-void FrontDeskModel::cardsCaughtUp(const OutOfStep& gap, const RunSummary& fill) {
+bool FrontDeskModel::keepsAPromise(const OutOfStep& gap) {
+  if (!services_.shelf) return false;
+  for (const auto& [card, done] : services_.shelf->done()) {
+    if (!waitsForCatchUp(done.run, done.destinations, gap.from, gap.to)) continue;
+    // Once for each arrival of the drives: a fill that could not finish is offered, not retried.
+    return promisesTried_.insert(card + "\n" + gap.to.url.string()).second;
+  }
+  return false;
+}
+
+void FrontDeskModel::cardsMirrored(const MirrorState& mirror) {
+  if (!mirror.plan || !mirror.summary) return;
+  const MirrorPlan& plan = *mirror.plan;
+  for (int side : {1, 2}) {
+    const Destination& to = side == 1 ? plan.a : plan.b;
+    const Destination& from = side == 1 ? plan.b : plan.a;
+    // The side holds every file the comparison found on the other: it received all it lacked
+    // (or lacked nothing), and none of it failed.
+    const bool lacked = !(side == 1 ? plan.missingOnA : plan.missingOnB).empty();
+    if (lacked && !hasReceivedCopies(mirror, side)) continue;
+    RunSummary fill;
+    fill.verifiedCopies = {to.copy};
+    for (const FailedFile& file : mirror.summary->failed)
+      if (file.copy == side) fill.failed.push_back(file);
+    cardsCaughtUp({from, to, 0, 0}, fill, mirror.started);
+  }
+}
+
+void FrontDeskModel::cardsCaughtUp(const OutOfStep& gap, const RunSummary& fill,
+                                   std::optional<Date> readAt) {
   if (!services_.shelf) return;
   for (const auto& [card, done] : std::map(services_.shelf->done())) {
+    // A run that ended after the copies were read may have placed files the fill never saw.
+    if (readAt && done.at.secondsSince1970 > readAt->secondsSince1970) continue;
     const RunSummary after = caughtUpByDrive(done.run, done.destinations, fill, gap.from, gap.to);
     if (after == done.run) continue;
     services_.shelf->update(

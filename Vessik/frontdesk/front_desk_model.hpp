@@ -274,8 +274,16 @@ class FrontDeskModel : public QObject {
   void setLines(std::string line, std::string sub);
   void fillEnded(const OutOfStep& gap, int copied, int failed, FillEnding ending);
   /// The results on the shelf of runs that verified the fill's source and wrote its target, as
-  /// the fill brought them up, with their records in the history.
-  void cardsCaughtUp(const OutOfStep& gap, const RunSummary& fill);
+  /// the fill brought them up, with their records in the history; with readAt, only of runs that
+  /// had ended when the fill's source was read.
+  void cardsCaughtUp(const OutOfStep& gap, const RunSummary& fill,
+                     std::optional<Date> readAt = std::nullopt);
+  /// A mirror done: each drive that now holds every file the comparison found on the other
+  /// brings up the results as a fill between them would.
+  void cardsMirrored(const MirrorState& mirror);
+  /// The gap is a card's copy that waited for its drive, from a copy its run verified: the run's
+  /// hand back promised to finish it when the drive is back. True once per arrival of the drives.
+  bool keepsAPromise(const OutOfStep& gap);
 
   Services services_;
   Clock& clock_;
@@ -304,6 +312,7 @@ class FrontDeskModel : public QObject {
   std::optional<std::string> fillResult_;
   int generation_ = 0;
   QPointer<MirrorModel> mirror_;
+  std::set<std::string> promisesTried_;  // card and drive of each catch-up started by itself
 };
 
 /// The copy a failed eject leaves in the desk's second line.

@@ -95,14 +95,12 @@ QVariantMap MirrorView::card(int side, int allFolders) const {
   if (!s.plan) return out;
   const MirrorPlan& plan = *s.plan;
   const bool a = side == 1;
-  out["totals"] =
-      text(countAndBytes(a ? plan.filesOnA : plan.filesOnB, a ? plan.bytesOnA : plan.bytesOnB));
+  const SideFigures figures = sideFigures(s, side);
+  out["totals"] = text(countAndBytes(figures.files, figures.bytes));
   out["title"] = text(columnTitle(s, side));
   out["received"] = hasReceivedCopies(s, side);
-  const auto& missing = a ? plan.missingOnA : plan.missingOnB;
-  out["lacks"] = !missing.empty();
-  out["lackingLine"] = text(countAndBytes(static_cast<std::int64_t>(missing.size()),
-                                          a ? plan.bytesMissingOnA() : plan.bytesMissingOnB()));
+  out["lacks"] = !(a ? plan.missingOnA : plan.missingOnB).empty();
+  out["lackingLine"] = text(countAndBytes(figures.lacking, figures.lackingBytes));
   if (s.stage != MirrorStage::done) {
     const RoomLine room =
         roomLine(s, side, [this](const std::filesystem::path& f) { return cachedFree(f); });
@@ -220,8 +218,8 @@ QVariantMap MirrorView::arrowsValue() const {
                        {"label", text(arrowLabel(count, right))}};
   };
   return {{"inStep", false},
-          {"right", arrow(static_cast<std::int64_t>(plan->missingOnB.size()), true)},
-          {"left", arrow(static_cast<std::int64_t>(plan->missingOnA.size()), false)}};
+          {"right", arrow(arrowCount(state(), 2), true)},
+          {"left", arrow(arrowCount(state(), 1), false)}};
 }
 
 }  // namespace vessik::app

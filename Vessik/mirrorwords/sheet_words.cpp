@@ -1,5 +1,7 @@
 #include "Vessik/mirrorwords/sheet_words.hpp"
 
+#include <algorithm>
+
 #include "Vessik/mirrorwords/mirror_words.hpp"
 #include "Vessik/runwords/progress_text.hpp"
 #include "Vessik/runwords/text_helpers.hpp"
@@ -61,6 +63,38 @@ std::string columnTitle(const MirrorState& state, int side) {
 
 std::string countAndBytes(std::int64_t files, std::int64_t bytes) {
   return fileCount(files) + " \u00B7 " + byteText(bytes);
+}
+
+SideFigures sideFigures(const MirrorState& state, int side) {
+  if (!state.plan) return {};
+  const MirrorPlan& plan = *state.plan;
+  const bool a = side == 1;
+  const auto& missing = a ? plan.missingOnA : plan.missingOnB;
+  SideFigures figures{a ? plan.filesOnA : plan.filesOnB, a ? plan.bytesOnA : plan.bytesOnB,
+                      static_cast<std::int64_t>(missing.size()),
+                      a ? plan.bytesMissingOnA() : plan.bytesMissingOnB()};
+  if (!state.summary || !hasReceivedCopies(state, side)) return figures;
+  // The summary counts the files placed; their bytes are those of the side's missing files that
+  // did not fail (a failure names the path on the drive it came from and the receiving side).
+  std::int64_t placedBytes = 0;
+  for (const MirrorFile& file : missing) {
+    const bool failed = std::any_of(
+        state.summary->failed.begin(), state.summary->failed.end(),
+        [&](const FailedFile& f) { return f.copy == side && f.sourcePath == file.path; });
+    if (!failed) placedBytes += file.size;
+  }
+  const std::int64_t placed = a ? state.summary->copiedToA : state.summary->copiedToB;
+  return {figures.files + placed, figures.bytes + placedBytes, placed, placedBytes};
+}
+
+std::int64_t arrowCount(const MirrorState& state, int side) {
+  if (state.stage == MirrorStage::done && state.summary)
+    return hasReceivedCopies(state, side)
+               ? (side == 1 ? state.summary->copiedToA : state.summary->copiedToB)
+               : 0;
+  if (!state.plan) return 0;
+  return static_cast<std::int64_t>(side == 1 ? state.plan->missingOnA.size()
+                                             : state.plan->missingOnB.size());
 }
 
 FolderRows folderRows(std::size_t folders, std::optional<int> allFolders, int side) {

@@ -52,6 +52,20 @@ std::string columnTitle(const MirrorState& state, int side);
 /// "12 files · 3.4 GB".
 std::string countAndBytes(std::int64_t files, std::int64_t bytes);
 
+/// A side's figures as its drive card shows them: the files and bytes on the drive, and those it
+/// lacks. Once the mirror is done, a side that received copies counts what the mirror did: the
+/// files it placed there join the drive's totals and stand in the lacking figures' place (a file
+/// that failed is neither).
+struct SideFigures {
+  std::int64_t files = 0;
+  std::int64_t bytes = 0;
+  std::int64_t lacking = 0;
+  std::int64_t lackingBytes = 0;
+  bool operator==(const SideFigures&) const = default;
+};
+/// All 0 without a plan.
+SideFigures sideFigures(const MirrorState& state, int side);
+
 /// How many of a side's folder rows show, and the folder-list button's title (none below 6).
 struct FolderRows {
   std::size_t shown = 0;
@@ -67,6 +81,9 @@ std::string folderName(const std::string& folder);
 /// "1 file shares a name with a different file here; both are kept."; none for no clash.
 std::optional<std::string> clashLine(std::size_t clashes);
 
+/// The files an arrow counts toward a side: what the side lacks, or once the mirror is done, what
+/// it placed there.
+std::int64_t arrowCount(const MirrorState& state, int side);
 /// Arrows are gold when files go that way, secondary text otherwise.
 bool arrowIsGold(std::int64_t count);
 /// "12 files to the right" / "to the left".

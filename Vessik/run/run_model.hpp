@@ -365,8 +365,8 @@ class RunModel : public QObject {
   void resumeWaitingCopy(int attempt);
   /// After a run with two copies, compares them in the background and offers a catch-up.
   void recheckParity();
-  /// A mirror of the app started or stopped writing: no catch-up is offered for a drive it
-  /// writes, and the copies are compared again once it stops.
+  /// A mirror of the app started or stopped writing: a plan under way is made again; no
+  /// catch-up is offered for a drive it writes, and the copies are compared again once it stops.
   void mirroringChanged();
 
   // --- Autopilot ---

@@ -79,20 +79,24 @@ RunSummary caughtUp(const RunSummary& run, const RunSummary& fill, int from, int
   return merged;
 }
 
+namespace {
+
+// The number of the run's copy that drive is: the same folder, and the same volume when both know
+// theirs (a stranger mounted at a copy's folder is not that copy).
+std::optional<int> copyNumberOf(const std::vector<Destination>& copies, const Destination& drive) {
+  for (const Destination& copy : copies) {
+    if (copy.volume && drive.volume && copy.volume != drive.volume) continue;
+    if (standardPath(copy.url) == standardPath(drive.url)) return copy.copy;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 RunSummary caughtUpByDrive(const RunSummary& run, const std::vector<Destination>& copies,
                            const RunSummary& fill, const Destination& from, const Destination& to) {
-  // A stranger mounted at a copy's folder is not that copy.
-  auto same = [](const Destination& a, const Destination& b) {
-    if (a.volume && b.volume && a.volume != b.volume) return false;
-    return standardPath(a.url) == standardPath(b.url);
-  };
-  auto numberOf = [&](const Destination& drive) -> std::optional<int> {
-    for (const Destination& copy : copies)
-      if (same(copy, drive)) return copy.copy;
-    return std::nullopt;
-  };
-  const std::optional<int> runFrom = numberOf(from);
-  const std::optional<int> runTo = numberOf(to);
+  const std::optional<int> runFrom = copyNumberOf(copies, from);
+  const std::optional<int> runTo = copyNumberOf(copies, to);
   if (!runFrom || !runTo) return run;
   auto renumber = [&](int copy) {
     return copy == from.copy ? *runFrom : copy == to.copy ? *runTo : -copy - 1;
@@ -103,6 +107,16 @@ RunSummary caughtUpByDrive(const RunSummary& run, const std::vector<Destination>
     for (int& copy : group) copy = renumber(copy);
   for (FailedFile& file : renumbered.failed) file.copy = renumber(file.copy);
   return caughtUp(run, renumbered, *runFrom, *runTo);
+}
+
+bool waitsForCatchUp(const RunSummary& run, const std::vector<Destination>& copies,
+                     const Destination& from, const Destination& to) {
+  const std::optional<int> runFrom = copyNumberOf(copies, from);
+  const std::optional<int> runTo = copyNumberOf(copies, to);
+  auto holds = [](const std::vector<int>& list, std::optional<int> copy) {
+    return copy && std::find(list.begin(), list.end(), *copy) != list.end();
+  };
+  return holds(run.verifiedCopies, runFrom) && holds(run.waitingCopies, runTo);
 }
 
 int verifiedCount(const RunSummary& summary) {

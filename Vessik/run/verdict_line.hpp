@@ -41,6 +41,12 @@ RunSummary caughtUp(const RunSummary& run, const RunSummary& fill, int from, int
 RunSummary caughtUpByDrive(const RunSummary& run, const std::vector<Destination>& copies,
                            const RunSummary& fill, const Destination& from, const Destination& to);
 
+/// Whether the run verified `from` and waits for `to` (its drive was away), each found among the
+/// run's `copies` as caughtUpByDrive finds them: a fill between them is the catch-up the run's
+/// hand back promised.
+bool waitsForCatchUp(const RunSummary& run, const std::vector<Destination>& copies,
+                     const Destination& from, const Destination& to);
+
 /// The copies a summary counts as verified: its verdict's distinct disks, else its verified
 /// copies.
 int verifiedCount(const RunSummary& summary);

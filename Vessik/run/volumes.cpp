@@ -190,6 +190,12 @@ void RunModel::recheckParity() {
 }
 
 void RunModel::mirroringChanged() {
+  // A plan counted what a drive held while the mirror wrote to it, or before it began: counted
+  // again, it finds the mirror's files as a new run would.
+  if (state_.stage == Stage::checkIn || state_.stage == Stage::plan) {
+    startPlan(false);
+    return;
+  }
   if (state_.parityFill && driveUse().mirrorWrites(state_.parityFill->to.url)) {
     set(Field::parityFill, &RunState::parityFill, std::optional<ParityFill>{});
     return;

@@ -6,6 +6,7 @@
 #include "Vessik/runwords/plan_lines.hpp"
 #include "Vessik/runwords/plan_questions.hpp"
 #include "Vessik/runwords/plan_recap.hpp"
+#include "Vessik/runwords/progress_text.hpp"
 #include "Vessik/runwords/run_nouns.hpp"
 #include "Vessik/runwords/text_helpers.hpp"
 #include "engine/core/text.hpp"
@@ -182,9 +183,12 @@ std::string carryStatus(const RunState& state) {
       return "Waiting for the plan.";
     case Stage::carry:
     case Stage::recount:
-      if (state.stage == Stage::carry && state.catchingUp) return "Catching up a copy.";
       // The last speed and time left would stand still while nothing moves.
       if (state.stage == Stage::carry && state.paused) return "Paused.";
+      // Waiting for another writer of a drive: the bubble's line without its promise.
+      if (state.stage == Stage::carry && state.writerWait)
+        return writerWaitStatus(*state.writerWait);
+      if (state.stage == Stage::carry && state.catchingUp) return "Catching up a copy.";
       if (!state.progress) return "Carrying.";
       return speedText(*state.progress);
     case Stage::done:

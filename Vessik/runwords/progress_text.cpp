@@ -236,8 +236,11 @@ WriterWait writerWaitOf(const LockWait& wait, const std::vector<CopyTarget>& tar
 }
 
 std::string writerWaitLine(const WriterWait& wait) {
-  return "Waiting for " + wait.holder + " to finish writing to " + wait.drive +
-         ". I'll go on as soon as it's done.";
+  return writerWaitStatus(wait) + " I'll go on as soon as it's done.";
+}
+
+std::string writerWaitStatus(const WriterWait& wait) {
+  return "Waiting for " + wait.holder + " to finish writing to " + wait.drive + ".";
 }
 
 }  // namespace vessik::app

@@ -31,5 +31,7 @@ WriterWait writerWaitOf(const LockWait& wait, const std::vector<CopyTarget>& tar
 /// "Waiting for vessik-engine (process 4242) to finish writing to T7. I'll go on as soon as it's
 /// done."
 std::string writerWaitLine(const WriterWait& wait);
+/// The line's first sentence, for a status: "Waiting for the mirror to finish writing to T7."
+std::string writerWaitStatus(const WriterWait& wait);
 
 }  // namespace vessik::app

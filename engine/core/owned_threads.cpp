@@ -1,5 +1,7 @@
 #include "engine/core/owned_threads.hpp"
 
+#include <pthread.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
@@ -54,6 +56,7 @@ class Registry {
              joined(names));
         owner.stopAll(std::chrono::hours(24 * 365));
       });
+      ::pthread_atfork(nullptr, nullptr, [] { shared().forgetOthersAfterFork(); });
       return made;
     }();
     return *registry;
@@ -99,6 +102,22 @@ class Registry {
     for (std::thread& thread : finished) thread.join();
     if (refused) std::rethrow_exception(refused);
     if (stopNow) stopNow();
+  }
+
+  // The child of a fork has only the thread that forked: the other entries name threads that are
+  // not there, whose stacks the child's next threads reuse, so that joining one would wait for a
+  // thread of the child's own. Their handles are kept, never joined; no other thread exists to
+  // hold the lock.
+  void forgetOthersAfterFork() {
+    static auto* forgotten = new std::vector<std::thread>;
+    for (auto it = entries_.begin(); it != entries_.end();) {
+      if (isCaller(*it)) {
+        ++it;
+        continue;
+      }
+      if (it->thread.joinable()) forgotten->push_back(std::move(it->thread));
+      it = entries_.erase(it);
+    }
   }
 
   std::vector<std::string> stopAll(std::chrono::milliseconds budget) {

@@ -7,11 +7,22 @@
 #include <unicode/utext.h>
 #include <unicode/utf8.h>
 
+#include <cstdint>
+#include <cstring>
 #include <memory>
 
 namespace vessik {
 
 bool isValidUtf8(std::string_view text) {
+  // Eight bytes at a time while they are plain ASCII, as names and paths nearly always are: every
+  // file the system writes checks each of its texts.
+  std::size_t ascii = 0;
+  for (; ascii + 8 <= text.size(); ascii += 8) {
+    std::uint64_t eight;
+    std::memcpy(&eight, text.data() + ascii, 8);
+    if ((eight & 0x8080808080808080ULL) != 0) break;
+  }
+  text.remove_prefix(ascii);  // at a character's start: an ASCII byte is a whole character
   const auto* s = reinterpret_cast<const uint8_t*>(text.data());
   int32_t length = static_cast<int32_t>(text.size());
   int32_t i = 0;

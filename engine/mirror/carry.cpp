@@ -254,7 +254,13 @@ void CarryJob::carryBatch(const Placed& placed) {
     slots[i].at = reach(slots[i].partial);
     journal_.partials.push_back(slots[i].partial.string());
   }
-  saveJournal();
+  if (!saveJournal()) {
+    // Nothing is made that no saved journal names: the batch is not written, and the job ends
+    // once the batch before is placed as far as a saved journal vouches for it.
+    for (const Slot& slot : slots) unlist(slot.partial);
+    finishCheck(false);
+    throw journalNotSaved();
+  }
 
   SyncHandles syncHandles;
   // The batch as its check and placing take it, once written.
@@ -297,6 +303,9 @@ void CarryJob::carryBatch(const Placed& placed) {
       Sha256 digest;
       try {
         write(file, slot, digest);
+        // Saved with the next save, which comes before the file is recorded or moved: a recovery
+        // then deletes at the name only the very file made here.
+        journal_.noteMade(slot.partial.string(), slot.own);
       } catch (const std::system_error& error) {
         if (!sourceGone(file)) throw;
         // Gone with its drive, or with the drive written to: the job ends as at a drive missing.
@@ -527,7 +536,9 @@ void CarryJob::place(Check& check, bool honourStop) {
       note(i, files[i].relativeTarget);
       noted = true;
     }
-    if (noted) saveJournal();
+    // No move that a saved journal does not name: the verified files stay partial files, listed
+    // in the journal saved last, and the job ends.
+    if (noted && !saveJournal()) throw journalNotSaved();
 
     for (std::size_t i = 0; i < files.size(); ++i) {
       if (honourStop && control_.stopped()) {
@@ -552,7 +563,7 @@ void CarryJob::place(Check& check, bool honourStop) {
         // recorded once, under that name, rather than a second time beside it.
         if (slot.noted != file.relativeTarget) {
           note(i, file.relativeTarget);
-          saveJournal();
+          if (!saveJournal()) throw journalNotSaved();
         }
         unmoved_.erase(recordKey(file.root.string(), slot.noted));
         removeOwnFile(slot.at, slot.own);
@@ -566,7 +577,7 @@ void CarryJob::place(Check& check, bool honourStop) {
               const std::string path = relativeBeside(file.relativeTarget, chosen);
               if (path == slot.noted) return;
               note(i, path);
-              saveJournal();
+              if (!saveJournal()) throw journalNotSaved();
             },
             [&](const fs::path& taken) {
               return holdsBytes(taken, slot.bytes, slot.sha, chunkSize_);
@@ -621,7 +632,10 @@ void CarryJob::write(const CarryFile& file, Slot& slot, Sha256& digest) {
     slot.partial = partialPathFor(file.target, ++slot.attempt);
     slot.at = reach(slot.partial);
     journal_.partials.push_back(slot.partial.string());
-    saveJournal();
+    if (!saveJournal()) {
+      unlist(slot.partial);
+      throw journalNotSaved();
+    }
   }
 }
 
@@ -779,6 +793,13 @@ void CarryJob::endEarly() {
   }
 }
 
-void CarryJob::saveJournal() const { journalUnsaved_ = !journal_.save(context_.journalDirectory); }
+bool CarryJob::saveJournal() {
+  journal_.forgetUnlistedMade();
+  return journal_.save(context_.journalDirectory);
+}
+
+JournalNotSaved CarryJob::journalNotSaved() const {
+  return JournalNotSaved(JobJournal::fileURL(context_.journalDirectory, journal_.jobId), "job");
+}
 
 }  // namespace vessik

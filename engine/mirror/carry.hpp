@@ -134,10 +134,6 @@ class CarryJob {
   /// places one; callers before each manifest write and their summary.
   void checkThere(const std::filesystem::path& root) const;
 
-  /// The journal's last save failed (the system disk full, say): the records of files placed
-  /// since live only in memory, so the caller writes its manifest at once rather than when due.
-  bool journalUnsaved() const { return journalUnsaved_; }
-
   /// The check before each file: when the job is found paused and not stopped, places the batch
   /// being checked (its files and events, as carryQueued does; throws what placing throws), emits
   /// paused (naming sourcePath) and waits while paused; throws EngineError::stopped() when
@@ -245,7 +241,10 @@ class CarryJob {
   /// mounted by the inspector. False when the file names no source root.
   bool sourceDriveThere(const CarryFile& file) const;
 
-  void saveJournal() const;
+  /// Saves the journal; false when it could not be saved (logged).
+  bool saveJournal();
+  /// The error that ends the job when the journal cannot be saved before a file is made or moved.
+  JournalNotSaved journalNotSaved() const;
   /// The inverse of reach(): a path below a held root's handle as the user knows it.
   std::filesystem::path shown(const std::filesystem::path& path) const;
   void progress(std::int64_t size);
@@ -263,7 +262,6 @@ class CarryJob {
   Emit events_;
   std::optional<JobLock> lock_;
   JobJournal journal_;
-  mutable bool journalUnsaved_ = false;
   std::vector<CarryFile> queue_;                   // the coming batch
   std::unordered_set<std::string> queuedTargets_;  // of queue_'s files
   std::unique_ptr<Check> checking_;  // a batch being synced and read back, not placed yet

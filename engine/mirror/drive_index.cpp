@@ -226,6 +226,10 @@ void DriveIndex::write(const fs::path& root, const DriveIndex& index) {
   PackedDriveIndex::write(root, packed(index));
 }
 
+void DriveIndex::removeStaleTemporaries(const fs::path& root) {
+  vessik::removeStaleTemporaries(root, [](std::string_view name) { return name == fileName; });
+}
+
 }  // namespace vessik
 
 namespace vessik {
@@ -432,7 +436,7 @@ void PackedDriveIndex::write(const fs::path& root, const PackedDriveIndex& index
   if (!fs::is_directory(root, ec)) return;
   if (!mayReplace(file)) return;
   // A writer killed mid-save leaves its temporary beside the index; nothing else would take it.
-  removeStaleTemporaries(root, [](std::string_view name) { return name == DriveIndex::fileName; });
+  DriveIndex::removeStaleTemporaries(root);
   try {
     writeFileAtomically(file, [&index](const ByteSink& write) { index.encode(write); });
     rememberReadable(file);

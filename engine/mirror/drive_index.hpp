@@ -45,6 +45,9 @@ struct DriveIndex {
   /// when that move fails nothing is written. Nothing is written when root is not a folder; a
   /// drive's root is given as held open (AnchoredFolder::handlePath), checked to be still there.
   static void write(const std::filesystem::path& root, const DriveIndex& index);
+  /// Removes the temporaries that index saves killed before their rename left at root (a live
+  /// save's, locked by its writer, stays). Never fails.
+  static void removeStaleTemporaries(const std::filesystem::path& root);
 };
 
 /// A drive's index as a job holds it while it works: each entry one fixed-size record, its path and

@@ -145,12 +145,12 @@ RunSummary fillCopy(const EngineContext& context, const Destination& from, const
     }
   };
 
-  // Placed files are recorded in the manifest, every 64 files or 30 seconds (at once while the
-  // journal cannot be saved).
+  // Placed files are recorded in the manifest, every 64 files or 30 seconds (the saved journal
+  // names them meanwhile).
   const CarryJob::Placed recordPlaced = [&](const CarryFile& file, const CarryPlaced& placed) {
     ++copied;
     bytesCopied += file.size;
-    if (manifest.add(placed.entry) || job.journalUnsaved()) writeManifest();
+    if (manifest.add(placed.entry)) writeManifest();
     FileEvent event{to.copy,       file.sourcePath,     *file.expectedHash,
                     CopyCheck::ok, placed.relativePath, from.copy};
     events(EngineEvent::file(std::move(event)));

@@ -161,6 +161,11 @@ MirrorSummary mirrorDrives(const EngineContext& context, const MirrorPlan& plan,
       job.hold(std::move(*held));
     }
   }
+  // What an index save killed before its rename left on either drive goes now, not only when a
+  // later mirror happens to rewrite that drive's index.
+  for (const Destination* drive : {&plan.a, &plan.b}) {
+    if (job.holds(drive->url)) DriveIndex::removeStaleTemporaries(job.reach(drive->url));
+  }
   // Both drives of a direction there, else the job ends early: a drive that left is named, with
   // the code of one missing at the start; what is on the drives and not recorded there waits in
   // the journal.
@@ -197,8 +202,8 @@ MirrorSummary mirrorDrives(const EngineContext& context, const MirrorPlan& plan,
       }
     };
 
-    // Placed files are recorded in the manifest and the index, the manifest every 300 files (at
-    // once while the journal cannot be saved).
+    // Placed files are recorded in the manifest and the index, the manifest every 300 files (the
+    // saved journal names them meanwhile).
     const CarryJob::Placed recordPlaced = [&](const CarryFile& file, const CarryPlaced& placed) {
       receiver.index.put(
           placed.relativePath,
@@ -207,7 +212,7 @@ MirrorSummary mirrorDrives(const EngineContext& context, const MirrorPlan& plan,
                             placed.sha256, std::nullopt});
       ++copied;
       summary.bytesCopied += file.size;
-      if (receiver.manifest.add(placed.entry) || job.journalUnsaved()) {
+      if (receiver.manifest.add(placed.entry)) {
         receiver.write(false);
         job.forgetPlaced(d.to.url);
       }

@@ -53,6 +53,23 @@ TEST(Text, NormalisationCaseAndOrder) {
   EXPECT_FALSE(isValidUtf8("\xff"));
   EXPECT_FALSE(isValidUtf8("\xc3"));
   EXPECT_TRUE(isValidUtf8("ok \xc3\xa9"));
+  // Around the plain runs read eight bytes at a time: a character that starts in one run and ends
+  // in the next, a stray byte at either end, a text that ends short of eight.
+  const std::string run = "DCIM/100CANON/IMG_0001";  // 22 bytes
+  struct Case {
+    std::string text;
+    bool valid;
+  };
+  const Case cases[] = {{run, true},
+                        {run.substr(0, 7) + "\xc3\xa9" + run, true},
+                        {run.substr(0, 7) + "\xc3" + run, false},
+                        {run.substr(0, 8) + "\xe2\x82\xac", true},
+                        {run.substr(0, 8) + "\xe2\x82", false},
+                        {run.substr(0, 16) + "\xff", false},
+                        {"\x80" + run, false},
+                        {run + "\xf0\x9f\x93\xb7", true},
+                        {std::string("ab\0cd", 5), true}};
+  for (const Case& c : cases) EXPECT_EQ(isValidUtf8(c.text), c.valid) << c.text;
 }
 
 TEST(Sha256, KnownDigestsInLowerCaseHex) {

@@ -6,8 +6,13 @@
 #include <unistd.h>
 
 #include <climits>
+#include <optional>
+#include <set>
+#include <stdexcept>
 #include <string>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 #include "engine/core/background_hasher.hpp"
 #include "engine/core/background_writer.hpp"
@@ -15,6 +20,7 @@
 #include "engine/core/new_thread.hpp"
 #include "engine/core/owned_threads.hpp"
 #include "engine/core/sha256.hpp"
+#include "engine/core/worker_thread.hpp"
 #include "support/test_support.hpp"
 
 using namespace vessik;
@@ -65,6 +71,42 @@ TEST(ThreadRefused, TheHasherAndTheWriterWorkOnTheCallersThreadWithTheSameResult
     EXPECT_EQ(writer.wait(), 0);
     ::close(out);
     EXPECT_EQ(test::readFile(path), whole);
+  }
+}
+
+TEST(ThreadRefused, AWorkerThreadRunsEveryPieceInOrderOnOneThreadOrOnTheCallersWhenRefused) {
+  for (const bool refused : {false, true}) {
+    SCOPED_TRACE(refused ? "no thread" : "a thread");
+    std::optional<NoThreads> none;
+    if (refused) {
+      none.emplace();
+    } else {
+      refuseThreadStarts(0, 0);
+    }
+    std::vector<int> order;
+    std::set<std::thread::id> ranOn;
+    {
+      WorkerThread worker;
+      for (int batch = 0; batch < 3; ++batch) {
+        for (int i = 0; i < 4; ++i) {
+          worker.post([&, n = batch * 4 + i] {
+            order.push_back(n);
+            ranOn.insert(std::this_thread::get_id());
+          });
+        }
+        worker.wait();
+        EXPECT_TRUE(worker.idle());
+        EXPECT_EQ(order.size(), static_cast<std::size_t>(batch * 4 + 4));
+      }
+      // A piece that throws is logged and the next still runs.
+      worker.post([] { throw std::runtime_error("planted"); });
+      worker.post([&] { order.push_back(12); });
+    }
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+    // One start for all the work, or none at all.
+    EXPECT_EQ(threadStartsAsked(), 1);
+    EXPECT_EQ(ranOn.size(), 1U);
+    EXPECT_EQ(ranOn.contains(std::this_thread::get_id()), refused);
   }
 }
 

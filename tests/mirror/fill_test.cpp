@@ -22,7 +22,6 @@
 #include "engine/mirror/parity_report.hpp"
 #include "mirror/copy_fixtures.hpp"
 #include "mirror/mirror_fixtures.hpp"
-#include "support/failing_syncs.hpp"
 #include "support/test_support.hpp"
 
 namespace fs = std::filesystem;
@@ -343,38 +342,6 @@ TEST_F(Fill, ManifestWritesAreBatchedWhileTheJournalKeepsEveryPlacedFile) {
                });
   EXPECT_EQ(recorded, (std::vector<std::size_t>{0, 0, 0}));
   EXPECT_EQ(spare.manifestPaths(), (Strings{"1.mov", "2.mov", "3.mov"}));
-}
-
-// A journal that cannot be saved (the system disk full) cannot vouch for the files placed since:
-// their manifest is written at once, not when next due.
-TEST_F(Fill, FilesPlacedWhileTheJournalCannotBeSavedAreRecordedAtOnce) {
-  std::vector<std::pair<std::string, std::string>> files;
-  for (int i = 0; i < 40; ++i)
-    files.emplace_back(fmt::format("{:03}.jpg", i), fmt::format("{}", i));
-  record(from, files);
-  test::FailingSyncsBelow failing(journals);
-  ScopedFileOps scope(failing);
-  EngineHooks hooks;
-  hooks.afterChunk = [&](const std::string&) { failing.armed = true; };
-  std::vector<std::string> unrecorded;
-  RunSummary summary = test::makeEngine(volumes, journals, hooks)
-                           ->fill(from.destination, to.destination, CameraProfile(), "fill-unsaved",
-                                  4096, control, [&](const EngineEvent& e) {
-                                    if (e.kind() != EngineEvent::Kind::file) return;
-                                    std::set<std::string> recorded;
-                                    for (const std::string& path : to.manifestPaths())
-                                      recorded.insert(path);
-                                    for (const auto& [name, journal] : test::journalsIn(journals)) {
-                                      for (const JournalPlaced& placed : journal.placed)
-                                        recorded.insert(placed.path);
-                                    }
-                                    const std::string placed =
-                                        e.get<EngineEvent::Kind::file>().destPath.value_or("");
-                                    if (!recorded.contains(placed)) unrecorded.push_back(placed);
-                                  });
-  EXPECT_EQ(summary.copied, 40);
-  EXPECT_EQ(unrecorded, Strings{});
-  EXPECT_EQ(to.manifestPaths().size(), 40u);
 }
 
 TEST_F(Fill, EarlierJobsAreReplayedAndRecoveredButARunningJobIsLeftAlone) {

@@ -1,5 +1,6 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <set>
@@ -11,6 +12,7 @@
 #include "engine/backup/records/run_control.hpp"
 #include "engine/backup/store/file_tools.hpp"
 #include "engine/backup/store/manifest.hpp"
+#include "engine/core/atomic_file.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/sha256.hpp"
 #include "engine/mirror/carry.hpp"
@@ -18,7 +20,6 @@
 #include "engine/mirror/mirror_summary.hpp"
 #include "mirror/copy_fixtures.hpp"
 #include "mirror/mirror_fixtures.hpp"
-#include "support/failing_syncs.hpp"
 
 namespace fs = std::filesystem;
 using namespace vessik;
@@ -234,32 +235,27 @@ TEST_F(Mirror, EveryThreeHundredthFileIsRecordedBeforeItsEvent) {
   EXPECT_EQ(Manifest::load(b.dir.path()).entries.size(), 301u);
 }
 
-// A journal that cannot be saved (the system disk full) cannot vouch for the files placed since:
-// the receiving manifest is written at once, not every 300 files.
-TEST_F(Mirror, FilesPlacedWhileTheJournalCannotBeSavedAreRecordedAtOnce) {
-  for (int i = 0; i < 40; ++i) a.put(fmt::format("f/{:03}.jpg", i), fmt::format("file {}", i));
-  test::FailingSyncsBelow failing(journals);
-  ScopedFileOps scope(failing);
-  EngineHooks hooks;
-  hooks.afterChunk = [&](const std::string&) { failing.armed = true; };
-  std::vector<std::string> unrecorded;
-  MirrorSummary summary =
-      test::makeEngine(volumes, journals, hooks)
-          ->mirror(compare(), "mirror-unsaved", 4096, control, [&](const EngineEvent& e) {
-            if (e.kind() != EngineEvent::Kind::file) return;
-            std::set<std::string> recorded;
-            for (const auto& entry : Manifest::load(b.dir.path()).entries) {
-              recorded.insert(entry.path);
-            }
-            for (const auto& [name, journal] : test::journalsIn(journals)) {
-              for (const JournalPlaced& placed : journal.placed) recorded.insert(placed.path);
-            }
-            const std::string placed = e.get<EngineEvent::Kind::file>().destPath.value_or("");
-            if (!recorded.contains(placed)) unrecorded.push_back(placed);
-          });
-  EXPECT_EQ(summary.copiedToB, 40);
-  EXPECT_EQ(unrecorded, Strings{});
-  EXPECT_EQ(Manifest::load(b.dir.path()).entries.size(), 40u);
+// A mirror killed before its rename onto a drive's index leaves the index's temporary behind: the
+// next mirror of either drive removes it, also from the drive whose index it does not rewrite, and
+// leaves alone the one a live save is writing.
+TEST_F(Mirror, IndexTemporariesOfSavesThatDiedGoAtTheNextMirrorOfEitherDrive) {
+  a.put("new.jpg", "new");
+  const MirrorPlan plan = compare();  // only B receives: A's index is not written again
+  const auto leftByADeadSave = [](const Drive& drive) {
+    const TemporaryFile left = createTemporaryBeside(drive / DriveIndex::fileName);
+    ::close(left.fd);
+    ::close(left.lock);  // its writer is gone
+    return left.path;
+  };
+  const fs::path deadOnA = leftByADeadSave(a);
+  const fs::path deadOnB = leftByADeadSave(b);
+  const TemporaryFile live = createTemporaryBeside(a / DriveIndex::fileName);
+  ::close(live.fd);
+  run(plan);
+  EXPECT_FALSE(fs::exists(deadOnA));
+  EXPECT_FALSE(fs::exists(deadOnB));
+  EXPECT_TRUE(fs::exists(live.path));
+  ::close(live.lock);
 }
 
 TEST_F(Mirror, AnUnreadableManifestOnTheReceivingDriveIsSetAsideNotLost) {

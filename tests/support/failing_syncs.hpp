@@ -11,7 +11,8 @@
 
 namespace vessik::test {
 
-/// Fails with ENOSPC, once armed, the sync of every file written below folder.
+/// Fails with ENOSPC, once armed, the sync of every file written below folder (only the first
+/// one, then disarmed, when once is set).
 class FailingSyncsBelow : public FileOps {
  public:
   explicit FailingSyncsBelow(const std::filesystem::path& folder)
@@ -21,12 +22,14 @@ class FailingSyncsBelow : public FileOps {
     const std::filesystem::path file =
         std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), ec);
     if (armed && !ec && file.string().starts_with(folder_)) {
+      if (once) armed = false;
       errno = ENOSPC;
       return -1;
     }
     return FileOps::fullSync(fd);
   }
   std::atomic<bool> armed{false};
+  std::atomic<bool> once{false};
 
  private:
   std::string folder_;

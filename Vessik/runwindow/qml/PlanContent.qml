@@ -61,18 +61,39 @@ Column {
         textFormat: Text.PlainText
     }
     Text {
+        id: folderText
         objectName: "folder"
         readonly property string folder: content.run ? content.run.planFolder : ""
         visible: content.folded && folder.length > 0
         width: content.width
-        // A path breaks after a slash, not inside a folder's name.
-        text: folder.replace(/\//g, "/\u200B")
+        text: content.pathLines(folder, width)
         font: Type.font("JetBrainsMono-Regular", 11)
         color: Colors.inkDim
-        elide: Text.ElideMiddle
-        maximumLineCount: 2
-        wrapMode: Text.WrapAtWordBoundaryOrAnywhere
         textFormat: Text.PlainText
+    }
+    FontMetrics { id: folderMetrics; font: folderText.font }
+
+    // At most two lines of a path, broken only after a "/" (a folder's name may hold spaces), and
+    // each cut marked with an ellipsis: a name too long for its line loses its middle, and a path
+    // longer than two lines keeps its first line and the rest with its middle left out.
+    function pathLines(path, width) {
+        if (path.length === 0 || width <= 0)
+            return path
+        const room = width - 1
+        const fits = text => folderMetrics.advanceWidth(text) <= room
+        const cut = text => fits(text) ? text : folderMetrics.elidedText(text, Qt.ElideMiddle, room)
+        const pieces = path.match(/[^/]*\/|[^/]+$/g)
+        const lines = [""]
+        for (const piece of pieces) {
+            const last = lines.length - 1
+            if (lines[last].length > 0 && !fits(lines[last] + piece))
+                lines.push(piece)
+            else
+                lines[last] += piece
+        }
+        if (lines.length > 2)
+            return cut(lines[0]) + "\n" + cut(lines.slice(1).join(""))
+        return lines.map(cut).join("\n")
     }
 
     // Open: the plan itself.

@@ -1,3 +1,7 @@
+// Reading the card's small files ahead, on two reading threads of the run's, each file read whole
+// and hashed; copyItem, on the run's thread, takes them in order (take) and hands their bytes on
+// to the copies' makers.
+
 #include "engine/backup/run/card_read_ahead.hpp"
 
 #include <fcntl.h>

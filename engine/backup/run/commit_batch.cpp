@@ -1,26 +1,22 @@
-// Committing a batch of written copies: synced with one full sync per copy, read back, placed,
-// and recorded in each copy's manifest once for the whole batch.
-
-#include <unistd.h>
+// Committing a batch of written copies, on the run's thread: the batches' turns (one being
+// copied, one handed to the checkers to be synced and read back, check_batch.cpp, one being
+// placed, place_batch.cpp), and the placed files' entries written into each copy's manifest every
+// few seconds and at the end, each copy's on a helper thread kept for the run, the last on the
+// run's own. A manifest write hands on the journal records it took over: they leave the journal.
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <memory>
 #include <set>
 #include <string_view>
-#include <system_error>
-#include <thread>
 
-#include "engine/backup/camera/file_names.hpp"
 #include "engine/backup/records/engine_error.hpp"
 #include "engine/backup/records/run_control.hpp"
 #include "engine/backup/run/run_context.hpp"
 #include "engine/backup/store/file_tools.hpp"
 #include "engine/backup/store/packed_entries.hpp"
-#include "engine/core/joined_threads.hpp"
 #include "engine/core/log.hpp"
-#include "engine/core/new_thread.hpp"
+#include "engine/core/worker_thread.hpp"
 
 namespace fs = std::filesystem;
 
@@ -34,16 +30,26 @@ namespace {
 constexpr std::chrono::seconds manifestInterval{5};
 constexpr std::size_t journalRecords = 1024;
 
-// Calls work for every element at the same time: each on a thread of its own but the last, which
-// runs on the caller's (as does any for which no thread can be made). Returns once all are done.
+// Calls work for every element at the same time: each on one of the helper threads (made when
+// missing, kept for the next call) but the last, which runs on the caller's (as does any for which
+// no thread could be made). Returns once all are done.
 template <typename T, typename Work>
-void eachAtOnce(std::vector<T>& items, const Work& work) {
-  JoinedThreads workers;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (i + 1 == items.size() || !workers.start([&work, &item = items[i]] { work(item); })) {
-      work(items[i]);
+void eachAtOnce(std::vector<std::unique_ptr<WorkerThread>>& helpers, std::vector<T>& items,
+                const Work& work) {
+  if (items.empty()) return;
+  const std::size_t handed = items.size() - 1;
+  while (helpers.size() < handed) helpers.push_back(std::make_unique<WorkerThread>());
+  struct AllDone {
+    std::vector<std::unique_ptr<WorkerThread>>& helpers;
+    std::size_t handed;
+    ~AllDone() {
+      for (std::size_t i = 0; i < handed; ++i) helpers[i]->wait();
     }
+  } allDone{helpers, handed};
+  for (std::size_t i = 0; i < handed; ++i) {
+    helpers[i]->post([&work, &item = items[i]] { work(item); });
   }
+  work(items.back());
 }
 
 // A key of what inFlightMayHold compares: the size with a hash, a fingerprint or a name.
@@ -55,41 +61,6 @@ std::uint64_t heldKey(std::int64_t size, char kind, std::string_view text) {
 }
 
 }  // namespace
-
-bool RunContext::syncCopy(std::vector<PendingWrite>& batch, int copy,
-                          const std::vector<std::size_t>& writes) {
-  try {
-    // One sync of the copy's file system writes out every file of the batch on it, data and
-    // names, and has the drive write out its cache: one wait for the drive, where a sync per
-    // file waits once per file. It goes through the copy's first file of the batch, so that it
-    // reports any write error since that file was opened; a folder mounted inside the copy gets
-    // its own. The last file's full sync then finds nothing left to write. A failed sync is
-    // never tried again: a second one can report success for data already lost.
-    // One handle per folder: the files of a folder live on its file system.
-    std::vector<int> handles;
-    std::set<fs::path> folders;
-    for (std::size_t i : writes) {
-      // Every byte is written: the date given now is the one the sync writes out.
-      const PartialWriter& writer = batch[i].writer;
-      giveModificationTime(writer.handle, writer.modified, writer.partial);
-      if (folders.insert(writer.partial.parent_path()).second) handles.push_back(writer.handle);
-    }
-    syncFileSystems(handles, "copy " + std::to_string(copy));
-    fullSync(batch[writes.back()].writer.handle);
-    for (std::size_t i : writes) {
-      batch[i].writer.own = identityOf(batch[i].writer.handle);
-      const int handle = std::exchange(batch[i].writer.handle, -1);
-      if (::close(handle) != 0) {
-        throw std::system_error(errno, std::generic_category(), "cannot close");
-      }
-    }
-    return true;
-  } catch (const std::exception& error) {
-    logf("copy {} could not be synced: {}", copy, error.what());
-    for (std::size_t i : writes) batch[i].writer.close();
-    return false;
-  }
-}
 
 void RunContext::markDriveLost(PendingWrite& write) {
   write.writer.close();
@@ -135,43 +106,6 @@ std::unique_ptr<RunContext::InFlight> RunContext::prepareCheck(std::vector<Pendi
   for (auto& [id, copies] : byDisk) flight->disks.push_back(std::move(copies));
   flight->check.readBacks.resize(batch.size());
   return flight;
-}
-
-void RunContext::runCheck(InFlight& flight) {
-  std::vector<PendingWrite>& batch = flight.batch;
-  // The read-back holds two chunks in all, whatever the number of disks: each disk reads its share
-  // of a chunk at a time (a whole page at least) while the drive reads on ahead of it.
-  const std::int64_t disks =
-      std::max<std::int64_t>(1, static_cast<std::int64_t>(flight.disks.size()));
-  const std::int64_t share = std::max<std::int64_t>(4096, request.chunkSize / disks / 4096 * 4096);
-  // Each disk on a thread of its own: its copies synced, then their files read back.
-  std::vector<std::set<int>> failed(flight.disks.size());
-  std::vector<std::size_t> diskIndices(flight.disks.size());
-  for (std::size_t d = 0; d < diskIndices.size(); ++d) diskIndices[d] = d;
-  eachAtOnce(diskIndices, [&](std::size_t d) {
-    std::vector<std::size_t> indices;
-    std::vector<fs::path> files;
-    for (int copy : flight.disks[d]) {
-      const std::vector<std::size_t>& writes = flight.byCopy.at(copy);
-      if (!flight.synced.at(copy) || !syncCopy(batch, copy, writes)) {
-        for (std::size_t i : writes) batch[i].writer.close();
-        failed[d].insert(copy);
-        continue;
-      }
-      for (std::size_t i : writes) {
-        indices.push_back(i);
-        files.push_back(onCopy(copy, batch[i].writer.partial));
-      }
-    }
-    std::vector<std::string> hashes = sha256OfFiles(
-        files, share, readAheadBytes, handles.readBackFiles / static_cast<std::size_t>(disks));
-    for (std::size_t k = 0; k < indices.size(); ++k) {
-      flight.check.readBacks[indices[k]] = std::move(hashes[k]);
-    }
-  });
-  for (const std::set<int>& copies : failed) {
-    flight.check.unsynced.insert(copies.begin(), copies.end());
-  }
 }
 
 std::vector<ManifestEntry> RunContext::withPreparedEntries(
@@ -231,12 +165,8 @@ void RunContext::handOver() {
   std::unique_ptr<InFlight> flight = prepareCheck(std::exchange(batch, {}));
   flight->tempFiles = std::exchange(tempFiles, {});
   batchBytes = 0;
-  try {
-    flight->worker = newThread([this, started = flight.get()] { runCheck(*started); });
-  } catch (const std::system_error&) {
-    runCheck(*flight);
-  }
   inFlight_ = std::move(flight);
+  startCheck(*inFlight_);
 }
 
 bool RunContext::inFlightMayHold(const BackupItem& item, const std::string* sha) const {
@@ -266,228 +196,10 @@ bool RunContext::inFlightMayHold(const BackupItem& item, const std::string* sha)
   return false;
 }
 
-void RunContext::waitForCheck() {
-  if (inFlight_ && inFlight_->worker.joinable()) inFlight_->worker.join();
-}
-
-std::unique_ptr<RunContext::InFlight> RunContext::takeChecked() {
-  if (!inFlight_) return nullptr;
-  waitForCheck();
-  return std::move(inFlight_);
-}
-
 void RunContext::finishCommit() {
   finishPlacing();
   if (std::unique_ptr<InFlight> checked = takeChecked()) startPlacing(std::move(checked));
   finishPlacing();
-}
-
-void RunContext::startPlacing(std::unique_ptr<InFlight> flight) {
-  finishPlacing();  // one batch being placed at most
-  auto placing = std::make_unique<Placing>();
-  std::vector<PendingWrite>& batch = flight->batch;
-  std::vector<std::optional<std::string>>& readBacks = flight->check.readBacks;
-  // A copy whose drive went is lost as one whose sync failed: nothing of the batch counts there.
-  placing->unsynced = flight->check.unsynced;
-  for (const auto& [copy, writes] : flight->byCopy) {
-    if (!placing->unsynced.contains(copy) && !copyThere(copy)) placing->unsynced.insert(copy);
-  }
-
-  // A copy the commit of the batch before gave up on was handed this batch already: it gets
-  // nothing more, as later items get nothing, so these writes are neither placed nor reported,
-  // and their partial files go where the copy's drive is still there (a drive that went keeps
-  // them listed for a recovery). A copy lost while this batch was written keeps what it took.
-  placing->lostBefore = state.lost;
-  placing->skipped.assign(batch.size(), false);
-  for (std::size_t i = 0; i < batch.size(); ++i) {
-    PendingWrite& write = batch[i];
-    if (!lostByCommit.contains(write.writer.dest.copy)) continue;
-    placing->skipped[i] = true;
-    write.writer.close();
-    dropPartial(write.writer.dest.copy, write.writer.partial);
-  }
-
-  // Every file that matched at its first read-back is recorded under its final name in one save,
-  // before any of them is moved there: a replay takes a record only once its file is there.
-  placing->noted.assign(batch.size(), false);
-  placing->entries.resize(batch.size());
-  for (std::size_t i = 0; i < batch.size(); ++i) {
-    const PendingWrite& write = batch[i];
-    if (placing->skipped[i] || placing->unsynced.contains(write.writer.dest.copy)) continue;
-    if (!readBacks[i] || *readBacks[i] != write.sha) continue;
-    ManifestEntry entry = entryFor(write.writer, write.item, write.sha, write.writer.target);
-    const std::string& root = write.writer.dest.url.native();
-    state.journal.placed.push_back(JournalPlaced::make(root, entry, state.journal.volumeOf(root)));
-    placing->entries[i] = std::move(entry);  // what its move records, when it is moved there
-    placing->noted[i] = true;
-  }
-  // The files the batch made, known now: a recovery of this job deletes only these at their names.
-  for (std::size_t i = 0; i < batch.size(); ++i) {
-    if (!placing->skipped[i]) {
-      state.journal.noteMade(batch[i].writer.partial.string(), batch[i].writer.own);
-    }
-  }
-  state.journal.forgetUnlistedMade();
-  // The later batches' partial names, listed ahead, go in the same save.
-  const bool anyNoted =
-      std::find(placing->noted.begin(), placing->noted.end(), true) != placing->noted.end();
-  if (journalUnsaved || anyNoted) {
-    settleSave(true);  // saves land in the order they were made
-    placing->journalText = encodeJournal();
-    if (placing->journalText) {
-      pendingSave_ =
-          PendingSave{placing->journalSaved.get_future(), journalUnsaved, journalTrimmed, listing_};
-      journalUnsaved = false;
-      journalTrimmed = false;
-    } else {
-      journalSaveFailed = true;
-    }
-  }
-
-  placing->moved.assign(batch.size(), 0);
-  placing->flight = std::move(flight);
-  // The save is written and synced on the placing thread while the run copies on: the names it
-  // lists are of the batch after the next one, whose files wait for it (saveJournalIfUnsaved).
-  // Only moves the saved journal vouches for: a failed save (the computer's disk full) leaves
-  // every file to the run's thread, which records each before its move.
-  if (placing->journalText) {
-    const bool moves = anyNoted;
-    try {
-      placing->worker =
-          newThread([this, started = placing.get(), moves, spent = std::move(spent_)]() mutable {
-            saveAndMove(*started, moves);
-            spent.reset();
-            started->movesDone.store(true, std::memory_order_release);
-          });
-    } catch (const std::system_error&) {
-      saveAndMove(*placing, moves);
-    }
-  }
-  placing_ = std::move(placing);
-}
-
-void RunContext::saveAndMove(Placing& placing, bool moves) const {
-  bool saved = false;
-  try {
-    saved = JobJournal::saveEncoded(context.journalDirectory, request.jobId, *placing.journalText);
-  } catch (const std::exception& error) {
-    logf("could not save the job journal: {}", error.what());
-  }
-  placing.journalSaved.set_value(saved);
-  if (moves && saved) movePlaced(placing);
-}
-
-void RunContext::movePlaced(Placing& placing) const {
-  const std::vector<PendingWrite>& batch = placing.flight->batch;
-  // In the batch's order, as the run's thread places: the first file that needs more than a move
-  // (it differed at its read-back, it is not the file this run made, its name is taken, its copy
-  // went) holds back every file after it, which the run's thread then places after it.
-  for (std::size_t i = 0; i < batch.size(); ++i) {
-    const PartialWriter& writer = batch[i].writer;
-    const int copy = writer.dest.copy;
-    if (placing.skipped[i] || placing.unsynced.contains(copy)) continue;  // nothing to place
-    if (!placing.noted[i]) return;
-    // A paused or stopped job leaves its files to the run's thread, which waits while paused.
-    const RunControl::Flags flags = control.flags();
-    if (flags.isPaused || flags.isStopped) return;
-    try {
-      const fs::path partial = onCopy(copy, writer.partial);
-      const fs::path target = onCopy(copy, writer.target);
-      // Only the name the journal gives it, as placeFile would choose it first.
-      const FileNameParts parts = splitFileName(target.filename().string());
-      if (target.filename() != fittedName(parts.stem, "", parts.ext)) return;
-      if (identityAt(partial) != writer.own) return;
-      if (context.hooks.placing) context.hooks.placing(batch[i].item.rel, copy);
-      // Only where the user and the next run will find it.
-      if (!anchors.stillThere(copy)) return;
-      moveNoReplace(partial, target);
-      placing.moved[i] = 1;
-    } catch (const std::exception&) {
-      return;  // taken, or refused: the run's thread places it as any other, or finds why
-    }
-  }
-}
-
-void RunContext::finishPlacingIfMoved() {
-  if (!placing_) return;
-  if (placing_->worker.joinable() && !placing_->movesDone.load(std::memory_order_acquire)) return;
-  finishPlacing();
-}
-
-void RunContext::finishPlacing() {
-  if (!placing_) return;
-  std::unique_ptr<Placing> placing = std::move(placing_);
-  if (placing->worker.joinable()) placing->worker.join();
-  settleSave(false);  // its save, if it made one, has ended
-  if (placing->journalText) journalBuffer_ = std::move(*placing->journalText);
-  InFlight& flight = *placing->flight;
-  std::vector<PendingWrite>& batch = flight.batch;
-  std::vector<std::optional<std::string>>& readBacks = flight.check.readBacks;
-
-  // The writes placed and the partial names moved, by the batch's own texts.
-  std::vector<const PendingWrite*> placedWrites;
-  std::vector<std::string_view> movedPartials;
-  for (std::size_t i = 0; i < batch.size(); ++i) {
-    PendingWrite& write = batch[i];
-    if (placing->skipped[i]) continue;
-    checkpoint(write.item.rel, Checkpoint::inCommit);
-    const int copy = write.writer.dest.copy;
-    if (placing->unsynced.contains(copy)) {
-      state.lost.insert(copy);
-      markDriveLost(write);
-      continue;
-    }
-    if (placing->moved[i]) {
-      placedWrites.push_back(&write);
-      movedPartials.push_back(write.writer.partial.native());
-      recordMove(write.writer, write.item, write.sha, std::move(placing->entries[i]));
-      continue;
-    }
-    // Without a journal that can be saved, nothing more moves: the partial files stay listed as
-    // the saved journal lists them, for the next run.
-    if (journalRefused) continue;
-    try {
-      if (verifyAndPlace(write.writer, write.item, write.sha, write.readFrom,
-                         std::move(readBacks[i]), placing->noted[i])) {
-        placedWrites.push_back(&write);
-      }
-    } catch (const JournalNotSaved& error) {
-      logf("{}", error.what());
-      journalRefused = true;
-    } catch (const std::exception& error) {
-      logf("copy {} failed while placing {}: {}", copy, write.item.rel, error.what());
-      giveUp(copy, refusalOf(copy, error));
-      markDriveLost(write);
-    }
-  }
-  // The moved files' partial names leave the journal with its next save, which recovery passes
-  // over meanwhile: they are gone.
-  if (!movedPartials.empty()) {
-    std::sort(movedPartials.begin(), movedPartials.end());
-    std::erase_if(state.journal.partials, [&](const std::string& partial) {
-      return std::binary_search(movedPartials.begin(), movedPartials.end(), partial);
-    });
-    journalTrimmed = true;
-  }
-
-  // An item counts once, however many of its copies were placed.
-  const auto byRel = [](const PendingWrite* a, const PendingWrite* b) {
-    return a->item.rel < b->item.rel;
-  };
-  std::sort(placedWrites.begin(), placedWrites.end(), byRel);
-  for (std::size_t i = 0; i < placedWrites.size(); ++i) {
-    if (i > 0 && placedWrites[i - 1]->item.rel == placedWrites[i]->item.rel) continue;
-    ++state.copied;
-    state.bytesCopied += placedWrites[i]->item.size;
-  }
-
-  for (const fs::path& file : flight.tempFiles) ::unlink(file.c_str());
-  recordPlaced(false);
-  for (int copy : state.lost) {
-    if (!placing->lostBefore.contains(copy)) lostByCommit.insert(copy);
-  }
-  // Its many names and paths are freed by the next batch's moving thread, off the run's.
-  spent_ = std::move(placing);
 }
 
 void RunContext::recordPlaced(bool now) {
@@ -543,7 +255,7 @@ void RunContext::writeManifests(bool now) {
   }
   manifestsWritten = started;
   if (manifestWrites.empty()) return;
-  eachAtOnce(manifestWrites, [this](ManifestWrite& write) {
+  eachAtOnce(helpers_, manifestWrites, [this](ManifestWrite& write) {
     const ListeningToLockWaits listening(control);
     try {
       Manifest::appendEntries(write.entries, write.root, onCopy(write.copy, write.root),

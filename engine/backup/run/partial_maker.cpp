@@ -1,3 +1,7 @@
+// Making a copy's partial files of small files, on that copy's maker thread, kept for the run:
+// each file made new and written whole from the bytes read ahead. What became of each (its handle,
+// or the error) it hands back to the run's thread (settleMade) before the batch is synced.
+
 #include "engine/backup/run/partial_maker.hpp"
 
 #include <fcntl.h>

@@ -1,5 +1,8 @@
 // The run: from the journals of earlier jobs through preparation, space and write checks, copying
-// in verified batches and the card's re-check to the verdict.
+// in verified batches and the card's re-check to the verdict. Runs on the run's own thread, which
+// plans each batch (folders, names, the partial names listed in the journal ahead), asks the card
+// to be read ahead (card_read_ahead.cpp), hands every item to copyItem (copy_item.cpp) and each
+// written batch to the commit (commit_batch.cpp); it hands on the summary, its last event.
 
 #include "engine/backup/run/run.hpp"
 

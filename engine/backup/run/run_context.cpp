@@ -1,5 +1,5 @@
-// The shared pieces of a run's copying phase: partial writers, the pause-and-stop checkpoint,
-// file and progress events.
+// The shared pieces of a run's copying phase, all on the run's thread: partial writers, the
+// journal's saves, the pause-and-stop checkpoint, checks, file and progress events.
 
 #include "engine/backup/run/run_context.hpp"
 
@@ -69,11 +69,6 @@ std::optional<CopyRefusal> refusalOf(int copy, const std::exception& error) {
   return refusalOf(copy, system->code().value());
 }
 
-JournalNotSaved::JournalNotSaved(const fs::path& journal)
-    : std::runtime_error(
-          "could not save the job journal " + journal.string() +
-          ", so no more files were placed; the files written stay for the next run") {}
-
 PartialWriter::PartialWriter(Destination d, fs::path t, fs::path p, int h)
     : dest(std::move(d)), target(std::move(t)), partial(std::move(p)), handle(h) {}
 
@@ -127,7 +122,7 @@ RunContext::RunContext(const EngineContext& e, const RunRequest& r, std::vector<
 
 RunContext::~RunContext() {
   waitForCheck();
-  if (placing_ && placing_->worker.joinable()) placing_->worker.join();
+  if (placer_) placer_->wait();
 }
 
 std::vector<const Destination*> RunContext::liveCopies() const {

@@ -37,7 +37,6 @@
 #include <set>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -59,6 +58,7 @@
 #include "engine/core/background_writer.hpp"
 #include "engine/core/chunk_buffer.hpp"
 #include "engine/core/open_files.hpp"
+#include "engine/core/worker_thread.hpp"
 
 namespace vessik {
 
@@ -88,13 +88,6 @@ std::optional<CopyRefusal> refusalOf(int copy, int error);
 /// The same for a thrown error: a system error by its number, EngineError::notWritable as
 /// notWritable, anything else as gone.
 std::optional<CopyRefusal> refusalOf(int copy, const std::exception& error);
-
-/// The job journal could not be saved just before a file was to take its final name: the file
-/// stays a partial file, and the run ends with this error, since no file may move unrecorded.
-class JournalNotSaved : public std::runtime_error {
- public:
-  explicit JournalNotSaved(const std::filesystem::path& journal);
-};
 
 /// What the steps of one run learn and count, from the start of copying to the summary.
 struct RunState {
@@ -424,8 +417,8 @@ class RunContext {
     std::map<int, std::vector<std::size_t>> byCopy;  // batch indices, in batch order
     std::map<int, bool> synced;                      // false: the failSync hook said so
     std::vector<std::vector<int>> disks;             // the copies of each disk
-    BatchCheck check;                                // written by the worker until it ends
-    std::thread worker;
+    BatchCheck check;                                // written by the checkers until they end
+    std::vector<std::set<int>> unsyncedOn;           // by disk, merged into check once checked
     // What inFlightMayHold compares, hashed: a key the batch lacks rules its writes out at once.
     std::unordered_set<std::uint64_t> heldKeys;
   };
@@ -443,7 +436,8 @@ class RunContext {
     /// copy's root checked just before.
     std::vector<char> moved;
     std::atomic<bool> movesDone{false};  // the worker has ended
-    std::thread worker;
+    bool posted = false;                 // handed to the placing thread
+    std::unique_ptr<Placing> spent;      // the batch placed before, freed by the placing thread
     // The journal's text, saved by the worker before any move (and when none is to be made).
     std::optional<std::string> journalText;
     std::promise<bool> journalSaved;  // set by the worker once the text is saved, or not
@@ -480,17 +474,22 @@ class RunContext {
 
   /// Groups the writes by copy and disk and asks the hooks of syncing and reading back.
   std::unique_ptr<InFlight> prepareCheck(std::vector<PendingWrite> writes);
-  /// Syncs and closes every partial file of the batch (one file-system sync and one full sync per
-  /// copy) and reads back the files of every copy that synced. Each disk's copies are synced and
-  /// read on a thread of their own, so one drive's wait does not hold the other's. Touches only
-  /// the flight and what never changes during a run; every handle of the batch is closed on return.
-  void runCheck(InFlight& flight);
+  /// Hands the batch to the run's checkers, which sync and close every partial file of the batch
+  /// (one file-system sync and one full sync per copy) and read back the files of every copy that
+  /// synced. Each disk's copies are synced and read on a checker thread of their own, so one
+  /// drive's wait does not hold the other's; the checkers live for the run. Their work touches
+  /// only the flight and what never changes during a run; every handle of the batch is closed
+  /// once waitForCheck returns.
+  void startCheck(InFlight& flight);
+  /// A checker's work: the copies of the flight's disk d synced and their files read back.
+  void checkDisk(InFlight& flight, std::size_t d, FilesHashing& hashing);
 
   /// Syncs and closes the copy's partial files of the batch (batch indices, in batch order).
   /// False, with every handle closed, when a step failed.
   bool syncCopy(std::vector<PendingWrite>& batch, int copy, const std::vector<std::size_t>& writes);
 
-  /// Waits until the batch in flight, if any, is synced and read back.
+  /// Waits until the batch in flight, if any, is synced and read back, and gathers what the
+  /// checkers found into its check.
   void waitForCheck();
 
   /// The write's copy was lost before its file could be verified.
@@ -587,6 +586,17 @@ class RunContext {
   // the handles of files it made that were not taken.
   std::map<int, std::unique_ptr<PartialMaker>> makers_;
   bool makersRefused_ = false;  // no thread could be made: small files are written here
+  // The threads that sync and read back a batch (one per disk, each with its hashing thread and
+  // buffers), move a batch's files, and write the manifests beside the run's own: made as first
+  // needed and kept for the run, where a thread a batch cost more than the work of small files.
+  // Last, so that they end before anything their work touches goes.
+  struct Checker {
+    FilesHashing hashing;
+    WorkerThread thread;  // after what its work uses: ends first
+  };
+  std::vector<std::unique_ptr<Checker>> checkers_;
+  std::unique_ptr<WorkerThread> placer_;
+  std::vector<std::unique_ptr<WorkerThread>> helpers_;
 };
 
 }  // namespace vessik

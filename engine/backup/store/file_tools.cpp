@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -183,13 +184,14 @@ namespace {
 class PastCacheAhead {
  public:
   PastCacheAhead(const std::vector<fs::path>& files, std::int64_t chunkSize, std::int64_t window,
-                 std::size_t filesOpen)
+                 std::size_t filesOpen, const std::vector<std::int64_t>* sizes)
       : files_(files),
         chunkSize_(chunkSize),
         window_(window),
         filesOpen_(std::max<std::size_t>(1, filesOpen)),
         fds_(files.size(), -1),
-        sizes_(files.size(), 0) {}
+        sizes_(sizes ? *sizes : std::vector<std::int64_t>(files.size(), 0)),
+        sized_(sizes != nullptr) {}
   ~PastCacheAhead() {
     for (int fd : fds_) {
       if (fd >= 0) ::close(fd);
@@ -252,7 +254,7 @@ class PastCacheAhead {
     // from the medium.
     fileOps().dropCache(fd);
     struct stat st {};
-    if (::fstat(fd, &st) == 0) sizes_[index] = static_cast<std::int64_t>(st.st_size);
+    if (!sized_ && ::fstat(fd, &st) == 0) sizes_[index] = static_cast<std::int64_t>(st.st_size);
     // A file read in one chunk gains nothing from a wider read-ahead: no call is spent on it.
     if (sizes_[index] > chunkSize_) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   }
@@ -263,6 +265,7 @@ class PastCacheAhead {
   const std::size_t filesOpen_;
   std::vector<int> fds_;  // -1 not opened yet, -2 done, -3 could not be opened
   std::vector<std::int64_t> sizes_;
+  const bool sized_;        // the caller gave the sizes
   std::size_t next_ = 0;    // the first file not asked for to its end
   std::int64_t asked_ = 0;  // bytes of that file asked for
   std::int64_t ahead_ = 0;  // bytes asked for beyond the reader
@@ -273,12 +276,20 @@ class PastCacheAhead {
 
 std::vector<std::string> sha256OfFiles(const std::vector<fs::path>& files, std::int64_t chunkSize,
                                        std::int64_t window, std::size_t filesOpen) {
+  FilesHashing with;
+  return sha256OfFiles(files, chunkSize, window, filesOpen, with);
+}
+
+std::vector<std::string> sha256OfFiles(const std::vector<fs::path>& files, std::int64_t chunkSize,
+                                       std::int64_t window, std::size_t filesOpen,
+                                       FilesHashing& with, const std::vector<std::int64_t>* sizes) {
   std::vector<std::string> hashes(files.size());
-  PastCacheAhead ahead(files, chunkSize, window, filesOpen);
+  if (sizes && sizes->size() != files.size()) sizes = nullptr;
+  PastCacheAhead ahead(files, chunkSize, window, filesOpen, sizes);
   ahead.fill();
   // Two buffers taking turns: one chunk is hashed on the hasher's thread while the next is read.
-  ChunkBuffer buffers[2];
-  BackgroundHasher hasher;
+  ChunkBuffer(&buffers)[2] = with.buffers;
+  BackgroundHasher& hasher = with.hasher;
   for (std::size_t i = 0; i < files.size(); ++i) {
     const int fd = ahead.at(i);
     if (fd < 0) continue;
@@ -327,27 +338,35 @@ namespace {
 // FS_IOC_GETVERSION, spelled here: the kernel's header clashes with the C library's mount header.
 const unsigned long getGeneration = _IOR('v', 1, long);
 
-FileIdentity identityFrom(const struct stat& st, int fd) {
+FileIdentity identityFrom(const struct statx& st, int fd) {
   long generation = 0;
-  if (fd >= 0 && S_ISREG(st.st_mode) && ::ioctl(fd, getGeneration, &generation) != 0) {
+  if (fd >= 0 && S_ISREG(st.stx_mode) && ::ioctl(fd, getGeneration, &generation) != 0) {
     generation = 0;
   }
-  return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
-                      static_cast<std::uint64_t>(generation)};
+  std::int64_t birth = 0;
+  if ((st.stx_mask & STATX_BTIME) != 0) {
+    birth = static_cast<std::int64_t>(st.stx_btime.tv_sec) * 1'000'000'000 + st.stx_btime.tv_nsec;
+  }
+  return FileIdentity{::makedev(st.stx_dev_major, st.stx_dev_minor), st.stx_ino,
+                      static_cast<std::uint64_t>(generation), birth};
 }
+
+constexpr unsigned identityFields = STATX_TYPE | STATX_INO | STATX_BTIME;
 
 }  // namespace
 
 FileIdentity identityOf(int fd) {
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) return {};
+  struct statx st {};
+  if (::statx(fd, "", AT_EMPTY_PATH, identityFields, &st) != 0) return {};
   return identityFrom(st, fd);
 }
 
 std::optional<FileIdentity> identityAt(const fs::path& path) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
-  if (!S_ISREG(st.st_mode)) return identityFrom(st, -1);
+  struct statx st {};
+  if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, identityFields, &st) != 0) {
+    return std::nullopt;
+  }
+  if (!S_ISREG(st.stx_mode)) return identityFrom(st, -1);
   const int raw = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (raw < 0) return identityFrom(st, -1);
   const UniqueFd fd(raw);

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/background_hasher.hpp"
+#include "engine/core/chunk_buffer.hpp"
 #include "engine/core/dates.hpp"
 #include "engine/core/sha256.hpp"
 
@@ -53,6 +55,21 @@ std::vector<std::string> sha256OfFiles(const std::vector<std::filesystem::path>&
                                        std::int64_t chunkSize, std::int64_t window,
                                        std::size_t filesOpen = 64);
 
+/// The hashing thread and the two buffers sha256OfFiles reads with, kept by a caller that hashes
+/// batch after batch: made once, not at every call. Used by one call at a time.
+struct FilesHashing {
+  BackgroundHasher hasher;
+  ChunkBuffer buffers[2];
+};
+/// sha256OfFiles with the caller's hashing thread and buffers (grown when a file needs more).
+/// sizes, when given, are the files' sizes as the caller wrote them (one each), which spare a look
+/// at each file: they only size the reads and the reading ahead, every file is still read to its
+/// end.
+std::vector<std::string> sha256OfFiles(const std::vector<std::filesystem::path>& files,
+                                       std::int64_t chunkSize, std::int64_t window,
+                                       std::size_t filesOpen, FilesHashing& with,
+                                       const std::vector<std::int64_t>* sizes = nullptr);
+
 /// Asks the system to start reading the first bytes of the file into the page cache, without
 /// waiting and without changing the file or its access time. For reading a source ahead of
 /// use; never fails.
@@ -72,11 +89,13 @@ void syncFileSystems(const std::vector<int>& fds, const std::string& what);
 
 /// Which file a name led to when it was made: its device, inode and the inode's generation (which
 /// tells a new file from a deleted one whose inode number it reuses, where the file system keeps
-/// one; 0 elsewhere).
+/// one; 0 elsewhere), and its birth time (nanoseconds since 1970, which no write changes; 0 where
+/// the file system tells none).
 struct FileIdentity {
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
   std::uint64_t generation = 0;
+  std::int64_t birth = 0;
 
   bool operator==(const FileIdentity&) const = default;
 };

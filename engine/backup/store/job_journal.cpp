@@ -92,12 +92,62 @@ bool isFolder(const fs::path& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-/// A made file's identity as a journal keeps it; nullopt where its file system keeps no inode
-/// generation.
+/// A made file's identity as a journal keeps it: its inode and generation, else (tmpfs, FAT) its
+/// birth time, which no write changes and no other file made at the name shares; nullopt where its
+/// file system keeps neither.
 std::optional<std::string> madeText(const FileIdentity& identity) {
-  if (identity.inode == 0 || identity.generation == 0) return std::nullopt;
-  return std::to_string(identity.inode) + ":" + std::to_string(identity.generation);
+  if (identity.inode != 0 && identity.generation != 0) {
+    return std::to_string(identity.inode) + ":" + std::to_string(identity.generation);
+  }
+  if (identity.birth != 0) return "born:" + std::to_string(identity.birth);
+  return std::nullopt;
 }
+
+/// The partial names the journals of live jobs list (every journal of the folder but the dead
+/// ones whose locks recovery holds), read again where a journal was saved since. A live job lists
+/// a name in a saved journal before it makes a file there, so a name no journal lists when looked
+/// at after its file was is no live job's file.
+class LiveListings {
+ public:
+  LiveListings(fs::path folder, std::unordered_set<std::string> dead)
+      : folder_(std::move(folder)), dead_(std::move(dead)) {}
+
+  bool lists(const std::string& partial) {
+    std::map<std::string, Read> now;
+    for (const std::string& name : journalNames(folder_)) {
+      if (dead_.contains(name)) continue;
+      struct stat st {};
+      if (::stat((folder_ / name).c_str(), &st) != 0) continue;
+      // A save is a rename: a journal saved since is another inode.
+      auto known = read_.find(name);
+      if (known != read_.end() && known->second.inode == st.st_ino &&
+          known->second.size == st.st_size) {
+        now.insert(read_.extract(known));
+        continue;
+      }
+      Read read{st.st_ino, st.st_size, {}};
+      if (std::optional<JobJournal> journal = readJournal(folder_ / name)) {
+        read.partials.insert(journal->partials.begin(), journal->partials.end());
+      }
+      now.emplace(name, std::move(read));
+    }
+    read_ = std::move(now);
+    for (const auto& [name, read] : read_) {
+      if (read.partials.contains(partial)) return true;
+    }
+    return false;
+  }
+
+ private:
+  struct Read {
+    ino_t inode = 0;
+    off_t size = 0;
+    std::unordered_set<std::string> partials;
+  };
+  fs::path folder_;
+  std::unordered_set<std::string> dead_;
+  std::map<std::string, Read> read_;
+};
 
 /// A volume inspector that knows only whether a folder may be touched: no drive's identity, no
 /// drive internal.
@@ -225,7 +275,7 @@ std::optional<std::string> copyRootOf(const JobJournal& journal, const fs::path&
 /// not be deleted. copyFolderGone is set when the nearest standing folder lies above copyRoot.
 bool partialGone(const fs::path& partial, const std::optional<std::string>& copyRoot,
                  const std::optional<std::string>& volume, const std::optional<std::string>& made,
-                 const VolumeInspector& volumes, bool& copyFolderGone) {
+                 const VolumeInspector& volumes, LiveListings& live, bool& copyFolderGone) {
   const fs::path folder = partial.parent_path();
   std::optional<HeldDrive> held =
       isFolder(folder) ? holdAttached(folder, volumes) : driveAbove(folder, volumes);
@@ -237,16 +287,20 @@ bool partialGone(const fs::path& partial, const std::optional<std::string>& copy
     if (copyRoot && !isSameOrBelow(held->folder.path(), *copyRoot)) copyFolderGone = true;
     return true;
   }
-  if (made) {
+  const fs::path reached = held->folder.through(partial);
+  const std::optional<FileIdentity> there = identityAt(reached);
+  if (!there) return errno == ENOENT || errno == ENOTDIR;
+  if (made && madeText(*there) != made) {
     // The job noted the file it made: another file at the name (another job's, made there since)
     // is not its to delete, and the name leaves the list.
-    const std::optional<FileIdentity> there = identityAt(held->folder.through(partial));
-    if (!there) return errno == ENOENT;
-    if (madeText(*there) != made) {
-      logf("left the partial file {} alone: it is not the file its job made", partial.string());
-      return true;
-    }
+    logf("left the partial file {} alone: it is not the file its job made", partial.string());
+    return true;
   }
+  // Looked for again now that the file was seen: a live job that made its own file at the name
+  // since recovery began listed it first. Left, file and name, until that job is gone.
+  if (live.lists(partial.string())) return false;
+  // Still the file seen: only the removal of that one could have freed the name for another.
+  if (identityAt(reached) != there) return false;
   if (::unlinkat(held->folder.fd(), partial.filename().c_str(), 0) == 0 || errno == ENOENT) {
     return true;
   }
@@ -508,6 +562,11 @@ void finishMoves(const std::string& name, const JobJournal& journal,
 
 }  // namespace
 
+JournalNotSaved::JournalNotSaved(const fs::path& journal, std::string_view nextJob)
+    : std::runtime_error("could not save the job journal " + journal.string() +
+                         ", so no more files were placed; the files written stay for the next " +
+                         std::string(nextJob)) {}
+
 JournalPlaced JournalPlaced::make(std::string copyRoot, const ManifestEntry& entry,
                                   std::optional<std::string> volume) {
   return JournalPlaced{std::move(copyRoot), entry.sha256,     entry.path,  entry.size,
@@ -612,15 +671,14 @@ void JobJournal::recover(const fs::path& folder, const std::string& currentJobId
   // job lists names before it makes them, and a live one may have made its own file at such a
   // name since (or may be about to find the dead job's file there and take another).
   std::vector<std::pair<std::string, JobLock>> dead;
-  std::unordered_set<std::string> listedByLiveJobs;
+  std::unordered_set<std::string> deadNames;
   for (const auto& name : journalNames(folder)) {
     std::optional<JobLock> lock = name == ownName ? std::nullopt : deadJobsLock(folder, name);
-    if (lock) {
-      dead.emplace_back(name, std::move(*lock));
-    } else if (auto live = readJournal(folder / name)) {
-      listedByLiveJobs.insert(live->partials.begin(), live->partials.end());
-    }
+    if (!lock) continue;
+    dead.emplace_back(name, std::move(*lock));
+    deadNames.insert(name);
   }
+  LiveListings live(folder, std::move(deadNames));
   for (const auto& [name, lock] : dead) {
     const fs::path file = folder / name;
     auto journal = readJournal(file);
@@ -635,7 +693,7 @@ void JobJournal::recover(const fs::path& folder, const std::string& currentJobId
              partial);
         continue;
       }
-      if (listedByLiveJobs.contains(partial)) {
+      if (live.lists(partial)) {
         partials.push_back(partial);  // left to its job; what stands there then is told later
         continue;
       }
@@ -646,7 +704,7 @@ void JobJournal::recover(const fs::path& folder, const std::string& currentJobId
         made = noted->second;
       }
       if (!partialGone(partial, root, root ? journal->volumeOf(*root) : std::nullopt, made, volumes,
-                       folderGone)) {
+                       live, folderGone)) {
         partials.push_back(partial);
       }
       if (folderGone) foldersGone.insert(*root);

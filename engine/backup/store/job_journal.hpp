@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,16 +64,17 @@ struct JobJournal {
   /// The identity of the drive each copy root the job writes to lies on (as held by the job): a
   /// listed partial below one of them is looked for on that drive only.
   std::map<std::string, std::string> drives;
-  /// The identity ("inode:generation") of each listed partial file the job made, once known:
+  /// The identity of each listed partial file the job made, once known ("inode:generation", or
+  /// "born:" and its birth time in nanoseconds where the file system keeps no generation):
   /// recovery deletes such a partial only while its name still leads to that file.
   std::map<std::string, std::string> made{};
 
   /// drives' identity of copyRoot; nullopt when the job knows none.
   std::optional<std::string> volumeOf(const std::string& copyRoot) const;
 
-  /// Notes own as the file the job made at partial (a listed name). Nothing is noted where the
-  /// file system keeps no inode generation: an inode number alone may name another file after the
-  /// drive was mounted again.
+  /// Notes own as the file the job made at partial (a listed name): by its inode and generation,
+  /// else by its birth time. Nothing is noted where the file system keeps neither: an inode number
+  /// alone may name another file after the drive was mounted again.
   void noteMade(const std::string& partial, const FileIdentity& own);
   /// Forgets what made holds of partials no longer listed.
   void forgetUnlistedMade();
@@ -127,9 +129,10 @@ struct JobJournal {
   /// journal that cannot be read; removes the lock files and journal temporaries that dead jobs
   /// left. A listed partial that the journal notes as made (made) is deleted only while its name
   /// leads to that file; another file there is left and the name leaves the list. One that a live
-  /// job's journal lists too stays, file and name, until that job is gone. A listed partial path
-  /// that does not end in ".vessik-partial", or is not a plain absolute path, is dropped without
-  /// deleting anything. Never fails.
+  /// job's journal lists too stays, file and name, until that job is gone: the live journals are
+  /// read again right before each removal, and the file removed only while still the one seen
+  /// before that reading. A listed partial path that does not end in ".vessik-partial", or is not
+  /// a plain absolute path, is dropped without deleting anything. Never fails.
   static void recover(const std::filesystem::path& folder, const std::string& currentJobId,
                       const VolumeInspector& volumes);
 
@@ -142,6 +145,15 @@ struct JobJournal {
                       const FolderFilter& filter);
 
   bool operator==(const JobJournal&) const = default;
+};
+
+/// A job's journal could not be saved when it was to name a file the job was about to make or
+/// move: the file is not made or moved, and the job ends with this error, since nothing may stand
+/// on a drive that no saved journal or manifest knows. nextJob names who finishes what was written
+/// ("run", "job").
+class JournalNotSaved : public std::runtime_error {
+ public:
+  explicit JournalNotSaved(const std::filesystem::path& journal, std::string_view nextJob = "run");
 };
 
 /// Compact form: keys in declaration order, dates as seconds since 2001.

@@ -96,6 +96,30 @@ TEST(DeskLines, TheRulesInOrder) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(deskLines(c.guests, c.phone, "Good morning"), c.lines) << c.what;
+  // A card short of its copies is not done: the user keeps it, as its hand back said.
+  const auto shortOf = [](const std::string& title, const std::string& path) {
+    DeskGuest g = named(title, path);
+    g.done = DeskDone{RunVerdict::partial(1, 2), Date{1}, 1};
+    return g;
+  };
+  const DeskGuest partial = shortOf("Canon", "/m/c");
+  const Case shortOfCopies[] = {
+      {"one card short of a copy",
+       {partial},
+       std::nullopt,
+       {"Canon has 1 of 2 copies.", "Keep the card until the other drive gets its copy."}},
+      {"one of two cards short",
+       {finished("GoPro", "/m/a"), partial},
+       std::nullopt,
+       {"All done but Canon.", "Keep that card until the other drive gets its copy."}},
+      {"two cards short",
+       {partial, shortOf("Sony", "/m/s")},
+       std::nullopt,
+       {"All done but Canon and Sony.",
+        "Keep those cards until the other drive gets their copies."}},
+  };
+  for (const Case& c : shortOfCopies)
+    EXPECT_EQ(deskLines(c.guests, c.phone, "Good morning"), c.lines) << c.what;
   // Once the card is done, the phone speaks, before any "All done.".
   EXPECT_EQ(deskLines({lineGuest("GoPro", true)}, phone(false, false), "Good morning").line,
             "Ana's iPhone is waiting.");

@@ -62,6 +62,38 @@ class FrontDeskModelTest : public QObject {
     f->store->setHistory(history);
   }
 
+  /// Card CARD plugged in and its run RUN-1 in the history as partial: copy 1 verified, copy 2
+  /// waiting for its drive. Returns the run's summary, for the caller to put on the shelf.
+  RunSummary partialRunOnCard() {
+    f->mounts.mount("CARD", true);
+    RunHistory history = f->store->history();
+    RunRecord record;
+    record.jobId = "RUN-1";
+    record.verdict = RunVerdict::partial(1, 2);
+    record.verifiedCopies = 1;
+    history.runs.push_back(record);
+    f->store->setHistory(history);
+    RunSummary run;
+    run.jobId = "RUN-1";
+    run.requiredCopies = 2;
+    run.media = 5;
+    run.verifiedCopies = {1};
+    run.waitingCopies = {2};
+    run.verdict = RunVerdict::partial(1, 2);
+    return run;
+  }
+  /// The run's copies: A and B at their mount points, by their identities.
+  std::vector<Destination> runCopies() const {
+    return {{1, "A", f->folders.path("mounts/media/A"), "U-A"},
+            {2, "B", f->folders.path("mounts/media/B"), "U-B"}};
+  }
+  /// The verdict on the shelf for the card of that name; the empty verdict without one.
+  RunVerdict shelvedVerdict(const std::string& card) const {
+    const auto& done = f->shelf->done();
+    const auto it = done.find(f->folders.path("mounts/media/" + card).string());
+    return it == done.end() ? RunVerdict{} : it->second.verdict;
+  }
+
  private Q_SLOTS:
   void init() { f = std::make_unique<test::DeskFixture>(); }
   void cleanup() { f.reset(); }
@@ -476,24 +508,10 @@ class FrontDeskModelTest : public QObject {
     QFETCH(QString, secondCopy);
     QFETCH(bool, clear);
     twoCopies();
-    f->mounts.mount("CARD", true);
-    RunHistory history = f->store->history();
-    RunRecord record;
-    record.jobId = "RUN-1";
-    record.verdict = RunVerdict::partial(1, 2);
-    record.verifiedCopies = 1;
-    history.runs.push_back(record);
-    f->store->setHistory(history);
+    const RunSummary run = partialRunOnCard();
     f->jobs->parityReport = ParityReport{4, 40, 0, 0};
     f->open();
     f->answer("CARD", 0, 5);
-    RunSummary run;
-    run.jobId = "RUN-1";
-    run.requiredCopies = 2;
-    run.media = 5;
-    run.verifiedCopies = {1};
-    run.waitingCopies = {2};
-    run.verdict = RunVerdict::partial(1, 2);
     const MountedVolume a = *f->mounts.watcher->volume("U-A");
     const MountedVolume b = *f->mounts.watcher->volume("U-B");
     f->shelf->record(f->guest("CARD")->volume.url, run,
@@ -525,6 +543,124 @@ class FrontDeskModelTest : public QObject {
     QCOMPARE(f->desk->guests().size(), std::size_t(1));
     QCOMPARE(f->store->history().runs.back().verdict, expected);
     QCOMPARE(f->store->history().runs.back().verifiedCopies, std::optional<int>(clear ? 2 : 1));
+  }
+
+  // A mirror that fills the copy a card's run waited for brings up the card's result, as the
+  // desk's fill does: only a drive that received every file it lacked with none failing, and only
+  // for a run that had ended when the mirror read the drives. The desk then speaks of the card by
+  // its result.
+  void aMirrorThatCompletesACardsCopyBringsUpItsResult_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("clear");
+    QTest::newRow("both ways") << "both ways" << true;
+    QTest::newRow("a file failed on B") << "failed" << false;
+    QTest::newRow("only to A") << "only to A" << false;
+    QTest::newRow("compared before the run ended") << "compared before" << false;
+  }
+  void aMirrorThatCompletesACardsCopyBringsUpItsResult() {
+    QFETCH(QString, how);
+    QFETCH(bool, clear);
+    twoCopies();
+    const RunSummary run = partialRunOnCard();
+    f->jobs->parityReport = ParityReport{0, 0, 0, 0};
+    f->open();
+    f->answer("CARD", 0, 5);
+    const auto shelve = [&] { f->shelf->record(f->guest("CARD")->volume.url, run, runCopies()); };
+    if (how != "compared before") shelve();
+    f->desk->start();
+    f->settle();
+    const std::string title = f->guest("CARD")->title;
+    if (how == "compared before")
+      f->answer("CARD", 0, 5);  // a card without a result is counted again
+    else
+      QCOMPARE(f->desk->line(), title + " has 1 of 2 copies.");
+
+    f->jobs->comparePlan.missingOnA = {{"2026/b.jpg", 10, std::nullopt}};
+    f->jobs->comparePlan.missingOnB = {{"2026/a.jpg", 10, std::nullopt}};
+    f->jobs->mirrorSummary = {1, how == "only to A" ? 0 : 1, 20, {}};
+    if (how == "failed") f->jobs->mirrorSummary = {1, 0, 10, {FailedFile{"2026/a.jpg", 2}}};
+    f->desk->openMirror();
+    MirrorModel& mirror = *f->desk->mirror();
+    for (const Destination& copy : runCopies()) {
+      const CopyTarget target{copy.label, copy.url, copy.volume, copy.label, ""};
+      copy.copy == 1 ? mirror.setFirst(target) : mirror.setSecond(target);
+    }
+    f->clock.advance(1);
+    mirror.compare();
+    QVERIFY(test::waitUntil([&] { return mirror.stage() == MirrorModel::Stage::compared; }));
+    if (how == "compared before") {
+      f->clock.advance(1);
+      shelve();
+    }
+    if (how == "only to A") mirror.setDirection(MirrorDirection::toFirst);
+    mirror.copy();
+    QVERIFY(test::waitUntil([&] { return mirror.stage() == MirrorModel::Stage::done; }));
+    f->settle();
+
+    const RunVerdict expected = clear ? RunVerdict::clearCard(2) : RunVerdict::partial(1, 2);
+    QCOMPARE(shelvedVerdict("CARD"), expected);
+    QCOMPARE(f->store->history().runs.back().verdict, expected);
+    QCOMPARE(f->store->history().runs.back().verifiedCopies, std::optional<int>(clear ? 2 : 1));
+    f->desk->start();
+    f->settle();
+    QCOMPARE(f->guest("CARD")->done->verdict, expected);
+    QCOMPARE(f->desk->line(), title + (clear ? " is done." : " has 1 of 2 copies."));
+  }
+
+  // The hand back promised to finish a copy that waited for its drive: plugged in while the desk
+  // shows, the drive gets the missing files by itself, once for each time it comes back, and the
+  // card's result comes up. A stranger at the copy's folder gets nothing.
+  void aWaitingCopysDriveBackAtTheDeskIsCaughtUp_data() {
+    QTest::addColumn<QString>("uuid");
+    QTest::newRow("its own drive") << "U-B";
+    QTest::newRow("a stranger at its folder") << "U-OTHER";
+  }
+  void aWaitingCopysDriveBackAtTheDeskIsCaughtUp() {
+    QFETCH(QString, uuid);
+    f->mounts.mount("A", false);
+    RunHistory history;
+    history.copies = {{"A", "U-A", "A", ""}, {"B", "U-B", "B", ""}};
+    f->store->setHistory(history);
+    const RunSummary run = partialRunOnCard();
+    f->jobs->parityReport = ParityReport{4, 40, 0, 0};
+    f->open();
+    f->answer("CARD", 0, 5);
+    f->shelf->record(f->guest("CARD")->volume.url, run, runCopies());
+    f->desk->start();
+    f->settle();
+    QVERIFY(f->jobs->fills.empty());
+
+    f->mounts.mount("B", false, uuid.toStdString());
+    f->settle();
+    if (uuid != "U-B") {
+      QVERIFY(f->jobs->fills.empty());
+      QCOMPARE(shelvedVerdict("CARD"), RunVerdict::partial(1, 2));
+      return;
+    }
+    QCOMPARE(f->jobs->fills.size(), std::size_t(1));
+    QCOMPARE(f->jobs->fills[0].to.url, runCopies()[1].url);
+    // A fill that could not finish is not tried again by itself: the desk offers it.
+    f->jobs->fills[0].push(EngineEvent::file(fileEvent(CopyCheck::mismatch)));
+    f->jobs->fills[0].finish();
+    f->settle();
+    QCOMPARE(f->jobs->fills.size(), std::size_t(1));
+    QVERIFY(f->desk->outOfStepTitle());
+    QCOMPARE(shelvedVerdict("CARD"), RunVerdict::partial(1, 2));
+
+    // Back again: the catch-up goes by itself, and the card is clear.
+    f->mounts.unmount("B");
+    f->mounts.mount("B", false);
+    f->settle();
+    QCOMPARE(f->jobs->fills.size(), std::size_t(2));
+    RunSummary filled;
+    filled.requiredCopies = 2;
+    filled.verifiedCopies = {f->jobs->fills[1].from.copy, f->jobs->fills[1].to.copy};
+    for (int i = 0; i < 4; ++i) f->jobs->fills[1].push(EngineEvent::file(fileEvent(CopyCheck::ok)));
+    f->jobs->fills[1].push(EngineEvent::summary(filled));
+    f->jobs->fills[1].finish();
+    f->settle();
+    QCOMPARE(shelvedVerdict("CARD"), RunVerdict::clearCard(2));
+    QCOMPARE(*f->desk->fillResult(), std::string("B is caught up: 4 files copied and checked."));
   }
 
   // A line about the drives tells of them as they were: the fill's result and a finished

@@ -1,5 +1,6 @@
 // The mirror sheet drawn by vessik-snapshot over stand-in models: every scene in both
 // appearances, the buttons by stage, and what the cards and arrows say.
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "../snapshot_run.hpp"
@@ -97,6 +98,47 @@ class MirrorSheetTest : public QObject {
     const SnapshotRun open = draw("comparison-column", fixture("column-open.json"));
     QVERIFY(open.lines().contains("a11y: Show fewer"));
     QVERIFY(open.lines().contains("a11y: 2024/Shoot 7, 2"));
+  }
+
+  // Once done, a drive that received copies counts what the mirror placed there; one that did
+  // not keeps the comparison's figures.
+  void aDoneMirrorCountsWhatItCopied() {
+    QFile file(fixture("done.json"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString done = QString::fromUtf8(file.readAll());
+    struct Case {
+      QString name, fixture;
+      QStringList shown;
+    } cases[] = {
+        {"one way",
+         done,
+         {"994 files \u00b7 640 GB", "1204 files \u00b7 812 GB", "14 files \u00b7 59 MB",
+          "3 files \u00b7 450 MB"}},
+        // Both ways, one clip of three failing on its way to the first drive.
+        {"both ways, one failed",
+         QString(done)
+             .replace(R"("direction": "toSecond")", R"("direction": "both")")
+             .replace(R"("copiedToA": 0)", R"("copiedToA": 2)")
+             .replace(R"("failed": [])",
+                      R"("failed": [{"sourcePath": "Clips/C0001.mp4", "copy": 1}])"),
+         {"1206 files \u00b7 812 GB", "2 files \u00b7 300 MB", "994 files \u00b7 640 GB"}},
+    };
+    for (const Case& c : cases) {
+      QTemporaryDir dir;
+      const QString path = dir.filePath("done.json");
+      QFile out(path);
+      QVERIFY(out.open(QIODevice::WriteOnly));
+      out.write(c.fixture.toUtf8());
+      out.close();
+      const SnapshotRun drawn = draw("mirror-sheet", path, "light", {"--texts"});
+      QVERIFY2(drawn.exitCode == 0, qPrintable(c.name));
+      for (const QString& text : c.shown)
+        QVERIFY2(drawn.texts().contains(text),
+                 qPrintable(c.name + ": " + text + " in " + drawn.texts().join(" | ")));
+    }
+    const SnapshotRun oneWay = draw("mirror-sheet", fixture("done.json"));
+    QVERIFY(oneWay.lines().contains("a11y: 14 files to the right"));
+    QVERIFY(oneWay.lines().contains("a11y: 0 files to the left"));
   }
 
   void pressesAndKeysReachTheModel() {

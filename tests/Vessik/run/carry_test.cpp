@@ -821,6 +821,24 @@ class CarryTest : public QObject {
     QCOMPARE(jobs->runs.size(), 1u);
   }
 
+  // A plan counts what the copies hold: once the app's mirror starts or stops writing to a drive,
+  // the plan is made again (after the edit's pause), so it finds what the mirror placed there.
+  void aPlanIsMadeAgainWhenTheMirrorStartsOrStopsWriting() {
+    makePlanned(2);
+    const std::size_t before = jobs->plans.size();
+    drives->setMirroring({"/media/drive2"});
+    clock->advance(0.31);
+    QCOMPARE(jobs->plans.size(), before + 1);
+    drives->setMirroring({});
+    clock->advance(0.31);
+    QCOMPARE(jobs->plans.size(), before + 2);
+    // A run carried beside the mirror is not planned again.
+    model->carry();
+    drives->setMirroring({"/media/drive2"});
+    clock->advance(0.31);
+    QCOMPARE(jobs->plans.size(), before + 2);
+  }
+
   void catchUpFromTheOffer() {
     makeCarrying(2);
     for (int i = 0; i < 3; ++i) deliver(EngineEvent::file(fileEvent(1, "f", CopyCheck::ok)));

@@ -135,7 +135,12 @@ TEST(ColumnLines, CarryStatus) {
   state.paused = true;
   EXPECT_EQ(carryStatus(state), "Paused.");
   state.paused = false;
+  // A run or a catch-up waiting for another writer says so, as its bubble does.
+  state.writerWait = WriterWait{"T9", "the mirror"};
+  EXPECT_EQ(carryStatus(state), "Waiting for the mirror to finish writing to T9.");
   state.catchingUp = 2;
+  EXPECT_EQ(carryStatus(state), "Waiting for the mirror to finish writing to T9.");
+  state.writerWait.reset();
   EXPECT_EQ(carryStatus(state), "Catching up a copy.");
   state.stage = Stage::done;
   EXPECT_EQ(carryStatus(state), "Checked.");

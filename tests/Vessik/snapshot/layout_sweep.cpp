@@ -90,6 +90,15 @@ QString handBack(const QString& card, const QString& drive, const QString& folde
              extra);
 }
 
+// The hand back of a run whose plan filed its files in folder.
+QString handBackLanding(const QString& folder) {
+  return handBack("CARD", "Blue", "Trip")
+      .replace(R"("report": {"media": 12})",
+               R"("report": {"media": 12, "landing": [{"count": 12, "names": ["IMG_0001.JPG"], )"
+               R"("folder": ")" +
+                   folder + R"("}]})");
+}
+
 // The hand back once a fill caught the second copy up: the run ended short of it, the fill
 // brought the verdict to two copies, and both copies hold the card's 12 files.
 QString handBackCaughtUp(const QString& first, const QString& second) {
@@ -335,6 +344,18 @@ std::vector<Case> cases() {
                 R"(them under the day the card was read.")"),
        mainWindow,
        {"Twelve photos have no date. I filed them under the day the card was read."}},
+      // The folded plan's folder: a day-and-shoot folder whose names hold spaces, and a deep
+      // path.
+      {"run-hand-back-folder-long",
+       "desk",
+       handBackLanding("2026/2026-12-07 " + longFolder),
+       mainWindow,
+       {"Hand back"}},
+      {"run-hand-back-folder-deep",
+       "desk",
+       handBackLanding("2026/Trips and more/" + longFolder + "/" + longFolder + "/Evening"),
+       mainWindow,
+       {"Hand back"}},
       // A fill caught the second copy up after the run; a carry paused.
       {"run-hand-back-caught-up-long",
        "desk",

@@ -921,15 +921,7 @@ TEST(RunFaults, NoFileMovesOrIsMadeUntilASavedJournalNamesIt) {
       bytes.push_back(f.add(rels.back(), 3000));
     }
     const RunRequest request = f.request();
-    struct FailingSaves : test::FailingSyncsBelow {
-      using FailingSyncsBelow::FailingSyncsBelow;
-      bool once = false;
-      int fullSync(int fd) override {
-        const int result = FailingSyncsBelow::fullSync(fd);
-        if (result != 0 && once) armed = false;
-        return result;
-      }
-    } failing(f.journal);
+    test::FailingSyncsBelow failing(f.journal);
     failing.once = c.once;
     ScopedFileOps scope(failing);
     // What a process killed at each look would leave that no saved journal or manifest knows of.

@@ -94,6 +94,15 @@ TEST(ThreadRefused, ARunGoesOnWithoutAnyThreadItCannotStartAtAnyStart) {
   }
 }
 
+TEST(ThreadRefused, ARunStartsItsThreadsOnceHoweverManyBatchesItCommits) {
+  NoDiskSyncs noSyncs;
+  ScopedFileOps quick(noSyncs);
+  // Two copies of 3,000-byte files: 100 files are one batch, 1,100 are nine.
+  const int oneBatch = startsOfAPlainRun(Card{"one batch", 100, 3000});
+  const int nineBatches = startsOfAPlainRun(Card{"nine batches", 1100, 3000});
+  EXPECT_EQ(nineBatches, oneBatch);
+}
+
 TEST(ThreadRefused, ARunThatCannotStartEndsItsStreamWithWordsAndTheNextRunsAsUsual) {
   CardRun f(cards[0]);
   {

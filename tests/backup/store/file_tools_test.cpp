@@ -186,6 +186,17 @@ TEST(FileTools, HashingManyFilesReadsEachPastTheCacheWhileReadingAhead) {
   };
   EXPECT_LT(first("d"), last("c"));
   EXPECT_LT(first("f"), last("d")) << "the window reaches past a file while it is read";
+
+  // Sizes given by the caller only size the reads: a file that grew or shrank since (or is no
+  // file) is still read to its end, with the same hashing thread and buffers call after call.
+  FilesHashing kept;
+  std::vector<std::int64_t> told;
+  for (std::size_t i = 0; i < files.size(); ++i)
+    told.push_back(static_cast<std::int64_t>(i * 5000));
+  for (int call = 0; call < 2; ++call) {
+    EXPECT_EQ(sha256OfFiles(files, 4096, 10000, 64, kept, &told), expected);
+  }
+  EXPECT_EQ(sha256OfFiles(files, 4096, 10000, 64, kept), expected);
 }
 
 TEST(FileTools, HashingDropsTheCacheAndSyncingGoesThroughTheSeam) {

@@ -24,6 +24,18 @@ Item {
     Component { id: stateComponent; DeskState {} }
     Component { id: checkInComponent; CheckInContent { width: 260 } }
     Component { id: carryComponent; CarryContent { width: 480 } }
+    // The run, the desk and the plan content made and let go together: the open plan reads its
+    // run whenever it is there.
+    Component {
+        id: planComponent
+        Item {
+            property alias run: planRun
+            property alias content: planContent
+            FakeRunModel { id: planRun }
+            DeskState { id: planState; run: planRun }
+            PlanContent { id: planContent; desk: planState; width: parent.width }
+        }
+    }
 
     TestCase {
         name: "Desk"
@@ -343,6 +355,40 @@ Item {
                 mouseClick(named(content, "addSecondCopy"))
                 compare(run.calls, ["call: prepareSecondCopy()"])
             }
+        }
+
+        // The folded plan's folder: two lines at most, broken only after a "/" though names hold
+        // spaces, and every cut marked with an ellipsis.
+        function test_theFoldedPlansFolderBreaksAfterASlash_data() {
+            return [
+                { tag: "a short path", folder: "2026/2026-12", width: 200 },
+                { tag: "a day and shoot", width: 200,
+                  folder: "2026/2026-12-07 Grandmothers ninetieth birthday at the lake house" },
+                { tag: "a name longer than a line", width: 120,
+                  folder: "Grandmothers ninetieth birthday at the lake house" },
+                { tag: "a deep path", width: 200,
+                  folder: "2026/Trips and more/Lisbon to Porto by the coast/Day one in the rain/Evening" },
+                { tag: "two lines whole", width: 200,
+                  folder: "2026/Lisbon to Porto by the/coast road" },
+            ]
+        }
+        function test_theFoldedPlansFolderBreaksAfterASlash(data) {
+            const made = createTemporaryObject(planComponent, root, { width: data.width })
+            made.run.report = { media: 4, landing: [{ folder: data.folder }] }
+            made.run.stage = 5
+            const folder = named(made.content, "folder")
+            verify(folder.visible)
+            verify(!folder.truncated)
+            const lines = folder.text.split("\n")
+            verify(lines.length <= 2, folder.text)
+            compare(folder.lineCount, lines.length)
+            for (let i = 0; i + 1 < lines.length; ++i)
+                verify(lines[i].endsWith("/"), folder.text)
+            verify(folder.contentWidth <= data.width, folder.text)
+            const whole = lines.join("") === data.folder
+            verify(whole || folder.text.indexOf("\u2026") >= 0, folder.text)
+            if (data.tag === "a short path" || data.tag === "two lines whole")
+                verify(whole, folder.text)
         }
 
         function test_pauseAndResume() {

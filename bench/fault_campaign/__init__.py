@@ -1,0 +1,1 @@
+"""The fault campaign's pieces; bench/fault-campaign is its command."""

@@ -1,0 +1,31 @@
+"""A job held at a chosen rename or removal by bench/hold_rename.c, preloaded."""
+
+import os
+
+from .files import sh
+
+
+def hold_rename_preload(campaign):
+    """The preload that holds the job at its n-th move (built once from bench/)."""
+    built = os.path.join(campaign.work, "hold_rename.so")
+    if not os.path.exists(built):
+        bench = os.path.dirname(os.path.dirname(os.path.realpath(__file__)))
+        sh("cc", "-shared", "-fPIC", "-O2", "-o", built, os.path.join(bench, "hold_rename.c"),
+           "-ldl")
+    return built
+
+
+def held_env(campaign, at, mark=".vessik-partial", has=None):
+    """The environment that holds a job just before its at-th rename of a name ending in mark
+    (or holding has)."""
+    env = {"LD_PRELOAD": hold_rename_preload(campaign), "VESSIK_HOLD_RENAME_AT": str(at),
+           "VESSIK_HOLD_RENAME_FROM": "" if has else mark}
+    if has:
+        env["VESSIK_HOLD_RENAME_HAS"] = has
+    return env
+
+
+def held_at_removal(campaign, at, mark):
+    """The environment that holds a job just before its at-th removal of a name ending in mark."""
+    return {"LD_PRELOAD": hold_rename_preload(campaign), "VESSIK_HOLD_UNLINK_AT": str(at),
+            "VESSIK_HOLD_UNLINK_OF": mark}

@@ -1,0 +1,119 @@
+// Syncing and reading back a batch. Runs on the run's checker threads, one per disk, each kept for
+// the whole run: handed a batch by the run's thread (handOver), a checker syncs its disk's copies
+// (one file-system sync and one full sync per copy), closes every partial file, and reads each
+// back past the cache. What it found (the copies whose sync failed, each file's first read-back
+// hash) it hands on to the placing (place_batch.cpp) when the run's thread takes the batch
+// (takeChecked), while the next batch is being copied.
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "engine/backup/run/run_context.hpp"
+#include "engine/backup/store/file_tools.hpp"
+#include "engine/core/log.hpp"
+
+namespace fs = std::filesystem;
+
+namespace vessik {
+
+bool RunContext::syncCopy(std::vector<PendingWrite>& batch, int copy,
+                          const std::vector<std::size_t>& writes) {
+  try {
+    // One sync of the copy's file system writes out every file of the batch on it, data and
+    // names, and has the drive write out its cache: one wait for the drive, where a sync per
+    // file waits once per file. It goes through the copy's first file of the batch, so that it
+    // reports any write error since that file was opened; a folder mounted inside the copy gets
+    // its own. The last file's full sync then finds nothing left to write. A failed sync is
+    // never tried again: a second one can report success for data already lost.
+    // One handle per folder: the files of a folder live on its file system.
+    std::vector<int> handles;
+    std::set<fs::path> folders;
+    for (std::size_t i : writes) {
+      // Every byte is written: the date given now is the one the sync writes out.
+      const PartialWriter& writer = batch[i].writer;
+      giveModificationTime(writer.handle, writer.modified, writer.partial);
+      if (folders.insert(writer.partial.parent_path()).second) handles.push_back(writer.handle);
+    }
+    syncFileSystems(handles, "copy " + std::to_string(copy));
+    fullSync(batch[writes.back()].writer.handle);
+    for (std::size_t i : writes) {
+      batch[i].writer.own = identityOf(batch[i].writer.handle);
+      const int handle = std::exchange(batch[i].writer.handle, -1);
+      if (::close(handle) != 0) {
+        throw std::system_error(errno, std::generic_category(), "cannot close");
+      }
+    }
+    return true;
+  } catch (const std::exception& error) {
+    logf("copy {} could not be synced: {}", copy, error.what());
+    for (std::size_t i : writes) batch[i].writer.close();
+    return false;
+  }
+}
+
+void RunContext::startCheck(InFlight& flight) {
+  flight.unsyncedOn.assign(flight.disks.size(), {});
+  for (std::size_t d = 0; d < flight.disks.size(); ++d) {
+    if (checkers_.size() <= d) checkers_.push_back(std::make_unique<Checker>());
+    Checker& checker = *checkers_[d];
+    checker.thread.post([this, &flight, d, &checker] { checkDisk(flight, d, checker.hashing); });
+  }
+}
+
+void RunContext::checkDisk(InFlight& flight, std::size_t d, FilesHashing& hashing) {
+  std::vector<PendingWrite>& batch = flight.batch;
+  // The read-back holds two chunks in all, whatever the number of disks: each disk reads its share
+  // of a chunk at a time (a whole page at least) while the drive reads on ahead of it.
+  const std::int64_t disks =
+      std::max<std::int64_t>(1, static_cast<std::int64_t>(flight.disks.size()));
+  const std::int64_t share = std::max<std::int64_t>(4096, request.chunkSize / disks / 4096 * 4096);
+  // The disk's copies synced, then their files read back.
+  std::vector<std::size_t> indices;
+  std::vector<fs::path> files;
+  std::vector<std::int64_t> sizes;  // as written: no file is looked at again for its size
+  for (int copy : flight.disks[d]) {
+    const std::vector<std::size_t>& writes = flight.byCopy.at(copy);
+    if (!flight.synced.at(copy) || !syncCopy(batch, copy, writes)) {
+      for (std::size_t i : writes) batch[i].writer.close();
+      flight.unsyncedOn[d].insert(copy);
+      continue;
+    }
+    for (std::size_t i : writes) {
+      indices.push_back(i);
+      files.push_back(onCopy(copy, batch[i].writer.partial));
+      sizes.push_back(batch[i].item.size);
+    }
+  }
+  std::vector<std::string> hashes =
+      sha256OfFiles(files, share, readAheadBytes,
+                    handles.readBackFiles / static_cast<std::size_t>(disks), hashing, &sizes);
+  for (std::size_t k = 0; k < indices.size(); ++k) {
+    flight.check.readBacks[indices[k]] = std::move(hashes[k]);
+  }
+}
+
+void RunContext::waitForCheck() {
+  if (!inFlight_) return;
+  for (const std::unique_ptr<Checker>& checker : checkers_) checker->thread.wait();
+  for (std::set<int>& copies : inFlight_->unsyncedOn) {
+    inFlight_->check.unsynced.merge(copies);
+  }
+  inFlight_->unsyncedOn.clear();
+}
+
+std::unique_ptr<RunContext::InFlight> RunContext::takeChecked() {
+  if (!inFlight_) return nullptr;
+  waitForCheck();
+  return std::move(inFlight_);
+}
+
+}  // namespace vessik

@@ -1,0 +1,235 @@
+// Placing a batch that read back. On the run's thread, startPlacing records every file that read
+// back equal under its final name in the journal and hands the batch to the run's placing thread,
+// kept for the whole run, which saves that journal and then moves those files to their final names
+// (each one's identity and its copy's root checked just before its no-replace rename) while the
+// run copies on. finishPlacing, on the run's thread again, takes what was moved, places every
+// other file as verifyAndPlace does, and hands the placed entries on to the copies' manifests
+// (unrecorded, written by commit_batch.cpp).
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "engine/backup/camera/file_names.hpp"
+#include "engine/backup/records/run_control.hpp"
+#include "engine/backup/run/run_context.hpp"
+#include "engine/backup/store/file_tools.hpp"
+#include "engine/core/log.hpp"
+
+namespace fs = std::filesystem;
+
+namespace vessik {
+
+void RunContext::startPlacing(std::unique_ptr<InFlight> flight) {
+  finishPlacing();  // one batch being placed at most
+  auto placing = std::make_unique<Placing>();
+  std::vector<PendingWrite>& batch = flight->batch;
+  std::vector<std::optional<std::string>>& readBacks = flight->check.readBacks;
+  // A copy whose drive went is lost as one whose sync failed: nothing of the batch counts there.
+  placing->unsynced = flight->check.unsynced;
+  for (const auto& [copy, writes] : flight->byCopy) {
+    if (!placing->unsynced.contains(copy) && !copyThere(copy)) placing->unsynced.insert(copy);
+  }
+
+  // A copy the commit of the batch before gave up on was handed this batch already: it gets
+  // nothing more, as later items get nothing, so these writes are neither placed nor reported,
+  // and their partial files go where the copy's drive is still there (a drive that went keeps
+  // them listed for a recovery). A copy lost while this batch was written keeps what it took.
+  placing->lostBefore = state.lost;
+  placing->skipped.assign(batch.size(), false);
+  for (std::size_t i = 0; i < batch.size(); ++i) {
+    PendingWrite& write = batch[i];
+    if (!lostByCommit.contains(write.writer.dest.copy)) continue;
+    placing->skipped[i] = true;
+    write.writer.close();
+    dropPartial(write.writer.dest.copy, write.writer.partial);
+  }
+
+  // Every file that matched at its first read-back is recorded under its final name in one save,
+  // before any of them is moved there: a replay takes a record only once its file is there.
+  placing->noted.assign(batch.size(), false);
+  placing->entries.resize(batch.size());
+  for (std::size_t i = 0; i < batch.size(); ++i) {
+    const PendingWrite& write = batch[i];
+    if (placing->skipped[i] || placing->unsynced.contains(write.writer.dest.copy)) continue;
+    if (!readBacks[i] || *readBacks[i] != write.sha) continue;
+    ManifestEntry entry = entryFor(write.writer, write.item, write.sha, write.writer.target);
+    const std::string& root = write.writer.dest.url.native();
+    state.journal.placed.push_back(JournalPlaced::make(root, entry, state.journal.volumeOf(root)));
+    placing->entries[i] = std::move(entry);  // what its move records, when it is moved there
+    placing->noted[i] = true;
+  }
+  // The files the batch made, known now: a recovery of this job deletes only these at their names.
+  for (std::size_t i = 0; i < batch.size(); ++i) {
+    if (!placing->skipped[i]) {
+      state.journal.noteMade(batch[i].writer.partial.string(), batch[i].writer.own);
+    }
+  }
+  state.journal.forgetUnlistedMade();
+  // The later batches' partial names, listed ahead, go in the same save.
+  const bool anyNoted =
+      std::find(placing->noted.begin(), placing->noted.end(), true) != placing->noted.end();
+  if (journalUnsaved || anyNoted) {
+    settleSave(true);  // saves land in the order they were made
+    placing->journalText = encodeJournal();
+    if (placing->journalText) {
+      pendingSave_ =
+          PendingSave{placing->journalSaved.get_future(), journalUnsaved, journalTrimmed, listing_};
+      journalUnsaved = false;
+      journalTrimmed = false;
+    } else {
+      journalSaveFailed = true;
+    }
+  }
+
+  placing->moved.assign(batch.size(), 0);
+  placing->flight = std::move(flight);
+  // The save is written and synced on the placing thread while the run copies on: the names it
+  // lists are of the batch after the next one, whose files wait for it (saveJournalIfUnsaved).
+  // Only moves the saved journal vouches for: a failed save (the computer's disk full) leaves
+  // every file to the run's thread, which records each before its move.
+  if (placing->journalText) {
+    const bool moves = anyNoted;
+    if (!placer_) placer_ = std::make_unique<WorkerThread>();
+    placing->spent = std::move(spent_);
+    placing->posted = true;
+    placer_->post([this, started = placing.get(), moves] {
+      saveAndMove(*started, moves);
+      started->spent.reset();
+      started->movesDone.store(true, std::memory_order_release);
+    });
+  }
+  placing_ = std::move(placing);
+}
+
+void RunContext::saveAndMove(Placing& placing, bool moves) const {
+  bool saved = false;
+  try {
+    saved = JobJournal::saveEncoded(context.journalDirectory, request.jobId, *placing.journalText);
+  } catch (const std::exception& error) {
+    logf("could not save the job journal: {}", error.what());
+  }
+  placing.journalSaved.set_value(saved);
+  if (moves && saved) movePlaced(placing);
+}
+
+void RunContext::movePlaced(Placing& placing) const {
+  const std::vector<PendingWrite>& batch = placing.flight->batch;
+  // In the batch's order, as the run's thread places: the first file that needs more than a move
+  // (it differed at its read-back, it is not the file this run made, its name is taken, its copy
+  // went) holds back every file after it, which the run's thread then places after it.
+  for (std::size_t i = 0; i < batch.size(); ++i) {
+    const PartialWriter& writer = batch[i].writer;
+    const int copy = writer.dest.copy;
+    if (placing.skipped[i] || placing.unsynced.contains(copy)) continue;  // nothing to place
+    if (!placing.noted[i]) return;
+    // A paused or stopped job leaves its files to the run's thread, which waits while paused.
+    const RunControl::Flags flags = control.flags();
+    if (flags.isPaused || flags.isStopped) return;
+    try {
+      const fs::path partial = onCopy(copy, writer.partial);
+      const fs::path target = onCopy(copy, writer.target);
+      // Only the name the journal gives it, as placeFile would choose it first.
+      const FileNameParts parts = splitFileName(target.filename().string());
+      if (target.filename() != fittedName(parts.stem, "", parts.ext)) return;
+      if (identityAt(partial) != writer.own) return;
+      if (context.hooks.placing) context.hooks.placing(batch[i].item.rel, copy);
+      // Only where the user and the next run will find it.
+      if (!anchors.stillThere(copy)) return;
+      moveNoReplace(partial, target);
+      placing.moved[i] = 1;
+    } catch (const std::exception&) {
+      return;  // taken, or refused: the run's thread places it as any other, or finds why
+    }
+  }
+}
+
+void RunContext::finishPlacingIfMoved() {
+  if (!placing_) return;
+  if (placing_->posted && !placing_->movesDone.load(std::memory_order_acquire)) return;
+  finishPlacing();
+}
+
+void RunContext::finishPlacing() {
+  if (!placing_) return;
+  std::unique_ptr<Placing> placing = std::move(placing_);
+  if (placing->posted) placer_->wait();
+  settleSave(false);  // its save, if it made one, has ended
+  if (placing->journalText) journalBuffer_ = std::move(*placing->journalText);
+  InFlight& flight = *placing->flight;
+  std::vector<PendingWrite>& batch = flight.batch;
+  std::vector<std::optional<std::string>>& readBacks = flight.check.readBacks;
+
+  // The writes placed and the partial names moved, by the batch's own texts.
+  std::vector<const PendingWrite*> placedWrites;
+  std::vector<std::string_view> movedPartials;
+  for (std::size_t i = 0; i < batch.size(); ++i) {
+    PendingWrite& write = batch[i];
+    if (placing->skipped[i]) continue;
+    checkpoint(write.item.rel, Checkpoint::inCommit);
+    const int copy = write.writer.dest.copy;
+    if (placing->unsynced.contains(copy)) {
+      state.lost.insert(copy);
+      markDriveLost(write);
+      continue;
+    }
+    if (placing->moved[i]) {
+      placedWrites.push_back(&write);
+      movedPartials.push_back(write.writer.partial.native());
+      recordMove(write.writer, write.item, write.sha, std::move(placing->entries[i]));
+      continue;
+    }
+    // Without a journal that can be saved, nothing more moves: the partial files stay listed as
+    // the saved journal lists them, for the next run.
+    if (journalRefused) continue;
+    try {
+      if (verifyAndPlace(write.writer, write.item, write.sha, write.readFrom,
+                         std::move(readBacks[i]), placing->noted[i])) {
+        placedWrites.push_back(&write);
+      }
+    } catch (const JournalNotSaved& error) {
+      logf("{}", error.what());
+      journalRefused = true;
+    } catch (const std::exception& error) {
+      logf("copy {} failed while placing {}: {}", copy, write.item.rel, error.what());
+      giveUp(copy, refusalOf(copy, error));
+      markDriveLost(write);
+    }
+  }
+  // The moved files' partial names leave the journal with its next save, which recovery passes
+  // over meanwhile: they are gone.
+  if (!movedPartials.empty()) {
+    std::sort(movedPartials.begin(), movedPartials.end());
+    std::erase_if(state.journal.partials, [&](const std::string& partial) {
+      return std::binary_search(movedPartials.begin(), movedPartials.end(), partial);
+    });
+    journalTrimmed = true;
+  }
+
+  // An item counts once, however many of its copies were placed.
+  const auto byRel = [](const PendingWrite* a, const PendingWrite* b) {
+    return a->item.rel < b->item.rel;
+  };
+  std::sort(placedWrites.begin(), placedWrites.end(), byRel);
+  for (std::size_t i = 0; i < placedWrites.size(); ++i) {
+    if (i > 0 && placedWrites[i - 1]->item.rel == placedWrites[i]->item.rel) continue;
+    ++state.copied;
+    state.bytesCopied += placedWrites[i]->item.size;
+  }
+
+  for (const fs::path& file : flight.tempFiles) ::unlink(file.c_str());
+  recordPlaced(false);
+  for (int copy : state.lost) {
+    if (!placing->lostBefore.contains(copy)) lostByCommit.insert(copy);
+  }
+  // Its many names and paths are freed by the next batch's moving thread, off the run's.
+  spent_ = std::move(placing);
+}
+
+}  // namespace vessik
