@@ -22,6 +22,11 @@ void PumpWaker::wake() {
   QMetaObject::invokeMethod(pump_, &EngineEventPump::drain, Qt::QueuedConnection);
 }
 
+bool PumpWaker::queued() {
+  std::lock_guard lock(mutex_);
+  return pump_ != nullptr && queued_;
+}
+
 MirrorPlan EngineJobs::compare(const Destination&, const Destination&, bool, RunControl&,
                                const std::function<void(const MirrorProgress&)>&) {
   throw std::logic_error("these engine jobs do not compare drives");

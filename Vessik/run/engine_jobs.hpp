@@ -32,6 +32,10 @@ class EngineEventPump;
 class PumpWaker {
  public:
   void wake();
+  /// A drain is queued for a pump that lives: what the streams were woken for is not all handled
+  /// yet. A drain that runs out of its slice queues the next, so a reader on the GUI thread (a
+  /// test) that waits until this is false has seen every event woken for before then handled.
+  bool queued();
 
  private:
   friend class EngineEventPump;

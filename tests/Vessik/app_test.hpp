@@ -14,6 +14,7 @@
 
 #include "engine/core/atomic_file.hpp"
 #include "engine/core/log.hpp"
+#include "event_wait.hpp"
 
 namespace vessik::app::test {
 
@@ -43,7 +44,7 @@ class LogCatcher {
 /// Runs the event loop until cond holds (events wake it; nothing sleeps); cond's last answer.
 template <class Cond>
 bool waitUntil(Cond cond) {
-  QDeadlineTimer deadline(10'000);
+  QDeadlineTimer deadline(eventWaitMs);
   while (!cond() && !deadline.hasExpired())
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
   return cond();

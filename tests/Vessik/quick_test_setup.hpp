@@ -2,8 +2,10 @@
 // Shared by the app's Qt Quick test mains: the app's fonts, the views' clock held at 0 (each test
 // moves the time itself), reduced motion when asked, a trace of the tests' own, so turning it on
 // never touches the saved switch, and each engine with the app's modules and a test failed by any
-// script error its views log.
+// script error its views log, and eventWaitMs, the bound of a test's wait for its event
+// (tryCompare, tryVerify, waitForRendering), for the tests to pass.
 
+#include <QQmlContext>
 #include <memory>
 #include <optional>
 
@@ -13,6 +15,7 @@
 #include "qml/clock.hpp"
 #include "qml/trace_bridge.hpp"
 #include "support/program_path.hpp"
+#include "tests/Vessik/event_wait.hpp"
 #include "tests/Vessik/script_error_failures.hpp"
 
 namespace vessik::app::test {
@@ -32,6 +35,7 @@ inline std::unique_ptr<DemoTrace> prepareQuickTests(std::optional<bool> reduceMo
 inline void prepareQuickEngine(QQmlEngine& engine) {
   engine.addImportPath("qrc:/qt/qml");
   failOnScriptErrors(engine);
+  engine.rootContext()->setContextProperty("eventWaitMs", eventWaitMs);
 }
 
 }  // namespace vessik::app::test

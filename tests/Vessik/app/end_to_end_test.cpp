@@ -54,6 +54,7 @@
 #include "engine/devices/disk_inspector.hpp"
 #include "engine/devices/media_capture_dates.hpp"
 #include "support/program_path.hpp"
+#include "tests/Vessik/event_wait.hpp"
 #include "tests/Vessik/script_error_failures.hpp"
 #include "tests/Vessik/test_batch.hpp"
 
@@ -265,7 +266,7 @@ class MainRoad : public QObject {
     windows = std::make_unique<AppWindows>(*app);
     main = windows->showMain();
     QVERIFY(main);
-    QVERIFY(QTest::qWaitForWindowExposed(main));
+    QVERIFY(QTest::qWaitForWindowExposed(main, test::eventWaitMs));
   }
 
   // Lets queued calls, the engine's answers and the kit's clock run until cond holds; time moves
@@ -465,7 +466,7 @@ class MainRoad : public QObject {
   // A key pressed in window once it has the focus, as a user's is.
   void keyIn(QQuickWindow* window, const QKeySequence& keys) {
     window->requestActivate();
-    QVERIFY(QTest::qWaitForWindowActive(window));
+    QVERIFY(QTest::qWaitForWindowActive(window, test::eventWaitMs));
     QTest::keySequence(window, keys);
     QCoreApplication::processEvents();
   }

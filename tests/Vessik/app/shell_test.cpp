@@ -38,6 +38,7 @@
 #include "Vessik/tidy/tidier.hpp"
 #include "engine/core/atomic_file.hpp"
 #include "qml/clock.hpp"
+#include "tests/Vessik/event_wait.hpp"
 #include "tests/Vessik/script_error_failures.hpp"
 #include "tests/Vessik/test_batch.hpp"
 
@@ -120,7 +121,7 @@ class ShellTest : public QObject {
   static bool showWithLiveClock(QWindow& window) {
     window.resize(100, 100);
     window.show();
-    if (!QTest::qWaitForWindowExposed(&window)) return false;
+    if (!QTest::qWaitForWindowExposed(&window, test::eventWaitMs)) return false;
     ClockSingleton::instance()->goLive();
     return true;
   }
@@ -168,14 +169,14 @@ class ShellTest : public QObject {
       }
       // With no window to be seen, it rests until one is shown again.
       window.hide();
-      QTRY_VERIFY(clock->waitingForAWindow());
+      QTRY_VERIFY_WITH_TIMEOUT(clock->waitingForAWindow(), test::eventWaitMs);
       QVERIFY(!clock->ticking());
       window.show();
-      QTRY_VERIFY(clock->ticking());
+      QTRY_VERIFY_WITH_TIMEOUT(clock->ticking(), test::eventWaitMs);
       QVERIFY(!clock->waitingForAWindow());
-      QTRY_VERIFY(clock->tickInterval() > 16);
+      QTRY_VERIFY_WITH_TIMEOUT(clock->tickInterval() > 16, test::eventWaitMs);
     }
-    QTRY_VERIFY(!clock->ticking());
+    QTRY_VERIFY_WITH_TIMEOUT(!clock->ticking(), test::eventWaitMs);
   }
 
   // A bubble at rest reads no time (the run window always holds one, mostly hidden): only while a
@@ -201,12 +202,12 @@ SpeechBubble {
                       QUrl());
     std::unique_ptr<QObject> bubble(component.create());
     QVERIFY2(bubble, qPrintable(component.errorString()));
-    QTRY_VERIFY(!clock->ticking());
+    QTRY_VERIFY_WITH_TIMEOUT(!clock->ticking(), test::eventWaitMs);
     QObject* run = bubble->property("run").value<QObject*>();
     run->setProperty("tip", "Carrying now.");
     QVERIFY(clock->ticking());
     QCOMPARE(clock->tickInterval(), 16);
-    QTRY_VERIFY(!clock->ticking());
+    QTRY_VERIFY_WITH_TIMEOUT(!clock->ticking(), test::eventWaitMs);
   }
 
   void init() {

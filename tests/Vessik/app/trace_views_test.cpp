@@ -1,6 +1,7 @@
 // Qt Quick Test runner for the code-and-agent trace views: the views follow a trace of their own
 // that writes no defaults, and time and reduce motion are held by the tests.
 
+#include <QQmlContext>
 #include <QQmlEngine>
 #include <QTemporaryDir>
 #include <QtQuickTest>
@@ -9,6 +10,7 @@
 #include "Vessik/app/qml_plugins.hpp"
 #include "Vessik/foundation/demo_trace.hpp"
 #include "qml/trace_bridge.hpp"
+#include "tests/Vessik/event_wait.hpp"
 #include "tests/Vessik/script_error_failures.hpp"
 
 class Setup : public QObject {
@@ -24,6 +26,7 @@ class Setup : public QObject {
   void qmlEngineAvailable(QQmlEngine* engine) {
     engine->addImportPath("qrc:/qt/qml");
     vessik::app::test::failOnScriptErrors(*engine);
+    engine->rootContext()->setContextProperty("eventWaitMs", vessik::app::test::eventWaitMs);
     if (!trace_) {
       trace_ = std::make_unique<vessik::app::DemoTrace>(false);
       vessik::app::TraceBridge::instance()->follow(*trace_);

@@ -126,14 +126,12 @@ class VolumeWatcherTest : public QObject {
     watcher.onChange = [&] { ++changes; };
     QVERIFY(watcher.cards().empty());
 
-    // The kernel marks the table as it changes: the next turn of the event loop hears of it.
+    // The kernel marks the table as it changes: the event loop hears of it.
     QCOMPARE(::mount(folder.c_str(), point.c_str(), nullptr, MS_BIND, nullptr), 0);
-    QCoreApplication::processEvents();
-    QCOMPARE(watcher.cards().size(), std::size_t(1));
+    QTRY_COMPARE_WITH_TIMEOUT(watcher.cards().size(), std::size_t(1), test::eventWaitMs);
     QCOMPARE(watcher.cards()[0].url, point);
     QCOMPARE(::umount2(point.c_str(), 0), 0);
-    QCoreApplication::processEvents();
-    QVERIFY(watcher.cards().empty());
+    QTRY_VERIFY_WITH_TIMEOUT(watcher.cards().empty(), test::eventWaitMs);
     QCOMPARE(changes, 2);
   }
 

@@ -117,7 +117,7 @@ class LibraryViewsTest : public QObject {
     shown->window.resize(size);
     shown->window.show();
     shown->window.requestActivate();
-    if (!QTest::qWaitForWindowExposed(&shown->window)) {
+    if (!QTest::qWaitForWindowExposed(&shown->window, test::eventWaitMs)) {
       QTest::qFail("the window is not shown", __FILE__, __LINE__);
       return nullptr;
     }
@@ -296,7 +296,7 @@ class LibraryViewsTest : public QObject {
     auto* screen = shown->screen();
 
     // Only the tiles in view (and the list's small margin) ask for a picture.
-    QTRY_VERIFY(generated > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(generated > 0, test::eventWaitMs);
     QVERIFY2(generated < 60, qPrintable(QString::number(generated)));
 
     // Ctrl+F goes into the search field on the overview.
@@ -324,7 +324,7 @@ class LibraryViewsTest : public QObject {
     auto shown = showView({1000, 700});
     if (!shown) return;
     QQuickWindow& window = shown->window;
-    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(QTest::qWaitForWindowActive(&window, test::eventWaitMs));
     QTest::keySequence(&window, QKeySequence("Ctrl+F"));
     for (const char c : {'d', 'r', 'o'}) QTest::keyClick(&window, c);
     QCOMPARE(library_->query(), std::string("dro"));
@@ -404,7 +404,7 @@ class LibraryViewsTest : public QObject {
     QCOMPARE(cache.requestImage(idOf("/a.jpg", false), &size, {}).size(), QSize(1, 1));
     bool done = false;
     thumbnails.image("/a.jpg", [&done](std::optional<QImage>) { done = true; });
-    QTRY_VERIFY(done);
+    QTRY_VERIFY_WITH_TIMEOUT(done, test::eventWaitMs);
     QCOMPARE(cache.requestImage(idOf("/a.jpg", false), &size, {}).pixelColor(0, 0),
              QColor(Qt::blue));
     const QColor away = cache.requestImage(idOf("/a.jpg", true), &size, {}).pixelColor(0, 0);

@@ -8,6 +8,7 @@
 
 #include "look_tests.hpp"
 #include "qml/appearance.hpp"
+#include "tests/Vessik/event_wait.hpp"
 
 namespace vessik::app::test {
 namespace {
@@ -79,23 +80,23 @@ class PortalTests : public QObject {
     AppearanceSingleton appearance(nullptr);
     QSignalSpy changed(&appearance, &AppearanceSingleton::darkChanged);
     appearance.follow(bus.connect("portal-client"), QByteArray());
-    QVERIFY(changed.wait(5000));
+    QVERIFY(changed.wait(test::eventWaitMs));
     QVERIFY(appearance.dark());
 
     // A change announced on the bus is followed; 2 (prefer light) gives light.
     Q_EMIT portal.SettingChanged("org.freedesktop.appearance", "color-scheme",
                                  QDBusVariant(QVariant::fromValue(uint(2))));
-    QVERIFY(changed.wait(5000));
+    QVERIFY(changed.wait(test::eventWaitMs));
     QVERIFY(!appearance.dark());
 
     // A wrong type is no preference: light.
     Q_EMIT portal.SettingChanged("org.freedesktop.appearance", "color-scheme",
                                  QDBusVariant(QVariant::fromValue(uint(1))));
-    QVERIFY(changed.wait(5000));
+    QVERIFY(changed.wait(test::eventWaitMs));
     QVERIFY(appearance.dark());
     Q_EMIT portal.SettingChanged("org.freedesktop.appearance", "color-scheme",
                                  QDBusVariant(QVariant::fromValue(QString("dark"))));
-    QVERIFY(changed.wait(5000));
+    QVERIFY(changed.wait(test::eventWaitMs));
     QVERIFY(!appearance.dark());
     QDBusConnection::disconnectFromBus("portal-server");
     QDBusConnection::disconnectFromBus("portal-client");
@@ -117,18 +118,18 @@ class PortalTests : public QObject {
     QSignalSpy changed(&reduce, &ReduceMotionSingleton::onChanged);
     reduce.follow(bus.connect("motion-client"), QByteArray());
     // The portal's own key wins over GNOME's animations being on.
-    QVERIFY(changed.wait(5000));
+    QVERIFY(changed.wait(test::eventWaitMs));
     QVERIFY(reduce.on());
     Q_EMIT portal.SettingChanged("org.freedesktop.appearance", "reduced-motion",
                                  QDBusVariant(QVariant::fromValue(uint(0))));
-    QVERIFY(changed.wait(5000));
+    QVERIFY(changed.wait(test::eventWaitMs));
     QVERIFY(!reduce.on());
     // Without the portal's key, GNOME's animations switched off mean reduced motion.
     Q_EMIT portal.SettingChanged("org.freedesktop.appearance", "reduced-motion",
                                  QDBusVariant(QVariant::fromValue(QString("no"))));
     Q_EMIT portal.SettingChanged("org.gnome.desktop.interface", "enable-animations",
                                  QDBusVariant(QVariant(false)));
-    QVERIFY(changed.wait(5000));
+    QVERIFY(changed.wait(test::eventWaitMs));
     QVERIFY(reduce.on());
     QDBusConnection::disconnectFromBus("motion-server");
     QDBusConnection::disconnectFromBus("motion-client");

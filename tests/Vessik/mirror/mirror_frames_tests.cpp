@@ -13,6 +13,7 @@
 
 #include "Vessik/mirror/qml/fake_mirror_model.hpp"
 #include "qml/clock.hpp"
+#include "tests/Vessik/event_wait.hpp"
 #include "tests/Vessik/script_error_failures.hpp"
 #include "tests/Vessik/test_batch.hpp"
 
@@ -63,7 +64,7 @@ class MirrorFramesTest : public QObject {
     sheet->setParentItem(window.contentItem());
     window.resize(780, 640);
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, test::eventWaitMs));
     int frames = 0;
     connect(&window, &QQuickWindow::frameSwapped, this, [&] { ++frames; });
     settle();

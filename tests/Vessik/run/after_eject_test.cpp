@@ -158,7 +158,7 @@ class AfterEjectTest : public QObject {
     report.wouldCopy = 3;
     fakes->jobs->plans.back().push(EngineEvent::plan(report));
     fakes->jobs->plans.back().finish();
-    QCoreApplication::processEvents();
+    QVERIFY(fakes->jobs->plans.back().handled());
     QVERIFY(model->state().report);
     // The ask is used up either way; with a question open the user answers it first.
     QVERIFY(!model->state().thenCarry);

@@ -51,6 +51,11 @@ struct Job {
     producer.finish(error);
     wake->wake();
   }
+  /// Runs the event loop until the model has handled everything pushed so far: the pump reads in
+  /// short slices, and a busy machine leaves the rest to a later one.
+  [[nodiscard]] bool handled() const {
+    return test::waitUntil([this] { return !wake->queued(); });
+  }
 };
 
 class CarryJobs : public EngineJobs {
@@ -266,7 +271,7 @@ class CarryTest : public QObject {
 
   void deliver(const EngineEvent& event) {
     jobs->runs.back().job.push(event);
-    QCoreApplication::processEvents();
+    QVERIFY(jobs->runs.back().job.handled());
   }
 
   /// The run's events up to its summary, then the end of the run.
@@ -274,7 +279,7 @@ class CarryTest : public QObject {
     deliver(EngineEvent::copyDone());
     deliver(EngineEvent::summary(summary));
     jobs->runs.back().job.finish();
-    QCoreApplication::processEvents();
+    QVERIFY(jobs->runs.back().job.handled());
     clock->advance(1.2);
   }
 
@@ -426,7 +431,6 @@ class CarryTest : public QObject {
       for (int i = from; i < to; ++i)
         deliver(EngineEvent::file(fileEvent(1, "DCIM/" + std::to_string(i) + ".mp4",
                                             i < 3 ? CopyCheck::alreadyPresent : CopyCheck::ok)));
-      QCoreApplication::processEvents();
     };
     // Past the plan's 27, the card is not all in yet.
     checkFiles(0, 29);
@@ -451,7 +455,7 @@ class CarryTest : public QObject {
     makeCarrying();
     deliver(EngineEvent::error({"notEnoughSpace", "Copy 1 needs room."}));
     jobs->runs[0].job.finish(std::make_exception_ptr(EngineError::notEnoughSpace(1, 10, 1)));
-    QCoreApplication::processEvents();
+    QVERIFY(jobs->runs[0].job.handled());
     QCOMPARE(model->state().stage, Stage::blocked);
     QCOMPARE(model->state().blockedError,
              (std::optional<RunProblem>{RunProblem{"notEnoughSpace", "Copy 1 needs room."}}));
@@ -461,7 +465,7 @@ class CarryTest : public QObject {
   void streamErrorWithoutAnEventNamesTheSource() {
     makeCarrying();
     jobs->runs[0].job.finish(std::make_exception_ptr(std::runtime_error("Input/output error")));
-    QCoreApplication::processEvents();
+    QVERIFY(jobs->runs[0].job.handled());
     QCOMPARE(model->state().stage, Stage::blocked);
     // No watcher lists the card: it is gone.
     QCOMPARE(model->state().blockedError,
@@ -512,7 +516,7 @@ class CarryTest : public QObject {
     model->stopCarry();
     QVERIFY(jobs->runs[0].control->stopped());
     jobs->runs[0].job.finish(std::make_exception_ptr(EngineError::stopped()));
-    QCoreApplication::processEvents();
+    QVERIFY(jobs->runs[0].job.handled());
     QCOMPARE(model->state().stage, Stage::plan);
     QCOMPARE(QString::fromStdString(model->state().toast.value_or("")), toast);
     QVERIFY(!model->state().blockedError);
@@ -521,7 +525,7 @@ class CarryTest : public QObject {
   void tryAgainWithoutASourceLeaves() {
     makeCarrying();
     jobs->runs[0].job.finish(std::make_exception_ptr(std::runtime_error("gone")));
-    QCoreApplication::processEvents();
+    QVERIFY(jobs->runs[0].job.handled());
     QCOMPARE(model->state().stage, Stage::blocked);
     model->set(RunModel::Field::card, &RunState::card, std::optional<MountedVolume>{});
     model->tryAgain();
@@ -866,7 +870,7 @@ class CarryTest : public QObject {
     jobs->fills[0].job.push(EngineEvent::copyDone());
     jobs->fills[0].job.push(EngineEvent::summary(summaryOf(RunVerdict::clearCard(1))));
     jobs->fills[0].job.finish();
-    QCoreApplication::processEvents();
+    QVERIFY(jobs->fills[0].job.handled());
     QCOMPARE(model->state().stage, Stage::done);
     QVERIFY(!model->state().catchingUp);
     QCOMPARE(model->state().toast, std::optional<std::string>{"Drive B is caught up."});
@@ -877,7 +881,7 @@ class CarryTest : public QObject {
                std::optional<ParityFill>{ParityFill{copies[1], copies[0], 2, 2}});
     model->startParityFill();
     jobs->fills[1].job.finish(std::make_exception_ptr(EngineError::noDestinations()));
-    QCoreApplication::processEvents();
+    QVERIFY(jobs->fills[1].job.handled());
     QCOMPARE(model->state().stage, Stage::done);
     QCOMPARE(model->state().toast,
              std::optional<std::string>{
@@ -940,7 +944,7 @@ class CarryTest : public QObject {
     }
     jobs->fills[0].job.push(EngineEvent::summary(filled));
     jobs->fills[0].job.finish();
-    QCoreApplication::processEvents();
+    QVERIFY(jobs->fills[0].job.handled());
     clock->advance(1.2);
     QCOMPARE(model->state().stage, Stage::done);
 
@@ -993,7 +997,7 @@ class CarryTest : public QObject {
     // The drive it reads holds files of earlier imports.
     jobs->fills[0].job.push(EngineEvent::summary(test::caughtUpFill(95, 3)));
     jobs->fills[0].job.finish();
-    QCoreApplication::processEvents();
+    QVERIFY(jobs->fills[0].job.handled());
     clock->advance(1.2);
     QCOMPARE(model->state().stage, Stage::done);
     const RunSummary& kept = *model->state().summary;
@@ -1174,7 +1178,7 @@ class CarryTest : public QObject {
     QCOMPARE(model->deskTitle(), std::string("Carrying every clip to both copies."));
     QCOMPARE(model->tipText(), QString::fromStdString(*model->tip()));
     jobs->runs[0].job.finish(std::make_exception_ptr(std::runtime_error("Input/output error")));
-    QCoreApplication::processEvents();
+    QVERIFY(jobs->runs[0].job.handled());
     QCOMPARE(model->deskTitle(), std::string("The card went away."));
     // The stopped card asks with the desk's lines.
     const QVariantMap card = model->currentQuestionValue().toMap();
@@ -1188,7 +1192,7 @@ class CarryTest : public QObject {
     Job job = jobs->runs[0].job;
     job.push(EngineEvent::file(fileEvent(1, "a", CopyCheck::ok)));
     job.push(EngineEvent::summary(summaryOf(RunVerdict::clearCard(1))));
-    QCoreApplication::processEvents();
+    QVERIFY(job.handled());
     model.reset();
     job.finish();
     clock->advance(5);

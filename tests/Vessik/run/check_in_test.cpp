@@ -491,7 +491,7 @@ class CheckInTest : public QObject {
       report.wouldCopy = 3;
       fakes->jobs->plans.back().push(EngineEvent::plan(report));
       fakes->jobs->plans.back().finish();
-      QCoreApplication::processEvents();
+      QVERIFY(fakes->jobs->plans.back().handled());
     };
     model->checkIn(first);
     fakes->clock.advance(0.35);
@@ -865,7 +865,7 @@ class CheckInTest : public QObject {
     const MountedVolume card = mount("CARD", "U1", true);
     cameras[card.url.string()] = cameraOf(CameraPreset::gopro(), "HERO9");
     model->checkIn(card);
-    QTRY_VERIFY(model->state().archive.has_value());
+    QTRY_VERIFY_WITH_TIMEOUT(model->state().archive.has_value(), test::eventWaitMs);
     QCOMPARE(model->state().archive->scan.files, 12);
     QCOMPARE(model->state().layout, FolderLayout::day);
     // A dual-lens camera: the note shows, the layout stays.
@@ -874,7 +874,8 @@ class CheckInTest : public QObject {
     cameras[card.url.string()] = fusion;
     fakes->jobs->archive = ArchiveScan{3, ArchiveScan::Layout::byCamera};
     model->checkIn(card);
-    QTRY_VERIFY(model->state().archive && model->state().archive->scan.files == 3);
+    QTRY_VERIFY_WITH_TIMEOUT(model->state().archive && model->state().archive->scan.files == 3,
+                             test::eventWaitMs);
     QCOMPARE(model->state().layout, FolderLayout::asShot);
     // With saved copies: no scan.
     RunHistory history;

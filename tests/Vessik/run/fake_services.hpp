@@ -11,6 +11,7 @@
 
 #include "Vessik/foundation/clock.hpp"
 #include "Vessik/run/run_model.hpp"
+#include "app_test.hpp"
 #include "engine/backup/records/run_control.hpp"
 #include "engine/backup/sources/volume_inspector.hpp"
 
@@ -36,6 +37,11 @@ class FakeJobs : public EngineJobs {
     void finish(std::exception_ptr error = nullptr) const {
       producer.finish(error);
       wake->wake();
+    }
+    /// Runs the event loop until the model has handled everything pushed so far: the pump reads
+    /// in short slices, and a busy machine leaves the rest to a later one.
+    [[nodiscard]] bool handled() const {
+      return waitUntil([this] { return !wake->queued(); });
     }
   };
   using Plan = Job;

@@ -80,7 +80,7 @@ class KeepAwakeTest : public QObject {
       job.push(EngineEvent::summary(*summary));
     }
     job.finish(error);
-    QCoreApplication::processEvents();
+    QVERIFY(job.handled());
     fakes->clock.advance(1.2);  // the verdict's own step and the recount's hold
   }
 

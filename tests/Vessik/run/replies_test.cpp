@@ -171,7 +171,7 @@ class RepliesTest : public QObject {
     model->setReplyReader({});
     model->sendReply("use today's date");
     QVERIFY(model->state().readingReply);
-    QTRY_VERIFY(!model->state().readingReply);
+    QTRY_VERIFY_WITH_TIMEOUT(!model->state().readingReply, test::eventWaitMs);
     QCOMPARE(model->state().planChat.front().text, std::string("use today's date"));
   }
 

@@ -108,7 +108,7 @@ class RunModelTest : public QObject {
     model->setCopyCount(2);
     model->set(RunModel::Field::catchTotal, &RunState::catchTotal, 7);
     QCOMPARE(words.count(), 0);
-    QCoreApplication::processEvents();
+    QVERIFY(words.wait(test::eventWaitMs));
     QCOMPARE(words.count(), 1);
   }
 
@@ -193,7 +193,7 @@ class RunModelTest : public QObject {
     jobs->plans[0].push(EngineEvent::cardSnapshot({}));
     jobs->plans[0].push(EngineEvent::plan(reportOf(12)));
     jobs->plans[0].finish();
-    QCoreApplication::processEvents();
+    QVERIFY(jobs->plans[0].handled());
     QVERIFY(model->state().snapshot);
     QCOMPARE(model->state().report->wouldCopy, 12);
     QVERIFY(!model->state().planning);
@@ -207,12 +207,12 @@ class RunModelTest : public QObject {
     QCOMPARE(jobs->plans.size(), 2u);
     jobs->plans[0].push(EngineEvent::plan(reportOf(1)));
     jobs->plans[0].finish();
-    QCoreApplication::processEvents();
+    QVERIFY(jobs->plans[0].handled());
     QVERIFY(!model->state().report);
     QVERIFY(model->state().planning);
     jobs->plans[1].push(EngineEvent::plan(reportOf(2)));
     jobs->plans[1].finish();
-    QCoreApplication::processEvents();
+    QVERIFY(jobs->plans[1].handled());
     QCOMPARE(model->state().report->wouldCopy, 2);
     QVERIFY(!model->state().planning);
   }
@@ -235,7 +235,7 @@ class RunModelTest : public QObject {
     jobs->plans[0].finish(engineError
                               ? std::make_exception_ptr(EngineError::sourceMissing("card"))
                               : std::make_exception_ptr(std::runtime_error("Listing failed.")));
-    QCoreApplication::processEvents();
+    QVERIFY(jobs->plans[0].handled());
     QVERIFY(model->state().blockedError);
     QCOMPARE(QString::fromStdString(model->state().blockedError->code), code);
     QVERIFY(!model->state().blockedError->message.empty());
@@ -252,14 +252,14 @@ class RunModelTest : public QObject {
     model->startPlan(true);
     jobs->plans[0].push(EngineEvent::error({"copyFull", "T7 is full."}));
     jobs->plans[0].finish();
-    QCoreApplication::processEvents();
+    QVERIFY(jobs->plans[0].handled());
     QVERIFY(model->state().blockedError);
     model->startPlan(false);  // cleared as it starts, before the pause is over
     QVERIFY(!model->state().blockedError);
     clock->advance(0.3);
     jobs->plans[1].push(EngineEvent::plan(reportOf(4)));
     jobs->plans[1].finish();
-    QCoreApplication::processEvents();
+    QVERIFY(jobs->plans[1].handled());
     QVERIFY(!model->state().blockedError);
     QCOMPARE(model->state().report->wouldCopy, 4);
   }

@@ -134,7 +134,7 @@ class WaitingCopyTest : public QObject {
     report.wouldCopy = 4;
     fakes->jobs->plans.back().push(EngineEvent::plan(report));
     fakes->jobs->plans.back().finish();
-    QCoreApplication::processEvents();
+    QVERIFY(fakes->jobs->plans.back().handled());
     fakes->clock.advance(0.35);  // the plan shows
     QCOMPARE(model->state().stage, Stage::plan);
     model->carry();
@@ -144,7 +144,7 @@ class WaitingCopyTest : public QObject {
     preflight.copies = {{1, "Drive A", CopyState::waiting, std::nullopt},
                         {2, "Drive B", CopyState::mounted, std::nullopt}};
     run.push(EngineEvent::preflight(preflight));
-    QCoreApplication::processEvents();
+    QVERIFY(run.handled());
 
     // Mid-carry, a drive is mounted at copy 1's folder.
     fakes->inspector->unmounted.erase(a.string());
@@ -164,7 +164,7 @@ class WaitingCopyTest : public QObject {
     run.push(EngineEvent::copyDone());
     run.push(EngineEvent::summary(ran));
     run.finish();
-    QCoreApplication::processEvents();
+    QVERIFY(run.handled());
     fakes->clock.advance(1.2);
     QCOMPARE(store->history().runs.size(), 1u);
 
@@ -194,7 +194,7 @@ class WaitingCopyTest : public QObject {
     // The fill counts every file of the drive it reads: 90 of earlier cards besides.
     fill.push(EngineEvent::summary(test::caughtUpFill(94, 4)));
     fill.finish();
-    QCoreApplication::processEvents();
+    QVERIFY(fill.handled());
     fakes->clock.advance(1.2);
 
     QCOMPARE(model->state().stage, Stage::done);
@@ -299,8 +299,7 @@ class WaitingCopyTest : public QObject {
     fakes->inspector->free[a] = 1'000'000'000;
     fakes->inspector->unmounted.erase(b);
     mounts->mount("B", false);
-    QCoreApplication::processEvents();
-    QCOMPARE(told.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(told.size(), 1, test::eventWaitMs);
     QCOMPARE(tile(2)["note"].toString(), note2);
     QVERIFY(!tile(2)["meta"].toString().contains("not plugged in"));
     QVERIFY(tile(1)["meta"].toString().endsWith(" 1.0 GB free"));

@@ -35,7 +35,7 @@ class WordsTest : public QObject {
     model->set(RunModel::Field::report, &RunState::report, std::optional<PlanReport>{report});
     model->set(RunModel::Field::cameraName, &RunState::cameraName, std::string("Hero"));
     QCOMPARE(words.count(), 0);
-    QCoreApplication::processEvents();
+    QVERIFY(words.wait(test::eventWaitMs));
     QCOMPARE(words.count(), 1);
     QCOMPARE(model->property("planSummary").toString(),
              QString("3 clips from Hero go to Red, filed by month."));

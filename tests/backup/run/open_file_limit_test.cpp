@@ -1,7 +1,6 @@
-// The open-file limit: a run keeps its handles within the limit it starts under, and a computer
-// that runs out of handles anyway is never taken for a card or a drive that failed.
+// The open-file limit: a run keeps its handles within the limit it starts under. Running out of
+// handles anyway is held in tests/unsanitized/, which the sanitizers cannot run.
 
-#include <fcntl.h>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -65,37 +64,4 @@ TEST(OpenFileLimit, ARunCompletesUnderALowHardLimit) {
   EXPECT_EQ(*problems, "");
   f.expectComplete(1, rels, bytes);
   f.expectComplete(2, rels, bytes);
-}
-
-// Out of handles in the middle of a card: the run ends naming this computer's limit, with no file
-// said to be unreadable on the card and no copy given up.
-TEST(OpenFileLimit, RunningOutOfHandlesIsNotBlamedOnTheCardOrADrive) {
-#if defined(__SANITIZE_ADDRESS__)
-  // The sanitizers check memory through a pipe of their own, which a process with no handle left
-  // cannot open: they then report the run's caught errors as bad objects.
-  GTEST_SKIP() << "needs file handles the sanitizers' own checks take";
-#endif
-  RunFixture f;
-  for (int i = 0; i < 4; ++i) f.add(fmt::format("DCIM/IMG_{:04}.JPG", i), 3000);
-  auto problems = test::inChildProcess(
-      [] { return true; },
-      [&] {
-        test::Problems p;
-        f.hooks.afterChunk = [](const std::string& rel) {
-          if (rel != "DCIM/IMG_0001.JPG") return;
-          while (::open("/dev/null", O_RDONLY | O_CLOEXEC) >= 0) {
-          }
-        };
-        Outcome run = f.perform();
-        p.check(!run.summary, "the run ended with a verdict");
-        p.check(run.otherError.find("this computer has no file handle left") != std::string::npos,
-                "the run ended with: " + run.otherError);
-        for (const FileEvent& file : run.files()) {
-          p.check(file.check != CopyCheck::driveLost && file.check != CopyCheck::mismatch,
-                  file.sourcePath + " was blamed on copy " + std::to_string(file.copy));
-        }
-        return p.text;
-      });
-  ASSERT_TRUE(problems);
-  EXPECT_EQ(*problems, "");
 }

@@ -130,13 +130,13 @@ Item {
 
             ReduceMotion.on = true
             Trace.post("code", "Read the card")
-            tryVerify(() => lineTexts().length === 1)
+            tryVerify(() => lineTexts().length === 1, eventWaitMs)
             compare(findAll(feed, "emptyLine", []).length, 0)
             compare(Trace.feedLabel, "CODE: Read the card")
 
             Trace.post("code", "Planned 120 clips")
             Trace.post("agent", "Worded the plan")
-            tryVerify(() => lineTexts().length === 2)
+            tryVerify(() => lineTexts().length === 2, eventWaitMs)
             compare(lineTexts(), ["Worded the plan", "Planned 120 clips"])
             compare(Trace.feedLabel, "AGENT: Worded the plan")
             compare(feed.Accessible.name, "AGENT: Worded the plan")

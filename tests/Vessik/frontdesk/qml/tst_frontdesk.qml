@@ -89,7 +89,7 @@ Item {
             const view = (component || viewComponent).createObject(root, properties)
             cleanup()
             current = view
-            waitForRendering(view)
+            waitForRendering(view, eventWaitMs)
             return view
         }
         function named(item, name) {
@@ -470,9 +470,9 @@ Item {
             const height = window.height
             window.height = 760
             view.showHistory = true
-            tryVerify(() => named(view.Window.contentItem, "historyScroll") !== null)
+            tryVerify(() => named(view.Window.contentItem, "historyScroll") !== null, eventWaitMs)
             const list = named(view.Window.contentItem, "historyScroll")
-            tryVerify(() => list.height > 0)
+            tryVerify(() => list.height > 0, eventWaitMs)
             const bottom = list.mapToItem(null, 0, list.height).y
             verify(bottom <= 760 - 12, "the popover ends at " + bottom)
             // More strips than room: the list scrolls, and its bar shows it.
@@ -572,15 +572,13 @@ Item {
             Clock.advance(0.1)
             verify(line.opacity > 0 && line.opacity < 1)
             Clock.advance(0.2)
-            wait(0)
-            compare(line.opacity, 1)
+            tryCompare(line, "opacity", 1, eventWaitMs)
             // A card arriving fades in with the settle ease; the tiles already there stand.
             view.desk.guests = DeskScreenRules.orderedGuests([card("A")])
             const row = named(view, "guestRow:/media/me/A")
             verify(row.opacity < 0.1)
             Clock.advance(1)
-            wait(0)
-            compare(row.opacity, 1)
+            tryCompare(row, "opacity", 1, eventWaitMs)
         }
 
         // A card that leaves fades and folds its height away with the settle ease, so the
@@ -599,27 +597,25 @@ Item {
             const cY = c.y
             view.desk.guests = DeskScreenRules.orderedGuests([card("A"), card("C")])
             if (data.reduce) {
-                wait(0)
-                compare(all(view, "guestRow:/media/me/B").length, 0)
+                tryVerify(() => all(view, "guestRow:/media/me/B").length === 0, eventWaitMs)
                 // The column places its rows when it is next polished, a frame later.
-                tryCompare(c, "y", cY - full)
+                tryCompare(c, "y", cY - full, eventWaitMs)
                 return
             }
             compare(named(view, "guestRow:/media/me/B"), b)
             compare(b.opacity, 1)
             verify(!named(b, "backUpCard").enabled)
             Clock.advance(0.15)
-            waitForRendering(view)
+            waitForRendering(view, eventWaitMs)
             verify(b.opacity > 0 && b.opacity < 1, b.opacity)
             verify(b.height > 0 && b.height < full, b.height)
             verify(c.y > cY - full && c.y < cY, c.y)
             Clock.advance(0.35)
-            wait(0)
-            compare(all(view, "guestRow:/media/me/B").length, 0)
+            tryVerify(() => all(view, "guestRow:/media/me/B").length === 0, eventWaitMs)
             // The others kept their tiles and stand in their new places.
             compare(named(view, "guestRow:/media/me/A"), a)
             compare(named(view, "guestRow:/media/me/C"), c)
-            tryCompare(c, "y", cY - full)
+            tryCompare(c, "y", cY - full, eventWaitMs)
             compare(a.opacity, 1)
             compare(c.opacity, 1)
         }
@@ -640,9 +636,8 @@ Item {
             Clock.advance(0.1)
             verify(a.mapToItem(view, 0, 0).y > aAt && b.mapToItem(view, 0, 0).y < bAt)
             Clock.advance(1)
-            wait(0)
-            compare(a.shift, 0)
-            compare(b.shift, 0)
+            tryCompare(a, "shift", 0, eventWaitMs)
+            tryCompare(b, "shift", 0, eventWaitMs)
         }
 
         // The first card leaving takes the divider of the card under it along; the last one
@@ -652,14 +647,12 @@ Item {
             compare(all(view, "divider").length, 1)
             view.desk.guests = DeskScreenRules.orderedGuests([card("B")])
             Clock.advance(1)
-            wait(0)
-            compare(all(view, "divider").length, 0)
-            compare(all(view, "guestRow:/media/me/A").length, 0)
+            tryVerify(() => all(view, "divider").length === 0, eventWaitMs)
+            tryVerify(() => all(view, "guestRow:/media/me/A").length === 0, eventWaitMs)
             view.desk.guests = []
             verify(!shown(view, "lobby"))
             Clock.advance(1)
-            wait(0)
-            verify(shown(view, "lobby"))
+            tryVerify(() => shown(view, "lobby"), eventWaitMs)
             // A card that comes back while leaving stays, in its tile.
             view.desk.guests = DeskScreenRules.orderedGuests([card("D")])
             const d = named(view, "guestRow:/media/me/D")
@@ -668,9 +661,8 @@ Item {
             Clock.advance(0.1)
             view.desk.guests = DeskScreenRules.orderedGuests([card("D")])
             Clock.advance(1)
-            wait(0)
-            compare(named(view, "guestRow:/media/me/D"), d)
-            compare(d.opacity, 1)
+            tryVerify(() => named(view, "guestRow:/media/me/D") === d, eventWaitMs)
+            tryCompare(d, "opacity", 1, eventWaitMs)
             verify(named(d, "backUpCard").enabled)
         }
 
@@ -698,7 +690,7 @@ Item {
             fuzzyCompare(box(view, named(view, "deskLine")).y, top, 0.5)
             view.desk.guests = DeskScreenRules.orderedGuests([card("A"), card("B")])
             Clock.advance(1)
-            waitForRendering(view)
+            waitForRendering(view, eventWaitMs)
             fuzzyCompare(box(view, named(view, "deskLine")).y, top, 0.5)
         }
 

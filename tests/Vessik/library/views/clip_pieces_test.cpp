@@ -158,7 +158,7 @@ class ClipPiecesTest : public QObject {
     shown.root->setParent(shown.window.get());
     shown.window->show();
     shown.window->requestActivate();
-    [&] { QVERIFY(QTest::qWaitForWindowActive(shown.window.get())); }();
+    [&] { QVERIFY(QTest::qWaitForWindowActive(shown.window.get(), test::eventWaitMs)); }();
     return shown;
   }
 

@@ -78,7 +78,7 @@ class ClipPlaybackTest : public QObject {
 
     auto window = preview(clip);
     QVERIFY(window);
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(window.get(), test::eventWaitMs));
     auto* frames = window->findChild<ClipFrames*>();
     QVERIFY(frames);
     QVERIFY(waitUntil([&] { return frames->hasFrame() && frames->isVisible(); }));
@@ -126,7 +126,7 @@ class ClipPlaybackTest : public QObject {
     QVERIFY(!ClipSupport::available());
     auto window = preview("/nowhere/a clip.mov");
     QVERIFY(window);
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(window.get(), test::eventWaitMs));
     QVERIFY(!window->findChild<ClipFrames*>());
     // The file's name stands in for the picture that cannot be read.
     QVERIFY(waitUntil([&] {

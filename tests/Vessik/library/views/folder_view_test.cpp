@@ -158,7 +158,7 @@ Item {
     shown.view = shown.find("view");
     shown.window->show();
     shown.window->requestActivate();
-    [&] { QVERIFY(QTest::qWaitForWindowActive(shown.window.get())); }();
+    [&] { QVERIFY(QTest::qWaitForWindowActive(shown.window.get(), test::eventWaitMs)); }();
     settle();
     return shown;
   }
@@ -564,7 +564,7 @@ Item {
     QVERIFY(preview && preview->isVisible());
     // Back in the folder's window with the preview still open.
     window->requestActivate();
-    QVERIFY(QTest::qWaitForWindowActive(window));
+    QVERIFY(QTest::qWaitForWindowActive(window, test::eventWaitMs));
     shown.view->forceActiveFocus();
     settle();
     QTest::keyClick(window, Qt::Key_Space);
@@ -593,7 +593,7 @@ Item {
     model->previewPath("l12.jpg");
     auto* preview = shown.root->findChild<QWindow*>("filePreview");
     QVERIFY(preview && preview->isVisible());
-    QVERIFY(QTest::qWaitForWindowActive(preview));
+    QVERIFY(QTest::qWaitForWindowActive(preview, test::eventWaitMs));
     settle();
     const fs::path root = folders_->path("Card");
     QTest::keyClick(preview, Qt::Key_Right);

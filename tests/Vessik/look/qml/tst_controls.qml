@@ -94,9 +94,9 @@ Item {
             // As wide as its widest choice, whichever is chosen.
             verify(combo.width >= widest.advanceWidth + combo.leftPadding + combo.rightPadding)
             mouseClick(combo)
-            tryVerify(() => combo.popup.opened)
+            tryVerify(() => combo.popup.opened, eventWaitMs)
             const list = combo.popup.contentItem
-            tryVerify(() => list.itemAtIndex(2) !== null)
+            tryVerify(() => list.itemAtIndex(2) !== null, eventWaitMs)
             mouseClick(list.itemAtIndex(2))
             compare(chosen, 2)
             compare(combo.displayText, "By camera")

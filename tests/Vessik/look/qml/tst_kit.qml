@@ -153,7 +153,7 @@ Item {
             const picker = createTemporaryObject(segmented, root, {
                 options: ["Calm", "Hype", "Facts"], selection: "Calm",
                 isDisabled: function (o) { return o === "Hype" } })
-            waitForRendering(picker)
+            waitForRendering(picker, eventWaitMs)
             const row = picker.children[1]
             const hype = row.children[1]
             compare(hype.opacity, 0.4)
@@ -180,7 +180,7 @@ Item {
             const natural = createTemporaryObject(segmented, root, { options: options })
             const picker = createTemporaryObject(segmented, root, {
                 options: options, selection: "Just the facts", width: natural.implicitWidth - 12 })
-            waitForRendering(picker)
+            waitForRendering(picker, eventWaitMs)
             const row = picker.children[1]
             const last = row.children[2]
             // The padding gives way first: everything inside, no word cut.
@@ -189,7 +189,7 @@ Item {
             verify(!last.contentItem.truncated)
             // Far narrower: the words shorten too, still inside.
             picker.width = 120
-            waitForRendering(picker)
+            waitForRendering(picker, eventWaitMs)
             verify(row.x + last.x + last.width <= picker.width - 3 + 0.5)
             verify(last.contentItem.truncated)
             // Given room, the segments keep their natural size.
@@ -218,7 +218,7 @@ Item {
             const natural = picker.implicitWidth
             for (const width of [natural, natural - 1, natural - 7, 90]) {
                 picker.width = width
-                waitForRendering(picker)
+                waitForRendering(picker, eventWaitMs)
                 const row = picker.children[1]
                 for (let i = 0; i < data.options.length; ++i) {
                     const segment = row.children[i]

@@ -173,7 +173,7 @@ Item {
             }
             compare(rowOf(1).opacity, 1)
             made.run.reviewFlags = [flag(1), flag(2)]
-            wait(0)
+            tryVerify(() => rowOf(2) !== null, eventWaitMs)
             compare(rowOf(1).opacity, 1)
             compare(rowOf(2).opacity, 0)
             Clock.advance(0.1)
@@ -199,8 +199,7 @@ Item {
             compare(made.run.calls, ["call: revealFolder(\"2024/01\")"])
             // Another job's summary starts the list short again.
             made.run.summary = Object.assign({}, clear, { jobId: "b" })
-            wait(0)
-            verify(find(made, "Open 2024/06 in the file manager") === null)
+            tryVerify(() => find(made, "Open 2024/06 in the file manager") === null, eventWaitMs)
         }
 
         function test_theLandedFoldersBarLeavesTheRowsAlone() {
@@ -260,8 +259,7 @@ Item {
             // It wraps inside the column.
             verify(line.height > 20 && line.width <= 428, line.width + "x" + line.height)
             made.run.parityFillLine = ""
-            wait(0)
-            verify(find(made, sentence) === null)
+            tryVerify(() => find(made, sentence) === null, eventWaitMs)
         }
 
         // The clip opens the same share menu as the ticket's pictures, over the clip alone.
@@ -281,8 +279,7 @@ Item {
             press(made.Window.window.contentItem, data.item)
             const picker = findChild(made, data.picker)
             verify(picker !== null, data.picker)
-            wait(0)
-            compare(picker.openings, 1)
+            tryCompare(picker, "openings", 1, eventWaitMs)
             compare(picker.items.map(String), data.items)
             verify(picker.menu.visible, "the share menu is open")
             verify(picker.entries.some(e => e.title === "Show in the file manager"))
@@ -302,8 +299,7 @@ Item {
             // After the eject the ticket goes.
             wide.run.ejected = true
             Clock.advance(2)
-            wait(0)
-            verify(sideOf(wide) === null)
+            tryVerify(() => sideOf(wide) === null, eventWaitMs)
         }
     }
 }

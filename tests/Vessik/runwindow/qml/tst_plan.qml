@@ -158,7 +158,7 @@ Item {
             const run = makeRun({})
             const column = plan(run)
             const rows = named(column, "rows")
-            tryVerify(() => column.laidOut)
+            tryVerify(() => column.laidOut, eventWaitMs)
             run.openQuestions = [clock]
             const extent = named(column, "questionCard").height + column.spacing
             verify(extent > column.spacing)
@@ -243,7 +243,7 @@ Item {
             verify(line.visible)
             compare(named(line, "addSecondCopy").visible, data.add)
             compare(named(line, "backToOneCopy").visible, data.back)
-            waitForRendering(column)
+            waitForRendering(column, eventWaitMs)
             mouseClick(named(line, "go"))
             compare(run.calls[0], "call: choose(0)")
             if (data.back) {
@@ -278,14 +278,14 @@ Item {
             const where = named(column, "whereRow")
             const filed = named(column, "filedRow")
             mouseClick(named(where, "change"))
-            tryVerify(() => where.popup.opened)
+            tryVerify(() => where.popup.opened, eventWaitMs)
             column.changing = "filed"
-            tryVerify(() => filed.popup.opened)
+            tryVerify(() => filed.popup.opened, eventWaitMs)
             verify(!where.popup.visible)
             filed.popup.close()
             compare(column.changing, null)
             mouseClick(named(filed, "change"))
-            tryVerify(() => filed.popup.opened)
+            tryVerify(() => filed.popup.opened, eventWaitMs)
             column.changing = null
         }
 
@@ -294,14 +294,14 @@ Item {
             const column = plan(run)
             const where = named(column, "whereRow")
             compare(column.changing, "to")
-            tryVerify(() => where.popup.opened)
+            tryVerify(() => where.popup.opened, eventWaitMs)
             const cases = [["filed", "filed"], ["camera", "names"], [undefined, null],
                            ["names", "names"], [null, null]]
             for (const [row, open] of cases) {
                 run.openPlanRow = row
                 compare(column.changing, open, String(row))
             }
-            tryVerify(() => !where.popup.visible)
+            tryVerify(() => !where.popup.visible, eventWaitMs)
         }
 
         function test_theNamesPanel() {
@@ -312,7 +312,7 @@ Item {
             const column = plan(run)
             column.changing = "names"
             const row = named(column, "namesRow")
-            tryVerify(() => row.popup.opened)
+            tryVerify(() => row.popup.opened, eventWaitMs)
             const prefixRow = withName(row.popup.contentItem, "Prefix GOPR")[0]
             verify(prefixRow)
             mouseClick(prefixRow)
@@ -333,13 +333,13 @@ Item {
             const column = plan(run)
             column.changing = "filed"
             const row = named(column, "filedRow")
-            tryVerify(() => row.popup.opened)
+            tryVerify(() => row.popup.opened, eventWaitMs)
             verify(withName(row.popup.contentItem, "Name for Place 7").length > 0)
             compare(withName(row.popup.contentItem, "Name for Place 8").length, 0)
             verify(withName(row.popup.contentItem, "and 1 more places").length > 0)
             compare(withName(row.popup.contentItem, "MONTH FOLDERS").length, 0)
             run.layout = "month"
-            tryVerify(() => withName(row.popup.contentItem, "MONTH FOLDERS").length > 0)
+            tryVerify(() => withName(row.popup.contentItem, "MONTH FOLDERS").length > 0, eventWaitMs)
             column.changing = null
         }
 
@@ -377,7 +377,7 @@ Item {
             compare(named(card, "items").children.length - 1, 6)  // six lines and the repeater
             column.changing = "filed"
             const row = named(column, "filedRow")
-            tryVerify(() => row.popup.opened)
+            tryVerify(() => row.popup.opened, eventWaitMs)
             verify(withName(row.popup.contentItem, "Name for Place 7").length > 0)
             compare(withName(row.popup.contentItem, "Name for Place 8").length, 0)
             verify(withName(row.popup.contentItem, "and 492 more places").length > 0)

@@ -210,7 +210,7 @@ Item {
                 const name = probe === "denied" ? "openSettingsButton"
                            : probe === "onFirstCard" ? "checkAgainButton" : "allowButton"
                 const button = findChild(view, name)
-                tryCompare(button, "visible", true)
+                tryCompare(button, "visible", true, eventWaitMs)
                 verify(!button.small, name)
                 compare(button.height, 44)
             }
@@ -220,7 +220,7 @@ Item {
             const view = makeView({ probe: "denied" }, "privacy")
             compare(fixture.looks, 1)
             fixture.answerLooks()
-            tryCompare(findChild(view, "cardsRow"), "detail", view.settings.privacyLine("denied", false))
+            tryCompare(findChild(view, "cardsRow"), "detail", view.settings.privacyLine("denied", false), eventWaitMs)
             compare(fixture.looks, 0)
             fixture.activate()
             compare(fixture.looks, 1)  // asked again, not yet answered
@@ -237,7 +237,7 @@ Item {
             verify(!allow.enabled)
             compare(fixture.looks, 1)
             fixture.answerLooks()
-            tryCompare(row, "detail", "Nothing's plugged in. The system asks when your first card goes in.")
+            tryCompare(row, "detail", "Nothing's plugged in. The system asks when your first card goes in.", eventWaitMs)
             const again = findChild(view, "checkAgainButton")
             verify(again.visible && again.enabled)
             mouseClick(again)
@@ -248,7 +248,7 @@ Item {
         function test_deniedOffersTheSettingsAndChangesTheFootnote() {
             const view = makeView({ probe: "denied" }, "privacy")
             fixture.answerLooks()
-            tryCompare(findChild(view, "privacyFootnote"), "text", "Back in Vessik? I'll check again.")
+            tryCompare(findChild(view, "privacyFootnote"), "text", "Back in Vessik? I'll check again.", eventWaitMs)
             mouseClick(findChild(view, "openSettingsButton"))
             compare(fixture.opened().length, 1)
         }
@@ -364,7 +364,7 @@ Item {
             fixture.folder("home/B")
             const p = pane(view)
             p.wantsSecond = true
-            tryCompare(findChild(view, "sameDriveWarning"), "visible", true)
+            tryCompare(findChild(view, "sameDriveWarning"), "visible", true, eventWaitMs)
             compare(p.copies.warning, "Both copies are on the same drive. One drive failure loses both.")
 
             // One of two internal folders not made yet: no warning.
