@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "backup/run/run_fixtures.hpp"
@@ -196,8 +197,11 @@ TEST(RunNames, TwoRunsIntoOneCopyAtOnceBothPlaceEveryFileOnce) {
     second.jobId = RunRequest::newJobId();
     second.chunkSize = first.chunkSize;
 
+    // Two runs of one card take turns (the card's lock), so only two cards can meet at the
+    // listing; the same card's second run finds the first one's files there.
     BothListFirst listing;
-    ScopedFileOps scope(listing);
+    std::optional<ScopedFileOps> scope;
+    if (!sameCard) scope.emplace(listing);
     Outcome a, b;
     std::thread one([&] {
       a = f.perform(first);
@@ -212,7 +216,12 @@ TEST(RunNames, TwoRunsIntoOneCopyAtOnceBothPlaceEveryFileOnce) {
     for (const Outcome* outcome : {&a, &b}) {
       ASSERT_TRUE(outcome->summary) << outcome->otherError;
       EXPECT_EQ(outcome->summary->verdict, RunVerdict::clearCard(1));
-      EXPECT_EQ(outcome->summary->copied, 60);
+      if (!sameCard) {
+        EXPECT_EQ(outcome->summary->copied, 60);
+      }
+    }
+    if (sameCard) {
+      EXPECT_EQ(a.summary->copied + b.summary->copied, 60);
     }
 
     std::map<std::string, int> found;

@@ -860,7 +860,7 @@ TEST(RunFaults, ProcessDyingInTheMiddleOfABatchOfSmallFilesLeavesWhatTheNextRunF
     for (int i = 0; i < files; ++i) {
       EXPECT_EQ(fs::exists(f.landed(2, name(i))), i < c.placedBefore) << name(i);
     }
-    ASSERT_EQ(f.journalEntries().size(), 2u) << "the journal and its lock";
+    ASSERT_EQ(f.journalEntries().size(), 3u) << "the journal, its lock and the card's lock";
 
     f.hooks = {};
     Outcome next = f.perform();

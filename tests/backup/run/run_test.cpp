@@ -295,7 +295,8 @@ TEST(Run, SpaceIsCheckedForEveryCopyBeforeAnyWriteTest) {
     EXPECT_EQ(run.events.back(), EngineEvent::error(ErrorEvent{c.code, c.message}));
     EXPECT_EQ(f.filesOn(1), std::vector<std::string>{});
     EXPECT_EQ(f.filesOn(2), std::vector<std::string>{});
-    EXPECT_FALSE(fs::exists(f.journal)) << "nothing is made before the checks pass";
+    EXPECT_EQ(f.journalEntries(), std::vector<std::string>{})
+        << "nothing is made before the checks pass";
   }
 }
 
