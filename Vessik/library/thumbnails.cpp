@@ -18,6 +18,7 @@
 #include "engine/devices/media_capture_dates.hpp"
 #include "engine/media/clip_reader.hpp"
 #include "engine/media/image_decode.hpp"
+#include "engine/media/media_library.hpp"
 
 namespace vessik::app {
 
@@ -38,8 +39,8 @@ fs::path defaultCacheHome() {
 // between pieces of work.
 class Thumbnails::DecodeQueue {
  public:
-  DecodeQueue(std::string name, int threads)
-      : name_(std::move(name)), threads_(std::max(1, threads)) {}
+  DecodeQueue(std::string name, int threads, bool loadsMedia)
+      : name_(std::move(name)), threads_(std::max(1, threads)), loadsMedia_(loadsMedia) {}
 
   static void add(const std::shared_ptr<DecodeQueue>& queue, std::function<void()> work) {
     {
@@ -61,7 +62,9 @@ class Thumbnails::DecodeQueue {
 
  private:
   void drain() {
-    // Behind the GUI thread: a scroll's frames come before pictures of tiles.
+    // Behind the GUI thread: a scroll's frames come before pictures of tiles. The media library
+    // loads first, at the GUI's priority (see mediaLibrary()).
+    if (loadsMedia_) media::mediaLibrary();
     setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
     for (;;) {
       std::function<void()> work;
@@ -81,6 +84,7 @@ class Thumbnails::DecodeQueue {
 
   const std::string name_;
   const int threads_;
+  const bool loadsMedia_;
   std::mutex mutex_;
   std::condition_variable idle_;
   std::deque<std::function<void()>> waiting_;
@@ -111,7 +115,7 @@ Thumbnails::Thumbnails() : Thumbnails(Services()) {}
 Thumbnails::Thumbnails(Services services, QObject* parent)
     : QObject(parent), services_(std::move(services)), relay_(std::make_shared<GuiRelay>(this)) {
   if (!services_.background) {
-    queue_ = std::make_shared<DecodeQueue>("thumbnails", services_.threads);
+    queue_ = std::make_shared<DecodeQueue>("thumbnails", services_.threads, !services_.generate);
     services_.background = [queue = queue_](std::function<void()> work) {
       DecodeQueue::add(queue, std::move(work));
     };

@@ -82,7 +82,9 @@ using MediaLibraryEntry = const MediaLibrary* (*)(const MediaHost* host);
 
 /// The library, loaded on the first call from any thread and kept for the life of the process;
 /// nullptr when it cannot be loaded (said once in the log). Looked for in lib/vessik beside the
-/// program's bin folder (an installed program), then where the build put it.
+/// program's bin folder (an installed program), then where the build put it. A thread that gives
+/// way to others calls it before it lowers its priority: the load is some 230 libraries, and
+/// every other thread that loads a library or needs this one waits for it.
 const MediaLibrary* mediaLibrary();
 
 }  // namespace vessik::media

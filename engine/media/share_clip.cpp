@@ -8,6 +8,7 @@
 
 #include "engine/core/log.hpp"
 #include "engine/core/new_thread.hpp"
+#include "engine/media/media_library.hpp"
 
 namespace fs = std::filesystem;
 
@@ -88,7 +89,10 @@ ShareFrame ShareClipJob::take(std::int64_t) {
 void ShareClipJob::run() {
   // Background work: this thread and the ones it starts (the painter, the encoder's) give way to
   // the window's thread, which must keep drawing while the clip is made. Linux keeps the nice
-  // value per thread, and new threads take their maker's.
+  // value per thread, and new threads take their maker's. The media library is loaded first, at
+  // the maker's priority: beside a busy machine a lowered load took minutes, and held up every
+  // thread of the process that loaded a library meanwhile.
+  mediaLibrary();
   const auto self = static_cast<id_t>(gettid());
   errno = 0;
   const int nice = getpriority(PRIO_PROCESS, self);
