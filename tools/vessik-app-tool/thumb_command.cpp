@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 
 #include "Vessik/library/thumbnails.hpp"
 #include "Vessik/library/window_placement.hpp"
@@ -44,6 +45,9 @@ int runThumbCommand(const std::vector<std::string>& args, QCoreApplication& app)
   }
   if (files.empty()) return 2;
   Thumbnails::Services services;
+  // Decoded here, at the tool's own priority: there is no window to give way to, and the app's
+  // lowered decoding threads wait for every busy process on the machine.
+  services.background = [](std::function<void()> work) { work(); };
   if (scale) services.scale = [s = *scale] { return s; };
   Thumbnails thumbnails(std::move(services));
   for (const fs::path& file : files) {
