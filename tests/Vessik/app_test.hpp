@@ -6,6 +6,7 @@
 #include <QDeadlineTimer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -41,12 +42,17 @@ class LogCatcher {
   std::vector<std::string> lines;
 };
 
-/// Runs the event loop until cond holds (events wake it; nothing sleeps); cond's last answer.
+/// Runs the event loop until cond holds; cond's last answer. Between events the thread blocks,
+/// woken every 10 ms to look again for a condition another thread sets without an event. (A
+/// timed processEvents never blocks: it spun here, taking a core from the threads it waited
+/// for.)
 template <class Cond>
 bool waitUntil(Cond cond) {
   QDeadlineTimer deadline(eventWaitMs);
+  QTimer look;
+  look.start(10);
   while (!cond() && !deadline.hasExpired())
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   return cond();
 }
 
