@@ -10,6 +10,7 @@
 #include "Vessik/foundation/clock.hpp"
 #include "Vessik/onboarding/brain_setup.hpp"
 #include "engine/core/json.hpp"
+#include "event_turns.hpp"
 
 using namespace vessik;
 using namespace vessik::app;
@@ -105,8 +106,7 @@ class BrainRunner {
   /// Runs queued calls until no transfer is in flight.
   void settle() {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
-    while (brain_->pendingWork() > 0)
-      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    while (brain_->pendingWork() > 0) handleEventsWithin(50);
   }
 
   void waitFor(double seconds) {

@@ -29,6 +29,7 @@
 #include "engine/core/json.hpp"
 #include "engine/core/process_end.hpp"
 #include "engine/vessik_engine.hpp"
+#include "event_turns.hpp"
 #include "fixture_mounts.hpp"
 #include "mirror_replay.hpp"
 #include "tool_args.hpp"
@@ -520,13 +521,13 @@ bool MirrorRunner::turn(bool wantTime) {
   const int pending = model_->pendingWork();
   if (!virtual_) {
     if (pending == 0 && !wantTime) return true;
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    handleEventsWithin(50);
     return true;
   }
   const int waiting = replay_->quietJobs();
   if (pending > waiting) {
     // Work the clock does not drive (the assistant, a job between lines) runs on.
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    handleEventsWithin(20);
     return true;
   }
   // A job posts what it saw before it waits again: handle that at the time it was seen, before

@@ -21,6 +21,7 @@
 #include "Vessik/onboarding/onboarding_fields.hpp"
 #include "Vessik/onboarding/onboarding_model.hpp"
 #include "engine/core/json.hpp"
+#include "event_turns.hpp"
 #include "private_bus.hpp"
 
 using namespace vessik;
@@ -141,7 +142,7 @@ class OnboardingRunner {
         m.allowVolumes();
         // A listing answers through the event loop; wait for it (or for no listing at all).
         while (lists && !listed_ && threads_.size() > joined_) {
-          QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+          handleEventsWithin(50);
         }
         joined_ = threads_.size();
       } else if (op.name == "allow-notifications")
@@ -175,7 +176,7 @@ class OnboardingRunner {
 
   void settle() {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
-    while (waiting_ > 0) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    while (waiting_ > 0) handleEventsWithin(50);
   }
 
   void changed() {
