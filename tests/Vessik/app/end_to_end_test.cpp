@@ -45,6 +45,7 @@
 #include "Vessik/foundation/clock.hpp"
 #include "Vessik/foundation/run_store.hpp"
 #include "Vessik/foundation/setup_store.hpp"
+#include "Vessik/frontdesk/front_desk_model.hpp"
 #include "Vessik/run/engine_jobs.hpp"
 #include "Vessik/run/run_model.hpp"
 #include "engine/backup/run/run.hpp"
@@ -288,6 +289,15 @@ class MainRoad : public QObject {
     return cond();
   }
 
+  // The desk shown and its opening over. The opening takes in only the cards mounted when the
+  // figure wakes (a card mounted later waits for the next change of volumes), and its lines and
+  // copies panel move the panels below them: a case plugs in and presses after it.
+  bool atRestAtTheDesk() {
+    return until([&] {
+      return app->screen() == "desk" && app->desk().started() && !app->desk().scanning();
+    });
+  }
+
   // Mounts what mounts says, then lets the volume watcher see the new mount table.
   void plugIn(const std::function<void()>& mounts) {
     mounts();
@@ -346,7 +356,7 @@ class MainRoad : public QObject {
     PRESS("Continue");
     PRESS("Meet Vessik");
     PRESS("Open Vessik");
-    QVERIFY(until([&] { return app->screen() == "desk"; }));
+    QVERIFY(atRestAtTheDesk());
   }
 
   // Waits until the run holds two copies and a plan made for them.
@@ -503,7 +513,7 @@ class MainRoad : public QObject {
     QCOMPARE(app->screen(), QString("onboarding"));
     PRESS("Skip setup");
     PRESS("Open Vessik");
-    QVERIFY(until([&] { return app->screen() == "desk"; }));
+    QVERIFY(atRestAtTheDesk());
   }
 
  private Q_SLOTS:
