@@ -106,7 +106,7 @@ void walk(const fs::path& folder, const std::string& prefix, WalkState& state) {
     if (!S_ISREG(info.st_mode)) continue;
     if (endsWith(name, ".vessik-partial")) continue;
     state.listed.push_back(WalkedFile{rel, static_cast<std::int64_t>(info.st_size),
-                                  Date{static_cast<double>(info.st_mtim.tv_sec)}, false});
+                                      Date{static_cast<double>(info.st_mtim.tv_sec)}, false});
     if (state.listed.size() % 500 == 0) {
       report(state.progress, TidyProgress{TidyProgress::Phase::listing,
                                           static_cast<int>(state.listed.size()),

@@ -162,8 +162,9 @@ bool HeldFiles::seemsToHold(std::int64_t size, const std::optional<std::string>&
 }
 
 std::vector<std::uint32_t> HeldFiles::lookalikeRefs(std::int64_t size,
-                                                   const std::optional<std::string>& fingerprint,
-                                                   std::string_view name, std::size_t limit) const {
+                                                    const std::optional<std::string>& fingerprint,
+                                                    std::string_view name,
+                                                    std::size_t limit) const {
   std::vector<std::uint32_t> refs;
   // Entries with a fingerprint are compared by it when the file has one, the others by name.
   each(Key::name, size, name, [&](std::uint32_t ref, const PackedEntries::Texts& texts) {
@@ -190,8 +191,7 @@ std::vector<std::string> HeldFiles::lookalikes(std::int64_t size,
 
 std::vector<HeldEntry> HeldFiles::lookalikeEntries(std::int64_t size,
                                                    const std::optional<std::string>& fingerprint,
-                                                   std::string_view name,
-                                                   std::size_t limit) const {
+                                                   std::string_view name, std::size_t limit) const {
   std::vector<HeldEntry> entries;
   for (std::uint32_t ref : lookalikeRefs(size, fingerprint, name, limit)) {
     const PackedEntries::Texts texts = textsOf(refs_[ref]);

@@ -109,8 +109,9 @@ std::optional<FileReadAhead> CardReadAhead::take(const std::string& key) {
 
 CardReadAhead::Entry* CardReadAhead::entryLocked(std::uint64_t number) {
   // In the order asked for, so by number.
-  auto found = std::lower_bound(entries_.begin(), entries_.end(), number,
-                                [](const Entry& entry, std::uint64_t n) { return entry.number < n; });
+  auto found =
+      std::lower_bound(entries_.begin(), entries_.end(), number,
+                       [](const Entry& entry, std::uint64_t n) { return entry.number < n; });
   return found != entries_.end() && found->number == number ? &*found : nullptr;
 }
 

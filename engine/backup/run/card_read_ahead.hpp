@@ -51,16 +51,16 @@ struct HeldCandidate {
 /// A copy's file whose entry has the hash of the file read, read back past the cache.
 struct HeldReadBack {
   int copy = 0;
-  std::string path;              // the entry's, below the copy's root
-  std::filesystem::path file;    // where it was read
-  HeldLook look;                 // as looked at just before the read
-  std::string sha;               // of what was read; "" when it could not be read
+  std::string path;            // the entry's, below the copy's root
+  std::filesystem::path file;  // where it was read
+  HeldLook look;               // as looked at just before the read
+  std::string sha;             // of what was read; "" when it could not be read
 };
 
 /// Where a copy's file below its root is reached, nullopt when the path leads outside it. Called
 /// on the reading threads.
-using HeldPlace = std::function<std::optional<std::filesystem::path>(int copy,
-                                                                     const std::string& path)>;
+using HeldPlace =
+    std::function<std::optional<std::filesystem::path>(int copy, const std::string& path)>;
 
 /// What reading one file ahead found.
 struct FileReadAhead {
@@ -95,8 +95,7 @@ class CardReadAhead {
   /// Asks for file to be read, under key (a card file's rel), and the candidate among the copies'
   /// files that has its hash read back. Never blocks; a copy whose thread cannot be made gets no
   /// read-back.
-  void add(std::string key, std::filesystem::path file,
-           std::vector<HeldCandidate> candidates = {});
+  void add(std::string key, std::filesystem::path file, std::vector<HeldCandidate> candidates = {});
   /// The file asked for under key, once read (waits for it), or nullopt when none was asked for
   /// under that key. The files asked for before it and not taken are let go unread or dropped.
   std::optional<FileReadAhead> take(const std::string& key);

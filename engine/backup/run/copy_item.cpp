@@ -104,8 +104,9 @@ std::vector<HeldCandidate> RunContext::heldCandidates(const BackupItem& item) co
   constexpr std::size_t lookedAt = 16;
   std::vector<HeldCandidate> candidates;
   for (const Destination* dest : liveCopies()) {
-    for (HeldEntry& entry : heldOn(dest->copy).lookalikeEntries(
-             item.size, item.file.fingerprint, item.file.name, lookedAt)) {
+    for (HeldEntry& entry :
+         heldOn(dest->copy)
+             .lookalikeEntries(item.size, item.file.fingerprint, item.file.name, lookedAt)) {
       candidates.push_back(HeldCandidate{dest->copy, std::move(entry)});
     }
   }

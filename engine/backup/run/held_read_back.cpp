@@ -25,7 +25,7 @@ constexpr std::size_t readBackGroup = 64;
 }  // namespace
 
 HeldLook heldLookAt(const fs::path& file) {
-  struct stat st{};
+  struct stat st {};
   if (::stat(file.c_str(), &st) != 0) return HeldLook{};
   const auto nanoseconds = [](const struct timespec& time) {
     return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
@@ -93,10 +93,9 @@ void CardReadAhead::readBack(CopyReader& reader) {
       files.push_back(held.back.file);
       sizes.push_back(held.size);
     }
-    std::vector<std::string> shas =
-        sha256OfFiles(files, static_cast<std::int64_t>(std::max<std::size_t>(largest_, 4096)),
-                      static_cast<std::int64_t>(windowBytes_), readBackGroup, reader.hashing,
-                      &sizes);
+    std::vector<std::string> shas = sha256OfFiles(
+        files, static_cast<std::int64_t>(std::max<std::size_t>(largest_, 4096)),
+        static_cast<std::int64_t>(windowBytes_), readBackGroup, reader.hashing, &sizes);
     lock.lock();
     for (std::size_t i = 0; i < group.size(); ++i) {
       // Taken past meanwhile: what was read back is dropped.

@@ -183,8 +183,9 @@ class RunContext {
   // thread of its own, at most 8 MiB or 256 files ahead of what the run has taken, each copy's
   // file that may hold one read back on a thread per copy. copyItem takes them; run.cpp asks for
   // them as it reads the card ahead.
-  CardReadAhead cardAhead{readWholeAheadLargest(request.chunkSize), 8 * 1024 * 1024, 256,
-                          [this](int copy, const std::string& path) { return heldFile(copy, path); }};
+  CardReadAhead cardAhead{
+      readWholeAheadLargest(request.chunkSize), 8 * 1024 * 1024, 256,
+      [this](int copy, const std::string& path) { return heldFile(copy, path); }};
 
   // Written copies waiting to be synced, read back and placed, and what the commit resets.
   std::vector<PendingWrite> batch;

@@ -2,9 +2,8 @@
 // thread of that copy's, and a file that changed after its read-back is not counted on what that
 // read-back found.
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -60,8 +59,7 @@ struct SeenReadBacks : FileOps {
   // Waits until count drops were seen; false when they never come.
   bool waitFor(std::size_t count) {
     std::unique_lock lock(mutex);
-    return changed.wait_for(lock, std::chrono::seconds(60),
-                            [&] { return drops.size() >= count; });
+    return changed.wait_for(lock, std::chrono::seconds(60), [&] { return drops.size() >= count; });
   }
 };
 
