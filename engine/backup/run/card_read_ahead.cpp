@@ -1,4 +1,4 @@
-// Reading the card's small files ahead, on two reading threads of the run's, each file read whole
+// Reading the card's small files ahead, on four reading threads of the run's, each file read whole
 // and hashed; copyItem, on the run's thread, takes them in order (take) and hands their bytes on
 // to the copies' makers.
 
@@ -32,9 +32,9 @@ CardReadAhead::CardReadAhead(std::size_t largest, std::size_t windowBytes, std::
       windowBytes_(windowBytes),
       windowFiles_(std::max<std::size_t>(windowFiles, 1)),
       place_(std::move(place)) {
-  threads_.reserve(2);
+  threads_.reserve(readers);
   try {
-    for (int i = 0; i < 2; ++i) threads_.push_back(newThread([this] { work(); }));
+    for (int i = 0; i < readers; ++i) threads_.push_back(newThread([this] { work(); }));
   } catch (const std::system_error&) {
     // One reader still reads every file; with none, take reads each file at its turn.
   }

@@ -156,8 +156,9 @@ class CardReadAhead {
   bool ending_ = false;
   const HeldPlace place_;
   std::map<int, std::unique_ptr<CopyReader>> copyReaders_;  // a copy's, made at its first ask
-  // Last: started once everything they use is made. Two, so that one file's read waits for the
-  // drive while the other's is hashed or waits too.
+  // Last: started once everything they use is made. Several, so that the drive has reads queued
+  // while one file is hashed or waits: a run with nothing to write waits on little else.
+  static constexpr int readers = 4;
   std::vector<std::thread> threads_;
 };
 
