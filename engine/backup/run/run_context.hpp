@@ -179,8 +179,8 @@ class RunContext {
   const Emit& emit;
   // The handles the run may hold, from the open-file limit as it starts.
   const HandleBounds handles = handleBounds(openFileLimit());
-  // The card's small files (read in one chunk) read whole and hashed ahead of the copying, on a
-  // thread of its own, at most 8 MiB or 256 files ahead of what the run has taken, each copy's
+  // The card's small files (read in one chunk) read whole and hashed ahead of the copying, on
+  // threads of their own, at most 8 MiB or 256 files ahead of what the run has taken, each copy's
   // file that may hold one read back on a thread per copy. copyItem takes them; run.cpp asks for
   // them as it reads the card ahead.
   CardReadAhead cardAhead{
