@@ -27,7 +27,7 @@ namespace {
 constexpr std::int64_t hashChunk = 1 << 20;
 
 /// One regular file met by the walk.
-struct Listed {
+struct WalkedFile {
   std::string rel;
   std::int64_t size = 0;
   Date modified;
@@ -40,7 +40,7 @@ struct WalkState {
   std::vector<TidySkip> skipped;
   std::vector<std::string> packages;
   int folders = 0;
-  std::vector<Listed> listed;
+  std::vector<WalkedFile> listed;
 };
 
 void report(const TidyProgressFn& progress, TidyProgress value) {
@@ -105,8 +105,8 @@ void walk(const fs::path& folder, const std::string& prefix, WalkState& state) {
     }
     if (!S_ISREG(info.st_mode)) continue;
     if (endsWith(name, ".vessik-partial")) continue;
-    state.listed.push_back(Listed{rel, static_cast<std::int64_t>(info.st_size),
-                                  Date{static_cast<double>(info.st_mtim.tv_sec)}, false});
+    state.listed.push_back(WalkedFile{rel, static_cast<std::int64_t>(info.st_size),
+                                      Date{static_cast<double>(info.st_mtim.tv_sec)}, false});
     if (state.listed.size() % 500 == 0) {
       report(state.progress, TidyProgress{TidyProgress::Phase::listing,
                                           static_cast<int>(state.listed.size()),
@@ -119,7 +119,7 @@ void walk(const fs::path& folder, const std::string& prefix, WalkState& state) {
   }
 }
 
-std::optional<TidySkipReason> leftAlone(const Listed& entry) {
+std::optional<TidySkipReason> leftAlone(const WalkedFile& entry) {
   if (entry.placeholder) return TidySkipReason::notHere;
   if (entry.size == 0) return TidySkipReason::empty;
   std::string_view name = lastPathComponent(entry.rel);
@@ -150,7 +150,7 @@ TidyScan scan(const fs::path& folder, const CaptureDateProvider& dates, const Ru
   WalkState state{control, progress, {}, {}, 0, {}};
   walk(at, "", state);
 
-  std::vector<const Listed*> kept;
+  std::vector<const WalkedFile*> kept;
   for (const auto& entry : state.listed) {
     if (auto reason = leftAlone(entry)) {
       bool sized = *reason == TidySkipReason::helper || *reason == TidySkipReason::system;
@@ -165,7 +165,7 @@ TidyScan scan(const fs::path& folder, const CaptureDateProvider& dates, const Ru
   std::set<std::string, std::less<>> metadataRels;
   for (std::size_t n = 0; n < kept.size(); ++n) {
     if (control.stopped()) throw TidyError::stopped();
-    const Listed& entry = *kept[n];
+    const WalkedFile& entry = *kept[n];
     // Asked by the path the user knows: the date readers keep their answers by path.
     fs::path url = folder / entry.rel;
     auto make = dates.cameraMake(url);

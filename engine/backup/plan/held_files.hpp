@@ -48,6 +48,10 @@ class HeldFiles {
   std::vector<std::string> lookalikes(std::int64_t size,
                                       const std::optional<std::string>& fingerprint,
                                       std::string_view name, std::size_t limit) const;
+  /// The same entries with their hashes.
+  std::vector<HeldEntry> lookalikeEntries(std::int64_t size,
+                                          const std::optional<std::string>& fingerprint,
+                                          std::string_view name, std::size_t limit) const;
 
   /// The first entry, in manifest order, of the size with the fingerprint or the hash.
   std::optional<HeldEntry> withFingerprint(std::int64_t size, std::string_view fingerprint) const;
@@ -74,6 +78,9 @@ class HeldFiles {
   PackedEntries::Texts textsOf(Ref ref) const { return parts_[ref.part]->textsAt(ref.position); }
   std::int64_t sizeOf(Ref ref) const { return parts_[ref.part]->sizeAt(ref.position); }
   std::optional<HeldEntry> first(Key kind, std::int64_t size, std::string_view text) const;
+  std::vector<std::uint32_t> lookalikeRefs(std::int64_t size,
+                                           const std::optional<std::string>& fingerprint,
+                                           std::string_view name, std::size_t limit) const;
 
   std::vector<std::shared_ptr<const PackedEntries>> parts_;  // null: let go, nothing refers to it
   std::vector<bool> ownParts_;  // by part: made by add since the last adopt

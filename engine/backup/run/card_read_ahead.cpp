@@ -1,4 +1,4 @@
-// Reading the card's small files ahead, on two reading threads of the run's, each file read whole
+// Reading the card's small files ahead, on four reading threads of the run's, each file read whole
 // and hashed; copyItem, on the run's thread, takes them in order (take) and hands their bytes on
 // to the copies' makers.
 
@@ -26,13 +26,15 @@ int openCardFile(const fs::path& file) {
   return fd;
 }
 
-CardReadAhead::CardReadAhead(std::size_t largest, std::size_t windowBytes, std::size_t windowFiles)
+CardReadAhead::CardReadAhead(std::size_t largest, std::size_t windowBytes, std::size_t windowFiles,
+                             HeldPlace place)
     : largest_(largest),
       windowBytes_(windowBytes),
-      windowFiles_(std::max<std::size_t>(windowFiles, 1)) {
-  threads_.reserve(2);
+      windowFiles_(std::max<std::size_t>(windowFiles, 1)),
+      place_(std::move(place)) {
+  threads_.reserve(readers);
   try {
-    for (int i = 0; i < 2; ++i) threads_.push_back(newThread([this] { work(); }));
+    for (int i = 0; i < readers; ++i) threads_.push_back(newThread([this] { work(); }));
   } catch (const std::system_error&) {
     // One reader still reads every file; with none, take reads each file at its turn.
   }
@@ -45,13 +47,20 @@ CardReadAhead::~CardReadAhead() {
   }
   readerWakes_.notify_all();
   for (std::thread& thread : threads_) thread.join();
+  for (auto& [copy, reader] : copyReaders_) {
+    reader->wakes.notify_all();
+    if (reader->thread.joinable()) reader->thread.join();
+  }
 }
 
-void CardReadAhead::add(std::string key, fs::path file) {
+void CardReadAhead::add(std::string key, fs::path file, std::vector<HeldCandidate> candidates) {
   bool wake = false;
   {
     std::lock_guard lock(mutex_);
-    entries_.push_back(Entry{std::move(key), std::move(file), added_++, std::nullopt, false});
+    if (!place_) candidates.clear();
+    for (const HeldCandidate& candidate : candidates) startReaderLocked(candidate.copy);
+    entries_.push_back(Entry{std::move(key), std::move(file), added_++, std::nullopt, false,
+                             std::move(candidates), 0});
     // A reader waiting for room sleeps on until the window has drained.
     wake = !full_;
   }
@@ -76,12 +85,12 @@ std::optional<FileReadAhead> CardReadAhead::take(const std::string& key) {
     entries_.pop_front();
     return read;
   }
-  if (!entries_.front().read) {
+  if (!doneLocked(entries_.front())) {
     // Every file read and not taken came before it: the reader has room for it now.
     full_ = false;
     readerWakes_.notify_all();
     takerWaits_ = true;
-    takerWakes_.wait(lock, [&] { return entries_.front().read.has_value(); });
+    takerWakes_.wait(lock, [&] { return doneLocked(entries_.front()); });
     takerWaits_ = false;
   }
   FileReadAhead read = std::move(*entries_.front().read);
@@ -96,6 +105,14 @@ std::optional<FileReadAhead> CardReadAhead::take(const std::string& key) {
     readerWakes_.notify_all();
   }
   return read;
+}
+
+CardReadAhead::Entry* CardReadAhead::entryLocked(std::uint64_t number) {
+  // In the order asked for, so by number.
+  auto found =
+      std::lower_bound(entries_.begin(), entries_.end(), number,
+                       [](const Entry& entry, std::uint64_t n) { return entry.number < n; });
+  return found != entries_.end() && found->number == number ? &*found : nullptr;
 }
 
 bool CardReadAhead::roomLocked() const {
@@ -124,17 +141,27 @@ void CardReadAhead::work() {
     next->claimed = true;
     const std::uint64_t number = next->number;
     const fs::path file = next->file;
+    const std::vector<HeldCandidate> candidates = std::move(next->candidates);
     lock.unlock();
     FileReadAhead read = readFile(file, scratch);
+    std::vector<HeldRead> heldReads = heldReadsOf(read, candidates, number);
     lock.lock();
     // Taken past meanwhile: its bytes are dropped.
-    auto entry = std::find_if(entries_.begin(), entries_.end(),
-                              [&](const Entry& e) { return e.number == number; });
-    if (entry == entries_.end()) continue;
+    Entry* entry = entryLocked(number);
+    if (!entry) continue;
     readBytes_ += read.bytes.size();
     ++readFiles_;
     entry->read = std::move(read);
-    if (takerWaits_ && entry == entries_.begin()) takerWakes_.notify_one();
+    for (HeldRead& held : heldReads) {
+      CopyReader& reader = *copyReaders_.at(held.back.copy);
+      if (!reader.thread.joinable()) continue;
+      ++entry->heldPending;
+      reader.waiting.push_back(std::move(held));
+      reader.wakes.notify_one();
+    }
+    if (takerWaits_ && entry == &entries_.front() && doneLocked(*entry)) {
+      takerWakes_.notify_one();
+    }
   }
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // Engine-internal: a card's small files read whole and hashed on a thread of their own, a bounded
 // window ahead of the run's thread, which then only writes them. Each file is read once, here,
-// and hashed as it is read; the run takes it in the order the files were asked for.
+// and hashed as it is read; the run takes it in the order the files were asked for. A file a copy
+// seems to hold already is read back there too, on a thread per copy, once the card's hash tells
+// which of the copy's files to read (held_read_back.cpp).
 
 #include <condition_variable>
 #include <cstddef>
@@ -9,17 +11,56 @@
 #include <ctime>
 #include <deque>
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "engine/backup/plan/held_files.hpp"
+#include "engine/backup/store/file_tools.hpp"
+
 namespace vessik {
 
 /// Opens a card's file for reading without touching its access time where the system allows it:
 /// nothing on a card is changed, not even that. The handle, or -1 with errno set.
 int openCardFile(const std::filesystem::path& file);
+
+/// A file as looked at: which one, and what writing to it changes.
+struct HeldLook {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::int64_t size = -1;
+  std::int64_t modified = 0;  // nanoseconds
+  std::int64_t changed = 0;   // the inode's change time, nanoseconds
+
+  bool operator==(const HeldLook&) const = default;
+};
+/// The file at path as it is now (through a link); size -1 when nothing can be looked at there.
+HeldLook heldLookAt(const std::filesystem::path& file);
+
+/// One of a copy's files that may hold the file read: an entry of its size and name.
+struct HeldCandidate {
+  int copy = 0;
+  HeldEntry entry;
+};
+
+/// A copy's file whose entry has the hash of the file read, read back past the cache.
+struct HeldReadBack {
+  int copy = 0;
+  std::string path;            // the entry's, below the copy's root
+  std::filesystem::path file;  // where it was read
+  HeldLook look;               // as looked at just before the read
+  std::string sha;             // of what was read; "" when it could not be read
+};
+
+/// Where a copy's file below its root is reached, nullopt when the path leads outside it. Called
+/// on the reading threads.
+using HeldPlace =
+    std::function<std::optional<std::filesystem::path>(int copy, const std::string& path)>;
 
 /// What reading one file ahead found.
 struct FileReadAhead {
@@ -31,14 +72,19 @@ struct FileReadAhead {
   std::vector<unsigned char> bytes;
   std::string sha;                          // hex SHA-256 of bytes
   std::optional<struct timespec> modified;  // the file's, from the handle it was read through
+  /// On each copy with a thread of its own, the candidate (the first, in the order given) whose
+  /// entry has sha.
+  std::vector<HeldReadBack> held;
 };
 
 class CardReadAhead {
  public:
   /// Starts the reading threads. largest: the largest file read (a larger one comes back not
   /// whole); windowBytes and windowFiles: how much may be read and not yet taken. Never fails:
-  /// when no thread can be made, take reads the file on the caller's thread.
-  CardReadAhead(std::size_t largest, std::size_t windowBytes, std::size_t windowFiles);
+  /// when no thread can be made, take reads the file on the caller's thread. place finds the
+  /// copies' files to read back; without it none is.
+  CardReadAhead(std::size_t largest, std::size_t windowBytes, std::size_t windowFiles,
+                HeldPlace place = {});
   /// Ends the reading threads after the files in hand and waits for them.
   ~CardReadAhead();
   CardReadAhead(const CardReadAhead&) = delete;
@@ -46,8 +92,10 @@ class CardReadAhead {
 
   std::size_t largest() const { return largest_; }
 
-  /// Asks for file to be read, under key (a card file's rel). Never blocks.
-  void add(std::string key, std::filesystem::path file);
+  /// Asks for file to be read, under key (a card file's rel), and the candidate among the copies'
+  /// files that has its hash read back. Never blocks; a copy whose thread cannot be made gets no
+  /// read-back.
+  void add(std::string key, std::filesystem::path file, std::vector<HeldCandidate> candidates = {});
   /// The file asked for under key, once read (waits for it), or nullopt when none was asked for
   /// under that key. The files asked for before it and not taken are let go unread or dropped.
   std::optional<FileReadAhead> take(const std::string& key);
@@ -59,9 +107,35 @@ class CardReadAhead {
     std::uint64_t number = 0;  // in the order asked for
     std::optional<FileReadAhead> read;
     bool claimed = false;  // a reader has it in hand
+    std::vector<HeldCandidate> candidates;
+    int heldPending = 0;  // read-backs asked for and not done
+  };
+  // A copy's read-back thread and the files it is to read back, in the order asked for.
+  struct HeldRead {
+    std::uint64_t number = 0;  // the entry's
+    HeldReadBack back;
+    std::int64_t size = 0;
+  };
+  struct CopyReader {
+    std::deque<HeldRead> waiting;
+    std::condition_variable wakes;
+    FilesHashing hashing;
+    std::thread thread;  // none when it could not be made
   };
 
   void work();
+  /// Whether the entry was read and every read-back it asked for is done.
+  static bool doneLocked(const Entry& entry) { return entry.read && entry.heldPending == 0; }
+  Entry* entryLocked(std::uint64_t number);
+  /// The read-backs the file just read asks of the copies: on each, the first candidate whose
+  /// entry has its hash.
+  std::vector<HeldRead> heldReadsOf(const FileReadAhead& read,
+                                    const std::vector<HeldCandidate>& candidates,
+                                    std::uint64_t number) const;
+  /// Makes the copy's read-back thread at its first ask; one that cannot be made stays without.
+  void startReaderLocked(int copy);
+  /// A copy's read-back thread: reads back what it is handed, several files at a time.
+  void readBack(CopyReader& reader);
   /// Whether the window has room for one more file read and not taken.
   bool roomLocked() const;
   FileReadAhead readFile(const std::filesystem::path& file,
@@ -80,8 +154,11 @@ class CardReadAhead {
   bool full_ = false;        // the reader waits for the window to drain
   bool takerWaits_ = false;  // take waits for the file it asked for
   bool ending_ = false;
-  // Last: started once everything they use is made. Two, so that one file's read waits for the
-  // drive while the other's is hashed or waits too.
+  const HeldPlace place_;
+  std::map<int, std::unique_ptr<CopyReader>> copyReaders_;  // a copy's, made at its first ask
+  // Last: started once everything they use is made. Several, so that the drive has reads queued
+  // while one file is hashed or waits: a run with nothing to write waits on little else.
+  static constexpr int readers = 4;
   std::vector<std::thread> threads_;
 };
 

@@ -76,9 +76,46 @@ bool RunContext::beginsAsHeld(const Destination& dest, const BackupItem& item,
   return false;
 }
 
+std::optional<fs::path> RunContext::heldFile(int copy, const std::string& path) const {
+  for (const Destination& dest : destinations) {
+    if (dest.copy != copy) continue;
+    std::optional<fs::path> file = joinInside(dest.url, path);
+    if (file) file = onCopy(copy, *file);
+    return file;
+  }
+  return std::nullopt;
+}
+
 std::string RunContext::hashOnCopy(const Destination& dest, const HeldEntry& entry) const {
-  std::optional<fs::path> file = joinInside(dest.url, entry.path);
-  return file ? readBackOf(onCopy(dest.copy, *file)) : std::string();
+  std::optional<fs::path> file = heldFile(dest.copy, entry.path);
+  return file ? readBackOf(*file) : std::string();
+}
+
+bool RunContext::readsBackAs(const Destination& dest, const HeldEntry& entry,
+                             const std::string& sha,
+                             const std::vector<HeldReadBack>& readAhead) const {
+  for (const HeldReadBack& back : readAhead) {
+    if (back.copy != dest.copy || back.path != entry.path) continue;
+    // Changed or replaced since it was read back: what that found no longer speaks for it.
+    if (back.look.size >= 0 && heldLookAt(back.file) == back.look) return back.sha == sha;
+    break;
+  }
+  return hashOnCopy(dest, entry) == sha;
+}
+
+std::vector<HeldCandidate> RunContext::heldCandidates(const BackupItem& item) const {
+  // A few of the copy's files of its size and name: the card's hash tells which one to read, and
+  // a file held under another name is read at its turn.
+  constexpr std::size_t lookedAt = 16;
+  std::vector<HeldCandidate> candidates;
+  for (const Destination* dest : liveCopies()) {
+    for (HeldEntry& entry :
+         heldOn(dest->copy)
+             .lookalikeEntries(item.size, item.file.fingerprint, item.file.name, lookedAt)) {
+      candidates.push_back(HeldCandidate{dest->copy, std::move(entry)});
+    }
+  }
+  return candidates;
 }
 
 RunContext::CopyResult RunContext::copyItem(const BackupItem& item, const std::string& folder,
@@ -468,7 +505,7 @@ std::optional<RunContext::CopyResult> RunContext::copyReadAhead(
     }
     // Already there: one of the copy's files of the size has the hash and still reads back so.
     const std::optional<HeldEntry> known = heldOn(copy).withHash(item.size, sha);
-    if (known && hashOnCopy(*dest, *known) == sha) {
+    if (known && readsBackAs(*dest, *known, sha, ahead.held)) {
       setCheck(copy, rel, CopyCheck::alreadyPresent);
       emitFile(copy, rel, sha, CopyCheck::alreadyPresent, known->path);
       continue;

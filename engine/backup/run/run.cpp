@@ -232,7 +232,7 @@ EngineEvent carryRun(const EngineContext& context, const RunRequest& request, Ru
       // only writes it. One the copies may hold by its fingerprint is not read at all.
       if (item.size <= static_cast<std::int64_t>(run.cardAhead.largest()) &&
           !item.file.fingerprint) {
-        run.cardAhead.add(item.rel, std::move(*file));
+        run.cardAhead.add(item.rel, std::move(*file), run.heldCandidates(item));
       } else {
         readAhead(*file, bytes);
       }

@@ -179,10 +179,13 @@ class RunContext {
   const Emit& emit;
   // The handles the run may hold, from the open-file limit as it starts.
   const HandleBounds handles = handleBounds(openFileLimit());
-  // The card's small files (read in one chunk) read whole and hashed ahead of the copying, on a
-  // thread of its own, at most 8 MiB or 256 files ahead of what the run has taken. copyItem takes
-  // them; run.cpp asks for them as it reads the card ahead.
-  CardReadAhead cardAhead{readWholeAheadLargest(request.chunkSize), 8 * 1024 * 1024, 256};
+  // The card's small files (read in one chunk) read whole and hashed ahead of the copying, on
+  // threads of their own, at most 8 MiB or 256 files ahead of what the run has taken, each copy's
+  // file that may hold one read back on a thread per copy. copyItem takes them; run.cpp asks for
+  // them as it reads the card ahead.
+  CardReadAhead cardAhead{
+      readWholeAheadLargest(request.chunkSize), 8 * 1024 * 1024, 256,
+      [this](int copy, const std::string& path) { return heldFile(copy, path); }};
 
   // Written copies waiting to be synced, read back and placed, and what the commit resets.
   std::vector<PendingWrite> batch;
@@ -325,6 +328,8 @@ class RunContext {
   /// touched, JournalNotSaved.
   CopyResult copyItem(const BackupItem& item, const std::string& folder,
                       const std::map<int, std::string>& suffixes);
+  /// The copies' files of the item's size and name, for reading back the one with its hash ahead.
+  std::vector<HeldCandidate> heldCandidates(const BackupItem& item) const;
   /// copyItem for a file read whole and hashed ahead: each copy's partial file is handed to the
   /// copy's maker thread, and the run's thread goes on. Nullopt when no maker thread can be had.
   std::optional<CopyResult> copyReadAhead(const BackupItem& item, const std::string& folder,
@@ -540,6 +545,13 @@ class RunContext {
   std::string readBackOf(const std::filesystem::path& file) const;
   /// The hash of the file an entry records on the copy, read past the cache; "" when unreadable.
   std::string hashOnCopy(const Destination& dest, const HeldEntry& entry) const;
+  /// Where the file at path below the copy's root is reached; nullopt when the path leads outside
+  /// it. Safe on any thread.
+  std::optional<std::filesystem::path> heldFile(int copy, const std::string& path) const;
+  /// Whether the copy's file of the entry reads back with sha: as read back ahead when it still
+  /// is the file read then, else read now.
+  bool readsBackAs(const Destination& dest, const HeldEntry& entry, const std::string& sha,
+                   const std::vector<HeldReadBack>& readAhead = {}) const;
   /// The same after asking the corruptWrite hook about this attempt.
   std::string readBackHash(const PartialWriter& writer, const std::string& rel, int attempt) const;
 

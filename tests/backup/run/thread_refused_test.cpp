@@ -126,3 +126,27 @@ TEST(ThreadRefused, ARunThatCannotStartEndsItsStreamWithWordsAndTheNextRunsAsUsu
   EXPECT_EQ(last->get<EngineEvent::Kind::summary>().verdict, RunVerdict::clearCard(2));
   f.expectComplete();
 }
+
+TEST(ThreadRefused, ARunAgainFindsEveryFileWhicheverThreadIsRefused) {
+  NoDiskSyncs noSyncs;
+  ScopedFileOps quick(noSyncs);
+  const Card& card = cards[0];
+  CardRun f(card);
+  ASSERT_TRUE(f.perform().summary);
+  refuseThreadStarts(0, 0);
+  ASSERT_TRUE(f.perform().summary);
+  const int starts = threadStartsAsked();
+  for (int n = 1; n <= starts + 1; ++n) {
+    SCOPED_TRACE("refused from start " + std::to_string(n));
+    Outcome outcome;
+    {
+      Refused refused(n, INT_MAX);
+      outcome = f.perform();
+    }
+    ASSERT_TRUE(outcome.summary) << outcome.otherError;
+    EXPECT_EQ(outcome.summary->verdict, RunVerdict::clearCard(2));
+    EXPECT_EQ(outcome.summary->alreadyPresent, card.files);
+    EXPECT_EQ(outcome.summary->copied, 0);
+  }
+  f.expectComplete();
+}
