@@ -6,7 +6,9 @@
 #include <QCryptographicHash>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QScreen>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -65,7 +67,15 @@ class Thumbnails::DecodeQueue {
     // Behind the GUI thread: a scroll's frames come before pictures of tiles. The media library
     // loads first, at the GUI's priority (see mediaLibrary()).
     if (loadsMedia_) media::mediaLibrary();
-    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
+    // A refused thread runs this on the caller's (the GUI's): it gets its priority back after.
+    const auto self = static_cast<id_t>(gettid());
+    errno = 0;
+    const int before = getpriority(PRIO_PROCESS, self);
+    const bool known = errno == 0;
+    setpriority(PRIO_PROCESS, self, 10);
+    const auto restore = qScopeGuard([&] {
+      if (known) setpriority(PRIO_PROCESS, self, before);
+    });
     for (;;) {
       std::function<void()> work;
       {

@@ -6,12 +6,14 @@
 
 #include "Vessik/library/thumbnails.hpp"
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <QCryptographicHash>
 #include <QPainter>
 #include <QTest>
 #include <chrono>
+#include <climits>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -19,6 +21,7 @@
 
 #include "app_test.hpp"
 #include "engine/core/file_url.hpp"
+#include "engine/core/new_thread.hpp"
 
 namespace vessik::app {
 
@@ -203,6 +206,29 @@ class ThumbnailsTest : public QObject {
     QCOMPARE(inside, 0);
     QVERIFY(done >= 2);
     QCOMPARE(answers, 0);
+  }
+
+  void aRefusedThreadDecodesOnTheCallerAndLeavesItsPriority() {
+    TestFolders folders;
+    Thumbnails::Services s;
+    s.scale = [] { return 1.0; };
+    s.cacheHome = folders.path("cache");
+    s.generate = [](const fs::path&, QSize size) -> std::optional<QImage> {
+      QImage image(size, QImage::Format_RGB32);
+      image.fill(Qt::red);
+      return image;
+    };
+    Thumbnails thumbnails(std::move(s));
+    const auto self = static_cast<id_t>(gettid());
+    const int before = getpriority(PRIO_PROCESS, self);
+    refuseThreadStarts(1, INT_MAX);
+    bool answered = false;
+    thumbnails.image(folders.path("a.jpg"), [&](std::optional<QImage> image) {
+      answered = image.has_value();
+    });
+    refuseThreadStarts(0, 0);
+    QCOMPARE(getpriority(PRIO_PROCESS, self), before);
+    QTRY_VERIFY_WITH_TIMEOUT(answered, eventWaitMs);
   }
 
   void resizingAveragesAreasAndKeepsWhatFits() {
