@@ -8,11 +8,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -411,18 +412,87 @@ class WrittenForm {
       }
       if (*to != '\\' || !ahead(2)) return false;
       switch (text_[at_ + 1]) {
-        case '"': out += '"'; break;
-        case '\\': out += '\\'; break;
-        case '/': out += '/'; break;
-        case 'b': out += '\b'; break;
-        case 'f': out += '\f'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
-        default: return false;
+        case '"':
+          out += '"';
+          break;
+        case '\\':
+          out += '\\';
+          break;
+        case '/':
+          out += '/';
+          break;
+        case 'b':
+          out += '\b';
+          break;
+        case 'f':
+          out += '\f';
+          break;
+        case 'n':
+          out += '\n';
+          break;
+        case 'r':
+          out += '\r';
+          break;
+        case 't':
+          out += '\t';
+          break;
+        default:
+          return false;
       }
       at_ += 2;
     }
+  }
+
+  // A string as string() reads it, left as it stands in the text: raw views the bytes between the
+  // quotes (valid until the next step), escaped says whether it holds an escape.
+  bool rawString(std::string_view& raw, bool& escaped) {
+    if (!literal("\"")) return false;
+    escaped = false;
+    std::size_t n = 0;  // bytes of the string seen, from at_
+    for (;;) {
+      if (!ahead(n + 1)) return false;
+      const char* from = text_.data() + at_;
+      const char* to = from + n;
+      const char* end = text_.data() + text_.size();
+      while (to < end && *to != '"' && *to != '\\' && static_cast<unsigned char>(*to) >= 0x20) ++to;
+      n = static_cast<std::size_t>(to - from);
+      if (to == end) continue;
+      if (*to == '"') break;
+      if (*to != '\\' || !ahead(n + 2)) return false;
+      switch (text_[at_ + n + 1]) {
+        case '"':
+        case '\\':
+        case '/':
+        case 'b':
+        case 'f':
+        case 'n':
+        case 'r':
+        case 't':
+          break;
+        default:
+          return false;
+      }
+      escaped = true;
+      n += 2;
+    }
+    raw = std::string_view(text_).substr(at_, n);
+    at_ += n + 1;
+    // The writer's escapes stand for ASCII bytes only: the text is UTF-8 when its raw form is.
+    return isValidUtf8(raw);
+  }
+
+  // Sets the scan at offset of the file (a place it has read or will read).
+  void seek(off_t offset) {
+    const auto to = static_cast<std::size_t>(offset);
+    if (to >= dropped_ && to <= dropped_ + text_.size()) {
+      at_ = to - dropped_;
+      return;
+    }
+    text_.clear();
+    at_ = 0;
+    dropped_ = to;
+    ended_ = false;
+    if (::lseek(fd_, offset, SEEK_SET) != offset) failed_ = ended_ = true;
   }
 
   // A JSON integer of at most 18 digits.
@@ -496,9 +566,79 @@ bool writtenEntry(WrittenForm& form, ManifestEntry& entry, std::string& date) {
          form.literal("\n    }");
 }
 
-}  // namespace
+/// The text of a string read raw, its escapes undone in scratch when it has any.
+std::string_view unescaped(std::string_view raw, bool escaped, std::string& scratch) {
+  if (!escaped) return raw;
+  scratch.clear();
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    if (raw[i] != '\\') {
+      scratch += raw[i];
+      continue;
+    }
+    switch (raw[++i]) {
+      case 'b':
+        scratch += '\b';
+        break;
+      case 'f':
+        scratch += '\f';
+        break;
+      case 'n':
+        scratch += '\n';
+        break;
+      case 'r':
+        scratch += '\r';
+        break;
+      case 't':
+        scratch += '\t';
+        break;
+      default:
+        scratch += raw[i];
+        break;  // '"', '\\' or '/'
+    }
+  }
+  return scratch;
+}
 
-std::optional<int> readWrittenForm(int fd, const ManifestSink& sink, bool& readFailed,
+/// An entry as writtenEntry reads it, keeping only its key: the same bytes pass and fail.
+class WrittenKeyReader {
+ public:
+  bool read(WrittenForm& form, WrittenKey& key) {
+    std::string_view raw;
+    bool escaped = false;
+    if (!form.literal("\n      \"camera\" : ") || !form.rawString(raw, escaped)) return false;
+    if (!form.literal(",\n      \"captureDate\" : ") || !form.rawString(raw, escaped)) return false;
+    if (!parseIso8601(unescaped(raw, escaped, scratch_))) return false;
+    if (form.peek(",\n      \"f")) {
+      if (!form.literal(",\n      \"fingerprint\" : ") || !form.rawString(raw, escaped))
+        return false;
+    }
+    if (!form.literal(",\n      \"originalName\" : ") || !form.rawString(raw, escaped) ||
+        !form.literal(",\n      \"path\" : ") || !form.rawString(raw, escaped)) {
+      return false;
+    }
+    path_.assign(unescaped(raw, escaped, scratch_));  // the next reads may move the text
+    if (!form.literal(",\n      \"runId\" : ") || !form.rawString(raw, escaped) ||
+        !form.literal(",\n      \"sha256\" : ") || !form.rawString(raw, escaped)) {
+      return false;
+    }
+    sha_.assign(unescaped(raw, escaped, scratch_));
+    if (!form.literal(",\n      \"size\" : ") || !form.integer(key.size) ||
+        !form.literal("\n    }")) {
+      return false;
+    }
+    key.path = path_;
+    key.sha256 = sha_;
+    return true;
+  }
+
+ private:
+  std::string scratch_, path_, sha_;
+};
+
+/// The writer's form scanned whole, readEntry(form, at) reading each entry from just after its
+/// opening brace, at being the entry's offset in the file.
+template <typename ReadEntry>
+std::optional<int> scanWrittenForm(int fd, const ReadEntry& readEntry, bool& readFailed,
                                    WrittenBreak* broke) {
   WrittenForm form(fd);
   WrittenBreak whole;
@@ -510,13 +650,9 @@ std::optional<int> readWrittenForm(int fd, const ManifestSink& sink, bool& readF
   if (!form.literal(manifestText::head)) return result(std::nullopt);
   if (!form.literal(manifestText::noEntries)) {
     if (!form.literal("[")) return result(std::nullopt);
-    ManifestEntry entry;
-    std::string date;
     for (bool first = true;; first = false) {
       if (!form.literal(first ? "\n    {" : ",\n    {")) return result(std::nullopt);
-      if (!writtenEntry(form, entry, date)) return result(std::nullopt);
-      sink.entry(std::move(entry));
-      entry = ManifestEntry{};
+      if (!readEntry(form, form.offset())) return result(std::nullopt);
       ++whole.entries;
       whole.after = form.offset();
       if (form.peek(manifestText::entriesEnd)) break;
@@ -530,6 +666,51 @@ std::optional<int> readWrittenForm(int fd, const ManifestSink& sink, bool& readF
     return result(std::nullopt);
   }
   return result(static_cast<int>(version));
+}
+
+}  // namespace
+
+std::optional<int> readWrittenForm(int fd, const ManifestSink& sink, bool& readFailed,
+                                   WrittenBreak* broke) {
+  ManifestEntry entry;
+  std::string date;
+  return scanWrittenForm(
+      fd,
+      [&](WrittenForm& form, off_t) {
+        if (!writtenEntry(form, entry, date)) return false;
+        sink.entry(std::move(entry));
+        entry = ManifestEntry{};
+        return true;
+      },
+      readFailed, broke);
+}
+
+std::optional<int> readWrittenKeys(int fd, const std::function<void(const WrittenKey&)>& each,
+                                   bool& readFailed, WrittenBreak* broke) {
+  WrittenKeyReader reader;
+  WrittenKey key;
+  return scanWrittenForm(
+      fd,
+      [&](WrittenForm& form, off_t at) {
+        if (!reader.read(form, key)) return false;
+        key.at = at;
+        each(key);
+        return true;
+      },
+      readFailed, broke);
+}
+
+bool readWrittenEntriesAt(int fd, std::span<const off_t> offsets, const ManifestSink& sink) {
+  WrittenForm form(fd);
+  ManifestEntry entry;
+  std::string date;
+  for (const off_t at : offsets) {
+    form.seek(at);
+    if (form.failed() || !writtenEntry(form, entry, date)) return false;
+    sink.entry(std::move(entry));
+    entry = ManifestEntry{};
+  }
+  return !form.failed();
 }
 
 bool holdsEntryEnd(int fd, off_t from, bool& readFailed) {
