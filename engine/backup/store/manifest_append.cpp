@@ -43,8 +43,6 @@ namespace {
 
 using manifest_cache::FileStamp;
 
-using manifest_cache::keyHash;
-
 /// What this process knows of one manifest file, as of the state stamp.
 struct Known {
   FileStamp stamp;

@@ -46,7 +46,7 @@ struct Keys {
   }
   void add(const WrittenKey& key) {
     sizes.push_back(key.size);
-    hashes.push_back(keyHash(key.path, key.sha256));
+    hashes.push_back(key.keyHash);
     offsets.push_back(key.at);
   }
   void clear() {
@@ -295,8 +295,7 @@ Manifest load(const fs::path& folder) {
 }
 
 std::uint64_t keyHash(std::string_view path, std::string_view sha) {
-  const std::hash<std::string_view> hash;
-  return hash(path) ^ (hash(sha) * 0x9E3779B97F4A7C15ull);
+  return vessik::keyHash(path, sha);
 }
 
 void warm(const fs::path& folder) {

@@ -45,7 +45,7 @@ std::vector<SharedEntries> sharedEntriesOfSizes(const std::filesystem::path& fol
 /// Never fails.
 void warm(const std::filesystem::path& folder);
 
-/// The hash an entry's key (path and hash) is known by where its texts are not held.
+/// The hash Held::forEachKeyHash gives for an entry's path and hash.
 std::uint64_t keyHash(std::string_view path, std::string_view sha);
 
 /// What identifies one state of a file on disk.

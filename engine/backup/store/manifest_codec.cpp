@@ -16,6 +16,7 @@
 #include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/backup/store/manifest.hpp"
 #include "engine/backup/store/manifest_reader.hpp"
@@ -382,15 +383,13 @@ class WrittenForm {
   }
 
   bool literal(std::string_view expected) {
-    if (!ahead(expected.size()) || std::string_view(text_).substr(at_, expected.size()) != expected)
-      return false;
+    if (!ahead(expected.size()) || text_.substr(at_, expected.size()) != expected) return false;
     at_ += expected.size();
     return true;
   }
 
   bool peek(std::string_view expected) {
-    return ahead(expected.size()) &&
-           std::string_view(text_).substr(at_, expected.size()) == expected;
+    return ahead(expected.size()) && text_.substr(at_, expected.size()) == expected;
   }
 
   // A string with the escapes the writer makes; \u escapes are left to the parser.
@@ -475,7 +474,7 @@ class WrittenForm {
       escaped = true;
       n += 2;
     }
-    raw = std::string_view(text_).substr(at_, n);
+    raw = text_.substr(at_, n);
     at_ += n + 1;
     // The writer's escapes stand for ASCII bytes only: the text is UTF-8 when its raw form is.
     return isValidUtf8(raw);
@@ -488,7 +487,7 @@ class WrittenForm {
       at_ = to - dropped_;
       return;
     }
-    text_.clear();
+    text_ = {};
     at_ = 0;
     dropped_ = to;
     ended_ = false;
@@ -523,23 +522,26 @@ class WrittenForm {
  private:
   void more() {
     constexpr std::size_t chunk = 1 << 20;
-    if (at_ >= chunk) {
-      text_.erase(0, at_);
+    // What lies ahead moves to the front; the buffer grows only for a text longer than a chunk.
+    const std::size_t kept = text_.size() - at_;
+    if (at_ > 0) {
+      std::memmove(buffer_.data(), buffer_.data() + at_, kept);
       dropped_ += at_;
       at_ = 0;
     }
-    const std::size_t had = text_.size();
-    text_.resize(had + chunk);
+    if (buffer_.size() < kept + chunk) buffer_.resize(kept + chunk);
     ssize_t n;
-    do n = ::read(fd_, text_.data() + had, chunk);
+    do n = ::read(fd_, buffer_.data() + kept, buffer_.size() - kept);
     while (n < 0 && errno == EINTR);
     if (n < 0) failed_ = true;
     if (n <= 0) ended_ = true;
-    text_.resize(had + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+    text_ =
+        std::string_view(buffer_.data(), kept + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
   }
 
   int fd_;
-  std::string text_;
+  std::vector<char> buffer_;
+  std::string_view text_;  // the bytes read and not let go, in buffer_
   std::size_t at_ = 0;
   std::size_t dropped_ = 0;  // bytes read and let go before text_
   bool ended_ = false;
@@ -599,10 +601,16 @@ std::string_view unescaped(std::string_view raw, bool escaped, std::string& scra
   return scratch;
 }
 
-/// An entry as writtenEntry reads it, keeping only its key: the same bytes pass and fail.
+/// keyHash's two halves joined.
+std::uint64_t joinedKeyHash(std::size_t pathHash, std::size_t shaHash) {
+  return pathHash ^ (shaHash * 0x9E3779B97F4A7C15ull);
+}
+
+/// An entry as writtenEntry reads it, keeping only its key's hash: the same bytes pass and fail.
 class WrittenKeyReader {
  public:
   bool read(WrittenForm& form, WrittenKey& key) {
+    const std::hash<std::string_view> hash;
     std::string_view raw;
     bool escaped = false;
     if (!form.literal("\n      \"camera\" : ") || !form.rawString(raw, escaped)) return false;
@@ -616,23 +624,18 @@ class WrittenKeyReader {
         !form.literal(",\n      \"path\" : ") || !form.rawString(raw, escaped)) {
       return false;
     }
-    path_.assign(unescaped(raw, escaped, scratch_));  // the next reads may move the text
+    const std::size_t pathHash = hash(unescaped(raw, escaped, scratch_));
     if (!form.literal(",\n      \"runId\" : ") || !form.rawString(raw, escaped) ||
         !form.literal(",\n      \"sha256\" : ") || !form.rawString(raw, escaped)) {
       return false;
     }
-    sha_.assign(unescaped(raw, escaped, scratch_));
-    if (!form.literal(",\n      \"size\" : ") || !form.integer(key.size) ||
-        !form.literal("\n    }")) {
-      return false;
-    }
-    key.path = path_;
-    key.sha256 = sha_;
-    return true;
+    key.keyHash = joinedKeyHash(pathHash, hash(unescaped(raw, escaped, scratch_)));
+    return form.literal(",\n      \"size\" : ") && form.integer(key.size) &&
+           form.literal("\n    }");
   }
 
  private:
-  std::string scratch_, path_, sha_;
+  std::string scratch_;
 };
 
 /// The writer's form scanned whole, readEntry(form, at) reading each entry from just after its
@@ -698,6 +701,11 @@ std::optional<int> readWrittenKeys(int fd, const std::function<void(const Writte
         return true;
       },
       readFailed, broke);
+}
+
+std::uint64_t keyHash(std::string_view path, std::string_view sha) {
+  const std::hash<std::string_view> hash;
+  return joinedKeyHash(hash(path), hash(sha));
 }
 
 bool readWrittenEntriesAt(int fd, std::span<const off_t> offsets, const ManifestSink& sink) {

@@ -99,12 +99,14 @@ struct WrittenBreak {
 std::optional<int> readWrittenForm(int fd, const ManifestSink& sink, bool& readFailed,
                                    WrittenBreak* broke = nullptr);
 
-/// What readWrittenKeys gives of an entry: its size, its path and hash (valid during the call), and
-/// where it starts in the file (just after its opening brace), to be read whole from there again.
+/// The hash an entry's key (its path and hash) is known by where its texts are not held.
+std::uint64_t keyHash(std::string_view path, std::string_view sha);
+
+/// What readWrittenKeys gives of an entry: its size, its key's hash, and where it starts in the
+/// file (just after its opening brace), to be read whole from there again.
 struct WrittenKey {
   std::int64_t size = 0;
-  std::string_view path;
-  std::string_view sha256;
+  std::uint64_t keyHash = 0;
   off_t at = 0;
 };
 
