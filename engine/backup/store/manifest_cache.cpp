@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -61,6 +62,14 @@ struct Keys {
   }
 };
 
+/// The entries of the sizes last asked for of a file held by keys, read from it: a plan made
+/// again over the same card does not read them again.
+struct SizesRead {
+  std::mutex lock;
+  std::unordered_set<std::int64_t> sizes;
+  std::shared_ptr<const PackedEntries> entries;
+};
+
 /// A manifest's entries: the file as read (by key only, or packed), then what this process
 /// appended to it since (packed).
 struct Entries {
@@ -70,6 +79,7 @@ struct Entries {
   std::optional<off_t> tornAt;  // as Held's
   bool tornClean = false;
   std::shared_ptr<const Keys> keys;  // the file's entries as read, when not packed
+  std::shared_ptr<SizesRead> sizesRead = std::make_shared<SizesRead>();  // with keys
   std::vector<std::shared_ptr<const Packed>> parts;
 
   std::size_t count() const {
@@ -321,12 +331,28 @@ std::vector<SharedEntries> sharedEntriesOfSizes(const fs::path& folder,
   FileStamp stamp;
   std::shared_ptr<const Entries> entries = entriesOf(folder, folder, &stamp, nullptr, true);
   if (entries && entries->keys) {
-    std::shared_ptr<const Packed> first = packedOfSizes(folder, stamp, *entries->keys, sizes);
-    // Changed since it was read: read whole.
-    if (!first) return sharedEntriesOf(entriesOf(folder, folder), sizes);
+    SizesRead& read = *entries->sizesRead;
+    std::shared_ptr<const Packed> first;
+    {
+      std::lock_guard guard(read.lock);
+      if (read.entries && std::all_of(sizes.begin(), sizes.end(),
+                                      [&](auto size) { return read.sizes.contains(size); })) {
+        first = read.entries;
+      }
+    }
+    if (!first) {
+      first = packedOfSizes(folder, stamp, *entries->keys, sizes);
+      // Changed since it was read: read whole.
+      if (!first) return sharedEntriesOf(entriesOf(folder, folder), sizes);
+      std::lock_guard guard(read.lock);
+      read.sizes = sizes;
+      read.entries = first;
+    }
     SharedEntries shared{std::move(first), {}};
     for (std::size_t i = 0; i < shared.part->count(); ++i) {
-      shared.positions.push_back(static_cast<std::uint32_t>(i));
+      if (sizes.contains(shared.part->sizeAt(i))) {
+        shared.positions.push_back(static_cast<std::uint32_t>(i));
+      }
     }
     if (!shared.positions.empty()) out.push_back(std::move(shared));
   }
