@@ -33,7 +33,7 @@ using Packed = PackedEntries;
 
 /// Entries of a file in the writer's form known by what a run asks of all of them: their size,
 /// their key's hash, and where each starts in the file, to be read from there when its size is
-/// looked for. A few bytes an entry where packed entries take about a hundred and fifty.
+/// looked for: 24 bytes an entry, where a packed entry takes its texts and more.
 struct Keys {
   std::vector<std::int64_t> sizes;
   std::vector<std::uint64_t> hashes;

@@ -366,6 +366,37 @@ int readManifestEntries(FileChars::Iterator first, FileChars::Iterator last,
 
 namespace {
 
+/// A string of the writer's form with its escapes (those the writer makes) undone.
+void unescapeInto(std::string_view raw, std::string& out) {
+  out.clear();
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    if (raw[i] != '\\') {
+      out += raw[i];
+      continue;
+    }
+    switch (raw[++i]) {
+      case 'b':
+        out += '\b';
+        break;
+      case 'f':
+        out += '\f';
+        break;
+      case 'n':
+        out += '\n';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      case 't':
+        out += '\t';
+        break;
+      default:
+        out += raw[i];
+        break;  // '"', '\\' or '/'
+    }
+  }
+}
+
 // The writer's form, scanned a chunk at a time; false from any step means "not that form".
 class WrittenForm {
  public:
@@ -392,58 +423,8 @@ class WrittenForm {
     return ahead(expected.size()) && text_.substr(at_, expected.size()) == expected;
   }
 
-  // A string with the escapes the writer makes; \u escapes are left to the parser.
-  bool string(std::string& out) {
-    if (!literal("\"")) return false;
-    out.clear();
-    for (;;) {
-      if (!ahead(1)) return false;
-      const char* from = text_.data() + at_;
-      const char* end = text_.data() + text_.size();
-      const char* to = from;
-      while (to < end && *to != '"' && *to != '\\' && static_cast<unsigned char>(*to) >= 0x20) ++to;
-      out.append(from, to);
-      at_ += static_cast<std::size_t>(to - from);
-      if (to == end) continue;
-      if (*to == '"') {
-        ++at_;
-        return isValidUtf8(out);
-      }
-      if (*to != '\\' || !ahead(2)) return false;
-      switch (text_[at_ + 1]) {
-        case '"':
-          out += '"';
-          break;
-        case '\\':
-          out += '\\';
-          break;
-        case '/':
-          out += '/';
-          break;
-        case 'b':
-          out += '\b';
-          break;
-        case 'f':
-          out += '\f';
-          break;
-        case 'n':
-          out += '\n';
-          break;
-        case 'r':
-          out += '\r';
-          break;
-        case 't':
-          out += '\t';
-          break;
-        default:
-          return false;
-      }
-      at_ += 2;
-    }
-  }
-
-  // A string as string() reads it, left as it stands in the text: raw views the bytes between the
-  // quotes (valid until the next step), escaped says whether it holds an escape.
+  // A string left as it stands in the text: raw views the bytes between the quotes (valid until
+  // the next step), escaped says whether it holds an escape.
   bool rawString(std::string_view& raw, bool& escaped) {
     if (!literal("\"")) return false;
     escaped = false;
@@ -478,6 +459,19 @@ class WrittenForm {
     at_ += n + 1;
     // The writer's escapes stand for ASCII bytes only: the text is UTF-8 when its raw form is.
     return isValidUtf8(raw);
+  }
+
+  // A string with the escapes the writer makes; \u escapes are left to the parser.
+  bool string(std::string& out) {
+    std::string_view raw;
+    bool escaped = false;
+    if (!rawString(raw, escaped)) return false;
+    if (escaped) {
+      unescapeInto(raw, out);
+    } else {
+      out.assign(raw);
+    }
+    return true;
   }
 
   // Sets the scan at offset of the file (a place it has read or will read).
@@ -571,33 +565,7 @@ bool writtenEntry(WrittenForm& form, ManifestEntry& entry, std::string& date) {
 /// The text of a string read raw, its escapes undone in scratch when it has any.
 std::string_view unescaped(std::string_view raw, bool escaped, std::string& scratch) {
   if (!escaped) return raw;
-  scratch.clear();
-  for (std::size_t i = 0; i < raw.size(); ++i) {
-    if (raw[i] != '\\') {
-      scratch += raw[i];
-      continue;
-    }
-    switch (raw[++i]) {
-      case 'b':
-        scratch += '\b';
-        break;
-      case 'f':
-        scratch += '\f';
-        break;
-      case 'n':
-        scratch += '\n';
-        break;
-      case 'r':
-        scratch += '\r';
-        break;
-      case 't':
-        scratch += '\t';
-        break;
-      default:
-        scratch += raw[i];
-        break;  // '"', '\\' or '/'
-    }
-  }
+  unescapeInto(raw, scratch);
   return scratch;
 }
 
