@@ -231,8 +231,12 @@ std::shared_ptr<const Packed> packedOfSizes(const fs::path& folder, const FileSt
                                             const Keys& keys,
                                             const std::unordered_set<std::int64_t>& sizes) {
   std::vector<off_t> offsets;
+  std::size_t bytes = 0;  // of the file, taken by those entries
   for (std::size_t i = 0; i < keys.count(); ++i) {
-    if (sizes.contains(keys.sizes[i])) offsets.push_back(keys.offsets[i]);
+    if (!sizes.contains(keys.sizes[i])) continue;
+    offsets.push_back(keys.offsets[i]);
+    const off_t end = i + 1 < keys.count() ? keys.offsets[i + 1] : stamp.size;
+    bytes += static_cast<std::size_t>(end - keys.offsets[i]);
   }
   auto packed = std::make_shared<Packed>();
   if (offsets.empty()) return packed;
@@ -241,6 +245,7 @@ std::shared_ptr<const Packed> packedOfSizes(const fs::path& folder, const FileSt
   struct stat st {};
   bool read = ::fstat(fd, &st) == 0 && FileStamp::of(st) == stamp;
   if (read) {
+    packed->reserveFor(bytes);
     const ManifestSink sink{[&](ManifestEntry&& entry) { packed->add(entry); }, [] {}};
     read = readWrittenEntriesAt(fd, offsets, sink);
   }
