@@ -43,11 +43,6 @@ namespace {
 
 using manifest_cache::FileStamp;
 
-std::uint64_t keyHash(std::string_view path, std::string_view sha) {
-  const std::hash<std::string_view> hash;
-  return hash(path) ^ (hash(sha) * 0x9E3779B97F4A7C15ull);
-}
-
 /// What this process knows of one manifest file, as of the state stamp.
 struct Known {
   FileStamp stamp;
@@ -374,9 +369,10 @@ std::optional<std::size_t> appendOnce(const std::vector<ManifestEntry>& entries,
   // or read (the drive just went, no handle left) fails the write: only bytes that do not decode
   // make a file unreadable. nullopt when it is gone (or a folder stands at its name).
   int readError = 0;
-  const auto readHeld = [&] {
+  const auto readHeld = [&](bool keysEnough = false) {
     readError = 0;
-    std::optional<manifest_cache::Held> read = manifest_cache::held(folder, reached, &readError);
+    std::optional<manifest_cache::Held> read =
+        manifest_cache::held(folder, reached, &readError, keysEnough);
     if (!read && readError != ENOENT && readError != EISDIR) {
       fail("cannot read the manifest", file, readError);
     }
@@ -390,7 +386,7 @@ std::optional<std::size_t> appendOnce(const std::vector<ManifestEntry>& entries,
   std::optional<manifest_cache::Held> held;
   bool unreadable = false;
   if (present && !known) {
-    held = readHeld();
+    held = readHeld(true);
     if (!held && readError == ENOENT) return changed();  // gone since it was looked at
     unreadable = !held || !held->readable;
     if (!unreadable) {
@@ -403,8 +399,7 @@ std::optional<std::size_t> appendOnce(const std::vector<ManifestEntry>& entries,
       known->count = held->count;
       std::vector<std::uint64_t> keys;
       keys.reserve(held->count);
-      held->forEachKey(
-          [&](std::string_view path, std::string_view sha) { keys.push_back(keyHash(path, sha)); });
+      held->forEachKeyHash([&](std::uint64_t key) { keys.push_back(key); });
       known->add(std::move(keys));
     }
   }
@@ -420,7 +415,7 @@ std::optional<std::size_t> appendOnce(const std::vector<ManifestEntry>& entries,
       if (known->mayHold(keyHash(entry.path, entry.sha256))) toCheck.insert(entry.mergeKey());
     }
     if (!toCheck.empty()) {
-      if (!held || !(held->stamp == known->stamp)) held = readHeld();
+      if (!held || !held->whole || !(held->stamp == known->stamp)) held = readHeld();
       if (!held || !(held->stamp == known->stamp)) return changed();
       std::string text;
       held->forEachKey([&](std::string_view path, std::string_view sha) {
@@ -475,7 +470,7 @@ std::optional<std::size_t> appendOnce(const std::vector<ManifestEntry>& entries,
   } else {
     // Written whole: the entries of the file, read from the cache.
     if (present && !unreadable && known->count > 0) {
-      if (!held || !(held->stamp == known->stamp)) held = readHeld();
+      if (!held || !held->whole || !(held->stamp == known->stamp)) held = readHeld();
       if (!held || !held->readable || !(held->stamp == known->stamp)) return changed();
       count = known->count = held->count;
     }
@@ -558,7 +553,8 @@ void Manifest::clearDeadWriter(const fs::path& reached) {
   // cuts; a job holding the drive cuts it now, so that the file is whole again for every reader
   // even when nothing more is written to it.
   if (endsAsWritten(fileURL(reached))) return;
-  const std::optional<manifest_cache::Held> held = manifest_cache::held(reached, reached);
+  const std::optional<manifest_cache::Held> held =
+      manifest_cache::held(reached, reached, nullptr, true);
   if (!held || !held->tornAt || !held->tornClean) return;
   try {
     appendEntries({}, reached, reached);

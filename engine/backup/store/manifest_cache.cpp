@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -30,17 +31,59 @@ constexpr std::size_t kept = 6;  // manifests held at most, the least recently u
 
 using Packed = PackedEntries;
 
-/// A manifest's entries: the file as read, then what this process appended to it since.
+/// Entries of a file in the writer's form known by what a run asks of all of them: their size,
+/// their key's hash, and where each starts in the file, to be read from there when its size is
+/// looked for: 24 bytes an entry, where a packed entry takes its texts and more.
+struct Keys {
+  std::vector<std::int64_t> sizes;
+  std::vector<std::uint64_t> hashes;
+  std::vector<off_t> offsets;
+
+  std::size_t count() const { return sizes.size(); }
+  void reserveFor(std::size_t fileBytes) {
+    sizes.reserve(fileBytes / 256);
+    hashes.reserve(fileBytes / 256);
+    offsets.reserve(fileBytes / 256);
+  }
+  void add(const WrittenKey& key) {
+    sizes.push_back(key.size);
+    hashes.push_back(key.keyHash);
+    offsets.push_back(key.at);
+  }
+  void clear() {
+    sizes.clear();
+    hashes.clear();
+    offsets.clear();
+  }
+  void shrink() {
+    sizes.shrink_to_fit();
+    hashes.shrink_to_fit();
+    offsets.shrink_to_fit();
+  }
+};
+
+/// The entries of the sizes last asked for of a file held by keys, read from it: a plan made
+/// again over the same card does not read them again.
+struct SizesRead {
+  std::mutex lock;
+  std::unordered_set<std::int64_t> sizes;
+  std::shared_ptr<const PackedEntries> entries;
+};
+
+/// A manifest's entries: the file as read (by key only, or packed), then what this process
+/// appended to it since (packed).
 struct Entries {
   int version = 1;
   bool readable = false;  // false: the file is there but is not a manifest
   bool ownLayout = false;
   std::optional<off_t> tornAt;  // as Held's
   bool tornClean = false;
+  std::shared_ptr<const Keys> keys;  // the file's entries as read, when not packed
+  std::shared_ptr<SizesRead> sizesRead = std::make_shared<SizesRead>();  // with keys
   std::vector<std::shared_ptr<const Packed>> parts;
 
   std::size_t count() const {
-    std::size_t n = 0;
+    std::size_t n = keys ? keys->count() : 0;
     for (const auto& part : parts) n += part->count();
     return n;
   }
@@ -81,8 +124,10 @@ void keep(Cached entry) {
 /// The folder's manifest file's entries: from the cache when the file is unchanged, else read and
 /// parsed (and kept). The file is opened at reached and known by folder. stampOut: the state read.
 /// nullptr when the file is missing or cannot be read, with the system's error in *error.
+/// keysEnough: a file of the writer's form may be held by its entries' keys only (Entries::keys).
 std::shared_ptr<const Entries> entriesOf(const fs::path& folder, const fs::path& reached,
-                                         FileStamp* stampOut = nullptr, int* error = nullptr) {
+                                         FileStamp* stampOut = nullptr, int* error = nullptr,
+                                         bool keysEnough = false) {
   const std::string file = keyOf(folder);
   const auto failed = [&](int code) {
     if (error) *error = code;
@@ -98,7 +143,7 @@ std::shared_ptr<const Entries> entriesOf(const fs::path& folder, const fs::path&
   }
   const FileStamp stamp = FileStamp::of(st);
   if (stampOut) *stampOut = stamp;
-  if (auto hit = lookUp(file, stamp)) {
+  if (auto hit = lookUp(file, stamp); hit && (keysEnough || !hit->keys)) {
     ::close(fd);
     return hit;
   }
@@ -106,14 +151,26 @@ std::shared_ptr<const Entries> entriesOf(const fs::path& folder, const fs::path&
   // The stamp is the opened file's own, so what is kept matches what was read. The file is read
   // a chunk at a time as it is parsed: a large manifest's text is never held whole.
   auto packed = std::make_shared<Packed>();
+  auto keys = std::make_shared<Keys>();
   auto entries = std::make_shared<Entries>();
-  packed->reserveFor(static_cast<std::size_t>(st.st_size));
+  if (keysEnough) {
+    keys->reserveFor(static_cast<std::size_t>(st.st_size));
+  } else {
+    packed->reserveFor(static_cast<std::size_t>(st.st_size));
+  }
   const ManifestSink sink{[&](ManifestEntry&& entry) { packed->add(entry); },
                           [&] { packed->clear(); }};
   // The writer's own form is scanned straight; any other is parsed from the start.
   bool readFailed = false;
+  const auto scanWritten = [&](WrittenBreak* broke) {
+    if (!keysEnough) return readWrittenForm(fd, sink, readFailed, broke);
+    keys->clear();
+    return readWrittenKeys(
+        fd, [&](const WrittenKey& key) { keys->add(key); }, readFailed, broke);
+  };
   WrittenBreak broke;
-  const std::optional<int> written = readWrittenForm(fd, sink, readFailed, &broke);
+  const std::optional<int> written = scanWritten(&broke);
+  bool byKeys = keysEnough && written;
   if (written) {
     entries->version = *written;
     entries->readable = true;
@@ -141,8 +198,9 @@ std::shared_ptr<const Entries> entriesOf(const fs::path& folder, const fs::path&
       sink.restart();
       if (::lseek(fd, 0, SEEK_SET) == 0) {
         WrittenBreak again;
-        readWrittenForm(fd, sink, readFailed, &again);
+        scanWritten(&again);
         if (!readFailed && again.after == broke.after) {
+          byKeys = keysEnough;
           entries->readable = true;
           entries->tornAt = broke.after;
           entries->tornClean = !holdsEntryEnd(fd, broke.after, readFailed);
@@ -156,10 +214,61 @@ std::shared_ptr<const Entries> entriesOf(const fs::path& folder, const fs::path&
   }
   ::close(fd);
   if (readFailed) return failed(EIO);  // unreadable now; not kept, so the next read tries again
-  packed->shrink();
-  entries->parts.push_back(std::move(packed));
+  if (byKeys) {
+    keys->shrink();
+    entries->keys = std::move(keys);
+  } else {
+    packed->shrink();
+    entries->parts.push_back(std::move(packed));
+  }
   keep(Cached{file, stamp, entries});
   return entries;
+}
+
+/// The entries of the file held by keys whose size is in sizes, packed, read again from the file
+/// at their offsets. nullptr when the file is no longer the state they were read from.
+std::shared_ptr<const Packed> packedOfSizes(const fs::path& folder, const FileStamp& stamp,
+                                            const Keys& keys,
+                                            const std::unordered_set<std::int64_t>& sizes) {
+  std::vector<off_t> offsets;
+  std::size_t bytes = 0;  // of the file, taken by those entries
+  for (std::size_t i = 0; i < keys.count(); ++i) {
+    if (!sizes.contains(keys.sizes[i])) continue;
+    offsets.push_back(keys.offsets[i]);
+    const off_t end = i + 1 < keys.count() ? keys.offsets[i + 1] : stamp.size;
+    bytes += static_cast<std::size_t>(end - keys.offsets[i]);
+  }
+  auto packed = std::make_shared<Packed>();
+  if (offsets.empty()) return packed;
+  const int fd = ::open(Manifest::fileURL(folder).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  bool read = ::fstat(fd, &st) == 0 && FileStamp::of(st) == stamp;
+  if (read) {
+    packed->reserveFor(bytes);
+    const ManifestSink sink{[&](ManifestEntry&& entry) { packed->add(entry); }, [] {}};
+    read = readWrittenEntriesAt(fd, offsets, sink);
+  }
+  ::close(fd);
+  if (!read) return nullptr;
+  packed->shrink();
+  return packed;
+}
+
+/// The positions of the entries of those sizes in each packed part of entries (none when null).
+std::vector<SharedEntries> sharedEntriesOf(const std::shared_ptr<const Entries>& entries,
+                                           const std::unordered_set<std::int64_t>& sizes) {
+  std::vector<SharedEntries> out;
+  if (!entries) return out;
+  for (const auto& part : entries->parts) {
+    SharedEntries shared{part, {}};
+    for (std::size_t i = 0; i < part->count(); ++i) {
+      if (sizes.contains(part->sizeAt(i)))
+        shared.positions.push_back(static_cast<std::uint32_t>(i));
+    }
+    if (!shared.positions.empty()) out.push_back(std::move(shared));
+  }
+  return out;
 }
 
 }  // namespace
@@ -200,9 +309,13 @@ Manifest load(const fs::path& folder) {
   return out;
 }
 
+std::uint64_t keyHash(std::string_view path, std::string_view sha) {
+  return vessik::keyHash(path, sha);
+}
+
 void warm(const fs::path& folder) {
   try {
-    entriesOf(folder, folder);
+    entriesOf(folder, folder, nullptr, nullptr, true);
   } catch (...) {
     // Read again, and fail there, by the call that needs the entries.
   }
@@ -220,22 +333,42 @@ std::vector<ManifestEntry> entriesOfSizes(const fs::path& folder,
 std::vector<SharedEntries> sharedEntriesOfSizes(const fs::path& folder,
                                                 const std::unordered_set<std::int64_t>& sizes) {
   std::vector<SharedEntries> out;
-  std::shared_ptr<const Entries> entries = entriesOf(folder, folder);
-  if (!entries) return out;
-  for (const auto& part : entries->parts) {
-    SharedEntries shared{part, {}};
-    for (std::size_t i = 0; i < part->count(); ++i) {
-      if (sizes.contains(part->sizeAt(i)))
+  FileStamp stamp;
+  std::shared_ptr<const Entries> entries = entriesOf(folder, folder, &stamp, nullptr, true);
+  if (entries && entries->keys) {
+    SizesRead& read = *entries->sizesRead;
+    std::shared_ptr<const Packed> first;
+    {
+      std::lock_guard guard(read.lock);
+      if (read.entries && std::all_of(sizes.begin(), sizes.end(),
+                                      [&](auto size) { return read.sizes.contains(size); })) {
+        first = read.entries;
+      }
+    }
+    if (!first) {
+      first = packedOfSizes(folder, stamp, *entries->keys, sizes);
+      // Changed since it was read: read whole.
+      if (!first) return sharedEntriesOf(entriesOf(folder, folder), sizes);
+      std::lock_guard guard(read.lock);
+      read.sizes = sizes;
+      read.entries = first;
+    }
+    SharedEntries shared{std::move(first), {}};
+    for (std::size_t i = 0; i < shared.part->count(); ++i) {
+      if (sizes.contains(shared.part->sizeAt(i))) {
         shared.positions.push_back(static_cast<std::uint32_t>(i));
+      }
     }
     if (!shared.positions.empty()) out.push_back(std::move(shared));
   }
+  for (SharedEntries& shared : sharedEntriesOf(entries, sizes)) out.push_back(std::move(shared));
   return out;
 }
 
-std::optional<Held> held(const fs::path& folder, const fs::path& reached, int* error) {
+std::optional<Held> held(const fs::path& folder, const fs::path& reached, int* error,
+                         bool keysEnough) {
   FileStamp stamp;
-  std::shared_ptr<const Entries> entries = entriesOf(folder, reached, &stamp, error);
+  std::shared_ptr<const Entries> entries = entriesOf(folder, reached, &stamp, error, keysEnough);
   if (!entries) return std::nullopt;
   Held out;
   out.stamp = stamp;
@@ -245,6 +378,20 @@ std::optional<Held> held(const fs::path& folder, const fs::path& reached, int* e
   out.tornClean = entries->tornClean;
   out.version = entries->version;
   out.count = entries->count();
+  out.forEachKeyHash = [entries](const std::function<void(std::uint64_t)>& each) {
+    if (entries->keys) {
+      for (const std::uint64_t hash : entries->keys->hashes) each(hash);
+    }
+    std::string_view path, sha;
+    for (const auto& part : entries->parts) {
+      for (std::size_t i = 0; i < part->count(); ++i) {
+        part->keyAt(i, path, sha);
+        each(keyHash(path, sha));
+      }
+    }
+  };
+  out.whole = !entries->keys;
+  if (!out.whole) return out;
   out.forEach = [entries](const std::function<void(const ManifestEntry&)>& each) {
     for (const auto& part : entries->parts) {
       for (std::size_t i = 0; i < part->count(); ++i) each(part->entryAt(i));

@@ -40,8 +40,13 @@ std::vector<SharedEntries> sharedEntriesOfSizes(const std::filesystem::path& fol
                                                 const std::unordered_set<std::int64_t>& sizes);
 
 /// Reads the folder's manifest into the cache unless the cache holds that state of the file
-/// already, so that the calls above find it there. Never fails.
+/// already, so that the calls above find it there. A file in the writer's form is held by its
+/// entries' sizes and keys only: the entries of the sizes asked for are read from it when asked.
+/// Never fails.
 void warm(const std::filesystem::path& folder);
+
+/// The hash Held::forEachKeyHash gives for an entry's path and hash.
+std::uint64_t keyHash(std::string_view path, std::string_view sha);
 
 /// What identifies one state of a file on disk.
 struct FileStamp {
@@ -74,14 +79,20 @@ struct Held {
   bool tornClean = false;
   int version = 1;
   std::size_t count = 0;
+  /// Calls each with every entry's keyHash, in manifest order.
+  std::function<void(const std::function<void(std::uint64_t)>& each)> forEachKeyHash;
+  /// The entries' texts are held: forEach and forEachKey are set. Always so unless keysEnough.
+  bool whole = true;
   /// Calls each with every entry in manifest order (made one at a time from the packed form).
   std::function<void(const std::function<void(const ManifestEntry&)>& each)> forEach;
   /// Calls each with every entry's path and hash, without making the entries.
   std::function<void(const std::function<void(std::string_view path, std::string_view sha)>&)>
       forEachKey;
 };
+/// keysEnough: the caller needs no entry's texts (forEachKeyHash only): a file held by its keys
+/// is not read again for them.
 std::optional<Held> held(const std::filesystem::path& folder, const std::filesystem::path& reached,
-                         int* error = nullptr);
+                         int* error = nullptr, bool keysEnough = false);
 
 /// The entries packed as a reader of the file finds them again (dates in whole seconds).
 std::shared_ptr<const PackedEntries> packedAsRead(const std::vector<const ManifestEntry*>& entries);

@@ -8,13 +8,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "engine/backup/store/manifest.hpp"
 #include "engine/backup/store/manifest_reader.hpp"
@@ -364,6 +366,37 @@ int readManifestEntries(FileChars::Iterator first, FileChars::Iterator last,
 
 namespace {
 
+/// A string of the writer's form with its escapes (those the writer makes) undone.
+void unescapeInto(std::string_view raw, std::string& out) {
+  out.clear();
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    if (raw[i] != '\\') {
+      out += raw[i];
+      continue;
+    }
+    switch (raw[++i]) {
+      case 'b':
+        out += '\b';
+        break;
+      case 'f':
+        out += '\f';
+        break;
+      case 'n':
+        out += '\n';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      case 't':
+        out += '\t';
+        break;
+      default:
+        out += raw[i];
+        break;  // '"', '\\' or '/'
+    }
+  }
+}
+
 // The writer's form, scanned a chunk at a time; false from any step means "not that form".
 class WrittenForm {
  public:
@@ -381,48 +414,78 @@ class WrittenForm {
   }
 
   bool literal(std::string_view expected) {
-    if (!ahead(expected.size()) || std::string_view(text_).substr(at_, expected.size()) != expected)
-      return false;
+    if (!ahead(expected.size()) || text_.substr(at_, expected.size()) != expected) return false;
     at_ += expected.size();
     return true;
   }
 
   bool peek(std::string_view expected) {
-    return ahead(expected.size()) &&
-           std::string_view(text_).substr(at_, expected.size()) == expected;
+    return ahead(expected.size()) && text_.substr(at_, expected.size()) == expected;
+  }
+
+  // A string left as it stands in the text: raw views the bytes between the quotes (valid until
+  // the next step), escaped says whether it holds an escape.
+  bool rawString(std::string_view& raw, bool& escaped) {
+    if (!literal("\"")) return false;
+    escaped = false;
+    std::size_t n = 0;  // bytes of the string seen, from at_
+    for (;;) {
+      if (!ahead(n + 1)) return false;
+      const char* from = text_.data() + at_;
+      const char* to = from + n;
+      const char* end = text_.data() + text_.size();
+      while (to < end && *to != '"' && *to != '\\' && static_cast<unsigned char>(*to) >= 0x20) ++to;
+      n = static_cast<std::size_t>(to - from);
+      if (to == end) continue;
+      if (*to == '"') break;
+      if (*to != '\\' || !ahead(n + 2)) return false;
+      switch (text_[at_ + n + 1]) {
+        case '"':
+        case '\\':
+        case '/':
+        case 'b':
+        case 'f':
+        case 'n':
+        case 'r':
+        case 't':
+          break;
+        default:
+          return false;
+      }
+      escaped = true;
+      n += 2;
+    }
+    raw = text_.substr(at_, n);
+    at_ += n + 1;
+    // The writer's escapes stand for ASCII bytes only: the text is UTF-8 when its raw form is.
+    return isValidUtf8(raw);
   }
 
   // A string with the escapes the writer makes; \u escapes are left to the parser.
   bool string(std::string& out) {
-    if (!literal("\"")) return false;
-    out.clear();
-    for (;;) {
-      if (!ahead(1)) return false;
-      const char* from = text_.data() + at_;
-      const char* end = text_.data() + text_.size();
-      const char* to = from;
-      while (to < end && *to != '"' && *to != '\\' && static_cast<unsigned char>(*to) >= 0x20) ++to;
-      out.append(from, to);
-      at_ += static_cast<std::size_t>(to - from);
-      if (to == end) continue;
-      if (*to == '"') {
-        ++at_;
-        return isValidUtf8(out);
-      }
-      if (*to != '\\' || !ahead(2)) return false;
-      switch (text_[at_ + 1]) {
-        case '"': out += '"'; break;
-        case '\\': out += '\\'; break;
-        case '/': out += '/'; break;
-        case 'b': out += '\b'; break;
-        case 'f': out += '\f'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
-        default: return false;
-      }
-      at_ += 2;
+    std::string_view raw;
+    bool escaped = false;
+    if (!rawString(raw, escaped)) return false;
+    if (escaped) {
+      unescapeInto(raw, out);
+    } else {
+      out.assign(raw);
     }
+    return true;
+  }
+
+  // Sets the scan at offset of the file (a place it has read or will read).
+  void seek(off_t offset) {
+    const auto to = static_cast<std::size_t>(offset);
+    if (to >= dropped_ && to <= dropped_ + text_.size()) {
+      at_ = to - dropped_;
+      return;
+    }
+    text_ = {};
+    at_ = 0;
+    dropped_ = to;
+    ended_ = false;
+    if (::lseek(fd_, offset, SEEK_SET) != offset) failed_ = ended_ = true;
   }
 
   // A JSON integer of at most 18 digits.
@@ -453,23 +516,26 @@ class WrittenForm {
  private:
   void more() {
     constexpr std::size_t chunk = 1 << 20;
-    if (at_ >= chunk) {
-      text_.erase(0, at_);
+    // What lies ahead moves to the front; the buffer grows only for a text longer than a chunk.
+    const std::size_t kept = text_.size() - at_;
+    if (at_ > 0) {
+      std::memmove(buffer_.data(), buffer_.data() + at_, kept);
       dropped_ += at_;
       at_ = 0;
     }
-    const std::size_t had = text_.size();
-    text_.resize(had + chunk);
+    if (buffer_.size() < kept + chunk) buffer_.resize(kept + chunk);
     ssize_t n;
-    do n = ::read(fd_, text_.data() + had, chunk);
+    do n = ::read(fd_, buffer_.data() + kept, buffer_.size() - kept);
     while (n < 0 && errno == EINTR);
     if (n < 0) failed_ = true;
     if (n <= 0) ended_ = true;
-    text_.resize(had + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+    text_ =
+        std::string_view(buffer_.data(), kept + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
   }
 
   int fd_;
-  std::string text_;
+  std::vector<char> buffer_;
+  std::string_view text_;  // the bytes read and not let go, in buffer_
   std::size_t at_ = 0;
   std::size_t dropped_ = 0;  // bytes read and let go before text_
   bool ended_ = false;
@@ -496,9 +562,54 @@ bool writtenEntry(WrittenForm& form, ManifestEntry& entry, std::string& date) {
          form.literal("\n    }");
 }
 
-}  // namespace
+/// The text of a string read raw, its escapes undone in scratch when it has any.
+std::string_view unescaped(std::string_view raw, bool escaped, std::string& scratch) {
+  if (!escaped) return raw;
+  unescapeInto(raw, scratch);
+  return scratch;
+}
 
-std::optional<int> readWrittenForm(int fd, const ManifestSink& sink, bool& readFailed,
+/// keyHash's two halves joined.
+std::uint64_t joinedKeyHash(std::size_t pathHash, std::size_t shaHash) {
+  return pathHash ^ (shaHash * 0x9E3779B97F4A7C15ull);
+}
+
+/// An entry as writtenEntry reads it, keeping only its key's hash: the same bytes pass and fail.
+class WrittenKeyReader {
+ public:
+  bool read(WrittenForm& form, WrittenKey& key) {
+    const std::hash<std::string_view> hash;
+    std::string_view raw;
+    bool escaped = false;
+    if (!form.literal("\n      \"camera\" : ") || !form.rawString(raw, escaped)) return false;
+    if (!form.literal(",\n      \"captureDate\" : ") || !form.rawString(raw, escaped)) return false;
+    if (!parseIso8601(unescaped(raw, escaped, scratch_))) return false;
+    if (form.peek(",\n      \"f")) {
+      if (!form.literal(",\n      \"fingerprint\" : ") || !form.rawString(raw, escaped))
+        return false;
+    }
+    if (!form.literal(",\n      \"originalName\" : ") || !form.rawString(raw, escaped) ||
+        !form.literal(",\n      \"path\" : ") || !form.rawString(raw, escaped)) {
+      return false;
+    }
+    const std::size_t pathHash = hash(unescaped(raw, escaped, scratch_));
+    if (!form.literal(",\n      \"runId\" : ") || !form.rawString(raw, escaped) ||
+        !form.literal(",\n      \"sha256\" : ") || !form.rawString(raw, escaped)) {
+      return false;
+    }
+    key.keyHash = joinedKeyHash(pathHash, hash(unescaped(raw, escaped, scratch_)));
+    return form.literal(",\n      \"size\" : ") && form.integer(key.size) &&
+           form.literal("\n    }");
+  }
+
+ private:
+  std::string scratch_;
+};
+
+/// The writer's form scanned whole, readEntry(form, at) reading each entry from just after its
+/// opening brace, at being the entry's offset in the file.
+template <typename ReadEntry>
+std::optional<int> scanWrittenForm(int fd, const ReadEntry& readEntry, bool& readFailed,
                                    WrittenBreak* broke) {
   WrittenForm form(fd);
   WrittenBreak whole;
@@ -510,13 +621,9 @@ std::optional<int> readWrittenForm(int fd, const ManifestSink& sink, bool& readF
   if (!form.literal(manifestText::head)) return result(std::nullopt);
   if (!form.literal(manifestText::noEntries)) {
     if (!form.literal("[")) return result(std::nullopt);
-    ManifestEntry entry;
-    std::string date;
     for (bool first = true;; first = false) {
       if (!form.literal(first ? "\n    {" : ",\n    {")) return result(std::nullopt);
-      if (!writtenEntry(form, entry, date)) return result(std::nullopt);
-      sink.entry(std::move(entry));
-      entry = ManifestEntry{};
+      if (!readEntry(form, form.offset())) return result(std::nullopt);
       ++whole.entries;
       whole.after = form.offset();
       if (form.peek(manifestText::entriesEnd)) break;
@@ -530,6 +637,56 @@ std::optional<int> readWrittenForm(int fd, const ManifestSink& sink, bool& readF
     return result(std::nullopt);
   }
   return result(static_cast<int>(version));
+}
+
+}  // namespace
+
+std::optional<int> readWrittenForm(int fd, const ManifestSink& sink, bool& readFailed,
+                                   WrittenBreak* broke) {
+  ManifestEntry entry;
+  std::string date;
+  return scanWrittenForm(
+      fd,
+      [&](WrittenForm& form, off_t) {
+        if (!writtenEntry(form, entry, date)) return false;
+        sink.entry(std::move(entry));
+        entry = ManifestEntry{};
+        return true;
+      },
+      readFailed, broke);
+}
+
+std::optional<int> readWrittenKeys(int fd, const std::function<void(const WrittenKey&)>& each,
+                                   bool& readFailed, WrittenBreak* broke) {
+  WrittenKeyReader reader;
+  WrittenKey key;
+  return scanWrittenForm(
+      fd,
+      [&](WrittenForm& form, off_t at) {
+        if (!reader.read(form, key)) return false;
+        key.at = at;
+        each(key);
+        return true;
+      },
+      readFailed, broke);
+}
+
+std::uint64_t keyHash(std::string_view path, std::string_view sha) {
+  const std::hash<std::string_view> hash;
+  return joinedKeyHash(hash(path), hash(sha));
+}
+
+bool readWrittenEntriesAt(int fd, std::span<const off_t> offsets, const ManifestSink& sink) {
+  WrittenForm form(fd);
+  ManifestEntry entry;
+  std::string date;
+  for (const off_t at : offsets) {
+    form.seek(at);
+    if (form.failed() || !writtenEntry(form, entry, date)) return false;
+    sink.entry(std::move(entry));
+    entry = ManifestEntry{};
+  }
+  return !form.failed();
 }
 
 bool holdsEntryEnd(int fd, off_t from, bool& readFailed) {

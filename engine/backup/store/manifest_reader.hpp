@@ -4,9 +4,11 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <iterator>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -96,6 +98,26 @@ struct WrittenBreak {
 /// nullopt).
 std::optional<int> readWrittenForm(int fd, const ManifestSink& sink, bool& readFailed,
                                    WrittenBreak* broke = nullptr);
+
+/// The hash an entry's key (its path and hash) is known by where its texts are not held.
+std::uint64_t keyHash(std::string_view path, std::string_view sha);
+
+/// What readWrittenKeys gives of an entry: its size, its key's hash, and where it starts in the
+/// file (just after its opening brace), to be read whole from there again.
+struct WrittenKey {
+  std::int64_t size = 0;
+  std::uint64_t keyHash = 0;
+  off_t at = 0;
+};
+
+/// readWrittenForm's scan, with its answers and failures, giving each entry's key instead of the
+/// entry: its texts are checked, not copied.
+std::optional<int> readWrittenKeys(int fd, const std::function<void(const WrittenKey&)>& each,
+                                   bool& readFailed, WrittenBreak* broke = nullptr);
+
+/// Reads the entries of the writer's form that start at offsets (ascending, as readWrittenKeys
+/// gave them) and hands them to sink. false when one does not read there or a read fails.
+bool readWrittenEntriesAt(int fd, std::span<const off_t> offsets, const ManifestSink& sink);
 
 /// Whether the file's bytes from offset from on hold the end of an entry of the writer's form.
 /// readFailed: set when a read fails (the answer is then false).

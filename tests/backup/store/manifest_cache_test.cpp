@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/core/atomic_file.hpp"
@@ -82,13 +83,25 @@ TEST(ManifestCache, AReaderGetsWhatTheFileHoldsOnceItChanged) {
        {}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    test::TempDir dir;
-    Manifest::appendEntries(first.entries, dir.path());
-    EXPECT_EQ(paths(Manifest::load(dir.path()).entries), paths(first.entries));
-    c.change(Manifest::fileURL(dir.path()));
-    EXPECT_EQ(paths(Manifest::load(dir.path()).entries), c.expected);
-    EXPECT_EQ(paths(manifest_cache::entriesOfSizes(dir.path(), {10})), c.expected);
+    // Held whole (as written), or by keys (as a run reads it).
+    for (const bool byKeys : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (byKeys ? ", held by keys" : ""));
+      test::TempDir dir;
+      Manifest::appendEntries(first.entries, dir.path());
+      if (byKeys) {
+        manifest_cache::clear();
+        manifest_cache::warm(dir.path());
+        EXPECT_EQ(paths(manifest_cache::entriesOfSizes(dir.path(), {10})), paths(first.entries));
+      }
+      EXPECT_EQ(paths(Manifest::load(dir.path()).entries), paths(first.entries));
+      if (byKeys) {
+        manifest_cache::clear();
+        manifest_cache::warm(dir.path());
+      }
+      c.change(Manifest::fileURL(dir.path()));
+      EXPECT_EQ(paths(manifest_cache::entriesOfSizes(dir.path(), {10})), c.expected);
+      EXPECT_EQ(paths(Manifest::load(dir.path()).entries), c.expected);
+    }
   }
 }
 
@@ -139,7 +152,9 @@ TEST(ManifestCache, ReadsTheWritersOwnLayoutAndEveryOtherTextAsTheGeneralReaderD
   test::TempDir dir;
   ManifestEntry odd = entry("a \"quoted\" \\ back/slash\tand\nlines", -1, std::string("fp"));
   odd.originalName = "caf\xc3\xa9 \xf0\x9f\x93\xb7.JPG";
-  odd.camera = std::string("ctrl\x01" "char");  // the writer escapes it as \u0001
+  odd.camera = std::string(
+      "ctrl\x01"
+      "char");  // the writer escapes it as \u0001
   ManifestEntry plain = entry("2024/2024-05/A001.JPG", 999'999'999'999'999, std::nullopt);
   Manifest several;
   several.version = 7;
@@ -199,5 +214,32 @@ TEST(ManifestCache, ReadsTheWritersOwnLayoutAndEveryOtherTextAsTheGeneralReaderD
           several.entries.begin() + static_cast<std::ptrdiff_t>(*c.wholeBefore)));
     }
     EXPECT_EQ(Manifest::load(dir.path()), expected);
+
+    // Read as a run reads it, by its entries' sizes and keys, the entries of the sizes asked for
+    // then read from the file where they start: the same entries and the same judgement.
+    manifest_cache::clear();
+    manifest_cache::warm(dir.path());
+    const std::optional<manifest_cache::Held> byKeys =
+        manifest_cache::held(dir.path(), dir.path(), nullptr, true);
+    ASSERT_TRUE(byKeys);
+    std::vector<std::uint64_t> hashes, expectedHashes;
+    byKeys->forEachKeyHash([&](std::uint64_t hash) { hashes.push_back(hash); });
+    std::unordered_set<std::int64_t> sizes;
+    for (const ManifestEntry& e : expected.entries) {
+      expectedHashes.push_back(manifest_cache::keyHash(e.path, e.sha256));
+      sizes.insert(e.size);
+    }
+    EXPECT_EQ(hashes, expectedHashes);
+    EXPECT_EQ(manifest_cache::entriesOfSizes(dir.path(), sizes), expected.entries);
+    const std::optional<manifest_cache::Held> whole = manifest_cache::held(dir.path(), dir.path());
+    ASSERT_TRUE(whole);
+    EXPECT_TRUE(whole->whole);
+    EXPECT_EQ(byKeys->stamp, whole->stamp);
+    EXPECT_EQ(byKeys->readable, whole->readable);
+    EXPECT_EQ(byKeys->ownLayout, whole->ownLayout);
+    EXPECT_EQ(byKeys->tornAt, whole->tornAt);
+    EXPECT_EQ(byKeys->tornClean, whole->tornClean);
+    EXPECT_EQ(byKeys->version, whole->version);
+    EXPECT_EQ(byKeys->count, whole->count);
   }
 }
