@@ -138,7 +138,7 @@ void RunContext::movePlaced(Placing& placing) const {
       // Only the name the journal gives it, as placeFile would choose it first.
       const FileNameParts parts = splitFileName(target.filename().string());
       if (target.filename() != fittedName(parts.stem, "", parts.ext)) return;
-      if (identityAt(partial) != writer.own) return;
+      if (!isFileAt(partial, writer.own)) return;
       if (context.hooks.placing) context.hooks.placing(batch[i].item.rel, copy);
       // Only where the user and the next run will find it.
       if (!anchors.stillThere(copy)) return;

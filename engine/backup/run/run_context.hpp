@@ -557,6 +557,7 @@ class RunContext {
   // place, where a map by rel held a copy of every rel for every copy.
   std::vector<std::uint32_t> byRel_;
   std::string journalBuffer_;  // a saved text of the journal, for its memory
+  PlacedTexts placedTexts_;    // the placed records as the last save encoded them
   // A journal save handed to the placing worker, and what its success or failure changes.
   struct PendingSave {
     std::future<bool> saved;

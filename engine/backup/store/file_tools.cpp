@@ -373,6 +373,20 @@ std::optional<FileIdentity> identityAt(const fs::path& path) {
   return identityOf(fd.get());
 }
 
+bool isFileAt(const fs::path& path, const FileIdentity& own) {
+  struct statx st {};
+  if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, identityFields, &st) != 0) return false;
+  const FileIdentity named = identityFrom(st, -1);
+  if (named.device != own.device || named.inode != own.inode || named.birth != own.birth) {
+    return false;
+  }
+  // No file that took the inode number later shares its birth time: the generation need not be
+  // asked for.
+  if (own.birth != 0) return true;
+  if (!S_ISREG(st.stx_mode)) return own.generation == 0;
+  return identityAt(path) == own;
+}
+
 std::optional<struct timespec> modificationTimeOf(int fd) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) return std::nullopt;
