@@ -255,7 +255,7 @@ PartialWriter RunContext::openPartialAt(const Destination& dest, fs::path target
     // own were recovered before it began), and never a link someone left at that name.
     const fs::path partialOnCopy = onCopy(dest.copy, partial);
     const auto create = [&] {
-      return ::open(partialOnCopy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+      return ::open(partialOnCopy.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
                     0644);
     };
     int handle = create();

@@ -114,7 +114,7 @@ struct PartialWriter {
   Destination dest;
   std::filesystem::path target;   // copy root / item folder / final name
   std::filesystem::path partial;  // target + ".vessik-partial" (or a later attempt's name)
-  int handle = -1;                // open for writing while the copy receives chunks
+  int handle = -1;                // open (for reading too) until the file is read back
   // The partial file this run made: only it is written again or placed. Taken from the handle
   // when the file is synced, on the syncing thread: until then the handle holds that file.
   FileIdentity own;

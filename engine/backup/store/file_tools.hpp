@@ -64,11 +64,14 @@ struct FilesHashing {
 /// sha256OfFiles with the caller's hashing thread and buffers (grown when a file needs more).
 /// sizes, when given, are the files' sizes as the caller wrote them (one each), which spare a look
 /// at each file: they only size the reads and the reading ahead, every file is still read to its
-/// end.
+/// end. held, when given, are the files' handles (one each, open for reading, or -1 where a file
+/// is to be opened by its name): read from the start, their cache dropped as any other's, and left
+/// open for the caller.
 std::vector<std::string> sha256OfFiles(const std::vector<std::filesystem::path>& files,
                                        std::int64_t chunkSize, std::int64_t window,
                                        std::size_t filesOpen, FilesHashing& with,
-                                       const std::vector<std::int64_t>* sizes = nullptr);
+                                       const std::vector<std::int64_t>* sizes = nullptr,
+                                       const std::vector<int>* held = nullptr);
 
 /// Asks the system to start reading the first bytes of the file into the page cache, without
 /// waiting and without changing the file or its access time. For reading a source ahead of
