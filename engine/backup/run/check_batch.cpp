@@ -87,7 +87,7 @@ void RunContext::checkDisk(InFlight& flight, std::size_t d, FilesHashing& hashin
     for (std::size_t i : writes) {
       indices.push_back(i);
       files.push_back(onCopy(copy, batch[i].writer.partial));
-      sizes.push_back(batch[i].item.size);
+      sizes.push_back(batch[i].item->size);
       held.push_back(batch[i].writer.handle);
     }
   }

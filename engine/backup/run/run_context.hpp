@@ -147,8 +147,8 @@ struct PlannedItem {
 /// A partial file written completely, waiting for the batch commit.
 struct PendingWrite {
   PartialWriter writer;
-  BackupItem item;
-  std::string sha;                 // of the bytes read from the source
+  std::shared_ptr<const BackupItem> item;  // shared with its plan and its other copies' writes
+  std::string sha;                         // of the bytes read from the source
   std::filesystem::path readFrom;  // the local file the bytes came from; retries copy it again
 };
 
@@ -323,11 +323,12 @@ class RunContext {
   /// then, its write joining the others in the batch. Failures of the source or of a copy become
   /// outcomes of the item; throws only EngineError::stopped and, before anything of the item is
   /// touched, JournalNotSaved.
-  CopyResult copyItem(const BackupItem& item, const std::string& folder,
+  CopyResult copyItem(const std::shared_ptr<const BackupItem>& planned, const std::string& folder,
                       const std::map<int, std::string>& suffixes);
   /// copyItem for a file read whole and hashed ahead: each copy's partial file is handed to the
   /// copy's maker thread, and the run's thread goes on. Nullopt when no maker thread can be had.
-  std::optional<CopyResult> copyReadAhead(const BackupItem& item, const std::string& folder,
+  std::optional<CopyResult> copyReadAhead(const std::shared_ptr<const BackupItem>& planned,
+                                          const std::string& folder,
                                           const std::map<int, std::string>& suffixes,
                                           const std::vector<const Destination*>& live,
                                           FileReadAhead& ahead, const std::filesystem::path& local);
