@@ -878,7 +878,8 @@ void encodeJobJournal(const JobJournal& journal, std::string& out, PlacedTexts& 
 }
 
 void PlacedTexts::encode(const std::vector<JournalPlaced>& placed, std::string& out) {
-  // Records are added at the end and leave from anywhere: those kept are met in their order.
+  // Records are added at the end and leave from anywhere: those kept are met in their order, and
+  // the first record not among them (new, or changed) ends the looking, once a save.
   next_.clear();
   next_.reserve(placed.size());
   std::size_t from = 0;
@@ -893,6 +894,7 @@ void PlacedTexts::encode(const std::vector<JournalPlaced>& placed, std::string& 
         from = k + 1;
         continue;
       }
+      from = kept_.size();
       Kept made{placed[i], {}};
       appendPlaced(made.text, placed[i]);
       out += made.text;
