@@ -175,7 +175,7 @@ void RunModel::followWriterWaits(RunControl& control) {
 
 void RunModel::writerWaitChanged(const std::optional<LockWait>& wait) {
   std::optional<WriterWait> shown;
-  if (wait) shown = writerWaitOf(*wait, state_.targets, static_cast<int>(::getpid()));
+  if (wait) shown = writerWaitOf(*wait, state_.targets, static_cast<int>(::getpid()), state_.card);
   if (state_.writerWait == shown) return;
   state_.writerWait = std::move(shown);
   updateProgressLine();

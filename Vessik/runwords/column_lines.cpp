@@ -185,9 +185,9 @@ std::string carryStatus(const RunState& state) {
     case Stage::recount:
       // The last speed and time left would stand still while nothing moves.
       if (state.stage == Stage::carry && state.paused) return "Paused.";
-      // Waiting for another writer of a drive: the bubble's line without its promise.
-      if (state.stage == Stage::carry && state.writerWait)
-        return writerWaitStatus(*state.writerWait);
+      // Waiting for another writer of a drive or run of the card: the bubble's line without its
+      // promise.
+      if (state.writerWait) return writerWaitStatus(*state.writerWait);
       if (state.stage == Stage::carry && state.catchingUp) return "Catching up a copy.";
       if (!state.progress) return "Carrying.";
       return speedText(*state.progress);

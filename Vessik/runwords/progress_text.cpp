@@ -95,8 +95,6 @@ std::optional<ProgressText> carry(const RunState& state, const Texts& text) {
       });
     return text("paused", [] { return "Paused. Nothing is lost."; });
   }
-  if (state.writerWait)
-    return text("writerWait", [&] { return writerWaitLine(*state.writerWait); });
   if (!state.lost.empty())
     return text("lost", [&] {
       return copyLabel(state, *state.lost.begin()) +
@@ -181,6 +179,12 @@ std::optional<ProgressText> carry(const RunState& state, const Texts& text) {
 }
 
 std::optional<ProgressText> progressOf(const RunState& state, bool withLine) {
+  // A wait for another writer, or another run of the card, comes in any stage of a run (the card's
+  // before the run has read a file); a paused carry stays paused.
+  const bool running =
+      state.stage == Stage::checkIn || state.stage == Stage::recount || state.stage == Stage::carry;
+  if (running && state.writerWait && !(state.stage == Stage::carry && state.paused))
+    return Texts(withLine)("writerWait", [&] { return writerWaitLine(*state.writerWait); });
   switch (state.stage) {
     case Stage::checkIn:
       return checkIn(state);
@@ -197,6 +201,13 @@ std::optional<ProgressText> progressOf(const RunState& state, bool withLine) {
   return std::nullopt;
 }
 
+/// path normalised, without a trailing "/" ("/media/red/" is "/media/red").
+std::filesystem::path folderPath(const std::filesystem::path& path) {
+  std::filesystem::path normal = path.lexically_normal();
+  if (normal.filename().empty() && normal.has_relative_path()) normal = normal.parent_path();
+  return normal;
+}
+
 }  // namespace
 
 std::optional<ProgressText> progressText(const RunState& state) { return progressOf(state, true); }
@@ -207,14 +218,16 @@ std::optional<std::string> progressKind(const RunState& state) {
   return std::move(text->kind);
 }
 
-WriterWait writerWaitOf(const LockWait& wait, const std::vector<CopyTarget>& targets, int ownPid) {
+WriterWait writerWaitOf(const LockWait& wait, const std::vector<CopyTarget>& targets, int ownPid,
+                        const std::optional<MountedVolume>& card) {
   WriterWait shown;
+  // The card's lock names the card's folder, as the run was given it.
+  if (card && folderPath(wait.writing) == folderPath(card->url)) shown.card = card->name;
   const std::filesystem::path folder = wait.writing.parent_path().lexically_normal();
   // The deepest target holding the folder: a copy's folder inside another's drive is the copy.
   std::size_t matched = 0;
   for (const CopyTarget& target : targets) {
-    std::filesystem::path url = target.url.lexically_normal();
-    if (url.filename().empty()) url = url.parent_path();  // "/media/red/"
+    const std::filesystem::path url = folderPath(target.url);
     const auto [end, at] = std::mismatch(url.begin(), url.end(), folder.begin(), folder.end());
     const std::size_t depth = static_cast<std::size_t>(std::distance(url.begin(), url.end()));
     if (end == url.end() && depth > matched && !target.label.empty()) {
@@ -240,6 +253,8 @@ std::string writerWaitLine(const WriterWait& wait) {
 }
 
 std::string writerWaitStatus(const WriterWait& wait) {
+  if (!wait.card.empty())
+    return "Waiting for " + wait.holder + " to finish copying " + wait.card + ".";
   return "Waiting for " + wait.holder + " to finish writing to " + wait.drive + ".";
 }
 

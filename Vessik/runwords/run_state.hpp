@@ -193,10 +193,12 @@ struct FiledFolder {
 /// The library-notes job queued for a run's copies; compared by identity.
 class NotesJob;
 
-/// Whom the job under way waits for while another writer holds a drive's records.
+/// Whom the job under way waits for while another writer holds a drive's records, or another run
+/// the card.
 struct WriterWait {
-  std::string drive;   // the copy's label, or the folder's name
-  std::string holder;  // "vessik-engine (process 4242)", "another of my jobs", "another program"
+  std::string drive;      // the copy's label, or the folder's name
+  std::string holder;     // "vessik-engine (process 4242)", "another of my jobs", "another program"
+  std::string card = {};  // the card's name when another run of the card holds it, else ""
   bool operator==(const WriterWait&) const = default;
 };
 

@@ -30,6 +30,11 @@ namespace fs = std::filesystem;
 
 namespace vessik {
 
+namespace {
+// The largest file read in one chunk that is written on the run's thread.
+constexpr ssize_t writtenHereLargest = 256 * 1024;
+}  // namespace
+
 void RunContext::failItem(const BackupItem& item, const std::optional<std::string>& sourceError) {
   for (const Destination* dest : liveCopies()) {
     setCheck(dest->copy, item.rel, CopyCheck::mismatch);
@@ -295,10 +300,12 @@ RunContext::CopyResult RunContext::copyItem(const std::shared_ptr<const BackupIt
     // hashed on this thread once the copies have it.
     const bool shortChunk = n < static_cast<ssize_t>(buffer.size());
     if (!shortChunk) hasher_.add(data, static_cast<std::size_t>(n));
-    // A file read whole in one chunk is written on this thread, one copy after the other: handing
-    // so few bytes to the writing threads costs more in thread switches than the writes do. Its
-    // write-out is left to the batch's sync.
-    const bool wholeFile = chunks == 1 && shortChunk;
+    // A small file read whole in one chunk is written on this thread, one copy after the other:
+    // handing so few bytes to the writing threads costs more in thread switches than the writes
+    // do. Its write-out is left to the batch's sync. A larger one (a photo of a few megabytes) goes
+    // to the writing threads like any chunk: both copies take it while it is hashed here, and
+    // while the next file is read.
+    const bool wholeFile = chunks == 1 && shortChunk && n <= writtenHereLargest;
     for (std::size_t i = 0; i < writers.size(); ++i) {
       PartialWriter& writer = writers[i];
       if (!writer.isOpen()) continue;

@@ -20,6 +20,9 @@
 #include "app_test.hpp"
 #include "engine/backup/records/engine_error.hpp"
 #include "engine/backup/records/run_control.hpp"
+#include "engine/backup/sources/folder_source.hpp"
+#include "engine/backup/store/card_lock.hpp"
+#include "engine/core/lock_wait.hpp"
 
 using namespace vessik;
 using namespace vessik::app;
@@ -490,6 +493,52 @@ class CarryTest : public QObject {
     QCoreApplication::sendPostedEvents();
     QVERIFY(!model->state().writerWait);
     QCOMPARE(model->progressLineText(), counting);
+  }
+
+  // A second run of a card that another run still copies waits for the card's lock before it reads
+  // a file: the line names the card and the holder from the start, the column says so too, and
+  // Stop ends the wait.
+  void aWaitForAnotherRunOfTheCardNamesItAndEndsAtStop() {
+    makePlanned(2);
+    const std::filesystem::path cardFolder = folders->path("EOS DIGITAL");
+    std::filesystem::create_directories(cardFolder / "DCIM");
+    MountedVolume card = *model->state().card;
+    card.url = cardFolder;
+    card.name = "EOS DIGITAL";
+    model->set(RunModel::Field::card, &RunState::card, std::optional<MountedVolume>{card});
+    model->carry();
+    QCOMPARE(jobs->runs.size(), 1u);
+    const CarryJobs::Run& run = jobs->runs[0];
+    const std::filesystem::path journal = folders->path("journal");
+    // The first run of the card, of this process, holds its lock.
+    const CardLock first(journal, FolderSource(cardFolder), "first");
+    std::promise<std::string> ended;
+    std::jthread second([&] {
+      // The run's body as the engine starts it, the wait telling the run's control.
+      const ListeningToLockWaits listening(*run.control);
+      try {
+        const CardLock lock(journal, *run.request.mediaSource(), "second");
+        ended.set_value("took the lock");
+      } catch (const EngineError& error) {
+        ended.set_value(error.code());
+      } catch (const std::exception& error) {
+        ended.set_value(error.what());
+      }
+    });
+    // A failing check returns: the wait ends before the thread is joined.
+    const auto stopOnReturn = qScopeGuard([&] { run.control->stop(); });
+    const QString waiting("Waiting for another of my jobs to finish copying EOS DIGITAL.");
+    QTRY_COMPARE_WITH_TIMEOUT(model->progressLineText(),
+                              waiting + " I'll go on as soon as it's done.", test::eventWaitMs);
+    QCOMPARE(model->property("carryStatus").toString(), waiting);
+    model->stopCarry();
+    std::future<std::string> end = ended.get_future();
+    QCOMPARE(end.get(), std::string("stopped"));
+    QTRY_VERIFY_WITH_TIMEOUT(!model->state().writerWait, test::eventWaitMs);
+    run.job.finish(std::make_exception_ptr(EngineError::stopped()));
+    QVERIFY(run.job.handled());
+    QCOMPARE(model->state().stage, Stage::plan);
+    QVERIFY(model->progressLineText().isEmpty());
   }
 
   void stopToasts_data() {

@@ -142,6 +142,12 @@ TEST(ColumnLines, CarryStatus) {
   EXPECT_EQ(carryStatus(state), "Waiting for the mirror to finish writing to T9.");
   state.writerWait.reset();
   EXPECT_EQ(carryStatus(state), "Catching up a copy.");
+  // Another run of the card, whichever stage this run is in.
+  state.stage = Stage::recount;
+  state.writerWait = WriterWait{"media", "vessik-engine (process 4242)", "My card"};
+  EXPECT_EQ(carryStatus(state),
+            "Waiting for vessik-engine (process 4242) to finish copying My card.");
+  state.writerWait.reset();
   state.stage = Stage::done;
   EXPECT_EQ(carryStatus(state), "Checked.");
   state.summary = RunSummary{};

@@ -174,8 +174,9 @@ TEST(ProgressText, CatchUp) {
 
 }  // namespace
 
-// A wait for another writer of a drive's records names the drive and the holder, over the carry's
-// own lines, and the carry's line comes back once it ends.
+// A wait for another writer of a drive's records names the drive and the holder, a wait for
+// another run of the card names the card; either stands over the line of whatever stage the run is
+// in, and that line comes back once it ends.
 TEST(ProgressText, AWaitForAnotherWriterNamesTheDriveAndTheHolder) {
   struct Case {
     const char* name;
@@ -196,16 +197,40 @@ TEST(ProgressText, AWaitForAnotherWriterNamesTheDriveAndTheHolder) {
       {"no target, no holder",
        {"/media/green/vessik-manifest.json", std::nullopt, "", ""},
        "Waiting for another program to finish writing to green." + after},
+      {"another run of the card",
+       {"/media/root/MY CARD 2", 4242, "vessik-engine", "process 4242 (job x)"},
+       "Waiting for vessik-engine (process 4242) to finish copying My card." + after},
+      {"the card, given with a slash",
+       {"/media/root/MY CARD 2/", 99, "vessik", ""},
+       "Waiting for another of my jobs to finish copying My card." + after},
+      {"a file on the card is not the card",
+       {"/media/root/MY CARD 2/DCIM", 17, "", ""},
+       "Waiting for process 17 to finish writing to MY CARD 2." + after},
   };
+  MountedVolume card;
+  card.url = "/media/root/MY CARD 2";
+  card.name = "My card";
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    RunState state = cardRun(Stage::carry);
-    state.report = reportOf(10);
-    state.checked = {{1, 3}, {2, 3}};
-    const std::string carrying = line(state);
-    state.writerWait = writerWaitOf(c.wait, state.targets, 99);
-    EXPECT_EQ(line(state), "writerWait: " + c.line);
-    state.writerWait.reset();
-    EXPECT_EQ(line(state), carrying);
+    for (Stage stage : {Stage::checkIn, Stage::carry, Stage::recount}) {
+      SCOPED_TRACE(std::string(c.name) + ", stage " + std::to_string(static_cast<int>(stage)));
+      RunState state = cardRun(stage);
+      state.card = card;
+      state.report = reportOf(10);
+      state.checked = {{1, 3}, {2, 3}};
+      const std::string working = line(state);
+      state.writerWait = writerWaitOf(c.wait, state.targets, 99, state.card);
+      EXPECT_EQ(line(state), "writerWait: " + c.line);
+      state.writerWait.reset();
+      EXPECT_EQ(line(state), working);
+    }
   }
+}
+
+// A paused carry says so over a wait: the wait goes on behind the pause.
+TEST(ProgressText, APausedCarryStaysPausedWhileItWaits) {
+  RunState state = cardRun(Stage::carry);
+  state.report = reportOf(10);
+  state.paused = true;
+  state.writerWait = WriterWait{"Red drive", "process 17"};
+  EXPECT_EQ(line(state), "paused: Paused. Nothing is lost.");
 }

@@ -201,37 +201,50 @@ TEST(RunFaults, DrivePulledInTheMiddleOfAFileLosesThatCopyAndTheOtherGoesOn) {
 
 TEST(RunFaults, CopyFillingUpWithAFileAlreadyHandedOnLosesThatCopy) {
   // Each file is one chunk, so the failed write is found after its item ended, while the next
-  // one is read: the copy must still be lost, not read back as a mismatch or called safe.
-  RunFixture f;
-  const std::vector<std::string> rels = {"DCIM/IMG_0001.JPG", "DCIM/IMG_0002.JPG",
-                                         "DCIM/IMG_0003.JPG"};
-  const std::vector<std::string> bytes = {f.add(rels[0], 96 * 1024), f.add(rels[1], 200 * 1024),
-                                          f.add(rels[2], 8 * 1024)};
-  const std::string cardBefore = test::treeHash(f.card);
-  auto result = test::withSmallDrive(f.copies[1], "256k", [&] {
-    Problems problems;
-    Outcome run = f.perform(f.request(1024 * 1024));
-    if (!run.summary) return "no summary: " + run.otherError;
-    problems.check(run.summary->verdict == RunVerdict::notSafe(NotSafeReason::driveLost(
-                                               {2}, {{2, "full", "No space left on device"}})),
-                   "copy 2 is lost as full, not gone");
-    problems.check(run.summary->lostCopies == std::vector<int>{2}, "lostCopies is {2}");
-    problems.check(run.summary->verifiedCopies == std::vector<int>{1}, "copy 1 is verified");
-    problems.check(run.retries().empty(), "nothing is copied again");
-    const std::vector<FileEvent> copy2 = run.filesOf(2);
-    const FileEvent cut{2, rels[1], sha256Hex(bytes[1]), CopyCheck::driveLost, {}, {}};
-    problems.check(std::find(copy2.begin(), copy2.end(), cut) != copy2.end(),
-                   "the cut file is driveLost on copy 2");
-    problems.check(!fs::exists(f.landed(2, "IMG_0002.JPG")), "the cut file has no final name");
-    for (int i = 0; i < 3; ++i) {
-      problems.check(test::readFile(f.landed(1, fs::path(rels[i]).filename().string())) == bytes[i],
-                     rels[i] + " is whole on copy 1");
-    }
-    return problems.text;
-  });
-  if (!result) GTEST_SKIP() << "this machine refuses a private tmpfs";
-  EXPECT_EQ(*result, "");
-  EXPECT_EQ(test::treeHash(f.card), cardBefore);
+  // one is read: the copy must still be lost, not read back as a mismatch or called safe. Small
+  // files go to each copy's maker; a photo of a few megabytes to the writing threads.
+  struct Case {
+    const char* name;
+    int chunk;
+    std::size_t second;  // the file that does not fit
+    const char* drive;
+  };
+  for (const Case& c :
+       {Case{"made by the copy's maker", 1024 * 1024, 200 * 1024, "256k"},
+        Case{"written by the writing threads", 4 * 1024 * 1024, 2 * 1024 * 1024 + 5, "1m"}}) {
+    SCOPED_TRACE(c.name);
+    RunFixture f;
+    const std::vector<std::string> rels = {"DCIM/IMG_0001.JPG", "DCIM/IMG_0002.JPG",
+                                           "DCIM/IMG_0003.JPG"};
+    const std::vector<std::string> bytes = {f.add(rels[0], 96 * 1024), f.add(rels[1], c.second),
+                                            f.add(rels[2], 8 * 1024)};
+    const std::string cardBefore = test::treeHash(f.card);
+    auto result = test::withSmallDrive(f.copies[1], c.drive, [&] {
+      Problems problems;
+      Outcome run = f.perform(f.request(c.chunk));
+      if (!run.summary) return "no summary: " + run.otherError;
+      problems.check(run.summary->verdict == RunVerdict::notSafe(NotSafeReason::driveLost(
+                                                 {2}, {{2, "full", "No space left on device"}})),
+                     "copy 2 is lost as full, not gone");
+      problems.check(run.summary->lostCopies == std::vector<int>{2}, "lostCopies is {2}");
+      problems.check(run.summary->verifiedCopies == std::vector<int>{1}, "copy 1 is verified");
+      problems.check(run.retries().empty(), "nothing is copied again");
+      const std::vector<FileEvent> copy2 = run.filesOf(2);
+      const FileEvent cut{2, rels[1], sha256Hex(bytes[1]), CopyCheck::driveLost, {}, {}};
+      problems.check(std::find(copy2.begin(), copy2.end(), cut) != copy2.end(),
+                     "the cut file is driveLost on copy 2");
+      problems.check(!fs::exists(f.landed(2, "IMG_0002.JPG")), "the cut file has no final name");
+      for (int i = 0; i < 3; ++i) {
+        problems.check(
+            test::readFile(f.landed(1, fs::path(rels[i]).filename().string())) == bytes[i],
+            rels[i] + " is whole on copy 1");
+      }
+      return problems.text;
+    });
+    if (!result) GTEST_SKIP() << "this machine refuses a private tmpfs";
+    EXPECT_EQ(*result, "");
+    EXPECT_EQ(test::treeHash(f.card), cardBefore);
+  }
 }
 
 TEST(RunFaults, CopyFillingUpWithAFileItSeemedToHoldLosesThatCopy) {
