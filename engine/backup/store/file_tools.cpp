@@ -389,10 +389,10 @@ bool isFileAt(const fs::path& path, const FileIdentity& own) {
   if (named.device != own.device || named.inode != own.inode || named.birth != own.birth) {
     return false;
   }
-  // No file that took the inode number later shares its birth time: the generation need not be
-  // asked for.
-  if (own.birth != 0) return true;
-  if (!S_ISREG(st.stx_mode)) return own.generation == 0;
+  // Without a generation (the file system keeps none) there is nothing more to ask for. A birth
+  // time alone does not tell: a file made in the same clock tick may take the inode number.
+  if (own.generation == 0) return true;
+  if (!S_ISREG(st.stx_mode)) return false;
   return identityAt(path) == own;
 }
 

@@ -108,8 +108,8 @@ FileIdentity identityOf(int fd);
 /// The identity of the item at path (a link's own), nullopt when nothing is there.
 std::optional<FileIdentity> identityAt(const std::filesystem::path& path);
 /// Whether path (a link's own) still leads to the file own names: identityAt(path) == own, in one
-/// call where own has a birth time (a file that later took its inode number was born later), in
-/// the four more that ask for its generation elsewhere.
+/// call where own has no generation (its file system keeps none), else in the four more that ask
+/// for the generation.
 bool isFileAt(const std::filesystem::path& path, const FileIdentity& own);
 
 /// The modification time of the open file, nullopt when it cannot be read.
