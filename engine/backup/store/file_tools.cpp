@@ -383,17 +383,12 @@ std::optional<FileIdentity> identityAt(const fs::path& path) {
 }
 
 bool isFileAt(const fs::path& path, const FileIdentity& own) {
+  // A birth time alone does not tell: a file made in the same clock tick may take the inode
+  // number. Where the file system keeps a generation, it is asked for.
+  if (own.generation != 0) return identityAt(path) == own;
   struct statx st {};
   if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, identityFields, &st) != 0) return false;
-  const FileIdentity named = identityFrom(st, -1);
-  if (named.device != own.device || named.inode != own.inode || named.birth != own.birth) {
-    return false;
-  }
-  // Without a generation (the file system keeps none) there is nothing more to ask for. A birth
-  // time alone does not tell: a file made in the same clock tick may take the inode number.
-  if (own.generation == 0) return true;
-  if (!S_ISREG(st.stx_mode)) return false;
-  return identityAt(path) == own;
+  return identityFrom(st, -1) == own;
 }
 
 std::optional<struct timespec> modificationTimeOf(int fd) {
