@@ -1,15 +1,16 @@
 // Syncing and reading back a batch. Runs on the run's checker threads, one per disk, each kept for
 // the whole run: handed a batch by the run's thread (handOver), a checker syncs its disk's copies
-// (one file-system sync and one full sync per copy), closes every partial file, and reads each
-// back past the cache. What it found (the copies whose sync failed, each file's first read-back
-// hash) it hands on to the placing (place_batch.cpp) when the run's thread takes the batch
-// (takeChecked), while the next batch is being copied.
+// (one file-system sync and one full sync per copy), reads each partial file back past the cache
+// through the handle that wrote it, and closes it. What it found (the copies whose sync failed,
+// each file's first read-back hash) it hands on to the placing (place_batch.cpp) when the run's
+// thread takes the batch (takeChecked), while the next batch is being copied.
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <set>
 #include <string>
@@ -45,13 +46,8 @@ bool RunContext::syncCopy(std::vector<PendingWrite>& batch, int copy,
     }
     syncFileSystems(handles, "copy " + std::to_string(copy));
     fullSync(batch[writes.back()].writer.handle);
-    for (std::size_t i : writes) {
-      batch[i].writer.own = identityOf(batch[i].writer.handle);
-      const int handle = std::exchange(batch[i].writer.handle, -1);
-      if (::close(handle) != 0) {
-        throw std::system_error(errno, std::generic_category(), "cannot close");
-      }
-    }
+    // Each handle is kept for the read-back, which reads through it: no file is opened again.
+    for (std::size_t i : writes) batch[i].writer.own = identityOf(batch[i].writer.handle);
     return true;
   } catch (const std::exception& error) {
     logf("copy {} could not be synced: {}", copy, error.what());
@@ -80,6 +76,7 @@ void RunContext::checkDisk(InFlight& flight, std::size_t d, FilesHashing& hashin
   std::vector<std::size_t> indices;
   std::vector<fs::path> files;
   std::vector<std::int64_t> sizes;  // as written: no file is looked at again for its size
+  std::vector<int> held;            // the handles that wrote them
   for (int copy : flight.disks[d]) {
     const std::vector<std::size_t>& writes = flight.byCopy.at(copy);
     if (!flight.synced.at(copy) || !syncCopy(batch, copy, writes)) {
@@ -90,13 +87,20 @@ void RunContext::checkDisk(InFlight& flight, std::size_t d, FilesHashing& hashin
     for (std::size_t i : writes) {
       indices.push_back(i);
       files.push_back(onCopy(copy, batch[i].writer.partial));
-      sizes.push_back(batch[i].item.size);
+      sizes.push_back(batch[i].item->size);
+      held.push_back(batch[i].writer.handle);
     }
   }
-  std::vector<std::string> hashes =
-      sha256OfFiles(files, share, readAheadBytes,
-                    handles.readBackFiles / static_cast<std::size_t>(disks), hashing, &sizes);
+  std::vector<std::string> hashes = sha256OfFiles(
+      files, share, readAheadBytes, handles.readBackFiles / static_cast<std::size_t>(disks),
+      hashing, &sizes, &held);
   for (std::size_t k = 0; k < indices.size(); ++k) {
+    PartialWriter& writer = batch[indices[k]].writer;
+    // A copy whose file fails to close is taken as one whose sync failed.
+    if (::close(std::exchange(writer.handle, -1)) != 0) {
+      logf("copy {} could not be synced: cannot close: {}", writer.dest.copy, std::strerror(errno));
+      flight.unsyncedOn[d].insert(writer.dest.copy);
+    }
     flight.check.readBacks[indices[k]] = std::move(hashes[k]);
   }
 }

@@ -64,8 +64,8 @@ std::uint64_t heldKey(std::int64_t size, char kind, std::string_view text) {
 
 void RunContext::markDriveLost(PendingWrite& write) {
   write.writer.close();
-  setCheck(write.writer.dest.copy, write.item.rel, CopyCheck::driveLost);
-  emitFile(write.writer.dest.copy, write.item.rel, write.sha, CopyCheck::driveLost);
+  setCheck(write.writer.dest.copy, write.item->rel, CopyCheck::driveLost);
+  emitFile(write.writer.dest.copy, write.item->rel, write.sha, CopyCheck::driveLost);
 }
 
 std::unique_ptr<RunContext::InFlight> RunContext::prepareCheck(std::vector<PendingWrite> writes) {
@@ -74,7 +74,7 @@ std::unique_ptr<RunContext::InFlight> RunContext::prepareCheck(std::vector<Pendi
   flight->batch = std::move(writes);
   std::vector<PendingWrite>& batch = flight->batch;
   for (const PendingWrite& write : batch) {
-    const BackupItem& item = write.item;
+    const BackupItem& item = *write.item;
     flight->heldKeys.insert(heldKey(item.size, 'h', write.sha));
     flight->heldKeys.insert(heldKey(item.size, 'n', item.file.name));
     if (item.file.fingerprint) {
@@ -92,7 +92,8 @@ std::unique_ptr<RunContext::InFlight> RunContext::prepareCheck(std::vector<Pendi
   }
   for (const PendingWrite& write : batch) {
     const int copy = write.writer.dest.copy;
-    if (flight->synced[copy] && hooks.corruptWrite && hooks.corruptWrite(write.item.rel, copy, 1)) {
+    if (flight->synced[copy] && hooks.corruptWrite &&
+        hooks.corruptWrite(write.item->rel, copy, 1)) {
       damageFirstByte(onCopy(copy, write.writer.partial));
     }
   }
@@ -171,12 +172,12 @@ void RunContext::handOver() {
 
 bool RunContext::inFlightMayHold(const BackupItem& item, const std::string* sha) const {
   const auto mayBe = [&](const PendingWrite& w) {
-    if (w.item.size != item.size) return false;
+    if (w.item->size != item.size) return false;
     if (sha) return w.sha == *sha;
-    if (item.file.fingerprint && w.item.file.fingerprint) {
-      return *item.file.fingerprint == *w.item.file.fingerprint;
+    if (item.file.fingerprint && w.item->file.fingerprint) {
+      return *item.file.fingerprint == *w.item->file.fingerprint;
     }
-    return w.item.file.name == item.file.name;
+    return w.item->file.name == item.file.name;
   };
   // The keys first: most items match no write of the batch, which then is not gone through.
   const auto keyed = [&](const InFlight& flight) {

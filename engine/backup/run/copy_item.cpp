@@ -118,8 +118,10 @@ std::vector<HeldCandidate> RunContext::heldCandidates(const BackupItem& item) co
   return candidates;
 }
 
-RunContext::CopyResult RunContext::copyItem(const BackupItem& item, const std::string& folder,
+RunContext::CopyResult RunContext::copyItem(const std::shared_ptr<const BackupItem>& planned,
+                                            const std::string& folder,
                                             const std::map<int, std::string>& suffixes) {
+  const BackupItem& item = *planned;
   const std::string& rel = item.rel;
   const EngineHooks& hooks = context.hooks;
   checkpoint(rel, Checkpoint::beforeItem);
@@ -186,7 +188,7 @@ RunContext::CopyResult RunContext::copyItem(const BackupItem& item, const std::s
   if (ahead && !ahead->whole && ahead->openError == 0 && ahead->readError == 0) ahead.reset();
   if (ahead && ahead->whole && ahead->openError == 0 && ahead->readError == 0) {
     if (std::optional<CopyResult> made =
-            copyReadAhead(item, folder, suffixes, live, *ahead, local)) {
+            copyReadAhead(planned, folder, suffixes, live, *ahead, local)) {
       return std::move(*made);
     }
   }
@@ -446,14 +448,14 @@ RunContext::CopyResult RunContext::copyItem(const BackupItem& item, const std::s
     if (alreadyThere.contains(i)) continue;
     if (writer.isOpen()) {
       writer.modified = modified;
-      result.pending.push_back(PendingWrite{std::move(writer), item, sha, local});
+      result.pending.push_back(PendingWrite{std::move(writer), planned, sha, local});
     } else {
       emitFile(writer.dest.copy, rel, sha, CopyCheck::driveLost);
     }
   }
   for (PartialWriter& writer : filled) {
     writer.modified = modified;
-    result.pending.push_back(PendingWrite{std::move(writer), item, sha, local});
+    result.pending.push_back(PendingWrite{std::move(writer), planned, sha, local});
   }
   if (!result.pending.empty()) return result;
   if (std::all_of(live.begin(), live.end(), [&](const Destination* dest) {
@@ -465,8 +467,10 @@ RunContext::CopyResult RunContext::copyItem(const BackupItem& item, const std::s
 }
 
 std::optional<RunContext::CopyResult> RunContext::copyReadAhead(
-    const BackupItem& item, const std::string& folder, const std::map<int, std::string>& suffixes,
-    const std::vector<const Destination*>& live, FileReadAhead& ahead, const fs::path& local) {
+    const std::shared_ptr<const BackupItem>& planned, const std::string& folder,
+    const std::map<int, std::string>& suffixes, const std::vector<const Destination*>& live,
+    FileReadAhead& ahead, const fs::path& local) {
+  const BackupItem& item = *planned;
   const std::string& rel = item.rel;
   const EngineHooks& hooks = context.hooks;
   // A hook that acts once a file's bytes are on every copy (a stop, a quit, a crash) finds them
@@ -536,7 +540,7 @@ std::optional<RunContext::CopyResult> RunContext::copyReadAhead(
     PartialWriter writer(*dest, std::move(*target), std::move(partial), -1);
     writer.making = makers_.at(copy)->add(onCopy(copy, writer.partial), bytes);
     writer.modified = modified;
-    result.pending.push_back(PendingWrite{std::move(writer), item, sha, local});
+    result.pending.push_back(PendingWrite{std::move(writer), planned, sha, local});
   }
   if (result.pending.empty() && std::all_of(live.begin(), live.end(), [&](const Destination* dest) {
         return checkOf(dest->copy, rel) == CopyCheck::alreadyPresent;
@@ -567,7 +571,7 @@ void RunContext::settleMade(bool mayThrow) {
       }
       PartialJob& job = jobs[next++];
       writer.making = 0;
-      const std::string& rel = write->item.rel;
+      const std::string& rel = write->item->rel;
       if (lostHere) {
         if (job.handle >= 0) {
           ::close(job.handle);
@@ -588,7 +592,7 @@ void RunContext::settleMade(bool mayThrow) {
           throw openFileLimitError(*noHandle, rel);
         }
         if (noHandle || nameTooLong(error)) {
-          failOnCopy(copy, write->item);
+          failOnCopy(copy, *write->item);
         } else {
           loseCopy(copy, rel, refusalOf(copy, error));
           emitFile(copy, rel, write->sha, CopyCheck::driveLost);

@@ -22,7 +22,7 @@ namespace {
 
 void make(PartialJob& job) {
   const auto create = [&] {
-    return ::open(job.file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    return ::open(job.file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
   };
   int handle = create();
   // Something other than a folder in the way is told as making the folder tells it.

@@ -59,7 +59,7 @@ void RunContext::startPlacing(std::unique_ptr<InFlight> flight) {
     const PendingWrite& write = batch[i];
     if (placing->skipped[i] || placing->unsynced.contains(write.writer.dest.copy)) continue;
     if (!readBacks[i] || *readBacks[i] != write.sha) continue;
-    ManifestEntry entry = entryFor(write.writer, write.item, write.sha, write.writer.target);
+    ManifestEntry entry = entryFor(write.writer, *write.item, write.sha, write.writer.target);
     const std::string& root = write.writer.dest.url.native();
     state.journal.placed.push_back(JournalPlaced::make(root, entry, state.journal.volumeOf(root)));
     placing->entries[i] = std::move(entry);  // what its move records, when it is moved there
@@ -138,8 +138,8 @@ void RunContext::movePlaced(Placing& placing) const {
       // Only the name the journal gives it, as placeFile would choose it first.
       const FileNameParts parts = splitFileName(target.filename().string());
       if (target.filename() != fittedName(parts.stem, "", parts.ext)) return;
-      if (identityAt(partial) != writer.own) return;
-      if (context.hooks.placing) context.hooks.placing(batch[i].item.rel, copy);
+      if (!isFileAt(partial, writer.own)) return;
+      if (context.hooks.placing) context.hooks.placing(batch[i].item->rel, copy);
       // Only where the user and the next run will find it.
       if (!anchors.stillThere(copy)) return;
       moveNoReplace(partial, target);
@@ -172,7 +172,7 @@ void RunContext::finishPlacing() {
   for (std::size_t i = 0; i < batch.size(); ++i) {
     PendingWrite& write = batch[i];
     if (placing->skipped[i]) continue;
-    checkpoint(write.item.rel, Checkpoint::inCommit);
+    checkpoint(write.item->rel, Checkpoint::inCommit);
     const int copy = write.writer.dest.copy;
     if (placing->unsynced.contains(copy)) {
       state.lost.insert(copy);
@@ -182,14 +182,14 @@ void RunContext::finishPlacing() {
     if (placing->moved[i]) {
       placedWrites.push_back(&write);
       movedPartials.push_back(write.writer.partial.native());
-      recordMove(write.writer, write.item, write.sha, std::move(placing->entries[i]));
+      recordMove(write.writer, *write.item, write.sha, std::move(placing->entries[i]));
       continue;
     }
     // Without a journal that can be saved, nothing more moves: the partial files stay listed as
     // the saved journal lists them, for the next run.
     if (journalRefused) continue;
     try {
-      if (verifyAndPlace(write.writer, write.item, write.sha, write.readFrom,
+      if (verifyAndPlace(write.writer, *write.item, write.sha, write.readFrom,
                          std::move(readBacks[i]), placing->noted[i])) {
         placedWrites.push_back(&write);
       }
@@ -197,7 +197,7 @@ void RunContext::finishPlacing() {
       logf("{}", error.what());
       journalRefused = true;
     } catch (const std::exception& error) {
-      logf("copy {} failed while placing {}: {}", copy, write.item.rel, error.what());
+      logf("copy {} failed while placing {}: {}", copy, write.item->rel, error.what());
       giveUp(copy, refusalOf(copy, error));
       markDriveLost(write);
     }
@@ -214,13 +214,13 @@ void RunContext::finishPlacing() {
 
   // An item counts once, however many of its copies were placed.
   const auto byRel = [](const PendingWrite* a, const PendingWrite* b) {
-    return a->item.rel < b->item.rel;
+    return a->item->rel < b->item->rel;
   };
   std::sort(placedWrites.begin(), placedWrites.end(), byRel);
   for (std::size_t i = 0; i < placedWrites.size(); ++i) {
-    if (i > 0 && placedWrites[i - 1]->item.rel == placedWrites[i]->item.rel) continue;
+    if (i > 0 && placedWrites[i - 1]->item->rel == placedWrites[i]->item->rel) continue;
     ++state.copied;
-    state.bytesCopied += placedWrites[i]->item.size;
+    state.bytesCopied += placedWrites[i]->item->size;
   }
 
   for (const fs::path& file : flight.tempFiles) ::unlink(file.c_str());

@@ -320,7 +320,7 @@ EngineEvent carryRun(const EngineContext& context, const RunRequest& request, Ru
       run.saveJournalIfUnsaved();
       for (const PlannedItem& next : planned) {
         const BackupItem& member = *next.item;
-        RunContext::CopyResult copied = run.copyItem(member, next.folder, next.suffixes);
+        RunContext::CopyResult copied = run.copyItem(next.item, next.folder, next.suffixes);
         const bool wrote = !copied.pending.empty();
         for (PendingWrite& write : copied.pending) run.batch.push_back(std::move(write));
         if (wrote) run.batchBytes += member.size;

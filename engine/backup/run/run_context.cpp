@@ -255,7 +255,7 @@ PartialWriter RunContext::openPartialAt(const Destination& dest, fs::path target
     // own were recovered before it began), and never a link someone left at that name.
     const fs::path partialOnCopy = onCopy(dest.copy, partial);
     const auto create = [&] {
-      return ::open(partialOnCopy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+      return ::open(partialOnCopy.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
                     0644);
     };
     int handle = create();
@@ -354,7 +354,7 @@ void RunContext::unlistNeverMade() {
 std::optional<std::string> RunContext::encodeJournal() {
   try {
     std::string text = std::move(journalBuffer_);
-    encodeJobJournal(state.journal, text);
+    encodeJobJournal(state.journal, text, placedTexts_);
     return text;
   } catch (const std::exception& error) {
     logf("could not save the job journal {}: {}",

@@ -114,7 +114,7 @@ struct PartialWriter {
   Destination dest;
   std::filesystem::path target;   // copy root / item folder / final name
   std::filesystem::path partial;  // target + ".vessik-partial" (or a later attempt's name)
-  int handle = -1;                // open for writing while the copy receives chunks
+  int handle = -1;                // open (for reading too) until the file is read back
   // The partial file this run made: only it is written again or placed. Taken from the handle
   // when the file is synced, on the syncing thread: until then the handle holds that file.
   FileIdentity own;
@@ -147,8 +147,8 @@ struct PlannedItem {
 /// A partial file written completely, waiting for the batch commit.
 struct PendingWrite {
   PartialWriter writer;
-  BackupItem item;
-  std::string sha;                 // of the bytes read from the source
+  std::shared_ptr<const BackupItem> item;  // shared with its plan and its other copies' writes
+  std::string sha;                         // of the bytes read from the source
   std::filesystem::path readFrom;  // the local file the bytes came from; retries copy it again
 };
 
@@ -326,13 +326,14 @@ class RunContext {
   /// then, its write joining the others in the batch. Failures of the source or of a copy become
   /// outcomes of the item; throws only EngineError::stopped and, before anything of the item is
   /// touched, JournalNotSaved.
-  CopyResult copyItem(const BackupItem& item, const std::string& folder,
+  CopyResult copyItem(const std::shared_ptr<const BackupItem>& planned, const std::string& folder,
                       const std::map<int, std::string>& suffixes);
   /// The copies' files of the item's size and name, for reading back the one with its hash ahead.
   std::vector<HeldCandidate> heldCandidates(const BackupItem& item) const;
   /// copyItem for a file read whole and hashed ahead: each copy's partial file is handed to the
   /// copy's maker thread, and the run's thread goes on. Nullopt when no maker thread can be had.
-  std::optional<CopyResult> copyReadAhead(const BackupItem& item, const std::string& folder,
+  std::optional<CopyResult> copyReadAhead(const std::shared_ptr<const BackupItem>& planned,
+                                          const std::string& folder,
                                           const std::map<int, std::string>& suffixes,
                                           const std::vector<const Destination*>& live,
                                           FileReadAhead& ahead, const std::filesystem::path& local);
@@ -569,6 +570,7 @@ class RunContext {
   // place, where a map by rel held a copy of every rel for every copy.
   std::vector<std::uint32_t> byRel_;
   std::string journalBuffer_;  // a saved text of the journal, for its memory
+  PlacedTexts placedTexts_;    // the placed records as the last save encoded them
   // A journal save handed to the placing worker, and what its success or failure changes.
   struct PendingSave {
     std::future<bool> saved;

@@ -93,7 +93,7 @@ bool RunContext::verifyAndPlace(PartialWriter& writer, const BackupItem& item,
 
     const bool last = attempt == readBackAttempts;
     if (last) {
-      if (identityAt(partial) != writer.own) return notOurs();
+      if (!isFileAt(partial, writer.own)) return notOurs();
       dropPartial(dest.copy, writer.partial);
     }
     emit(EngineEvent::retry(RetryEvent{dest.copy, item.rel, attempt}));
@@ -105,7 +105,7 @@ bool RunContext::verifyAndPlace(PartialWriter& writer, const BackupItem& item,
       return notOurs();
     }
   }
-  if (identityAt(partial) != writer.own) return notOurs();
+  if (!isFileAt(partial, writer.own)) return notOurs();
 
   // Until the copy's manifest holds the entry, the journal does, under the name the file is about
   // to take: an interruption before the manifest is written leaves a record the next run's replay

@@ -184,17 +184,19 @@ namespace {
 class PastCacheAhead {
  public:
   PastCacheAhead(const std::vector<fs::path>& files, std::int64_t chunkSize, std::int64_t window,
-                 std::size_t filesOpen, const std::vector<std::int64_t>* sizes)
+                 std::size_t filesOpen, const std::vector<std::int64_t>* sizes,
+                 const std::vector<int>* held)
       : files_(files),
         chunkSize_(chunkSize),
         window_(window),
         filesOpen_(std::max<std::size_t>(1, filesOpen)),
         fds_(files.size(), -1),
         sizes_(sizes ? *sizes : std::vector<std::int64_t>(files.size(), 0)),
-        sized_(sizes != nullptr) {}
+        sized_(sizes != nullptr),
+        held_(held) {}
   ~PastCacheAhead() {
-    for (int fd : fds_) {
-      if (fd >= 0) ::close(fd);
+    for (std::size_t i = 0; i < fds_.size(); ++i) {
+      if (fds_[i] >= 0 && !isHeld(i)) ::close(fds_[i]);
     }
   }
   PastCacheAhead(const PastCacheAhead&) = delete;
@@ -213,9 +215,11 @@ class PastCacheAhead {
     const int fd = std::exchange(fds_[index], -2);
     if (fd < 0) return;
     fileOps().dropCache(fd);
-    ::close(fd);
+    if (!isHeld(index)) ::close(fd);
     --open_;
   }
+
+  bool isHeld(std::size_t index) const { return held_ && (*held_)[index] >= 0; }
 
   // The file's size when it was opened (0 when unknown).
   std::int64_t sizeOf(std::size_t index) const { return sizes_[index]; }
@@ -246,7 +250,8 @@ class PastCacheAhead {
  private:
   void open(std::size_t index) {
     if (fds_[index] != -1) return;
-    const int fd = ::open(files_[index].c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd =
+        isHeld(index) ? (*held_)[index] : ::open(files_[index].c_str(), O_RDONLY | O_CLOEXEC);
     fds_[index] = fd >= 0 ? fd : -3;
     if (fd < 0) return;
     ++open_;
@@ -265,11 +270,12 @@ class PastCacheAhead {
   const std::size_t filesOpen_;
   std::vector<int> fds_;  // -1 not opened yet, -2 done, -3 could not be opened
   std::vector<std::int64_t> sizes_;
-  const bool sized_;        // the caller gave the sizes
-  std::size_t next_ = 0;    // the first file not asked for to its end
-  std::int64_t asked_ = 0;  // bytes of that file asked for
-  std::int64_t ahead_ = 0;  // bytes asked for beyond the reader
-  std::size_t open_ = 0;    // files open now
+  const bool sized_;              // the caller gave the sizes
+  const std::vector<int>* held_;  // the caller's handles, when given
+  std::size_t next_ = 0;          // the first file not asked for to its end
+  std::int64_t asked_ = 0;        // bytes of that file asked for
+  std::int64_t ahead_ = 0;        // bytes asked for beyond the reader
+  std::size_t open_ = 0;          // files open now
 };
 
 }  // namespace
@@ -282,10 +288,12 @@ std::vector<std::string> sha256OfFiles(const std::vector<fs::path>& files, std::
 
 std::vector<std::string> sha256OfFiles(const std::vector<fs::path>& files, std::int64_t chunkSize,
                                        std::int64_t window, std::size_t filesOpen,
-                                       FilesHashing& with, const std::vector<std::int64_t>* sizes) {
+                                       FilesHashing& with, const std::vector<std::int64_t>* sizes,
+                                       const std::vector<int>* held) {
   std::vector<std::string> hashes(files.size());
   if (sizes && sizes->size() != files.size()) sizes = nullptr;
-  PastCacheAhead ahead(files, chunkSize, window, filesOpen, sizes);
+  if (held && held->size() != files.size()) held = nullptr;
+  PastCacheAhead ahead(files, chunkSize, window, filesOpen, sizes, held);
   ahead.fill();
   // Two buffers taking turns: one chunk is hashed on the hasher's thread while the next is read.
   ChunkBuffer(&buffers)[2] = with.buffers;
@@ -304,7 +312,8 @@ std::vector<std::string> sha256OfFiles(const std::vector<fs::path>& files, std::
     std::int64_t read = 0;
     for (int current = 0;; current ^= 1) {
       ssize_t n;
-      do n = ::read(fd, buffers[current].data(), size);
+      // From the start at every call: a held handle's position is the caller's.
+      do n = ::pread(fd, buffers[current].data(), size, read);
       while (n < 0 && errno == EINTR);
       if (n < 0) readable = false;
       if (n <= 0) break;
@@ -371,6 +380,15 @@ std::optional<FileIdentity> identityAt(const fs::path& path) {
   if (raw < 0) return identityFrom(st, -1);
   const UniqueFd fd(raw);
   return identityOf(fd.get());
+}
+
+bool isFileAt(const fs::path& path, const FileIdentity& own) {
+  // A birth time alone does not tell: a file made in the same clock tick may take the inode
+  // number. Where the file system keeps a generation, it is asked for.
+  if (own.generation != 0) return identityAt(path) == own;
+  struct statx st {};
+  if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, identityFields, &st) != 0) return false;
+  return identityFrom(st, -1) == own;
 }
 
 std::optional<struct timespec> modificationTimeOf(int fd) {

@@ -64,11 +64,14 @@ struct FilesHashing {
 /// sha256OfFiles with the caller's hashing thread and buffers (grown when a file needs more).
 /// sizes, when given, are the files' sizes as the caller wrote them (one each), which spare a look
 /// at each file: they only size the reads and the reading ahead, every file is still read to its
-/// end.
+/// end. held, when given, are the files' handles (one each, open for reading, or -1 where a file
+/// is to be opened by its name): read from the start, their cache dropped as any other's, and left
+/// open for the caller.
 std::vector<std::string> sha256OfFiles(const std::vector<std::filesystem::path>& files,
                                        std::int64_t chunkSize, std::int64_t window,
                                        std::size_t filesOpen, FilesHashing& with,
-                                       const std::vector<std::int64_t>* sizes = nullptr);
+                                       const std::vector<std::int64_t>* sizes = nullptr,
+                                       const std::vector<int>* held = nullptr);
 
 /// Asks the system to start reading the first bytes of the file into the page cache, without
 /// waiting and without changing the file or its access time. For reading a source ahead of
@@ -104,6 +107,10 @@ struct FileIdentity {
 FileIdentity identityOf(int fd);
 /// The identity of the item at path (a link's own), nullopt when nothing is there.
 std::optional<FileIdentity> identityAt(const std::filesystem::path& path);
+/// Whether path (a link's own) still leads to the file own names: identityAt(path) == own, in one
+/// call where own has no generation (its file system keeps none), else in the four more that ask
+/// for the generation.
+bool isFileAt(const std::filesystem::path& path, const FileIdentity& own);
 
 /// The modification time of the open file, nullopt when it cannot be read.
 std::optional<struct timespec> modificationTimeOf(int fd);

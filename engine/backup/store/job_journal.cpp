@@ -805,49 +805,54 @@ std::string encodeJobJournal(const JobJournal& journal) {
   return out;
 }
 
-void encodeJobJournal(const JobJournal& journal, std::string& out) {
-  // Written straight from the records, byte for byte what the general compact writer gives: a job
-  // saves its journal a few times a batch, and a tree of up to a thousand records each time cost
-  // more than the copying of small files.
-  const auto text = [](std::string& out, std::string_view key, std::string_view value) {
-    out += key;
-    json::appendString(out, value, true);
-  };
+namespace {
+
+void appendText(std::string& out, std::string_view key, std::string_view value) {
+  out += key;
+  json::appendString(out, value, true);
+}
+
+void appendPlaced(std::string& out, const JournalPlaced& p) {
+  appendText(out, R"({"copyRoot":)", p.copyRoot);
+  appendText(out, R"(,"sha256":)", p.sha256);
+  appendText(out, R"(,"path":)", p.path);
+  out += R"(,"size":)";
+  out += std::to_string(p.size);
+  const double date = p.captureDate.secondsSinceReference();
+  if (!std::isfinite(date)) throw json::JsonError("number is not finite");
+  out += R"(,"captureDate":)";
+  out += json::Value(date).dump();  // the general writer's spelling of a double
+  appendText(out, R"(,"camera":)", p.camera);
+  appendText(out, R"(,"runId":)", p.runId);
+  appendText(out, R"(,"originalName":)", p.originalName);
+  if (p.fingerprint) appendText(out, R"(,"fingerprint":)", *p.fingerprint);
+  if (p.volume) appendText(out, R"(,"volume":)", *p.volume);
+  out += '}';
+}
+
+// Written straight from the records, byte for byte what the general compact writer gives: a job
+// saves its journal a few times a batch, and a tree of up to a thousand records each time cost
+// more than the copying of small files.
+void encodeJournalWith(const JobJournal& journal, std::string& out,
+                       const std::function<void(std::string&)>& placed) {
   out.clear();
   out.reserve(128 + journal.partials.size() * 96 + journal.placed.size() * 320);
-  text(out, R"({"jobId":)", journal.jobId);
+  appendText(out, R"({"jobId":)", journal.jobId);
   out += R"(,"partials":[)";
   for (std::size_t i = 0; i < journal.partials.size(); ++i) {
-    text(out, i == 0 ? "" : ",", journal.partials[i]);
+    appendText(out, i == 0 ? "" : ",", journal.partials[i]);
   }
   out += R"(],"placed":[)";
-  for (std::size_t i = 0; i < journal.placed.size(); ++i) {
-    const JournalPlaced& p = journal.placed[i];
-    text(out, i == 0 ? R"({"copyRoot":)" : R"(,{"copyRoot":)", p.copyRoot);
-    text(out, R"(,"sha256":)", p.sha256);
-    text(out, R"(,"path":)", p.path);
-    out += R"(,"size":)";
-    out += std::to_string(p.size);
-    const double date = p.captureDate.secondsSinceReference();
-    if (!std::isfinite(date)) throw json::JsonError("number is not finite");
-    out += R"(,"captureDate":)";
-    out += json::Value(date).dump();  // the general writer's spelling of a double
-    text(out, R"(,"camera":)", p.camera);
-    text(out, R"(,"runId":)", p.runId);
-    text(out, R"(,"originalName":)", p.originalName);
-    if (p.fingerprint) text(out, R"(,"fingerprint":)", *p.fingerprint);
-    if (p.volume) text(out, R"(,"volume":)", *p.volume);
-    out += '}';
-  }
+  placed(out);
   out += R"(],"finished":)";
   out += journal.finished ? "true" : "false";
   // A map of texts, left out when empty (as the general writer's omitWhenEmpty does).
-  const auto textMap = [&out, &text](std::string_view opening, const auto& map) {
+  const auto textMap = [&out](std::string_view opening, const auto& map) {
     if (map.empty()) return;
     bool first = true;
     for (const auto& [key, value] : map) {
-      text(out, first ? opening : std::string_view(","), key);
-      text(out, ":", value);
+      appendText(out, first ? opening : std::string_view(","), key);
+      appendText(out, ":", value);
       first = false;
     }
     out += '}';
@@ -855,6 +860,53 @@ void encodeJobJournal(const JobJournal& journal, std::string& out) {
   textMap(R"(,"drives":{)", journal.drives);
   textMap(R"(,"made":{)", journal.made);
   out += '}';
+}
+
+}  // namespace
+
+void encodeJobJournal(const JobJournal& journal, std::string& out) {
+  encodeJournalWith(journal, out, [&journal](std::string& text) {
+    for (std::size_t i = 0; i < journal.placed.size(); ++i) {
+      if (i > 0) text += ',';
+      appendPlaced(text, journal.placed[i]);
+    }
+  });
+}
+
+void encodeJobJournal(const JobJournal& journal, std::string& out, PlacedTexts& kept) {
+  encodeJournalWith(journal, out, [&](std::string& text) { kept.encode(journal.placed, text); });
+}
+
+void PlacedTexts::encode(const std::vector<JournalPlaced>& placed, std::string& out) {
+  // Records are added at the end and leave from anywhere: those kept are met in their order, and
+  // the first record not among them (new, or changed) ends the looking, once a save.
+  next_.clear();
+  next_.reserve(placed.size());
+  std::size_t from = 0;
+  try {
+    for (std::size_t i = 0; i < placed.size(); ++i) {
+      if (i > 0) out += ',';
+      std::size_t k = from;
+      while (k < kept_.size() && kept_[k].record != placed[i]) ++k;
+      if (k < kept_.size()) {
+        out += kept_[k].text;
+        next_.push_back(std::move(kept_[k]));
+        from = k + 1;
+        continue;
+      }
+      from = kept_.size();
+      Kept made{placed[i], {}};
+      appendPlaced(made.text, placed[i]);
+      out += made.text;
+      next_.push_back(std::move(made));
+    }
+  } catch (...) {
+    kept_.clear();  // partly moved away
+    next_.clear();
+    throw;
+  }
+  std::swap(kept_, next_);
+  next_.clear();
 }
 
 JobJournal decodeJobJournal(std::string_view text) { return jobJournalFromJson(json::parse(text)); }

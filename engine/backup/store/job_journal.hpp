@@ -169,6 +169,25 @@ std::string encodeJobJournal(const JobJournal& journal);
 /// The same into out, whose memory is reused: a running job saves its journal once a batch, and
 /// a fresh buffer of its size costs a page fault a page on some machines.
 void encodeJobJournal(const JobJournal& journal, std::string& out);
+/// The encoded form of the placed records of a journal's last encoding, kept for its next: a job
+/// saves its journal once a batch, with every record no manifest holds yet, and so encodes each
+/// record once. A record is taken from here only while equal to the one encoded.
+class PlacedTexts {
+ public:
+  /// Appends the records' texts to out, "," between them.
+  void encode(const std::vector<JournalPlaced>& placed, std::string& out);
+
+ private:
+  struct Kept {
+    JournalPlaced record;
+    std::string text;
+  };
+  std::vector<Kept> kept_;
+  std::vector<Kept> next_;
+};
+
+/// encodeJobJournal, the placed records' texts taken from kept where they were encoded before.
+void encodeJobJournal(const JobJournal& journal, std::string& out, PlacedTexts& kept);
 /// Throws json::DecodeError when the text is not a journal.
 JobJournal decodeJobJournal(std::string_view text);
 

@@ -504,6 +504,43 @@ TEST(FileTools, CopyAgainWritesOnlyTheFileTheJobMadeAndRemoveOwnFileDeletesOnlyI
   EXPECT_TRUE(removeOwnFile(dir / "partial", own));  // nothing there: gone already
 }
 
+// isFileAt answers as comparing identityAt does, with or without a birth time to go by.
+TEST(FileTools, IsFileAtTellsTheFileTheJobMadeFromAnyOtherAtItsName) {
+  test::TempDir dir;
+  test::writeFile(dir / "from", "bytes");
+  const FileIdentity own = copyFileInChunks(dir / "from", dir / "partial", 4096);
+  fs::create_symlink(dir / "partial", dir / "link");
+  FileIdentity unborn = own;  // as where the file system tells no birth time
+  unborn.birth = 0;
+  FileIdentity otherGeneration = unborn;
+  otherGeneration.generation = own.generation + 1;
+  FileIdentity otherInode = own;
+  otherInode.inode = own.inode + 1;
+  struct Case {
+    const char* name;
+    fs::path at;
+    FileIdentity identity;
+    bool expected;
+  };
+  const Case cases[] = {
+      {"its own file", dir / "partial", own, true},
+      {"a link to it", dir / "link", own, false},
+      {"nothing there", dir / "none", own, false},
+      {"another inode", dir / "partial", otherInode, false},
+      {"another generation, no birth time", dir / "partial", otherGeneration, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(isFileAt(c.at, c.identity), c.expected) << c.name;
+    EXPECT_EQ(isFileAt(c.at, c.identity), identityAt(c.at) == c.identity) << c.name;
+  }
+  EXPECT_EQ(isFileAt(dir / "partial", unborn), identityAt(dir / "partial") == unborn);
+
+  // Deleted, and another file made at the name: not ours, whatever inode it was given.
+  fs::remove(dir / "partial");
+  test::writeFile(dir / "partial", "theirs");
+  EXPECT_FALSE(isFileAt(dir / "partial", own));
+}
+
 TEST(FileTools, DamageFirstByteInvertsItAndLeavesEmptyOrMissingFilesAlone) {
   test::TempDir dir;
   test::writeFile(dir / "photo", std::string("\x0f\x01\x02", 3));

@@ -359,3 +359,49 @@ TEST(JobJournalJson, TheStreamedEncoderWritesTheGeneralWritersBytes) {
   bad.placed[0].captureDate = Date{std::nan("")};
   EXPECT_THROW(encodeJobJournal(bad), json::JsonError);
 }
+
+// A job's saves in turn, each encoded with the texts the one before kept: every save reads back as
+// its journal, as the plain encoding spells it, whatever was added, removed or changed since.
+TEST(JobJournalJson, KeptTextsFollowTheRecords) {
+  const auto record = [](int n) {
+    JournalPlaced r;
+    r.copyRoot = "/media/me/C1";
+    r.sha256 = std::string(64, static_cast<char>('a' + n % 6));
+    r.path = "2024/IMG_" + std::to_string(n) + ".JPG";
+    r.size = n;
+    r.captureDate = Date::fromReference(736424100.5 + n);
+    r.camera = "Cam";
+    r.runId = "r";
+    r.originalName = "IMG_" + std::to_string(n) + ".JPG";
+    return r;
+  };
+  JobJournal journal{"j", {"/a.vessik-partial"}, {}, false, {}};
+  PlacedTexts kept;
+  std::string text;
+  const auto saves = [&](const char* step) {
+    encodeJobJournal(journal, text, kept);
+    EXPECT_EQ(text, encodeJobJournal(journal)) << step;
+    EXPECT_EQ(decodeJobJournal(text), journal) << step;
+  };
+  saves("empty");
+  for (int n = 0; n < 5; ++n) journal.placed.push_back(record(n));
+  saves("five added");
+  journal.placed.push_back(record(5));
+  saves("one more");
+  journal.placed.erase(journal.placed.begin() + 1, journal.placed.begin() + 3);
+  saves("two taken by a manifest");
+  journal.placed[1].size = 99;
+  saves("a size changed");
+  journal.placed[0].fingerprint = "fp";
+  journal.placed.back().volume = "uuid-1";
+  saves("first and last changed");
+  journal.placed.insert(journal.placed.begin(), record(2));
+  saves("one put back in front");
+  journal.placed.push_back(record(3));
+  journal.placed.back().captureDate = Date{std::nan("")};
+  EXPECT_THROW(encodeJobJournal(journal, text, kept), json::JsonError);
+  journal.placed.back() = record(3);
+  saves("after a failed save");
+  journal.placed.clear();
+  saves("all taken");
+}
