@@ -223,9 +223,8 @@ class ThumbnailsTest : public QObject {
     const int before = getpriority(PRIO_PROCESS, self);
     refuseThreadStarts(1, INT_MAX);
     bool answered = false;
-    thumbnails.image(folders.path("a.jpg"), [&](std::optional<QImage> image) {
-      answered = image.has_value();
-    });
+    thumbnails.image(folders.path("a.jpg"),
+                     [&](std::optional<QImage> image) { answered = image.has_value(); });
     refuseThreadStarts(0, 0);
     QCOMPARE(getpriority(PRIO_PROCESS, self), before);
     QTRY_VERIFY_WITH_TIMEOUT(answered, eventWaitMs);
