@@ -146,10 +146,14 @@ std::shared_ptr<VessikEngine> makeEngine(const RequestOptions& options, EngineHo
   return std::make_shared<VessikEngine>(volumes, dates, options.journal, std::move(hooks));
 }
 
-void printEvent(const EngineEvent& event) {
+void writeEvent(const EngineEvent& event) {
   std::string line = json::writeCompact(toJson(event));
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fputc('\n', stdout);
+}
+
+void printEvent(const EngineEvent& event) {
+  writeEvent(event);
   std::fflush(stdout);
 }
 

@@ -67,6 +67,8 @@ std::shared_ptr<VessikEngine> makeEngine(const RequestOptions& options,
 
 /// One event as a compact JSON line on standard output, flushed.
 void printEvent(const EngineEvent& event);
+/// The same line, left in standard output's buffer for the caller to flush.
+void writeEvent(const EngineEvent& event);
 
 /// The last line of a stream that ended with an error:
 /// {"streamError":{"code":"...","message":"..."}}. EngineError gives its code; any other error

@@ -222,7 +222,18 @@ int runRun(const Args& args) {
   if (auto file = parsed->value("control-file")) watcher.emplace(*file, control);
 
   EngineEventStream stream = engine->run(options.request, control);
-  while (auto event = stream.next()) printEvent(*event);
+  // The lines that wait go out together: each as soon as the run has nothing more to say right
+  // then, not one write each.
+  for (;;) {
+    std::optional<EngineEvent> event = stream.tryNext();
+    if (!event) {
+      std::fflush(stdout);
+      event = stream.next();
+    }
+    if (!event) break;
+    writeEvent(*event);
+  }
+  std::fflush(stdout);
   watcher.reset();
   if (auto file = parsed->value("libraries-to")) writeMappedLibraries(*file);
   if (std::exception_ptr error = stream.error()) {
