@@ -47,7 +47,9 @@ bool RunContext::syncCopy(std::vector<PendingWrite>& batch, int copy,
     syncFileSystems(handles, "copy " + std::to_string(copy));
     fullSync(batch[writes.back()].writer.handle);
     // Each handle is kept for the read-back, which reads through it: no file is opened again.
-    for (std::size_t i : writes) batch[i].writer.own = identityOf(batch[i].writer.handle);
+    for (std::size_t i : writes) {
+      batch[i].writer.own = identityOf(batch[i].writer.handle, &generationRefusals_);
+    }
     return true;
   } catch (const std::exception& error) {
     logf("copy {} could not be synced: {}", copy, error.what());

@@ -301,9 +301,11 @@ std::vector<std::string> sha256OfFiles(const std::vector<fs::path>& files, std::
   for (std::size_t i = 0; i < files.size(); ++i) {
     const int fd = ahead.at(i);
     if (fd < 0) continue;
-    // chunkSize, but no larger than the file as it was opened (a page at least).
+    // chunkSize, but no larger than the file as it was opened and a byte, in whole pages: a file
+    // read whole comes back short, which tells its end without a read that finds nothing.
+    const std::int64_t known = ahead.sizeOf(i);
     const auto size = static_cast<std::size_t>(std::max<std::int64_t>(
-        4096, std::min(std::max<std::int64_t>(chunkSize, 4096), ahead.sizeOf(i))));
+        4096, std::min(std::max<std::int64_t>(chunkSize, 4096), (known + 4096) / 4096 * 4096)));
     if (size > buffers[0].size()) {
       for (ChunkBuffer& buffer : buffers) buffer = ChunkBuffer(size);
     }
@@ -321,11 +323,13 @@ std::vector<std::string> sha256OfFiles(const std::vector<fs::path>& files, std::
       ahead.consumed(n);
       // The file's last chunk (all of a small file) is hashed here: nothing is left to read
       // meanwhile, and handing it over would only add two thread switches.
-      if (read >= ahead.sizeOf(i)) {
+      if (read >= known) {
         hasher.addHere(buffers[current].data(), static_cast<std::size_t>(n));
       } else {
         hasher.add(buffers[current].data(), static_cast<std::size_t>(n));
       }
+      // Short, and all the file was known to hold: its end. A file that grew is read on.
+      if (static_cast<std::size_t>(n) < size && read >= known) break;
     }
     const Sha256Digest digest = hasher.finish();
     ahead.done(i);
@@ -347,27 +351,43 @@ namespace {
 // FS_IOC_GETVERSION, spelled here: the kernel's header clashes with the C library's mount header.
 const unsigned long getGeneration = _IOR('v', 1, long);
 
-FileIdentity identityFrom(const struct statx& st, int fd) {
+FileIdentity identityFrom(const struct statx& st, int fd, GenerationRefusals* refusals = nullptr) {
+  const std::uint64_t device = ::makedev(st.stx_dev_major, st.stx_dev_minor);
   long generation = 0;
-  if (fd >= 0 && S_ISREG(st.stx_mode) && ::ioctl(fd, getGeneration, &generation) != 0) {
+  if (fd >= 0 && S_ISREG(st.stx_mode) && !(refusals && refusals->refuses(device)) &&
+      ::ioctl(fd, getGeneration, &generation) != 0) {
+    // Only a file system that does not know the query refuses it for every file; any other
+    // failure says nothing of the next file.
+    if (refusals && (errno == ENOTTY || errno == EOPNOTSUPP)) refusals->note(device);
     generation = 0;
   }
   std::int64_t birth = 0;
   if ((st.stx_mask & STATX_BTIME) != 0) {
     birth = static_cast<std::int64_t>(st.stx_btime.tv_sec) * 1'000'000'000 + st.stx_btime.tv_nsec;
   }
-  return FileIdentity{::makedev(st.stx_dev_major, st.stx_dev_minor), st.stx_ino,
-                      static_cast<std::uint64_t>(generation), birth};
+  return FileIdentity{device, st.stx_ino, static_cast<std::uint64_t>(generation), birth};
 }
 
 constexpr unsigned identityFields = STATX_TYPE | STATX_INO | STATX_BTIME;
 
 }  // namespace
 
-FileIdentity identityOf(int fd) {
+bool GenerationRefusals::refuses(std::uint64_t device) const {
+  std::lock_guard lock(mutex_);
+  return std::find(devices_.begin(), devices_.end(), device) != devices_.end();
+}
+
+void GenerationRefusals::note(std::uint64_t device) {
+  std::lock_guard lock(mutex_);
+  if (std::find(devices_.begin(), devices_.end(), device) == devices_.end()) {
+    devices_.push_back(device);
+  }
+}
+
+FileIdentity identityOf(int fd, GenerationRefusals* refusals) {
   struct statx st {};
   if (::statx(fd, "", AT_EMPTY_PATH, identityFields, &st) != 0) return {};
-  return identityFrom(st, fd);
+  return identityFrom(st, fd, refusals);
 }
 
 std::optional<FileIdentity> identityAt(const fs::path& path) {

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -103,8 +104,22 @@ struct FileIdentity {
   bool operator==(const FileIdentity&) const = default;
 };
 
-/// The identity of the open file; a zero identity when it cannot be read.
-FileIdentity identityOf(int fd);
+/// The file systems that refused the generation query, so that it is not asked again of each of
+/// their files: the first refusal decides for its file system; one that answers is always asked.
+/// Any thread may use it.
+class GenerationRefusals {
+ public:
+  bool refuses(std::uint64_t device) const;
+  void note(std::uint64_t device);
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::uint64_t> devices_;
+};
+
+/// The identity of the open file; a zero identity when it cannot be read. With refusals, the
+/// generation is asked only of a file system not known to refuse it, and a refusal is noted there.
+FileIdentity identityOf(int fd, GenerationRefusals* refusals = nullptr);
 /// The identity of the item at path (a link's own), nullopt when nothing is there.
 std::optional<FileIdentity> identityAt(const std::filesystem::path& path);
 /// Whether path (a link's own) still leads to the file own names: identityAt(path) == own, in one

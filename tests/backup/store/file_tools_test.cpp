@@ -199,6 +199,32 @@ TEST(FileTools, HashingManyFilesReadsEachPastTheCacheWhileReadingAhead) {
   EXPECT_EQ(sha256OfFiles(files, 4096, 10000, 64, kept), expected);
 }
 
+TEST(FileTools, AFileReadInOneGoEndsAtItsShortReadOnlyOnceItsToldSizeIsIn) {
+  // A chunk wider than every file: each is asked for in one read a little past its told size,
+  // and a short read ends it only when it brought all that size. A file that grew since, inside
+  // that read or past it, or shrank, is still hashed whole.
+  test::TempDir dir;
+  struct Case {
+    std::size_t size;
+    std::int64_t told;
+  };
+  const std::vector<Case> cases = {{0, 0},         {1, 1},         {16384, 16384}, {16384, 16383},
+                                   {16385, 16384}, {20000, 16384}, {40000, 16384}, {100, 16384},
+                                   {4096, 0},      {4097, 4096}};
+  std::vector<fs::path> files;
+  std::vector<std::int64_t> told;
+  std::vector<std::string> expected;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const std::string content = patterned(cases[i].size + i).substr(i);
+    files.push_back(dir / std::to_string(i));
+    test::writeFile(files.back(), content);
+    told.push_back(cases[i].told);
+    expected.push_back(sha256Hex(content));
+  }
+  FilesHashing with;
+  EXPECT_EQ(sha256OfFiles(files, 1 << 20, 1 << 20, 4, with, &told), expected);
+}
+
 TEST(FileTools, HashingDropsTheCacheAndSyncingGoesThroughTheSeam) {
   test::TempDir dir;
   test::writeFile(dir / "clip", "content");
@@ -502,6 +528,40 @@ TEST(FileTools, CopyAgainWritesOnlyTheFileTheJobMadeAndRemoveOwnFileDeletesOnlyI
   EXPECT_TRUE(removeOwnFile(dir / "partial", *identityAt(dir / "partial")));
   EXPECT_FALSE(fs::exists(dir / "partial"));
   EXPECT_TRUE(removeOwnFile(dir / "partial", own));  // nothing there: gone already
+}
+
+TEST(FileTools, AGenerationRefusedIsNotAskedAgainOfThatFileSystemAlone) {
+  // Files here and on the shared-memory file system (which keeps no generation), each looked at
+  // twice with the refusals kept: the same identities as asked each time, and only a file system
+  // that refused is known to refuse.
+  test::TempDir dir;
+  std::vector<fs::path> files = {dir / "a", dir / "b"};
+  std::string shared = "/dev/shm/vessik-test-XXXXXX";
+  const int made = ::mkstemp(shared.data());
+  if (made >= 0) {
+    ::close(made);
+    files.push_back(shared);
+  }
+  GenerationRefusals refusals;
+  std::vector<int> fds;
+  for (const fs::path& file : files) {
+    if (file != shared) test::writeFile(file, "content");
+    fds.push_back(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_GE(fds.back(), 0) << file;
+  }
+  for (int round = 0; round < 2; ++round) {
+    for (int fd : fds) EXPECT_EQ(identityOf(fd, &refusals), identityOf(fd));
+  }
+  for (int fd : fds) {
+    const FileIdentity asked = identityOf(fd);
+    EXPECT_EQ(refusals.refuses(asked.device), asked.generation == 0);
+  }
+  // A refusal known of another file system leaves this one asked.
+  GenerationRefusals elsewhere;
+  elsewhere.note(identityOf(fds[0]).device + 1);
+  EXPECT_EQ(identityOf(fds[0], &elsewhere), identityOf(fds[0]));
+  for (int fd : fds) ::close(fd);
+  if (made >= 0) ::unlink(shared.c_str());
 }
 
 // isFileAt answers as comparing identityAt does, with or without a birth time to go by.
