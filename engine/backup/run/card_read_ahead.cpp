@@ -188,7 +188,8 @@ FileReadAhead CardReadAhead::readFile(const fs::path& file) const {
         if (got > largest_) return FileReadAhead{};
         read.bytes.resize(largest_ + 1);
       }
-      const ssize_t n = ::read(fd, read.bytes.data() + got, read.bytes.size() - got);
+      const std::size_t asked = read.bytes.size() - got;
+      const ssize_t n = ::read(fd, read.bytes.data() + got, asked);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) {
         read.readError = errno;
@@ -197,6 +198,8 @@ FileReadAhead CardReadAhead::readFile(const fs::path& file) const {
       }
       if (n == 0) break;
       got += static_cast<std::size_t>(n);
+      // Short, and all the file held when opened: its end, without a read that finds nothing.
+      if (static_cast<std::size_t>(n) < asked && got >= size) break;
     }
     if (got > largest_) return FileReadAhead{};
     read.bytes.resize(got);
