@@ -48,7 +48,7 @@ bool RunContext::syncCopy(std::vector<PendingWrite>& batch, int copy,
     fullSync(batch[writes.back()].writer.handle);
     // Each handle is kept for the read-back, which reads through it: no file is opened again.
     for (std::size_t i : writes) {
-      batch[i].writer.own = identityOf(batch[i].writer.handle, &generationRefusals_);
+      batch[i].writer.own = identityOf(batch[i].writer.handle, &fileSystems_);
     }
     return true;
   } catch (const std::exception& error) {
@@ -79,6 +79,8 @@ void RunContext::checkDisk(InFlight& flight, std::size_t d, FilesHashing& hashin
   std::vector<fs::path> files;
   std::vector<std::int64_t> sizes;  // as written: no file is looked at again for its size
   std::vector<int> held;            // the handles that wrote them
+  // On file systems kept in memory the pages are the files: nothing is asked for ahead there.
+  bool inMemory = true;
   for (int copy : flight.disks[d]) {
     const std::vector<std::size_t>& writes = flight.byCopy.at(copy);
     if (!flight.synced.at(copy) || !syncCopy(batch, copy, writes)) {
@@ -91,11 +93,12 @@ void RunContext::checkDisk(InFlight& flight, std::size_t d, FilesHashing& hashin
       files.push_back(onCopy(copy, batch[i].writer.partial));
       sizes.push_back(batch[i].item->size);
       held.push_back(batch[i].writer.handle);
+      inMemory = inMemory && fileSystems_.inMemory(held.back(), batch[i].writer.own.device);
     }
   }
   std::vector<std::string> hashes = sha256OfFiles(
-      files, share, readAheadBytes, handles.readBackFiles / static_cast<std::size_t>(disks),
-      hashing, &sizes, &held);
+      files, share, inMemory ? 0 : readAheadBytes,
+      handles.readBackFiles / static_cast<std::size_t>(disks), hashing, &sizes, &held);
   for (std::size_t k = 0; k < indices.size(); ++k) {
     PartialWriter& writer = batch[indices[k]].writer;
     // A copy whose file fails to close is taken as one whose sync failed.

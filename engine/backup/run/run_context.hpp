@@ -600,8 +600,8 @@ class RunContext {
   // the handles of files it made that were not taken.
   std::map<int, std::unique_ptr<PartialMaker>> makers_;
   bool makersRefused_ = false;  // no thread could be made: small files are written here
-  // The copies' file systems found to keep no generation: it is not asked of their files again.
-  GenerationRefusals generationRefusals_;
+  // What was learnt of the copies' file systems, not asked again of each file.
+  FileSystemFacts fileSystems_;
   // The threads that sync and read back a batch (one per disk, each with its hashing thread and
   // buffers), move a batch's files, and write the manifests beside the run's own: made as first
   // needed and kept for the run, where a thread a batch cost more than the work of small files.

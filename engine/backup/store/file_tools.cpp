@@ -2,8 +2,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -351,14 +353,14 @@ namespace {
 // FS_IOC_GETVERSION, spelled here: the kernel's header clashes with the C library's mount header.
 const unsigned long getGeneration = _IOR('v', 1, long);
 
-FileIdentity identityFrom(const struct statx& st, int fd, GenerationRefusals* refusals = nullptr) {
+FileIdentity identityFrom(const struct statx& st, int fd, FileSystemFacts* facts = nullptr) {
   const std::uint64_t device = ::makedev(st.stx_dev_major, st.stx_dev_minor);
   long generation = 0;
-  if (fd >= 0 && S_ISREG(st.stx_mode) && !(refusals && refusals->refuses(device)) &&
+  if (fd >= 0 && S_ISREG(st.stx_mode) && !(facts && facts->refusesGeneration(device)) &&
       ::ioctl(fd, getGeneration, &generation) != 0) {
     // Only a file system that does not know the query refuses it for every file; any other
     // failure says nothing of the next file.
-    if (refusals && (errno == ENOTTY || errno == EOPNOTSUPP)) refusals->note(device);
+    if (facts && (errno == ENOTTY || errno == EOPNOTSUPP)) facts->noteGenerationRefused(device);
     generation = 0;
   }
   std::int64_t birth = 0;
@@ -372,22 +374,42 @@ constexpr unsigned identityFields = STATX_TYPE | STATX_INO | STATX_BTIME;
 
 }  // namespace
 
-bool GenerationRefusals::refuses(std::uint64_t device) const {
-  std::lock_guard lock(mutex_);
-  return std::find(devices_.begin(), devices_.end(), device) != devices_.end();
-}
-
-void GenerationRefusals::note(std::uint64_t device) {
-  std::lock_guard lock(mutex_);
-  if (std::find(devices_.begin(), devices_.end(), device) == devices_.end()) {
-    devices_.push_back(device);
+FileSystemFacts::Facts& FileSystemFacts::factsLocked(std::uint64_t device) {
+  for (Facts& facts : known_) {
+    if (facts.device == device) return facts;
   }
+  return known_.emplace_back(Facts{device, false, std::nullopt});
 }
 
-FileIdentity identityOf(int fd, GenerationRefusals* refusals) {
+bool FileSystemFacts::refusesGeneration(std::uint64_t device) const {
+  std::lock_guard lock(mutex_);
+  return std::any_of(known_.begin(), known_.end(), [&](const Facts& facts) {
+    return facts.device == device && facts.refusesGeneration;
+  });
+}
+
+void FileSystemFacts::noteGenerationRefused(std::uint64_t device) {
+  std::lock_guard lock(mutex_);
+  factsLocked(device).refusesGeneration = true;
+}
+
+bool FileSystemFacts::inMemory(int fd, std::uint64_t device) {
+  {
+    std::lock_guard lock(mutex_);
+    if (const std::optional<bool> known = factsLocked(device).inMemory) return *known;
+  }
+  struct statfs st {};
+  if (::fstatfs(fd, &st) != 0) return false;  // asked again of the next file
+  const bool memory = st.f_type == TMPFS_MAGIC || st.f_type == RAMFS_MAGIC;
+  std::lock_guard lock(mutex_);
+  factsLocked(device).inMemory = memory;
+  return memory;
+}
+
+FileIdentity identityOf(int fd, FileSystemFacts* facts) {
   struct statx st {};
   if (::statx(fd, "", AT_EMPTY_PATH, identityFields, &st) != 0) return {};
-  return identityFrom(st, fd, refusals);
+  return identityFrom(st, fd, facts);
 }
 
 std::optional<FileIdentity> identityAt(const fs::path& path) {

@@ -104,22 +104,34 @@ struct FileIdentity {
   bool operator==(const FileIdentity&) const = default;
 };
 
-/// The file systems that refused the generation query, so that it is not asked again of each of
-/// their files: the first refusal decides for its file system; one that answers is always asked.
-/// Any thread may use it.
-class GenerationRefusals {
+/// What is learnt once of each file system, by its device, so that it is not asked again of each
+/// of its files. Any thread may use it.
+class FileSystemFacts {
  public:
-  bool refuses(std::uint64_t device) const;
-  void note(std::uint64_t device);
+  /// Whether the file system refused the generation query: the first refusal decides for it; one
+  /// that answers is always asked.
+  bool refusesGeneration(std::uint64_t device) const;
+  void noteGenerationRefused(std::uint64_t device);
+  /// Whether the file open as fd, on device, lives on a file system kept in memory alone (tmpfs,
+  /// ramfs): its pages are the file, and the system ignores read-ahead asked of it. False when the
+  /// system cannot tell.
+  bool inMemory(int fd, std::uint64_t device);
 
  private:
+  struct Facts {
+    std::uint64_t device = 0;
+    bool refusesGeneration = false;
+    std::optional<bool> inMemory;
+  };
+  Facts& factsLocked(std::uint64_t device);
+
   mutable std::mutex mutex_;
-  std::vector<std::uint64_t> devices_;
+  std::vector<Facts> known_;
 };
 
-/// The identity of the open file; a zero identity when it cannot be read. With refusals, the
+/// The identity of the open file; a zero identity when it cannot be read. With facts, the
 /// generation is asked only of a file system not known to refuse it, and a refusal is noted there.
-FileIdentity identityOf(int fd, GenerationRefusals* refusals = nullptr);
+FileIdentity identityOf(int fd, FileSystemFacts* facts = nullptr);
 /// The identity of the item at path (a link's own), nullopt when nothing is there.
 std::optional<FileIdentity> identityAt(const std::filesystem::path& path);
 /// Whether path (a link's own) still leads to the file own names: identityAt(path) == own, in one

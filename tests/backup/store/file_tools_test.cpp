@@ -530,10 +530,10 @@ TEST(FileTools, CopyAgainWritesOnlyTheFileTheJobMadeAndRemoveOwnFileDeletesOnlyI
   EXPECT_TRUE(removeOwnFile(dir / "partial", own));  // nothing there: gone already
 }
 
-TEST(FileTools, AGenerationRefusedIsNotAskedAgainOfThatFileSystemAlone) {
-  // Files here and on the shared-memory file system (which keeps no generation), each looked at
-  // twice with the refusals kept: the same identities as asked each time, and only a file system
-  // that refused is known to refuse.
+TEST(FileTools, FileSystemFactsAreLearntOnceAndHeldOfTheirOwnFileSystemAlone) {
+  // Files here and on the shared-memory file system (kept in memory, with no generation), each
+  // looked at twice with the facts kept: the same identities as asked each time, only a file
+  // system that refused is known to refuse, and only the one kept in memory is said to be.
   test::TempDir dir;
   std::vector<fs::path> files = {dir / "a", dir / "b"};
   std::string shared = "/dev/shm/vessik-test-XXXXXX";
@@ -542,7 +542,7 @@ TEST(FileTools, AGenerationRefusedIsNotAskedAgainOfThatFileSystemAlone) {
     ::close(made);
     files.push_back(shared);
   }
-  GenerationRefusals refusals;
+  FileSystemFacts facts;
   std::vector<int> fds;
   for (const fs::path& file : files) {
     if (file != shared) test::writeFile(file, "content");
@@ -550,15 +550,26 @@ TEST(FileTools, AGenerationRefusedIsNotAskedAgainOfThatFileSystemAlone) {
     ASSERT_GE(fds.back(), 0) << file;
   }
   for (int round = 0; round < 2; ++round) {
-    for (int fd : fds) EXPECT_EQ(identityOf(fd, &refusals), identityOf(fd));
+    for (int fd : fds) EXPECT_EQ(identityOf(fd, &facts), identityOf(fd));
   }
   for (int fd : fds) {
     const FileIdentity asked = identityOf(fd);
-    EXPECT_EQ(refusals.refuses(asked.device), asked.generation == 0);
+    EXPECT_EQ(facts.refusesGeneration(asked.device), asked.generation == 0);
+  }
+  if (made >= 0) {
+    const int fd = fds.back();
+    const std::uint64_t device = identityOf(fd).device;
+    EXPECT_TRUE(facts.inMemory(fd, device));
+    EXPECT_TRUE(facts.inMemory(fd, device)) << "as learnt";
+    EXPECT_FALSE(facts.refusesGeneration(device + 1));
+  }
+  // A file system that keeps generations (the test folder's, where it does) is on a drive.
+  if (const FileIdentity here = identityOf(fds[0]); here.generation != 0) {
+    EXPECT_FALSE(facts.inMemory(fds[0], here.device));
   }
   // A refusal known of another file system leaves this one asked.
-  GenerationRefusals elsewhere;
-  elsewhere.note(identityOf(fds[0]).device + 1);
+  FileSystemFacts elsewhere;
+  elsewhere.noteGenerationRefused(identityOf(fds[0]).device + 1);
   EXPECT_EQ(identityOf(fds[0], &elsewhere), identityOf(fds[0]));
   for (int fd : fds) ::close(fd);
   if (made >= 0) ::unlink(shared.c_str());
