@@ -57,6 +57,7 @@
 #include "engine/core/background_hasher.hpp"
 #include "engine/core/background_writer.hpp"
 #include "engine/core/chunk_buffer.hpp"
+#include "engine/core/held_folders.hpp"
 #include "engine/core/open_files.hpp"
 #include "engine/core/worker_thread.hpp"
 
@@ -600,6 +601,8 @@ class RunContext {
   // the handles of files it made that were not taken.
   std::map<int, std::unique_ptr<PartialMaker>> makers_;
   bool makersRefused_ = false;  // no thread could be made: small files are written here
+  // Each copy's folders the run's thread makes partial files in, held while a batch is written.
+  std::map<int, HeldFolders> partialFolders_;
   // The threads that sync and read back a batch (one per disk, each with its hashing thread and
   // buffers), move a batch's files, and write the manifests beside the run's own: made as first
   // needed and kept for the run, where a thread a batch cost more than the work of small files.
