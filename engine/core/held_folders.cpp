@@ -1,8 +1,10 @@
 #include "engine/core/held_folders.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 
@@ -16,6 +18,10 @@ namespace {
 
 // More than a batch's folders are let go oldest first.
 constexpr std::size_t mostHeld = 16;
+
+std::uint64_t deviceOf(const struct statx& info) {
+  return (std::uint64_t{info.stx_dev_major} << 32) | info.stx_dev_minor;
+}
 
 }  // namespace
 
@@ -41,6 +47,20 @@ int HeldFolders::open(std::string_view folder) {
   }
   held_.push_back(Held{std::string(folder), fd});
   return fd;
+}
+
+bool HeldFolders::stillAt(std::string_view folder) {
+  const auto held = std::find_if(held_.begin(), held_.end(),
+                                 [&](const Held& each) { return each.folder == folder; });
+  if (held == held_.end()) return false;
+  struct statx info {};
+  if (held->inode == 0) {
+    if (::statx(held->fd, "", AT_EMPTY_PATH, STATX_INO, &info) != 0) return false;
+    held->device = deviceOf(info);
+    held->inode = info.stx_ino;
+  }
+  if (::statx(AT_FDCWD, held->folder.c_str(), 0, STATX_INO, &info) != 0) return false;
+  return deviceOf(info) == held->device && info.stx_ino == held->inode;
 }
 
 void HeldFolders::forget(std::string_view folder) {

@@ -5,6 +5,7 @@
 // each batch) so that a folder moved or replaced since is found again by its path.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -27,6 +28,10 @@ class HeldFolders {
   /// by that path would reach it (links followed), then held until clear or forget. -1 with errno
   /// set when it cannot be opened.
   int open(std::string_view folder);
+  /// Whether folder's path, as the user knows it (not through the root's handle), still leads to
+  /// the folder held for it: a file moved there is found where it is said to be. False when none
+  /// is held for it or the path leads nowhere or elsewhere.
+  bool stillAt(std::string_view folder);
   /// Lets the folder's handle go (it was removed under it): the next open finds it by its path.
   void forget(std::string_view folder);
   void clear();
@@ -41,6 +46,8 @@ class HeldFolders {
   struct Held {
     std::string folder;
     int fd = -1;
+    std::uint64_t device = 0;  // the held folder's, once asked for (a handle's never changes)
+    std::uint64_t inode = 0;
   };
   const AnchoredFolder* root_;
   std::vector<Held> held_;  // a few: a batch fills one folder a copy, or a handful

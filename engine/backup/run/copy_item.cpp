@@ -480,8 +480,8 @@ std::optional<RunContext::CopyResult> RunContext::copyReadAhead(
     for (const Destination* dest : live) {
       // Entered only once made: settleMade takes from every maker listed.
       if (!makers_.contains(dest->copy))
-        makers_.emplace(dest->copy, std::make_unique<PartialMaker>(8 * 1024 * 1024,
-                                                                    anchors.root(dest->copy)));
+        makers_.emplace(dest->copy,
+                        std::make_unique<PartialMaker>(8 * 1024 * 1024, anchors.root(dest->copy)));
     }
   } catch (const std::system_error& error) {
     logf("small files are written on the run's thread: {}", error.what());

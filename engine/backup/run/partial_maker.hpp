@@ -21,7 +21,7 @@ class AnchoredFolder;
 
 /// One partial file to make new and fill, and what became of it.
 struct PartialJob {
-  std::uint64_t ticket = 0;      // given by add, in the order added
+  std::uint64_t ticket = 0;    // given by add, in the order added
   std::filesystem::path file;  // on the copy, as the user knows it
   std::shared_ptr<const std::vector<unsigned char>> bytes;
   int handle = -1;     // open for writing once made
@@ -64,7 +64,7 @@ class PartialMaker {
   bool busy_ = false;  // a job is in hand
   bool ending_ = false;
   HeldFolders folders_;  // the files' folders, used by the thread while a job is in hand
-  std::thread thread_;  // last: started once everything it uses is made
+  std::thread thread_;   // last: started once everything it uses is made
 };
 
 }  // namespace vessik

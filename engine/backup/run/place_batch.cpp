@@ -1,10 +1,11 @@
 // Placing a batch that read back. On the run's thread, startPlacing records every file that read
 // back equal under its final name in the journal and hands the batch to the run's placing thread,
 // kept for the whole run, which saves that journal and then moves those files to their final names
-// (each one's identity and its copy's root checked just before its no-replace rename) while the
-// run copies on. finishPlacing, on the run's thread again, takes what was moved, places every
-// other file as verifyAndPlace does, and hands the placed entries on to the copies' manifests
-// (unrecorded, written by commit_batch.cpp).
+// (each one's identity checked in its folder, held for the batch, and that folder's path checked
+// to lead there still, just before its no-replace rename) while the run copies on. finishPlacing,
+// on the run's thread again, takes what was moved, places every other file as verifyAndPlace does,
+// and hands the placed entries on to the copies' manifests (unrecorded, written by
+// commit_batch.cpp).
 
 #include <unistd.h>
 
@@ -143,12 +144,13 @@ void RunContext::movePlaced(Placing& placing) const {
       // Only the name the journal gives it, as placeFile would choose it first.
       const FileNameParts parts = splitFileName(target.name);
       if (target.name != fittedName(parts.stem, "", parts.ext)) return;
-      const int folder =
-          folders.try_emplace(copy, anchors.root(copy)).first->second.open(partial.folder);
+      HeldFolders& held = folders.try_emplace(copy, anchors.root(copy)).first->second;
+      const int folder = held.open(partial.folder);
       if (folder < 0 || !isFileAt(folder, partial.name, writer.own)) return;
       if (context.hooks.placing) context.hooks.placing(batch[i].item->rel, copy);
-      // Only where the user and the next run will find it.
-      if (!anchors.stillThere(copy)) return;
+      // Only where the user and the next run will find it: the folder's path, not only the
+      // copy's root, still leads to the folder held on the copy's drive.
+      if (!held.stillAt(partial.folder)) return;
       moveNoReplace(NameAt{folder, partial.name}, NameAt{folder, target.name}, writer.partial,
                     writer.target);
       placing.moved[i] = 1;
