@@ -5,6 +5,7 @@
 #include "engine/backup/run/card_read_ahead.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -80,8 +81,7 @@ std::optional<FileReadAhead> CardReadAhead::take(const std::string& key) {
   }
   entries_.erase(entries_.begin(), found);
   if (!entries_.front().read && threads_.empty()) {
-    std::vector<unsigned char> scratch;
-    FileReadAhead read = readFile(entries_.front().file, scratch);
+    FileReadAhead read = readFile(entries_.front().file);
     entries_.pop_front();
     return read;
   }
@@ -120,9 +120,6 @@ bool CardReadAhead::roomLocked() const {
 }
 
 void CardReadAhead::work() {
-  // Each file is read into this one buffer, then kept at its own size: a buffer of the bound for
-  // every file would be mapped from the system and given back each time.
-  std::vector<unsigned char> scratch;
   std::unique_lock lock(mutex_);
   for (;;) {
     auto next = entries_.end();
@@ -143,7 +140,7 @@ void CardReadAhead::work() {
     const fs::path file = next->file;
     const std::vector<HeldCandidate> candidates = std::move(next->candidates);
     lock.unlock();
-    FileReadAhead read = readFile(file, scratch);
+    FileReadAhead read = readFile(file);
     std::vector<HeldRead> heldReads = heldReadsOf(read, candidates, number);
     lock.lock();
     // Taken past meanwhile: its bytes are dropped.
@@ -165,8 +162,7 @@ void CardReadAhead::work() {
   }
 }
 
-FileReadAhead CardReadAhead::readFile(const fs::path& file,
-                                      std::vector<unsigned char>& scratch) const {
+FileReadAhead CardReadAhead::readFile(const fs::path& file) const {
   FileReadAhead read;
   const int fd = openCardFile(file);
   if (fd < 0) {
@@ -177,23 +173,33 @@ FileReadAhead CardReadAhead::readFile(const fs::path& file,
     int fd;
     ~Closer() { ::close(fd); }
   } closer{fd};
-  read.modified = modificationTimeOf(fd);
+  struct stat st {};
+  if (::fstat(fd, &st) == 0) read.modified = st.st_mtim;
   std::size_t got = 0;
   try {
-    // One byte more than the bound: a file that grew past it is told by that byte.
-    scratch.resize(largest_ + 1);
+    // Read straight into the file's own buffer, sized as the file is now: a buffer of the bound
+    // for every file would be mapped from the system and given back each time. One byte more
+    // than the size tells a file that grew meanwhile, which is read on up to one byte past the
+    // bound: a file that grew past it is told by that byte.
+    const auto size = static_cast<std::size_t>(std::max<off_t>(st.st_size, 0));
+    read.bytes.resize(std::min(size, largest_) + 1);
     for (;;) {
-      const ssize_t n = ::read(fd, scratch.data() + got, scratch.size() - got);
+      if (got == read.bytes.size()) {
+        if (got > largest_) return FileReadAhead{};
+        read.bytes.resize(largest_ + 1);
+      }
+      const ssize_t n = ::read(fd, read.bytes.data() + got, read.bytes.size() - got);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) {
         read.readError = errno;
+        read.bytes = {};
         return read;
       }
       if (n == 0) break;
       got += static_cast<std::size_t>(n);
-      if (got > largest_) return FileReadAhead{};
     }
-    read.bytes.assign(scratch.data(), scratch.data() + got);
+    if (got > largest_) return FileReadAhead{};
+    read.bytes.resize(got);
   } catch (const std::bad_alloc&) {
     return FileReadAhead{};
   }

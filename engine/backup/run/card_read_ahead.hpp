@@ -138,8 +138,7 @@ class CardReadAhead {
   void readBack(CopyReader& reader);
   /// Whether the window has room for one more file read and not taken.
   bool roomLocked() const;
-  FileReadAhead readFile(const std::filesystem::path& file,
-                         std::vector<unsigned char>& scratch) const;
+  FileReadAhead readFile(const std::filesystem::path& file) const;
 
   const std::size_t largest_;
   const std::size_t windowBytes_;
