@@ -144,7 +144,10 @@ void RunContext::movePlaced(Placing& placing) const {
       // Only the name the journal gives it, as placeFile would choose it first.
       const FileNameParts parts = splitFileName(target.name);
       if (target.name != fittedName(parts.stem, "", parts.ext)) return;
-      HeldFolders& held = folders.try_emplace(copy, anchors.root(copy)).first->second;
+      // A copy whose root is held by nothing takes nothing.
+      const AnchoredFolder* root = anchors.root(copy);
+      if (!root) return;
+      HeldFolders& held = folders.try_emplace(copy, root).first->second;
       const int folder = held.open(partial.folder);
       if (folder < 0 || !isFileAt(folder, partial.name, writer.own)) return;
       if (context.hooks.placing) context.hooks.placing(batch[i].item->rel, copy);
