@@ -1,6 +1,6 @@
 // Reading the card's small files ahead, on four reading threads of the run's, each file read whole
 // and hashed; copyItem, on the run's thread, takes them in order (take) and hands their bytes on
-// to the copies' makers.
+// to the copies' makers, whose last to write them gives their buffer back for the files after.
 
 #include "engine/backup/run/card_read_ahead.hpp"
 
@@ -27,10 +27,38 @@ int openCardFile(const fs::path& file) {
   return fd;
 }
 
+std::vector<unsigned char> ReadBuffers::take() {
+  std::lock_guard lock(mutex_);
+  if (kept_.empty()) return {};
+  std::vector<unsigned char> bytes = std::move(kept_.back());
+  kept_.pop_back();
+  keptRoom_ -= bytes.capacity();
+  return bytes;
+}
+
+void ReadBuffers::give(std::vector<unsigned char> bytes) {
+  bytes.clear();
+  std::lock_guard lock(mutex_);
+  if (keptRoom_ + bytes.capacity() > keptBytes_) return;
+  keptRoom_ += bytes.capacity();
+  kept_.push_back(std::move(bytes));
+}
+
+std::shared_ptr<const std::vector<unsigned char>> CardReadAhead::share(
+    std::vector<unsigned char> bytes) const {
+  return std::shared_ptr<std::vector<unsigned char>>(
+      new std::vector<unsigned char>(std::move(bytes)),
+      [buffers = buffers_](std::vector<unsigned char>* shared) {
+        std::unique_ptr<std::vector<unsigned char>> owned(shared);
+        buffers->give(std::move(*owned));
+      });
+}
+
 CardReadAhead::CardReadAhead(std::size_t largest, std::size_t windowBytes, std::size_t windowFiles,
                              HeldPlace place)
     : largest_(largest),
       windowBytes_(windowBytes),
+      buffers_(std::make_shared<ReadBuffers>(2 * windowBytes)),
       windowFiles_(std::max<std::size_t>(windowFiles, 1)),
       place_(std::move(place)) {
   threads_.reserve(readers);
@@ -182,6 +210,7 @@ FileReadAhead CardReadAhead::readFile(const fs::path& file) const {
     // than the size tells a file that grew meanwhile, which is read on up to one byte past the
     // bound: a file that grew past it is told by that byte.
     const auto size = static_cast<std::size_t>(std::max<off_t>(st.st_size, 0));
+    read.bytes = buffers_->take();
     read.bytes.resize(std::min(size, largest_) + 1);
     for (;;) {
       if (got == read.bytes.size()) {
