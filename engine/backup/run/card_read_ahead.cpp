@@ -5,6 +5,7 @@
 #include "engine/backup/run/card_read_ahead.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,10 +27,38 @@ int openCardFile(const fs::path& file) {
   return fd;
 }
 
+std::vector<unsigned char> ReadBuffers::take() {
+  std::lock_guard lock(mutex_);
+  if (kept_.empty()) return {};
+  std::vector<unsigned char> bytes = std::move(kept_.back());
+  kept_.pop_back();
+  keptRoom_ -= bytes.capacity();
+  return bytes;
+}
+
+void ReadBuffers::give(std::vector<unsigned char> bytes) {
+  bytes.clear();
+  std::lock_guard lock(mutex_);
+  if (keptRoom_ + bytes.capacity() > keptBytes_) return;
+  keptRoom_ += bytes.capacity();
+  kept_.push_back(std::move(bytes));
+}
+
+std::shared_ptr<const std::vector<unsigned char>> CardReadAhead::share(
+    std::vector<unsigned char> bytes) const {
+  return std::shared_ptr<std::vector<unsigned char>>(
+      new std::vector<unsigned char>(std::move(bytes)),
+      [buffers = buffers_](std::vector<unsigned char>* shared) {
+        std::unique_ptr<std::vector<unsigned char>> owned(shared);
+        buffers->give(std::move(*owned));
+      });
+}
+
 CardReadAhead::CardReadAhead(std::size_t largest, std::size_t windowBytes, std::size_t windowFiles,
                              HeldPlace place)
     : largest_(largest),
       windowBytes_(windowBytes),
+      buffers_(std::make_shared<ReadBuffers>(2 * windowBytes)),
       windowFiles_(std::max<std::size_t>(windowFiles, 1)),
       place_(std::move(place)) {
   threads_.reserve(readers);
@@ -80,8 +109,7 @@ std::optional<FileReadAhead> CardReadAhead::take(const std::string& key) {
   }
   entries_.erase(entries_.begin(), found);
   if (!entries_.front().read && threads_.empty()) {
-    std::vector<unsigned char> scratch;
-    FileReadAhead read = readFile(entries_.front().file, scratch);
+    FileReadAhead read = readFile(entries_.front().file);
     entries_.pop_front();
     return read;
   }
@@ -120,9 +148,6 @@ bool CardReadAhead::roomLocked() const {
 }
 
 void CardReadAhead::work() {
-  // Each file is read into this one buffer, then kept at its own size: a buffer of the bound for
-  // every file would be mapped from the system and given back each time.
-  std::vector<unsigned char> scratch;
   std::unique_lock lock(mutex_);
   for (;;) {
     auto next = entries_.end();
@@ -143,7 +168,7 @@ void CardReadAhead::work() {
     const fs::path file = next->file;
     const std::vector<HeldCandidate> candidates = std::move(next->candidates);
     lock.unlock();
-    FileReadAhead read = readFile(file, scratch);
+    FileReadAhead read = readFile(file);
     std::vector<HeldRead> heldReads = heldReadsOf(read, candidates, number);
     lock.lock();
     // Taken past meanwhile: its bytes are dropped.
@@ -165,8 +190,7 @@ void CardReadAhead::work() {
   }
 }
 
-FileReadAhead CardReadAhead::readFile(const fs::path& file,
-                                      std::vector<unsigned char>& scratch) const {
+FileReadAhead CardReadAhead::readFile(const fs::path& file) const {
   FileReadAhead read;
   const int fd = openCardFile(file);
   if (fd < 0) {
@@ -177,23 +201,34 @@ FileReadAhead CardReadAhead::readFile(const fs::path& file,
     int fd;
     ~Closer() { ::close(fd); }
   } closer{fd};
-  read.modified = modificationTimeOf(fd);
+  struct stat st {};
+  if (::fstat(fd, &st) == 0) read.modified = st.st_mtim;
   std::size_t got = 0;
   try {
-    // One byte more than the bound: a file that grew past it is told by that byte.
-    scratch.resize(largest_ + 1);
+    // Read straight into the file's own buffer, sized as the file is now: a buffer of the bound
+    // for every file would be mapped from the system and given back each time. One byte more
+    // than the size tells a file that grew meanwhile, which is read on up to one byte past the
+    // bound: a file that grew past it is told by that byte.
+    const auto size = static_cast<std::size_t>(std::max<off_t>(st.st_size, 0));
+    read.bytes = buffers_->take();
+    read.bytes.resize(std::min(size, largest_) + 1);
     for (;;) {
-      const ssize_t n = ::read(fd, scratch.data() + got, scratch.size() - got);
+      if (got == read.bytes.size()) {
+        if (got > largest_) return FileReadAhead{};
+        read.bytes.resize(largest_ + 1);
+      }
+      const ssize_t n = ::read(fd, read.bytes.data() + got, read.bytes.size() - got);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) {
         read.readError = errno;
+        read.bytes = {};
         return read;
       }
       if (n == 0) break;
       got += static_cast<std::size_t>(n);
-      if (got > largest_) return FileReadAhead{};
     }
-    read.bytes.assign(scratch.data(), scratch.data() + got);
+    if (got > largest_) return FileReadAhead{};
+    read.bytes.resize(got);
   } catch (const std::bad_alloc&) {
     return FileReadAhead{};
   }

@@ -77,6 +77,23 @@ struct FileReadAhead {
   std::vector<HeldReadBack> held;
 };
 
+/// The buffers the card's files are read into, given back once their bytes are written and taken
+/// again for the files after: a buffer fresh from the system costs a page fault a page. Keeps at
+/// most keptBytes of room; safe from any thread.
+class ReadBuffers {
+ public:
+  explicit ReadBuffers(std::size_t keptBytes) : keptBytes_(keptBytes) {}
+  /// An empty buffer, with the room of one given back when there is one.
+  std::vector<unsigned char> take();
+  void give(std::vector<unsigned char> bytes);
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::vector<unsigned char>> kept_;
+  std::size_t keptRoom_ = 0;
+  const std::size_t keptBytes_;
+};
+
 class CardReadAhead {
  public:
   /// Starts the reading threads. largest: the largest file read (a larger one comes back not
@@ -99,6 +116,9 @@ class CardReadAhead {
   /// The file asked for under key, once read (waits for it), or nullopt when none was asked for
   /// under that key. The files asked for before it and not taken are let go unread or dropped.
   std::optional<FileReadAhead> take(const std::string& key);
+  /// A file's bytes as read, shared with the copies' writers; its buffer comes back here for the
+  /// files after once the last of them lets go (even after this object is gone).
+  std::shared_ptr<const std::vector<unsigned char>> share(std::vector<unsigned char> bytes) const;
 
  private:
   struct Entry {
@@ -138,11 +158,11 @@ class CardReadAhead {
   void readBack(CopyReader& reader);
   /// Whether the window has room for one more file read and not taken.
   bool roomLocked() const;
-  FileReadAhead readFile(const std::filesystem::path& file,
-                         std::vector<unsigned char>& scratch) const;
+  FileReadAhead readFile(const std::filesystem::path& file) const;
 
   const std::size_t largest_;
   const std::size_t windowBytes_;
+  const std::shared_ptr<ReadBuffers> buffers_;
   const std::size_t windowFiles_;
   std::mutex mutex_;
   std::condition_variable readerWakes_;

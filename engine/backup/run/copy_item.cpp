@@ -500,7 +500,7 @@ std::optional<RunContext::CopyResult> RunContext::copyReadAhead(
   // A stop taken now leaves nothing of the item made.
   checkpoint(rel, Checkpoint::afterChunk);
 
-  const auto bytes = std::make_shared<const std::vector<unsigned char>>(std::move(ahead.bytes));
+  const auto bytes = cardAhead.share(std::move(ahead.bytes));
   const CameraProfile& profile = request.profileForPath(rel);
   CopyResult result;
   for (const Destination* dest : live) {

@@ -280,6 +280,16 @@ class PastCacheAhead {
 
 }  // namespace
 
+namespace {
+
+// Files hashed whole on lanes: from the size where hashing outweighs handing a file over, up to a
+// bound that keeps the lanes' buffers small.
+constexpr std::int64_t laneFileSmallest = 64 * 1024;
+constexpr std::int64_t laneFileLargest = 1024 * 1024;
+constexpr std::size_t laneCount = 3;
+
+}  // namespace
+
 std::vector<std::string> sha256OfFiles(const std::vector<fs::path>& files, std::int64_t chunkSize,
                                        std::int64_t window, std::size_t filesOpen) {
   FilesHashing with;
@@ -298,9 +308,57 @@ std::vector<std::string> sha256OfFiles(const std::vector<fs::path>& files, std::
   // Two buffers taking turns: one chunk is hashed on the hasher's thread while the next is read.
   ChunkBuffer(&buffers)[2] = with.buffers;
   BackgroundHasher& hasher = with.hasher;
+  // A small file is read whole into a lane's buffer and hashed there while the next are read: one
+  // thread hashing every file of a disk would hold the reading back.
+  std::vector<std::unique_ptr<FilesHashing::Lane>>& lanes = with.lanes;
+  const auto settle = [&](FilesHashing::Lane& lane) {
+    if (!std::exchange(lane.busy, false)) return;
+    hashes[lane.file] = hexString(lane.hasher.finish());
+  };
+  struct Settled {
+    std::vector<std::unique_ptr<FilesHashing::Lane>>& lanes;
+    // Also on a throw: no lane may still hash from a buffer once the call is over.
+    ~Settled() {
+      for (auto& lane : lanes) {
+        if (std::exchange(lane->busy, false)) lane->hasher.wait();
+      }
+    }
+  } settled{lanes};
+  std::size_t nextLane = 0;
   for (std::size_t i = 0; i < files.size(); ++i) {
     const int fd = ahead.at(i);
     if (fd < 0) continue;
+    if (ahead.sizeOf(i) >= laneFileSmallest && ahead.sizeOf(i) <= laneFileLargest &&
+        ahead.sizeOf(i) <= chunkSize) {
+      if (lanes.size() < laneCount) lanes.push_back(std::make_unique<FilesHashing::Lane>());
+      FilesHashing::Lane& lane = *lanes[nextLane];
+      nextLane = (nextLane + 1) % laneCount;
+      settle(lane);
+      // One byte more than the size: a file that grew is read on below, not hashed short.
+      const auto size = static_cast<std::size_t>(ahead.sizeOf(i)) + 1;
+      if (size > lane.buffer.size()) lane.buffer = ChunkBuffer(laneFileLargest + 1);
+      std::size_t got = 0;
+      bool readable = true;
+      while (got < size) {
+        ssize_t n;
+        do n = ::pread(fd, lane.buffer.data() + got, size - got, static_cast<off_t>(got));
+        while (n < 0 && errno == EINTR);
+        if (n < 0) readable = false;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+        ahead.consumed(n);
+      }
+      if (got < size) {
+        ahead.done(i);
+        if (!readable) continue;
+        lane.hasher.begin();
+        lane.hasher.add(lane.buffer.data(), got);
+        lane.file = i;
+        lane.busy = true;
+        continue;
+      }
+      // Grown since it was written: hashed from the start the way a large file is.
+    }
     // chunkSize, but no larger than the file as it was opened (a page at least).
     const auto size = static_cast<std::size_t>(std::max<std::int64_t>(
         4096, std::min(std::max<std::int64_t>(chunkSize, 4096), ahead.sizeOf(i))));
@@ -331,6 +389,7 @@ std::vector<std::string> sha256OfFiles(const std::vector<fs::path>& files, std::
     ahead.done(i);
     if (readable) hashes[i] = hexString(digest);
   }
+  for (auto& lane : lanes) settle(*lane);
   return hashes;
 }
 

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -58,8 +59,17 @@ std::vector<std::string> sha256OfFiles(const std::vector<std::filesystem::path>&
 /// The hashing thread and the two buffers sha256OfFiles reads with, kept by a caller that hashes
 /// batch after batch: made once, not at every call. Used by one call at a time.
 struct FilesHashing {
+  /// A file read whole, hashed on a thread of its own while the next files are read.
+  struct Lane {
+    ChunkBuffer buffer;
+    BackgroundHasher hasher;  // after the buffer it hashes from: ends first
+    std::size_t file = 0;     // the file in hand, when busy
+    bool busy = false;
+  };
   BackgroundHasher hasher;
   ChunkBuffer buffers[2];
+  /// Made at the first file small enough for them; none for a caller that only hashes large ones.
+  std::vector<std::unique_ptr<Lane>> lanes;
 };
 /// sha256OfFiles with the caller's hashing thread and buffers (grown when a file needs more).
 /// sizes, when given, are the files' sizes as the caller wrote them (one each), which spare a look

@@ -199,6 +199,53 @@ TEST(FileTools, HashingManyFilesReadsEachPastTheCacheWhileReadingAhead) {
   EXPECT_EQ(sha256OfFiles(files, 4096, 10000, 64, kept), expected);
 }
 
+TEST(FileTools, HashingSmallFilesSeveralAtOnceKeepsEachFilesHash) {
+  // Files read whole and hashed several at once, among ones that are not: around the sizes that
+  // take that way (64 KiB to 1 MiB within a chunk of 2 MiB), more of them than there are threads,
+  // with sizes told by the caller that are wrong (the file grew, shrank) and files that cannot be
+  // read, each file's cache dropped before it is read and after.
+  test::TempDir dir;
+  struct Made {
+    std::string name;
+    std::size_t size;
+    std::int64_t told;
+  };
+  const std::vector<Made> made = {
+      {"small", 65535, 65535},    {"least", 65536, 65536},         {"photo1", 200000, 200000},
+      {"most", 1048576, 1048576}, {"past", 1048577, 1048577},      {"clip", 5000000, 5000000},
+      {"grew", 300000, 200000},   {"grew-past", 1100000, 1048576}, {"shrank", 100000, 150000},
+      {"photo2", 200001, 200001}, {"photo3", 199999, 199999},      {"photo4", 70000, 70000},
+      {"photo5", 90000, 90000},   {"empty-told", 0, 100000},
+  };
+  std::vector<fs::path> files;
+  std::vector<std::string> expected;
+  std::vector<std::int64_t> told;
+  for (const Made& file : made) {
+    const std::string bytes = patterned(file.size + file.name.size()).substr(file.name.size());
+    test::writeFile(dir / file.name, bytes);
+    files.push_back(dir / file.name);
+    expected.push_back(sha256Hex(bytes));
+    told.push_back(file.told);
+  }
+  fs::create_directory(dir / "folder");
+  files.insert(files.begin() + 3, dir / "missing");
+  expected.insert(expected.begin() + 3, "");
+  told.insert(told.begin() + 3, 100000);
+  files.insert(files.begin() + 6, dir / "folder");
+  expected.insert(expected.begin() + 6, "");
+  told.insert(told.begin() + 6, 100000);
+
+  CountingFileOps ops;
+  ScopedFileOps scope(ops);
+  FilesHashing kept;
+  for (int call = 0; call < 2; ++call) {
+    EXPECT_EQ(sha256OfFiles(files, 2 << 20, 4 << 20, 8, kept, &told), expected) << call;
+  }
+  EXPECT_EQ(sha256OfFiles(files, 2 << 20, 4 << 20, 8, kept), expected);
+  EXPECT_EQ(ops.cacheDrops.load(), 3 * 2 * static_cast<int>(made.size() + 1))
+      << "each file (and the folder) before it is read and after, in each call";
+}
+
 TEST(FileTools, HashingDropsTheCacheAndSyncingGoesThroughTheSeam) {
   test::TempDir dir;
   test::writeFile(dir / "clip", "content");
