@@ -190,18 +190,6 @@ std::vector<std::string> HeldFiles::lookalikes(std::int64_t size,
   return paths;
 }
 
-std::vector<HeldEntry> HeldFiles::lookalikeEntries(std::int64_t size,
-                                                   const std::optional<std::string>& fingerprint,
-                                                   std::string_view name, std::size_t limit,
-                                                   std::size_t among) const {
-  std::vector<HeldEntry> entries;
-  for (std::uint32_t ref : lookalikeRefs(size, fingerprint, name, limit, among)) {
-    const PackedEntries::Texts texts = textsOf(refs_[ref]);
-    entries.push_back(HeldEntry{std::string(texts.sha256), std::string(texts.path)});
-  }
-  return entries;
-}
-
 std::optional<HeldEntry> HeldFiles::first(Key kind, std::int64_t size,
                                           std::string_view text) const {
   std::optional<std::uint32_t> best;

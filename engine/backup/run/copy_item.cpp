@@ -103,19 +103,18 @@ bool RunContext::readsBackAs(const Destination& dest, const HeldEntry& entry,
   return hashOnCopy(dest, entry) == sha;
 }
 
-std::vector<HeldCandidate> RunContext::heldCandidates(const BackupItem& item) const {
+HeldCandidates RunContext::heldCandidates(const BackupItem& item) const {
   // A few of the copy's files of its size and name: the card's hash tells which one to read, and
   // a file held under another name is read at its turn. Only files the copy held before the run:
   // one this run placed is another card file's (or, rarely, a twin read back at its turn), so a
   // copy that held nothing costs nothing here.
   constexpr std::size_t lookedAt = 16;
-  std::vector<HeldCandidate> candidates;
+  HeldCandidates candidates;
   for (const auto& [copy, held] : heldBefore_) {
     if (state.lost.contains(copy)) continue;
-    for (HeldEntry& entry : heldOn(copy).lookalikeEntries(item.size, item.file.fingerprint,
-                                                          item.file.name, lookedAt, held)) {
-      candidates.push_back(HeldCandidate{copy, std::move(entry)});
-    }
+    heldOn(copy).eachLookalike(
+        item.size, item.file.fingerprint, item.file.name, lookedAt, held,
+        [&](std::string_view sha, std::string_view path) { candidates.add(copy, sha, path); });
   }
   return candidates;
 }

@@ -332,7 +332,7 @@ class RunContext {
   CopyResult copyItem(const std::shared_ptr<const BackupItem>& planned, const std::string& folder,
                       const std::map<int, std::string>& suffixes);
   /// The copies' files of the item's size and name, for reading back the one with its hash ahead.
-  std::vector<HeldCandidate> heldCandidates(const BackupItem& item) const;
+  HeldCandidates heldCandidates(const BackupItem& item) const;
   /// copyItem for a file read whole and hashed ahead: each copy's partial file is handed to the
   /// copy's maker thread, and the run's thread goes on. Nullopt when no maker thread can be had.
   std::optional<CopyResult> copyReadAhead(const std::shared_ptr<const BackupItem>& planned,

@@ -137,9 +137,8 @@ TEST(HeldFiles, EntriesAManifestWriteTookAreHeldThroughItsPartAndStillFound) {
   const auto pathsAmong = [&](std::string_view name, std::optional<std::string> fingerprint,
                               std::size_t among) {
     std::vector<std::string> paths;
-    for (const HeldEntry& e : held.lookalikeEntries(100, fingerprint, name, 10, among)) {
-      paths.push_back(e.path);
-    }
+    held.eachLookalike(100, fingerprint, name, 10, among,
+                       [&](std::string_view, std::string_view path) { paths.emplace_back(path); });
     return paths;
   };
   EXPECT_EQ(pathsAmong("IMG_1.JPG", std::nullopt, 1), std::vector<std::string>{"old/IMG_1.JPG"});
