@@ -1,10 +1,12 @@
 #pragma once
 // The two jobs that carry from one drive to another (mirror and fill), for tests that hold both to
-// one behaviour, and the files they carry.
+// one behaviour, the files they carry, and a carry run in a child process.
 
 #include <fmt/format.h>
 
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,5 +57,37 @@ inline std::vector<std::string> putFiles(const Drive& from, bool record, int cou
   if (record) Manifest::appendEntries(entries, from.dir.path());
   return rels;
 }
+
+/// One writer's carry of count files (putFiles) from a drive to another, with a journal folder of
+/// its own, for a test that runs it in a child process (inChild): there the process may be given
+/// limits the test's own must not have.
+struct ChildCarry {
+  ChildCarry(const CarryWriter& writer, int count)
+      : writer(writer), rels(putFiles(from, writer.fromManifest, count)) {}
+
+  /// Runs the writer with an engine given hooks, in the child; the files that failed.
+  std::vector<FailedFile> run() {
+    auto engine = makeEngine(std::make_shared<FakeVolumes>(), journal.path(), hooks);
+    return writer.run(*engine, from, to, events);
+  }
+  /// What check found wrong in a child process, once prepare has succeeded there ("" when
+  /// nothing); nullopt when prepare failed or the child did not exit (inChildProcess).
+  std::optional<std::string> inChild(const std::function<bool()>& prepare,
+                                     const std::function<void(Problems&)>& check) {
+    return inChildProcess(prepare, [&] {
+      Problems problems;
+      check(problems);
+      return problems.text;
+    });
+  }
+
+  const CarryWriter& writer;
+  Drive from{1, "T7"};
+  Drive to{2, "T9"};
+  TempDir journal;
+  std::vector<std::string> rels;
+  EngineHooks hooks;
+  Events events;
+};
 
 }  // namespace vessik::test

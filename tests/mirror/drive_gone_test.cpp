@@ -132,11 +132,9 @@ TEST(GoneDrive, EveryCarryEndsNamingTheDriveAndWritesNothingWhereItWas) {
        "T9 went missing mid-mirror. Plug it back in and copy again; nothing was lost."},
       {"fill",
        [](GoneDrive& t) {
-         std::vector<ManifestEntry> entries;
-         for (int i = 0; i < photoCount; ++i) {
-           entries.push_back(test::recorded(t.source.dir.path(), photoName(i), photoBytes(i)));
-         }
-         Manifest::appendEntries(entries, t.source.dir.path());
+         test::Files files;
+         for (int i = 0; i < photoCount; ++i) files.emplace_back(photoName(i), photoBytes(i));
+         t.source.record(files);
        },
        fill,
        [](const GoneDrive&) { return EngineError::noDestinations(); },

@@ -42,16 +42,6 @@ class Fill : public testing::Test {
                         events.emit());
   }
 
-  /// Records files on a copy: each written and listed in the copy's manifest.
-  static void record(const Drive& copy,
-                     const std::vector<std::pair<std::string, std::string>>& files) {
-    std::vector<ManifestEntry> entries;
-    for (const auto& [rel, content] : files) {
-      entries.push_back(test::recorded(copy.dir.path(), rel, content));
-    }
-    Manifest::appendEntries(entries, copy.dir.path());
-  }
-
   TempDir store;
   fs::path journals = store / "Journal";
   std::shared_ptr<FakeVolumes> volumes = std::make_shared<FakeVolumes>();
@@ -65,8 +55,8 @@ class Fill : public testing::Test {
 }  // namespace
 
 TEST_F(Fill, CopiesInStepCopyNothingAndAreClearOnTwoDisks) {
-  record(from, {{"a.jpg", "alpha"}, {"b.jpg", "bravo"}});
-  record(to, {{"elsewhere/a.jpg", "alpha"}, {"b.jpg", "bravo"}});
+  from.record({{"a.jpg", "alpha"}, {"b.jpg", "bravo"}});
+  to.record({{"elsewhere/a.jpg", "alpha"}, {"b.jpg", "bravo"}});
   RunSummary summary = fill();
   EXPECT_EQ(events.kinds(), (Strings{"copyDone", "summary"}));
   EXPECT_EQ(events.list.back(), EngineEvent::summary(summary));
@@ -83,8 +73,8 @@ TEST_F(Fill, CopiesInStepCopyNothingAndAreClearOnTwoDisks) {
 }
 
 TEST_F(Fill, TheLaggingCopyReceivesWhatItLacksWithTheSourceRecords) {
-  record(from, {{"2024/05/a.jpg", "alpha"}, {"2024/05/b.mov", "bravo!"}, {"c.jpg", "charlie"}});
-  record(to, {{"c.jpg", "charlie"}});
+  from.record({{"2024/05/a.jpg", "alpha"}, {"2024/05/b.mov", "bravo!"}, {"c.jpg", "charlie"}});
+  to.record({{"c.jpg", "charlie"}});
   RunSummary summary = fill("fill-some");
   EXPECT_EQ(summary.copied, 2);
   EXPECT_EQ(summary.bytesCopied, 11);
@@ -132,7 +122,7 @@ TEST_F(Fill, TheVerdictFollowsTheDisksAndTheFailures) {
     SCOPED_TRACE(c.name);
     Drive main{1, "Main"};
     Drive spare{2, "Spare"};
-    record(main, {{"a.jpg", "alpha"}, {"b.jpg", "bravo"}});
+    main.record({{"a.jpg", "alpha"}, {"b.jpg", "bravo"}});
     if (c.changeSource) main.put("b.jpg", "BRAVO");  // same size, other content
     volumes->disks.clear();
     if (c.fromDisk) volumes->disks[main.dir.path()] = *c.fromDisk;
@@ -171,13 +161,13 @@ TEST_F(Fill, WhatTheManifestsHoldDecidesWhatIsCopied) {
        {}},
       {"target without a manifest",
        [](const Drive& f, const Drive&) {
-         record(f, {{"a.jpg", "alpha"}, {"b/c.jpg", "charlie"}});
+         f.record({{"a.jpg", "alpha"}, {"b/c.jpg", "charlie"}});
        },
        2,
        {"a.jpg", "b/c.jpg"}},
       {"a recorded file since deleted or resized",
        [](const Drive& f, const Drive&) {
-         record(f, {{"gone.jpg", "gone"}, {"resized.jpg", "resized"}, {"kept.jpg", "kept"}});
+         f.record({{"gone.jpg", "gone"}, {"resized.jpg", "resized"}, {"kept.jpg", "kept"}});
          fs::remove(f / "gone.jpg");
          f.put("resized.jpg", "resized, longer");
        },
@@ -185,14 +175,14 @@ TEST_F(Fill, WhatTheManifestsHoldDecidesWhatIsCopied) {
        {"kept.jpg"}},
       {"the name taken by other content",
        [](const Drive& f, const Drive& t) {
-         record(f, {{"x/a.jpg", "mine"}});
+         f.record({{"x/a.jpg", "mine"}});
          t.put("x/a.jpg", "theirs");
        },
        1,
        {"x/a_2.jpg"}},
       {"a stray partial of the name",
        [](const Drive& f, const Drive& t) {
-         record(f, {{"a.jpg", "mine"}});
+         f.record({{"a.jpg", "mine"}});
          t.put("a.jpg.vessik-partial", "someone's work");
          t.put("a_2.jpg", "taken");
        },
@@ -200,14 +190,14 @@ TEST_F(Fill, WhatTheManifestsHoldDecidesWhatIsCopied) {
        {"a_3.jpg"}},
       {"one content recorded twice",
        [](const Drive& f, const Drive&) {
-         record(f, {{"a.jpg", "same"}, {"copy/a.jpg", "same"}});
+         f.record({{"a.jpg", "same"}, {"copy/a.jpg", "same"}});
        },
        2,
        {"a.jpg", "copy/a.jpg"}},
       {"a recorded file on the target since deleted",
        [](const Drive& f, const Drive& t) {
-         record(f, {{"a.jpg", "alpha"}});
-         record(t, {{"a.jpg", "alpha"}});
+         f.record({{"a.jpg", "alpha"}});
+         t.record({{"a.jpg", "alpha"}});
          fs::remove(t / "a.jpg");
        },
        1,
@@ -238,7 +228,7 @@ TEST_F(Fill, WhatTheManifestsHoldDecidesWhatIsCopied) {
 }
 
 TEST_F(Fill, AMissingCopyIsAnnouncedAndNothingHappens) {
-  record(from, {{"a.jpg", "alpha"}});
+  from.record({{"a.jpg", "alpha"}});
   struct Case {
     fs::path unmounted;
     Strings kinds;
@@ -292,10 +282,10 @@ TEST_F(Fill, ManifestPathsThatLeadOffTheCopyAreSkippedAndLogged) {
 TEST_F(Fill, ManifestWritesAreBatchedWhileTheJournalKeepsEveryPlacedFile) {
   test::NoSyncs noSyncs;
   ScopedFileOps scope(noSyncs);
-  std::vector<std::pair<std::string, std::string>> files;
+  test::Files files;
   for (int i = 0; i < 130; ++i)
     files.emplace_back(fmt::format("{:03}.jpg", i), fmt::format("{}", i));
-  record(from, files);
+  from.record(files);
   struct Seen {
     std::size_t inManifest;
     std::size_t inJournal;
@@ -332,7 +322,7 @@ TEST_F(Fill, ManifestWritesAreBatchedWhileTheJournalKeepsEveryPlacedFile) {
   Drive big{1, "Big"};
   Drive spare{2, "Spare2"};
   const std::string chunk(12 * 1024 * 1024, 'v');
-  record(big, {{"1.mov", chunk + "1"}, {"2.mov", chunk + "2"}, {"3.mov", chunk + "3"}});
+  big.record({{"1.mov", chunk + "1"}, {"2.mov", chunk + "2"}, {"3.mov", chunk + "3"}});
   std::vector<std::size_t> recorded;
   engine->fill(big.destination, spare.destination, CameraProfile(), "fill-bytes", 8 << 20, control,
                [&](const EngineEvent& e) {
@@ -345,7 +335,7 @@ TEST_F(Fill, ManifestWritesAreBatchedWhileTheJournalKeepsEveryPlacedFile) {
 }
 
 TEST_F(Fill, EarlierJobsAreReplayedAndRecoveredButARunningJobIsLeftAlone) {
-  record(from, {{"a.jpg", "alpha"}, {"b.jpg", "bravo"}, {"c.jpg", "charlie"}});
+  from.record({{"a.jpg", "alpha"}, {"b.jpg", "bravo"}, {"c.jpg", "charlie"}});
   // An earlier job placed a.jpg on the copy without recording it, and died writing b.jpg.
   to.put("a.jpg", "alpha");
   to.put("b.jpg.vessik-partial", "bra");
@@ -422,10 +412,10 @@ TEST_F(Fill, AFillCutShortIsCompletedByTheNextOne) {
     SCOPED_TRACE(c.name);
     Drive main{1, "Main"};
     Drive spare{2, "Spare"};
-    std::vector<std::pair<std::string, std::string>> files;
+    test::Files files;
     for (int i = 0; i < 6; ++i)
       files.emplace_back(fmt::format("{:02}.jpg", i), std::string(9000, 'a' + i));
-    record(main, files);
+    main.record(files);
     RunControl first;
     EngineHooks hooks;
     c.arm(hooks, first);
@@ -482,7 +472,7 @@ TEST_F(Fill, AProcessDyingInTheMiddleOfABatchOfSmallFilesLeavesWhatTheNextFillFi
       {"while writing the second batch", test::DieAt::writing, count - 16, 0, 0},
       {"while placing the second batch", test::DieAt::placing, count - 16, count - 15, count},
   };
-  std::vector<std::pair<std::string, std::string>> files;
+  test::Files files;
   for (int i = 0; i < count; ++i) {
     files.emplace_back(fmt::format("DCIM/IMG_{:04}.JPG", i),
                        fmt::format("{:04}", i) + std::string(3000, 'x'));
@@ -491,7 +481,7 @@ TEST_F(Fill, AProcessDyingInTheMiddleOfABatchOfSmallFilesLeavesWhatTheNextFillFi
     SCOPED_TRACE(c.where);
     Drive main{1, "Main"};
     Drive spare{2, "Spare"};
-    record(main, files);
+    main.record(files);
     ASSERT_TRUE(test::diesInChild(c.at, files[c.file].first, [&](EngineHooks hooks, Emit emit) {
       RunControl first;
       test::makeEngine(volumes, journals, hooks)
@@ -524,11 +514,11 @@ TEST_F(Fill, AProcessDyingInTheMiddleOfABatchOfSmallFilesLeavesWhatTheNextFillFi
 // is placed, recorded and counted first, so a process that ends during the pause keeps it.
 TEST_F(Fill, APausePlacesTheBatchAlreadyVerifiedBeforeItWaits) {
   constexpr std::size_t first = CarryJob::batchFiles;
-  std::vector<std::pair<std::string, std::string>> files;
+  test::Files files;
   for (std::size_t i = 0; i < first + 8; ++i) {
     files.emplace_back(fmt::format("DCIM/IMG_{:04}.JPG", i), fmt::format("{:04}", i) + "-bytes");
   }
-  record(from, files);
+  from.record(files);
   EngineHooks hooks;
   // Paused while the second batch is written: the first is synced and read back by then.
   hooks.afterChunk = [&](const std::string& rel) {
@@ -582,7 +572,7 @@ TEST_F(Fill, UnreadableManifestsLoseNothing) {
   // Unreadable on the lagging copy: every file counts as missing and lands beside what is there;
   // the unreadable manifest is kept aside, never overwritten.
   fs::remove(from / "vessik-manifest.json");
-  record(from, {{"a.jpg", "alpha"}});
+  from.record({{"a.jpg", "alpha"}});
   to.put("a.jpg", "alpha");
   to.put("vessik-manifest.json", "[broken too");
   summary = fill("fill-unreadable-to");
@@ -649,8 +639,8 @@ TEST(ManifestBatch, IsDueAtItsFileCountOrOnceItsTimeHasPassed) {
 // its manifest write, tells its control whom it waits for, and a stop then ends it as a stop with
 // its journal kept; once the holder lets go, the next fill finishes the job.
 TEST_F(Fill, StopReachesAFillWaitingForAnotherWritersLock) {
-  std::vector<std::pair<std::string, std::string>> files = {{"a.jpg", "alpha"}, {"b.jpg", "bravo"}};
-  record(from, files);
+  test::Files files = {{"a.jpg", "alpha"}, {"b.jpg", "bravo"}};
+  from.record(files);
   test::HeldManifestLock holder(to.dir.path());
   ASSERT_NE(holder.pid(), 0);
   std::promise<LockWait> told;

@@ -86,14 +86,13 @@ TEST(JournalRefused, AMirrorOrAFillPlacesNothingNoSavedJournalNames) {
       auto volumes = std::make_shared<FakeVolumes>();
       Drive from{1, "Main"};
       Drive to{2, "Spare"};
-      std::vector<ManifestEntry> entries;
+      test::Files files;
       Strings paths;
       for (int i = 0; i < c.files; ++i) {
         paths.push_back(fmt::format("2024/IMG_{:04}.JPG", i));
-        entries.push_back(
-            test::recorded(from.dir.path(), paths.back(), fmt::format("photo {}", i)));
+        files.emplace_back(paths.back(), fmt::format("photo {}", i));
       }
-      Manifest::appendEntries(entries, from.dir.path());
+      from.record(files);
       const std::set<std::string> before = filesOn(to);
 
       test::FailingSyncsBelow failing(journals);

@@ -1,20 +1,23 @@
 #pragma once
-// Small stand-ins for the mirror tests: drives as temporary folders, an inspector that says which
-// are mounted, and readers of what a run left in a drive's index.
+// Small stand-ins for the mirror tests: drives as temporary folders (their files written and
+// recorded in their manifests), an inspector that says which are mounted, and readers of what a
+// run left in a drive's index.
 
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "engine/backup/sources/capture_date_provider.hpp"
 #include "engine/backup/records/destination.hpp"
-#include "engine/backup/store/manifest.hpp"
-#include "engine/vessik_engine.hpp"
+#include "engine/backup/sources/capture_date_provider.hpp"
 #include "engine/backup/sources/volume_inspector.hpp"
+#include "engine/backup/store/manifest.hpp"
 #include "engine/mirror/drive_index.hpp"
+#include "engine/vessik_engine.hpp"
+#include "mirror/copy_fixtures.hpp"
 #include "support/test_support.hpp"
 
 namespace vessik::test {
@@ -43,6 +46,9 @@ struct NoDates : CaptureDateProvider {
   std::optional<CameraMake> cameraMake(const std::filesystem::path&) const override { return {}; }
 };
 
+/// Files by relative path with their contents.
+using Files = std::vector<std::pair<std::string, std::string>>;
+
 /// A drive standing in as a temporary folder.
 struct Drive {
   Drive(int copy, std::string label) : destination{copy, std::move(label), dir.path()} {}
@@ -51,6 +57,13 @@ struct Drive {
 
   std::filesystem::path operator/(std::string_view rel) const { return dir / rel; }
   void put(std::string_view rel, std::string_view bytes) const { writeFile(dir / rel, bytes); }
+  /// Writes the files and lists them in the drive's manifest; none writes no manifest.
+  void record(const Files& files) const {
+    if (files.empty()) return;
+    std::vector<ManifestEntry> entries;
+    for (const auto& [rel, content] : files) entries.push_back(recorded(dir.path(), rel, content));
+    Manifest::appendEntries(entries, dir.path());
+  }
   DriveIndex index() const { return DriveIndex::load(dir.path()); }
   bool hasIndexFile() const { return std::filesystem::exists(dir / DriveIndex::fileName); }
   /// The paths the drive's manifest records, in manifest order.

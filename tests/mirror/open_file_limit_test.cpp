@@ -14,11 +14,8 @@ namespace fs = std::filesystem;
 using namespace vessik;
 using vessik::test::CarryWriter;
 using vessik::test::carryWriters;
-using vessik::test::Drive;
-using vessik::test::Events;
-using vessik::test::FakeVolumes;
+using vessik::test::ChildCarry;
 using vessik::test::Problems;
-using vessik::test::putFiles;
 
 namespace {
 
@@ -34,21 +31,15 @@ bool limitOpenFiles(rlim_t soft, rlim_t hard) {
 TEST(CarryOpenFileLimit, MirrorAndFillCompleteUnderALowHardLimit) {
   for (const CarryWriter& writer : carryWriters) {
     SCOPED_TRACE(writer.name);
-    Drive from{1, "T7"}, to{2, "T9"};
-    test::TempDir journal;
-    const std::vector<std::string> rels = putFiles(from, writer.fromManifest, 150);
-    auto problems = test::inChildProcess(
-        [] { return limitOpenFiles(64, 64); },
-        [&] {
-          Problems p;
-          auto engine = test::makeEngine(std::make_shared<FakeVolumes>(), journal.path());
-          Events events;
-          const std::vector<FailedFile> failed = writer.run(*engine, from, to, events);
-          p.check(failed.empty(), "files failed");
-          p.check(events.retryAttempts().empty(), "a file was read back more than once");
-          for (const std::string& rel : rels) p.check(fs::exists(to / rel), rel + " is there");
-          return p.text;
-        });
+    ChildCarry carry(writer, 150);
+    const auto lowLimit = [] { return limitOpenFiles(64, 64); };
+    auto problems = carry.inChild(lowLimit, [&](Problems& p) {
+      p.check(carry.run().empty(), "files failed");
+      p.check(carry.events.retryAttempts().empty(), "a file was read back more than once");
+      for (const std::string& rel : carry.rels) {
+        p.check(fs::exists(carry.to / rel), rel + " is there");
+      }
+    });
     if (!problems) GTEST_SKIP() << "the open-file limit cannot be lowered here";
     EXPECT_EQ(*problems, "");
   }

@@ -3,31 +3,15 @@
 #include <string>
 #include <vector>
 
-#include "engine/backup/store/manifest.hpp"
 #include "engine/mirror/parity_report.hpp"
-#include "mirror/copy_fixtures.hpp"
 #include "mirror/mirror_fixtures.hpp"
 
 namespace fs = std::filesystem;
 using namespace vessik;
 using vessik::test::Drive;
 using vessik::test::FakeVolumes;
+using vessik::test::Files;
 using vessik::test::TempDir;
-
-namespace {
-
-using Files = std::vector<std::pair<std::string, std::string>>;
-
-void record(const Drive& copy, const Files& files) {
-  if (files.empty()) return;
-  std::vector<ManifestEntry> entries;
-  for (const auto& [rel, content] : files) {
-    entries.push_back(test::recorded(copy.dir.path(), rel, content));
-  }
-  Manifest::appendEntries(entries, copy.dir.path());
-}
-
-}  // namespace
 
 TEST(Parity, CountsDistinctVerifiedContentsEachCopyLacks) {
   struct Case {
@@ -74,8 +58,8 @@ TEST(Parity, CountsDistinctVerifiedContentsEachCopyLacks) {
     auto engine = test::makeEngine(std::make_shared<FakeVolumes>(), store / "Journal");
     Drive a{1, "A"};
     Drive b{2, "B"};
-    record(a, c.onA);
-    record(b, c.onB);
+    a.record(c.onA);
+    b.record(c.onB);
     if (c.after) c.after(a, b);
     EXPECT_EQ(engine->parity(a.destination, b.destination), c.report);
   }

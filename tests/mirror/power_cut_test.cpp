@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "engine/backup/records/run_control.hpp"
-#include "engine/backup/store/manifest.hpp"
 #include "engine/core/file_ops.hpp"
 #include "engine/mirror/carry.hpp"
 #include "engine/mirror/mirror_plan.hpp"
@@ -121,11 +120,9 @@ TEST_F(PowerCut, MovesAPowerCutTookBackArePlacedByTheNextJobEachFileOnce) {
     SCOPED_TRACE(c.what);
     Drive from{1, "Main"};
     Drive to{2, "Spare"};
-    std::vector<ManifestEntry> entries;
-    for (int i = 0; i < c.files; ++i) {
-      entries.push_back(test::recorded(from.dir.path(), name(i), content(i)));
-    }
-    Manifest::appendEntries(entries, from.dir.path());
+    test::Files files;
+    for (int i = 0; i < c.files; ++i) files.emplace_back(name(i), content(i));
+    from.record(files);
     fs::create_directories(to / "DCIM/100CAM");
     RunControl quiet;
     // The files copied.

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "engine/backup/records/run_control.hpp"
-#include "engine/backup/store/manifest.hpp"
 #include "engine/core/file_ops.hpp"
 #include "engine/mirror/mirror_plan.hpp"
 #include "engine/mirror/mirror_summary.hpp"
@@ -34,11 +33,9 @@ class SourceGone : public testing::Test {
   /// Puts three recorded files on main, runs the mirror (or the fill) from main to spare with
   /// during called after the first chunk of the first file; the failed files.
   std::vector<FailedFile> carry(bool fill, const std::function<void()>& during) {
-    std::vector<ManifestEntry> entries;
-    for (int i = 1; i <= 3; ++i) {
-      entries.push_back(test::recorded(main.dir.path(), name(i), std::string(5000 + i, 'x')));
-    }
-    Manifest::appendEntries(entries, main.dir.path());
+    test::Files files;
+    for (int i = 1; i <= 3; ++i) files.emplace_back(name(i), std::string(5000 + i, 'x'));
+    main.record(files);
     EngineHooks hooks;
     bool done = false;
     hooks.afterChunk = [&](const std::string& rel) {

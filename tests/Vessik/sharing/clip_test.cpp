@@ -83,6 +83,14 @@ std::optional<fs::path> videoOf(const TicketShareData& data, const fs::path& fol
   return ended.get_future().get();
 }
 
+// Makes the clip of order as the run's sharing does and waits for its end.
+std::optional<fs::path> clipOf(media::ShareClipOrder order) {
+  std::promise<std::optional<fs::path>> ended;
+  media::ShareClipJob job(std::move(order),
+                          [&](std::optional<fs::path> clip) { ended.set_value(std::move(clip)); });
+  return ended.get_future().get();
+}
+
 // The sort's share as a folder model asks for it: records what is started; a test ends a clip
 // from a thread of its own, as the real job does, and sees which were dropped unfinished.
 class JobSharing : public SortSharing {
@@ -201,7 +209,11 @@ class ClipTest : public QObject {
     test::LogCatcher log;
     TicketShareData data = test::sampleTicket();
     data.number = 42;
-    QVERIFY(!videoOf(data, folder));
+    // The run's clip cut to a few frames: they reach the combine as the whole clip's do, with both
+    // intermediates written.
+    media::ShareClipOrder order = runShareClipOrder(data, folder);
+    order.seconds = 0.5;
+    QVERIFY(!clipOf(std::move(order)));
     QCOMPARE(namesIn(folder), std::vector<std::string>{"Vessik-run-0042.mp4"});
     QCOMPARE(log.lines.size(), 1u);
     QVERIFY2(log.lines[0].starts_with("could not make the Share run video: ") &&
