@@ -126,6 +126,24 @@ void addUnknownOnCopies(const RunFixture& f, const std::string& jobId, const std
   }
 }
 
+// Runs the request in a child process that one of the fixture's hooks ends (::_exit(0)) partway, as
+// a process killed there: fails when the child never reached it.
+::testing::AssertionResult diesInAHook(const RunFixture& f, const RunRequest& request) {
+  std::fflush(stdout);
+  const pid_t child = ::fork();
+  if (child < 0) return ::testing::AssertionFailure() << "no child process";
+  if (child == 0) {
+    f.perform(request);
+    ::_exit(1);  // the hook was never reached
+  }
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child) return ::testing::AssertionFailure() << "no status";
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    return ::testing::AssertionFailure() << "the child did not end in its hook";
+  }
+  return ::testing::AssertionSuccess();
+}
+
 }  // namespace
 
 TEST(RunFaults, DamagedWriteIsCopiedAgainAndThenVerified) {
@@ -490,16 +508,7 @@ TEST(RunFaults, ProcessDyingDuringAReadBackLeavesWhatTheNextRunFinishes) {
     if (attempt > 1) ::_exit(0);
     return true;
   };
-  std::fflush(stdout);
-  pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    f.perform();
-    ::_exit(1);  // the hook was never reached
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_TRUE(diesInAHook(f, f.request()));
   ASSERT_TRUE(fs::exists(f.landed(1, f.name(0))));
   ASSERT_TRUE(fs::exists(f.landed(2, f.name(3) + ".vessik-partial")));
   ASSERT_EQ(Manifest::load(f.copies[0]).entries.size(), 0u);
@@ -530,16 +539,7 @@ TEST(RunFaults, AJobDeadBeforeItsMovesLeavesNoRecordForAnotherJobsBytesAtItsName
     ::_exit(0);
   };
   const RunRequest request = f.request();
-  std::fflush(stdout);
-  pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    f.perform(request);
-    ::_exit(1);  // the hook was never reached
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_TRUE(diesInAHook(f, request));
   // The save before the moves notes the file the run made at each listed name, where the file
   // system keeps inode generations: a recovery deletes only those.
   const std::optional<JobJournal> dead = f.journalOf(request.jobId);
@@ -861,16 +861,7 @@ TEST(RunFaults, ProcessDyingInTheMiddleOfABatchOfSmallFilesLeavesWhatTheNextRunF
         if (rel == rels[c.item]) ::_exit(0);
       };
     }
-    std::fflush(stdout);
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      f.perform();
-      ::_exit(1);  // the hook was never reached
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(diesInAHook(f, f.request()));
     for (int i = 0; i < files; ++i) {
       EXPECT_EQ(fs::exists(f.landed(2, name(i))), i < c.placedBefore) << name(i);
     }
@@ -940,16 +931,7 @@ TEST(RunFaults, ARunMakingNoFileSavesNoJournalForItsBatchesAndADeathInItLeavesNo
       if (rel == rels[held / 2]) ::_exit(0);
       return false;
     };
-    std::fflush(stdout);
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      f.perform();
-      ::_exit(1);  // the hook was never reached
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(diesInAHook(f, f.request()));
 
     // ... and then to its end, looked at after each item: which save of its journal is on disk,
     // and what a process dying then would leave that no saved journal or manifest knows of.
