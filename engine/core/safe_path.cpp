@@ -28,7 +28,15 @@ bool isContainedRelativePath(std::string_view rel) {
 std::optional<std::filesystem::path> joinInside(const std::filesystem::path& root,
                                                 std::string_view rel) {
   if (!isContainedRelativePath(rel)) return std::nullopt;
-  return root / std::filesystem::path(std::string(rel));
+  // The text root / rel has, made at once: a run joins a path for every file on every copy, and
+  // parsing rel as a path of its own before joining it cost more than the rest.
+  const std::string& head = root.native();
+  std::string text;
+  text.reserve(head.size() + 1 + rel.size());
+  text.append(head);
+  if (!head.empty() && head.back() != '/') text += '/';
+  text.append(rel);
+  return std::filesystem::path(std::move(text));
 }
 
 }  // namespace vessik

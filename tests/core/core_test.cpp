@@ -179,4 +179,9 @@ TEST(SafePath, OutsideNamesStayInsideTheirFolder) {
   }
   EXPECT_EQ(*joinInside("/root", "DCIM/a.jpg"), fs::path("/root/DCIM/a.jpg"));
   EXPECT_EQ(*joinInside("/root", "..a/b.."), fs::path("/root/..a/b.."));
+  // Spelled as root / rel spells it, whatever the root's own spelling.
+  for (const char* root : {"", "/", "/root", "/root/", "root", "root/.", "/root//", "//"}) {
+    EXPECT_EQ(joinInside(root, "DCIM/a.jpg")->native(), (fs::path(root) / "DCIM/a.jpg").native())
+        << root;
+  }
 }

@@ -110,6 +110,19 @@ std::string fittedName(std::string_view stem, std::string_view suffix, std::stri
 }
 
 fs::path partialPathFor(const fs::path& target, int attempt) {
+  // Made from the target's text where one separator stands before its name, as parent_path() /
+  // name writes it: a run makes one for every file on every copy, and splitting the path again
+  // cost more than the rest.
+  const std::string& whole = target.native();
+  const std::size_t slash = whole.rfind('/');
+  const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+  if (start < whole.size() && (start <= 1 || whole[start - 2] != '/')) {
+    std::string partial;
+    partial.reserve(whole.size() + 32);
+    partial.append(whole, 0, start)
+        .append(partialNameFor(std::string_view(whole).substr(start), attempt));
+    return fs::path(std::move(partial));
+  }
   return target.parent_path() / partialNameFor(target.filename().string(), attempt);
 }
 

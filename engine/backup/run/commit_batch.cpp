@@ -73,16 +73,19 @@ std::unique_ptr<RunContext::InFlight> RunContext::prepareCheck(std::vector<Pendi
   auto flight = std::make_unique<InFlight>();
   flight->batch = std::move(writes);
   std::vector<PendingWrite>& batch = flight->batch;
+  std::vector<std::uint64_t>& keys = flight->heldKeys;
+  keys.reserve(3 * batch.size());
   for (const PendingWrite& write : batch) {
     const BackupItem& item = *write.item;
-    flight->heldKeys.insert(heldKey(item.size, 'h', write.sha));
-    flight->heldKeys.insert(heldKey(item.size, 'n', item.file.name));
+    keys.push_back(heldKey(item.size, 'h', write.sha));
+    keys.push_back(heldKey(item.size, 'n', item.file.name));
     if (item.file.fingerprint) {
-      flight->heldKeys.insert(heldKey(item.size, 'f', *item.file.fingerprint));
+      keys.push_back(heldKey(item.size, 'f', *item.file.fingerprint));
     } else {
-      flight->heldKeys.insert(heldKey(item.size, 'u', item.file.name));
+      keys.push_back(heldKey(item.size, 'u', item.file.name));
     }
   }
+  std::sort(keys.begin(), keys.end());
   // Each copy's writes in batch order; whether its sync is to fail is asked first, on this thread.
   for (std::size_t i = 0; i < batch.size(); ++i) {
     flight->byCopy[batch[i].writer.dest.copy].push_back(i);
@@ -182,7 +185,8 @@ bool RunContext::inFlightMayHold(const BackupItem& item, const std::string* sha)
   // The keys first: most items match no write of the batch, which then is not gone through.
   const auto keyed = [&](const InFlight& flight) {
     const auto has = [&](char kind, std::string_view text) {
-      return flight.heldKeys.contains(heldKey(item.size, kind, text));
+      return std::binary_search(flight.heldKeys.begin(), flight.heldKeys.end(),
+                                heldKey(item.size, kind, text));
     };
     if (sha) return has('h', *sha);
     if (item.file.fingerprint) return has('f', *item.file.fingerprint) || has('u', item.file.name);

@@ -537,7 +537,7 @@ std::optional<RunContext::CopyResult> RunContext::copyReadAhead(
     fs::path partial = partialPathFor(*target);
     // Listed and saved before the file exists; the batch's first names were saved together.
     saveAnnouncedFirst();
-    if (announced.erase(partial.string()) == 0) {
+    if (announced.erase(partial.native()) == 0) {
       state.journal.partials.push_back(partial.string());
       saveJournal();
     }

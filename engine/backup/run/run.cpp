@@ -253,26 +253,35 @@ EngineEvent carryRun(const EngineContext& context, const RunRequest& request, Ru
     while (groupIndex < groups.size() && plannedWrites < run.handles.batchWrites &&
            plannedBytes < batchByteLimit) {
       const std::span<const std::uint32_t> group = groups[groupIndex];
+      auto member = std::make_shared<const BackupItem>(prepared.items[group[memberIndex]]);
       if (memberIndex == 0) {
-        const BackupItem lead = prepared.items[group.front()];
+        const BackupItem& lead = *member;
         const CameraProfile& leadProfile = request.profileForPath(lead.rel);
-        folder = renderFolderPattern(leadProfile.folderPattern, lead.date, leadProfile,
-                                     request.timeZone, cardFolderOf(lead.rel), request.monthLocale,
-                                     request.placeName(lead.place));
+        const std::string leadFolder = renderFolderPattern(
+            leadProfile.folderPattern, lead.date, leadProfile, request.timeZone,
+            cardFolderOf(lead.rel), request.monthLocale, request.placeName(lead.place));
+        // Most groups go into the folder of the group before: its names are found by its text.
+        if (groupNames.empty() || leadFolder != folder) {
+          groupNames.clear();
+          for (const Destination& destination : copies) {
+            const std::optional<fs::path> inFolder =
+                finalTargetPath(destination.url, leadFolder, "_");
+            groupNames[destination.copy] =
+                inFolder ? &namesOn(destination.copy, inFolder->parent_path()) : nullptr;
+          }
+        }
+        folder = leadFolder;
         // One suffix per copy for the whole group, so that files belonging together keep
         // matching names: the first at which no member's name is claimed, taken or held by a
         // partial file.
         suffixes.clear();
-        groupNames.clear();
         for (const Destination& destination : copies) {
-          const std::optional<fs::path> inFolder = finalTargetPath(destination.url, folder, "_");
-          NameSet* names = inFolder ? &namesOn(destination.copy, inFolder->parent_path()) : nullptr;
-          groupNames[destination.copy] = names;
+          NameSet* names = groupNames[destination.copy];
           for (int n = 1;; ++n) {
             const std::string suffix = suffixFor(n);
-            const bool free = std::none_of(group.begin(), group.end(), [&](std::uint32_t member) {
-              return takenIn(names, finalFileName(leadProfile.prefix, prepared.items.stemAt(member),
-                                                  suffix, prepared.items.extAt(member)));
+            const bool free = std::none_of(group.begin(), group.end(), [&](std::uint32_t each) {
+              return takenIn(names, finalFileName(leadProfile.prefix, prepared.items.stemAt(each),
+                                                  suffix, prepared.items.extAt(each)));
             });
             if (free) {
               suffixes[destination.copy] = suffix;
@@ -282,7 +291,6 @@ EngineEvent carryRun(const EngineContext& context, const RunRequest& request, Ru
         }
       }
 
-      auto member = std::make_shared<const BackupItem>(prepared.items[group[memberIndex]]);
       const std::string& prefix = request.profileForPath(member->rel).prefix;
       for (const Destination& destination : copies) {
         NameSet* names = groupNames[destination.copy];

@@ -245,7 +245,7 @@ PartialWriter RunContext::openPartialAt(const Destination& dest, fs::path target
     fs::path partial = partialPathFor(target, attempt);
     // Listed and saved before the file exists: an interruption at any later moment leaves no
     // partial file the journal does not know. The batch's first names were saved together.
-    if (attempt > 1 || announced.erase(partial.string()) == 0) {
+    if (attempt > 1 || announced.erase(partial.native()) == 0) {
       state.journal.partials.push_back(partial.string());
       saveJournal();
       if (journalSaveFailed) {

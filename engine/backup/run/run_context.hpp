@@ -38,7 +38,6 @@
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "engine/backup/plan/prepared.hpp"
@@ -428,8 +427,9 @@ class RunContext {
     std::vector<std::vector<int>> disks;             // the copies of each disk
     BatchCheck check;                                // written by the checkers until they end
     std::vector<std::set<int>> unsyncedOn;           // by disk, merged into check once checked
-    // What inFlightMayHold compares, hashed: a key the batch lacks rules its writes out at once.
-    std::unordered_set<std::uint64_t> heldKeys;
+    // What inFlightMayHold compares, hashed and sorted (one buffer a batch, where a set took a
+    // node a key): a key the batch lacks rules its writes out at once.
+    std::vector<std::uint64_t> heldKeys;
   };
 
   /// A batch synced and read back whose verified files are being moved to their final names on

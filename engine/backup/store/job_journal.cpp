@@ -877,27 +877,59 @@ void encodeJobJournal(const JobJournal& journal, std::string& out, PlacedTexts& 
   encodeJournalWith(journal, out, [&](std::string& text) { kept.encode(journal.placed, text); });
 }
 
+namespace {
+
+// Every field of the record, each text after its length: two records are equal exactly when these
+// bytes are (a date by its bits, so that a record encoded once is never taken for another).
+void appendKey(std::string& out, const JournalPlaced& p) {
+  const auto raw = [&out](const auto& value) {
+    out.append(reinterpret_cast<const char*>(&value), sizeof value);
+  };
+  const auto text = [&](std::string_view value) {
+    raw(value.size());
+    out += value;
+  };
+  for (const std::string* field :
+       {&p.copyRoot, &p.sha256, &p.path, &p.camera, &p.runId, &p.originalName}) {
+    text(*field);
+  }
+  raw(p.size);
+  raw(p.captureDate.secondsSince1970);
+  for (const std::optional<std::string>* field : {&p.fingerprint, &p.volume}) {
+    raw(field->has_value());
+    if (*field) text(**field);
+  }
+}
+
+}  // namespace
+
 void PlacedTexts::encode(const std::vector<JournalPlaced>& placed, std::string& out) {
   // Records are added at the end and leave from anywhere: those kept are met in their order, and
-  // the first record not among them (new, or changed) ends the looking, once a save.
+  // the first record not among them (new, or changed) ends the looking, once a save. A kept record
+  // is its fields' bytes, not a copy of it: a save then makes one string a new record.
   next_.clear();
   next_.reserve(placed.size());
   std::size_t from = 0;
   try {
     for (std::size_t i = 0; i < placed.size(); ++i) {
       if (i > 0) out += ',';
+      key_.clear();
+      appendKey(key_, placed[i]);
       std::size_t k = from;
-      while (k < kept_.size() && kept_[k].record != placed[i]) ++k;
+      while (k < kept_.size() && kept_[k].key() != key_) ++k;
       if (k < kept_.size()) {
-        out += kept_[k].text;
+        out += kept_[k].text();
         next_.push_back(std::move(kept_[k]));
         from = k + 1;
         continue;
       }
       from = kept_.size();
-      Kept made{placed[i], {}};
-      appendPlaced(made.text, placed[i]);
-      out += made.text;
+      Kept made;
+      made.bytes.reserve(2 * key_.size() + 160);  // its text: the same bytes with the keys' names
+      made.bytes = key_;
+      made.keyLength = key_.size();
+      appendPlaced(made.bytes, placed[i]);
+      out += made.text();
       next_.push_back(std::move(made));
     }
   } catch (...) {

@@ -179,11 +179,14 @@ class PlacedTexts {
 
  private:
   struct Kept {
-    JournalPlaced record;
-    std::string text;
+    std::string bytes;  // the record's key (all its fields), then its text
+    std::size_t keyLength = 0;
+    std::string_view key() const { return std::string_view(bytes).substr(0, keyLength); }
+    std::string_view text() const { return std::string_view(bytes).substr(keyLength); }
   };
   std::vector<Kept> kept_;
   std::vector<Kept> next_;
+  std::string key_;  // the key of the record being looked for, reused
 };
 
 /// encodeJobJournal, the placed records' texts taken from kept where they were encoded before.

@@ -177,6 +177,18 @@ TEST(PartialPath, EndsAsRecoveryExpectsAndFitsWheneverTheFinalNameFits) {
       EXPECT_TRUE(partial.ends_with(".vessik-partial"));
     }
   }
+  // The same text as the target's folder joined with the partial name, however the target is
+  // spelled: the journal compares partial paths as text.
+  for (const std::string& target :
+       std::vector<std::string>{"/c/A.JPG", "A.JPG", "/A.JPG", "c/d/A.JPG", "/c//A.JPG", "//A.JPG",
+                                "/c/d/", "/c/.", "/c/..", "/c/ A .JPG", "/c/" + a}) {
+    for (int attempt : {1, 2}) {
+      const fs::path path(target);
+      EXPECT_EQ(partialPathFor(path, attempt).native(),
+                (path.parent_path() / partialNameFor(path.filename().string(), attempt)).native())
+          << target << " " << attempt;
+    }
+  }
   // Two long names sharing their start never share a partial.
   EXPECT_NE(partialPathFor("/c" / fs::path(a)), partialPathFor("/c" / fs::path(b)));
   EXPECT_NE(partialPathFor("/c" / fs::path(a)), partialPathFor("/c" / fs::path(a), 2));

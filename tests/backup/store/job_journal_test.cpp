@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -397,6 +398,37 @@ TEST(JobJournalJson, KeptTextsFollowTheRecords) {
   saves("first and last changed");
   journal.placed.insert(journal.placed.begin(), record(2));
   saves("one put back in front");
+  // Changes that keep every byte of the record's texts and move them between fields, or that a
+  // date's or an absent text's spelling alone tells.
+  JournalPlaced odd = record(7);
+  odd.copyRoot = "/media/caf\xc3\xa9/\"q\"\\";
+  odd.path = "tab\there/\xf0\x9f\x93\xb7.heic";
+  odd.camera = "";
+  journal.placed.push_back(odd);
+  saves("odd names");
+  const std::vector<std::function<void(JournalPlaced&)>> changes = {
+      [](JournalPlaced& r) {
+        r.camera = r.path.substr(r.path.size() - 1);
+        r.path.pop_back();
+      },
+      [](JournalPlaced& r) {
+        r.path += r.camera;
+        r.camera = "";
+      },
+      [](JournalPlaced& r) { r.fingerprint = ""; },
+      [](JournalPlaced& r) {
+        r.fingerprint.reset();
+        r.volume = "";
+      },
+      [](JournalPlaced& r) { r.volume.reset(); },
+      [](JournalPlaced& r) { r.captureDate = Date::fromReference(0); },
+      [](JournalPlaced& r) { r.captureDate = Date::fromReference(1e-7); },
+      [](JournalPlaced& r) { r.size = -r.size; },
+  };
+  for (std::size_t c = 0; c < changes.size(); ++c) {
+    changes[c](journal.placed.back());
+    saves(("odd record, change " + std::to_string(c)).c_str());
+  }
   journal.placed.push_back(record(3));
   journal.placed.back().captureDate = Date{std::nan("")};
   EXPECT_THROW(encodeJobJournal(journal, text, kept), json::JsonError);
