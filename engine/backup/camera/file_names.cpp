@@ -30,32 +30,32 @@ bool refusedByFileSystem(int error) {
          error == EOPNOTSUPP;
 }
 
-int renameNoReplace(const fs::path& source, const fs::path& target) {
-  return ::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0
+int renameNoReplace(NameAt source, NameAt target) {
+  return ::renameat2(source.folder, source.name, target.folder, target.name, RENAME_NOREPLACE) == 0
              ? 0
              : errno;
 }
 
-int linkThenUnlink(const fs::path& source, const fs::path& target) {
-  if (::link(source.c_str(), target.c_str()) != 0) return errno;
-  if (::unlink(source.c_str()) != 0) {
+int linkThenUnlink(NameAt source, NameAt target) {
+  if (::linkat(source.folder, source.name, target.folder, target.name, 0) != 0) return errno;
+  if (::unlinkat(source.folder, source.name, 0) != 0) {
     // Both names now lead to the file; undo the new one so the caller sees a clean failure.
     int error = errno;
-    ::unlink(target.c_str());
+    ::unlinkat(target.folder, target.name, 0);
     return error;
   }
   return 0;
 }
 
-int renameOverPlaceholder(const fs::path& source, const fs::path& target) {
+int renameOverPlaceholder(NameAt source, NameAt target) {
   // The empty file we create exclusively holds the name; renaming over our own placeholder can
   // replace nothing of anyone else's.
-  int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  int fd = ::openat(target.folder, target.name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return errno;
   ::close(fd);
-  if (::rename(source.c_str(), target.c_str()) != 0) {
+  if (::renameat(source.folder, source.name, target.folder, target.name) != 0) {
     int error = errno;
-    ::unlink(target.c_str());
+    ::unlinkat(target.folder, target.name, 0);
     return error;
   }
   return 0;
@@ -161,6 +161,12 @@ std::optional<fs::path> finalTargetPath(const fs::path& copyRoot, std::string_vi
 }
 
 void moveNoReplace(const fs::path& source, const fs::path& target, MoveMethod first) {
+  moveNoReplace(NameAt{AT_FDCWD, source.c_str()}, NameAt{AT_FDCWD, target.c_str()}, source, target,
+                first);
+}
+
+void moveNoReplace(NameAt source, NameAt target, const fs::path& sourceShown,
+                   const fs::path& targetShown, MoveMethod first) {
   int error = 0;
   switch (first) {
     case MoveMethod::renameNoReplace:
@@ -178,7 +184,7 @@ void moveNoReplace(const fs::path& source, const fs::path& target, MoveMethod fi
       if (error == 0) return;
       break;
   }
-  throwMoveError(error, source, target);
+  throwMoveError(error, sourceShown, targetShown);
 }
 
 fs::path placeFile(const fs::path& source, const fs::path& target) {

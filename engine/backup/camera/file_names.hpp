@@ -77,6 +77,18 @@ enum class MoveMethod {
 void moveNoReplace(const std::filesystem::path& source, const std::filesystem::path& target,
                    MoveMethod first = MoveMethod::renameNoReplace);
 
+/// A name in the folder open as folder (an O_PATH handle will do; AT_FDCWD: the working folder),
+/// for the calls that look up only that name.
+struct NameAt {
+  int folder;
+  const char* name;
+};
+/// moveNoReplace between names in held folders: only the names are looked up. The error names
+/// sourceShown and targetShown.
+void moveNoReplace(NameAt source, NameAt target, const std::filesystem::path& sourceShown,
+                   const std::filesystem::path& targetShown,
+                   MoveMethod first = MoveMethod::renameNoReplace);
+
 /// Moves a verified file to target, or, when something exists there (a dangling link too), to the
 /// first free name of the series stem_2.ext, stem_3.ext, ... in the same folder; returns where the
 /// file is now. Every name is fitted (fittedName), so a long name keeps its suffix and extension.

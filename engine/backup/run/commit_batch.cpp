@@ -149,6 +149,8 @@ void RunContext::handOver() {
   // Every file of the batch made and written whole before it is synced.
   settleMade(false);
   settleWrites();
+  // The next batch's folders are found by their paths again.
+  partialFolders_.clear();
   // Names announced for writes that never began: no file was made under them.
   if (!announced.empty()) {
     std::erase_if(state.journal.partials,

@@ -42,6 +42,11 @@ fs::path CopyAnchors::through(int copy, const fs::path& path) const {
   return held == held_.end() ? path : held->second.through(path);
 }
 
+const AnchoredFolder* CopyAnchors::root(int copy) const {
+  auto held = held_.find(copy);
+  return held == held_.end() ? nullptr : &held->second;
+}
+
 fs::path CopyAnchors::shown(int copy, const fs::path& path) const {
   auto held = held_.find(copy);
   return held == held_.end() ? path : held->second.shown(path);

@@ -42,6 +42,9 @@ class CopyAnchors {
   /// path (the copy's root or below it) as reached through the copy's held root; any other path,
   /// or any path of a copy held by nothing, as given. Never canonicalise what comes back.
   std::filesystem::path through(int copy, const std::filesystem::path& path) const;
+  /// The copy's held root, for what reaches its files through it (HeldFolders); nullptr when it is
+  /// held by nothing (its paths then taken as given, as through() leaves them).
+  const AnchoredFolder* root(int copy) const;
   /// The inverse of through(): the user's path of a path reached through the copy's held root.
   std::filesystem::path shown(int copy, const std::filesystem::path& path) const;
 

@@ -483,7 +483,8 @@ std::optional<RunContext::CopyResult> RunContext::copyReadAhead(
     for (const Destination* dest : live) {
       // Entered only once made: settleMade takes from every maker listed.
       if (!makers_.contains(dest->copy))
-        makers_.emplace(dest->copy, std::make_unique<PartialMaker>(8 * 1024 * 1024));
+        makers_.emplace(dest->copy,
+                        std::make_unique<PartialMaker>(8 * 1024 * 1024, anchors.root(dest->copy)));
     }
   } catch (const std::system_error& error) {
     logf("small files are written on the run's thread: {}", error.what());
@@ -542,7 +543,7 @@ std::optional<RunContext::CopyResult> RunContext::copyReadAhead(
       saveJournal();
     }
     PartialWriter writer(*dest, std::move(*target), std::move(partial), -1);
-    writer.making = makers_.at(copy)->add(onCopy(copy, writer.partial), bytes);
+    writer.making = makers_.at(copy)->add(writer.partial, bytes);
     writer.modified = modified;
     result.pending.push_back(PendingWrite{std::move(writer), planned, sha, local});
   }

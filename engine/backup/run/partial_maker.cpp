@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <system_error>
 #include <utility>
 
 #include "engine/core/background_writer.hpp"
@@ -20,21 +19,8 @@ namespace vessik {
 
 namespace {
 
-void make(PartialJob& job) {
-  const auto create = [&] {
-    return ::open(job.file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-  };
-  int handle = create();
-  // Something other than a folder in the way is told as making the folder tells it.
-  if (handle < 0 && (errno == ENOENT || errno == ENOTDIR)) {
-    std::error_code error;
-    fs::create_directories(job.file.parent_path(), error);
-    if (error) {
-      job.openError = error.value();
-      return;
-    }
-    handle = create();
-  }
+void make(PartialJob& job, HeldFolders& folders) {
+  const int handle = folders.createFile(job.file, O_RDWR);
   if (handle < 0) {
     job.openError = errno;
     return;
@@ -46,8 +32,8 @@ void make(PartialJob& job) {
 
 }  // namespace
 
-PartialMaker::PartialMaker(std::size_t windowBytes)
-    : windowBytes_(windowBytes), thread_(newThread([this] { work(); })) {}
+PartialMaker::PartialMaker(std::size_t windowBytes, const AnchoredFolder* root)
+    : windowBytes_(windowBytes), folders_(root), thread_(newThread([this] { work(); })) {}
 
 PartialMaker::~PartialMaker() {
   {
@@ -82,6 +68,7 @@ std::uint64_t PartialMaker::add(fs::path file,
 std::vector<PartialJob> PartialMaker::takeAll() {
   std::unique_lock lock(mutex_);
   adderWakes_.wait(lock, [&] { return waiting_.empty() && !busy_; });
+  folders_.clear();
   return std::exchange(done_, {});
 }
 
@@ -95,7 +82,7 @@ void PartialMaker::work() {
     busy_ = true;
     lock.unlock();
     const std::size_t size = job.bytes->size();
-    make(job);
+    make(job, folders_);
     lock.lock();
     done_.push_back(std::move(job));
     waitingBytes_ -= size;

@@ -13,13 +13,16 @@
 #include <thread>
 #include <vector>
 
+#include "engine/core/held_folders.hpp"
+
 namespace vessik {
+
+class AnchoredFolder;
 
 /// One partial file to make new and fill, and what became of it.
 struct PartialJob {
-  std::uint64_t ticket = 0;      // given by add, in the order added
-  std::filesystem::path file;    // through the copy's held root
-  std::filesystem::path folder;  // made when the file cannot be for want of it
+  std::uint64_t ticket = 0;    // given by add, in the order added
+  std::filesystem::path file;  // on the copy, as the user knows it
   std::shared_ptr<const std::vector<unsigned char>> bytes;
   int handle = -1;     // open for writing once made
   int openError = 0;   // errno of the last try to make it, 0 once made
@@ -29,8 +32,9 @@ struct PartialJob {
 class PartialMaker {
  public:
   /// Starts the thread. windowBytes: how many bytes may wait to be written (a file larger than it
-  /// waits alone). Throws std::system_error when no thread can be made.
-  explicit PartialMaker(std::size_t windowBytes);
+  /// waits alone). Files are reached through root's handle when given (it outlives the maker).
+  /// Throws std::system_error when no thread can be made.
+  explicit PartialMaker(std::size_t windowBytes, const AnchoredFolder* root = nullptr);
   /// Ends the thread after the file in hand; files not made yet are not made, and the handles of
   /// those made and not taken are closed (their names stay in the journal for a recovery).
   ~PartialMaker();
@@ -42,7 +46,8 @@ class PartialMaker {
   std::uint64_t add(std::filesystem::path file,
                     std::shared_ptr<const std::vector<unsigned char>> bytes);
   /// Waits until every file handed over is done, and hands back what became of each, in the order
-  /// added. A file that could not be made keeps its bytes; the others' are let go.
+  /// added. A file that could not be made keeps its bytes; the others' are let go. The folders
+  /// held for making them are let go too: the next files' are found by their paths again.
   std::vector<PartialJob> takeAll();
 
  private:
@@ -58,7 +63,8 @@ class PartialMaker {
   std::uint64_t added_ = 0;
   bool busy_ = false;  // a job is in hand
   bool ending_ = false;
-  std::thread thread_;  // last: started once everything it uses is made
+  HeldFolders folders_;  // the files' folders, used by the thread while a job is in hand
+  std::thread thread_;   // last: started once everything it uses is made
 };
 
 }  // namespace vessik

@@ -1,14 +1,16 @@
 // Placing a batch that read back. On the run's thread, startPlacing records every file that read
 // back equal under its final name in the journal and hands the batch to the run's placing thread,
 // kept for the whole run, which saves that journal and then moves those files to their final names
-// (each one's identity and its copy's root checked just before its no-replace rename) while the
-// run copies on. finishPlacing, on the run's thread again, takes what was moved, places every
-// other file as verifyAndPlace does, and hands the placed entries on to the copies' manifests
-// (unrecorded, written by commit_batch.cpp).
+// (each one's identity checked in its folder, held for the batch, and that folder's path checked
+// to lead there still, just before its no-replace rename) while the run copies on. finishPlacing,
+// on the run's thread again, takes what was moved, places every other file as verifyAndPlace does,
+// and hands the placed entries on to the copies' manifests (unrecorded, written by
+// commit_batch.cpp).
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,6 +22,7 @@
 #include "engine/backup/records/run_control.hpp"
 #include "engine/backup/run/run_context.hpp"
 #include "engine/backup/store/file_tools.hpp"
+#include "engine/core/held_folders.hpp"
 #include "engine/core/log.hpp"
 
 namespace fs = std::filesystem;
@@ -121,6 +124,8 @@ void RunContext::saveAndMove(Placing& placing, bool moves) const {
 
 void RunContext::movePlaced(Placing& placing) const {
   const std::vector<PendingWrite>& batch = placing.flight->batch;
+  // Each copy's folders held for this batch's moves: each call looks up a file's name alone.
+  std::map<int, HeldFolders> folders;
   // In the batch's order, as the run's thread places: the first file that needs more than a move
   // (it differed at its read-back, it is not the file this run made, its name is taken, its copy
   // went) holds back every file after it, which the run's thread then places after it.
@@ -133,16 +138,24 @@ void RunContext::movePlaced(Placing& placing) const {
     const RunControl::Flags flags = control.flags();
     if (flags.isPaused || flags.isStopped) return;
     try {
-      const fs::path partial = onCopy(copy, writer.partial);
-      const fs::path target = onCopy(copy, writer.target);
+      const FolderAndName partial = folderAndName(writer.partial);
+      const FolderAndName target = folderAndName(writer.target);
+      if (partial.folder != target.folder) return;
       // Only the name the journal gives it, as placeFile would choose it first.
-      const FileNameParts parts = splitFileName(target.filename().string());
-      if (target.filename() != fittedName(parts.stem, "", parts.ext)) return;
-      if (!isFileAt(partial, writer.own)) return;
+      const FileNameParts parts = splitFileName(target.name);
+      if (target.name != fittedName(parts.stem, "", parts.ext)) return;
+      // A copy whose root is held by nothing takes nothing.
+      const AnchoredFolder* root = anchors.root(copy);
+      if (!root) return;
+      HeldFolders& held = folders.try_emplace(copy, root).first->second;
+      const int folder = held.open(partial.folder);
+      if (folder < 0 || !isFileAt(folder, partial.name, writer.own)) return;
       if (context.hooks.placing) context.hooks.placing(batch[i].item->rel, copy);
-      // Only where the user and the next run will find it.
-      if (!anchors.stillThere(copy)) return;
-      moveNoReplace(partial, target);
+      // Only where the user and the next run will find it: the folder's path, not only the
+      // copy's root, still leads to the folder held on the copy's drive.
+      if (!held.stillAt(partial.folder)) return;
+      moveNoReplace(NameAt{folder, partial.name}, NameAt{folder, target.name}, writer.partial,
+                    writer.target);
       placing.moved[i] = 1;
     } catch (const std::exception&) {
       return;  // taken, or refused: the run's thread places it as any other, or finds why

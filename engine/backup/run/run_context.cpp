@@ -240,6 +240,8 @@ PartialWriter RunContext::openPartialAt(const Destination& dest, fs::path target
   // items go into a folder made for an item before them.
   const fs::path folderOnCopy = onCopy(dest.copy, target.parent_path());
   bool folderMade = false;
+  HeldFolders& folders =
+      partialFolders_.try_emplace(dest.copy, anchors.root(dest.copy)).first->second;
 
   for (int attempt = firstAttempt;; ++attempt) {
     fs::path partial = partialPathFor(target, attempt);
@@ -257,14 +259,17 @@ PartialWriter RunContext::openPartialAt(const Destination& dest, fs::path target
 
     // A new file only: a partial already there is another job's work in progress (this job's
     // own were recovered before it began), and never a link someone left at that name.
-    const fs::path partialOnCopy = onCopy(dest.copy, partial);
+    const FolderAndName at = folderAndName(partial);
     const auto create = [&] {
-      return ::open(partialOnCopy.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
-                    0644);
+      const int folder = folders.open(at.folder);
+      if (folder < 0) return -1;
+      return ::openat(folder, at.name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
     };
     int handle = create();
-    // Something other than a folder in the way is told as making the folder tells it.
+    // Something other than a folder in the way is told as making the folder tells it. A folder
+    // removed under its handle takes no new file either: it is found again by its path.
     if (handle < 0 && (errno == ENOENT || errno == ENOTDIR) && !folderMade) {
+      folders.forget(at.folder);
       try {
         fs::create_directories(folderOnCopy);
       } catch (...) {

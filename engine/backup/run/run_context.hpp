@@ -13,7 +13,7 @@
 // batch is copied; then, on the run's thread and while that next batch is synced and read back in
 // turn, the batch's files that read back equal to the source's hash are recorded under their final
 // names in one journal save, and each is moved to its final name on a thread of its own while the
-// run copies on (its identity and its copy's root checked just before each no-replace rename). At
+// run copies on (its identity and its folder's path checked just before each no-replace rename). At
 // the next commit the run's thread takes what was moved (events, checks, entries) and deals with
 // the rest: a file copied again when it differed, or moved to another name (the journal saved first
 // when the name has to change). The entries go into each copy's manifest every few seconds and at
@@ -56,6 +56,7 @@
 #include "engine/core/background_hasher.hpp"
 #include "engine/core/background_writer.hpp"
 #include "engine/core/chunk_buffer.hpp"
+#include "engine/core/held_folders.hpp"
 #include "engine/core/open_files.hpp"
 #include "engine/core/worker_thread.hpp"
 
@@ -442,7 +443,7 @@ class RunContext {
     std::set<int> unsynced;              // copies whose sync failed or whose drive went
     std::set<int> lostBefore;            // the copies lost before the batch was placed
     /// Written by the worker until it ends: each write moved to its target, its identity and its
-    /// copy's root checked just before.
+    /// folder's path checked just before.
     std::vector<char> moved;
     std::atomic<bool> movesDone{false};  // the worker has ended
     bool posted = false;                 // handed to the placing thread
@@ -458,10 +459,10 @@ class RunContext {
   std::unique_ptr<InFlight> takeChecked();
   /// Finishes the batch being placed, if any; then records every verified file of the batch in
   /// one journal save and hands the moves to a thread of their own, in the batch's order. Only a
-  /// file that read back equal at once, is still the partial file this run made and whose copy's
-  /// root still leads to its drive is moved there, by a no-replace rename to the name the journal
-  /// gives it; the first other one, and every file after it, is left to finishPlacing. Never
-  /// throws.
+  /// file that read back equal at once, is still the partial file this run made and whose folder's
+  /// path still leads to the folder on the copy's drive is moved there, by a no-replace rename to
+  /// the name the journal gives it; the first other one, and every file after it, is left to
+  /// finishPlacing. Never throws.
   void startPlacing(std::unique_ptr<InFlight> flight);
   /// Waits for the moves of the batch being placed, if any, then, on the run's thread and in
   /// the batch's order, records what was moved (events, checks, the manifests' entries) and
@@ -605,6 +606,8 @@ class RunContext {
   // the handles of files it made that were not taken.
   std::map<int, std::unique_ptr<PartialMaker>> makers_;
   bool makersRefused_ = false;  // no thread could be made: small files are written here
+  // Each copy's folders the run's thread makes partial files in, held while a batch is written.
+  std::map<int, HeldFolders> partialFolders_;
   // The threads that sync and read back a batch (one per disk, each with its hashing thread and
   // buffers), move a batch's files, and write the manifests beside the run's own: made as first
   // needed and kept for the run, where a thread a batch cost more than the work of small files.

@@ -430,23 +430,29 @@ FileIdentity identityOf(int fd) {
 }
 
 std::optional<FileIdentity> identityAt(const fs::path& path) {
+  return identityAt(AT_FDCWD, path.c_str());
+}
+
+std::optional<FileIdentity> identityAt(int folder, const char* name) {
   struct statx st {};
-  if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, identityFields, &st) != 0) {
-    return std::nullopt;
-  }
+  if (::statx(folder, name, AT_SYMLINK_NOFOLLOW, identityFields, &st) != 0) return std::nullopt;
   if (!S_ISREG(st.stx_mode)) return identityFrom(st, -1);
-  const int raw = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  const int raw = ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (raw < 0) return identityFrom(st, -1);
   const UniqueFd fd(raw);
   return identityOf(fd.get());
 }
 
 bool isFileAt(const fs::path& path, const FileIdentity& own) {
+  return isFileAt(AT_FDCWD, path.c_str(), own);
+}
+
+bool isFileAt(int folder, const char* name, const FileIdentity& own) {
   // A birth time alone does not tell: a file made in the same clock tick may take the inode
   // number. Where the file system keeps a generation, it is asked for.
-  if (own.generation != 0) return identityAt(path) == own;
+  if (own.generation != 0) return identityAt(folder, name) == own;
   struct statx st {};
-  if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, identityFields, &st) != 0) return false;
+  if (::statx(folder, name, AT_SYMLINK_NOFOLLOW, identityFields, &st) != 0) return false;
   return identityFrom(st, -1) == own;
 }
 

@@ -121,6 +121,10 @@ std::optional<FileIdentity> identityAt(const std::filesystem::path& path);
 /// call where own has no generation (its file system keeps none), else in the four more that ask
 /// for the generation.
 bool isFileAt(const std::filesystem::path& path, const FileIdentity& own);
+/// identityAt and isFileAt of the item name in the folder open as folder (an O_PATH handle will
+/// do): only name is looked up.
+std::optional<FileIdentity> identityAt(int folder, const char* name);
+bool isFileAt(int folder, const char* name, const FileIdentity& own);
 
 /// The modification time of the open file, nullopt when it cannot be read.
 std::optional<struct timespec> modificationTimeOf(int fd);

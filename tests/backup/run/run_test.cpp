@@ -907,6 +907,32 @@ TEST(Run, ACopySwappedWhileABatchIsMovedGetsNoFileOrRecordAfterward) {
   f.expectComplete(2, f.rels, f.bytes);
 }
 
+TEST(Run, AFolderReplacedWhileABatchIsMovedIntoItGetsNoFileAfterward) {
+  // The copy's folder a batch fills moved away and another made at its name, in the middle of
+  // moving the batch's files into it: the file about to be moved and every later one stay out of
+  // the folder that left, where no record would find them.
+  ManySmallFiles f(300);
+  const fs::path folder = f.copies[0] / cardFolder;
+  const fs::path away = f.dir / "moved-away";
+  constexpr int replaceAt = 10;  // the tenth move onto copy 1
+  int movesOnOne = 0;
+  std::set<std::string> movedBefore;
+  f.hooks.placing = [&](const std::string& rel, int copy) {
+    if (copy != 1) return;
+    if (++movesOnOne < replaceAt) {
+      movedBefore.insert(fs::path(rel).filename().string());
+    } else if (movesOnOne == replaceAt) {
+      fs::rename(folder, away);
+      fs::create_directories(folder);
+    }
+  };
+  Outcome run = f.perform(f.request());
+  ASSERT_TRUE(run.summary) << run.otherError;
+  ASSERT_GE(movesOnOne, replaceAt);
+  EXPECT_EQ(f.finalFiles(away), movedBefore);
+  f.expectComplete(2, f.rels, f.bytes);
+}
+
 TEST(Run, EachCardFileIsOpenedOnceWhetherReadAheadOrInChunks) {
   // More small files than the reading thread holds ahead (256), with larger files among them that
   // the run's thread reads in chunks: every small card file is opened once, and the copies hold

@@ -1,0 +1,64 @@
+#pragma once
+// Handles held on the folders a thread makes, checks and moves files in, so that each call on a
+// file walks its name alone, not the whole path again below the anchored root (nor the root's
+// handle link). A handle follows its folder, not the path: the holder lets them go often (after
+// each batch) so that a folder moved or replaced since is found again by its path.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vessik {
+
+class AnchoredFolder;
+
+class HeldFolders {
+ public:
+  /// Folders below root are reached through its handle (AnchoredFolder::through); without one,
+  /// by their path as given.
+  explicit HeldFolders(const AnchoredFolder* root = nullptr) : root_(root) {}
+  ~HeldFolders() { clear(); }
+  HeldFolders(const HeldFolders&) = delete;
+  HeldFolders& operator=(const HeldFolders&) = delete;
+
+  /// The handle (O_PATH) on folder, a path as the user knows it: opened the first time as a call
+  /// by that path would reach it (links followed), then held until clear or forget. -1 with errno
+  /// set when it cannot be opened.
+  int open(std::string_view folder);
+  /// Whether folder's path, as the user knows it (not through the root's handle), still leads to
+  /// the folder held for it: a file moved there is found where it is said to be. False when none
+  /// is held for it or the path leads nowhere or elsewhere.
+  bool stillAt(std::string_view folder);
+  /// Lets the folder's handle go (it was removed under it): the next open finds it by its path.
+  void forget(std::string_view folder);
+  void clear();
+
+  /// Makes a new file at file (O_CREAT|O_EXCL|O_NOFOLLOW with flags, never over anything that
+  /// stands there) through its folder's handle. A folder missing, or removed since it was held, is
+  /// made first, once. Returns the open handle, or -1 with errno set (the folder's error when it
+  /// could not be made).
+  int createFile(const std::filesystem::path& file, int flags);
+
+ private:
+  struct Held {
+    std::string folder;
+    int fd = -1;
+    std::uint64_t device = 0;  // the held folder's, once asked for (a handle's never changes)
+    std::uint64_t inode = 0;
+  };
+  const AnchoredFolder* root_;
+  std::vector<Held> held_;  // a few: a batch fills one folder a copy, or a handful
+};
+
+/// The folder and the name of a file's path: its text before and after the last "/" (the folder
+/// "" and the whole path for a bare name).
+struct FolderAndName {
+  std::string_view folder;
+  const char* name;
+};
+FolderAndName folderAndName(const std::filesystem::path& file);
+
+}  // namespace vessik
