@@ -163,16 +163,17 @@ bool HeldFiles::seemsToHold(std::int64_t size, const std::optional<std::string>&
 
 std::vector<std::uint32_t> HeldFiles::lookalikeRefs(std::int64_t size,
                                                     const std::optional<std::string>& fingerprint,
-                                                    std::string_view name,
-                                                    std::size_t limit) const {
+                                                    std::string_view name, std::size_t limit,
+                                                    std::size_t among) const {
   std::vector<std::uint32_t> refs;
   // Entries with a fingerprint are compared by it when the file has one, the others by name.
   each(Key::name, size, name, [&](std::uint32_t ref, const PackedEntries::Texts& texts) {
-    if (!fingerprint || !texts.fingerprint) refs.push_back(ref);
+    if (ref < among && (!fingerprint || !texts.fingerprint)) refs.push_back(ref);
   });
   if (fingerprint) {
-    each(Key::fingerprint, size, *fingerprint,
-         [&](std::uint32_t ref, const PackedEntries::Texts&) { refs.push_back(ref); });
+    each(Key::fingerprint, size, *fingerprint, [&](std::uint32_t ref, const PackedEntries::Texts&) {
+      if (ref < among) refs.push_back(ref);
+    });
   }
   std::sort(refs.begin(), refs.end());
   if (refs.size() > limit) refs.resize(limit);
@@ -183,21 +184,10 @@ std::vector<std::string> HeldFiles::lookalikes(std::int64_t size,
                                                const std::optional<std::string>& fingerprint,
                                                std::string_view name, std::size_t limit) const {
   std::vector<std::string> paths;
-  for (std::uint32_t ref : lookalikeRefs(size, fingerprint, name, limit)) {
+  for (std::uint32_t ref : lookalikeRefs(size, fingerprint, name, limit, refs_.size())) {
     paths.emplace_back(textsOf(refs_[ref]).path);
   }
   return paths;
-}
-
-std::vector<HeldEntry> HeldFiles::lookalikeEntries(std::int64_t size,
-                                                   const std::optional<std::string>& fingerprint,
-                                                   std::string_view name, std::size_t limit) const {
-  std::vector<HeldEntry> entries;
-  for (std::uint32_t ref : lookalikeRefs(size, fingerprint, name, limit)) {
-    const PackedEntries::Texts texts = textsOf(refs_[ref]);
-    entries.push_back(HeldEntry{std::string(texts.sha256), std::string(texts.path)});
-  }
-  return entries;
 }
 
 std::optional<HeldEntry> HeldFiles::first(Key kind, std::int64_t size,

@@ -48,10 +48,18 @@ class HeldFiles {
   std::vector<std::string> lookalikes(std::int64_t size,
                                       const std::optional<std::string>& fingerprint,
                                       std::string_view name, std::size_t limit) const;
-  /// The same entries with their hashes.
-  std::vector<HeldEntry> lookalikeEntries(std::int64_t size,
-                                          const std::optional<std::string>& fingerprint,
-                                          std::string_view name, std::size_t limit) const;
+  /// Calls found(sha256, path) for the same entries among the first `among` only (those held
+  /// before a run added the files it placed), in manifest order: the texts are the index's own,
+  /// valid until it next changes.
+  template <typename Found>
+  void eachLookalike(std::int64_t size, const std::optional<std::string>& fingerprint,
+                     std::string_view name, std::size_t limit, std::size_t among,
+                     const Found& found) const {
+    for (std::uint32_t ref : lookalikeRefs(size, fingerprint, name, limit, among)) {
+      const PackedEntries::Texts texts = textsOf(refs_[ref]);
+      found(texts.sha256, texts.path);
+    }
+  }
 
   /// The first entry, in manifest order, of the size with the fingerprint or the hash.
   std::optional<HeldEntry> withFingerprint(std::int64_t size, std::string_view fingerprint) const;
@@ -80,7 +88,8 @@ class HeldFiles {
   std::optional<HeldEntry> first(Key kind, std::int64_t size, std::string_view text) const;
   std::vector<std::uint32_t> lookalikeRefs(std::int64_t size,
                                            const std::optional<std::string>& fingerprint,
-                                           std::string_view name, std::size_t limit) const;
+                                           std::string_view name, std::size_t limit,
+                                           std::size_t among) const;
 
   std::vector<std::shared_ptr<const PackedEntries>> parts_;  // null: let go, nothing refers to it
   std::vector<bool> ownParts_;  // by part: made by add since the last adopt

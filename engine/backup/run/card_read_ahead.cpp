@@ -82,12 +82,12 @@ CardReadAhead::~CardReadAhead() {
   }
 }
 
-void CardReadAhead::add(std::string key, fs::path file, std::vector<HeldCandidate> candidates) {
+void CardReadAhead::add(std::string key, fs::path file, HeldCandidates candidates) {
   bool wake = false;
   {
     std::lock_guard lock(mutex_);
-    if (!place_) candidates.clear();
-    for (const HeldCandidate& candidate : candidates) startReaderLocked(candidate.copy);
+    if (!place_) candidates = {};
+    for (std::size_t i = 0; i < candidates.size(); ++i) startReaderLocked(candidates.copyAt(i));
     entries_.push_back(Entry{std::move(key), std::move(file), added_++, std::nullopt, false,
                              std::move(candidates), 0});
     // A reader waiting for room sleeps on until the window has drained.
@@ -166,7 +166,7 @@ void CardReadAhead::work() {
     next->claimed = true;
     const std::uint64_t number = next->number;
     const fs::path file = next->file;
-    const std::vector<HeldCandidate> candidates = std::move(next->candidates);
+    const HeldCandidates candidates = std::move(next->candidates);
     lock.unlock();
     FileReadAhead read = readFile(file);
     std::vector<HeldRead> heldReads = heldReadsOf(read, candidates, number);

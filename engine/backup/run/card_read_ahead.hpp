@@ -17,6 +17,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -42,10 +43,34 @@ struct HeldLook {
 /// The file at path as it is now (through a link); size -1 when nothing can be looked at there.
 HeldLook heldLookAt(const std::filesystem::path& file);
 
-/// One of a copy's files that may hold the file read: an entry of its size and name.
-struct HeldCandidate {
-  int copy = 0;
-  HeldEntry entry;
+/// The copies' files that may hold a card file: entries of its size and name, each with its copy,
+/// its hash and its path below the copy's root. Their texts share one buffer: a file's candidates
+/// cost a few allocations, not two each (a card whose folders share their names has many).
+class HeldCandidates {
+ public:
+  void add(int copy, std::string_view sha, std::string_view path) {
+    held_.push_back(Held{copy, texts_.size(), sha.size(), path.size()});
+    texts_.append(sha).append(path);
+  }
+  bool empty() const { return held_.empty(); }
+  std::size_t size() const { return held_.size(); }
+  int copyAt(std::size_t i) const { return held_[i].copy; }
+  std::string_view shaAt(std::size_t i) const {
+    return std::string_view(texts_).substr(held_[i].at, held_[i].shaLength);
+  }
+  std::string_view pathAt(std::size_t i) const {
+    return std::string_view(texts_).substr(held_[i].at + held_[i].shaLength, held_[i].pathLength);
+  }
+
+ private:
+  struct Held {
+    int copy = 0;
+    std::size_t at = 0;  // in texts_: the hash, then the path
+    std::size_t shaLength = 0;
+    std::size_t pathLength = 0;
+  };
+  std::vector<Held> held_;
+  std::string texts_;
 };
 
 /// A copy's file whose entry has the hash of the file read, read back past the cache.
@@ -112,7 +137,7 @@ class CardReadAhead {
   /// Asks for file to be read, under key (a card file's rel), and the candidate among the copies'
   /// files that has its hash read back. Never blocks; a copy whose thread cannot be made gets no
   /// read-back.
-  void add(std::string key, std::filesystem::path file, std::vector<HeldCandidate> candidates = {});
+  void add(std::string key, std::filesystem::path file, HeldCandidates candidates = {});
   /// The file asked for under key, once read (waits for it), or nullopt when none was asked for
   /// under that key. The files asked for before it and not taken are let go unread or dropped.
   std::optional<FileReadAhead> take(const std::string& key);
@@ -127,7 +152,7 @@ class CardReadAhead {
     std::uint64_t number = 0;  // in the order asked for
     std::optional<FileReadAhead> read;
     bool claimed = false;  // a reader has it in hand
-    std::vector<HeldCandidate> candidates;
+    HeldCandidates candidates;
     int heldPending = 0;  // read-backs asked for and not done
   };
   // A copy's read-back thread and the files it is to read back, in the order asked for.
@@ -149,8 +174,7 @@ class CardReadAhead {
   Entry* entryLocked(std::uint64_t number);
   /// The read-backs the file just read asks of the copies: on each, the first candidate whose
   /// entry has its hash.
-  std::vector<HeldRead> heldReadsOf(const FileReadAhead& read,
-                                    const std::vector<HeldCandidate>& candidates,
+  std::vector<HeldRead> heldReadsOf(const FileReadAhead& read, const HeldCandidates& candidates,
                                     std::uint64_t number) const;
   /// Makes the copy's read-back thread at its first ask; one that cannot be made stays without.
   void startReaderLocked(int copy);

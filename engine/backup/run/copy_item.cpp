@@ -103,17 +103,18 @@ bool RunContext::readsBackAs(const Destination& dest, const HeldEntry& entry,
   return hashOnCopy(dest, entry) == sha;
 }
 
-std::vector<HeldCandidate> RunContext::heldCandidates(const BackupItem& item) const {
+HeldCandidates RunContext::heldCandidates(const BackupItem& item) const {
   // A few of the copy's files of its size and name: the card's hash tells which one to read, and
-  // a file held under another name is read at its turn.
+  // a file held under another name is read at its turn. Only files the copy held before the run:
+  // one this run placed is another card file's (or, rarely, a twin read back at its turn), so a
+  // copy that held nothing costs nothing here.
   constexpr std::size_t lookedAt = 16;
-  std::vector<HeldCandidate> candidates;
-  for (const Destination* dest : liveCopies()) {
-    for (HeldEntry& entry :
-         heldOn(dest->copy)
-             .lookalikeEntries(item.size, item.file.fingerprint, item.file.name, lookedAt)) {
-      candidates.push_back(HeldCandidate{dest->copy, std::move(entry)});
-    }
+  HeldCandidates candidates;
+  for (const auto& [copy, held] : heldBefore_) {
+    if (state.lost.contains(copy)) continue;
+    heldOn(copy).eachLookalike(
+        item.size, item.file.fingerprint, item.file.name, lookedAt, held,
+        [&](std::string_view sha, std::string_view path) { candidates.add(copy, sha, path); });
   }
   return candidates;
 }
@@ -231,6 +232,7 @@ RunContext::CopyResult RunContext::copyItem(const std::shared_ptr<const BackupIt
     if (hashFirst(dest->copy, item)) {
       sizeMatches.push_back(dest);
     } else {
+      saveAnnouncedFirst();
       openWriter(*dest);
     }
   }
@@ -412,6 +414,7 @@ RunContext::CopyResult RunContext::copyItem(const std::shared_ptr<const BackupIt
       emitFile(dest.copy, rel, sha, CopyCheck::alreadyPresent, known->path);
       continue;
     }
+    saveAnnouncedFirst();
     try {
       PartialWriter writer = openPartialWriter(dest, item, folder, suffixOf(dest.copy));
       if (chunks == 1) {
@@ -534,6 +537,7 @@ std::optional<RunContext::CopyResult> RunContext::copyReadAhead(
     }
     fs::path partial = partialPathFor(*target);
     // Listed and saved before the file exists; the batch's first names were saved together.
+    saveAnnouncedFirst();
     if (announced.erase(partial.native()) == 0) {
       state.journal.partials.push_back(partial.string());
       saveJournal();

@@ -35,23 +35,24 @@ HeldLook heldLookAt(const fs::path& file) {
                   nanoseconds(st.st_ctim)};
 }
 
-std::vector<CardReadAhead::HeldRead> CardReadAhead::heldReadsOf(
-    const FileReadAhead& read, const std::vector<HeldCandidate>& candidates,
-    std::uint64_t number) const {
+std::vector<CardReadAhead::HeldRead> CardReadAhead::heldReadsOf(const FileReadAhead& read,
+                                                                const HeldCandidates& candidates,
+                                                                std::uint64_t number) const {
   std::vector<HeldRead> reads;
   if (!read.whole) return reads;
-  for (const HeldCandidate& candidate : candidates) {
-    if (candidate.entry.sha256 != read.sha) continue;
-    const bool asked = std::any_of(reads.begin(), reads.end(), [&](const HeldRead& held) {
-      return held.back.copy == candidate.copy;
-    });
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    if (candidates.shaAt(i) != read.sha) continue;
+    const int copy = candidates.copyAt(i);
+    const bool asked = std::any_of(reads.begin(), reads.end(),
+                                   [&](const HeldRead& held) { return held.back.copy == copy; });
     if (asked) continue;
-    std::optional<fs::path> file = place_(candidate.copy, candidate.entry.path);
+    std::string path(candidates.pathAt(i));
+    std::optional<fs::path> file = place_(copy, path);
     if (!file) continue;
     HeldRead held;
     held.number = number;
-    held.back.copy = candidate.copy;
-    held.back.path = candidate.entry.path;
+    held.back.copy = copy;
+    held.back.path = std::move(path);
     held.back.file = std::move(*file);
     held.size = static_cast<std::int64_t>(read.bytes.size());
     reads.push_back(std::move(held));

@@ -94,7 +94,7 @@ void RunContext::startPlacing(std::unique_ptr<InFlight> flight) {
   placing->moved.assign(batch.size(), 0);
   placing->flight = std::move(flight);
   // The save is written and synced on the placing thread while the run copies on: the names it
-  // lists are of the batch after the next one, whose files wait for it (saveJournalIfUnsaved).
+  // lists are of the batch after the next one, whose files wait for it (saveAnnouncedFirst).
   // Only moves the saved journal vouches for: a failed save (the computer's disk full) leaves
   // every file to the run's thread, which records each before its move.
   if (placing->journalText) {

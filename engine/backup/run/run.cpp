@@ -316,7 +316,7 @@ EngineEvent carryRun(const EngineContext& context, const RunRequest& request, Ru
   try {
     // Each batch's partial names are saved in the journal before its first file is made: the
     // first batch's on their own, every later batch's with the records of the batch before it,
-    // which is planned while that one is committed.
+    // which is planned while that one is committed. A batch that makes no file saves nothing.
     std::vector<PlannedItem> planned = planBatch();
     run.announcePartials(planned);
     // Each batch is planned two ahead of its copying: the journal save of a commit, which runs
@@ -325,7 +325,6 @@ EngineEvent carryRun(const EngineContext& context, const RunRequest& request, Ru
     run.listPartialsAhead(following);
     while (!planned.empty()) {
       readCardAhead(nextIndex - following.size() - planned.size());
-      run.saveJournalIfUnsaved();
       for (const PlannedItem& next : planned) {
         const BackupItem& member = *next.item;
         RunContext::CopyResult copied = run.copyItem(next.item, next.folder, next.suffixes);

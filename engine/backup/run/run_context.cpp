@@ -113,6 +113,10 @@ RunContext::RunContext(const EngineContext& e, const RunRequest& r, std::vector<
       state(rs),
       control(c),
       emit(em) {
+  for (const Destination& destination : destinations) {
+    const std::size_t held = std::as_const(*this).heldOn(destination.copy).count();
+    if (held > 0) heldBefore_[destination.copy] = held;
+  }
   byRel_.resize(prepared.items.size());
   std::iota(byRel_.begin(), byRel_.end(), std::uint32_t{0});
   std::sort(byRel_.begin(), byRel_.end(), [this](std::uint32_t a, std::uint32_t b) {
@@ -306,7 +310,6 @@ int RunContext::writesNeeded(const BackupItem& /*item*/) const {
 void RunContext::announcePartials(const std::vector<PlannedItem>& items) {
   listPartials(items, announced);
   announcedListing_ = ++listing_;
-  saveJournalIfUnsaved();
 }
 
 void RunContext::listPartialsAhead(const std::vector<PlannedItem>& items) {
@@ -411,6 +414,11 @@ void RunContext::saveJournalIfUnsaved() {
     journalRefused = true;
     endIfJournalRefused();
   }
+}
+
+void RunContext::saveAnnouncedFirst() {
+  // Cheap once the names are saved: asked before every file a batch makes.
+  if (savedListing_ < announcedListing_) saveJournalIfUnsaved();
 }
 
 void RunContext::unlist(const fs::path& partial) {

@@ -241,6 +241,10 @@ class RunContext {
   /// running on the placing thread when it lists them, and saves the journal when no save that
   /// ended did (or when it lists other names its saved form lacks).
   void saveJournalIfUnsaved();
+  /// saveJournalIfUnsaved before a file is made under a name listed for the batch being copied,
+  /// when no save that ended lists those names: a batch that makes no file (every copy holds its
+  /// items) saves nothing. Throws JournalNotSaved when they cannot be saved.
+  void saveAnnouncedFirst();
   /// Saves the journal when it changed in any way since its last save (before the run ends early).
   void saveJournalIfChanged();
   /// Unlists the partial names listed ahead whose files were never made, for a run that makes no
@@ -275,14 +279,13 @@ class RunContext {
   int writesNeeded(const BackupItem& item) const;
 
   /// Lists in the journal the first partial name of every write the items may need (also on copies
-  /// that seem to hold them), and saves it
-  /// once (also when a commit left it unsaved). openPartialWriter then opens them without saving
-  /// again.
+  /// that seem to hold them), unsaved: saveAnnouncedFirst saves them before the first of those
+  /// files is made. openPartialWriter then opens them without saving again.
   void announcePartials(const std::vector<PlannedItem>& items);
 
   /// Lists the first partial names of the writes of the batch after those listed so far, without
-  /// saving: the commit of a batch saves them with its records (or saveJournalIfUnsaved before
-  /// copying them).
+  /// saving: the commit of a batch saves them with its records (or saveAnnouncedFirst before the
+  /// first of their files is made).
   void listPartialsAhead(const std::vector<PlannedItem>& items);
 
   /// Makes the item's folder on the copy when missing, lists the partial path in the journal (saved
@@ -329,7 +332,7 @@ class RunContext {
   CopyResult copyItem(const std::shared_ptr<const BackupItem>& planned, const std::string& folder,
                       const std::map<int, std::string>& suffixes);
   /// The copies' files of the item's size and name, for reading back the one with its hash ahead.
-  std::vector<HeldCandidate> heldCandidates(const BackupItem& item) const;
+  HeldCandidates heldCandidates(const BackupItem& item) const;
   /// copyItem for a file read whole and hashed ahead: each copy's partial file is handed to the
   /// copy's maker thread, and the run's thread goes on. Nullopt when no maker thread can be had.
   std::optional<CopyResult> copyReadAhead(const std::shared_ptr<const BackupItem>& planned,
@@ -570,6 +573,8 @@ class RunContext {
   // The prepared items' places, in the order of their rel: a check is kept in a byte or two by
   // place, where a map by rel held a copy of every rel for every copy.
   std::vector<std::uint32_t> byRel_;
+  // How many entries each copy's index held before the run placed files there; none when none.
+  std::map<int, std::size_t> heldBefore_;
   std::string journalBuffer_;  // a saved text of the journal, for its memory
   PlacedTexts placedTexts_;    // the placed records as the last save encoded them
   // A journal save handed to the placing worker, and what its success or failure changes.

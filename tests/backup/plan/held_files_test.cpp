@@ -133,6 +133,19 @@ TEST(HeldFiles, EntriesAManifestWriteTookAreHeldThroughItsPartAndStillFound) {
   EXPECT_EQ(held.count(), 4u);
   EXPECT_EQ(held.lookalikes(100, std::nullopt, "IMG_1.JPG", 10),
             (std::vector<std::string>{"old/IMG_1.JPG", "new/IMG_1.JPG"}));
+  // Among the entries held before the run's own: those only, however the part took them.
+  const auto pathsAmong = [&](std::string_view name, std::optional<std::string> fingerprint,
+                              std::size_t among) {
+    std::vector<std::string> paths;
+    held.eachLookalike(100, fingerprint, name, 10, among,
+                       [&](std::string_view, std::string_view path) { paths.emplace_back(path); });
+    return paths;
+  };
+  EXPECT_EQ(pathsAmong("IMG_1.JPG", std::nullopt, 1), std::vector<std::string>{"old/IMG_1.JPG"});
+  EXPECT_EQ(pathsAmong("IMG_1.JPG", std::nullopt, 4),
+            (std::vector<std::string>{"old/IMG_1.JPG", "new/IMG_1.JPG"}));
+  EXPECT_EQ(pathsAmong("P.HEIC", "fp-1", 1), std::vector<std::string>{});
+  EXPECT_EQ(pathsAmong("P.HEIC", "fp-1", 4), std::vector<std::string>{"new/P.HEIC"});
   EXPECT_EQ(held.withHash(100, std::string(64, 'a'))->path, "new/IMG_1.JPG");
   EXPECT_EQ(held.withHash(100, std::string(64, 'k'))->path, "new/KNOWN.JPG");
   EXPECT_EQ(held.withFingerprint(100, "fp-1")->path, "new/P.HEIC");

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 
 #include <set>
 
@@ -123,6 +124,24 @@ void addUnknownOnCopies(const RunFixture& f, const std::string& jobId, const std
       }
     }
   }
+}
+
+// Runs the request in a child process that one of the fixture's hooks ends (::_exit(0)) partway, as
+// a process killed there: fails when the child never reached it.
+::testing::AssertionResult diesInAHook(const RunFixture& f, const RunRequest& request) {
+  std::fflush(stdout);
+  const pid_t child = ::fork();
+  if (child < 0) return ::testing::AssertionFailure() << "no child process";
+  if (child == 0) {
+    f.perform(request);
+    ::_exit(1);  // the hook was never reached
+  }
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child) return ::testing::AssertionFailure() << "no status";
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    return ::testing::AssertionFailure() << "the child did not end in its hook";
+  }
+  return ::testing::AssertionSuccess();
 }
 
 }  // namespace
@@ -489,16 +508,7 @@ TEST(RunFaults, ProcessDyingDuringAReadBackLeavesWhatTheNextRunFinishes) {
     if (attempt > 1) ::_exit(0);
     return true;
   };
-  std::fflush(stdout);
-  pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    f.perform();
-    ::_exit(1);  // the hook was never reached
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_TRUE(diesInAHook(f, f.request()));
   ASSERT_TRUE(fs::exists(f.landed(1, f.name(0))));
   ASSERT_TRUE(fs::exists(f.landed(2, f.name(3) + ".vessik-partial")));
   ASSERT_EQ(Manifest::load(f.copies[0]).entries.size(), 0u);
@@ -529,16 +539,7 @@ TEST(RunFaults, AJobDeadBeforeItsMovesLeavesNoRecordForAnotherJobsBytesAtItsName
     ::_exit(0);
   };
   const RunRequest request = f.request();
-  std::fflush(stdout);
-  pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    f.perform(request);
-    ::_exit(1);  // the hook was never reached
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_TRUE(diesInAHook(f, request));
   // The save before the moves notes the file the run made at each listed name, where the file
   // system keeps inode generations: a recovery deletes only those.
   const std::optional<JobJournal> dead = f.journalOf(request.jobId);
@@ -860,16 +861,7 @@ TEST(RunFaults, ProcessDyingInTheMiddleOfABatchOfSmallFilesLeavesWhatTheNextRunF
         if (rel == rels[c.item]) ::_exit(0);
       };
     }
-    std::fflush(stdout);
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      f.perform();
-      ::_exit(1);  // the hook was never reached
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(diesInAHook(f, f.request()));
     for (int i = 0; i < files; ++i) {
       EXPECT_EQ(fs::exists(f.landed(2, name(i))), i < c.placedBefore) << name(i);
     }
@@ -906,6 +898,69 @@ TEST(RunFaults, TheSavedJournalNamesEveryPartialFileAndEveryPlacedFileItsManifes
   EXPECT_EQ(run.summary->verdict, RunVerdict::clearCard(2));
   EXPECT_EQ(looks, files);
   EXPECT_EQ(unknown, std::vector<std::string>{});
+}
+
+// A run onto copies that hold its whole card makes no file: the journal it saved as it began stays
+// the one on disk until it ends (a batch that makes nothing saves nothing), and a process dying in
+// the middle of it leaves nothing the next run must mend. Files the card gained since are named by
+// a saved journal before they are made, as in any run.
+TEST(RunFaults, ARunMakingNoFileSavesNoJournalForItsBatchesAndADeathInItLeavesNothingToMend) {
+  // Three batches on two copies.
+  constexpr int held = static_cast<int>(batchWriteLimit) + 16;
+  struct Case {
+    const char* what;
+    int gained;  // files the card gained after the first run, in its last batch
+  };
+  const Case cases[] = {{"the copies hold the whole card", 0}, {"the card gained files since", 8}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunFixture f;
+    std::vector<std::string> rels, bytes;
+    const auto addFiles = [&](int from, int to) {
+      for (int i = from; i < to; ++i) {
+        rels.push_back(fmt::format("DCIM/IMG_{:04}.JPG", i));
+        bytes.push_back(f.add(rels.back(), 3000));
+      }
+    };
+    addFiles(0, held);
+    ASSERT_TRUE(f.perform().summary);
+    addFiles(held, held + c.gained);
+
+    // The card run again in a process that dies in its second batch ...
+    f.hooks.crashAfter = [&](const std::string& rel) {
+      if (rel == rels[held / 2]) ::_exit(0);
+      return false;
+    };
+    ASSERT_TRUE(diesInAHook(f, f.request()));
+
+    // ... and then to its end, looked at after each item: which save of its journal is on disk,
+    // and what a process dying then would leave that no saved journal or manifest knows of.
+    const RunRequest request = f.request();
+    const fs::path journal = JobJournal::fileURL(f.journal, request.jobId);
+    std::set<std::string> saves;
+    std::vector<std::string> unknown;
+    f.hooks.crashAfter = [&](const std::string& rel) {
+      struct stat st {};
+      saves.insert(::stat(journal.c_str(), &st) != 0
+                       ? "none"
+                       : fmt::format("{} {}.{} {}.{}", st.st_ino, st.st_mtim.tv_sec,
+                                     st.st_mtim.tv_nsec, st.st_ctim.tv_sec, st.st_ctim.tv_nsec));
+      addUnknownOnCopies(f, request.jobId, rel, true, unknown);
+      return false;
+    };
+    Outcome next = f.perform(request);
+    ASSERT_TRUE(next.summary) << next.otherError;
+    EXPECT_EQ(next.summary->verdict, RunVerdict::clearCard(2));
+    EXPECT_EQ(next.summary->alreadyPresent, held);
+    EXPECT_EQ(next.summary->copied, c.gained);
+    EXPECT_EQ(unknown, std::vector<std::string>{});
+    EXPECT_FALSE(saves.contains("none"));
+    if (c.gained == 0) {
+      EXPECT_EQ(saves.size(), 1u) << "the journal was saved again";
+    }
+    for (int copy : {1, 2}) f.expectComplete(copy, rels, bytes);
+    EXPECT_EQ(f.journalEntries(), std::vector<std::string>{});
+  }
 }
 
 // A journal that cannot be saved (the system disk full) cannot vouch for a file: no file takes its
