@@ -76,13 +76,15 @@ void HeldFolders::clear() {
   held_.clear();
 }
 
+int HeldFolders::createIn(std::string_view folder, const char* name, int flags) {
+  const int at = open(folder);
+  if (at < 0) return -1;
+  return ::openat(at, name, flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+}
+
 int HeldFolders::createFile(const fs::path& file, int flags) {
   const auto [folder, name] = folderAndName(file);
-  const auto create = [&](int at) {
-    return ::openat(at, name, flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-  };
-  int at = open(folder);
-  int handle = at >= 0 ? create(at) : -1;
+  int handle = createIn(folder, name, flags);
   // A folder removed under its handle takes no new file (ENOENT), as a missing one. Something
   // other than a folder in the way is told as making the folder tells it.
   if (handle < 0 && (errno == ENOENT || errno == ENOTDIR)) {
@@ -94,8 +96,7 @@ int HeldFolders::createFile(const fs::path& file, int flags) {
       errno = error.value();
       return -1;
     }
-    at = open(folder);
-    handle = at >= 0 ? create(at) : -1;
+    handle = createIn(folder, name, flags);
   }
   return handle;
 }

@@ -41,6 +41,10 @@ class HeldFolders {
   /// made first, once. Returns the open handle, or -1 with errno set (the folder's error when it
   /// could not be made).
   int createFile(const std::filesystem::path& file, int flags);
+  /// Makes a new file name in folder (as createFile, never over anything) through the folder's
+  /// handle, without making the folder: -1 with errno set, ENOENT when the folder is missing or
+  /// was removed under its handle.
+  int createIn(std::string_view folder, const char* name, int flags);
 
  private:
   struct Held {

@@ -260,12 +260,7 @@ PartialWriter RunContext::openPartialAt(const Destination& dest, fs::path target
     // A new file only: a partial already there is another job's work in progress (this job's
     // own were recovered before it began), and never a link someone left at that name.
     const FolderAndName at = folderAndName(partial);
-    const auto create = [&] {
-      const int folder = folders.open(at.folder);
-      if (folder < 0) return -1;
-      return ::openat(folder, at.name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-    };
-    int handle = create();
+    int handle = folders.createIn(at.folder, at.name, O_RDWR);
     // Something other than a folder in the way is told as making the folder tells it. A folder
     // removed under its handle takes no new file either: it is found again by its path.
     if (handle < 0 && (errno == ENOENT || errno == ENOTDIR) && !folderMade) {
@@ -278,7 +273,7 @@ PartialWriter RunContext::openPartialAt(const Destination& dest, fs::path target
         throw;
       }
       folderMade = true;
-      handle = create();
+      handle = folders.createIn(at.folder, at.name, O_RDWR);
     }
     if (handle >= 0) return PartialWriter(dest, std::move(target), std::move(partial), handle);
     const int error = errno;
