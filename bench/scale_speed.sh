@@ -16,9 +16,9 @@ before=${BEFORE:+$(realpath "$BEFORE")}
 base=$(mktemp -d "${BENCH_DIR:-/var/tmp}/vessik-scale-XXXXXX")
 trap 'rm -rf "$base"' EXIT
 # shellcheck disable=SC2016
-unshare -m --propagation private bash -s "$base" "$tool" "$before" <<'INNER'
+unshare -m --propagation private bash -s "$here" "$base" "$tool" "$before" <<'INNER'
 set -euo pipefail
-base=$1 tool=$2 before=$3
+here=$1 base=$2 tool=$3 before=$4
 sizes=${SIZES:-5000 20000 50000 200000} kib=${KIB:-4} rounds=${ROUNDS:-2} cores=${CORES:-2-7}
 largest=0
 for n in $sizes; do [ "$n" -gt "$largest" ] && largest=$n; done
@@ -26,19 +26,11 @@ gib=${TMPFS_GIB:-$(((largest * kib * 4 + 1048575) / 1048576 + 1))}
 mkdir -p "$base/fs"
 mount -t tmpfs -o size="${gib}g" bench "$base/fs"
 w=$base/fs
-one() { # TOOL FILES: seconds, CPU seconds, peak KiB
+source "$here/bench/timed_run.sh"
+one() { # TOOL: seconds, peak KiB, CPU seconds
   rm -rf "$w/c1" "$w/c2" "$w/journal"
   mkdir -p "$w/c1" "$w/c2"
-  sync
-  echo 3 >/proc/sys/vm/drop_caches
-  local start end
-  start=$(date +%s.%N)
-  taskset -c "$cores" /usr/bin/time -f '%M %U %S' -o "$w/time" "$1" run --source "$w/card" \
-    --copy "One=$w/c1" --copy "Two=$w/c2" --journal "$w/journal" --disk 1:bench-one \
-    --disk 2:bench-two --tz UTC --pattern '{yyyy}/{yyyy}-{mm}' | tail -n 1 | grep -q '"clearCard"'
-  end=$(date +%s.%N)
-  read -r kb user sys <"$w/time"
-  echo "$(echo "$end - $start" | bc) $(echo "$user + $sys" | bc) $kb"
+  timedRun "$1" "$w" "$cores"
 }
 for n in $sizes; do
   rm -rf "$w/card"
@@ -56,7 +48,7 @@ for n in $sizes; do
     for which in tool ${before:+before}; do
       program=$tool
       [ "$which" = before ] && program=$before
-      read -r wall cpu kb < <(one "$program" "$n")
+      read -r wall kb cpu < <(one "$program")
       per=$(echo "$cpu * 1000 / $n" | bc -l)
       [ "$which" = tool ] && cpu_tool=$cpu
       ratio=
