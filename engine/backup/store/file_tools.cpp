@@ -439,7 +439,7 @@ FileSystemFacts::Facts& FileSystemFacts::factsLocked(std::uint64_t device) {
   for (Facts& facts : known_) {
     if (facts.device == device) return facts;
   }
-  return known_.emplace_back(Facts{device, false, std::nullopt});
+  return known_.emplace_back(Facts{device, false, false, std::nullopt});
 }
 
 bool FileSystemFacts::refusesGeneration(std::uint64_t device) const {
@@ -452,6 +452,18 @@ bool FileSystemFacts::refusesGeneration(std::uint64_t device) const {
 void FileSystemFacts::noteGenerationRefused(std::uint64_t device) {
   std::lock_guard lock(mutex_);
   factsLocked(device).refusesGeneration = true;
+}
+
+bool FileSystemFacts::refusesHandles(std::uint64_t device) const {
+  std::lock_guard lock(mutex_);
+  return std::any_of(known_.begin(), known_.end(), [&](const Facts& facts) {
+    return facts.device == device && facts.refusesHandles;
+  });
+}
+
+void FileSystemFacts::noteHandlesRefused(std::uint64_t device) {
+  std::lock_guard lock(mutex_);
+  factsLocked(device).refusesHandles = true;
 }
 
 bool FileSystemFacts::inMemory(int fd, std::uint64_t device) {
@@ -498,6 +510,51 @@ bool isFileAt(int folder, const char* name, const FileIdentity& own) {
   struct statx st {};
   if (::statx(folder, name, AT_SYMLINK_NOFOLLOW, identityFields, &st) != 0) return false;
   return identityFrom(st, -1) == own;
+}
+
+namespace {
+
+// A struct file_handle with room for the bytes a FileSystemHandle keeps.
+struct HandleRoom {
+  explicit HandleRoom() { head()->handle_bytes = room; }
+  struct file_handle* head() {
+    return reinterpret_cast<struct file_handle*>(storage);
+  }
+
+  static constexpr unsigned room = std::tuple_size_v<decltype(FileSystemHandle::bytes)>;
+  alignas(struct file_handle) unsigned char storage[sizeof(struct file_handle) + room];
+};
+
+// The handle name leads to (a link's own), with its mount; errno set when there is none.
+std::optional<FileSystemHandle> handleAt(int folder, const char* name, int flags) {
+  HandleRoom found;
+  FileSystemHandle handle;
+  if (::name_to_handle_at(folder, name, found.head(), &handle.mount, flags) != 0) {
+    return std::nullopt;
+  }
+  handle.type = found.head()->handle_type;
+  handle.size = found.head()->handle_bytes;
+  std::memcpy(handle.bytes.data(), found.head()->f_handle, handle.size);
+  return handle;
+}
+
+}  // namespace
+
+FileSystemHandle handleOf(int fd, std::uint64_t device, FileSystemFacts* facts) {
+  if (facts && facts->refusesHandles(device)) return {};
+  const std::optional<FileSystemHandle> handle = handleAt(fd, "", AT_EMPTY_PATH);
+  if (handle && !handle->empty()) return *handle;
+  // Handles it does not make, or longer than kept: so for every file of that file system.
+  if (facts && (handle || errno == EOPNOTSUPP || errno == EOVERFLOW)) {
+    facts->noteHandlesRefused(device);
+  }
+  return {};
+}
+
+bool isFileAt(const fs::path& path, const FileSystemHandle& handle) {
+  if (handle.empty()) return false;
+  const std::optional<FileSystemHandle> there = handleAt(AT_FDCWD, path.c_str(), 0);
+  return there && *there == handle;
 }
 
 std::optional<struct timespec> modificationTimeOf(int fd) {

@@ -659,6 +659,60 @@ TEST(FileTools, IsFileAtTellsTheFileTheJobMadeFromAnyOtherAtItsName) {
   EXPECT_FALSE(isFileAt(dir / "partial", own));
 }
 
+// A file's handle, taken through the handle that wrote it, tells the file at a path from any
+// other in one call: a link, another name of the same file, a file made at its name since.
+TEST(FileTools, IsFileAtByItsHandleTellsTheFileWrittenFromAnyOtherAtItsPath) {
+  test::TempDir dir;
+  const int fd = ::open((dir / "partial").c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0);
+  FileSystemFacts facts;
+  const std::uint64_t device = identityOf(fd).device;
+  const FileSystemHandle own = handleOf(fd, device, &facts);
+  ::close(fd);
+  if (own.empty()) GTEST_SKIP() << "the test folder's file system gives no handles";
+  EXPECT_FALSE(facts.refusesHandles(device));
+  fs::create_symlink(dir / "partial", dir / "link");
+  fs::create_hard_link(dir / "partial", dir / "second name");
+  fs::create_directories(dir / "inner");
+  test::writeFile(dir / "inner" / "partial", "another file");
+  FileSystemHandle otherMount = own;
+  ++otherMount.mount;
+  FileSystemHandle otherBytes = own;
+  otherBytes.bytes[own.size - 1] ^= 1;
+  struct Case {
+    const char* name;
+    fs::path at;
+    FileSystemHandle handle;
+    bool expected;
+  };
+  const Case cases[] = {
+      {"its own file", dir / "partial", own, true},
+      {"another name of it", dir / "second name", own, true},
+      {"a link to it", dir / "link", own, false},
+      {"nothing there", dir / "none", own, false},
+      {"another file", dir / "inner" / "partial", own, false},
+      {"on another mount", dir / "partial", otherMount, false},
+      {"another file's handle", dir / "partial", otherBytes, false},
+      {"no handle", dir / "partial", FileSystemHandle{}, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(isFileAt(c.at, c.handle), c.expected) << c.name;
+
+  // Deleted, and another file made at the name: not ours, whatever inode it was given.
+  fs::remove(dir / "partial");
+  fs::remove(dir / "second name");
+  test::writeFile(dir / "partial", "theirs");
+  EXPECT_FALSE(isFileAt(dir / "partial", own));
+
+  // A file system known to refuse handles is not asked.
+  FileSystemFacts refusing;
+  refusing.noteHandlesRefused(device);
+  const int again = ::open((dir / "partial").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(again, 0);
+  EXPECT_TRUE(handleOf(again, device, &refusing).empty());
+  EXPECT_FALSE(handleOf(again, device).empty());
+  ::close(again);
+}
+
 TEST(FileTools, DamageFirstByteInvertsItAndLeavesEmptyOrMissingFilesAlone) {
   test::TempDir dir;
   test::writeFile(dir / "photo", std::string("\x0f\x01\x02", 3));
