@@ -49,8 +49,7 @@ bool RunContext::syncCopy(std::vector<PendingWrite>& batch, int copy,
     // Each handle is kept for the read-back, which reads through it: no file is opened again.
     for (std::size_t i : writes) {
       PartialWriter& writer = batch[i].writer;
-      writer.own = identityOf(writer.handle, &fileSystems_);
-      writer.ownHandle = handleOf(writer.handle, writer.own.device, &fileSystems_);
+      writer.own = identityOf(writer.handle, fileSystems_, writer.ownHandle);
     }
     return true;
   } catch (const std::exception& error) {

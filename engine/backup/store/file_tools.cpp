@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <system_error>
@@ -439,7 +440,7 @@ FileSystemFacts::Facts& FileSystemFacts::factsLocked(std::uint64_t device) {
   for (Facts& facts : known_) {
     if (facts.device == device) return facts;
   }
-  return known_.emplace_back(Facts{device, false, false, std::nullopt});
+  return known_.emplace_back(Facts{device, false, false, std::nullopt, std::nullopt});
 }
 
 bool FileSystemFacts::refusesGeneration(std::uint64_t device) const {
@@ -464,6 +465,19 @@ bool FileSystemFacts::refusesHandles(std::uint64_t device) const {
 void FileSystemFacts::noteHandlesRefused(std::uint64_t device) {
   std::lock_guard lock(mutex_);
   factsLocked(device).refusesHandles = true;
+}
+
+std::optional<bool> FileSystemFacts::handlesHoldGeneration(std::uint64_t device) const {
+  std::lock_guard lock(mutex_);
+  for (const Facts& facts : known_) {
+    if (facts.device == device) return facts.handlesHoldGeneration;
+  }
+  return std::nullopt;
+}
+
+void FileSystemFacts::noteHandlesHoldGeneration(std::uint64_t device, bool hold) {
+  std::lock_guard lock(mutex_);
+  factsLocked(device).handlesHoldGeneration = hold;
 }
 
 bool FileSystemFacts::inMemory(int fd, std::uint64_t device) {
@@ -549,6 +563,44 @@ FileSystemHandle handleOf(int fd, std::uint64_t device, FileSystemFacts* facts) 
     facts->noteHandlesRefused(device);
   }
   return {};
+}
+
+namespace {
+
+// The generation in a handle made of a 32-bit inode number and its generation (the kernel's
+// FILEID_INO32_GEN, as ext4 makes them), when it is that inode's.
+std::optional<std::uint32_t> generationIn(const FileSystemHandle& handle, std::uint64_t inode) {
+  constexpr int inodeAndGeneration = 1;
+  std::uint32_t words[2];
+  if (handle.type != inodeAndGeneration || handle.size != sizeof words) return std::nullopt;
+  std::memcpy(words, handle.bytes.data(), sizeof words);
+  if (inode > UINT32_MAX || words[0] != inode) return std::nullopt;
+  return words[1];
+}
+
+}  // namespace
+
+FileIdentity identityOf(int fd, FileSystemFacts& facts, FileSystemHandle& handle) {
+  handle = {};
+  struct statx st {};
+  if (::statx(fd, "", AT_EMPTY_PATH, identityFields, &st) != 0) return {};
+  const std::uint64_t device = ::makedev(st.stx_dev_major, st.stx_dev_minor);
+  handle = handleOf(fd, device, &facts);
+  const std::optional<std::uint32_t> held =
+      S_ISREG(st.stx_mode) ? generationIn(handle, st.stx_ino) : std::nullopt;
+  if (held && facts.handlesHoldGeneration(device) == true) {
+    FileIdentity identity = identityFrom(st, -1);
+    identity.generation = *held;
+    return identity;
+  }
+  FileIdentity identity = identityFrom(st, fd, &facts);
+  // Only a file system that answers the generation, with the one its handle holds, is spared
+  // the question: one that refuses it keeps none in its identities.
+  if (held && !facts.handlesHoldGeneration(device)) {
+    facts.noteHandlesHoldGeneration(device,
+                                    identity.generation != 0 && identity.generation == *held);
+  }
+  return identity;
 }
 
 bool isFileAt(const fs::path& path, const FileSystemHandle& handle) {

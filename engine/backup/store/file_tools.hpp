@@ -140,6 +140,10 @@ class FileSystemFacts {
   /// The same of the file system's handles (FileSystemHandle).
   bool refusesHandles(std::uint64_t device) const;
   void noteHandlesRefused(std::uint64_t device);
+  /// Whether the generation its handles hold was found to be the one it answers when asked (of
+  /// the first file that told both); nullopt until then.
+  std::optional<bool> handlesHoldGeneration(std::uint64_t device) const;
+  void noteHandlesHoldGeneration(std::uint64_t device, bool hold);
   /// Whether the file open as fd, on device, lives on a file system kept in memory alone (tmpfs,
   /// ramfs): its pages are the file, and the system ignores read-ahead asked of it. False when the
   /// system cannot tell.
@@ -150,6 +154,7 @@ class FileSystemFacts {
     std::uint64_t device = 0;
     bool refusesGeneration = false;
     bool refusesHandles = false;
+    std::optional<bool> handlesHoldGeneration;
     std::optional<bool> inMemory;
   };
   Facts& factsLocked(std::uint64_t device);
@@ -174,6 +179,9 @@ bool isFileAt(int folder, const char* name, const FileIdentity& own);
 /// The handle of the open file, on device; an empty one when its file system gives none (with
 /// facts, one known to refuse is not asked, and a refusal is noted there).
 FileSystemHandle handleOf(int fd, std::uint64_t device, FileSystemFacts* facts = nullptr);
+/// identityOf(fd, &facts) with the file's handle (handleOf) in handle. Where the handle holds the
+/// generation the file system was found to answer, the generation is not asked again.
+FileIdentity identityOf(int fd, FileSystemFacts& facts, FileSystemHandle& handle);
 /// Whether path (a link's own) leads to the file whose handle that is, on the same mount, in one
 /// call: false when it leads nowhere, elsewhere, or handle is empty.
 bool isFileAt(const std::filesystem::path& path, const FileSystemHandle& handle);

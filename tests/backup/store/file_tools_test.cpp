@@ -622,6 +622,49 @@ TEST(FileTools, FileSystemFactsAreLearntOnceAndHeldOfTheirOwnFileSystemAlone) {
   if (made >= 0) ::unlink(shared.c_str());
 }
 
+TEST(FileTools, AnIdentityTakenWithItsHandleIsTheIdentityAskedAlone) {
+  // Files here (a drive's file system, which may keep generations) and on the shared-memory one
+  // (none), each asked three times with the facts kept: the identity the journal keeps is the one
+  // asked alone, generation included, whether or not it was taken from the handle; a file
+  // system whose generation is taken as refused keeps none.
+  test::TempDir dir;
+  std::vector<fs::path> files = {dir / "a", dir / "b", dir / "c"};
+  std::string shared = "/dev/shm/vessik-test-XXXXXX";
+  const int made = ::mkstemp(shared.data());
+  if (made >= 0) {
+    ::close(made);
+    files.push_back(shared);
+  }
+  std::vector<int> fds;
+  for (const fs::path& file : files) {
+    if (file != shared) test::writeFile(file, "content");
+    fds.push_back(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_GE(fds.back(), 0) << file;
+  }
+  FileSystemFacts facts;
+  for (int round = 0; round < 3; ++round) {
+    for (int fd : fds) {
+      FileSystemHandle handle;
+      const FileIdentity alone = identityOf(fd);
+      EXPECT_EQ(identityOf(fd, facts, handle), alone);
+      EXPECT_EQ(handle, handleOf(fd, alone.device));
+    }
+  }
+  // Where the handle holds the generation (ext4's do), later files were spared the question.
+  const FileIdentity here = identityOf(fds[0]);
+  const FileSystemHandle hereHandle = handleOf(fds[0], here.device);
+  if (here.generation != 0 && hereHandle.type == 1 && hereHandle.size == 8) {
+    EXPECT_EQ(facts.handlesHoldGeneration(here.device), std::optional<bool>(true));
+  }
+  FileSystemFacts refusing;
+  refusing.noteGenerationRefused(here.device);
+  FileSystemHandle handle;
+  EXPECT_EQ(identityOf(fds[0], refusing, handle), identityOf(fds[0], &refusing));
+  EXPECT_EQ(identityOf(fds[0], refusing, handle).generation, 0u);
+  for (int fd : fds) ::close(fd);
+  if (made >= 0) ::unlink(shared.c_str());
+}
+
 // isFileAt answers as comparing identityAt does, with or without a birth time to go by.
 TEST(FileTools, IsFileAtTellsTheFileTheJobMadeFromAnyOtherAtItsName) {
   test::TempDir dir;
