@@ -3,10 +3,12 @@
 # folders that share their files' names) run onto two fresh tmpfs copies, in a private mount
 # namespace on a tmpfs of its own: each run's wall, CPU (user + system), CPU a file in ms and peak
 # memory against the bound of 64 MiB + 1 KiB a card file. With BEFORE, that build is run right
-# after TOOL in each round, and each size's CPU a file is printed as after / before too.
+# after TOOL in each round, and each size's CPU a file is printed as after / before too. With PLAN,
+# the card's plan is timed instead: onto empty copies (PLAN=empty), or onto copies that hold an
+# earlier card of the same names in the same folder, as empty files (PLAN=held).
 # Usage (root): bench/scale_speed.sh [TOOL]   (TOOL: build/tools/vessik-engine)
-# Environment: SIZES ("5000 20000 50000 200000"), KIB (4), ROUNDS (2), BEFORE, CORES (a taskset
-#   list, 2-7), BENCH_DIR (/var/tmp: where the mount point is made), TMPFS_GIB (the tmpfs's size,
+# Environment: SIZES ("5000 20000 50000 200000"), KIB (4), ROUNDS (2), BEFORE, PLAN, CORES (a
+#   taskset list, 2-7), BENCH_DIR (/var/tmp: where the mount point is made), TMPFS_GIB (the tmpfs's size,
 #   4 * the largest card by default).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -20,6 +22,7 @@ unshare -m --propagation private bash -s "$here" "$base" "$tool" "$before" <<'IN
 set -euo pipefail
 here=$1 base=$2 tool=$3 before=$4
 sizes=${SIZES:-5000 20000 50000 200000} kib=${KIB:-4} rounds=${ROUNDS:-2} cores=${CORES:-2-7}
+plan=${PLAN:-}
 largest=0
 for n in $sizes; do [ "$n" -gt "$largest" ] && largest=$n; done
 gib=${TMPFS_GIB:-$(((largest * kib * 4 + 1048575) / 1048576 + 1))}
@@ -28,6 +31,10 @@ mount -t tmpfs -o size="${gib}g" bench "$base/fs"
 w=$base/fs
 source "$here/bench/timed_run.sh"
 one() { # TOOL: seconds, peak KiB, CPU seconds
+  if [ -n "$plan" ]; then
+    timedRun "$1" "$w" "$cores" plan
+    return
+  fi
   rm -rf "$w/c1" "$w/c2" "$w/journal"
   mkdir -p "$w/c1" "$w/c2"
   timedRun "$1" "$w" "$cores"
@@ -42,6 +49,22 @@ for n in $sizes; do
     head -c $((count * kib * 1024)) /dev/urandom |
       (cd "$dir" && split -b $((kib * 1024)) -d -a 4 --additional-suffix=.JPG - IMG_)
   done
+  if [ -n "$plan" ]; then
+    # The folder the card's files land in by their modification date, as the plan finds it.
+    rm -rf "$w/c1" "$w/c2" "$w/journal"
+    mkdir -p "$w/c1" "$w/c2"
+    if [ "$plan" = held ]; then
+      into=$(TZ=UTC date -r "$w/card/DCIM/100CAM/IMG_0000.JPG" +%Y/%Y-%m)
+      for c in c1 c2; do
+        mkdir -p "$w/$c/$into"
+        (cd "$w/card/DCIM/100CAM" && ls) | while read -r name; do
+          for k in $(seq "$folders"); do
+            [ "$k" = 1 ] && echo "$name" || echo "${name%.JPG}_$k.JPG"
+          done
+        done | (cd "$w/$c/$into" && xargs touch)
+      done
+    fi
+  fi
   bound=$((64 + n / 1024))
   for round in $(seq "$rounds"); do
     cpu_tool=

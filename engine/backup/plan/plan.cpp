@@ -9,6 +9,7 @@
 
 #include "engine/backup/camera/file_names.hpp"
 #include "engine/backup/camera/folder_pattern.hpp"
+#include "engine/backup/plan/group_suffix.hpp"
 #include "engine/backup/store/job_journal.hpp"
 #include "engine/core/file_ops.hpp"
 #include "engine/core/text.hpp"
@@ -68,8 +69,6 @@ struct FolderTally {
   }
 };
 
-std::string suffixFor(int n) { return n == 1 ? std::string() : "_" + std::to_string(n); }
-
 }  // namespace
 
 PlanReport planRun(const EngineContext& context, const RunRequest& request, const Emit& emit) {
@@ -89,6 +88,8 @@ PlanReport planRun(const EngineContext& context, const RunRequest& request, cons
   std::unordered_map<std::string, Landing> landings;
   std::vector<std::string> landingOrder;
   FileOps& files = fileOps();
+  // The suffix searches on the first mounted copy, by folder.
+  std::unordered_map<std::string, GroupSuffixes> suffixSearches;
 
   const GroupOrder groups = groupOrderOf(prepared.items);
   for (std::size_t g = 0; g < groups.size(); ++g) {
@@ -106,20 +107,13 @@ PlanReport planRun(const EngineContext& context, const RunRequest& request, cons
     std::string suffix;
     if (first) {
       const fs::path base = first->url / folder;
-      for (int n = 1;; ++n) {
-        suffix = suffixFor(n);
-        bool free = true;
-        for (const BackupItem& item : group) {
-          std::string path =
-              (base / finalFileName(leadProfile.prefix, item.stem, suffix, item.ext)).string();
-          if (claimed.contains(path) || files.exists(path) ||
-              files.exists(partialPathFor(path).string())) {
-            free = false;
-            break;
-          }
-        }
-        if (free) break;
-      }
+      const auto taken = [&](const std::string& name) {
+        const std::string path = (base / name).string();
+        return claimed.contains(path) || files.exists(path) ||
+               files.exists(partialPathFor(path).string());
+      };
+      suffix = suffixFor(suffixSearches[base.string()].firstFree(leadProfile.prefix, prepared.items,
+                                                                 groups[g], taken));
     }
 
     for (const BackupItem& item : group) {

@@ -441,6 +441,27 @@ TEST(Plan, AtMostTwoExistenceTestsPerItemWhenNamesAreFree) {
   EXPECT_EQ(counting.existenceTests.load(), 19 * 2 + 1 + 2);
 }
 
+TEST(Plan, FoldersSharingTheirNamesLookForEachNameOnTheCopyOnce) {
+  // Every card folder holds IMG_0001.JPG, and the copy holds it with every suffix up to the
+  // number of folders: each group skips the numbers found taken before, not again from the first.
+  constexpr int folders = 20;
+  Stage s;
+  for (int k = 1; k <= folders; ++k) {
+    s.file("DCIM/" + std::to_string(99 + k) + "CAM/IMG_0001.JPG", june3);
+    const std::string suffix = k == 1 ? "" : "_" + std::to_string(k);
+    test::writeFile(s.c1 / ("2024/2024-06/IMG_0001" + suffix + ".JPG"), "earlier card");
+  }
+  CountingFileOps counting;
+  ScopedFileOps scoped(counting);
+  Recorder recorder;
+  const PlanReport report = s.makePlan(recorder);
+  EXPECT_EQ(becomes(report), (Names{"2024/2024-06/IMG_0001_21.JPG", "2024/2024-06/IMG_0001_22.JPG",
+                                    "2024/2024-06/IMG_0001_23.JPG"}));
+  // Each group finds the unsuffixed name taken; the copy's suffixed names are each found taken
+  // once; each group's free name is tested as a final and a partial name.
+  EXPECT_EQ(counting.existenceTests.load(), folders + (folders - 1) + folders * 2);
+}
+
 TEST(Plan, RefusalsPassThroughWithoutAPlanEvent) {
   Stage s;
   s.request.destinations.clear();

@@ -149,6 +149,85 @@ TEST(RunNames, CopiesThatOverlapAreRefusedBeforeAnythingIsWritten) {
   EXPECT_EQ(EngineError::copyInsideCopy(1, 2).message(), "Copy 1 is inside copy 2.");
 }
 
+TEST(RunNames, ThePlanShowsTheNamesTheRunGivesWhereNamesAreTaken) {
+  // Where a search that skips numbers found taken before could give another name than trying
+  // each number again. Each case: files on the copy before, then the card's files (in group
+  // order), each with its day and where it lands.
+  const double may = test::run::cardDay, june = may + 31 * 86400;
+  struct Card {
+    std::string rel;
+    double day;
+    std::string becomes;
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::string> held;
+    std::vector<Card> card;
+  };
+  const std::vector<Case> cases = {
+      {"a number one member left free goes to a later group without that member",
+       {"2024/2024-05/IMG_0001.JPG", "2024/2024-05/IMG_0001.CR3", "2024/2024-05/IMG_0001_2.CR3"},
+       {{"DCIM/100CAM/IMG_0001.CR3", may, "2024/2024-05/IMG_0001_3.CR3"},
+        {"DCIM/100CAM/IMG_0001.JPG", may, "2024/2024-05/IMG_0001_3.JPG"},
+        {"DCIM/101CAM/IMG_0001.JPG", may, "2024/2024-05/IMG_0001_2.JPG"}}},
+      {"members whose first free numbers differ take the next number free for all",
+       {"2024/2024-05/IMG_0001.JPG", "2024/2024-05/IMG_0001.CR3", "2024/2024-05/IMG_0001_2.CR3",
+        "2024/2024-05/IMG_0001_3.JPG"},
+       {{"DCIM/100CAM/IMG_0001.CR3", may, "2024/2024-05/IMG_0001_4.CR3"},
+        {"DCIM/100CAM/IMG_0001.JPG", may, "2024/2024-05/IMG_0001_4.JPG"},
+        {"DCIM/101CAM/IMG_0001.JPG", may, "2024/2024-05/IMG_0001_2.JPG"},
+        {"DCIM/102CAM/IMG_0001.CR3", may, "2024/2024-05/IMG_0001_3.CR3"}}},
+      {"gaps among the copy's numbers are taken in order, then the numbers past them",
+       {"2024/2024-05/IMG_0001.JPG", "2024/2024-05/IMG_0001_3.JPG"},
+       {{"DCIM/100CAM/IMG_0001.JPG", may, "2024/2024-05/IMG_0001_2.JPG"},
+        {"DCIM/101CAM/IMG_0001.JPG", may, "2024/2024-05/IMG_0001_4.JPG"},
+        {"DCIM/102CAM/IMG_0001.JPG", may, "2024/2024-05/IMG_0001_5.JPG"}}},
+      {"a partial file holds its number",
+       {"2024/2024-05/IMG_0001.JPG", "2024/2024-05/IMG_0001_2.JPG.vessik-partial"},
+       {{"DCIM/100CAM/IMG_0001.JPG", may, "2024/2024-05/IMG_0001_3.JPG"},
+        {"DCIM/101CAM/IMG_0001.JPG", may, "2024/2024-05/IMG_0001_4.JPG"}}},
+      {"each folder on the copy has numbers of its own",
+       {"2024/2024-05/IMG_0001.JPG", "2024/2024-05/IMG_0001_2.JPG", "2024/2024-05/IMG_0001_3.JPG",
+        "2024/2024-06/IMG_0001.JPG"},
+       {{"DCIM/100CAM/IMG_0001.JPG", may, "2024/2024-05/IMG_0001_4.JPG"},
+        {"DCIM/101CAM/IMG_0001.JPG", june, "2024/2024-06/IMG_0001_2.JPG"},
+        {"DCIM/102CAM/IMG_0001.JPG", may, "2024/2024-05/IMG_0001_5.JPG"}}},
+      {"a card name that looks suffixed is a name of its own",
+       {"2024/2024-05/IMG_0001.JPG"},
+       {{"DCIM/100CAM/IMG_0001.JPG", may, "2024/2024-05/IMG_0001_2.JPG"},
+        {"DCIM/100CAM/IMG_0001_2.JPG", may, "2024/2024-05/IMG_0001_2_2.JPG"},
+        {"DCIM/101CAM/IMG_0001.JPG", may, "2024/2024-05/IMG_0001_3.JPG"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunFixture f(1);
+    for (const std::string& rel : c.held) test::writeFile(f.copies[0] / rel, "earlier card");
+    std::map<std::string, std::string> wanted;  // source -> where it lands
+    for (const Card& file : c.card) {
+      f.add(file.rel, 100);
+      test::setModificationTime(f.card / file.rel, file.day);
+      wanted[file.rel] = file.becomes;
+    }
+
+    const PlanReport plan = f.engine()->plan(f.request(), [](const EngineEvent&) {});
+    std::vector<std::string> planned;
+    for (const FolderLanding& landing : plan.landing) {
+      for (const std::string& name : landing.names) planned.push_back(landing.folder + "/" + name);
+    }
+    std::vector<std::string> expected;
+    for (const auto& [source, becomes] : wanted) expected.push_back(becomes);
+    std::sort(planned.begin(), planned.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(planned, expected) << "the plan";
+
+    Outcome run = f.perform();
+    ASSERT_TRUE(run.summary) << run.otherError;
+    std::map<std::string, std::string> landed;
+    for (const auto& file : run.files()) landed[file.sourcePath] = file.destPath.value_or("");
+    EXPECT_EQ(landed, wanted) << "the run";
+  }
+}
+
 // Lists the copy's folders for the names' suffixes only once both runs have come to it, so that
 // neither has made a file yet when the other chooses its names.
 class BothListFirst : public FileOps {
