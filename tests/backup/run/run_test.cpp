@@ -369,6 +369,41 @@ TEST(Run, NamesTakenOnACopyMoveTheWholeGroupToTheNextFreeSuffix) {
   EXPECT_EQ(test::readFile(f.copies[0] / cardFolder / "NIK_DSC_0001.JPG"), "someone else's photo");
 }
 
+TEST(Run, FoldersSharingTheirNamesTakeEachGroupsFirstFreeSuffixAlsoBelowAnEarlierGroups) {
+  // Groups of different members: a suffix one member's name left free is still taken by a later
+  // group that lacks the member whose name was taken there.
+  const std::vector<std::pair<std::string, std::string>> landsAt = {
+      {"DCIM/100CAM/IMG_0001.JPG", "IMG_0001.JPG"},
+      {"DCIM/100CAM/IMG_0001.CR3", "IMG_0001.CR3"},
+      {"DCIM/101CAM/IMG_0001.CR3", "IMG_0001_2.CR3"},
+      {"DCIM/102CAM/IMG_0001.JPG", "IMG_0001_3.JPG"},  // _2 is free for its JPEG, not its raw
+      {"DCIM/102CAM/IMG_0001.CR3", "IMG_0001_3.CR3"},
+      {"DCIM/103CAM/IMG_0001.JPG", "IMG_0001_2.JPG"},
+      {"DCIM/104CAM/IMG_0001.JPG", "IMG_0001_4.JPG"},
+      {"DCIM/105CAM/IMG_0001.CR3", "IMG_0001_4.CR3"},
+      {"DCIM/106CAM/IMG_0001.CR3", "IMG_0001_5.CR3"},
+      {"DCIM/106CAM/IMG_0001.JPG", "IMG_0001_5.JPG"},
+  };
+  RunFixture f;
+  std::map<std::string, std::string> bytes;
+  for (std::size_t i = 0; i < landsAt.size(); ++i) {
+    bytes[landsAt[i].first] = f.add(landsAt[i].first, 100 + i);
+  }
+
+  Outcome run = f.perform();
+  ASSERT_TRUE(run.summary) << run.otherError;
+  EXPECT_EQ(run.summary->verdict, RunVerdict::clearCard(2));
+  std::map<std::pair<int, std::string>, std::string> landed;
+  for (const auto& file : run.files()) landed[{file.copy, file.sourcePath}] = *file.destPath;
+  for (const int copy : {1, 2}) {
+    for (const auto& [source, name] : landsAt) {
+      SCOPED_TRACE(source + " on copy " + std::to_string(copy));
+      EXPECT_EQ(landed[std::pair(copy, source)], std::string(cardFolder) + "/" + name);
+      EXPECT_EQ(test::readFile(f.landed(copy, name)), bytes[source]);
+    }
+  }
+}
+
 TEST(Run, CardNameThatIsNotUtf8FailsOnEveryCopySoTheCardIsNeverClear) {
   RunFixture f;
   f.add("DCIM/GOOD.JPG", 100);
