@@ -8,6 +8,7 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -965,6 +966,43 @@ TEST(Run, AFolderReplacedWhileABatchIsMovedIntoItGetsNoFileAfterward) {
   ASSERT_TRUE(run.summary) << run.otherError;
   ASSERT_GE(movesOnOne, replaceAt);
   EXPECT_EQ(f.finalFiles(away), movedBefore);
+  f.expectComplete(2, f.rels, f.bytes);
+}
+
+TEST(Run, AFileSwappedUnderItsPartialNameJustBeforeItsMoveIsNeitherMovedNorRecorded) {
+  // Another job's file of the same size made at a partial name of copy 1 just before it is moved
+  // (the file written deleted first, so that the new one may take its inode): that file stays
+  // where it is, nothing records its bytes, and the item counts as failed on that copy.
+  ManySmallFiles f(300);
+  constexpr int swapAt = 10;  // the tenth move onto copy 1
+  int movesOnOne = 0;
+  std::string swappedRel, swappedBytes;
+  fs::path swapped;
+  f.hooks.placing = [&](const std::string& rel, int copy) {
+    if (copy != 1 || ++movesOnOne != swapAt) return;
+    const std::size_t index =
+        static_cast<std::size_t>(std::find(f.rels.begin(), f.rels.end(), rel) - f.rels.begin());
+    swappedRel = rel;
+    swappedBytes = std::string(f.bytes.at(index).size(), 'x');
+    swapped = f.landed(1, fs::path(rel).filename().string() + ".vessik-partial");
+    fs::remove(swapped);
+    test::writeFile(swapped, swappedBytes);
+  };
+  Outcome run = f.perform(f.request());
+  ASSERT_TRUE(run.summary) << run.otherError;
+  ASSERT_FALSE(swappedRel.empty());
+  EXPECT_NE(run.summary->verdict, RunVerdict::clearCard(2));
+  std::vector<CopyCheck> checks;
+  for (const FileEvent& file : run.filesOf(1)) {
+    if (file.sourcePath == swappedRel) checks.push_back(file.check);
+  }
+  EXPECT_EQ(checks, std::vector<CopyCheck>{CopyCheck::mismatch});
+  EXPECT_EQ(test::readFile(swapped), swappedBytes) << "another job's file is left as it is";
+  const Manifest manifest = Manifest::load(f.copies[0]);
+  EXPECT_EQ(manifest.entries.size(), f.rels.size() - 1);
+  for (const ManifestEntry& entry : manifest.entries) {
+    EXPECT_EQ(sha256Hex(test::readFile(f.copies[0] / entry.path)), entry.sha256) << entry.path;
+  }
   f.expectComplete(2, f.rels, f.bytes);
 }
 
