@@ -109,6 +109,18 @@ std::string fittedName(std::string_view stem, std::string_view suffix, std::stri
   return name;
 }
 
+void appendPartialName(std::string& out, std::string_view name, int attempt) {
+  const std::string_view ending = JobJournal::partialSuffix;
+  std::string tag = attempt > 1 ? "-" + std::to_string(attempt) : std::string();
+  if (name.size() + tag.size() + ending.size() <= nameByteLimit) {
+    out.reserve(out.size() + name.size() + tag.size() + ending.size());
+    out.append(name).append(tag).append(ending);
+    return;
+  }
+  tag = "~" + sha256Hex(name).substr(0, 8) + tag;
+  out.append(fittedName(name, tag, ending));
+}
+
 fs::path partialPathFor(const fs::path& target, int attempt) {
   // Made from the target's text where one separator stands before its name, as parent_path() /
   // name writes it: a run makes one for every file on every copy, and splitting the path again
@@ -119,21 +131,17 @@ fs::path partialPathFor(const fs::path& target, int attempt) {
   if (start < whole.size() && (start <= 1 || whole[start - 2] != '/')) {
     std::string partial;
     partial.reserve(whole.size() + 32);
-    partial.append(whole, 0, start)
-        .append(partialNameFor(std::string_view(whole).substr(start), attempt));
+    partial.append(whole, 0, start);
+    appendPartialName(partial, std::string_view(whole).substr(start), attempt);
     return fs::path(std::move(partial));
   }
   return target.parent_path() / partialNameFor(target.filename().string(), attempt);
 }
 
 std::string partialNameFor(std::string_view name, int attempt) {
-  const std::string_view ending = JobJournal::partialSuffix;
-  std::string tag = attempt > 1 ? "-" + std::to_string(attempt) : std::string();
-  if (name.size() + tag.size() + ending.size() <= nameByteLimit) {
-    return std::string(name).append(tag).append(ending);
-  }
-  tag = "~" + sha256Hex(name).substr(0, 8) + tag;
-  return fittedName(name, tag, ending);
+  std::string partial;
+  appendPartialName(partial, name, attempt);
+  return partial;
 }
 
 std::string finalFileName(std::string_view prefix, std::string_view stem, std::string_view suffix,
@@ -154,10 +162,15 @@ std::optional<fs::path> finalTargetPath(const fs::path& copyRoot, std::string_vi
       !isContainedRelativePath(name)) {
     return std::nullopt;
   }
-  std::string rel;
-  rel.reserve(folder.size() + 1 + name.size());
-  rel.append(folder).append("/").append(name);
-  return joinInside(copyRoot, rel);
+  // root / folder / name in one text, as joinInside(copyRoot, folder + "/" + name) writes it: the
+  // run makes one for every file on every copy.
+  const std::string& root = copyRoot.native();
+  std::string text;
+  text.reserve(root.size() + folder.size() + name.size() + 2);
+  text.append(root);
+  if (!root.empty() && root.back() != '/') text += '/';
+  text.append(folder).append("/").append(name);
+  return fs::path(std::move(text));
 }
 
 void moveNoReplace(const fs::path& source, const fs::path& target, MoveMethod first) {

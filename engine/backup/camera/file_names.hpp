@@ -44,6 +44,8 @@ std::string fittedName(std::string_view stem, std::string_view suffix, std::stri
 std::filesystem::path partialPathFor(const std::filesystem::path& target, int attempt = 1);
 /// The name alone of partialPathFor(folder / name, attempt).
 std::string partialNameFor(std::string_view name, int attempt = 1);
+/// Appends partialNameFor(name, attempt) to out: a caller looking up many names keeps one buffer.
+void appendPartialName(std::string& out, std::string_view name, int attempt = 1);
 
 /// Partial names a writer tries for one file (partialPathFor's attempts 1, 2, ...), each made new
 /// only, before it gives up: the others are other jobs' work in progress.

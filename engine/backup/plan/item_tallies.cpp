@@ -156,9 +156,20 @@ std::map<int, std::int64_t> neededBytes(const RunRequest& request, const Prepare
   // What the plan counts as new is what the carry writes: a file of the same size alone (a
   // camera writing every clip at one length) does not make an item present.
   const std::vector<int> copies = mountedCopies(request, prepared);
+  // Only an item of a size every copy holds can be safe already: the others are counted by their
+  // size alone, without making them whole.
+  const auto everyCopyHoldsSize = [&](std::int64_t size) {
+    return !copies.empty() && std::all_of(copies.begin(), copies.end(), [&](int copy) {
+      auto index = prepared.bySize.find(copy);
+      return index != prepared.bySize.end() && index->second.holdsSize(size);
+    });
+  };
+  const PackedItems& items = prepared.items;
   std::int64_t bytes = 0;
-  for (const BackupItem& item : prepared.items)
-    if (!alreadySafe(prepared, copies, item)) bytes += item.size;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const std::int64_t size = items.sizeAt(i);
+    if (!everyCopyHoldsSize(size) || !alreadySafe(prepared, copies, items[i])) bytes += size;
+  }
   std::map<int, std::int64_t> needed;
   for (int copy : copies) needed[copy] = bytes;
   return needed;

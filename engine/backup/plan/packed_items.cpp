@@ -169,22 +169,30 @@ std::string PackedItems::groupKeyAt(std::size_t i) const {
   return derivedGroupKey(parts.fileRel, parts.stem);
 }
 
-BackupItem PackedItems::operator[](std::size_t i) const {
-  const Record& record = records_[i];
-  const Parts parts = partsAt(i);
+SourceFile PackedItems::fileOf(const Record& record, const Parts& parts) const {
   const auto optional = [](const std::optional<std::string_view>& text) {
     return text ? std::optional<std::string>(*text) : std::nullopt;
   };
+  SourceFile file;
+  file.rel = parts.fileRel;
+  file.name = parts.name;
+  file.size = parts.fileSize;
+  file.captureDate = parts.captureDate;
+  file.fileDate = Date{record.fileDate};
+  file.fingerprint = optional(parts.fingerprint);
+  file.group = optional(parts.group);
+  file.place = placeOf(parts.filePlace);
+  return file;
+}
+
+SourceFile PackedItems::fileAt(std::size_t i) const { return fileOf(records_[i], partsAt(i)); }
+
+BackupItem PackedItems::operator[](std::size_t i) const {
+  const Record& record = records_[i];
+  const Parts parts = partsAt(i);
   BackupItem item;
   item.rel = parts.rel;
-  item.file.rel = parts.fileRel;
-  item.file.name = parts.name;
-  item.file.size = parts.fileSize;
-  item.file.captureDate = parts.captureDate;
-  item.file.fileDate = Date{record.fileDate};
-  item.file.fingerprint = optional(parts.fingerprint);
-  item.file.group = optional(parts.group);
-  item.file.place = placeOf(parts.filePlace);
+  item.file = fileOf(record, parts);
   item.size = record.size;
   item.date = Date{record.date};
   item.dateSource = dateSourceAt(i);

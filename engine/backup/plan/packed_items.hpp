@@ -42,6 +42,8 @@ class PackedItems {
   std::string_view relAt(std::size_t i) const;
   std::string_view stemAt(std::size_t i) const;
   std::string_view extAt(std::size_t i) const;
+  /// Item i's source file made whole, without the item's own texts.
+  SourceFile fileAt(std::size_t i) const;
   std::int64_t sizeAt(std::size_t i) const { return records_[i].size; }
   Date dateAt(std::size_t i) const { return Date{records_[i].date}; }
   DateSource dateSourceAt(std::size_t i) const;
@@ -112,6 +114,7 @@ class PackedItems {
   // The parts of item i read from the buffer.
   struct Parts;
   Parts partsAt(std::size_t i) const;
+  SourceFile fileOf(const Record& record, const Parts& parts) const;
 
   std::uint32_t placeNumber(const std::optional<std::string>& place);
   std::optional<std::string> placeOf(std::uint32_t number) const;

@@ -50,7 +50,7 @@ struct Dating {
     return joinInside(folder->root(), rel);
   }
 
-  BackupItem build(const SourceFile& file) const {
+  BackupItem build(SourceFile&& file) const {
     BackupItem item;
     const std::optional<fs::path> local = localFile(file.rel);
 
@@ -74,7 +74,7 @@ struct Dating {
 
     item.rel = file.rel;
     item.size = file.size;
-    item.file = file;
+    item.file = std::move(file);
     return item;
   }
 };
@@ -199,7 +199,7 @@ PreparedRun prepareRun(const EngineContext& context, const RunRequest& request, 
                       prepared.clockUnset};
   // At most one item a listed file: the list is made once, never copied while it grows.
   prepared.items.reserve(listing.files.size());
-  for (const SourceFile& file : listing.files) {
+  for (SourceFile& file : listing.files) {
     // A plan's answer is thrown away once the program leaves: it stops between files. A run
     // stops through its control instead.
     if (scope == PrepareScope::indexOnly && OwnedThreads::stopAsked()) throw EngineError::stopped();
@@ -216,8 +216,15 @@ PreparedRun prepareRun(const EngineContext& context, const RunRequest& request, 
       continue;
     }
     const CameraPreset& preset = request.profileForPath(file.rel).preset;
+    // The file's folder and its name: its rel itself where the rel ends in that name.
     std::string_view folder = folderOf(file.rel);
-    std::string path = folder.empty() ? file.name : std::string(folder) + "/" + file.name;
+    std::string joined;
+    std::string_view path = file.name;
+    if (!folder.empty()) {
+      path = lastPathComponent(file.rel) == file.name
+                 ? std::string_view(file.rel)
+                 : std::string_view(joined = std::string(folder) + "/" + file.name);
+    }
     if (preset.isIgnored(path)) {
       prepared.junk.push_back(file.rel);
       continue;
@@ -230,7 +237,7 @@ PreparedRun prepareRun(const EngineContext& context, const RunRequest& request, 
         prepared.junk.push_back(file.rel);
         break;
       case CameraPreset::Kind::media:
-        prepared.items.push_back(dating.build(file));
+        prepared.items.push_back(dating.build(std::move(file)));
         break;
     }
   }

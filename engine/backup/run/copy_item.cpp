@@ -103,7 +103,7 @@ bool RunContext::readsBackAs(const Destination& dest, const HeldEntry& entry,
   return hashOnCopy(dest, entry) == sha;
 }
 
-HeldCandidates RunContext::heldCandidates(const BackupItem& item) const {
+HeldCandidates RunContext::heldCandidates(std::int64_t size, const SourceFile& file) const {
   // A few of the copy's files of its size and name: the card's hash tells which one to read, and
   // a file held under another name is read at its turn. Only files the copy held before the run:
   // one this run placed is another card file's (or, rarely, a twin read back at its turn), so a
@@ -113,16 +113,14 @@ HeldCandidates RunContext::heldCandidates(const BackupItem& item) const {
   for (const auto& [copy, held] : heldBefore_) {
     if (state.lost.contains(copy)) continue;
     heldOn(copy).eachLookalike(
-        item.size, item.file.fingerprint, item.file.name, lookedAt, held,
+        size, file.fingerprint, file.name, lookedAt, held,
         [&](std::string_view sha, std::string_view path) { candidates.add(copy, sha, path); });
   }
   return candidates;
 }
 
-RunContext::CopyResult RunContext::copyItem(const std::shared_ptr<const BackupItem>& planned,
-                                            const std::string& folder,
-                                            const std::map<int, std::string>& suffixes) {
-  const BackupItem& item = *planned;
+RunContext::CopyResult RunContext::copyItem(PlannedItem& planned) {
+  const BackupItem& item = *planned.item;
   const std::string& rel = item.rel;
   const EngineHooks& hooks = context.hooks;
   checkpoint(rel, Checkpoint::beforeItem);
@@ -132,10 +130,6 @@ RunContext::CopyResult RunContext::copyItem(const std::shared_ptr<const BackupIt
 
   std::vector<const Destination*> live = liveCopies();
   if (live.empty()) return {};  // nothing to write, count or report
-  const auto suffixOf = [&](int copy) {
-    auto found = suffixes.find(copy);
-    return found == suffixes.end() ? std::string() : found->second;
-  };
   // Already present on every copy, by the source's own fingerprint: then the source is not read
   // at all (a phone downloads nothing).
   if (item.file.fingerprint) {
@@ -188,8 +182,7 @@ RunContext::CopyResult RunContext::copyItem(const std::shared_ptr<const BackupIt
   if (!source->isPhone()) ahead = cardAhead.take(rel);
   if (ahead && !ahead->whole && ahead->openError == 0 && ahead->readError == 0) ahead.reset();
   if (ahead && ahead->whole && ahead->openError == 0 && ahead->readError == 0) {
-    if (std::optional<CopyResult> made =
-            copyReadAhead(planned, folder, suffixes, live, *ahead, local)) {
+    if (std::optional<CopyResult> made = copyReadAhead(planned, live, *ahead, local)) {
       return std::move(*made);
     }
   }
@@ -212,7 +205,7 @@ RunContext::CopyResult RunContext::copyItem(const std::shared_ptr<const BackupIt
   std::vector<PartialWriter> writers;
   const auto openWriter = [&](const Destination& dest) {
     try {
-      writers.push_back(openPartialWriter(dest, item, folder, suffixOf(dest.copy)));
+      writers.push_back(openPartialWriter(dest, planned));
     } catch (const std::exception& error) {
       logf("copy {} cannot take {}: {}", dest.copy, rel, error.what());
       // This computer has no handle left: no fault of the copy, which is not given up.
@@ -416,7 +409,7 @@ RunContext::CopyResult RunContext::copyItem(const std::shared_ptr<const BackupIt
     }
     saveAnnouncedFirst();
     try {
-      PartialWriter writer = openPartialWriter(dest, item, folder, suffixOf(dest.copy));
+      PartialWriter writer = openPartialWriter(dest, planned);
       if (chunks == 1) {
         // The whole file is still in the chunk just hashed: written from there on this thread,
         // as the other copies were.
@@ -451,14 +444,14 @@ RunContext::CopyResult RunContext::copyItem(const std::shared_ptr<const BackupIt
     if (alreadyThere.contains(i)) continue;
     if (writer.isOpen()) {
       writer.modified = modified;
-      result.pending.push_back(PendingWrite{std::move(writer), planned, sha, local});
+      result.pending.push_back(PendingWrite{std::move(writer), planned.item, sha, local});
     } else {
       emitFile(writer.dest.copy, rel, sha, CopyCheck::driveLost);
     }
   }
   for (PartialWriter& writer : filled) {
     writer.modified = modified;
-    result.pending.push_back(PendingWrite{std::move(writer), planned, sha, local});
+    result.pending.push_back(PendingWrite{std::move(writer), planned.item, sha, local});
   }
   if (!result.pending.empty()) return result;
   if (std::all_of(live.begin(), live.end(), [&](const Destination* dest) {
@@ -470,10 +463,9 @@ RunContext::CopyResult RunContext::copyItem(const std::shared_ptr<const BackupIt
 }
 
 std::optional<RunContext::CopyResult> RunContext::copyReadAhead(
-    const std::shared_ptr<const BackupItem>& planned, const std::string& folder,
-    const std::map<int, std::string>& suffixes, const std::vector<const Destination*>& live,
-    FileReadAhead& ahead, const fs::path& local) {
-  const BackupItem& item = *planned;
+    PlannedItem& planned, const std::vector<const Destination*>& live, FileReadAhead& ahead,
+    const fs::path& local) {
+  const BackupItem& item = *planned.item;
   const std::string& rel = item.rel;
   const EngineHooks& hooks = context.hooks;
   // A hook that acts once a file's bytes are on every copy (a stop, a quit, a crash) finds them
@@ -491,7 +483,7 @@ std::optional<RunContext::CopyResult> RunContext::copyReadAhead(
     makersRefused_ = true;
     return std::nullopt;
   }
-  const std::string sha = ahead.sha;
+  const std::string& sha = ahead.sha;
   struct timespec modified = fileTimeOf(item.file.fileDate);
   if (ahead.modified) modified = *ahead.modified;
   // What the copies hold is decided once the batches that may hold it are placed.
@@ -501,8 +493,8 @@ std::optional<RunContext::CopyResult> RunContext::copyReadAhead(
   checkpoint(rel, Checkpoint::afterChunk);
 
   const auto bytes = cardAhead.share(std::move(ahead.bytes));
-  const CameraProfile& profile = request.profileForPath(rel);
   CopyResult result;
+  result.pending.reserve(live.size());
   for (const Destination* dest : live) {
     const int copy = dest->copy;
     // Lost since the item began, through a late failure of an item before.
@@ -524,28 +516,24 @@ std::optional<RunContext::CopyResult> RunContext::copyReadAhead(
       emitFile(copy, rel, sha, CopyCheck::driveLost);
       continue;
     }
-    auto found = suffixes.find(copy);
-    const std::string name =
-        finalFileName(profile.prefix, item.stem,
-                      found == suffixes.end() ? std::string() : found->second, item.ext);
-    std::optional<fs::path> target = finalTargetPath(dest->url, folder, name);
-    if (!target) {
+    PlannedPlace* place = planned.placeOn(copy);
+    if (!place) {
       logf("copy {} cannot take {}: not a folder inside the copy", copy, rel);
       loseCopy(copy, rel);
       emitFile(copy, rel, sha, CopyCheck::driveLost);
       continue;
     }
-    fs::path partial = partialPathFor(*target);
     // Listed and saved before the file exists; the batch's first names were saved together.
     saveAnnouncedFirst();
-    if (announced.erase(partial.native()) == 0) {
-      state.journal.partials.push_back(partial.string());
+    if (announced.erase(place->partial.native()) == 0) {
+      state.journal.partials.push_back(place->partial.native());
       saveJournal();
     }
-    PartialWriter writer(*dest, std::move(*target), std::move(partial), -1);
+    // Each copy's place serves its one write: its paths go with it.
+    PartialWriter writer(*dest, std::move(place->target), std::move(place->partial), -1);
     writer.making = makers_.at(copy)->add(writer.partial, bytes);
     writer.modified = modified;
-    result.pending.push_back(PendingWrite{std::move(writer), planned, sha, local});
+    result.pending.push_back(PendingWrite{std::move(writer), planned.item, sha, local});
   }
   if (result.pending.empty() && std::all_of(live.begin(), live.end(), [&](const Destination* dest) {
         return checkOf(dest->copy, rel) == CopyCheck::alreadyPresent;

@@ -199,12 +199,16 @@ EngineEvent carryRun(const EngineContext& context, const RunRequest& request, Ru
   // The group's folder on each copy (none where the folder is not one inside the copy): every
   // member's name lies in it, so its names are found once a group and each name tried is text.
   std::map<int, NameSet*> groupNames;
-  const auto takenIn = [](const NameSet* names, const std::string& name) {
+  std::string partialName;  // the name looked up by takenIn, its buffer kept
+  const auto takenIn = [&partialName](const NameSet* names, const std::string& name) {
     // A name that is not one safe component is never taken: no file is made under it.
     if (!names || name.find('/') != std::string::npos || !isContainedRelativePath(name)) {
       return false;
     }
-    return names->contains(name) || names->contains(partialNameFor(name));
+    if (names->contains(name)) return true;
+    partialName.clear();
+    appendPartialName(partialName, name);
+    return names->contains(partialName);
   };
   // The suffix searches, by the folder's names.
   std::unordered_map<const NameSet*, GroupSuffixes> suffixSearches;
@@ -225,17 +229,19 @@ EngineEvent carryRun(const EngineContext& context, const RunRequest& request, Ru
       budget -= bytes;
       if (i < askedUpTo) continue;
       askedUpTo = i + 1;
-      const BackupItem item = prepared.items[order[i]];
-      if (run.writesNeeded(item) == 0) continue;
-      std::optional<fs::path> file = source->localFile(item.file);
-      if (!file) continue;
+      if (run.writesNeeded() == 0) continue;
+      // Only the source's file is made whole: the item's other texts are not needed here.
+      const std::int64_t size = prepared.items.sizeAt(order[i]);
+      const SourceFile file = prepared.items.fileAt(order[i]);
+      std::optional<fs::path> local = source->localFile(file);
+      if (!local) continue;
       // A small file is read whole and hashed on the reading thread; the run's own thread then
       // only writes it. One the copies may hold by its fingerprint is not read at all.
-      if (item.size <= static_cast<std::int64_t>(run.cardAhead.largest()) &&
-          !item.file.fingerprint) {
-        run.cardAhead.add(item.rel, std::move(*file), run.heldCandidates(item));
+      if (size <= static_cast<std::int64_t>(run.cardAhead.largest()) && !file.fingerprint) {
+        run.cardAhead.add(std::string(prepared.items.relAt(order[i])), std::move(*local),
+                          run.heldCandidates(size, file));
       } else {
-        readAhead(*file, bytes);
+        readAhead(*local, bytes);
       }
     }
   };
@@ -274,8 +280,7 @@ EngineEvent carryRun(const EngineContext& context, const RunRequest& request, Ru
         folder = leadFolder;
         // One suffix per copy for the whole group, so that files belonging together keep
         // matching names: the first at which no member's name is claimed, taken or held by a
-        // partial file.
-        suffixes.clear();
+        // partial file. Each copy's is set anew.
         for (const Destination& destination : copies) {
           NameSet* names = groupNames[destination.copy];
           const auto taken = [&](const std::string& name) { return takenIn(names, name); };
@@ -285,6 +290,8 @@ EngineEvent carryRun(const EngineContext& context, const RunRequest& request, Ru
       }
 
       const std::string& prefix = request.profileForPath(member->rel).prefix;
+      PlannedItem& next = planned.emplace_back();
+      next.places.reserve(copies.size());
       for (const Destination& destination : copies) {
         NameSet* names = groupNames[destination.copy];
         std::string name =
@@ -292,11 +299,16 @@ EngineEvent carryRun(const EngineContext& context, const RunRequest& request, Ru
         if (names && name.find('/') == std::string::npos && isContainedRelativePath(name)) {
           names->insert(name);
         }
+        if (std::optional<fs::path> target = finalTargetPath(destination.url, folder, name)) {
+          fs::path partial = partialPathFor(*target);
+          next.places.push_back(
+              PlannedPlace{destination.copy, std::move(*target), std::move(partial)});
+        }
       }
-      const int writes = run.writesNeeded(*member);
+      const int writes = run.writesNeeded();
       plannedWrites += static_cast<std::size_t>(writes);
       if (writes > 0) plannedBytes += member->size;
-      planned.push_back(PlannedItem{std::move(member), folder, suffixes});
+      next.item = std::move(member);
       ++nextIndex;
       if (++memberIndex == group.size()) {
         ++groupIndex;
@@ -318,9 +330,9 @@ EngineEvent carryRun(const EngineContext& context, const RunRequest& request, Ru
     run.listPartialsAhead(following);
     while (!planned.empty()) {
       readCardAhead(nextIndex - following.size() - planned.size());
-      for (const PlannedItem& next : planned) {
+      for (PlannedItem& next : planned) {
         const BackupItem& member = *next.item;
-        RunContext::CopyResult copied = run.copyItem(next.item, next.folder, next.suffixes);
+        RunContext::CopyResult copied = run.copyItem(next);
         const bool wrote = !copied.pending.empty();
         for (PendingWrite& write : copied.pending) run.batch.push_back(std::move(write));
         if (wrote) run.batchBytes += member.size;

@@ -133,6 +133,7 @@ RunContext::~RunContext() {
 
 std::vector<const Destination*> RunContext::liveCopies() const {
   std::vector<const Destination*> live;
+  live.reserve(destinations.size());
   for (const Destination& destination : destinations) {
     if (!state.lost.contains(destination.copy)) live.push_back(&destination);
   }
@@ -226,14 +227,10 @@ void RunContext::checkpoint(const std::string& rel, Checkpoint where,
   throw EngineError::stopped();
 }
 
-PartialWriter RunContext::openPartialWriter(const Destination& dest, const BackupItem& item,
-                                            const std::string& folder, const std::string& suffix,
-                                            int firstAttempt) {
-  const CameraProfile& profile = request.profileForPath(item.rel);
-  const std::string name = finalFileName(profile.prefix, item.stem, suffix, item.ext);
-  std::optional<fs::path> target = finalTargetPath(dest.url, folder, name);
-  if (!target) throw std::invalid_argument("not a folder inside copy " + std::to_string(dest.copy));
-  return openPartialAt(dest, std::move(*target), firstAttempt);
+PartialWriter RunContext::openPartialWriter(const Destination& dest, const PlannedItem& planned) {
+  const PlannedPlace* place = planned.placeOn(dest.copy);
+  if (!place) throw std::invalid_argument("not a folder inside copy " + std::to_string(dest.copy));
+  return openPartialAt(dest, place->target, 1);
 }
 
 PartialWriter RunContext::openPartialAt(const Destination& dest, fs::path target,
@@ -300,8 +297,10 @@ bool RunContext::hashFirst(int copy, const BackupItem& item) const {
   return heldOn(copy).seemsToHold(item.size, item.file.fingerprint, item.file.name);
 }
 
-int RunContext::writesNeeded(const BackupItem& /*item*/) const {
-  return static_cast<int>(liveCopies().size());
+int RunContext::writesNeeded() const {
+  return static_cast<int>(std::count_if(
+      destinations.begin(), destinations.end(),
+      [&](const Destination& destination) { return !state.lost.contains(destination.copy); }));
 }
 
 void RunContext::announcePartials(const std::vector<PlannedItem>& items) {
@@ -319,27 +318,21 @@ void RunContext::listPartialsAhead(const std::vector<PlannedItem>& items) {
 void RunContext::listPartials(const std::vector<PlannedItem>& items,
                               std::set<std::string>& listed) {
   const std::size_t before = state.journal.partials.size();
+  const std::vector<const Destination*> live = liveCopies();
   for (const PlannedItem& planned : items) {
-    const BackupItem& item = *planned.item;
-    const std::string& prefix = request.profileForPath(item.rel).prefix;
     // Also for a copy that seems to hold the item: should its hash say otherwise, the write goes
     // into the batch; a name listed for nothing is passed over by recovery.
-    for (const Destination* dest : liveCopies()) {
-      auto suffix = planned.suffixes.find(dest->copy);
-      std::optional<fs::path> target = finalTargetPath(
-          dest->url, planned.folder,
-          finalFileName(prefix, item.stem,
-                        suffix == planned.suffixes.end() ? std::string() : suffix->second,
-                        item.ext));
-      if (!target) continue;
-      std::string partial = partialPathFor(*target).string();
+    for (const Destination* dest : live) {
+      const PlannedPlace* place = planned.placeOn(dest->copy);
+      if (!place) continue;
+      const std::string& partial = place->partial.native();
       if (listed.contains(partial) || announced.contains(partial) ||
           std::any_of(announcedAhead.begin(), announcedAhead.end(),
                       [&](const Announced& ahead) { return ahead.names.contains(partial); })) {
         continue;
       }
       listed.insert(partial);
-      state.journal.partials.push_back(std::move(partial));
+      state.journal.partials.push_back(partial);
     }
   }
   if (state.journal.partials.size() != before) journalUnsaved = true;

@@ -140,11 +140,31 @@ struct PartialWriter {
   void close();
 };
 
-/// An item of the coming batch with where it goes: its folder and the name suffix of each copy.
+/// Where a planned item goes on one copy: its paths made once, when it is planned, for the
+/// journal's listing, the partial file and its move alike.
+struct PlannedPlace {
+  int copy = 0;
+  std::filesystem::path target;   // copy root / item folder / final name
+  std::filesystem::path partial;  // partialPathFor(target), its first attempt
+};
+
+/// An item of the coming batch with where it goes on each copy.
 struct PlannedItem {
   std::shared_ptr<const BackupItem> item;  // made whole from the prepared items for its batch
-  std::string folder;
-  std::map<int, std::string> suffixes;
+  /// In request order; none for a copy where the item's folder is not one inside the copy.
+  std::vector<PlannedPlace> places;
+
+  /// The item's place on the copy, nullptr when it has none there.
+  const PlannedPlace* placeOn(int copy) const {
+    auto found = std::find_if(places.begin(), places.end(),
+                              [copy](const PlannedPlace& place) { return place.copy == copy; });
+    return found == places.end() ? nullptr : &*found;
+  }
+  PlannedPlace* placeOn(int copy) {
+    auto found = std::find_if(places.begin(), places.end(),
+                              [copy](const PlannedPlace& place) { return place.copy == copy; });
+    return found == places.end() ? nullptr : &*found;
+  }
 };
 
 /// A partial file written completely, waiting for the batch commit.
@@ -279,7 +299,7 @@ class RunContext {
 
   /// The partial files the item may need: one on each live copy (where hashFirst is true, the
   /// write joins the batch once the hash says the copy lacks the file). Bounds a batch's writes.
-  int writesNeeded(const BackupItem& item) const;
+  int writesNeeded() const;
 
   /// Lists in the journal the first partial name of every write the items may need (also on copies
   /// that seem to hold them), unsaved: saveAnnouncedFirst saves them before the first of those
@@ -295,11 +315,10 @@ class RunContext {
   /// before the file exists) and creates and opens a new partial file (partialPathFor; the next
   /// attempt's name when another job holds one). Throws the folder's error, a std::filesystem_error
   /// with the system's error when the partial file cannot be created (ENAMETOOLONG: its name is too
-  /// long for the drive), and EngineError::notWritable(copy) when every name tried is taken. A
-  /// first name announced ahead is opened without saving the journal again.
-  PartialWriter openPartialWriter(const Destination& dest, const BackupItem& item,
-                                  const std::string& folder, const std::string& suffix,
-                                  int firstAttempt = 1);
+  /// long for the drive), EngineError::notWritable(copy) when every name tried is taken, and
+  /// std::invalid_argument when the item has no place on the copy. A first name announced ahead
+  /// is opened without saving the journal again.
+  PartialWriter openPartialWriter(const Destination& dest, const PlannedItem& planned);
   /// The same for the final path target (on the copy, as the user knows it).
   PartialWriter openPartialAt(const Destination& dest, std::filesystem::path target,
                               int firstAttempt);
@@ -332,15 +351,14 @@ class RunContext {
   /// then, its write joining the others in the batch. Failures of the source or of a copy become
   /// outcomes of the item; throws only EngineError::stopped and, before anything of the item is
   /// touched, JournalNotSaved.
-  CopyResult copyItem(const std::shared_ptr<const BackupItem>& planned, const std::string& folder,
-                      const std::map<int, std::string>& suffixes);
-  /// The copies' files of the item's size and name, for reading back the one with its hash ahead.
-  HeldCandidates heldCandidates(const BackupItem& item) const;
+  /// The planned paths of a file made on a copy are moved into its write.
+  CopyResult copyItem(PlannedItem& planned);
+  /// The copies' files of the size and the source file's name, for reading back the one with its
+  /// hash ahead.
+  HeldCandidates heldCandidates(std::int64_t size, const SourceFile& file) const;
   /// copyItem for a file read whole and hashed ahead: each copy's partial file is handed to the
   /// copy's maker thread, and the run's thread goes on. Nullopt when no maker thread can be had.
-  std::optional<CopyResult> copyReadAhead(const std::shared_ptr<const BackupItem>& planned,
-                                          const std::string& folder,
-                                          const std::map<int, std::string>& suffixes,
+  std::optional<CopyResult> copyReadAhead(PlannedItem& planned,
                                           const std::vector<const Destination*>& live,
                                           FileReadAhead& ahead, const std::filesystem::path& local);
 

@@ -62,7 +62,7 @@ std::optional<fs::path> FolderSource::localFile(const SourceFile& file) const {
 fs::path FolderSource::fileURL(const SourceFile& file, const fs::path&) const {
   auto path = joinInside(root_, file.rel);
   if (!path) throw FileReadError(FileReadError::noSuchFile, "not inside the source: " + file.rel);
-  return *path;
+  return std::move(*path);
 }
 
 }  // namespace vessik

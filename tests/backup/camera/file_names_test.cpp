@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "engine/core/safe_path.hpp"
 #include "support/test_support.hpp"
 
 using namespace vessik;
@@ -79,6 +80,26 @@ TEST(FinalTargetPath, RefusesAnythingOutsideTheCopysRoot) {
   auto target = finalTargetPath(root, "2024", finalFileName("../../", "..", "", ""));
   ASSERT_TRUE(target);
   EXPECT_EQ(target->parent_path(), root / "2024");
+}
+
+TEST(FinalTargetPath, IsTheTextOfTheFolderAndNameJoinedInsideTheRoot) {
+  // The journal and the manifests compare these paths as text: every root and name spelling
+  // gives what joining folder/name inside the root gives.
+  const std::string longName = std::string(240, 'l') + ".JPG";
+  for (const std::string root : {"/media/me/Backup", "/media/me/Backup/", "/", "", "rel/copy",
+                                 "/media/me/Back up \"Two\"", "/media/mé/Sauvegarde//"}) {
+    for (auto [folder, name] : std::vector<std::pair<std::string, std::string>>{
+             {"2024/2024-05", "A.JPG"},
+             {"2024", "with space.JPG"},
+             {"Été 2024/juin", "Ünïcödé-写真.HEIC"},
+             {"quote\"d", "back\\slash.JPG"},
+             {"a/b/c", longName},
+             {"2024", " .JPG"},
+         }) {
+      EXPECT_EQ(finalTargetPath(root, folder, name), joinInside(root, folder + "/" + name))
+          << root << " " << folder << " " << name;
+    }
+  }
 }
 
 TEST(PlaceFile, TakesTheFirstFreeNameOfTheSeries) {
