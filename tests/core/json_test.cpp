@@ -72,9 +72,9 @@ TEST(JsonWriters, NumbersAreSpelledAsTheLibrarySpellsThem) {
     EXPECT_EQ(out, "[" + Value(d).dump()) << d;
     EXPECT_EQ(writeCompact(Value::array({d})), "[" + Value(d).dump() + "]") << d;
   }
-  for (double d : {std::numeric_limits<double>::infinity(),
-                   -std::numeric_limits<double>::infinity(),
-                   std::numeric_limits<double>::quiet_NaN()}) {
+  for (double d :
+       {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+        std::numeric_limits<double>::quiet_NaN()}) {
     std::string out;
     EXPECT_THROW(appendNumber(out, d), JsonError) << d;
     EXPECT_THROW(writeCompact(Value(d)), JsonError) << d;

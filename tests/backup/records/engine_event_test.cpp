@@ -143,8 +143,8 @@ TEST(EngineEventJson, LinesWrittenFromTheFieldsAreTheValueFormsBytes) {
                                "\x01\x08\t\n\x0b\x0c\r\x1b\x1f\x7f",
                                "\u00e9t\u00e9 \u5199\u771f \U0001F39E\ufeff",
                                longName};
-  const double rates[] = {0.0, -0.0, 0.1, 87.3, 1e15, 1e16, 1e20, 1e-5, 5e-324,
-                          std::numeric_limits<double>::max()};
+  const double rates[] = {0.0,  -0.0, 0.1,  87.3,   1e15,
+                          1e16, 1e20, 1e-5, 5e-324, std::numeric_limits<double>::max()};
   const std::int64_t counts[] = {0, -1, std::numeric_limits<std::int64_t>::max(),
                                  std::numeric_limits<std::int64_t>::min()};
   const int small[] = {0, -1, std::numeric_limits<int>::max(), std::numeric_limits<int>::min()};
