@@ -1,6 +1,7 @@
 #include "engine/core/json.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "engine/core/text.hpp"
@@ -130,12 +131,9 @@ void write(std::string& out, const Value& v, Form form, int depth) {
     case Value::value_t::string:
       writeString(out, v.get_ref<const std::string&>(), escapeSlash);
       return;
-    case Value::value_t::number_float: {
-      double d = v.get<double>();
-      if (!std::isfinite(d)) throw JsonError("number is not finite");
-      out += v.dump();
+    case Value::value_t::number_float:
+      appendNumber(out, v.get<double>());
       return;
-    }
     case Value::value_t::discarded:
       out += "null";
       return;
@@ -164,6 +162,16 @@ std::string writeLine(const Value& value) { return render(value, Form::line); }
 void appendString(std::string& out, std::string_view text, bool escapeSlash) {
   writeString(out, text, escapeSlash);
 }
+
+void appendNumber(std::string& out, double number) {
+  if (!std::isfinite(number)) throw JsonError("number is not finite");
+  // The digits Value::dump gives a double, without making a string for them.
+  std::array<char, 64> digits;
+  char* end = nlohmann::detail::to_chars(digits.data(), digits.data() + digits.size(), number);
+  out.append(digits.data(), end);
+}
+
+void appendCompact(std::string& out, const Value& value) { write(out, value, Form::compact, 0); }
 
 bool nestsDeeperThan(std::string_view text, int depth) {
   int level = 0;

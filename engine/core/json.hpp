@@ -49,6 +49,11 @@ std::string writeLine(const Value& value);
 /// escapeSlash), for code that writes a large file's fixed layout without building a Value.
 /// Throws JsonError when text is not valid UTF-8.
 void appendString(std::string& out, std::string_view text, bool escapeSlash);
+/// Appends a number exactly as the writers write it ("0.0", "12.5", "1e+20"). Throws JsonError
+/// when it is not finite.
+void appendNumber(std::string& out, double number);
+/// Appends the text writeCompact(value) returns, for a line built in a buffer kept between lines.
+void appendCompact(std::string& out, const Value& value);
 
 /// The deepest nesting of arrays and objects a document may have; every file the system writes
 /// stays far below it. Deeper text is refused before parsing, so no walk over a parsed value

@@ -24,10 +24,12 @@
 //   Visit back = json::decode<Visit>(v, {}, json::DateStyle::iso8601);
 //
 // Writing builds the object in field order; each writer then applies its own key order and "/"
-// rule (compact keeps field order, pretty and line sort). Reading is strict, with the errors of
-// json::Object: a missing or null required key, a wrong type, an unknown enumeration case each
-// throw DecodeError with the coding path ("Index 3" for array elements, the key for map members).
-// Unknown keys are ignored.
+// rule (compact keeps field order, pretty and line sort). json::appendEncoded(out, visit, style)
+// writes the compact text straight from the fields, the same bytes as
+// json::writeCompact(json::encode(visit, style)), for text written often (engine events).
+// Reading is strict, with the errors of json::Object: a missing or null required key, a wrong type,
+// an unknown enumeration case each throw DecodeError with the coding path ("Index 3" for array
+// elements, the key for map members). Unknown keys are ignored.
 //
 // A field's form follows from its member's type: std::string, bool, int, std::int64_t, double,
 // Date (the call's style unless the field pins one with json::dateAs), std::vector<T>,
@@ -54,6 +56,7 @@
 // missing or null.
 
 #include <array>
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -83,11 +86,19 @@ inline constexpr NoForm codec{};
 
 // ---- Forms of plain values -----------------------------------------------------------------
 // A form F has `using type`, `Value encode(const type&, DateStyle) const` and
-// `type decode(const Value&, const Path&, DateStyle) const`.
+// `type decode(const Value&, const Path&, DateStyle) const`. It may also have
+// `void writeCompact(std::string& out, const type&, DateStyle) const`, appending the compact
+// text of what encode gives; a form without it is written through encode.
+
+template <class F>
+void writeCompactAs(std::string& out, const F& form, const typename F::type& v, DateStyle style);
 
 struct TextForm {
   using type = std::string;
   Value encode(const std::string& v, DateStyle) const { return v; }
+  void writeCompact(std::string& out, const std::string& v, DateStyle) const {
+    appendString(out, v, true);
+  }
   std::string decode(const Value& v, const Path& path, DateStyle) const {
     return asString(v, path);
   }
@@ -96,6 +107,7 @@ struct TextForm {
 struct BoolForm {
   using type = bool;
   Value encode(bool v, DateStyle) const { return v; }
+  void writeCompact(std::string& out, bool v, DateStyle) const { out += v ? "true" : "false"; }
   bool decode(const Value& v, const Path& path, DateStyle) const { return asBool(v, path); }
 };
 
@@ -105,6 +117,10 @@ struct IntegerForm {
                 "integer members are int or std::int64_t");
   using type = I;
   Value encode(I v, DateStyle) const { return v; }
+  void writeCompact(std::string& out, I v, DateStyle) const {
+    std::array<char, 24> digits;
+    out.append(digits.data(), std::to_chars(digits.data(), digits.data() + digits.size(), v).ptr);
+  }
   I decode(const Value& v, const Path& path, DateStyle) const {
     if constexpr (std::is_same_v<I, int>) {
       return asInt(v, path);
@@ -117,6 +133,7 @@ struct IntegerForm {
 struct DoubleForm {
   using type = double;
   Value encode(double v, DateStyle) const { return v; }
+  void writeCompact(std::string& out, double v, DateStyle) const { appendNumber(out, v); }
   double decode(const Value& v, const Path& path, DateStyle) const { return asNumber(v, path); }
 };
 
@@ -159,6 +176,7 @@ struct NamesForm {
     return std::nullopt;
   }
   Value encode(E v, DateStyle) const { return name(v); }
+  void writeCompact(std::string& out, E v, DateStyle) const { appendString(out, name(v), true); }
   E decode(const Value& v, const Path& path, DateStyle) const {
     std::string text = asString(v, path);
     if (auto e = find(text)) return *e;
@@ -189,6 +207,14 @@ struct ListForm {
     out.get_ref<Value::array_t&>().reserve(list.size());
     for (const auto& e : list) out.push_back(element.encode(e, style));
     return out;
+  }
+  void writeCompact(std::string& out, const type& list, DateStyle style) const {
+    out += '[';
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      if (i > 0) out += ',';
+      writeCompactAs(out, element, list[i], style);
+    }
+    out += ']';
   }
   type decode(const Value& v, const Path& path, DateStyle style) const {
     if (!v.is_array()) throwTypeMismatch(path, "Array", v);
@@ -341,6 +367,20 @@ struct RecordForm {
     return out;
   }
 
+  void writeCompact(std::string& out, const T& record, DateStyle style) const {
+    out += '{';
+    writeMembers(out, record, style);
+    out += '}';
+  }
+
+  /// The members writeCompact writes between the braces, comma-separated; false when the record
+  /// has none to write (every field absent or omitted).
+  bool writeMembers(std::string& out, const T& record, DateStyle style) const {
+    bool any = false;
+    std::apply([&](const auto&... f) { (writeField(out, any, record, f, style), ...); }, fields);
+    return any;
+  }
+
   T decode(const Value& v, const Path& path, DateStyle style) const {
     if (!v.is_object()) throwTypeMismatch(path, "Dictionary", v);
     T out{};
@@ -361,6 +401,27 @@ struct RecordForm {
         if (f.presence == Presence::omitWhenEmpty && member.empty()) return;
       }
       appendMember(out, f.key, f.form.encode(member, style));
+    }
+  }
+
+  template <class M, class F>
+  static void writeField(std::string& out, bool& any, const T& record, const Field<T, M, F>& f,
+                         DateStyle style) {
+    const M& member = record.*f.member;
+    const auto writeMember = [&](const auto& value) {
+      if (any) out += ',';
+      any = true;
+      appendString(out, f.key, true);
+      out += ':';
+      writeCompactAs(out, f.form, value, style);
+    };
+    if constexpr (OptionalInner<M>::optional) {
+      if (member) writeMember(*member);
+    } else {
+      if constexpr (requires { member.empty(); }) {
+        if (f.presence == Presence::omitWhenEmpty && member.empty()) return;
+      }
+      writeMember(member);
     }
   }
 
@@ -586,6 +647,25 @@ constexpr auto formFor() {
 template <class T>
 Value encode(const T& value, DateStyle dates = DateStyle::iso8601) {
   return formFor<T>().encode(value, dates);
+}
+
+/// Appends v in form as compact text: form.writeCompact where the form has it, else the text of
+/// form.encode. Throws JsonError as the writers do.
+template <class F>
+void writeCompactAs(std::string& out, const F& form, const typename F::type& v, DateStyle style) {
+  if constexpr (requires { form.writeCompact(out, v, style); }) {
+    form.writeCompact(out, v, style);
+  } else {
+    json::appendCompact(out, form.encode(v, style));
+  }
+}
+
+/// Appends the text writeCompact(encode(value, dates)) returns, written from the fields without
+/// building the Value. Throws JsonError as the writers do (text not valid UTF-8, a number not
+/// finite); out then holds part of the text.
+template <class T>
+void appendEncoded(std::string& out, const T& value, DateStyle dates = DateStyle::iso8601) {
+  writeCompactAs(out, formFor<T>(), value, dates);
 }
 
 /// Reads a T strictly; throws DecodeError. path is where value sits in its document.

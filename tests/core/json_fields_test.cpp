@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace vessik {
 
 namespace {
@@ -125,6 +127,36 @@ TEST(JsonFields, EveryFormReadsBackWhatItWrote) {
             R"("note":"hi","left":"2024-05-04T00:00:00Z","stops":[{"name":"x","minutes":4},)"
             R"({"name":"y"}],"groups":[[1,2],[]],"counts":{"a":1,"b":2},)"
             R"("needed":{"2":20,"10":100},"extras":["e"],"finished":true})");
+}
+
+TEST(JsonFields, TextWrittenFromTheFieldsIsTheCompactWritersText) {
+  Visit bare;
+  bare.place = "tab\t \"q\" back\\slash \u00e9\u5199 \x01\x1f";
+  bare.stops = {{"", std::nullopt}};
+  bare.groups = {{}, {-1, std::numeric_limits<int>::max()}};
+  bare.bytes = std::numeric_limits<std::int64_t>::min();
+  bare.share = -0.0;
+  const Visit visits[] = {sampleVisit(), bare, Visit{}};
+  for (auto style : {json::DateStyle::iso8601, json::DateStyle::secondsSince2001}) {
+    for (const Visit& visit : visits) {
+      std::string out = "kept";
+      json::appendEncoded(out, visit, style);
+      EXPECT_EQ(out, "kept" + json::writeCompact(json::encode(visit, style)));
+    }
+  }
+  // Forms without a text writer of their own go through their value.
+  for (const Reason& reason : {Reason{Reason::Lost{{1, 2}}}, Reason{Reason::Changed{}}}) {
+    std::string out;
+    json::appendEncoded(out, reason);
+    EXPECT_EQ(out, json::writeCompact(json::encode(reason)));
+  }
+  Visit bad = sampleVisit();
+  bad.stops[0].name = "\xc3";
+  std::string out;
+  EXPECT_THROW(json::appendEncoded(out, bad), json::JsonError);
+  bad = sampleVisit();
+  bad.share = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_THROW(json::appendEncoded(out, bad), json::JsonError);
 }
 
 TEST(JsonFields, AbsentOrNullOptionalsAndDefaultsAndUnknownKeys) {

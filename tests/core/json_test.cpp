@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace vessik;
 using namespace vessik::json;
 
@@ -45,6 +47,48 @@ TEST(JsonWriters, WrittenTextParsesBackToTheSameValue) {
     EXPECT_EQ(nlohmann::json::parse(parse((*writer)(v)).dump()), nlohmann::json::parse(v.dump()))
         << (*writer)(v);
   }
+}
+
+TEST(JsonWriters, NumbersAreSpelledAsTheLibrarySpellsThem) {
+  const double numbers[] = {0.0,
+                            -0.0,
+                            1.0,
+                            -1.5,
+                            0.1,
+                            87.3,
+                            1e15,
+                            1e16,
+                            123456789012345.6,
+                            1e20,
+                            1e-4,
+                            1e-5,
+                            5e-324,
+                            std::numeric_limits<double>::max(),
+                            -std::numeric_limits<double>::min(),
+                            757382400.123456789};
+  for (double d : numbers) {
+    std::string out = "[";
+    appendNumber(out, d);
+    EXPECT_EQ(out, "[" + Value(d).dump()) << d;
+    EXPECT_EQ(writeCompact(Value::array({d})), "[" + Value(d).dump() + "]") << d;
+  }
+  for (double d :
+       {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+        std::numeric_limits<double>::quiet_NaN()}) {
+    std::string out;
+    EXPECT_THROW(appendNumber(out, d), JsonError) << d;
+    EXPECT_THROW(writeCompact(Value(d)), JsonError) << d;
+  }
+}
+
+TEST(JsonWriters, AppendedCompactTextIsTheCompactWritersText) {
+  Value v = Value::object();
+  v["path"] = "a/b \"q\" \\ \u00e9\x01";
+  v["list"] = Value::array({1, 2.5, nullptr, true});
+  v["empty"] = Value::object();
+  std::string out = "kept ";
+  appendCompact(out, v);
+  EXPECT_EQ(out, "kept " + writeCompact(v));
 }
 
 TEST(JsonReader, ErrorsNameTheirKind) {

@@ -32,7 +32,7 @@ inline const CarryWriter carryWriters[] = {
      [](VessikEngine& engine, const Drive& from, const Drive& to, Events& events) {
        RunControl control;
        MirrorPlan plan =
-           engine.mirrorPlan(from.destination, to.destination, false, control, [](auto&) {});
+           engine.mirrorPlan(from.destination, to.destination, false, control, [](const auto&) {});
        return engine.mirror(plan, "mirror-job", 4096, control, events.emit()).failed;
      }},
     {"fill", true,

@@ -114,7 +114,7 @@ TEST(GoneDrive, EveryCarryEndsNamingTheDriveAndWritesNothingWhereItWas) {
   const auto mirror = [&control](VessikEngine& engine, GoneDrive& t, const std::string& jobId,
                                  Events& events) {
     MirrorPlan plan =
-        engine.mirrorPlan(t.source.destination, t.target, false, control, [](auto&) {});
+        engine.mirrorPlan(t.source.destination, t.target, false, control, [](const auto&) {});
     return engine.mirror(plan, jobId, 4096, control, events.emit()).isClean();
   };
   const auto fill = [&control](VessikEngine& engine, GoneDrive& t, const std::string& jobId,

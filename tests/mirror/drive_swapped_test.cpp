@@ -105,7 +105,7 @@ TEST(DriveSwapped, TheMirrorWritesOnlyToTheDrivesItCompared) {
           auto engine = test::makeEngine(volumes, root / "Journal", std::move(hooks));
           RunControl control;
           const Destination a{1, "T7", pointA}, b{2, "T9", pointB};
-          MirrorPlan plan = engine->mirrorPlan(a, b, false, control, [](auto&) {});
+          MirrorPlan plan = engine->mirrorPlan(a, b, false, control, [](const auto&) {});
           if (c.when == When::afterComparing) swap();
           Events events;
           try {

@@ -145,7 +145,7 @@ TEST_F(FullDrive, AMirrorThatRunsOutOfRoomIsCompletedOnceThereIsRoom) {
     if (!growDrive(small.dir.path())) return std::string("could not grow the drive");
     MirrorPlan again =
         engine->mirrorPlan(source.destination, small.destination, false, control, {});
-    MirrorSummary summary = engine->mirror(again, "mirror-room", 4096, control, [](auto&) {});
+    MirrorSummary summary = engine->mirror(again, "mirror-room", 4096, control, [](const auto&) {});
     p.check(summary.isClean(), "the second mirror is clean");
     p.check(engine->mirrorPlan(source.destination, small.destination, true, control, {}).isInStep(),
             "the drives are in step");

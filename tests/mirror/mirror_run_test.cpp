@@ -388,7 +388,8 @@ TEST_F(Mirror, ACrashLeavesThePlacedFilesInTheJournalForAReplay) {
   EngineHooks hooks;
   hooks.crashAfter = [](const std::string& rel) { return rel == "1.jpg"; };
   auto crashing = test::makeEngine(volumes, journals, hooks);
-  EXPECT_THROW(crashing->mirror(compare(), "job-crash", 4096, control, [](auto&) {}), EngineError);
+  EXPECT_THROW(crashing->mirror(compare(), "job-crash", 4096, control, [](const auto&) {}),
+               EngineError);
   EXPECT_TRUE(b.manifestPaths().empty()) << "a dead process writes nothing more";
   auto journal = test::journalsIn(journals).at("job-crash.json");
   // Moved, but not on the drive for sure before a manifest write: their names stay listed.

@@ -147,9 +147,13 @@ std::shared_ptr<VessikEngine> makeEngine(const RequestOptions& options, EngineHo
 }
 
 void writeEvent(const EngineEvent& event) {
-  std::string line = json::writeCompact(toJson(event));
+  // One buffer for every line: a run writes two lines a file, and a line must cost no allocation.
+  // Written only once whole, so a line the writer refuses leaves nothing behind.
+  static thread_local std::string line;
+  line.clear();
+  appendJson(line, event);
+  line += '\n';
   std::fwrite(line.data(), 1, line.size(), stdout);
-  std::fputc('\n', stdout);
 }
 
 void printEvent(const EngineEvent& event) {

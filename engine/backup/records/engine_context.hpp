@@ -14,8 +14,9 @@
 
 namespace vessik {
 
-/// Receives the events of an operation, synchronously, on the operation's thread, in order.
-using Emit = std::function<void(const EngineEvent&)>;
+/// Receives the events of an operation, synchronously, on the operation's thread, in order. Each
+/// event is the receiver's to keep: a run's thousands of file events are moved on, never copied.
+using Emit = std::function<void(EngineEvent)>;
 
 struct EngineContext {
   std::shared_ptr<const VolumeInspector> volumes;    // never null

@@ -163,6 +163,33 @@ Value toJson(const EngineEvent& event) {
   return out;
 }
 
+void appendJson(std::string& out, const EngineEvent& event) {
+  const EngineEvent::Kind kind = event.kind();
+  if (kind == EngineEvent::Kind::plan || kind == EngineEvent::Kind::summary) {
+    // Once a run each, with hand-made coders of their own: through the value.
+    json::appendCompact(out, toJson(event));
+    return;
+  }
+  out += '{';
+  const bool payloadKeys = std::visit(
+      [&out](const auto& payload) {
+        using T = std::decay_t<decltype(payload)>;
+        if constexpr (std::is_same_v<T, std::monostate> || std::is_same_v<T, Boxed<PlanReport>> ||
+                      std::is_same_v<T, Boxed<RunSummary>>) {
+          return false;
+        } else {
+          return json::codec<T>.writeMembers(out, payload, kEventDates);
+        }
+      },
+      event.payload);
+  if (payloadKeys) out += ',';
+  out += R"("version":)";
+  json::IntegerForm<int>{}.writeCompact(out, EngineEventVersion::value, kEventDates);
+  out += R"(,"event":)";
+  json::appendString(out, event.name(), true);
+  out += '}';
+}
+
 EngineEvent engineEventFromJson(const Value& value, const Path& path) {
   Object o(value, path);
   const std::string name = o.string("event");

@@ -230,6 +230,10 @@ json::Value toJson(const ErrorEvent& event);
 /// The flat object: payload keys, then "version", then "event". Never fails; the writers throw
 /// json::JsonError later for text that is not valid UTF-8.
 json::Value toJson(const EngineEvent& event);
+/// Appends the text json::writeCompact(toJson(event)) returns, written from the payload's fields
+/// without building the value, for the many file and progress events of a run. Throws
+/// json::JsonError as the writer does; out then holds part of the text.
+void appendJson(std::string& out, const EngineEvent& event);
 
 /// Reads the case from "event" (keyNotFound when missing, valueNotFound when null, typeMismatch
 /// when not a string; an unknown name, compared with case, is dataCorrupted at "event" described

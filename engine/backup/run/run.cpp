@@ -469,7 +469,7 @@ EngineEventStream startRun(EngineContext context, RunRequest request,
                                 producer = producer] {
       try {
         carryRun(context, request, *control,
-                 [&producer](const EngineEvent& event) { producer.push(event); });
+                 [&producer](EngineEvent event) { producer.push(std::move(event)); });
         producer.finish();
       } catch (...) {
         producer.finish(std::current_exception());

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <set>
+#include <string>
+#include <vector>
 
 using namespace vessik;
 using json::DecodeError;
@@ -125,6 +129,69 @@ TEST(EngineEventJson, PayloadKeysComeFirstThenVersionThenEvent) {
   EXPECT_EQ(canonical(EngineEvent::progress({1, 2, 0.5, 0})),
             R"({"bytesDone":1,"bytesTotal":2,"mbPerSecond":0.5,"secondsLeft":0,"version":1,)"
             R"("event":"progress"})");
+}
+
+TEST(EngineEventJson, LinesWrittenFromTheFieldsAreTheValueFormsBytes) {
+  std::string longName;
+  while (longName.size() < 5000) longName += "DCIM/\u5199\u771f \"\\/";
+  const std::string texts[] = {"",
+                               "DCIM/100CANON/IMG_0001.JPG",
+                               "with spaces and \"quotes\"",
+                               "back\\slash\\",
+                               "a/b//c\\/",
+                               std::string("nul\0in", 6),
+                               "\x01\x08\t\n\x0b\x0c\r\x1b\x1f\x7f",
+                               "\u00e9t\u00e9 \u5199\u771f \U0001F39E\ufeff",
+                               longName};
+  const double rates[] = {0.0,  -0.0, 0.1,  87.3,   1e15,
+                          1e16, 1e20, 1e-5, 5e-324, std::numeric_limits<double>::max()};
+  const std::int64_t counts[] = {0, -1, std::numeric_limits<std::int64_t>::max(),
+                                 std::numeric_limits<std::int64_t>::min()};
+  const int small[] = {0, -1, std::numeric_limits<int>::max(), std::numeric_limits<int>::min()};
+
+  std::vector<EngineEvent> events;
+  for (const auto& s : samples()) events.push_back(s.event);
+  for (const std::string& t : texts) {
+    events.push_back(EngineEvent::file({1, t, t, CopyCheck::ok, t, std::nullopt}));
+    events.push_back(EngineEvent::file({2, t, "", CopyCheck::waiting, std::nullopt, 0}));
+    events.push_back(EngineEvent::retry({3, t, 2}));
+    events.push_back(EngineEvent::waitingForDrive({1, t}));
+    events.push_back(EngineEvent::stopped({t}));
+    events.push_back(EngineEvent::error({t, t}));
+    events.push_back(EngineEvent::cardSnapshot({0, t}));
+    events.push_back(EngineEvent::preflight(
+        {{{1, t, CopyState::mounted, t}, {2, "", CopyState::waiting, std::nullopt}}, {{}, {1}}}));
+  }
+  for (std::size_t i = 0; i < std::size(rates); ++i) {
+    const std::int64_t n = counts[i % std::size(counts)];
+    const int k = small[i % std::size(small)];
+    events.push_back(EngineEvent::progress({n, -n, rates[i], k}));
+    events.push_back(EngineEvent::progress({n, n, -rates[i], -k}));
+    events.push_back(EngineEvent::file({k, "A", "", CopyCheck::driveLost, std::nullopt, k}));
+    events.push_back(EngineEvent::inventory({k, -k, 0, k, 1}));
+    events.push_back(EngineEvent::cardCheck({k, i % 2 == 0}));
+  }
+  for (const EngineEvent& event : events) {
+    std::string out = "before\n";
+    appendJson(out, event);
+    EXPECT_EQ(out, "before\n" + canonical(event));
+  }
+}
+
+TEST(EngineEventJson, LinesTheValueFormRefusesAreRefusedFromTheFieldsToo) {
+  const EngineEvent refused[] = {
+      EngineEvent::file({1, "bad\xff", "", CopyCheck::ok, std::nullopt, std::nullopt}),
+      EngineEvent::file({1, "A", "", CopyCheck::ok, "cut \xc3", std::nullopt}),
+      EngineEvent::error({"code", "surrogate \xed\xa0\x80"}),
+      EngineEvent::preflight({{{1, "overlong \xc0\xaf", CopyState::mounted, std::nullopt}}, {}}),
+      EngineEvent::progress({1, 2, std::numeric_limits<double>::infinity(), 0}),
+      EngineEvent::progress({1, 2, std::numeric_limits<double>::quiet_NaN(), 0}),
+  };
+  for (const EngineEvent& event : refused) {
+    EXPECT_THROW(canonical(event), json::JsonError) << event.name();
+    std::string out;
+    EXPECT_THROW(appendJson(out, event), json::JsonError) << event.name();
+  }
 }
 
 TEST(EngineEventJson, AbsentValuesLeaveTheirKeysOut) {
