@@ -65,12 +65,13 @@ void RunContext::startPlacing(std::unique_ptr<InFlight> flight) {
     ManifestEntry entry = entryFor(write.writer, *write.item, write.sha, write.writer.target);
     const std::string& root = write.writer.dest.url.native();
     const auto drive = state.journal.drives.find(root);
-    JournalPlaced& record = state.journal.placed.emplace_back();
+    JournalPlaced record;
     if (!spareRecords_.empty()) {
       record = std::move(spareRecords_.back());
       spareRecords_.pop_back();
     }
     record.assign(root, entry, drive != state.journal.drives.end() ? &drive->second : nullptr);
+    state.journal.placed.push_back(std::move(record));
     placing->entries[i] = std::move(entry);  // what its move records, when it is moved there
     placing->noted[i] = true;
   }

@@ -2,8 +2,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -280,6 +280,21 @@ TEST(Manifest, AppendsKeepTheFileFormAndAddOnlyWhatIsNewWhoeverWroteTheFileLast)
             (std::vector<ManifestEntry>{kept, ours[1], ours[2], ours[0]}));
 }
 
+// Within one append, the first of the entries that share a key (path, "|", hash) is the one
+// written, however the key's text splits between path and hash.
+TEST(Manifest, AnAppendWritesTheFirstOfEntriesSharingAKey) {
+  test::TempDir dir;
+  const ManifestEntry first = entry("2024/A.JPG", "aa", 3);
+  const ManifestEntry split = entry("2024/B|C", "bb");
+  const ManifestEntry present = entry("2024/D.JPG", "dd");
+  Manifest::appendEntries({present}, dir.path());
+  Manifest::appendEntries({first, split, entry("2024/A.JPG", "aa", 9), entry("2024/B", "C|bb", 5),
+                           present, entry("2024/A.JPG", "ab"), first},
+                          dir.path());
+  EXPECT_EQ(Manifest::load(dir.path()).entries,
+            (std::vector<ManifestEntry>{present, first, split, entry("2024/A.JPG", "ab")}));
+}
+
 TEST(Manifest, AppendingNothingCreatesAnEmptyManifest) {
   test::TempDir dir;
   Manifest::appendEntries({}, dir / "new/copy");
@@ -360,7 +375,8 @@ std::vector<ManifestEntry> numbered(const std::string& prefix, int from, int to)
   return out;
 }
 
-std::vector<ManifestEntry> joined(std::vector<ManifestEntry> a, const std::vector<ManifestEntry>& b) {
+std::vector<ManifestEntry> joined(std::vector<ManifestEntry> a,
+                                  const std::vector<ManifestEntry>& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
 }
@@ -501,8 +517,8 @@ TEST(Manifest, AnAppendInPlaceThatFailsLeavesTheLastGoodManifest) {
   };
   const std::vector<ManifestEntry> old = numbered("old", 0, 20);
   const std::vector<ManifestEntry> added = numbered("new", 0, 30);
-  for (const Case& c : {Case{"the write runs out of room", true},
-                        Case{"the file's sync fails", false}}) {
+  for (const Case& c :
+       {Case{"the write runs out of room", true}, Case{"the file's sync fails", false}}) {
     test::TempDir dir;
     Manifest::appendEntries(old, dir.path());
     const std::string before = test::readFile(Manifest::fileURL(dir.path()));
