@@ -28,6 +28,7 @@ else
   truncate -s 3G "$base/image" && mkfs.ext4 -q -F "$base/image" && mount -o loop "$base/image" "$base/fs"
 fi
 w=$base/fs
+source "$here/bench/timed_run.sh"
 mkdir -p "$w/card/DCIM/100CAM"
 head -c $((files * kib * 1024)) /dev/urandom >"$w/blob"
 (cd "$w/card/DCIM/100CAM" && split -b $((kib * 1024)) -d -a 5 "$w/blob" DSC_ &&
@@ -41,16 +42,7 @@ one() { # TOOL MANIFEST|none: seconds, peak KiB, CPU seconds
     cp "$2" "$w/c1/vessik-manifest.json"
     cp "$2" "$w/c2/vessik-manifest.json"
   fi
-  sync
-  echo 3 >/proc/sys/vm/drop_caches
-  local start end
-  start=$(date +%s.%N)
-  taskset -c "$cores" /usr/bin/time -f '%M %U %S' -o "$w/time" "$1" run --source "$w/card" \
-    --copy "One=$w/c1" --copy "Two=$w/c2" --journal "$w/journal" --disk 1:bench-one \
-    --disk 2:bench-two --tz UTC --pattern '{yyyy}/{yyyy}-{mm}' | tail -n 1 | grep -q '"clearCard"'
-  end=$(date +%s.%N)
-  read -r kb user sys <"$w/time"
-  echo "$(echo "$end - $start" | bc) $kb $(echo "$user + $sys" | bc)"
+  timedRun "$1" "$w" "$cores"
 }
 for round in $(seq "$rounds"); do
   for which in tool ${before:+before}; do

@@ -48,7 +48,8 @@ bool RunContext::syncCopy(std::vector<PendingWrite>& batch, int copy,
     fullSync(batch[writes.back()].writer.handle);
     // Each handle is kept for the read-back, which reads through it: no file is opened again.
     for (std::size_t i : writes) {
-      batch[i].writer.own = identityOf(batch[i].writer.handle, &fileSystems_);
+      PartialWriter& writer = batch[i].writer;
+      writer.own = identityOf(writer.handle, fileSystems_, writer.ownHandle);
     }
     return true;
   } catch (const std::exception& error) {

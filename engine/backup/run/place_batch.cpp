@@ -1,11 +1,12 @@
 // Placing a batch that read back. On the run's thread, startPlacing records every file that read
 // back equal under its final name in the journal and hands the batch to the run's placing thread,
 // kept for the whole run, which saves that journal and then moves those files to their final names
-// (each one's identity checked in its folder, held for the batch, and that folder's path checked
-// to lead there still, just before its no-replace rename) while the run copies on. finishPlacing,
-// on the run's thread again, takes what was moved, places every other file as verifyAndPlace does,
-// and hands the placed entries on to the copies' manifests (unrecorded, written by
-// commit_batch.cpp).
+// (just before its no-replace rename, each one's path checked to lead to the file written, by its
+// file system's handle of it, or, where the file system gives none, its identity checked in its
+// folder, held for the batch, and that folder's path checked to lead there still) while the run
+// copies on. finishPlacing, on the run's thread again, takes what was moved, places every other
+// file as verifyAndPlace does, and hands the placed entries on to the copies' manifests
+// (unrecorded, written by commit_batch.cpp).
 
 #include <unistd.h>
 
@@ -154,12 +155,21 @@ void RunContext::movePlaced(Placing& placing) const {
       // A copy whose root is held by nothing takes nothing.
       const AnchoredFolder* root = anchors.root(copy);
       if (!root) return;
+      if (context.hooks.placing) context.hooks.placing(batch[i].item->rel, copy);
+      if (!writer.ownHandle.empty()) {
+        // Only where the user and the next run will find it: the file's path, as the user knows
+        // it, leads to the file written, on the copy's drive (its handle tells it from another
+        // made since at that name, even in the inode it freed). The move goes by that path.
+        if (!isFileAt(writer.partial, writer.ownHandle)) return;
+        moveNoReplace(writer.partial, writer.target);
+        placing.moved[i] = 1;
+        continue;
+      }
       HeldFolders& held = folders.try_emplace(copy, root).first->second;
       const int folder = held.open(partial.folder);
       if (folder < 0 || !isFileAt(folder, partial.name, writer.own)) return;
-      if (context.hooks.placing) context.hooks.placing(batch[i].item->rel, copy);
-      // Only where the user and the next run will find it: the folder's path, not only the
-      // copy's root, still leads to the folder held on the copy's drive.
+      // The folder's path, not only the copy's root, still leads to the folder held on the copy's
+      // drive.
       if (!held.stillAt(partial.folder)) return;
       moveNoReplace(NameAt{folder, partial.name}, NameAt{folder, target.name}, writer.partial,
                     writer.target);

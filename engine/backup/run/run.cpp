@@ -207,6 +207,20 @@ EngineEvent carryRun(const EngineContext& context, const RunRequest& request, Ru
     }
     return names->contains(name) || names->contains(partialNameFor(name));
   };
+  // For each name of a member found taken unsuffixed in a folder, the first suffix number not yet
+  // found taken: a card whose folders share their names tries each name again with every folder,
+  // and a name claimed in a run stays claimed, so each suffix is tried once, not once a folder.
+  std::unordered_map<const NameSet*, std::unordered_map<std::string, int>> untriedSuffix;
+  const auto firstFreeSuffix = [&](NameSet* names, const std::string& prefix, std::uint32_t each) {
+    const std::string_view stem = prepared.items.stemAt(each), ext = prepared.items.extAt(each);
+    if (!takenIn(names, finalFileName(prefix, stem, "", ext))) return 1;
+    std::string key;
+    key.append(prefix).append(1, '\0').append(stem).append(1, '\0').append(ext);
+    int& n = untriedSuffix[names][key];
+    n = std::max(n, 2);
+    while (takenIn(names, finalFileName(prefix, stem, suffixFor(n), ext))) ++n;
+    return n;
+  };
 
   // Copies the planned items: their partial names listed in one journal save first, then each
   // item carried, and the batch committed at its end (or after a simulated crash).
@@ -277,7 +291,19 @@ EngineEvent carryRun(const EngineContext& context, const RunRequest& request, Ru
         suffixes.clear();
         for (const Destination& destination : copies) {
           NameSet* names = groupNames[destination.copy];
-          for (int n = 1;; ++n) {
+          // No number below a member's own first free one is free for the whole group; where
+          // every member's is the same, that one is.
+          int lowest = 0, first = 1;
+          for (const std::uint32_t each : group) {
+            const int own = firstFreeSuffix(names, leadProfile.prefix, each);
+            lowest = lowest == 0 ? own : std::min(lowest, own);
+            first = std::max(first, own);
+          }
+          if (lowest == first) {
+            suffixes[destination.copy] = suffixFor(first);
+            continue;
+          }
+          for (int n = first;; ++n) {
             const std::string suffix = suffixFor(n);
             const bool free = std::none_of(group.begin(), group.end(), [&](std::uint32_t each) {
               return takenIn(names, finalFileName(leadProfile.prefix, prepared.items.stemAt(each),

@@ -78,6 +78,7 @@ PartialWriter::PartialWriter(PartialWriter&& other) noexcept
       partial(std::move(other.partial)),
       handle(std::exchange(other.handle, -1)),
       own(other.own),
+      ownHandle(other.ownHandle),
       modified(other.modified),
       making(std::exchange(other.making, 0)) {}
 
@@ -89,6 +90,7 @@ PartialWriter& PartialWriter::operator=(PartialWriter&& other) noexcept {
     partial = std::move(other.partial);
     handle = std::exchange(other.handle, -1);
     own = other.own;
+    ownHandle = other.ownHandle;
     modified = other.modified;
     making = std::exchange(other.making, 0);
   }

@@ -118,6 +118,9 @@ struct PartialWriter {
   // The partial file this run made: only it is written again or placed. Taken from the handle
   // when the file is synced, on the syncing thread: until then the handle holds that file.
   FileIdentity own;
+  // Its file system's handle of it, taken with own where the file system gives one: the move checks
+  // the name by it in one call.
+  FileSystemHandle ownHandle;
   struct timespec modified {};  // the source's modification time, given before the sync
   // Non-zero while the copy's maker thread makes and fills the file (its ticket there): the
   // handle is taken with what became of it before the batch is synced (settleMade).

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <system_error>
@@ -439,7 +440,7 @@ FileSystemFacts::Facts& FileSystemFacts::factsLocked(std::uint64_t device) {
   for (Facts& facts : known_) {
     if (facts.device == device) return facts;
   }
-  return known_.emplace_back(Facts{device, false, std::nullopt});
+  return known_.emplace_back(Facts{device, false, false, std::nullopt, std::nullopt});
 }
 
 bool FileSystemFacts::refusesGeneration(std::uint64_t device) const {
@@ -452,6 +453,31 @@ bool FileSystemFacts::refusesGeneration(std::uint64_t device) const {
 void FileSystemFacts::noteGenerationRefused(std::uint64_t device) {
   std::lock_guard lock(mutex_);
   factsLocked(device).refusesGeneration = true;
+}
+
+bool FileSystemFacts::refusesHandles(std::uint64_t device) const {
+  std::lock_guard lock(mutex_);
+  return std::any_of(known_.begin(), known_.end(), [&](const Facts& facts) {
+    return facts.device == device && facts.refusesHandles;
+  });
+}
+
+void FileSystemFacts::noteHandlesRefused(std::uint64_t device) {
+  std::lock_guard lock(mutex_);
+  factsLocked(device).refusesHandles = true;
+}
+
+std::optional<bool> FileSystemFacts::handlesHoldGeneration(std::uint64_t device) const {
+  std::lock_guard lock(mutex_);
+  for (const Facts& facts : known_) {
+    if (facts.device == device) return facts.handlesHoldGeneration;
+  }
+  return std::nullopt;
+}
+
+void FileSystemFacts::noteHandlesHoldGeneration(std::uint64_t device, bool hold) {
+  std::lock_guard lock(mutex_);
+  factsLocked(device).handlesHoldGeneration = hold;
 }
 
 bool FileSystemFacts::inMemory(int fd, std::uint64_t device) {
@@ -498,6 +524,89 @@ bool isFileAt(int folder, const char* name, const FileIdentity& own) {
   struct statx st {};
   if (::statx(folder, name, AT_SYMLINK_NOFOLLOW, identityFields, &st) != 0) return false;
   return identityFrom(st, -1) == own;
+}
+
+namespace {
+
+// A struct file_handle with room for the bytes a FileSystemHandle keeps.
+struct HandleRoom {
+  explicit HandleRoom() { head()->handle_bytes = room; }
+  struct file_handle* head() {
+    return reinterpret_cast<struct file_handle*>(storage);
+  }
+
+  static constexpr unsigned room = std::tuple_size_v<decltype(FileSystemHandle::bytes)>;
+  alignas(struct file_handle) unsigned char storage[sizeof(struct file_handle) + room];
+};
+
+// The handle name leads to (a link's own), with its mount; errno set when there is none.
+std::optional<FileSystemHandle> handleAt(int folder, const char* name, int flags) {
+  HandleRoom found;
+  FileSystemHandle handle;
+  if (::name_to_handle_at(folder, name, found.head(), &handle.mount, flags) != 0) {
+    return std::nullopt;
+  }
+  handle.type = found.head()->handle_type;
+  handle.size = found.head()->handle_bytes;
+  std::memcpy(handle.bytes.data(), found.head()->f_handle, handle.size);
+  return handle;
+}
+
+}  // namespace
+
+FileSystemHandle handleOf(int fd, std::uint64_t device, FileSystemFacts* facts) {
+  if (facts && facts->refusesHandles(device)) return {};
+  const std::optional<FileSystemHandle> handle = handleAt(fd, "", AT_EMPTY_PATH);
+  if (handle && !handle->empty()) return *handle;
+  // Handles it does not make, or longer than kept: so for every file of that file system.
+  if (facts && (handle || errno == EOPNOTSUPP || errno == EOVERFLOW)) {
+    facts->noteHandlesRefused(device);
+  }
+  return {};
+}
+
+namespace {
+
+// The generation in a handle made of a 32-bit inode number and its generation (the kernel's
+// FILEID_INO32_GEN, as ext4 makes them), when it is that inode's.
+std::optional<std::uint32_t> generationIn(const FileSystemHandle& handle, std::uint64_t inode) {
+  constexpr int inodeAndGeneration = 1;
+  std::uint32_t words[2];
+  if (handle.type != inodeAndGeneration || handle.size != sizeof words) return std::nullopt;
+  std::memcpy(words, handle.bytes.data(), sizeof words);
+  if (inode > UINT32_MAX || words[0] != inode) return std::nullopt;
+  return words[1];
+}
+
+}  // namespace
+
+FileIdentity identityOf(int fd, FileSystemFacts& facts, FileSystemHandle& handle) {
+  handle = {};
+  struct statx st {};
+  if (::statx(fd, "", AT_EMPTY_PATH, identityFields, &st) != 0) return {};
+  const std::uint64_t device = ::makedev(st.stx_dev_major, st.stx_dev_minor);
+  handle = handleOf(fd, device, &facts);
+  const std::optional<std::uint32_t> held =
+      S_ISREG(st.stx_mode) ? generationIn(handle, st.stx_ino) : std::nullopt;
+  if (held && facts.handlesHoldGeneration(device) == true) {
+    FileIdentity identity = identityFrom(st, -1);
+    identity.generation = *held;
+    return identity;
+  }
+  FileIdentity identity = identityFrom(st, fd, &facts);
+  // Only a file system that answers the generation, with the one its handle holds, is spared
+  // the question: one that refuses it keeps none in its identities.
+  if (held && !facts.handlesHoldGeneration(device)) {
+    facts.noteHandlesHoldGeneration(device,
+                                    identity.generation != 0 && identity.generation == *held);
+  }
+  return identity;
+}
+
+bool isFileAt(const fs::path& path, const FileSystemHandle& handle) {
+  if (handle.empty()) return false;
+  const std::optional<FileSystemHandle> there = handleAt(AT_FDCWD, path.c_str(), 0);
+  return there && *there == handle;
 }
 
 std::optional<struct timespec> modificationTimeOf(int fd) {

@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <array>
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
@@ -114,6 +115,20 @@ struct FileIdentity {
   bool operator==(const FileIdentity&) const = default;
 };
 
+/// The file system's own handle of a file (name_to_handle_at) with its mount: it names the file
+/// however it is reached and, unlike its inode number, is never given to a file made after it was
+/// deleted (it holds the inode's generation where the file system keeps one). Empty (no bytes)
+/// where the file system gives none that fits.
+struct FileSystemHandle {
+  int mount = 0;
+  int type = 0;
+  unsigned size = 0;
+  std::array<unsigned char, 40> bytes{};
+
+  bool empty() const { return size == 0; }
+  bool operator==(const FileSystemHandle&) const = default;
+};
+
 /// What is learnt once of each file system, by its device, so that it is not asked again of each
 /// of its files. Any thread may use it.
 class FileSystemFacts {
@@ -122,6 +137,13 @@ class FileSystemFacts {
   /// that answers is always asked.
   bool refusesGeneration(std::uint64_t device) const;
   void noteGenerationRefused(std::uint64_t device);
+  /// The same of the file system's handles (FileSystemHandle).
+  bool refusesHandles(std::uint64_t device) const;
+  void noteHandlesRefused(std::uint64_t device);
+  /// Whether the generation its handles hold was found to be the one it answers when asked (of
+  /// the first file that told both); nullopt until then.
+  std::optional<bool> handlesHoldGeneration(std::uint64_t device) const;
+  void noteHandlesHoldGeneration(std::uint64_t device, bool hold);
   /// Whether the file open as fd, on device, lives on a file system kept in memory alone (tmpfs,
   /// ramfs): its pages are the file, and the system ignores read-ahead asked of it. False when the
   /// system cannot tell.
@@ -131,6 +153,8 @@ class FileSystemFacts {
   struct Facts {
     std::uint64_t device = 0;
     bool refusesGeneration = false;
+    bool refusesHandles = false;
+    std::optional<bool> handlesHoldGeneration;
     std::optional<bool> inMemory;
   };
   Facts& factsLocked(std::uint64_t device);
@@ -152,6 +176,15 @@ bool isFileAt(const std::filesystem::path& path, const FileIdentity& own);
 /// do): only name is looked up.
 std::optional<FileIdentity> identityAt(int folder, const char* name);
 bool isFileAt(int folder, const char* name, const FileIdentity& own);
+/// The handle of the open file, on device; an empty one when its file system gives none (with
+/// facts, one known to refuse is not asked, and a refusal is noted there).
+FileSystemHandle handleOf(int fd, std::uint64_t device, FileSystemFacts* facts = nullptr);
+/// identityOf(fd, &facts) with the file's handle (handleOf) in handle. Where the handle holds the
+/// generation the file system was found to answer, the generation is not asked again.
+FileIdentity identityOf(int fd, FileSystemFacts& facts, FileSystemHandle& handle);
+/// Whether path (a link's own) leads to the file whose handle that is, on the same mount, in one
+/// call: false when it leads nowhere, elsewhere, or handle is empty.
+bool isFileAt(const std::filesystem::path& path, const FileSystemHandle& handle);
 
 /// The modification time of the open file, nullopt when it cannot be read.
 std::optional<struct timespec> modificationTimeOf(int fd);

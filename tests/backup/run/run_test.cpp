@@ -8,6 +8,7 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -367,6 +368,41 @@ TEST(Run, NamesTakenOnACopyMoveTheWholeGroupToTheNextFreeSuffix) {
   EXPECT_EQ(landed[std::pair(2, std::string("DCIM/101CAM/DSC_0002.JPG"))],
             at + "NIK_DSC_0002_2.JPG");
   EXPECT_EQ(test::readFile(f.copies[0] / cardFolder / "NIK_DSC_0001.JPG"), "someone else's photo");
+}
+
+TEST(Run, FoldersSharingTheirNamesTakeEachGroupsFirstFreeSuffixAlsoBelowAnEarlierGroups) {
+  // Groups of different members: a suffix one member's name left free is still taken by a later
+  // group that lacks the member whose name was taken there.
+  const std::vector<std::pair<std::string, std::string>> landsAt = {
+      {"DCIM/100CAM/IMG_0001.JPG", "IMG_0001.JPG"},
+      {"DCIM/100CAM/IMG_0001.CR3", "IMG_0001.CR3"},
+      {"DCIM/101CAM/IMG_0001.CR3", "IMG_0001_2.CR3"},
+      {"DCIM/102CAM/IMG_0001.JPG", "IMG_0001_3.JPG"},  // _2 is free for its JPEG, not its raw
+      {"DCIM/102CAM/IMG_0001.CR3", "IMG_0001_3.CR3"},
+      {"DCIM/103CAM/IMG_0001.JPG", "IMG_0001_2.JPG"},
+      {"DCIM/104CAM/IMG_0001.JPG", "IMG_0001_4.JPG"},
+      {"DCIM/105CAM/IMG_0001.CR3", "IMG_0001_4.CR3"},
+      {"DCIM/106CAM/IMG_0001.CR3", "IMG_0001_5.CR3"},
+      {"DCIM/106CAM/IMG_0001.JPG", "IMG_0001_5.JPG"},
+  };
+  RunFixture f;
+  std::map<std::string, std::string> bytes;
+  for (std::size_t i = 0; i < landsAt.size(); ++i) {
+    bytes[landsAt[i].first] = f.add(landsAt[i].first, 100 + i);
+  }
+
+  Outcome run = f.perform();
+  ASSERT_TRUE(run.summary) << run.otherError;
+  EXPECT_EQ(run.summary->verdict, RunVerdict::clearCard(2));
+  std::map<std::pair<int, std::string>, std::string> landed;
+  for (const auto& file : run.files()) landed[{file.copy, file.sourcePath}] = *file.destPath;
+  for (const int copy : {1, 2}) {
+    for (const auto& [source, name] : landsAt) {
+      SCOPED_TRACE(source + " on copy " + std::to_string(copy));
+      EXPECT_EQ(landed[std::pair(copy, source)], std::string(cardFolder) + "/" + name);
+      EXPECT_EQ(test::readFile(f.landed(copy, name)), bytes[source]);
+    }
+  }
 }
 
 TEST(Run, CardNameThatIsNotUtf8FailsOnEveryCopySoTheCardIsNeverClear) {
@@ -930,6 +966,43 @@ TEST(Run, AFolderReplacedWhileABatchIsMovedIntoItGetsNoFileAfterward) {
   ASSERT_TRUE(run.summary) << run.otherError;
   ASSERT_GE(movesOnOne, replaceAt);
   EXPECT_EQ(f.finalFiles(away), movedBefore);
+  f.expectComplete(2, f.rels, f.bytes);
+}
+
+TEST(Run, AFileSwappedUnderItsPartialNameJustBeforeItsMoveIsNeitherMovedNorRecorded) {
+  // Another job's file of the same size made at a partial name of copy 1 just before it is moved
+  // (the file written deleted first, so that the new one may take its inode): that file stays
+  // where it is, nothing records its bytes, and the item counts as failed on that copy.
+  ManySmallFiles f(300);
+  constexpr int swapAt = 10;  // the tenth move onto copy 1
+  int movesOnOne = 0;
+  std::string swappedRel, swappedBytes;
+  fs::path swapped;
+  f.hooks.placing = [&](const std::string& rel, int copy) {
+    if (copy != 1 || ++movesOnOne != swapAt) return;
+    const std::size_t index =
+        static_cast<std::size_t>(std::find(f.rels.begin(), f.rels.end(), rel) - f.rels.begin());
+    swappedRel = rel;
+    swappedBytes = std::string(f.bytes.at(index).size(), 'x');
+    swapped = f.landed(1, fs::path(rel).filename().string() + ".vessik-partial");
+    fs::remove(swapped);
+    test::writeFile(swapped, swappedBytes);
+  };
+  Outcome run = f.perform(f.request());
+  ASSERT_TRUE(run.summary) << run.otherError;
+  ASSERT_FALSE(swappedRel.empty());
+  EXPECT_NE(run.summary->verdict, RunVerdict::clearCard(2));
+  std::vector<CopyCheck> checks;
+  for (const FileEvent& file : run.filesOf(1)) {
+    if (file.sourcePath == swappedRel) checks.push_back(file.check);
+  }
+  EXPECT_EQ(checks, std::vector<CopyCheck>{CopyCheck::mismatch});
+  EXPECT_EQ(test::readFile(swapped), swappedBytes) << "another job's file is left as it is";
+  const Manifest manifest = Manifest::load(f.copies[0]);
+  EXPECT_EQ(manifest.entries.size(), f.rels.size() - 1);
+  for (const ManifestEntry& entry : manifest.entries) {
+    EXPECT_EQ(sha256Hex(test::readFile(f.copies[0] / entry.path)), entry.sha256) << entry.path;
+  }
   f.expectComplete(2, f.rels, f.bytes);
 }
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <initializer_list>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -25,6 +26,42 @@ using namespace vessik;
 namespace fs = std::filesystem;
 
 namespace {
+
+// Files written in a test folder here and, where the shared-memory file system (kept in memory,
+// with no generation) takes one, a file there, each open for reading (the shared one last); all
+// closed, and the shared one removed, at the end.
+struct OpenTestFiles {
+  test::TempDir dir;
+  std::string shared = "/dev/shm/vessik-test-XXXXXX";
+  bool sharedMade = false;
+  std::vector<int> fds;
+
+  explicit OpenTestFiles(std::initializer_list<const char*> names) {
+    std::vector<fs::path> files;
+    for (const char* name : names) {
+      files.push_back(dir / name);
+      test::writeFile(files.back(), "content");
+    }
+    if (const int made = ::mkstemp(shared.data()); made >= 0) {
+      ::close(made);
+      sharedMade = true;
+      files.push_back(shared);
+    }
+    for (const fs::path& file : files) fds.push_back(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  }
+  ~OpenTestFiles() {
+    for (int fd : fds) {
+      if (fd >= 0) ::close(fd);
+    }
+    if (sharedMade) ::unlink(shared.c_str());
+  }
+  OpenTestFiles(const OpenTestFiles&) = delete;
+  OpenTestFiles& operator=(const OpenTestFiles&) = delete;
+
+  bool allOpen() const {
+    return std::all_of(fds.begin(), fds.end(), [](int fd) { return fd >= 0; });
+  }
+};
 
 std::string patterned(std::size_t size) {
   std::string out(size, '\0');
@@ -581,21 +618,10 @@ TEST(FileTools, FileSystemFactsAreLearntOnceAndHeldOfTheirOwnFileSystemAlone) {
   // Files here and on the shared-memory file system (kept in memory, with no generation), each
   // looked at twice with the facts kept: the same identities as asked each time, only a file
   // system that refused is known to refuse, and only the one kept in memory is said to be.
-  test::TempDir dir;
-  std::vector<fs::path> files = {dir / "a", dir / "b"};
-  std::string shared = "/dev/shm/vessik-test-XXXXXX";
-  const int made = ::mkstemp(shared.data());
-  if (made >= 0) {
-    ::close(made);
-    files.push_back(shared);
-  }
+  const OpenTestFiles opened({"a", "b"});
+  ASSERT_TRUE(opened.allOpen());
+  const std::vector<int>& fds = opened.fds;
   FileSystemFacts facts;
-  std::vector<int> fds;
-  for (const fs::path& file : files) {
-    if (file != shared) test::writeFile(file, "content");
-    fds.push_back(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
-    ASSERT_GE(fds.back(), 0) << file;
-  }
   for (int round = 0; round < 2; ++round) {
     for (int fd : fds) EXPECT_EQ(identityOf(fd, &facts), identityOf(fd));
   }
@@ -603,7 +629,7 @@ TEST(FileTools, FileSystemFactsAreLearntOnceAndHeldOfTheirOwnFileSystemAlone) {
     const FileIdentity asked = identityOf(fd);
     EXPECT_EQ(facts.refusesGeneration(asked.device), asked.generation == 0);
   }
-  if (made >= 0) {
+  if (opened.sharedMade) {
     const int fd = fds.back();
     const std::uint64_t device = identityOf(fd).device;
     EXPECT_TRUE(facts.inMemory(fd, device));
@@ -618,8 +644,36 @@ TEST(FileTools, FileSystemFactsAreLearntOnceAndHeldOfTheirOwnFileSystemAlone) {
   FileSystemFacts elsewhere;
   elsewhere.noteGenerationRefused(identityOf(fds[0]).device + 1);
   EXPECT_EQ(identityOf(fds[0], &elsewhere), identityOf(fds[0]));
-  for (int fd : fds) ::close(fd);
-  if (made >= 0) ::unlink(shared.c_str());
+}
+
+TEST(FileTools, AnIdentityTakenWithItsHandleIsTheIdentityAskedAlone) {
+  // Files here (a drive's file system, which may keep generations) and on the shared-memory one
+  // (none), each asked three times with the facts kept: the identity the journal keeps is the one
+  // asked alone, generation included, whether or not it was taken from the handle; a file
+  // system whose generation is taken as refused keeps none.
+  const OpenTestFiles opened({"a", "b", "c"});
+  ASSERT_TRUE(opened.allOpen());
+  const std::vector<int>& fds = opened.fds;
+  FileSystemFacts facts;
+  for (int round = 0; round < 3; ++round) {
+    for (int fd : fds) {
+      FileSystemHandle handle;
+      const FileIdentity alone = identityOf(fd);
+      EXPECT_EQ(identityOf(fd, facts, handle), alone);
+      EXPECT_EQ(handle, handleOf(fd, alone.device));
+    }
+  }
+  // Where the handle holds the generation (ext4's do), later files were spared the question.
+  const FileIdentity here = identityOf(fds[0]);
+  const FileSystemHandle hereHandle = handleOf(fds[0], here.device);
+  if (here.generation != 0 && hereHandle.type == 1 && hereHandle.size == 8) {
+    EXPECT_EQ(facts.handlesHoldGeneration(here.device), std::optional<bool>(true));
+  }
+  FileSystemFacts refusing;
+  refusing.noteGenerationRefused(here.device);
+  FileSystemHandle handle;
+  EXPECT_EQ(identityOf(fds[0], refusing, handle), identityOf(fds[0], &refusing));
+  EXPECT_EQ(identityOf(fds[0], refusing, handle).generation, 0u);
 }
 
 // isFileAt answers as comparing identityAt does, with or without a birth time to go by.
@@ -657,6 +711,60 @@ TEST(FileTools, IsFileAtTellsTheFileTheJobMadeFromAnyOtherAtItsName) {
   fs::remove(dir / "partial");
   test::writeFile(dir / "partial", "theirs");
   EXPECT_FALSE(isFileAt(dir / "partial", own));
+}
+
+// A file's handle, taken through the handle that wrote it, tells the file at a path from any
+// other in one call: a link, another name of the same file, a file made at its name since.
+TEST(FileTools, IsFileAtByItsHandleTellsTheFileWrittenFromAnyOtherAtItsPath) {
+  test::TempDir dir;
+  const int fd = ::open((dir / "partial").c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0);
+  FileSystemFacts facts;
+  const std::uint64_t device = identityOf(fd).device;
+  const FileSystemHandle own = handleOf(fd, device, &facts);
+  ::close(fd);
+  if (own.empty()) GTEST_SKIP() << "the test folder's file system gives no handles";
+  EXPECT_FALSE(facts.refusesHandles(device));
+  fs::create_symlink(dir / "partial", dir / "link");
+  fs::create_hard_link(dir / "partial", dir / "second name");
+  fs::create_directories(dir / "inner");
+  test::writeFile(dir / "inner" / "partial", "another file");
+  FileSystemHandle otherMount = own;
+  ++otherMount.mount;
+  FileSystemHandle otherBytes = own;
+  otherBytes.bytes[own.size - 1] ^= 1;
+  struct Case {
+    const char* name;
+    fs::path at;
+    FileSystemHandle handle;
+    bool expected;
+  };
+  const Case cases[] = {
+      {"its own file", dir / "partial", own, true},
+      {"another name of it", dir / "second name", own, true},
+      {"a link to it", dir / "link", own, false},
+      {"nothing there", dir / "none", own, false},
+      {"another file", dir / "inner" / "partial", own, false},
+      {"on another mount", dir / "partial", otherMount, false},
+      {"another file's handle", dir / "partial", otherBytes, false},
+      {"no handle", dir / "partial", FileSystemHandle{}, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(isFileAt(c.at, c.handle), c.expected) << c.name;
+
+  // Deleted, and another file made at the name: not ours, whatever inode it was given.
+  fs::remove(dir / "partial");
+  fs::remove(dir / "second name");
+  test::writeFile(dir / "partial", "theirs");
+  EXPECT_FALSE(isFileAt(dir / "partial", own));
+
+  // A file system known to refuse handles is not asked.
+  FileSystemFacts refusing;
+  refusing.noteHandlesRefused(device);
+  const int again = ::open((dir / "partial").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(again, 0);
+  EXPECT_TRUE(handleOf(again, device, &refusing).empty());
+  EXPECT_FALSE(handleOf(again, device).empty());
+  ::close(again);
 }
 
 TEST(FileTools, DamageFirstByteInvertsItAndLeavesEmptyOrMissingFilesAlone) {
