@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <functional>
-#include <unordered_map>
+#include <limits>
+#include <utility>
+#include <vector>
 
 namespace vessik {
 
@@ -82,8 +84,8 @@ void HeldFiles::add(const ManifestEntry& entry) {
 void HeldFiles::adopt(std::shared_ptr<const PackedEntries> part) {
   if (!part || ownFrom_ == refs_.size()) return;
   // The part's entries by path and hash: it may hold entries not copied in here (of other sizes)
-  // and lack some that were (already in the manifest).
-  std::unordered_multimap<std::uint64_t, std::uint32_t> positions;
+  // and lack some that were (already in the manifest). Sorted pairs, one allocation however many.
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> positions;
   positions.reserve(part->count());
   const auto keyOf = [](std::string_view path, std::string_view sha) {
     return std::hash<std::string_view>{}(path) ^
@@ -92,15 +94,20 @@ void HeldFiles::adopt(std::shared_ptr<const PackedEntries> part) {
   for (std::size_t i = 0; i < part->count(); ++i) {
     std::string_view path, sha;
     part->keyAt(i, path, sha);
-    positions.emplace(keyOf(path, sha), static_cast<std::uint32_t>(i));
+    positions.emplace_back(keyOf(path, sha), static_cast<std::uint32_t>(i));
   }
+  std::sort(positions.begin(), positions.end());
   const auto partIndex = static_cast<std::uint32_t>(parts_.size());
   std::vector<std::size_t> left;  // copied-in entries the part lacks
   for (std::size_t i = ownFrom_; i < refs_.size(); ++i) {
     Ref& ref = refs_[i];
     if (!ownParts_[ref.part]) continue;
     const PackedEntries::Texts mine = textsOf(ref);
-    const auto [from, to] = positions.equal_range(keyOf(mine.path, mine.sha256));
+    const std::uint64_t key = keyOf(mine.path, mine.sha256);
+    const auto from = std::lower_bound(positions.begin(), positions.end(),
+                                       std::pair<std::uint64_t, std::uint32_t>(key, 0));
+    const auto to = std::upper_bound(from, positions.end(),
+                                     std::pair(key, std::numeric_limits<std::uint32_t>::max()));
     const auto same = std::find_if(from, to, [&](const auto& found) {
       const PackedEntries::Texts theirs = part->textsAt(found.second);
       return theirs.path == mine.path && theirs.sha256 == mine.sha256 &&

@@ -305,10 +305,26 @@ void RunContext::writeManifests(bool now) {
     // one packed copy of each, however many files the card has.
     heldOn(write.copy).adopt(std::move(write.added));
   }
+  // What the written entries and records held is kept for the next ones, a write's worth at most.
+  for (ManifestWrite& write : manifestWrites) {
+    for (ManifestEntry& entry : write.entries) {
+      if (spareEntries_.size() >= 2 * journalRecords) break;
+      spareEntries_.push_back(std::move(entry));
+    }
+  }
   auto& placed = state.journal.placed;
   const std::size_t before = placed.size();
-  std::erase_if(
-      placed, [&](const JournalPlaced& record) { return writtenRoots.contains(record.copyRoot); });
+  // The records left keep their order; those taken gather at the end.
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < placed.size(); ++i) {
+    if (writtenRoots.contains(placed[i].copyRoot)) continue;
+    if (kept != i) std::swap(placed[kept], placed[i]);
+    ++kept;
+  }
+  for (std::size_t i = kept; i < placed.size() && spareRecords_.size() < 2 * journalRecords; ++i) {
+    spareRecords_.push_back(std::move(placed[i]));
+  }
+  placed.resize(kept);
   // Written by the next save (or at the run's end): until then the saved journal still vouches for
   // the files, which replay finds already in their manifests.
   if (placed.size() != before) journalTrimmed = true;

@@ -65,14 +65,21 @@ void RunContext::startPlacing(std::unique_ptr<InFlight> flight) {
     if (!readBacks[i] || *readBacks[i] != write.sha) continue;
     ManifestEntry entry = entryFor(write.writer, *write.item, write.sha, write.writer.target);
     const std::string& root = write.writer.dest.url.native();
-    state.journal.placed.push_back(JournalPlaced::make(root, entry, state.journal.volumeOf(root)));
+    const auto drive = state.journal.drives.find(root);
+    JournalPlaced record;
+    if (!spareRecords_.empty()) {
+      record = std::move(spareRecords_.back());
+      spareRecords_.pop_back();
+    }
+    record.assign(root, entry, drive != state.journal.drives.end() ? &drive->second : nullptr);
+    state.journal.placed.push_back(std::move(record));
     placing->entries[i] = std::move(entry);  // what its move records, when it is moved there
     placing->noted[i] = true;
   }
   // The files the batch made, known now: a recovery of this job deletes only these at their names.
   for (std::size_t i = 0; i < batch.size(); ++i) {
     if (!placing->skipped[i]) {
-      state.journal.noteMade(batch[i].writer.partial.string(), batch[i].writer.own);
+      state.journal.noteMade(batch[i].writer.partial.native(), batch[i].writer.own);
     }
   }
   state.journal.forgetUnlistedMade();

@@ -401,7 +401,7 @@ class RunContext {
 
   /// The manifest entry of the item placed at file on the writer's copy.
   ManifestEntry entryFor(const PartialWriter& writer, const BackupItem& item,
-                         const std::string& sha, const std::filesystem::path& file) const;
+                         const std::string& sha, const std::filesystem::path& file);
 
   /// Turns the batch into proven, recorded files: one file-system sync and one full sync per copy,
   /// every partial verified and placed, each copy's manifest written once. Never throws; on return
@@ -598,6 +598,10 @@ class RunContext {
   std::map<int, std::size_t> heldBefore_;
   std::string journalBuffer_;  // a saved text of the journal, for its memory
   PlacedTexts placedTexts_;    // the placed records as the last save encoded them
+  // Entries and journal records that manifests took, written over for the files placed next: a
+  // run makes one of each for every file, and reuses their texts' memory.
+  std::vector<ManifestEntry> spareEntries_;
+  std::vector<JournalPlaced> spareRecords_;
   // A journal save handed to the placing worker, and what its success or failure changes.
   struct PendingSave {
     std::future<bool> saved;

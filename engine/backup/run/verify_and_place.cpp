@@ -25,12 +25,16 @@ namespace {
 constexpr int readBackAttempts = 3;
 
 // The file's path below the copy's root, "/" between components.
-std::string pathBelow(const fs::path& root, const fs::path& file) {
-  std::string prefix = root.string();
-  while (prefix.size() > 1 && prefix.back() == '/') prefix.pop_back();
-  prefix += '/';
-  const std::string path = file.string();
-  return path.compare(0, prefix.size(), prefix) == 0 ? path.substr(prefix.size()) : path;
+/// file's path below root (root without its trailing "/"s, and one "/"), else file's whole path;
+/// a view into file's.
+std::string_view pathBelow(const fs::path& root, const fs::path& file) {
+  std::string_view prefix = root.native();
+  while (prefix.size() > 1 && prefix.back() == '/') prefix.remove_suffix(1);
+  const std::string_view path = file.native();
+  if (path.size() > prefix.size() && path.starts_with(prefix) && path[prefix.size()] == '/') {
+    return path.substr(prefix.size() + 1);
+  }
+  return path;
 }
 
 }  // namespace
@@ -54,15 +58,27 @@ std::string RunContext::readBackOf(const fs::path& file) const {
 }
 
 ManifestEntry RunContext::entryFor(const PartialWriter& writer, const BackupItem& item,
-                                   const std::string& sha, const fs::path& file) const {
-  return ManifestEntry{sha,
-                       pathBelow(writer.dest.url, file),
-                       item.size,
-                       item.date,
-                       request.profileForPath(item.rel).name,
-                       request.jobId,
-                       item.file.name,
-                       item.file.fingerprint};
+                                   const std::string& sha, const fs::path& file) {
+  ManifestEntry entry;
+  if (!spareEntries_.empty()) {
+    entry = std::move(spareEntries_.back());
+    spareEntries_.pop_back();
+  }
+  entry.sha256.assign(sha);
+  entry.path.assign(pathBelow(writer.dest.url, file));
+  entry.size = item.size;
+  entry.captureDate = item.date;
+  entry.camera.assign(request.profileForPath(item.rel).name);
+  entry.runId.assign(request.jobId);
+  entry.originalName.assign(item.file.name);
+  if (!item.file.fingerprint) {
+    entry.fingerprint.reset();
+  } else if (entry.fingerprint) {
+    entry.fingerprint->assign(*item.file.fingerprint);
+  } else {
+    entry.fingerprint.emplace(*item.file.fingerprint);
+  }
+  return entry;
 }
 
 bool RunContext::verifyAndPlace(PartialWriter& writer, const BackupItem& item,
@@ -112,10 +128,10 @@ bool RunContext::verifyAndPlace(PartialWriter& writer, const BackupItem& item,
   // turns into the entry.
   const std::string root = dest.url.string();
   std::optional<std::string> recorded;
-  if (noted) recorded = pathBelow(dest.url, writer.target);
+  if (noted) recorded = std::string(pathBelow(dest.url, writer.target));
   const auto beforeMove = [&](const fs::path& reached) {
     const fs::path chosen = anchors.shown(dest.copy, reached);
-    const std::string path = pathBelow(dest.url, chosen);
+    const std::string path(pathBelow(dest.url, chosen));
     if (recorded != path) {
       auto& placed = state.journal.placed;
       auto record = std::find_if(placed.begin(), placed.end(), [&](const JournalPlaced& p) {

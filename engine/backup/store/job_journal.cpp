@@ -5,12 +5,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <set>
+#include <span>
 #include <unordered_set>
 #include <utility>
 
@@ -95,12 +99,29 @@ bool isFolder(const fs::path& path) {
 /// A made file's identity as a journal keeps it: its inode and generation, else (tmpfs, FAT) its
 /// birth time, which no write changes and no other file made at the name shares; nullopt where its
 /// file system keeps neither.
-std::optional<std::string> madeText(const FileIdentity& identity) {
+/// Written into buffer, which is returned cut to the text (empty for none).
+std::string_view madeText(const FileIdentity& identity, std::span<char, 48> buffer) {
+  char* const first = buffer.data();
+  char* const last = first + buffer.size();
   if (identity.inode != 0 && identity.generation != 0) {
-    return std::to_string(identity.inode) + ":" + std::to_string(identity.generation);
+    char* end = std::to_chars(first, last, identity.inode).ptr;
+    *end++ = ':';
+    end = std::to_chars(end, last, identity.generation).ptr;
+    return {first, end};
   }
-  if (identity.birth != 0) return "born:" + std::to_string(identity.birth);
-  return std::nullopt;
+  if (identity.birth != 0) {
+    constexpr std::string_view born = "born:";
+    std::copy(born.begin(), born.end(), first);
+    return {first, std::to_chars(first + born.size(), last, identity.birth).ptr};
+  }
+  return {};
+}
+
+std::optional<std::string> madeText(const FileIdentity& identity) {
+  std::array<char, 48> buffer;
+  const std::string_view text = madeText(identity, buffer);
+  if (text.empty()) return std::nullopt;
+  return std::string(text);
 }
 
 /// The partial names the journals of live jobs list (every journal of the folder but the dead
@@ -574,6 +595,29 @@ JournalPlaced JournalPlaced::make(std::string copyRoot, const ManifestEntry& ent
                        entry.fingerprint,   std::move(volume)};
 }
 
+void JournalPlaced::assign(std::string_view root, const ManifestEntry& entry,
+                           const std::string* drive) {
+  const auto assignOptional = [](std::optional<std::string>& to, const std::string* from) {
+    if (!from) {
+      to.reset();
+    } else if (to) {
+      to->assign(*from);
+    } else {
+      to.emplace(*from);
+    }
+  };
+  copyRoot.assign(root);
+  sha256.assign(entry.sha256);
+  path.assign(entry.path);
+  size = entry.size;
+  captureDate = entry.captureDate;
+  camera.assign(entry.camera);
+  runId.assign(entry.runId);
+  originalName.assign(entry.originalName);
+  assignOptional(fingerprint, entry.fingerprint ? &*entry.fingerprint : nullptr);
+  assignOptional(volume, drive);
+}
+
 ManifestEntry JournalPlaced::entry() const {
   return ManifestEntry{sha256, path, size, captureDate, camera, runId, originalName, fingerprint};
 }
@@ -617,14 +661,28 @@ std::optional<std::string> JobJournal::volumeOf(const std::string& copyRoot) con
   return found->second;
 }
 
-void JobJournal::noteMade(const std::string& partial, const FileIdentity& own) {
-  if (std::optional<std::string> text = madeText(own)) made[partial] = std::move(*text);
+void JobJournal::noteMade(std::string_view partial, const FileIdentity& own) {
+  std::array<char, 48> buffer;
+  const std::string_view text = madeText(own, buffer);
+  if (text.empty()) return;
+  made.try_emplace(std::string(partial)).first->second.assign(text);
 }
 
 void JobJournal::forgetUnlistedMade() {
   if (made.empty()) return;
-  const std::unordered_set<std::string_view> listed(partials.begin(), partials.end());
-  std::erase_if(made, [&](const auto& entry) { return !listed.contains(entry.first); });
+  // Both in order, walked side by side: a running job calls this once a batch with thousands of
+  // names listed, which a set of them would cost an allocation each.
+  std::vector<std::string_view> listed(partials.begin(), partials.end());
+  std::sort(listed.begin(), listed.end());
+  auto next = listed.begin();
+  for (auto noted = made.begin(); noted != made.end();) {
+    next = std::lower_bound(next, listed.end(), std::string_view(noted->first));
+    if (next != listed.end() && *next == noted->first) {
+      ++noted;
+    } else {
+      noted = made.erase(noted);
+    }
+  }
 }
 
 std::map<std::string, Manifest> JobJournal::collectPlaced(const fs::path& folder,
@@ -821,7 +879,10 @@ void appendPlaced(std::string& out, const JournalPlaced& p) {
   const double date = p.captureDate.secondsSinceReference();
   if (!std::isfinite(date)) throw json::JsonError("number is not finite");
   out += R"(,"captureDate":)";
-  out += json::Value(date).dump();  // the general writer's spelling of a double
+  // The general writer's spelling of a double, by the routine it spells one with.
+  std::array<char, 64> number;
+  out.append(number.data(),
+             nlohmann::detail::to_chars(number.data(), number.data() + number.size(), date));
   appendText(out, R"(,"camera":)", p.camera);
   appendText(out, R"(,"runId":)", p.runId);
   appendText(out, R"(,"originalName":)", p.originalName);
@@ -925,6 +986,10 @@ void PlacedTexts::encode(const std::vector<JournalPlaced>& placed, std::string& 
       }
       from = kept_.size();
       Kept made;
+      if (!spare_.empty()) {
+        made.bytes = std::move(spare_.back());
+        spare_.pop_back();
+      }
       made.bytes.reserve(2 * key_.size() + 160);  // its text: the same bytes with the keys' names
       made.bytes = key_;
       made.keyLength = key_.size();
@@ -938,6 +1003,12 @@ void PlacedTexts::encode(const std::vector<JournalPlaced>& placed, std::string& 
     throw;
   }
   std::swap(kept_, next_);
+  // The records that left (those moved on are empty), no more than a save held: a running job
+  // adds about as many as leave.
+  for (Kept& gone : next_) {
+    if (!gone.bytes.empty() && spare_.size() < next_.size())
+      spare_.push_back(std::move(gone.bytes));
+  }
   next_.clear();
 }
 

@@ -46,6 +46,9 @@ struct JournalPlaced {
 
   static JournalPlaced make(std::string copyRoot, const ManifestEntry& entry,
                             std::optional<std::string> volume = std::nullopt);
+  /// make's record written over this one, whose texts' memory is reused (volume null for none):
+  /// a running job makes one for every file it places.
+  void assign(std::string_view copyRoot, const ManifestEntry& entry, const std::string* volume);
   ManifestEntry entry() const;
 
   bool operator==(const JournalPlaced&) const = default;
@@ -75,7 +78,7 @@ struct JobJournal {
   /// Notes own as the file the job made at partial (a listed name): by its inode and generation,
   /// else by its birth time. Nothing is noted where the file system keeps neither: an inode number
   /// alone may name another file after the drive was mounted again.
-  void noteMade(const std::string& partial, const FileIdentity& own);
+  void noteMade(std::string_view partial, const FileIdentity& own);
   /// Forgets what made holds of partials no longer listed.
   void forgetUnlistedMade();
 
@@ -186,7 +189,8 @@ class PlacedTexts {
   };
   std::vector<Kept> kept_;
   std::vector<Kept> next_;
-  std::string key_;  // the key of the record being looked for, reused
+  std::vector<std::string> spare_;  // the memory of records no longer saved, for new ones
+  std::string key_;                 // the key of the record being looked for, reused
 };
 
 /// encodeJobJournal, the placed records' texts taken from kept where they were encoded before.

@@ -17,6 +17,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -409,10 +410,27 @@ std::optional<std::size_t> appendOnce(const std::vector<ManifestEntry>& entries,
   // knows is looked for among the file's entries, all of them in one pass.
   std::vector<const ManifestEntry*> adding;
   {
-    std::unordered_set<std::string> added;
-    std::unordered_set<std::string> toCheck;
+    // Every entry's key (ManifestEntry::mergeKey) in one buffer, looked at through views: a set of
+    // key strings cost an allocation or more an entry.
+    std::string keyBytes;
+    std::size_t total = 0;
+    for (const ManifestEntry& entry : entries) total += entry.path.size() + 1 + entry.sha256.size();
+    keyBytes.reserve(total);
     for (const ManifestEntry& entry : entries) {
-      if (known->mayHold(keyHash(entry.path, entry.sha256))) toCheck.insert(entry.mergeKey());
+      keyBytes.append(entry.path).append("|").append(entry.sha256);
+    }
+    std::vector<std::string_view> keys;
+    keys.reserve(entries.size());
+    std::size_t at = 0;
+    for (const ManifestEntry& entry : entries) {
+      const std::size_t length = entry.path.size() + 1 + entry.sha256.size();
+      keys.push_back(std::string_view(keyBytes).substr(at, length));
+      at += length;
+    }
+    std::unordered_set<std::string_view> inFile;
+    std::unordered_set<std::string_view> toCheck;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      if (known->mayHold(keyHash(entries[i].path, entries[i].sha256))) toCheck.insert(keys[i]);
     }
     if (!toCheck.empty()) {
       if (!held || !held->whole || !(held->stamp == known->stamp)) held = readHeld();
@@ -420,11 +438,23 @@ std::optional<std::size_t> appendOnce(const std::vector<ManifestEntry>& entries,
       std::string text;
       held->forEachKey([&](std::string_view path, std::string_view sha) {
         text.assign(path).append("|").append(sha);
-        if (toCheck.contains(text)) added.insert(text);
+        if (auto found = toCheck.find(text); found != toCheck.end()) inFile.insert(*found);
       });
     }
-    for (const ManifestEntry& entry : entries) {
-      if (added.insert(entry.mergeKey()).second) adding.push_back(&entry);
+    // The first of a repeated key wins: the entries by key, then by place, each after an equal
+    // one left out.
+    std::vector<std::uint32_t> order(entries.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+      return keys[a] != keys[b] ? keys[a] < keys[b] : a < b;
+    });
+    std::vector<bool> repeated(entries.size(), false);
+    for (std::size_t k = 1; k < order.size(); ++k) {
+      repeated[order[k]] = keys[order[k]] == keys[order[k - 1]];
+    }
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      if (!repeated[i] && (inFile.empty() || !inFile.contains(keys[i])))
+        adding.push_back(&entries[i]);
     }
   }
 

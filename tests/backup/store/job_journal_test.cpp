@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -339,6 +341,14 @@ TEST(JobJournalJson, TheStreamedEncoderWritesTheGeneralWritersBytes) {
   JournalPlaced whole = plain;
   whole.captureDate = Date::fromReference(-1.5e-7);
   whole.size = 0;
+  // Dates the writer spells in each of its forms: whole, with a fraction, with an exponent.
+  JournalPlaced dated = plain;
+  std::vector<JournalPlaced> dates;
+  for (double seconds : {736424100.0, 736424100.123456789, -978307200.25, 1e-7, 5e-324, 1e21, -1e22,
+                         123456789012345680.0, 0.1, 1.0 / 3}) {
+    dated.captureDate = Date::fromReference(seconds);
+    dates.push_back(dated);
+  }
   const JobJournal journals[] = {
       {"j", {}, {}, false, {}},
       {"20240503-101500-abcdef12",
@@ -350,6 +360,7 @@ TEST(JobJournalJson, TheStreamedEncoderWritesTheGeneralWritersBytes) {
       {"j", {}, {whole}, true, {}},
       {"j", {"/a"}, {named, plain}, false, {{"/media/me/C1", "uuid-1"}, {"/\"q\"", "u\\2"}}},
       {"j", {"/a", "/b\"c"}, {}, false, {}, {{"/a", "12:34"}, {"/b\"c", "5:6"}}},
+      {"dates", {}, dates, false, {}},
   };
   for (const JobJournal& journal : journals) {
     EXPECT_EQ(encodeJobJournal(journal), json::writeCompact(toJson(journal))) << journal.jobId;
@@ -436,4 +447,78 @@ TEST(JobJournalJson, KeptTextsFollowTheRecords) {
   saves("after a failed save");
   journal.placed.clear();
   saves("all taken");
+}
+
+// A record written over another, field by field, is the record made afresh: nothing of the one
+// before stays, whichever texts and optional texts either has.
+TEST(JobJournalJson, ARecordWrittenOverAnotherIsTheRecordMadeAfresh) {
+  const auto entryWith = [](std::string path, std::optional<std::string> fingerprint) {
+    ManifestEntry entry;
+    entry.sha256 = std::string(64, 'c');
+    entry.path = std::move(path);
+    entry.size = 16384;
+    entry.captureDate = Date::fromReference(736424100.123);
+    entry.camera = "Cam";
+    entry.runId = "20240503-101500-abcdef12";
+    entry.originalName = "IMG_0001.JPG";
+    entry.fingerprint = std::move(fingerprint);
+    return entry;
+  };
+  struct Case {
+    std::string root;
+    ManifestEntry entry;
+    std::optional<std::string> volume;
+  };
+  const Case cases[] = {
+      {"/media/me/C1", entryWith("2024/A.JPG", std::nullopt), std::nullopt},
+      {"/media/caf\xc3\xa9/\"q\"\\ with a long name, longer than any kept before it",
+       entryWith(std::string(300, 'x') + "/\xf0\x9f\x93\xb7.heic", "fp/\x01"), "uuid-1"},
+      {"/m", entryWith("a", std::nullopt), "uuid-2"},
+      {"/m", entryWith("b", ""), std::nullopt},
+      {"", entryWith("", "a fingerprint longer than a short text"), ""},
+      {"/media/me/C1", entryWith("2024/A.JPG", std::nullopt), std::nullopt},
+  };
+  JournalPlaced written;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    written.assign(c.root, c.entry, c.volume ? &*c.volume : nullptr);
+    EXPECT_EQ(written, JournalPlaced::make(c.root, c.entry, c.volume)) << i;
+  }
+}
+
+// What a journal keeps of a file its job made, as journals have always spelled it, and only while
+// the file's name is listed.
+TEST(JobJournal, MadeFilesAreNotedByTheirIdentityWhileListed) {
+  struct Case {
+    FileIdentity identity;
+    std::optional<std::string> noted;
+  };
+  const Case cases[] = {
+      {{1, 12, 34, 99}, "12:34"},
+      {{0, 18446744073709551615u, 18446744073709551615u, 0},
+       "18446744073709551615:18446744073709551615"},
+      {{1, 12, 0, 1734400000123456789}, "born:1734400000123456789"},
+      {{1, 0, 7, -5}, "born:-5"},
+      {{1, 12, 0, 0}, std::nullopt},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    JobJournal journal{"j", {"/c/a.JPG.vessik-partial"}, {}, false, {}};
+    journal.made["/c/a.JPG.vessik-partial"] = "an earlier note";
+    journal.noteMade("/c/a.JPG.vessik-partial", cases[i].identity);
+    journal.noteMade("/c/b.JPG.vessik-partial", cases[i].identity);
+    const std::map<std::string, std::string> expected =
+        cases[i].noted
+            ? std::map<std::string, std::string>{{"/c/a.JPG.vessik-partial", *cases[i].noted},
+                                                 {"/c/b.JPG.vessik-partial", *cases[i].noted}}
+            : std::map<std::string, std::string>{{"/c/a.JPG.vessik-partial", "an earlier note"}};
+    EXPECT_EQ(journal.made, expected) << i;
+  }
+
+  JobJournal journal{"j", {"/d", "/b", "/a", "/a"}, {}, false, {}};
+  for (const char* name : {"/a", "/b2", "/c", "/d", "/e", "/"}) journal.made[name] = "1:1";
+  journal.forgetUnlistedMade();
+  EXPECT_EQ(journal.made, (std::map<std::string, std::string>{{"/a", "1:1"}, {"/d", "1:1"}}));
+  journal.partials.clear();
+  journal.forgetUnlistedMade();
+  EXPECT_TRUE(journal.made.empty());
 }

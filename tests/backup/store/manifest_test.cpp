@@ -280,6 +280,21 @@ TEST(Manifest, AppendsKeepTheFileFormAndAddOnlyWhatIsNewWhoeverWroteTheFileLast)
             (std::vector<ManifestEntry>{kept, ours[1], ours[2], ours[0]}));
 }
 
+// Within one append, the first of the entries that share a key (path, "|", hash) is the one
+// written, however the key's text splits between path and hash.
+TEST(Manifest, AnAppendWritesTheFirstOfEntriesSharingAKey) {
+  test::TempDir dir;
+  const ManifestEntry first = entry("2024/A.JPG", "aa", 3);
+  const ManifestEntry split = entry("2024/B|C", "bb");
+  const ManifestEntry present = entry("2024/D.JPG", "dd");
+  Manifest::appendEntries({present}, dir.path());
+  Manifest::appendEntries({first, split, entry("2024/A.JPG", "aa", 9), entry("2024/B", "C|bb", 5),
+                           present, entry("2024/A.JPG", "ab"), first},
+                          dir.path());
+  EXPECT_EQ(Manifest::load(dir.path()).entries,
+            (std::vector<ManifestEntry>{present, first, split, entry("2024/A.JPG", "ab")}));
+}
+
 TEST(Manifest, AppendingNothingCreatesAnEmptyManifest) {
   test::TempDir dir;
   Manifest::appendEntries({}, dir / "new/copy");
