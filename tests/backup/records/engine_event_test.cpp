@@ -165,10 +165,13 @@ TEST(EngineEventJson, LinesWrittenFromTheFieldsAreTheValueFormsBytes) {
   for (std::size_t i = 0; i < std::size(rates); ++i) {
     const std::int64_t n = counts[i % std::size(counts)];
     const int k = small[i % std::size(small)];
-    events.push_back(EngineEvent::progress({n, -n, rates[i], k}));
-    events.push_back(EngineEvent::progress({n, n, -rates[i], -k}));
+    // The lowest number is its own opposite here: negating it would overflow.
+    const std::int64_t minusN = n == std::numeric_limits<std::int64_t>::min() ? n : -n;
+    const int minusK = k == std::numeric_limits<int>::min() ? k : -k;
+    events.push_back(EngineEvent::progress({n, minusN, rates[i], k}));
+    events.push_back(EngineEvent::progress({n, n, -rates[i], minusK}));
     events.push_back(EngineEvent::file({k, "A", "", CopyCheck::driveLost, std::nullopt, k}));
-    events.push_back(EngineEvent::inventory({k, -k, 0, k, 1}));
+    events.push_back(EngineEvent::inventory({k, minusK, 0, k, 1}));
     events.push_back(EngineEvent::cardCheck({k, i % 2 == 0}));
   }
   for (const EngineEvent& event : events) {
