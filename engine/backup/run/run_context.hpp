@@ -38,6 +38,7 @@
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/backup/plan/prepared.hpp"
@@ -161,9 +162,7 @@ struct PlannedItem {
     return found == places.end() ? nullptr : &*found;
   }
   PlannedPlace* placeOn(int copy) {
-    auto found = std::find_if(places.begin(), places.end(),
-                              [copy](const PlannedPlace& place) { return place.copy == copy; });
-    return found == places.end() ? nullptr : &*found;
+    return const_cast<PlannedPlace*>(std::as_const(*this).placeOn(copy));
   }
 };
 

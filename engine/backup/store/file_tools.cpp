@@ -443,11 +443,17 @@ FileSystemFacts::Facts& FileSystemFacts::factsLocked(std::uint64_t device) {
   return known_.emplace_back(Facts{device, false, false, std::nullopt, std::nullopt});
 }
 
-bool FileSystemFacts::refusesGeneration(std::uint64_t device) const {
+template <class T>
+T FileSystemFacts::factOf(std::uint64_t device, T Facts::*fact, T otherwise) const {
   std::lock_guard lock(mutex_);
-  return std::any_of(known_.begin(), known_.end(), [&](const Facts& facts) {
-    return facts.device == device && facts.refusesGeneration;
-  });
+  for (const Facts& facts : known_) {
+    if (facts.device == device) return facts.*fact;
+  }
+  return otherwise;
+}
+
+bool FileSystemFacts::refusesGeneration(std::uint64_t device) const {
+  return factOf(device, &Facts::refusesGeneration, false);
 }
 
 void FileSystemFacts::noteGenerationRefused(std::uint64_t device) {
@@ -456,10 +462,7 @@ void FileSystemFacts::noteGenerationRefused(std::uint64_t device) {
 }
 
 bool FileSystemFacts::refusesHandles(std::uint64_t device) const {
-  std::lock_guard lock(mutex_);
-  return std::any_of(known_.begin(), known_.end(), [&](const Facts& facts) {
-    return facts.device == device && facts.refusesHandles;
-  });
+  return factOf(device, &Facts::refusesHandles, false);
 }
 
 void FileSystemFacts::noteHandlesRefused(std::uint64_t device) {
@@ -468,11 +471,7 @@ void FileSystemFacts::noteHandlesRefused(std::uint64_t device) {
 }
 
 std::optional<bool> FileSystemFacts::handlesHoldGeneration(std::uint64_t device) const {
-  std::lock_guard lock(mutex_);
-  for (const Facts& facts : known_) {
-    if (facts.device == device) return facts.handlesHoldGeneration;
-  }
-  return std::nullopt;
+  return factOf(device, &Facts::handlesHoldGeneration, std::optional<bool>());
 }
 
 void FileSystemFacts::noteHandlesHoldGeneration(std::uint64_t device, bool hold) {

@@ -158,6 +158,9 @@ class FileSystemFacts {
     std::optional<bool> inMemory;
   };
   Facts& factsLocked(std::uint64_t device);
+  /// One fact of the device's file system; otherwise while it is not known.
+  template <class T>
+  T factOf(std::uint64_t device, T Facts::*fact, T otherwise) const;
 
   mutable std::mutex mutex_;
   std::vector<Facts> known_;

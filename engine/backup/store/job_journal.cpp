@@ -879,10 +879,7 @@ void appendPlaced(std::string& out, const JournalPlaced& p) {
   const double date = p.captureDate.secondsSinceReference();
   if (!std::isfinite(date)) throw json::JsonError("number is not finite");
   out += R"(,"captureDate":)";
-  // The general writer's spelling of a double, by the routine it spells one with.
-  std::array<char, 64> number;
-  out.append(number.data(),
-             nlohmann::detail::to_chars(number.data(), number.data() + number.size(), date));
+  json::appendNumber(out, date);  // the general writer's spelling of a double
   appendText(out, R"(,"camera":)", p.camera);
   appendText(out, R"(,"runId":)", p.runId);
   appendText(out, R"(,"originalName":)", p.originalName);
