@@ -69,7 +69,13 @@ void HeldFiles::add(const ManifestEntry& entry) {
   // A copy of this value may share the own part: it then gets one of its own. Parts stay small,
   // so that a card's worth of placed files never waits on a buffer doubling (twice its size).
   if (!lastIsOwn_ || parts_.back().use_count() > 1 || parts_.back()->count() >= entriesAPart) {
-    parts_.push_back(std::make_shared<PackedEntries>());
+    // The part an adopt let go, when no copy of this value shares it: its memory is written over.
+    if (spare_ && spare_.use_count() == 1) {
+      parts_.push_back(std::move(spare_));
+    } else {
+      parts_.push_back(std::make_shared<PackedEntries>());
+    }
+    spare_.reset();
     ownParts_.push_back(true);
     lastIsOwn_ = true;
   }
@@ -133,9 +139,21 @@ void HeldFiles::adopt(std::shared_ptr<const PackedEntries> part) {
       refs_[i] = Ref{restIndex, static_cast<std::uint32_t>(rest->count() - 1)};
     }
   }
+  // The largest part copied into that no copy of this value shares is kept, emptied, for the
+  // entries added next: a run adds some between every two manifest writes, and would otherwise
+  // grow a new part (and fault in its pages) each time.
+  std::shared_ptr<const PackedEntries> largest;
   for (std::size_t p = 0; p < ownParts_.size(); ++p) {
+    if (ownParts_[p] && parts_[p].use_count() == 1 &&
+        (!largest || parts_[p]->count() > largest->count())) {
+      largest = std::move(parts_[p]);
+    }
     if (ownParts_[p]) parts_[p].reset();
     ownParts_[p] = false;
+  }
+  if (largest) {
+    spare_ = std::const_pointer_cast<PackedEntries>(std::move(largest));
+    spare_->clear();
   }
   // Kept apart from the parts add fills, so that a later adopt leaves it alone.
   if (rest) {

@@ -96,6 +96,8 @@ class HeldFiles {
   bool lastIsOwn_ = false;      // the last part is this one's own, where add appends
   std::vector<Ref> refs_;       // every entry, in manifest order
   std::size_t ownFrom_ = 0;     // the first entry copied in since the last adopt
+  // A part copied into that an adopt emptied, for add to fill again.
+  std::shared_ptr<PackedEntries> spare_;
   std::unordered_set<std::int64_t> sizes_;
   // Open addressing: the key's upper 32 hash bits, then the entry's number in refs_ plus one; 0 is
   // an empty slot. At most half full.

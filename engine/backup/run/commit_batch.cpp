@@ -277,7 +277,6 @@ void RunContext::writeManifests(bool now) {
   });
   std::set<std::string> writtenRoots;
   for (ManifestWrite& write : manifestWrites) {
-    unrecorded.erase(write.copy);
     if (write.stopped) {
       // Not the copy's fault: its records stay in the journal for the next run's replay.
       recordingStopped = true;
@@ -305,12 +304,16 @@ void RunContext::writeManifests(bool now) {
     // one packed copy of each, however many files the card has.
     heldOn(write.copy).adopt(std::move(write.added));
   }
-  // What the written entries and records held is kept for the next ones, a write's worth at most.
+  // What the written entries and records held is kept for the next ones, a write's worth at most,
+  // and the copy's next entries go into the vector this write took: it is not grown again.
   for (ManifestWrite& write : manifestWrites) {
     for (ManifestEntry& entry : write.entries) {
       if (spareEntries_.size() >= 2 * journalRecords) break;
       spareEntries_.push_back(std::move(entry));
     }
+    write.entries.clear();
+    if (write.entries.capacity() > 2 * journalRecords) write.entries.shrink_to_fit();
+    unrecorded[write.copy] = std::move(write.entries);
   }
   auto& placed = state.journal.placed;
   const std::size_t before = placed.size();

@@ -198,7 +198,8 @@ void RunContext::finishPlacing() {
 
   // The writes placed and the partial names moved, by the batch's own texts.
   std::vector<const PendingWrite*> placedWrites;
-  std::vector<std::string_view> movedPartials;
+  std::vector<std::pair<std::size_t, std::string_view>> movedPartials;  // with their hashes
+  const std::hash<std::string_view> hashOf;
   for (std::size_t i = 0; i < batch.size(); ++i) {
     PendingWrite& write = batch[i];
     if (placing->skipped[i]) continue;
@@ -211,7 +212,8 @@ void RunContext::finishPlacing() {
     }
     if (placing->moved[i]) {
       placedWrites.push_back(&write);
-      movedPartials.push_back(write.writer.partial.native());
+      movedPartials.emplace_back(hashOf(write.writer.partial.native()),
+                                 write.writer.partial.native());
       recordMove(write.writer, *write.item, write.sha, std::move(placing->entries[i]));
       continue;
     }
@@ -233,11 +235,19 @@ void RunContext::finishPlacing() {
     }
   }
   // The moved files' partial names leave the journal with its next save, which recovery passes
-  // over meanwhile: they are gone.
+  // over meanwhile: they are gone. Found by their hashes: a name is compared whole only with one
+  // of its hash.
   if (!movedPartials.empty()) {
     std::sort(movedPartials.begin(), movedPartials.end());
     std::erase_if(state.journal.partials, [&](const std::string& partial) {
-      return std::binary_search(movedPartials.begin(), movedPartials.end(), partial);
+      const std::size_t hash = hashOf(partial);
+      auto moved =
+          std::lower_bound(movedPartials.begin(), movedPartials.end(), hash,
+                           [](const auto& one, std::size_t key) { return one.first < key; });
+      for (; moved != movedPartials.end() && moved->first == hash; ++moved) {
+        if (moved->second == partial) return true;
+      }
+      return false;
     });
     journalTrimmed = true;
   }

@@ -150,7 +150,9 @@ std::optional<std::size_t> RunContext::itemNumber(const std::string& rel) const 
 }
 
 void RunContext::setCheck(int copy, const std::string& rel, CopyCheck check) {
-  const std::optional<std::size_t> item = itemNumber(rel);
+  // An item's copies are most often checked one after the other: its number is looked up once.
+  if (!checkedLast_ || prepared.items.relAt(*checkedLast_) != rel) checkedLast_ = itemNumber(rel);
+  const std::optional<std::size_t> item = checkedLast_;
   if (!item) {
     state.otherChecks[copy][rel] = check;
     return;

@@ -593,6 +593,7 @@ class RunContext {
   // The prepared items' places, in the order of their rel: a check is kept in a byte or two by
   // place, where a map by rel held a copy of every rel for every copy.
   std::vector<std::uint32_t> byRel_;
+  std::optional<std::size_t> checkedLast_;  // the item setCheck looked up last
   // How many entries each copy's index held before the run placed files there; none when none.
   std::map<int, std::size_t> heldBefore_;
   std::string journalBuffer_;  // a saved text of the journal, for its memory

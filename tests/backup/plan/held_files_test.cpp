@@ -164,4 +164,24 @@ TEST(HeldFiles, EntriesAManifestWriteTookAreHeldThroughItsPartAndStillFound) {
   EXPECT_EQ(second.use_count(), 2);
   EXPECT_EQ(held.withHash(100, std::string(64, 'b'))->path, "new/IMG_2.JPG");
   EXPECT_EQ(held.count(), 5u);
+
+  // The memory of a part a write took over is filled again by the next additions; a copy of the
+  // index made meanwhile shares it, and neither then sees what the other adds.
+  HeldFiles copy = held;
+  const ManifestEntry mine = hashed("new/IMG_3.JPG", 100, "IMG_3.JPG", 'c');
+  const ManifestEntry theirs = hashed("new/IMG_4.JPG", 100, "IMG_4.JPG", 'd');
+  for (int round = 0; round < 2; ++round) {
+    held.add(mine);
+    copy.add(theirs);
+    EXPECT_EQ(held.withHash(100, std::string(64, 'c'))->path, "new/IMG_3.JPG");
+    EXPECT_FALSE(held.withHash(100, std::string(64, 'd')));
+    EXPECT_EQ(copy.withHash(100, std::string(64, 'd'))->path, "new/IMG_4.JPG");
+    EXPECT_FALSE(copy.withHash(100, std::string(64, 'c')));
+    EXPECT_EQ(held.entriesOfSize(100).back(), mine);
+    EXPECT_EQ(copy.entriesOfSize(100).back(), theirs);
+    held.adopt(manifest_cache::packedAsRead({&mine}));
+    copy.adopt(manifest_cache::packedAsRead({&theirs}));
+  }
+  EXPECT_EQ(held.count(), 7u);
+  EXPECT_EQ(copy.count(), 7u);
 }
