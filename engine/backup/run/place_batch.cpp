@@ -199,6 +199,8 @@ void RunContext::finishPlacing() {
   // The writes placed and the partial names moved, by the batch's own texts.
   std::vector<const PendingWrite*> placedWrites;
   std::vector<std::pair<std::size_t, std::string_view>> movedPartials;  // with their hashes
+  placedWrites.reserve(batch.size());
+  movedPartials.reserve(batch.size());
   const std::hash<std::string_view> hashOf;
   for (std::size_t i = 0; i < batch.size(); ++i) {
     PendingWrite& write = batch[i];
