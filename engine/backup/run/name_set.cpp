@@ -30,10 +30,9 @@ bool NameSet::contains(std::string_view name) const {
 
 bool NameSet::insert(std::string_view name) {
   if ((filled_ + 1) * 2 > slots_.size()) {
-    // Grown (or cleared of names taken out) by placing every name again: the slots keep only
-    // where each starts.
-    // Doubled while the names alone would fill a third: a set that only grows doubles, one of
-    // names mostly taken out keeps its size.
+    // Grown, or rid of the slots of names taken out, by placing every name again: the slots keep
+    // only where each starts. Doubled while the names alone would fill a third: a set that only
+    // grows doubles, one whose names are mostly taken out keeps its size.
     std::size_t size = std::max<std::size_t>(16, slots_.size());
     while ((used_ + 1) * 3 > size) size *= 2;
     std::vector<std::uint32_t> old(size, 0);
