@@ -151,9 +151,9 @@ RunContext::CopyResult RunContext::copyItem(PlannedItem& planned) {
     }
   }
 
-  fs::path local;
+  fs::path fetched;
   try {
-    local = source->fileURL(item.file, staging);
+    fetched = source->fileURL(item.file, staging);
   } catch (const EngineError& error) {
     // A stop while the source fetched the file ends the run; the file is not failed.
     if (error.kind() == EngineError::Case::stopped) throw;
@@ -166,6 +166,9 @@ RunContext::CopyResult RunContext::copyItem(PlannedItem& planned) {
     failItem(item, error.what());
     return {};
   }
+  // One for the item, shared by its writes on every copy (a retry copies from it again).
+  const auto readFrom = std::make_shared<const fs::path>(std::move(fetched));
+  const fs::path& local = *readFrom;
   if (source->isPhone()) {
     tempFiles.push_back(local);
     if (fileSize(local) != item.size) {
@@ -182,7 +185,7 @@ RunContext::CopyResult RunContext::copyItem(PlannedItem& planned) {
   if (!source->isPhone()) ahead = cardAhead.take(rel);
   if (ahead && !ahead->whole && ahead->openError == 0 && ahead->readError == 0) ahead.reset();
   if (ahead && ahead->whole && ahead->openError == 0 && ahead->readError == 0) {
-    if (std::optional<CopyResult> made = copyReadAhead(planned, live, *ahead, local)) {
+    if (std::optional<CopyResult> made = copyReadAhead(planned, live, *ahead, readFrom)) {
       return std::move(*made);
     }
   }
@@ -444,14 +447,14 @@ RunContext::CopyResult RunContext::copyItem(PlannedItem& planned) {
     if (alreadyThere.contains(i)) continue;
     if (writer.isOpen()) {
       writer.modified = modified;
-      result.pending.push_back(PendingWrite{std::move(writer), planned.item, sha, local});
+      result.pending.push_back(PendingWrite{std::move(writer), planned.item, sha, readFrom});
     } else {
       emitFile(writer.dest.copy, rel, sha, CopyCheck::driveLost);
     }
   }
   for (PartialWriter& writer : filled) {
     writer.modified = modified;
-    result.pending.push_back(PendingWrite{std::move(writer), planned.item, sha, local});
+    result.pending.push_back(PendingWrite{std::move(writer), planned.item, sha, readFrom});
   }
   if (!result.pending.empty()) return result;
   if (std::all_of(live.begin(), live.end(), [&](const Destination* dest) {
@@ -464,7 +467,7 @@ RunContext::CopyResult RunContext::copyItem(PlannedItem& planned) {
 
 std::optional<RunContext::CopyResult> RunContext::copyReadAhead(
     PlannedItem& planned, const std::vector<const Destination*>& live, FileReadAhead& ahead,
-    const fs::path& local) {
+    const std::shared_ptr<const fs::path>& readFrom) {
   const BackupItem& item = *planned.item;
   const std::string& rel = item.rel;
   const EngineHooks& hooks = context.hooks;
@@ -525,7 +528,7 @@ std::optional<RunContext::CopyResult> RunContext::copyReadAhead(
     }
     // Listed and saved before the file exists; the batch's first names were saved together.
     saveAnnouncedFirst();
-    if (announced.erase(place->partial.native()) == 0) {
+    if (!announced.erase(place->partial.native())) {
       state.journal.partials.push_back(place->partial.native());
       saveJournal();
     }
@@ -533,7 +536,7 @@ std::optional<RunContext::CopyResult> RunContext::copyReadAhead(
     PartialWriter writer(*dest, std::move(place->target), std::move(place->partial), -1);
     writer.making = makers_.at(copy)->add(writer.partial, bytes);
     writer.modified = modified;
-    result.pending.push_back(PendingWrite{std::move(writer), planned.item, sha, local});
+    result.pending.push_back(PendingWrite{std::move(writer), planned.item, sha, readFrom});
   }
   if (result.pending.empty() && std::all_of(live.begin(), live.end(), [&](const Destination* dest) {
         return checkOf(dest->copy, rel) == CopyCheck::alreadyPresent;

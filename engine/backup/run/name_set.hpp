@@ -1,7 +1,8 @@
 #pragma once
 // Engine-internal: a set of file names packed into one buffer, for the names a run finds and
-// claims in a copy's folders. A card of many small files claims a name a file on every copy: held
-// as a node each, they were a good part of the run's memory.
+// claims in a copy's folders and the partial paths it lists ahead. A card of many small files
+// claims a name and lists a partial path a file on every copy: held as a node each, they were a
+// good part of the run's memory and of its allocations.
 
 #include <cstdint>
 #include <string>
@@ -15,17 +16,28 @@ class NameSet {
   /// Adds the name (which holds no NUL); false when it was there already.
   bool insert(std::string_view name);
   bool contains(std::string_view name) const;
+  /// Takes the name out; false when it was not there. Its text stays in the buffer until clear.
+  bool erase(std::string_view name);
+  void clear();
   std::size_t size() const { return used_; }
+  bool empty() const { return used_ == 0; }
 
  private:
   std::string_view at(std::uint32_t slot) const;
+  /// Whether the name in the slot is name.
+  bool holdsAt(std::uint32_t slot, std::string_view name) const;
   /// The slot holding the name, or the empty slot where it would go.
   std::size_t find(std::string_view name) const;
 
+  // Marks the slot of a name taken out: a search goes on past it, as past a name.
+  static constexpr std::uint32_t erased = 0xffffffff;
+
   std::string texts_;  // each name followed by a NUL
-  // Open addressing: the start of a name in texts_ plus one; 0 is an empty slot. At most half full.
+  // Open addressing: the start of a name in texts_ plus one; 0 is an empty slot. At most half full
+  // with names and slots of names taken out.
   std::vector<std::uint32_t> slots_;
   std::size_t used_ = 0;
+  std::size_t filled_ = 0;  // slots not empty: names, and names taken out
 };
 
 }  // namespace vessik

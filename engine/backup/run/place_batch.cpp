@@ -223,7 +223,7 @@ void RunContext::finishPlacing() {
     // the saved journal lists them, for the next run.
     if (journalRefused) continue;
     try {
-      if (verifyAndPlace(write.writer, *write.item, write.sha, write.readFrom,
+      if (verifyAndPlace(write.writer, *write.item, write.sha, *write.readFrom,
                          std::move(readBacks[i]), placing->noted[i])) {
         placedWrites.push_back(&write);
       }

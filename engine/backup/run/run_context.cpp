@@ -248,7 +248,7 @@ PartialWriter RunContext::openPartialAt(const Destination& dest, fs::path target
     fs::path partial = partialPathFor(target, attempt);
     // Listed and saved before the file exists: an interruption at any later moment leaves no
     // partial file the journal does not know. The batch's first names were saved together.
-    if (attempt > 1 || announced.erase(partial.native()) == 0) {
+    if (attempt > 1 || !announced.erase(partial.native())) {
       state.journal.partials.push_back(partial.string());
       saveJournal();
       if (journalSaveFailed) {
@@ -317,8 +317,7 @@ void RunContext::listPartialsAhead(const std::vector<PlannedItem>& items) {
   announcedAhead.push_back(std::move(ahead));
 }
 
-void RunContext::listPartials(const std::vector<PlannedItem>& items,
-                              std::set<std::string>& listed) {
+void RunContext::listPartials(const std::vector<PlannedItem>& items, NameSet& listed) {
   const std::size_t before = state.journal.partials.size();
   const std::vector<const Destination*> live = liveCopies();
   for (const PlannedItem& planned : items) {
@@ -341,14 +340,20 @@ void RunContext::listPartials(const std::vector<PlannedItem>& items,
 }
 
 void RunContext::unlistNeverMade() {
-  std::set<std::string> never = std::exchange(announced, {});
-  for (Announced& ahead : announcedAhead) never.merge(ahead.names);
+  const bool none =
+      announced.empty() && std::all_of(announcedAhead.begin(), announcedAhead.end(),
+                                       [](const Announced& ahead) { return ahead.names.empty(); });
+  if (!none) {
+    std::erase_if(state.journal.partials, [&](const std::string& partial) {
+      return announced.contains(partial) ||
+             std::any_of(announcedAhead.begin(), announcedAhead.end(),
+                         [&](const Announced& ahead) { return ahead.names.contains(partial); });
+    });
+    journalTrimmed = true;
+  }
+  announced.clear();
   announcedAhead.clear();
   announcedListing_ = 0;
-  if (never.empty()) return;
-  std::erase_if(state.journal.partials,
-                [&](const std::string& partial) { return never.contains(partial); });
-  journalTrimmed = true;
 }
 
 std::optional<std::string> RunContext::encodeJournal() {

@@ -49,6 +49,7 @@
 #include "engine/backup/records/run_summary.hpp"
 #include "engine/backup/run/card_read_ahead.hpp"
 #include "engine/backup/run/copy_anchors.hpp"
+#include "engine/backup/run/name_set.hpp"
 #include "engine/backup/run/partial_maker.hpp"
 #include "engine/backup/run/run.hpp"
 #include "engine/backup/sources/media_source.hpp"
@@ -171,7 +172,8 @@ struct PendingWrite {
   PartialWriter writer;
   std::shared_ptr<const BackupItem> item;  // shared with its plan and its other copies' writes
   std::string sha;                         // of the bytes read from the source
-  std::filesystem::path readFrom;  // the local file the bytes came from; retries copy it again
+  // The local file the bytes came from, shared by the item's writes: retries copy it again.
+  std::shared_ptr<const std::filesystem::path> readFrom;
 };
 
 /// The working values of one run's copying phase and the steps that share them. Made by perform;
@@ -216,9 +218,9 @@ class RunContext {
   // Partial paths listed ahead for the batch's writes and not opened yet, and those listed for the
   // batches after it (two: each is listed a batch earlier than it is copied, with the save of the
   // commit before, so that its files never wait for a save still running).
-  std::set<std::string> announced;
+  NameSet announced;
   struct Announced {
-    std::set<std::string> names;
+    NameSet names;
     std::uint64_t listing = 0;  // when they were listed (listing_)
   };
   std::deque<Announced> announcedAhead;
@@ -357,9 +359,9 @@ class RunContext {
   HeldCandidates heldCandidates(std::int64_t size, const SourceFile& file) const;
   /// copyItem for a file read whole and hashed ahead: each copy's partial file is handed to the
   /// copy's maker thread, and the run's thread goes on. Nullopt when no maker thread can be had.
-  std::optional<CopyResult> copyReadAhead(PlannedItem& planned,
-                                          const std::vector<const Destination*>& live,
-                                          FileReadAhead& ahead, const std::filesystem::path& local);
+  std::optional<CopyResult> copyReadAhead(
+      PlannedItem& planned, const std::vector<const Destination*>& live, FileReadAhead& ahead,
+      const std::shared_ptr<const std::filesystem::path>& readFrom);
 
   /// Marks the item failed (mismatch, a FailedFile, a file event with no hash) on every copy
   /// still live; sourceError: why the source could not deliver it, when that was the failure.
@@ -582,7 +584,7 @@ class RunContext {
 
   /// Adds the first partial name of every write the items will need to the journal (unsaved) and
   /// to listed, leaving out names listed already.
-  void listPartials(const std::vector<PlannedItem>& items, std::set<std::string>& listed);
+  void listPartials(const std::vector<PlannedItem>& items, NameSet& listed);
 
   /// The destinations not yet lost, in request order.
   std::vector<const Destination*> liveCopies() const;
