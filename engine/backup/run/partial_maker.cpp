@@ -63,20 +63,23 @@ bool PartialMaker::adderFreeLocked() const {
   return waitingBytes_ == 0 || waitingBytes_ + adderNeeds_ <= windowBytes_;
 }
 
+void PartialMaker::waitForAdderLocked(std::unique_lock<std::mutex>& lock) {
+  if (adderFreeLocked()) return;
+  // The files that wait are due now, so that room is made or the last file done.
+  flush_ = true;
+  if (makerAsleep_ && dueLocked()) makerWakes_.notify_one();
+  adderWaits_ = true;
+  adderWakes_.wait(lock, [&] { return adderFreeLocked(); });
+  adderWaits_ = false;
+  flush_ = false;
+}
+
 std::uint64_t PartialMaker::add(fs::path file,
                                 std::shared_ptr<const std::vector<unsigned char>> bytes) {
   const std::size_t size = bytes->size();
   std::unique_lock lock(mutex_);
   adderNeeds_ = std::max<std::size_t>(size, 1);
-  if (!adderFreeLocked()) {
-    // The files that wait are due now, so that room is made.
-    flush_ = true;
-    if (makerAsleep_ && dueLocked()) makerWakes_.notify_one();
-    adderWaits_ = true;
-    adderWakes_.wait(lock, [&] { return adderFreeLocked(); });
-    adderWaits_ = false;
-    flush_ = false;
-  }
+  waitForAdderLocked(lock);
   PartialJob job;
   job.ticket = ++added_;
   job.file = std::move(file);
@@ -101,14 +104,7 @@ void PartialMaker::handOver() {
 std::vector<PartialJob> PartialMaker::takeAll() {
   std::unique_lock lock(mutex_);
   adderNeeds_ = 0;
-  if (!adderFreeLocked()) {
-    flush_ = true;
-    if (makerAsleep_ && dueLocked()) makerWakes_.notify_one();
-    adderWaits_ = true;
-    adderWakes_.wait(lock, [&] { return adderFreeLocked(); });
-    adderWaits_ = false;
-    flush_ = false;
-  }
+  waitForAdderLocked(lock);
   folders_.clear();
   return std::exchange(done_, {});
 }

@@ -64,6 +64,8 @@ class PartialMaker {
   bool dueLocked() const;
   /// Whether what the adder waits for (room, or every file done) holds.
   bool adderFreeLocked() const;
+  /// Waits until it holds, the files waiting made due meanwhile.
+  void waitForAdderLocked(std::unique_lock<std::mutex>& lock);
 
   const std::size_t windowBytes_;
   std::mutex mutex_;
