@@ -30,12 +30,12 @@ WorkerThread::WorkerThread() {
 }
 
 WorkerThread::~WorkerThread() {
+  wait();
   {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return waiting_.empty() && !busy_; });
+    std::lock_guard lock(mutex_);
     ending_ = true;
   }
-  changed_.notify_all();
+  workArrived_.notify_all();
   if (thread_.joinable()) thread_.join();
 }
 
@@ -44,16 +44,20 @@ void WorkerThread::post(std::function<void()> work) {
     runLogged(work);
     return;
   }
+  bool wake = false;
   {
     std::lock_guard lock(mutex_);
     waiting_.push_back(std::move(work));
+    wake = threadWaits_;
   }
-  changed_.notify_all();
+  if (wake) workArrived_.notify_one();
 }
 
 void WorkerThread::wait() {
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [this] { return waiting_.empty() && !busy_; });
+  ++ownersWaiting_;
+  idleNow_.wait(lock, [this] { return waiting_.empty() && !busy_; });
+  --ownersWaiting_;
 }
 
 bool WorkerThread::idle() {
@@ -64,7 +68,9 @@ bool WorkerThread::idle() {
 void WorkerThread::work() {
   std::unique_lock lock(mutex_);
   for (;;) {
-    changed_.wait(lock, [this] { return ending_ || !waiting_.empty(); });
+    threadWaits_ = true;
+    workArrived_.wait(lock, [this] { return ending_ || !waiting_.empty(); });
+    threadWaits_ = false;
     if (waiting_.empty()) return;
     std::function<void()> next = std::move(waiting_.front());
     waiting_.pop_front();
@@ -75,7 +81,7 @@ void WorkerThread::work() {
     next = nullptr;
     lock.lock();
     busy_ = false;
-    changed_.notify_all();
+    if (ownersWaiting_ > 0 && waiting_.empty()) idleNow_.notify_all();
   }
 }
 

@@ -33,10 +33,15 @@ class WorkerThread {
  private:
   void work();
 
+  // Each side is woken only when it waits, and the owner only once every piece has run: a run
+  // hands pieces over batch after batch, and a wake-up nobody waits for still costs a switch.
   std::mutex mutex_;
-  std::condition_variable changed_;
+  std::condition_variable workArrived_;
+  std::condition_variable idleNow_;
   std::deque<std::function<void()>> waiting_;
   bool busy_ = false;  // a piece is in hand
+  bool threadWaits_ = false;
+  int ownersWaiting_ = 0;
   bool ending_ = false;
   std::thread thread_;  // last: started once everything it uses is made
 };

@@ -56,6 +56,7 @@ EngineEventStream& EngineEventStream::operator=(EngineEventStream&& other) noexc
   if (this != &other) {
     release();
     channel_ = std::move(other.channel_);
+    taken_ = std::move(other.taken_);
   }
   return *this;
 }
@@ -71,9 +72,18 @@ void EngineEventStream::release() noexcept {
     dropped.swap(channel_->events);
   }
   channel_.reset();
+  taken_.clear();
+}
+
+std::optional<EngineEvent> EngineEventStream::popTaken() {
+  if (taken_.empty()) return std::nullopt;
+  EngineEvent event = std::move(taken_.front());
+  taken_.pop_front();
+  return event;
 }
 
 std::optional<EngineEvent> EngineEventStream::next() {
+  if (!taken_.empty()) return popTaken();
   std::unique_lock lock(channel_->mutex);
   Producer::Channel& channel = *channel_;
   const auto ready = [&] { return !channel.events.empty() || channel.finished; };
@@ -84,21 +94,21 @@ std::optional<EngineEvent> EngineEventStream::next() {
     channel.arrived.wait(lock, ready);
     channel.asleep = false;
   }
-  if (channel.events.empty()) return std::nullopt;
-  EngineEvent event = std::move(channel_->events.front());
-  channel_->events.pop_front();
-  return event;
+  taken_.swap(channel.events);
+  lock.unlock();
+  return popTaken();
 }
 
 std::optional<EngineEvent> EngineEventStream::tryNext() {
-  std::lock_guard lock(channel_->mutex);
-  if (channel_->events.empty()) return std::nullopt;
-  EngineEvent event = std::move(channel_->events.front());
-  channel_->events.pop_front();
-  return event;
+  if (taken_.empty()) {
+    std::lock_guard lock(channel_->mutex);
+    taken_.swap(channel_->events);
+  }
+  return popTaken();
 }
 
 bool EngineEventStream::ended() const {
+  if (!taken_.empty()) return false;
   std::lock_guard lock(channel_->mutex);
   return channel_->finished && channel_->events.empty();
 }

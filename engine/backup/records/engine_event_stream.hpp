@@ -1,8 +1,9 @@
 #pragma once
 // The ordered, unbounded stream through which a run hands its events to whoever reads them. The
 // run pushes on its own thread and never waits for the reader; the reader takes events on any
-// thread. The stream ends once, after its last event: normally, or with the error that ended the
-// run.
+// thread, one at a time, every event waiting taken at once so that the run's pushes seldom meet
+// it at the lock. The stream ends once, after its last event: normally, or with the error that
+// ended the run.
 
 #include <condition_variable>
 #include <deque>
@@ -58,8 +59,12 @@ class EngineEventStream {
   explicit EngineEventStream(std::shared_ptr<Producer::Channel> channel)
       : channel_(std::move(channel)) {}
   void release() noexcept;
+  /// The first event in hand, taking every event that waits at once when none is: the run's
+  /// pushes then seldom meet the reader at the lock.
+  std::optional<EngineEvent> popTaken();
 
   std::shared_ptr<Producer::Channel> channel_;
+  std::deque<EngineEvent> taken_;  // taken from the channel, in order, not handed out yet
 };
 
 }  // namespace vessik

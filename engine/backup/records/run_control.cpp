@@ -8,13 +8,13 @@ namespace vessik {
 
 void RunControl::pause() {
   std::lock_guard lock(mutex_);
-  isPaused_ = true;
+  flags_ |= pausedBit;
 }
 
 void RunControl::resume() {
   {
     std::lock_guard lock(mutex_);
-    isPaused_ = false;
+    flags_ &= ~pausedBit;
   }
   condition_.notify_all();
 }
@@ -22,25 +22,29 @@ void RunControl::resume() {
 void RunControl::stop() {
   {
     std::lock_guard lock(mutex_);
-    isStopped_ = true;
+    flags_ |= stoppedBit;
   }
   condition_.notify_all();
 }
 
-bool RunControl::stopped() const {
-  std::lock_guard lock(mutex_);
-  return isStopped_;
+RunControl::Flags RunControl::flagsNow() const {
+  const unsigned now = flags_;
+  return Flags{(now & pausedBit) != 0, (now & stoppedBit) != 0};
 }
 
-RunControl::Flags RunControl::flags() const {
-  std::lock_guard lock(mutex_);
-  return Flags{isPaused_, isStopped_};
-}
+bool RunControl::stopped() const { return flagsNow().isStopped; }
+
+RunControl::Flags RunControl::flags() const { return flagsNow(); }
 
 RunControl::Flags RunControl::waitWhilePaused() {
+  const auto free = [this] {
+    const Flags now = flagsNow();
+    return !now.isPaused || now.isStopped;
+  };
+  // Not paused: nothing to wait for, and no lock to meet the other threads' looks at.
+  if (free()) return flagsNow();
   std::unique_lock lock(mutex_);
-  const auto free = [this] { return !isPaused_ || isStopped_; };
-  if (free()) return Flags{isPaused_, isStopped_};
+  if (free()) return flagsNow();
   ++pauseWaits_;
   const std::function<void(bool)> told = pauseReachedChanged_;
   // Told outside the lock: the listener may look at the flags. A resume meanwhile is seen by the
@@ -50,7 +54,7 @@ RunControl::Flags RunControl::waitWhilePaused() {
   lock.lock();
   condition_.wait(lock, free);
   --pauseWaits_;
-  const Flags flags{isPaused_, isStopped_};
+  const Flags flags = flagsNow();
   lock.unlock();
   if (told) told(false);
   return flags;
@@ -117,7 +121,7 @@ void RunControl::pauseOrStop(std::chrono::milliseconds period) {
 
 bool RunControl::waitForStop(std::chrono::milliseconds period) const {
   std::unique_lock lock(mutex_);
-  return condition_.wait_for(lock, period, [this] { return isStopped_; });
+  return condition_.wait_for(lock, period, [this] { return flagsNow().isStopped; });
 }
 
 }  // namespace vessik

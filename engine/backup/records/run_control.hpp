@@ -3,6 +3,7 @@
 // worker threads. Every member may be called from any thread. The job's waits for a lock another
 // holder has listen to it: they end as the job's stop, and tell whom they wait for.
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -16,7 +17,7 @@ namespace vessik {
 
 class RunControl : public LockWaitListener {
  public:
-  /// Both flags as read together under the lock.
+  /// Both flags as read together.
   struct Flags {
     bool isPaused = false;
     bool isStopped = false;
@@ -67,11 +68,15 @@ class RunControl : public LockWaitListener {
 
  private:
   void tellLockWait();
+  Flags flagsNow() const;
+
+  static constexpr unsigned pausedBit = 1, stoppedBit = 2;
 
   mutable std::mutex mutex_;
   mutable std::condition_variable condition_;
-  bool isPaused_ = false;
-  bool isStopped_ = false;
+  // Both flags in one word, changed under the lock (the waits look at them there) and read without
+  // it: the run's thread and its workers look at them at every file.
+  std::atomic<unsigned> flags_ = 0;
   std::vector<LockWait> lockWaits_;
   int pauseWaits_ = 0;  // workers blocked in waitWhilePaused
   std::function<void(bool)> pauseReachedChanged_;

@@ -136,11 +136,16 @@ std::optional<FileReadAhead> CardReadAhead::take(const std::string& key) {
 }
 
 CardReadAhead::Entry* CardReadAhead::entryLocked(std::uint64_t number) {
-  // In the order asked for, so by number.
-  auto found =
-      std::lower_bound(entries_.begin(), entries_.end(), number,
-                       [](const Entry& entry, std::uint64_t n) { return entry.number < n; });
-  return found != entries_.end() && found->number == number ? &*found : nullptr;
+  // In the order asked for, one number after another: only the first ones are ever let go.
+  if (entries_.empty() || number < entries_.front().number) return nullptr;
+  const std::uint64_t at = number - entries_.front().number;
+  return at < entries_.size() ? &entries_[at] : nullptr;
+}
+
+CardReadAhead::Entry* CardReadAhead::unclaimedLocked() {
+  // Those taken past before a reader came to them are gone: the next is the first one left.
+  if (!entries_.empty()) unclaimed_ = std::max(unclaimed_, entries_.front().number);
+  return entryLocked(unclaimed_);
 }
 
 bool CardReadAhead::roomLocked() const {
@@ -150,7 +155,7 @@ bool CardReadAhead::roomLocked() const {
 void CardReadAhead::work() {
   std::unique_lock lock(mutex_);
   for (;;) {
-    auto next = entries_.end();
+    Entry* next = nullptr;
     readerWakes_.wait(lock, [&] {
       if (ending_) return true;
       if (full_) return false;
@@ -158,12 +163,12 @@ void CardReadAhead::work() {
         full_ = true;
         return false;
       }
-      next = std::find_if(entries_.begin(), entries_.end(),
-                          [](const Entry& entry) { return !entry.read && !entry.claimed; });
-      return next != entries_.end();
+      next = unclaimedLocked();
+      return next != nullptr;
     });
     if (ending_) return;
     next->claimed = true;
+    ++unclaimed_;
     const std::uint64_t number = next->number;
     const fs::path file = next->file;
     const HeldCandidates candidates = std::move(next->candidates);

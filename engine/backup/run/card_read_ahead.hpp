@@ -172,6 +172,8 @@ class CardReadAhead {
   /// Whether the entry was read and every read-back it asked for is done.
   static bool doneLocked(const Entry& entry) { return entry.read && entry.heldPending == 0; }
   Entry* entryLocked(std::uint64_t number);
+  /// The first entry no reader has claimed, or null.
+  Entry* unclaimedLocked();
   /// The read-backs the file just read asks of the copies: on each, the first candidate whose
   /// entry has its hash.
   std::vector<HeldRead> heldReadsOf(const FileReadAhead& read, const HeldCandidates& candidates,
@@ -193,6 +195,9 @@ class CardReadAhead {
   std::condition_variable takerWakes_;
   std::deque<Entry> entries_;  // in the order asked for: read ones first
   std::uint64_t added_ = 0;
+  // The number of the first entry no reader has claimed: readers claim in the order asked for, so
+  // the next is found at once rather than by a look through the window under the lock.
+  std::uint64_t unclaimed_ = 0;
   std::size_t readBytes_ = 0;  // of the entries read and not taken
   std::size_t readFiles_ = 0;
   bool full_ = false;        // the reader waits for the window to drain

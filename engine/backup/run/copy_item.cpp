@@ -546,6 +546,10 @@ std::optional<RunContext::CopyResult> RunContext::copyReadAhead(
   return result;
 }
 
+void RunContext::handOverMade() {
+  for (auto& [copy, maker] : makers_) maker->handOver();
+}
+
 void RunContext::settleMade(bool mayThrow) {
   for (auto& [copy, maker] : makers_) {
     std::vector<PartialJob> jobs = maker->takeAll();

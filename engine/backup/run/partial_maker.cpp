@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
@@ -30,6 +31,11 @@ void make(PartialJob& job, HeldFolders& folders) {
   job.bytes.reset();
 }
 
+// The thread is woken once this many files, or a quarter of the window, wait: a run of small files
+// then costs a wake-up per handful of files, and the files stay few enough to be written well
+// before the batch is synced.
+constexpr std::size_t handOverFiles = 16;
+
 }  // namespace
 
 PartialMaker::PartialMaker(std::size_t windowBytes, const AnchoredFolder* root)
@@ -47,48 +53,91 @@ PartialMaker::~PartialMaker() {
   }
 }
 
+bool PartialMaker::dueLocked() const {
+  return !waiting_.empty() &&
+         (flush_ || waiting_.size() >= handOverFiles || waitingBytes_ * 4 >= windowBytes_);
+}
+
+bool PartialMaker::adderFreeLocked() const {
+  if (adderNeeds_ == 0) return waiting_.empty() && !busy_;
+  return waitingBytes_ == 0 || waitingBytes_ + adderNeeds_ <= windowBytes_;
+}
+
+void PartialMaker::waitForAdderLocked(std::unique_lock<std::mutex>& lock) {
+  if (adderFreeLocked()) return;
+  // The files that wait are due now, so that room is made or the last file done.
+  flush_ = true;
+  if (makerAsleep_ && dueLocked()) makerWakes_.notify_one();
+  adderWaits_ = true;
+  adderWakes_.wait(lock, [&] { return adderFreeLocked(); });
+  adderWaits_ = false;
+  flush_ = false;
+}
+
 std::uint64_t PartialMaker::add(fs::path file,
                                 std::shared_ptr<const std::vector<unsigned char>> bytes) {
   const std::size_t size = bytes->size();
   std::unique_lock lock(mutex_);
-  adderWakes_.wait(lock,
-                   [&] { return waitingBytes_ == 0 || waitingBytes_ + size <= windowBytes_; });
-  const bool idle = waiting_.empty() && !busy_;
+  adderNeeds_ = std::max<std::size_t>(size, 1);
+  waitForAdderLocked(lock);
   PartialJob job;
   job.ticket = ++added_;
   job.file = std::move(file);
   job.bytes = std::move(bytes);
   waiting_.push_back(std::move(job));
   waitingBytes_ += size;
+  const bool wake = makerAsleep_ && dueLocked();
   lock.unlock();
-  if (idle) makerWakes_.notify_one();
+  if (wake) makerWakes_.notify_one();
   return added_;
+}
+
+void PartialMaker::handOver() {
+  std::unique_lock lock(mutex_);
+  if (waiting_.empty()) return;
+  flush_ = true;
+  const bool wake = makerAsleep_;
+  lock.unlock();
+  if (wake) makerWakes_.notify_one();
 }
 
 std::vector<PartialJob> PartialMaker::takeAll() {
   std::unique_lock lock(mutex_);
-  adderWakes_.wait(lock, [&] { return waiting_.empty() && !busy_; });
+  adderNeeds_ = 0;
+  waitForAdderLocked(lock);
   folders_.clear();
   return std::exchange(done_, {});
 }
 
 void PartialMaker::work() {
+  std::deque<PartialJob> taken;
   std::unique_lock lock(mutex_);
   for (;;) {
-    makerWakes_.wait(lock, [&] { return ending_ || !waiting_.empty(); });
+    if (!ending_ && !dueLocked()) {
+      makerAsleep_ = true;
+      makerWakes_.wait(lock, [&] { return ending_ || dueLocked(); });
+      makerAsleep_ = false;
+    }
     if (ending_) return;
-    PartialJob job = std::move(waiting_.front());
-    waiting_.pop_front();
+    // Everything that waits is taken at once: the adder goes on without meeting this thread.
+    taken.swap(waiting_);
+    flush_ = false;
     busy_ = true;
     lock.unlock();
-    const std::size_t size = job.bytes->size();
-    make(job, folders_);
+    std::size_t size = 0;
+    std::size_t made = 0;
+    for (; made < taken.size() && !ending_; ++made) {
+      size += taken[made].bytes->size();
+      make(taken[made], folders_);
+    }
     lock.lock();
-    done_.push_back(std::move(job));
+    // Ending: those not made are let go unmade; the handles of those made are closed at the end.
+    for (std::size_t i = 0; i < made; ++i) done_.push_back(std::move(taken[i]));
+    taken.clear();
     waitingBytes_ -= size;
     busy_ = false;
-    // The adder waits for room, or for the last file.
-    adderWakes_.notify_one();
+    if (ending_) return;
+    if (adderWaits_ && adderFreeLocked()) adderWakes_.notify_one();
   }
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 // Engine-internal: a copy's partial files made and written whole on a thread of its own, for the
 // card's small files read ahead. The run's thread hands each file over and goes on with the next
-// item; it takes what became of them all before the batch is synced.
+// item; it takes what became of them all before the batch is synced. The thread is woken for a
+// handful of files at a time, not for each: a wake-up a file costs the run's thread more than the
+// write it hands over.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -42,9 +45,14 @@ class PartialMaker {
   PartialMaker& operator=(const PartialMaker&) = delete;
 
   /// Hands the file over: made new (never over an existing file or link), its folder made when it
-  /// lacks one, and its bytes written whole. Waits while the window is full. Returns its ticket.
+  /// lacks one, and its bytes written whole, with the files handed over with it (at the latest when
+  /// takeAll asks for them). Waits while the window is full. Returns its ticket.
   std::uint64_t add(std::filesystem::path file,
                     std::shared_ptr<const std::vector<unsigned char>> bytes);
+  /// Lets the thread take every file handed over so far without waiting for more; never waits.
+  /// The run's thread calls it once a batch's last file is handed over, so that the files are
+  /// made while it goes on, not while takeAll waits.
+  void handOver();
   /// Waits until every file handed over is done, and hands back what became of each, in the order
   /// added. A file that could not be made keeps its bytes; the others' are let go. The folders
   /// held for making them are let go too: the next files' are found by their paths again.
@@ -52,6 +60,12 @@ class PartialMaker {
 
  private:
   void work();
+  /// Whether the thread, asleep, is to take what waits now.
+  bool dueLocked() const;
+  /// Whether what the adder waits for (room, or every file done) holds.
+  bool adderFreeLocked() const;
+  /// Waits until it holds, the files waiting made due meanwhile.
+  void waitForAdderLocked(std::unique_lock<std::mutex>& lock);
 
   const std::size_t windowBytes_;
   std::mutex mutex_;
@@ -59,10 +73,14 @@ class PartialMaker {
   std::condition_variable adderWakes_;
   std::deque<PartialJob> waiting_;  // not begun yet
   std::vector<PartialJob> done_;    // in the order added
-  std::size_t waitingBytes_ = 0;
+  std::size_t waitingBytes_ = 0;    // of the files not done, those in hand too
   std::uint64_t added_ = 0;
-  bool busy_ = false;  // a job is in hand
-  bool ending_ = false;
+  bool busy_ = false;         // files are in hand
+  bool makerAsleep_ = false;  // the thread waits to be woken
+  bool flush_ = false;        // the adder waits: what waits is due at once
+  bool adderWaits_ = false;   // for adderNeeds_ bytes of room, or for every file when 0
+  std::size_t adderNeeds_ = 0;
+  std::atomic<bool> ending_ = false;  // set under the lock; looked at between files without it
   HeldFolders folders_;  // the files' folders, used by the thread while a job is in hand
   std::thread thread_;   // last: started once everything it uses is made
 };

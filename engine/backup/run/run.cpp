@@ -353,6 +353,8 @@ EngineEvent carryRun(const EngineContext& context, const RunRequest& request, Ru
           throw EngineError::simulatedCrash();
         }
       }
+      // The batch's last small files are made while the next batch is planned.
+      run.handOverMade();
       // The batch is synced and read back while the following one is copied; the batch before
       // it is placed meanwhile, its journal save naming the partials of the batch after next.
       std::vector<PlannedItem> later = planBatch();

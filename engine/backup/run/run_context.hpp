@@ -332,6 +332,8 @@ class RunContext {
   /// Throws the open-file-limit error when this computer had no handle left, unless mayThrow is
   /// false: the file then fails on its copy.
   void settleMade(bool mayThrow = true);
+  /// Lets the maker threads make every file handed to them so far, without waiting for them.
+  void handOverMade();
 
   /// Waits until every chunk handed to the writing threads is written. A copy whose write failed
   /// is lost: its writer among writers (the item being copied) is closed, or, when the item is

@@ -65,3 +65,64 @@ TEST(PartialMaker, HandsBackEveryFileInOrderWithWhatBecameOfIt) {
   }
   EXPECT_EQ(test::readFile(dir / "taken.vessik-partial"), "another job's");
 }
+
+// The thread is woken for several files at a time: however the files fall against that and against
+// the window (fewer than wake it, a window's worth and more with no takeAll between, a file larger
+// than the window alone), every file is made, in order, and an add that finds the window full is
+// freed by the files before it being made.
+TEST(PartialMaker, EveryFileIsMadeWhateverTheHandOverFindsWaiting) {
+  struct Case {
+    const char* name;
+    std::size_t window;
+    std::vector<std::size_t> sizes;  // of the files handed over before takeAll
+    int rounds;                      // of the same handed over and taken
+  };
+  const std::vector<Case> cases = {
+      {"one file", 1024 * 1024, {10}, 1},
+      {"fewer than wake the thread", 1024 * 1024, std::vector<std::size_t>(5, 100), 3},
+      {"many more than wake it", 1024 * 1024, std::vector<std::size_t>(300, 200), 2},
+      {"empty files only", 1024 * 1024, std::vector<std::size_t>(40, 0), 1},
+      {"the window full many times over", 4096, std::vector<std::size_t>(100, 1000), 2},
+      {"each file larger than the window", 100, std::vector<std::size_t>(20, 150), 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    PartialMaker maker(c.window);
+    for (int round = 0; round < c.rounds; ++round) {
+      std::vector<fs::path> files;
+      std::vector<std::string> bytes;
+      std::vector<std::uint64_t> tickets;
+      for (std::size_t i = 0; i < c.sizes.size(); ++i) {
+        files.push_back(dir / ("f" + std::to_string(round) + "-" + std::to_string(i)));
+        bytes.push_back(std::string(c.sizes[i], static_cast<char>('a' + (i % 26))));
+        tickets.push_back(maker.add(files.back(), bytesOf(bytes.back())));
+      }
+      std::vector<PartialJob> jobs = maker.takeAll();
+      ASSERT_EQ(jobs.size(), files.size());
+      for (std::size_t i = 0; i < jobs.size(); ++i) {
+        EXPECT_EQ(jobs[i].ticket, tickets[i]);
+        EXPECT_EQ(jobs[i].file, files[i]);
+        EXPECT_EQ(jobs[i].openError, 0);
+        EXPECT_EQ(jobs[i].writeError, 0);
+        if (jobs[i].handle >= 0) ::close(jobs[i].handle);
+        EXPECT_EQ(test::readFile(files[i]), bytes[i]);
+      }
+    }
+  }
+}
+
+// Gone with files handed over and not taken: it ends without waiting for them, makes none after
+// the one in hand, and leaves no handle open (those made are closed).
+TEST(PartialMaker, EndsWithFilesHandedOverAndNotTaken) {
+  test::TempDir dir;
+  const auto openHandles = [] {
+    return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator{});
+  };
+  const auto before = openHandles();
+  {
+    PartialMaker maker(1024 * 1024);
+    for (int i = 0; i < 100; ++i) maker.add(dir / ("f" + std::to_string(i)), bytesOf("x"));
+  }
+  EXPECT_EQ(openHandles(), before);
+}
