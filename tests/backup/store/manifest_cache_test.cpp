@@ -216,8 +216,8 @@ TEST(ManifestCache, ReadsTheWritersOwnLayoutAndEveryOtherTextAsTheGeneralReaderD
   };
   // A damaged byte at every place of the first entry's path: only those still UTF-8 and no
   // control byte read.
-  const std::size_t path = written.find("2024/2024-05/A001.JPG");
-  for (std::size_t at = 0; at < 21; ++at) {
+  const std::size_t path = written.find("\"path\" : \"") + 10;
+  for (std::size_t at = 0; path + at < written.find('"', path); ++at) {
     for (const char byte : {'\x01', '\x1f', '\x7f', '\x80', '\xc3', '\xff', '"'}) {
       std::string text = written;
       text[path + at] = byte;
