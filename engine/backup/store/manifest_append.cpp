@@ -72,10 +72,12 @@ struct Known {
       keys = std::move(more);
       return;
     }
-    std::vector<std::uint64_t> merged;
-    merged.reserve(keys.size() + more.size());
-    std::merge(keys.begin(), keys.end(), more.begin(), more.end(), std::back_inserter(merged));
-    keys = std::move(merged);
+    // Merged in place, in the room made with the first keys: a merged copy would make the pages
+    // of a large file's keys anew at every append, each costing more than the keys it holds.
+    const std::size_t before = keys.size();
+    keys.insert(keys.end(), more.begin(), more.end());
+    std::inplace_merge(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(before),
+                       keys.end());
   }
 };
 
@@ -399,7 +401,8 @@ std::optional<std::size_t> appendOnce(const std::vector<ManifestEntry>& entries,
       known->tornClean = held->tornClean;
       known->count = held->count;
       std::vector<std::uint64_t> keys;
-      keys.reserve(held->count);
+      // With room for a run's appends, merged in place (Known::add); unwritten room is no memory.
+      keys.reserve(held->count + held->count / 4 + 4096);
       held->forEachKeyHash([&](std::uint64_t key) { keys.push_back(key); });
       known->add(std::move(keys));
     }

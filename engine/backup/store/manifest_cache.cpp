@@ -29,6 +29,9 @@ namespace {
 
 constexpr std::size_t kept = 6;  // manifests held at most, the least recently used going first
 
+// An entry of the writer's form takes 183 bytes at least (every text empty).
+constexpr std::size_t leastEntryBytes = 160;
+
 using Packed = PackedEntries;
 
 /// Entries of a file in the writer's form known by what a run asks of all of them: their size,
@@ -40,10 +43,14 @@ struct Keys {
   std::vector<off_t> offsets;
 
   std::size_t count() const { return sizes.size(); }
+  /// Room for every entry a file of that many bytes can hold, made once: an array that grew or
+  /// shrank would be copied into pages made anew, and each page made costs far more than the
+  /// entries written into it. Room never written is address space only, no memory.
   void reserveFor(std::size_t fileBytes) {
-    sizes.reserve(fileBytes / 256);
-    hashes.reserve(fileBytes / 256);
-    offsets.reserve(fileBytes / 256);
+    const std::size_t most = fileBytes / leastEntryBytes + 1;
+    sizes.reserve(most);
+    hashes.reserve(most);
+    offsets.reserve(most);
   }
   void add(const WrittenKey& key) {
     sizes.push_back(key.size);
@@ -54,11 +61,6 @@ struct Keys {
     sizes.clear();
     hashes.clear();
     offsets.clear();
-  }
-  void shrink() {
-    sizes.shrink_to_fit();
-    hashes.shrink_to_fit();
-    offsets.shrink_to_fit();
   }
 };
 
@@ -215,7 +217,6 @@ std::shared_ptr<const Entries> entriesOf(const fs::path& folder, const fs::path&
   ::close(fd);
   if (readFailed) return failed(EIO);  // unreadable now; not kept, so the next read tries again
   if (byKeys) {
-    keys->shrink();
     entries->keys = std::move(keys);
   } else {
     packed->shrink();

@@ -397,6 +397,30 @@ void unescapeInto(std::string_view raw, std::string& out) {
   }
 }
 
+/// Whether one of the eight bytes is '"', '\\', a control byte or beyond ASCII: where a run of a
+/// string's plain bytes may stop.
+bool mayStopIn(std::uint64_t eight) {
+  constexpr std::uint64_t ones = 0x0101010101010101ULL;
+  constexpr std::uint64_t highs = 0x8080808080808080ULL;
+  // Below 0x20 borrows into the byte's high bit; beyond ASCII has it already. No byte from 0x20
+  // to 0x7f sets it, so a set bit means such a byte is there.
+  const std::uint64_t controlOrWide = ((eight - ones * 0x20) | eight) & highs;
+  const auto hasZero = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
+  return (controlOrWide | hasZero(eight ^ (ones * '"')) | hasZero(eight ^ (ones * '\\'))) != 0;
+}
+
+/// The first byte from at on that ends a string's run of plain bytes ('"', '\\' or a control
+/// byte), or end. Names and paths are mostly ASCII: eight such bytes are passed at a time.
+const char* plainEnd(const char* at, const char* end) {
+  for (; end - at >= 8; at += 8) {
+    std::uint64_t eight;
+    std::memcpy(&eight, at, 8);
+    if (mayStopIn(eight)) break;
+  }
+  while (at < end && *at != '"' && *at != '\\' && static_cast<unsigned char>(*at) >= 0x20) ++at;
+  return at;
+}
+
 // The writer's form, scanned a chunk at a time; false from any step means "not that form".
 class WrittenForm {
  public:
@@ -432,9 +456,8 @@ class WrittenForm {
     for (;;) {
       if (!ahead(n + 1)) return false;
       const char* from = text_.data() + at_;
-      const char* to = from + n;
       const char* end = text_.data() + text_.size();
-      while (to < end && *to != '"' && *to != '\\' && static_cast<unsigned char>(*to) >= 0x20) ++to;
+      const char* to = plainEnd(from + n, end);
       n = static_cast<std::size_t>(to - from);
       if (to == end) continue;
       if (*to == '"') break;
@@ -515,7 +538,9 @@ class WrittenForm {
 
  private:
   void more() {
-    constexpr std::size_t chunk = 1 << 20;
+    // Small enough that its pages are made once and stay warm: a large manifest passes through it
+    // many times over.
+    constexpr std::size_t chunk = 1 << 18;
     // What lies ahead moves to the front; the buffer grows only for a text longer than a chunk.
     const std::size_t kept = text_.size() - at_;
     if (at_ > 0) {

@@ -4,6 +4,7 @@
 #include "engine/backup/store/manifest_cache.hpp"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -169,8 +170,23 @@ TEST(ManifestCache, ReadsTheWritersOwnLayoutAndEveryOtherTextAsTheGeneralReaderD
     text[text.find("A001")] = '\xff';
     return text;
   };
+  // Each byte a string's scan stops at or passes, at every place in and around an eight-byte run.
+  Manifest odd8;
+  for (std::size_t at = 0; at < 18; ++at) {
+    for (const char* byte :
+         {"\"", "\\", "/", "\x7f", " ", "\xc3\xa9", "\xf0\x9f\x93\xb7", "\x1f"}) {
+      odd8.entries.push_back(entry(std::string(at, 'p') + byte + std::string(9, 'q'),
+                                   static_cast<std::int64_t>(odd8.entries.size()), std::nullopt));
+    }
+  }
+  Manifest empties;  // the least bytes an entry of the writer's form takes, many of them
+  for (int i = 0; i < 5000; ++i) {
+    ManifestEntry e;
+    e.size = i;
+    empties.entries.push_back(e);
+  }
   struct Case {
-    const char* name;
+    std::string name;
     std::string text;
     std::optional<std::size_t> wholeBefore = {};  // the entries of several before a break
   };
@@ -183,7 +199,7 @@ TEST(ManifestCache, ReadsTheWritersOwnLayoutAndEveryOtherTextAsTheGeneralReaderD
     }
     return n;
   };
-  const Case cases[] = {
+  std::vector<Case> cases = {
       {"no entries", encodeManifest(Manifest{})},
       {"entries, a version of its own", written},
       {"escapes of every kind", encodeManifest(Manifest::withEntries({plain, odd}))},
@@ -195,7 +211,19 @@ TEST(ManifestCache, ReadsTheWritersOwnLayoutAndEveryOtherTextAsTheGeneralReaderD
       {"a byte that is not UTF-8", withBadByte()},
       {"a size with a leading zero",
        std::string(written).replace(written.find("\"size\" : 0"), 10, "\"size\" : 00"), 1},
+      {"odd bytes at every place of a run", encodeManifest(odd8)},
+      {"entries of empty texts", encodeManifest(empties)},
   };
+  // A damaged byte at every place of the first entry's path: only those still UTF-8 and no
+  // control byte read.
+  const std::size_t path = written.find("\"path\" : \"") + 10;
+  for (std::size_t at = 0; path + at < written.find('"', path); ++at) {
+    for (const char byte : {'\x01', '\x1f', '\x7f', '\x80', '\xc3', '\xff', '"'}) {
+      std::string text = written;
+      text[path + at] = byte;
+      cases.push_back({fmt::format("byte {:#04x} at {} of a path", byte & 0xff, at), text});
+    }
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     writeFileAtomically(Manifest::fileURL(dir.path()), c.text);
