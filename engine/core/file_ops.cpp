@@ -3,8 +3,11 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <string>
 #include <string_view>
 
 namespace vessik {
@@ -17,6 +20,25 @@ std::atomic<FileOps*> current{&realOps};
 int FileOps::fullSync(int fd) { return ::fsync(fd); }
 
 int FileOps::syncFileSystem(int fd) { return ::syncfs(fd); }
+
+bool FileOps::syncFileSystemReachesDrive(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return false;
+  // The driver, not the disk's format, decides: mountinfo names the one mounted on the device.
+  const std::string device =
+      " " + std::to_string(major(st.st_dev)) + ":" + std::to_string(minor(st.st_dev)) + " ";
+  std::ifstream mounts("/proc/self/mountinfo");
+  std::string line;
+  while (std::getline(mounts, line)) {
+    const std::size_t at = line.find(device);
+    const std::size_t rest = line.find(" - ");
+    if (at == std::string::npos || rest == std::string::npos || at > rest) continue;
+    // The device is the third field: "id parent major:minor root ...".
+    if (line.find(' ', line.find(' ') + 1) != at) continue;
+    return std::string_view(line).substr(rest + 3).starts_with("ext4 ");
+  }
+  return false;
+}
 
 int FileOps::dropCache(int fd) { return ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED); }
 

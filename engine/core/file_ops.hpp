@@ -17,6 +17,11 @@ class FileOps {
   /// Writes out everything of the file system fd lives on (syncfs). 0 on success, else -1 with
   /// errno set.
   virtual int syncFileSystem(int fd);
+  /// Whether syncFileSystem of fd's file system also has its drive write out its cache, so that
+  /// no full sync need follow it: true of ext4 (the ext4 driver ends every such sync with its
+  /// journal's commit, sent past the drive's cache, or with a flush of its own); false of any
+  /// other, and when it cannot be told.
+  virtual bool syncFileSystemReachesDrive(int fd);
   /// Drops the file's pages from the page cache so later reads come from the medium.
   /// 0 on success, else an errno value.
   virtual int dropCache(int fd);

@@ -30,11 +30,13 @@ bool RunContext::syncCopy(std::vector<PendingWrite>& batch, int copy,
                           const std::vector<std::size_t>& writes) {
   try {
     // One sync of the copy's file system writes out every file of the batch on it, data and
-    // names, and has the drive write out its cache: one wait for the drive, where a sync per
-    // file waits once per file. It goes through the copy's first file of the batch, so that it
-    // reports any write error since that file was opened; a folder mounted inside the copy gets
-    // its own. The last file's full sync then finds nothing left to write. A failed sync is
-    // never tried again: a second one can report success for data already lost.
+    // names: one wait for the drive, where a sync per file waits once per file. It goes through
+    // the copy's first file of the batch, so that it reports any write error since that file was
+    // opened; a folder mounted inside the copy gets its own. The last file's full sync then finds
+    // nothing left to write but has the drive write out its cache; where the file system's sync
+    // already did (ext4), it is left out: on a drive that serves every request in turn, such as
+    // a loop device, each flush holds up the card's reads and the read-back behind it. A failed
+    // sync is never tried again: a second one can report success for data already lost.
     // One handle per folder: the files of a folder live on its file system.
     std::vector<int> handles;
     std::set<fs::path> folders;
@@ -45,12 +47,15 @@ bool RunContext::syncCopy(std::vector<PendingWrite>& batch, int copy,
       if (folders.insert(writer.partial.parent_path()).second) handles.push_back(writer.handle);
     }
     syncFileSystems(handles, "copy " + std::to_string(copy));
-    fullSync(batch[writes.back()].writer.handle);
     // Each handle is kept for the read-back, which reads through it: no file is opened again.
     for (std::size_t i : writes) {
       PartialWriter& writer = batch[i].writer;
       writer.own = identityOf(writer.handle, fileSystems_, writer.ownHandle);
     }
+    const PartialWriter& last = batch[writes.back()].writer;
+    const bool reaches =
+        last.own.device != 0 && fileSystems_.syncReachesDrive(last.handle, last.own.device);
+    if (!reaches) fullSync(last.handle);
     return true;
   } catch (const std::exception& error) {
     logf("copy {} could not be synced: {}", copy, error.what());

@@ -440,7 +440,7 @@ FileSystemFacts::Facts& FileSystemFacts::factsLocked(std::uint64_t device) {
   for (Facts& facts : known_) {
     if (facts.device == device) return facts;
   }
-  return known_.emplace_back(Facts{device, false, false, std::nullopt, std::nullopt});
+  return known_.emplace_back(Facts{device, false, false, std::nullopt, std::nullopt, std::nullopt});
 }
 
 template <class T>
@@ -490,6 +490,17 @@ bool FileSystemFacts::inMemory(int fd, std::uint64_t device) {
   std::lock_guard lock(mutex_);
   factsLocked(device).inMemory = memory;
   return memory;
+}
+
+bool FileSystemFacts::syncReachesDrive(int fd, std::uint64_t device) {
+  {
+    std::lock_guard lock(mutex_);
+    if (const std::optional<bool> known = factsLocked(device).syncReachesDrive) return *known;
+  }
+  const bool reaches = fileOps().syncFileSystemReachesDrive(fd);
+  std::lock_guard lock(mutex_);
+  factsLocked(device).syncReachesDrive = reaches;
+  return reaches;
 }
 
 FileIdentity identityOf(int fd, FileSystemFacts* facts) {

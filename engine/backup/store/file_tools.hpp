@@ -148,6 +148,9 @@ class FileSystemFacts {
   /// ramfs): its pages are the file, and the system ignores read-ahead asked of it. False when the
   /// system cannot tell.
   bool inMemory(int fd, std::uint64_t device);
+  /// Whether a sync of the file system of the file open as fd, on device, also writes out its
+  /// drive's cache (FileOps::syncFileSystemReachesDrive), asked once of each file system.
+  bool syncReachesDrive(int fd, std::uint64_t device);
 
  private:
   struct Facts {
@@ -156,6 +159,7 @@ class FileSystemFacts {
     bool refusesHandles = false;
     std::optional<bool> handlesHoldGeneration;
     std::optional<bool> inMemory;
+    std::optional<bool> syncReachesDrive;
   };
   Facts& factsLocked(std::uint64_t device);
   /// One fact of the device's file system; otherwise while it is not known.

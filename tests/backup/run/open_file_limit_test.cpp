@@ -38,7 +38,7 @@ TEST(OpenFileLimit, TheRunsBoundsLeaveTheMarginFreeAndNeverPassTheirCeilings) {
       EXPECT_LE(2 * bounds.batchWrites + bounds.readBackFiles + handleMargin, limit);
     }
   }
-  EXPECT_EQ(handleBounds(1024), (HandleBounds{batchWriteLimit, readBackFilesLimit}));
+  EXPECT_EQ(handleBounds(4096), (HandleBounds{batchWriteLimit, readBackFilesLimit}));
 }
 
 // A run under a limit it cannot raise, below two batches' worth of writes, still completes.

@@ -451,30 +451,50 @@ TEST(Run, BatchesAreCommittedAtTheirBoundOfWritesOrBytes) {
 }
 
 TEST(Run, OneFullSyncPerCopyAndBatchAndEveryReadBackPastTheCache) {
-  // Counts the syncs and cache drops of partial files (journals and manifests sync too).
-  struct PartialOps : CountingFileOps {
-    std::atomic<int> partialSyncs{0}, partialDrops{0};
-    static bool isPartial(int fd) {
-      std::error_code error;
-      auto path = fs::read_symlink("/proc/self/fd/" + std::to_string(fd), error).string();
-      return path.ends_with(".vessik-partial");
-    }
-    int fullSync(int fd) override {
-      if (isPartial(fd)) ++partialSyncs;
-      return CountingFileOps::fullSync(fd);
-    }
-    int dropCache(int fd) override {
-      if (isPartial(fd)) ++partialDrops;
-      return CountingFileOps::dropCache(fd);
-    }
-  } ops;
-  RunFixture f;
-  for (int i = 1; i <= 3; ++i) f.add(fmt::format("IMG_{}.JPG", i), 5000 * i);
-  ScopedFileOps scoped(ops);
-  Outcome run = f.perform();
-  ASSERT_TRUE(run.summary);
-  EXPECT_EQ(ops.partialSyncs.load(), 2);
-  EXPECT_GE(ops.partialDrops.load(), 6) << "each of six partial files is read past the cache";
+  // Counts the syncs and cache drops of partial files (journals and manifests sync too). Where
+  // the file system's sync also writes out the drive's cache, no full sync follows it; each copy's
+  // file system is still synced before its files are read back.
+  struct Case {
+    const char* name;
+    bool syncReachesDrive;
+    int partialSyncs;  // one batch, two copies
+  };
+  for (const Case& c : {Case{"a sync that leaves the drive's cache", false, 2},
+                        Case{"a sync that writes out the drive's cache", true, 0}}) {
+    SCOPED_TRACE(c.name);
+    struct PartialOps : CountingFileOps {
+      bool reaches = false;
+      std::atomic<int> partialSyncs{0}, partialDrops{0}, partialFileSystemSyncs{0};
+      static bool isPartial(int fd) {
+        std::error_code error;
+        auto path = fs::read_symlink("/proc/self/fd/" + std::to_string(fd), error).string();
+        return path.ends_with(".vessik-partial");
+      }
+      int fullSync(int fd) override {
+        if (isPartial(fd)) ++partialSyncs;
+        return CountingFileOps::fullSync(fd);
+      }
+      int syncFileSystem(int fd) override {
+        if (isPartial(fd)) ++partialFileSystemSyncs;
+        return CountingFileOps::syncFileSystem(fd);
+      }
+      bool syncFileSystemReachesDrive(int) override { return reaches; }
+      int dropCache(int fd) override {
+        if (isPartial(fd)) ++partialDrops;
+        return CountingFileOps::dropCache(fd);
+      }
+    } ops;
+    ops.reaches = c.syncReachesDrive;
+    RunFixture f;
+    for (int i = 1; i <= 3; ++i) f.add(fmt::format("IMG_{}.JPG", i), 5000 * i);
+    ScopedFileOps scoped(ops);
+    Outcome run = f.perform();
+    ASSERT_TRUE(run.summary);
+    EXPECT_EQ(run.summary->verdict, RunVerdict::clearCard(2));
+    EXPECT_EQ(ops.partialSyncs.load(), c.partialSyncs);
+    EXPECT_EQ(ops.partialFileSystemSyncs.load(), 2) << "each copy's file system synced once";
+    EXPECT_GE(ops.partialDrops.load(), 6) << "each of six partial files is read past the cache";
+  }
 }
 
 TEST(Run, OneChunkFilesAreWholeAndUnrecordedWhenSyncedThenReadBackPastTheCache) {
