@@ -388,7 +388,7 @@ TEST(JobJournalJson, KeptTextsFollowTheRecords) {
     return r;
   };
   JobJournal journal{"j", {"/a.vessik-partial"}, {}, false, {}};
-  PlacedTexts kept;
+  JournalTexts kept;
   std::string text;
   const auto saves = [&](const char* step) {
     encodeJobJournal(journal, text, kept);
@@ -447,6 +447,61 @@ TEST(JobJournalJson, KeptTextsFollowTheRecords) {
   saves("after a failed save");
   journal.placed.clear();
   saves("all taken");
+}
+
+// The listed names and made files the same way, as a job lists names ahead, notes the files it
+// made and drops the names whose files moved: odd names, names leaving from the middle, an
+// identity noted again, names added before those kept.
+TEST(JobJournalJson, KeptTextsFollowTheNamesAndMadeFiles) {
+  JobJournal journal{"j", {}, {}, false, {{"/media/me/C1", "uuid-1"}}};
+  JournalTexts kept;
+  std::string text;
+  const auto saves = [&](const char* step) {
+    encodeJobJournal(journal, text, kept);
+    EXPECT_EQ(text, encodeJobJournal(journal)) << step;
+    EXPECT_EQ(text, json::writeCompact(toJson(journal))) << step;
+    EXPECT_EQ(decodeJobJournal(text), journal) << step;
+  };
+  const auto name = [](const std::string& stem) {
+    return "/media/me/C1/" + stem + ".vessik-partial";
+  };
+  const std::vector<std::string> odd = {name("with spaces"), name("caf\xc3\xa9 \xf0\x9f\x93\xb7"),
+                                        name("\"quoted\""),  name("back\\slash"),
+                                        name("tab\there"),   name("a/b/c")};
+  saves("empty");
+  for (const std::string& partial : odd) journal.partials.push_back(partial);
+  saves("odd names listed");
+  for (std::size_t i = 0; i < odd.size(); i += 2) journal.made[odd[i]] = std::to_string(i) + ":1";
+  saves("every other one made");
+  for (std::size_t i = 1; i < odd.size(); i += 2)
+    journal.made[odd[i]] = "born:" + std::to_string(i);
+  saves("the others made, between those kept");
+  journal.partials.erase(journal.partials.begin() + 2);
+  journal.made.erase(odd[2]);
+  saves("one moved from the middle");
+  journal.made[odd[3]] = "7:8";
+  saves("one noted again");
+  journal.partials.push_back(name("0 before all"));
+  journal.made[name("0 before all")] = "9:9";
+  journal.partials.push_back(odd[2]);
+  saves("listed again at the end, one made");
+  journal.partials.front() += "x";
+  journal.partials.insert(journal.partials.begin(), odd[0]);
+  saves("one changed in place, one put back in front");
+  journal.partials.push_back("\xff");
+  EXPECT_THROW(encodeJobJournal(journal, text, kept), json::JsonError);
+  journal.partials.pop_back();
+  journal.made[name("\xfe")] = "1:1";
+  EXPECT_THROW(encodeJobJournal(journal, text, kept), json::JsonError);
+  journal.made.erase(name("\xfe"));
+  saves("after failed saves");
+  journal.made.clear();
+  saves("no made files");
+  journal.made[odd[1]] = "1:1";
+  saves("a made file again");
+  journal.partials.clear();
+  journal.forgetUnlistedMade();
+  saves("all moved");
 }
 
 // A record written over another, field by field, is the record made afresh: nothing of the one
