@@ -601,6 +601,7 @@ class RunContext {
   // run makes one of each for every file, and reuses their texts' memory.
   std::vector<ManifestEntry> spareEntries_;
   std::vector<JournalPlaced> spareRecords_;
+  JobJournal::SpareMade spareMade_;  // the journal's made files forgotten, for those made next
   // A journal save handed to the placing worker, and what its success or failure changes.
   struct PendingSave {
     std::future<bool> saved;

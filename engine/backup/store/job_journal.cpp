@@ -668,22 +668,51 @@ void JobJournal::noteMade(std::string_view partial, const FileIdentity& own) {
   made.try_emplace(std::string(partial)).first->second.assign(text);
 }
 
-void JobJournal::forgetUnlistedMade() {
+void JobJournal::noteMade(std::string_view partial, const FileIdentity& own, SpareMade& spare) {
+  if (spare.empty()) return noteMade(partial, own);
+  std::array<char, 48> buffer;
+  const std::string_view text = madeText(own, buffer);
+  if (text.empty()) return;
+  SpareMade::value_type& entry = spare.back();
+  entry.key().assign(partial);
+  entry.mapped().assign(text);
+  auto inserted = made.insert(std::move(entry));
+  spare.pop_back();
+  if (!inserted.inserted) {
+    inserted.position->second.assign(text);
+    spare.push_back(std::move(inserted.node));  // noted before: its memory stays spare
+  }
+}
+
+namespace {
+
+// forgetUnlistedMade, the entries forgotten kept in spare where given.
+void forgetUnlisted(JobJournal& journal, JobJournal::SpareMade* spare) {
+  auto& made = journal.made;
   if (made.empty()) return;
+  const std::size_t held = made.size();
   // Both in order, walked side by side: a running job calls this once a batch with thousands of
   // names listed, which a set of them would cost an allocation each.
-  std::vector<std::string_view> listed(partials.begin(), partials.end());
+  std::vector<std::string_view> listed(journal.partials.begin(), journal.partials.end());
   std::sort(listed.begin(), listed.end());
   auto next = listed.begin();
   for (auto noted = made.begin(); noted != made.end();) {
     next = std::lower_bound(next, listed.end(), std::string_view(noted->first));
     if (next != listed.end() && *next == noted->first) {
       ++noted;
+    } else if (spare && spare->size() < held) {
+      spare->push_back(made.extract(noted++));
     } else {
       noted = made.erase(noted);
     }
   }
 }
+
+}  // namespace
+
+void JobJournal::forgetUnlistedMade() { forgetUnlisted(*this, nullptr); }
+
+void JobJournal::forgetUnlistedMade(SpareMade& spare) { forgetUnlisted(*this, &spare); }
 
 std::map<std::string, Manifest> JobJournal::collectPlaced(const fs::path& folder,
                                                           const VolumeInspector& volumes) {

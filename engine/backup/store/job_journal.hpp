@@ -79,8 +79,15 @@ struct JobJournal {
   /// else by its birth time. Nothing is noted where the file system keeps neither: an inode number
   /// alone may name another file after the drive was mounted again.
   void noteMade(std::string_view partial, const FileIdentity& own);
+  /// Entries of made that left it, their texts' memory kept for new ones.
+  using SpareMade = std::vector<std::map<std::string, std::string>::node_type>;
+  /// noteMade in an entry taken from spare where it holds one: a running job notes every file it
+  /// makes.
+  void noteMade(std::string_view partial, const FileIdentity& own, SpareMade& spare);
   /// Forgets what made holds of partials no longer listed.
   void forgetUnlistedMade();
+  /// The same, the entries forgotten kept in spare (no more than made holds then).
+  void forgetUnlistedMade(SpareMade& spare);
 
   /// folder/<jobId>.json
   static std::filesystem::path fileURL(const std::filesystem::path& folder,

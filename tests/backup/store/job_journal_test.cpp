@@ -556,24 +556,42 @@ TEST(JobJournal, MadeFilesAreNotedByTheirIdentityWhileListed) {
       {{1, 0, 7, -5}, "born:-5"},
       {{1, 12, 0, 0}, std::nullopt},
   };
-  for (std::size_t i = 0; i < std::size(cases); ++i) {
-    JobJournal journal{"j", {"/c/a.JPG.vessik-partial"}, {}, false, {}};
-    journal.made["/c/a.JPG.vessik-partial"] = "an earlier note";
-    journal.noteMade("/c/a.JPG.vessik-partial", cases[i].identity);
-    journal.noteMade("/c/b.JPG.vessik-partial", cases[i].identity);
-    const std::map<std::string, std::string> expected =
-        cases[i].noted
-            ? std::map<std::string, std::string>{{"/c/a.JPG.vessik-partial", *cases[i].noted},
-                                                 {"/c/b.JPG.vessik-partial", *cases[i].noted}}
-            : std::map<std::string, std::string>{{"/c/a.JPG.vessik-partial", "an earlier note"}};
-    EXPECT_EQ(journal.made, expected) << i;
+  // Noted afresh, and in the entries a journal forgot before, whatever they held.
+  for (const bool reused : {false, true}) {
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+      JobJournal journal{"j", {"/c/a.JPG.vessik-partial"}, {}, false, {}};
+      JobJournal::SpareMade spare;
+      if (reused) {
+        JobJournal forgetting{"f", {}, {}, false, {}};
+        forgetting.made["/c/a longer name than any noted here.JPG.vessik-partial"] =
+            "born:-1234567890123456789";
+        forgetting.made["/c/b.JPG.vessik-partial"] = "1";
+        forgetting.forgetUnlistedMade(spare);
+        ASSERT_TRUE(forgetting.made.empty());
+        ASSERT_EQ(spare.size(), 2u);
+      }
+      journal.made["/c/a.JPG.vessik-partial"] = "an earlier note";
+      journal.noteMade("/c/a.JPG.vessik-partial", cases[i].identity, spare);
+      journal.noteMade("/c/b.JPG.vessik-partial", cases[i].identity, spare);
+      const std::map<std::string, std::string> expected =
+          cases[i].noted
+              ? std::map<std::string, std::string>{{"/c/a.JPG.vessik-partial", *cases[i].noted},
+                                                   {"/c/b.JPG.vessik-partial", *cases[i].noted}}
+              : std::map<std::string, std::string>{{"/c/a.JPG.vessik-partial", "an earlier note"}};
+      EXPECT_EQ(journal.made, expected) << i << (reused ? " reused" : "");
+    }
   }
 
-  JobJournal journal{"j", {"/d", "/b", "/a", "/a"}, {}, false, {}};
-  for (const char* name : {"/a", "/b2", "/c", "/d", "/e", "/"}) journal.made[name] = "1:1";
-  journal.forgetUnlistedMade();
-  EXPECT_EQ(journal.made, (std::map<std::string, std::string>{{"/a", "1:1"}, {"/d", "1:1"}}));
-  journal.partials.clear();
-  journal.forgetUnlistedMade();
-  EXPECT_TRUE(journal.made.empty());
+  for (const bool reused : {false, true}) {
+    JobJournal journal{"j", {"/d", "/b", "/a", "/a"}, {}, false, {}};
+    for (const char* name : {"/a", "/b2", "/c", "/d", "/e", "/"}) journal.made[name] = "1:1";
+    JobJournal::SpareMade spare;
+    reused ? journal.forgetUnlistedMade(spare) : journal.forgetUnlistedMade();
+    EXPECT_EQ(journal.made, (std::map<std::string, std::string>{{"/a", "1:1"}, {"/d", "1:1"}}));
+    journal.partials.clear();
+    reused ? journal.forgetUnlistedMade(spare) : journal.forgetUnlistedMade();
+    EXPECT_TRUE(journal.made.empty());
+    // No more kept than the journal held when it forgot them: the last two go.
+    EXPECT_EQ(spare.size(), reused ? 4u : 0u);
+  }
 }
