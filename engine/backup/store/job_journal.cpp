@@ -1088,14 +1088,17 @@ void encodeJournalWith(const JobJournal& journal, std::string& out, JournalTexts
   out += R"(],"finished":)";
   out += journal.finished ? "true" : "false";
   // Maps of texts, left out when empty (as the general writer's omitWhenEmpty does).
-  if (!journal.drives.empty()) {
-    out += R"(,"drives":{)";
+  const auto members = [&out](const std::map<std::string, std::string>& map) {
     bool first = true;
-    for (const auto& [root, volume] : journal.drives) {
+    for (const auto& [name, value] : map) {
       if (!first) out += ',';
       first = false;
-      appendMember(out, root, volume);
+      appendMember(out, name, value);
     }
+  };
+  if (!journal.drives.empty()) {
+    out += R"(,"drives":{)";
+    members(journal.drives);
     out += '}';
   }
   if (!journal.made.empty()) {
@@ -1106,12 +1109,7 @@ void encodeJournalWith(const JobJournal& journal, std::string& out, JournalTexts
                       appendMember(text, made.first, made.second);
                     });
     } else {
-      bool first = true;
-      for (const auto& [partial, identity] : journal.made) {
-        if (!first) out += ',';
-        first = false;
-        appendMember(out, partial, identity);
-      }
+      members(journal.made);
     }
     out += '}';
   } else if (kept) {
