@@ -79,10 +79,10 @@ void RunContext::startPlacing(std::unique_ptr<InFlight> flight) {
   // The files the batch made, known now: a recovery of this job deletes only these at their names.
   for (std::size_t i = 0; i < batch.size(); ++i) {
     if (!placing->skipped[i]) {
-      state.journal.noteMade(batch[i].writer.partial.native(), batch[i].writer.own);
+      state.journal.noteMade(batch[i].writer.partial.native(), batch[i].writer.own, spareMade_);
     }
   }
-  state.journal.forgetUnlistedMade();
+  state.journal.forgetUnlistedMade(spareMade_);
   // The later batches' partial names, listed ahead, go in the same save.
   const bool anyNoted =
       std::find(placing->noted.begin(), placing->noted.end(), true) != placing->noted.end();

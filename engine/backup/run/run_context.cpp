@@ -359,7 +359,7 @@ void RunContext::unlistNeverMade() {
 std::optional<std::string> RunContext::encodeJournal() {
   try {
     std::string text = std::move(journalBuffer_);
-    encodeJobJournal(state.journal, text, placedTexts_);
+    encodeJobJournal(state.journal, text, journalTexts_);
     return text;
   } catch (const std::exception& error) {
     logf("could not save the job journal {}: {}",

@@ -601,11 +601,12 @@ class RunContext {
   // How many entries each copy's index held before the run placed files there; none when none.
   std::map<int, std::size_t> heldBefore_;
   std::string journalBuffer_;  // a saved text of the journal, for its memory
-  PlacedTexts placedTexts_;    // the placed records as the last save encoded them
+  JournalTexts journalTexts_;  // the journal's texts as the last save encoded them
   // Entries and journal records that manifests took, written over for the files placed next: a
   // run makes one of each for every file, and reuses their texts' memory.
   std::vector<ManifestEntry> spareEntries_;
   std::vector<JournalPlaced> spareRecords_;
+  JobJournal::SpareMade spareMade_;  // the journal's made files forgotten, for those made next
   // A journal save handed to the placing worker, and what its success or failure changes.
   struct PendingSave {
     std::future<bool> saved;

@@ -668,22 +668,51 @@ void JobJournal::noteMade(std::string_view partial, const FileIdentity& own) {
   made.try_emplace(std::string(partial)).first->second.assign(text);
 }
 
-void JobJournal::forgetUnlistedMade() {
+void JobJournal::noteMade(std::string_view partial, const FileIdentity& own, SpareMade& spare) {
+  if (spare.empty()) return noteMade(partial, own);
+  std::array<char, 48> buffer;
+  const std::string_view text = madeText(own, buffer);
+  if (text.empty()) return;
+  SpareMade::value_type& entry = spare.back();
+  entry.key().assign(partial);
+  entry.mapped().assign(text);
+  auto inserted = made.insert(std::move(entry));
+  spare.pop_back();
+  if (!inserted.inserted) {
+    inserted.position->second.assign(text);
+    spare.push_back(std::move(inserted.node));  // noted before: its memory stays spare
+  }
+}
+
+namespace {
+
+// forgetUnlistedMade, the entries forgotten kept in spare where given.
+void forgetUnlisted(JobJournal& journal, JobJournal::SpareMade* spare) {
+  auto& made = journal.made;
   if (made.empty()) return;
+  const std::size_t held = made.size();
   // Both in order, walked side by side: a running job calls this once a batch with thousands of
   // names listed, which a set of them would cost an allocation each.
-  std::vector<std::string_view> listed(partials.begin(), partials.end());
+  std::vector<std::string_view> listed(journal.partials.begin(), journal.partials.end());
   std::sort(listed.begin(), listed.end());
   auto next = listed.begin();
   for (auto noted = made.begin(); noted != made.end();) {
     next = std::lower_bound(next, listed.end(), std::string_view(noted->first));
     if (next != listed.end() && *next == noted->first) {
       ++noted;
+    } else if (spare && spare->size() < held) {
+      spare->push_back(made.extract(noted++));
     } else {
       noted = made.erase(noted);
     }
   }
 }
+
+}  // namespace
+
+void JobJournal::forgetUnlistedMade() { forgetUnlisted(*this, nullptr); }
+
+void JobJournal::forgetUnlistedMade(SpareMade& spare) { forgetUnlisted(*this, &spare); }
 
 std::map<std::string, Manifest> JobJournal::collectPlaced(const fs::path& folder,
                                                           const VolumeInspector& volumes) {
@@ -888,125 +917,215 @@ void appendPlaced(std::string& out, const JournalPlaced& p) {
   out += '}';
 }
 
+// A member of a map of texts: its name, then its value.
+void appendMember(std::string& out, std::string_view name, std::string_view value) {
+  appendText(out, "", name);
+  appendText(out, ":", value);
+}
+
+// The fields a kept text was made from, each text after its length: a record is equal to the one
+// a text was made from exactly when these bytes are (a date by its bits, so that a record encoded
+// once is never taken for another). Written by KeyWriter, compared in place by KeyReader.
+template <typename Key>
+bool visitKey(Key& key, const JournalPlaced& p) {
+  // The hash first: records differ there first.
+  return key.text(p.sha256) && key.text(p.path) && key.text(p.copyRoot) && key.text(p.camera) &&
+         key.text(p.runId) && key.text(p.originalName) && key.raw(p.size) &&
+         key.raw(p.captureDate.secondsSince1970) && key.raw(p.fingerprint.has_value()) &&
+         (!p.fingerprint || key.text(*p.fingerprint)) && key.raw(p.volume.has_value()) &&
+         (!p.volume || key.text(*p.volume));
+}
+
+template <typename Key>
+bool visitKey(Key& key, const std::pair<const std::string, std::string>& made) {
+  return key.text(made.first) && key.text(made.second);
+}
+
+template <typename Key>
+bool visitKey(Key& key, const std::string& partial) {
+  return key.text(partial);
+}
+
+struct KeyWriter {
+  std::string& out;
+  template <typename T>
+  bool raw(const T& value) {
+    out.append(reinterpret_cast<const char*>(&value), sizeof value);
+    return true;
+  }
+  bool text(std::string_view value) {
+    raw(value.size());
+    out += value;
+    return true;
+  }
+};
+
+// Whether a key is that of an item, read without making the item's key.
+class KeyReader {
+ public:
+  explicit KeyReader(std::string_view key) : rest_(key) {}
+  template <typename T>
+  bool raw(const T& value) {
+    return take(std::string_view(reinterpret_cast<const char*>(&value), sizeof value));
+  }
+  bool text(std::string_view value) { return raw(value.size()) && take(value); }
+  bool atEnd() const { return rest_.empty(); }
+
+ private:
+  bool take(std::string_view bytes) {
+    if (!rest_.starts_with(bytes)) return false;
+    rest_.remove_prefix(bytes.size());
+    return true;
+  }
+  std::string_view rest_;
+};
+
+template <typename Item>
+bool isKeyOf(std::string_view key, const Item& item) {
+  KeyReader reader(key);
+  return visitKey(reader, item) && reader.atEnd();
+}
+
+// A map member's name as its key holds it.
+std::string_view memberName(std::string_view key) {
+  std::size_t length = 0;
+  std::memcpy(&length, key.data(), sizeof length);
+  return key.substr(sizeof length, length);
+}
+
+// Appends each item's text, "," between them, taken from the section's kept texts where one was
+// made from an equal item, and keeps the texts for the next encoding. Items leave from anywhere;
+// those kept are met in their order. A list's items are added at its end: the first one not among
+// them, new or changed, ends the looking, once an encoding. A map's are added anywhere, in the
+// order of their names: the kept texts of names before an item's are those that left.
+template <typename Items, typename TextOf>
+void encodeSection(JournalTexts::Section& section, const Items& items, std::string& out,
+                   const TextOf& textOf) {
+  constexpr bool ordered = requires(typename Items::value_type item) { item.first; };
+  using Kept = JournalTexts::Kept;
+  std::vector<Kept>& kept = section.kept;
+  std::vector<Kept>& next = section.next;
+  next.clear();
+  next.reserve(items.size());
+  std::size_t from = 0;
+  bool first = true;
+  try {
+    for (const auto& item : items) {
+      if (!first) out += ',';
+      first = false;
+      std::size_t k = from;
+      if constexpr (ordered) {
+        while (k < kept.size() && memberName(kept[k].key()) < item.first) ++k;
+        from = k;
+        if (k < kept.size() && !isKeyOf(kept[k].key(), item)) k = kept.size();
+      } else {
+        while (k < kept.size() && !isKeyOf(kept[k].key(), item)) ++k;
+      }
+      if (k < kept.size()) {
+        out += kept[k].text();
+        next.push_back(std::move(kept[k]));
+        from = k + 1;
+        continue;
+      }
+      if constexpr (!ordered) from = kept.size();
+      Kept made;
+      if (!section.spare.empty()) {
+        made.bytes = std::move(section.spare.back());
+        section.spare.pop_back();
+        made.bytes.clear();
+      }
+      KeyWriter writer{made.bytes};
+      visitKey(writer, item);
+      made.keyLength = made.bytes.size();
+      textOf(made.bytes, item);
+      out += made.text();
+      next.push_back(std::move(made));
+    }
+  } catch (...) {
+    kept.clear();  // partly moved away
+    next.clear();
+    throw;
+  }
+  std::swap(kept, next);
+  // The texts that left (those moved on are empty), no more than an encoding held: a running job
+  // adds about as many as leave.
+  for (Kept& gone : next) {
+    if (!gone.bytes.empty() && section.spare.size() < next.size()) {
+      section.spare.push_back(std::move(gone.bytes));
+    }
+  }
+  next.clear();
+}
+
 // Written straight from the records, byte for byte what the general compact writer gives: a job
 // saves its journal a few times a batch, and a tree of up to a thousand records each time cost
-// more than the copying of small files.
-void encodeJournalWith(const JobJournal& journal, std::string& out,
-                       const std::function<void(std::string&)>& placed) {
+// more than the copying of small files. With kept, each name, record and made file is taken from
+// the texts of the encoding before where it was encoded then.
+void encodeJournalWith(const JobJournal& journal, std::string& out, JournalTexts* kept) {
   out.clear();
-  out.reserve(128 + journal.partials.size() * 96 + journal.placed.size() * 320);
+  out.reserve(128 + journal.partials.size() * 96 + journal.placed.size() * 320 +
+              journal.made.size() * 128);
   appendText(out, R"({"jobId":)", journal.jobId);
   out += R"(,"partials":[)";
-  for (std::size_t i = 0; i < journal.partials.size(); ++i) {
-    appendText(out, i == 0 ? "" : ",", journal.partials[i]);
+  if (kept) {
+    encodeSection(
+        kept->partials, journal.partials, out,
+        [](std::string& text, const std::string& partial) { appendText(text, "", partial); });
+  } else {
+    for (std::size_t i = 0; i < journal.partials.size(); ++i) {
+      appendText(out, i == 0 ? "" : ",", journal.partials[i]);
+    }
   }
   out += R"(],"placed":[)";
-  placed(out);
+  if (kept) {
+    encodeSection(kept->placed, journal.placed, out, appendPlaced);
+  } else {
+    for (std::size_t i = 0; i < journal.placed.size(); ++i) {
+      if (i > 0) out += ',';
+      appendPlaced(out, journal.placed[i]);
+    }
+  }
   out += R"(],"finished":)";
   out += journal.finished ? "true" : "false";
-  // A map of texts, left out when empty (as the general writer's omitWhenEmpty does).
-  const auto textMap = [&out](std::string_view opening, const auto& map) {
-    if (map.empty()) return;
+  // Maps of texts, left out when empty (as the general writer's omitWhenEmpty does).
+  const auto members = [&out](const std::map<std::string, std::string>& map) {
     bool first = true;
-    for (const auto& [key, value] : map) {
-      appendText(out, first ? opening : std::string_view(","), key);
-      appendText(out, ":", value);
+    for (const auto& [name, value] : map) {
+      if (!first) out += ',';
       first = false;
+      appendMember(out, name, value);
+    }
+  };
+  if (!journal.drives.empty()) {
+    out += R"(,"drives":{)";
+    members(journal.drives);
+    out += '}';
+  }
+  if (!journal.made.empty()) {
+    out += R"(,"made":{)";
+    if (kept) {
+      encodeSection(kept->made, journal.made, out,
+                    [](std::string& text, const std::pair<const std::string, std::string>& made) {
+                      appendMember(text, made.first, made.second);
+                    });
+    } else {
+      members(journal.made);
     }
     out += '}';
-  };
-  textMap(R"(,"drives":{)", journal.drives);
-  textMap(R"(,"made":{)", journal.made);
+  } else if (kept) {
+    kept->made.kept.clear();
+  }
   out += '}';
 }
 
 }  // namespace
 
 void encodeJobJournal(const JobJournal& journal, std::string& out) {
-  encodeJournalWith(journal, out, [&journal](std::string& text) {
-    for (std::size_t i = 0; i < journal.placed.size(); ++i) {
-      if (i > 0) text += ',';
-      appendPlaced(text, journal.placed[i]);
-    }
-  });
+  encodeJournalWith(journal, out, nullptr);
 }
 
-void encodeJobJournal(const JobJournal& journal, std::string& out, PlacedTexts& kept) {
-  encodeJournalWith(journal, out, [&](std::string& text) { kept.encode(journal.placed, text); });
-}
-
-namespace {
-
-// Every field of the record, each text after its length: two records are equal exactly when these
-// bytes are (a date by its bits, so that a record encoded once is never taken for another).
-void appendKey(std::string& out, const JournalPlaced& p) {
-  const auto raw = [&out](const auto& value) {
-    out.append(reinterpret_cast<const char*>(&value), sizeof value);
-  };
-  const auto text = [&](std::string_view value) {
-    raw(value.size());
-    out += value;
-  };
-  for (const std::string* field :
-       {&p.copyRoot, &p.sha256, &p.path, &p.camera, &p.runId, &p.originalName}) {
-    text(*field);
-  }
-  raw(p.size);
-  raw(p.captureDate.secondsSince1970);
-  for (const std::optional<std::string>* field : {&p.fingerprint, &p.volume}) {
-    raw(field->has_value());
-    if (*field) text(**field);
-  }
-}
-
-}  // namespace
-
-void PlacedTexts::encode(const std::vector<JournalPlaced>& placed, std::string& out) {
-  // Records are added at the end and leave from anywhere: those kept are met in their order, and
-  // the first record not among them (new, or changed) ends the looking, once a save. A kept record
-  // is its fields' bytes, not a copy of it: a save then makes one string a new record.
-  next_.clear();
-  next_.reserve(placed.size());
-  std::size_t from = 0;
-  try {
-    for (std::size_t i = 0; i < placed.size(); ++i) {
-      if (i > 0) out += ',';
-      key_.clear();
-      appendKey(key_, placed[i]);
-      std::size_t k = from;
-      while (k < kept_.size() && kept_[k].key() != key_) ++k;
-      if (k < kept_.size()) {
-        out += kept_[k].text();
-        next_.push_back(std::move(kept_[k]));
-        from = k + 1;
-        continue;
-      }
-      from = kept_.size();
-      Kept made;
-      if (!spare_.empty()) {
-        made.bytes = std::move(spare_.back());
-        spare_.pop_back();
-      }
-      made.bytes.reserve(2 * key_.size() + 160);  // its text: the same bytes with the keys' names
-      made.bytes = key_;
-      made.keyLength = key_.size();
-      appendPlaced(made.bytes, placed[i]);
-      out += made.text();
-      next_.push_back(std::move(made));
-    }
-  } catch (...) {
-    kept_.clear();  // partly moved away
-    next_.clear();
-    throw;
-  }
-  std::swap(kept_, next_);
-  // The records that left (those moved on are empty), no more than a save held: a running job
-  // adds about as many as leave.
-  for (Kept& gone : next_) {
-    if (!gone.bytes.empty() && spare_.size() < next_.size())
-      spare_.push_back(std::move(gone.bytes));
-  }
-  next_.clear();
+void encodeJobJournal(const JobJournal& journal, std::string& out, JournalTexts& kept) {
+  encodeJournalWith(journal, out, &kept);
 }
 
 JobJournal decodeJobJournal(std::string_view text) { return jobJournalFromJson(json::parse(text)); }

@@ -79,8 +79,15 @@ struct JobJournal {
   /// else by its birth time. Nothing is noted where the file system keeps neither: an inode number
   /// alone may name another file after the drive was mounted again.
   void noteMade(std::string_view partial, const FileIdentity& own);
+  /// Entries of made that left it, their texts' memory kept for new ones.
+  using SpareMade = std::vector<std::map<std::string, std::string>::node_type>;
+  /// noteMade in an entry taken from spare where it holds one: a running job notes every file it
+  /// makes.
+  void noteMade(std::string_view partial, const FileIdentity& own, SpareMade& spare);
   /// Forgets what made holds of partials no longer listed.
   void forgetUnlistedMade();
+  /// The same, the entries forgotten kept in spare (no more than made holds then).
+  void forgetUnlistedMade(SpareMade& spare);
 
   /// folder/<jobId>.json
   static std::filesystem::path fileURL(const std::filesystem::path& folder,
@@ -172,29 +179,30 @@ std::string encodeJobJournal(const JobJournal& journal);
 /// The same into out, whose memory is reused: a running job saves its journal once a batch, and
 /// a fresh buffer of its size costs a page fault a page on some machines.
 void encodeJobJournal(const JobJournal& journal, std::string& out);
-/// The encoded form of the placed records of a journal's last encoding, kept for its next: a job
-/// saves its journal once a batch, with every record no manifest holds yet, and so encodes each
-/// record once. A record is taken from here only while equal to the one encoded.
-class PlacedTexts {
- public:
-  /// Appends the records' texts to out, "," between them.
-  void encode(const std::vector<JournalPlaced>& placed, std::string& out);
-
- private:
+/// The encoded texts of a journal's last encoding, kept for its next: its partial names, its placed
+/// records and its made files. A job saves its journal once a batch, with every name listed and
+/// every record no manifest holds yet, and so encodes each of them once. A text is taken from here
+/// only while what it was made from is equal, field by field, to what is encoded now.
+struct JournalTexts {
   struct Kept {
-    std::string bytes;  // the record's key (all its fields), then its text
+    std::string bytes;  // what the text was made from (its key: all the fields), then the text
     std::size_t keyLength = 0;
     std::string_view key() const { return std::string_view(bytes).substr(0, keyLength); }
     std::string_view text() const { return std::string_view(bytes).substr(keyLength); }
   };
-  std::vector<Kept> kept_;
-  std::vector<Kept> next_;
-  std::vector<std::string> spare_;  // the memory of records no longer saved, for new ones
-  std::string key_;                 // the key of the record being looked for, reused
+  /// The texts of one list, in the order of what they were made from.
+  struct Section {
+    std::vector<Kept> kept;
+    std::vector<Kept> next;
+    std::vector<std::string> spare;  // the memory of texts no longer saved, for new ones
+  };
+  Section partials;
+  Section placed;
+  Section made;
 };
 
-/// encodeJobJournal, the placed records' texts taken from kept where they were encoded before.
-void encodeJobJournal(const JobJournal& journal, std::string& out, PlacedTexts& kept);
+/// encodeJobJournal, each text taken from kept where it was encoded before.
+void encodeJobJournal(const JobJournal& journal, std::string& out, JournalTexts& kept);
 /// Throws json::DecodeError when the text is not a journal.
 JobJournal decodeJobJournal(std::string_view text);
 

@@ -388,7 +388,7 @@ TEST(JobJournalJson, KeptTextsFollowTheRecords) {
     return r;
   };
   JobJournal journal{"j", {"/a.vessik-partial"}, {}, false, {}};
-  PlacedTexts kept;
+  JournalTexts kept;
   std::string text;
   const auto saves = [&](const char* step) {
     encodeJobJournal(journal, text, kept);
@@ -449,6 +449,61 @@ TEST(JobJournalJson, KeptTextsFollowTheRecords) {
   saves("all taken");
 }
 
+// The listed names and made files the same way, as a job lists names ahead, notes the files it
+// made and drops the names whose files moved: odd names, names leaving from the middle, an
+// identity noted again, names added before those kept.
+TEST(JobJournalJson, KeptTextsFollowTheNamesAndMadeFiles) {
+  JobJournal journal{"j", {}, {}, false, {{"/media/me/C1", "uuid-1"}}};
+  JournalTexts kept;
+  std::string text;
+  const auto saves = [&](const char* step) {
+    encodeJobJournal(journal, text, kept);
+    EXPECT_EQ(text, encodeJobJournal(journal)) << step;
+    EXPECT_EQ(text, json::writeCompact(toJson(journal))) << step;
+    EXPECT_EQ(decodeJobJournal(text), journal) << step;
+  };
+  const auto name = [](const std::string& stem) {
+    return "/media/me/C1/" + stem + ".vessik-partial";
+  };
+  const std::vector<std::string> odd = {name("with spaces"), name("caf\xc3\xa9 \xf0\x9f\x93\xb7"),
+                                        name("\"quoted\""),  name("back\\slash"),
+                                        name("tab\there"),   name("a/b/c")};
+  saves("empty");
+  for (const std::string& partial : odd) journal.partials.push_back(partial);
+  saves("odd names listed");
+  for (std::size_t i = 0; i < odd.size(); i += 2) journal.made[odd[i]] = std::to_string(i) + ":1";
+  saves("every other one made");
+  for (std::size_t i = 1; i < odd.size(); i += 2)
+    journal.made[odd[i]] = "born:" + std::to_string(i);
+  saves("the others made, between those kept");
+  journal.partials.erase(journal.partials.begin() + 2);
+  journal.made.erase(odd[2]);
+  saves("one moved from the middle");
+  journal.made[odd[3]] = "7:8";
+  saves("one noted again");
+  journal.partials.push_back(name("0 before all"));
+  journal.made[name("0 before all")] = "9:9";
+  journal.partials.push_back(odd[2]);
+  saves("listed again at the end, one made");
+  journal.partials.front() += "x";
+  journal.partials.insert(journal.partials.begin(), odd[0]);
+  saves("one changed in place, one put back in front");
+  journal.partials.push_back("\xff");
+  EXPECT_THROW(encodeJobJournal(journal, text, kept), json::JsonError);
+  journal.partials.pop_back();
+  journal.made[name("\xfe")] = "1:1";
+  EXPECT_THROW(encodeJobJournal(journal, text, kept), json::JsonError);
+  journal.made.erase(name("\xfe"));
+  saves("after failed saves");
+  journal.made.clear();
+  saves("no made files");
+  journal.made[odd[1]] = "1:1";
+  saves("a made file again");
+  journal.partials.clear();
+  journal.forgetUnlistedMade();
+  saves("all moved");
+}
+
 // A record written over another, field by field, is the record made afresh: nothing of the one
 // before stays, whichever texts and optional texts either has.
 TEST(JobJournalJson, ARecordWrittenOverAnotherIsTheRecordMadeAfresh) {
@@ -501,24 +556,42 @@ TEST(JobJournal, MadeFilesAreNotedByTheirIdentityWhileListed) {
       {{1, 0, 7, -5}, "born:-5"},
       {{1, 12, 0, 0}, std::nullopt},
   };
-  for (std::size_t i = 0; i < std::size(cases); ++i) {
-    JobJournal journal{"j", {"/c/a.JPG.vessik-partial"}, {}, false, {}};
-    journal.made["/c/a.JPG.vessik-partial"] = "an earlier note";
-    journal.noteMade("/c/a.JPG.vessik-partial", cases[i].identity);
-    journal.noteMade("/c/b.JPG.vessik-partial", cases[i].identity);
-    const std::map<std::string, std::string> expected =
-        cases[i].noted
-            ? std::map<std::string, std::string>{{"/c/a.JPG.vessik-partial", *cases[i].noted},
-                                                 {"/c/b.JPG.vessik-partial", *cases[i].noted}}
-            : std::map<std::string, std::string>{{"/c/a.JPG.vessik-partial", "an earlier note"}};
-    EXPECT_EQ(journal.made, expected) << i;
+  // Noted afresh, and in the entries a journal forgot before, whatever they held.
+  for (const bool reused : {false, true}) {
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+      JobJournal journal{"j", {"/c/a.JPG.vessik-partial"}, {}, false, {}};
+      JobJournal::SpareMade spare;
+      if (reused) {
+        JobJournal forgetting{"f", {}, {}, false, {}};
+        forgetting.made["/c/a longer name than any noted here.JPG.vessik-partial"] =
+            "born:-1234567890123456789";
+        forgetting.made["/c/b.JPG.vessik-partial"] = "1";
+        forgetting.forgetUnlistedMade(spare);
+        ASSERT_TRUE(forgetting.made.empty());
+        ASSERT_EQ(spare.size(), 2u);
+      }
+      journal.made["/c/a.JPG.vessik-partial"] = "an earlier note";
+      journal.noteMade("/c/a.JPG.vessik-partial", cases[i].identity, spare);
+      journal.noteMade("/c/b.JPG.vessik-partial", cases[i].identity, spare);
+      const std::map<std::string, std::string> expected =
+          cases[i].noted
+              ? std::map<std::string, std::string>{{"/c/a.JPG.vessik-partial", *cases[i].noted},
+                                                   {"/c/b.JPG.vessik-partial", *cases[i].noted}}
+              : std::map<std::string, std::string>{{"/c/a.JPG.vessik-partial", "an earlier note"}};
+      EXPECT_EQ(journal.made, expected) << i << (reused ? " reused" : "");
+    }
   }
 
-  JobJournal journal{"j", {"/d", "/b", "/a", "/a"}, {}, false, {}};
-  for (const char* name : {"/a", "/b2", "/c", "/d", "/e", "/"}) journal.made[name] = "1:1";
-  journal.forgetUnlistedMade();
-  EXPECT_EQ(journal.made, (std::map<std::string, std::string>{{"/a", "1:1"}, {"/d", "1:1"}}));
-  journal.partials.clear();
-  journal.forgetUnlistedMade();
-  EXPECT_TRUE(journal.made.empty());
+  for (const bool reused : {false, true}) {
+    JobJournal journal{"j", {"/d", "/b", "/a", "/a"}, {}, false, {}};
+    for (const char* name : {"/a", "/b2", "/c", "/d", "/e", "/"}) journal.made[name] = "1:1";
+    JobJournal::SpareMade spare;
+    reused ? journal.forgetUnlistedMade(spare) : journal.forgetUnlistedMade();
+    EXPECT_EQ(journal.made, (std::map<std::string, std::string>{{"/a", "1:1"}, {"/d", "1:1"}}));
+    journal.partials.clear();
+    reused ? journal.forgetUnlistedMade(spare) : journal.forgetUnlistedMade();
+    EXPECT_TRUE(journal.made.empty());
+    // No more kept than the journal held when it forgot them: the last two go.
+    EXPECT_EQ(spare.size(), reused ? 4u : 0u);
+  }
 }
