@@ -479,28 +479,33 @@ void FileSystemFacts::noteHandlesHoldGeneration(std::uint64_t device, bool hold)
   factsLocked(device).handlesHoldGeneration = hold;
 }
 
-bool FileSystemFacts::inMemory(int fd, std::uint64_t device) {
+template <class Ask>
+bool FileSystemFacts::askedOnce(std::uint64_t device, std::optional<bool> Facts::*fact,
+                                const Ask& ask) {
   {
     std::lock_guard lock(mutex_);
-    if (const std::optional<bool> known = factsLocked(device).inMemory) return *known;
+    if (const std::optional<bool> known = factsLocked(device).*fact) return *known;
   }
-  struct statfs st {};
-  if (::fstatfs(fd, &st) != 0) return false;  // asked again of the next file
-  const bool memory = st.f_type == TMPFS_MAGIC || st.f_type == RAMFS_MAGIC;
+  // Asked outside the lock; an answer the system could not give is asked again of the next file.
+  const std::optional<bool> answer = ask();
+  if (!answer) return false;
   std::lock_guard lock(mutex_);
-  factsLocked(device).inMemory = memory;
-  return memory;
+  factsLocked(device).*fact = answer;
+  return *answer;
+}
+
+bool FileSystemFacts::inMemory(int fd, std::uint64_t device) {
+  return askedOnce(device, &Facts::inMemory, [fd]() -> std::optional<bool> {
+    struct statfs st {};
+    if (::fstatfs(fd, &st) != 0) return std::nullopt;
+    return st.f_type == TMPFS_MAGIC || st.f_type == RAMFS_MAGIC;
+  });
 }
 
 bool FileSystemFacts::syncReachesDrive(int fd, std::uint64_t device) {
-  {
-    std::lock_guard lock(mutex_);
-    if (const std::optional<bool> known = factsLocked(device).syncReachesDrive) return *known;
-  }
-  const bool reaches = fileOps().syncFileSystemReachesDrive(fd);
-  std::lock_guard lock(mutex_);
-  factsLocked(device).syncReachesDrive = reaches;
-  return reaches;
+  return askedOnce(device, &Facts::syncReachesDrive, [fd]() -> std::optional<bool> {
+    return fileOps().syncFileSystemReachesDrive(fd);
+  });
 }
 
 FileIdentity identityOf(int fd, FileSystemFacts* facts) {

@@ -165,6 +165,10 @@ class FileSystemFacts {
   /// One fact of the device's file system; otherwise while it is not known.
   template <class T>
   T factOf(std::uint64_t device, T Facts::*fact, T otherwise) const;
+  /// A fact of the device's file system asked of the system once (ask gives none when the
+  /// system could not tell: false then, and asked again next time).
+  template <class Ask>
+  bool askedOnce(std::uint64_t device, std::optional<bool> Facts::*fact, const Ask& ask);
 
   mutable std::mutex mutex_;
   std::vector<Facts> known_;

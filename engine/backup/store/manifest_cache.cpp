@@ -29,7 +29,8 @@ namespace {
 
 constexpr std::size_t kept = 6;  // manifests held at most, the least recently used going first
 
-// An entry of the writer's form takes 183 bytes at least (every text empty).
+// An entry of the writer's form takes 183 bytes at least (every text empty); room is made for
+// entries a little smaller, so that no file's keys ever outgrow it.
 constexpr std::size_t leastEntryBytes = 160;
 
 using Packed = PackedEntries;
