@@ -29,6 +29,8 @@ class WorkerThread {
   void wait();
   /// Whether every piece of work handed over so far has run; never waits.
   bool idle();
+  /// Whether the work runs on a thread of its own (false: on the caller's, as it is handed over).
+  bool threaded() const { return thread_.joinable(); }
 
  private:
   void work();

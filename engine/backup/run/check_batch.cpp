@@ -1,16 +1,19 @@
 // Syncing and reading back a batch. Runs on the run's checker threads, one per disk, each kept for
-// the whole run: handed a batch by the run's thread (handOver), a checker syncs its disk's copies
-// (one file-system sync and one full sync per copy), reads each partial file back past the cache
-// through the handle that wrote it, and closes it. What it found (the copies whose sync failed,
-// each file's first read-back hash) it hands on to the placing (place_batch.cpp) when the run's
-// thread takes the batch (takeChecked), while the next batch is being copied.
+// the whole run: handed a batch by the run's thread (handOver), a checker dates its disk's copies'
+// files, syncs them (one file-system sync, shared with the other copies on that file system, and
+// one full sync per copy), reads each partial file back past the cache through the handle that
+// wrote it, and closes it. What it found (the copies whose sync failed, each file's first
+// read-back hash) it hands on to the placing (place_batch.cpp) when the run's thread takes the
+// batch (takeChecked), while the next batch is being copied.
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -26,19 +29,10 @@ namespace fs = std::filesystem;
 
 namespace vessik {
 
-bool RunContext::syncCopy(std::vector<PendingWrite>& batch, int copy,
-                          const std::vector<std::size_t>& writes) {
+bool RunContext::dateCopy(std::vector<PendingWrite>& batch, int copy,
+                          const std::vector<std::size_t>& writes, std::vector<int>& handles) {
   try {
-    // One sync of the copy's file system writes out every file of the batch on it, data and
-    // names: one wait for the drive, where a sync per file waits once per file. It goes through
-    // the copy's first file of the batch, so that it reports any write error since that file was
-    // opened; a folder mounted inside the copy gets its own. The last file's full sync then finds
-    // nothing left to write but has the drive write out its cache; where the file system's sync
-    // already did (ext4), it is left out: on a drive that serves every request in turn, such as
-    // a loop device, each flush holds up the card's reads and the read-back behind it. A failed
-    // sync is never tried again: a second one can report success for data already lost.
     // One handle per folder: the files of a folder live on its file system.
-    std::vector<int> handles;
     std::set<fs::path> folders;
     for (std::size_t i : writes) {
       // Every byte is written: the date given now is the one the sync writes out.
@@ -46,7 +40,31 @@ bool RunContext::syncCopy(std::vector<PendingWrite>& batch, int copy,
       giveModificationTime(writer.handle, writer.modified, writer.partial);
       if (folders.insert(writer.partial.parent_path()).second) handles.push_back(writer.handle);
     }
-    syncFileSystems(handles, "copy " + std::to_string(copy));
+    return true;
+  } catch (const std::exception& error) {
+    logf("copy {} could not be synced: {}", copy, error.what());
+    for (std::size_t i : writes) batch[i].writer.close();
+    return false;
+  }
+}
+
+bool RunContext::syncCopy(InFlight& flight, int copy, const std::vector<int>& handles) {
+  std::vector<PendingWrite>& batch = flight.batch;
+  const std::vector<std::size_t>& writes = flight.byCopy.at(copy);
+  try {
+    // One sync of the copy's file system writes out every file of the batch on it, data and
+    // names: one wait for the drive, where a sync per file waits once per file. It goes through
+    // the copy's first file of the batch, so that it reports any write error since that file was
+    // opened; a folder mounted inside the copy gets its own. A file system another copy of the
+    // batch lies on is synced once for both, once both are dated (SharedSyncs). The last file's
+    // full sync then finds nothing left to write but has the drive write out its cache; where
+    // the file system's sync already did (ext4), it is left out: on a drive that serves every
+    // request in turn, such as a loop device, each flush holds up the card's reads and the
+    // read-back behind it. A failed sync is never tried again: a second one can report success
+    // for data already lost.
+    syncFileSystems(handles, "copy " + std::to_string(copy), [&](int fd, std::uint64_t device) {
+      return flight.syncs->sync(fd, device, control);
+    });
     // Each handle is kept for the read-back, which reads through it: no file is opened again.
     for (std::size_t i : writes) {
       PartialWriter& writer = batch[i].writer;
@@ -66,8 +84,22 @@ bool RunContext::syncCopy(std::vector<PendingWrite>& batch, int copy,
 
 void RunContext::startCheck(InFlight& flight) {
   flight.unsyncedOn.assign(flight.disks.size(), {});
+  while (checkers_.size() < flight.disks.size()) checkers_.push_back(std::make_unique<Checker>());
+  // Each copy's file system, told by its first file of the batch, where its sync is shared. A
+  // checker without a thread of its own checks its disk whole before the next one starts: no
+  // copy then waits for another's.
+  std::map<int, std::uint64_t> deviceOf;
+  const bool together = std::all_of(checkers_.begin(), checkers_.end(),
+                                    [](const auto& checker) { return checker->thread.threaded(); });
+  for (const auto& [copy, writes] : flight.byCopy) {
+    if (!together) break;
+    struct stat st {};
+    if (flight.synced.at(copy) && ::fstat(flight.batch[writes.front()].writer.handle, &st) == 0) {
+      deviceOf[copy] = static_cast<std::uint64_t>(st.st_dev);
+    }
+  }
+  flight.syncs = std::make_unique<SharedSyncs>(deviceOf);
   for (std::size_t d = 0; d < flight.disks.size(); ++d) {
-    if (checkers_.size() <= d) checkers_.push_back(std::make_unique<Checker>());
     Checker& checker = *checkers_[d];
     checker.thread.post([this, &flight, d, &checker] { checkDisk(flight, d, checker.hashing); });
   }
@@ -87,9 +119,20 @@ void RunContext::checkDisk(InFlight& flight, std::size_t d, FilesHashing& hashin
   std::vector<int> held;            // the handles that wrote them
   // On file systems kept in memory the pages are the files: nothing is asked for ahead there.
   bool inMemory = true;
-  for (int copy : flight.disks[d]) {
+  // Every copy of the disk dated before any is synced: a sync another copy on the same file
+  // system shares begins only once all are.
+  const std::vector<int>& copies = flight.disks[d];
+  std::vector<std::vector<int>> syncHandles(copies.size());
+  std::vector<bool> dated(copies.size(), false);
+  for (std::size_t k = 0; k < copies.size(); ++k) {
+    dated[k] = flight.synced.at(copies[k]) &&
+               dateCopy(batch, copies[k], flight.byCopy.at(copies[k]), syncHandles[k]);
+  }
+  flight.syncs->arrive(copies);
+  for (std::size_t k = 0; k < copies.size(); ++k) {
+    const int copy = copies[k];
     const std::vector<std::size_t>& writes = flight.byCopy.at(copy);
-    if (!flight.synced.at(copy) || !syncCopy(batch, copy, writes)) {
+    if (!dated[k] || !syncCopy(flight, copy, syncHandles[k])) {
       for (std::size_t i : writes) batch[i].writer.close();
       flight.unsyncedOn[d].insert(copy);
       continue;

@@ -52,6 +52,7 @@
 #include "engine/backup/run/name_set.hpp"
 #include "engine/backup/run/partial_maker.hpp"
 #include "engine/backup/run/run.hpp"
+#include "engine/backup/run/shared_sync.hpp"
 #include "engine/backup/sources/media_source.hpp"
 #include "engine/backup/store/file_tools.hpp"
 #include "engine/backup/store/job_journal.hpp"
@@ -452,6 +453,7 @@ class RunContext {
     std::vector<std::vector<int>> disks;             // the copies of each disk
     BatchCheck check;                                // written by the checkers until they end
     std::vector<std::set<int>> unsyncedOn;           // by disk, merged into check once checked
+    std::unique_ptr<SharedSyncs> syncs;              // the copies' file-system syncs, shared
     // What inFlightMayHold compares, hashed and sorted (one buffer a batch, where a set took a
     // node a key): a key the batch lacks rules its writes out at once.
     std::vector<std::uint64_t> heldKeys;
@@ -518,9 +520,15 @@ class RunContext {
   /// A checker's work: the copies of the flight's disk d synced and their files read back.
   void checkDisk(InFlight& flight, std::size_t d, FilesHashing& hashing);
 
-  /// Syncs and closes the copy's partial files of the batch (batch indices, in batch order).
-  /// False, with every handle closed, when a step failed.
-  bool syncCopy(std::vector<PendingWrite>& batch, int copy, const std::vector<std::size_t>& writes);
+  /// Gives the copy's partial files of the batch (batch indices, in batch order) their dates and
+  /// finds the handles its sync goes through (one per folder) into handles. False, with every
+  /// handle closed, when a step failed.
+  bool dateCopy(std::vector<PendingWrite>& batch, int copy, const std::vector<std::size_t>& writes,
+                std::vector<int>& handles);
+  /// Syncs and closes the copy's partial files of the batch, dated, through handles; a file
+  /// system another copy of the flight shares is synced once for both. False, with every handle
+  /// closed, when a step failed.
+  bool syncCopy(InFlight& flight, int copy, const std::vector<int>& handles);
 
   /// Waits until the batch in flight, if any, is synced and read back, and gathers what the
   /// checkers found into its check.

@@ -13,7 +13,7 @@ namespace vessik {
 namespace {
 
 /// The lock's file name for the card's folder, nullopt when that cannot be looked at.
-std::optional<std::string> lockName(const fs::path& card) {
+std::optional<std::string> cardLockName(const fs::path& card) {
   struct stat st {};
   if (::stat(card.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
   return fmt::format("card-{:x}-{}.lock", static_cast<unsigned long long>(st.st_dev),
@@ -26,7 +26,7 @@ CardLock::CardLock(const fs::path& journalFolder, const MediaSource& source,
                    const std::string& jobId) {
   const auto* folder = dynamic_cast<const FolderSource*>(&source);
   if (!folder) return;
-  const std::optional<std::string> name = lockName(folder->root());
+  const std::optional<std::string> name = cardLockName(folder->root());
   if (!name) return;
   fs::create_directories(journalFolder);
   lock_.emplace(journalFolder, *name,

@@ -795,7 +795,8 @@ void fullSync(int fd) {
   }
 }
 
-void syncFileSystems(const std::vector<int>& fds, const std::string& what) {
+void syncFileSystems(const std::vector<int>& fds, const std::string& what,
+                     const std::function<int(int fd, std::uint64_t device)>& sync) {
   std::vector<dev_t> synced;
   for (int fd : fds) {
     struct stat st {};
@@ -804,8 +805,10 @@ void syncFileSystems(const std::vector<int>& fds, const std::string& what) {
                               "cannot sync " + what + " to its drive");
     }
     if (std::find(synced.begin(), synced.end(), st.st_dev) != synced.end()) continue;
-    if (fileOps().syncFileSystem(fd) != 0) {
-      throw std::system_error(errno, std::generic_category(),
+    const int error = sync ? sync(fd, static_cast<std::uint64_t>(st.st_dev))
+                           : (fileOps().syncFileSystem(fd) == 0 ? 0 : errno);
+    if (error != 0) {
+      throw std::system_error(error, std::generic_category(),
                               "cannot sync " + what + " to its drive");
     }
     synced.push_back(st.st_dev);

@@ -100,7 +100,9 @@ void fullSync(int fd);
 /// and a folder mounted inside another drive is not missed. Open each handle before writing what
 /// it must cover, so that its sync reports the write errors since. Throws std::system_error
 /// ("cannot sync " + what + " to its drive") on the first failure; a failed sync is not retried.
-void syncFileSystems(const std::vector<int>& fds, const std::string& what);
+/// sync, when given, syncs each file system in place of syncfs (fd, device: 0 or an errno).
+void syncFileSystems(const std::vector<int>& fds, const std::string& what,
+                     const std::function<int(int fd, std::uint64_t device)>& sync = {});
 
 /// Which file a name led to when it was made: its device, inode and the inode's generation (which
 /// tells a new file from a deleted one whose inode number it reuses, where the file system keeps

@@ -452,8 +452,8 @@ TEST(Run, BatchesAreCommittedAtTheirBoundOfWritesOrBytes) {
 
 TEST(Run, OneFullSyncPerCopyAndBatchAndEveryReadBackPastTheCache) {
   // Counts the syncs and cache drops of partial files (journals and manifests sync too). Where
-  // the file system's sync also writes out the drive's cache, no full sync follows it; each copy's
-  // file system is still synced before its files are read back.
+  // the file system's sync also writes out the drive's cache, no full sync follows it; the file
+  // system both copies lie on is still synced, once for both, before their files are read back.
   struct Case {
     const char* name;
     bool syncReachesDrive;
@@ -492,7 +492,8 @@ TEST(Run, OneFullSyncPerCopyAndBatchAndEveryReadBackPastTheCache) {
     ASSERT_TRUE(run.summary);
     EXPECT_EQ(run.summary->verdict, RunVerdict::clearCard(2));
     EXPECT_EQ(ops.partialSyncs.load(), c.partialSyncs);
-    EXPECT_EQ(ops.partialFileSystemSyncs.load(), 2) << "each copy's file system synced once";
+    EXPECT_EQ(ops.partialFileSystemSyncs.load(), 1)
+        << "the file system both copies lie on synced once for both";
     EXPECT_GE(ops.partialDrops.load(), 6) << "each of six partial files is read past the cache";
   }
 }

@@ -1,0 +1,51 @@
+#pragma once
+// One file-system sync a batch's copies share where they lie on one file system. Each copy's
+// checker dates its files, then syncs their file system before reading them back; two copies on
+// one drive would sync it twice, and on a drive that serves one request at a time (a loop device)
+// the second sync's flush holds up the card's reads and the read-back behind it. Here the sync of
+// a shared file system begins once every copy of the batch on it is dated, so that it covers all
+// of them, and every copy there takes its outcome.
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <vector>
+
+namespace vessik {
+
+class RunControl;
+
+class SharedSyncs {
+ public:
+  /// deviceOf: the device each copy of the batch that is to be synced writes its files on. A
+  /// device with one copy is not shared: its copy syncs it alone.
+  explicit SharedSyncs(const std::map<int, std::uint64_t>& deviceOf);
+
+  /// The copies' files are dated (or failed to be): a sync they share may begin. Once for each
+  /// copy given to the constructor, before or after its sync is asked for.
+  void arrive(const std::vector<int>& copies);
+
+  /// Syncs the file system of the file open as fd, on device, through FileOps::syncFileSystem:
+  /// 0, or the errno of a failed sync. On a shared file system the first asker to find every copy
+  /// there arrived syncs through its own handle, and every asker takes that sync's outcome: a
+  /// failed sync fails each copy that shares it, as a sync of its own would. An asker stopped
+  /// while it waits for the others syncs through its own handle at once.
+  int sync(int fd, std::uint64_t device, const RunControl& control);
+
+ private:
+  struct Shared {
+    int waiting = 0;  // copies not yet arrived
+    bool began = false;
+    bool done = false;
+    int error = 0;
+  };
+
+  std::map<int, std::uint64_t> deviceOf_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::map<std::uint64_t, Shared> shared_;  // only devices with two copies or more
+};
+
+}  // namespace vessik
