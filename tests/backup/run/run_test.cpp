@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -533,18 +534,30 @@ TEST(Run, OneChunkFilesAreWholeAndUnrecordedWhenSyncedThenReadBackPastTheCache) 
   std::set<std::string> recordedBeforeSync;
   std::map<std::string, int> dropsAfterSync;  // partial path -> cache drops
   ops.pathOf = pathOf;
+  // A sync of a file system covers the partial files of every copy on it (copies that share one
+  // are synced once for both).
+  const auto deviceOf = [](const fs::path& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_dev : dev_t{0};
+  };
   ops.synced = [&](const fs::path& file) {
     if (!file.string().ends_with(partialEnd)) return;
     std::lock_guard lock(mutex);
     const std::optional<JobJournal> journal = f.journalOf(request.jobId);
-    for (const auto& entry : fs::directory_iterator(file.parent_path())) {
-      const std::string path = entry.path().string();
-      if (!path.ends_with(partialEnd)) continue;
-      wholeAtSync[path] = static_cast<std::size_t>(entry.file_size());
-      const std::string target = entry.path().filename().string();
-      const std::string name = target.substr(0, target.size() - partialEnd.size());
-      for (const JournalPlaced& placed : journal ? journal->placed : std::vector<JournalPlaced>{}) {
-        if (fs::path(placed.path).filename() == name) recordedBeforeSync.insert(path);
+    for (int copy = 1; copy <= 2; ++copy) {
+      const fs::path folder =
+          fs::weakly_canonical(f.landed(copy, sizes.begin()->first)).parent_path();
+      if (deviceOf(folder) != deviceOf(file)) continue;
+      for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string path = entry.path().string();
+        if (!path.ends_with(partialEnd)) continue;
+        wholeAtSync[path] = static_cast<std::size_t>(entry.file_size());
+        const std::string target = entry.path().filename().string();
+        const std::string name = target.substr(0, target.size() - partialEnd.size());
+        for (const JournalPlaced& placed :
+             journal ? journal->placed : std::vector<JournalPlaced>{}) {
+          if (fs::path(placed.path).filename() == name) recordedBeforeSync.insert(path);
+        }
       }
     }
   };
