@@ -53,7 +53,10 @@ int SharedSyncs::sync(int fd, std::uint64_t device, const RunControl& control) {
     }
     changed_.wait_for(lock, stopLook);
   }
-  // Begun after every copy here was dated: it covers them all.
+  // Begun after every copy here was dated: it covers them all. Through this asker's handle: a
+  // write error is told to every handle of the file system opened before it that has not been
+  // told, so the other copies' handles, opened while the same batch was written, would hear the
+  // same, short of one a sync in between already told, which failed the copies it covered.
   shared.began = true;
   lock.unlock();
   const int error = ownSync(fd);
