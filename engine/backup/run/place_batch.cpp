@@ -58,6 +58,12 @@ void RunContext::startPlacing(std::unique_ptr<InFlight> flight) {
   // Every file that matched at its first read-back is recorded under its final name in one save,
   // before any of them is moved there: a replay takes a record only once its file is there.
   placing->noted.assign(batch.size(), false);
+  // The entries' room of the batch placed before, whose entries its moves took: a fresh one of
+  // a batch's size cost its pages anew each batch.
+  if (spent_) {
+    placing->entries = std::move(spent_->entries);
+    placing->entries.clear();
+  }
   placing->entries.resize(batch.size());
   for (std::size_t i = 0; i < batch.size(); ++i) {
     const PendingWrite& write = batch[i];

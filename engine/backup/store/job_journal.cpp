@@ -691,14 +691,27 @@ void forgetUnlisted(JobJournal& journal, JobJournal::SpareMade* spare) {
   auto& made = journal.made;
   if (made.empty()) return;
   const std::size_t held = made.size();
-  // Both in order, walked side by side: a running job calls this once a batch with thousands of
-  // names listed, which a set of them would cost an allocation each.
-  std::vector<std::string_view> listed(journal.partials.begin(), journal.partials.end());
-  std::sort(listed.begin(), listed.end());
-  auto next = listed.begin();
+  // The listed names by their hashes, open addressing in a table at most half full: a running job
+  // calls this once a batch with thousands of names listed, which sorting them or a set of them
+  // cost more than the rest of the batch's journal work.
+  const std::vector<std::string>& partials = journal.partials;
+  std::size_t mask = 15;
+  while (mask + 1 < 2 * partials.size()) mask = 2 * mask + 1;
+  std::vector<std::uint32_t> table(mask + 1, 0);  // a listed name's place plus one; 0 for none
+  const std::hash<std::string_view> hashOf;
+  for (std::size_t i = 0; i < partials.size(); ++i) {
+    std::size_t slot = hashOf(partials[i]) & mask;
+    while (table[slot] != 0) slot = (slot + 1) & mask;
+    table[slot] = static_cast<std::uint32_t>(i + 1);
+  }
+  const auto listed = [&](const std::string& name) {
+    for (std::size_t slot = hashOf(name) & mask; table[slot] != 0; slot = (slot + 1) & mask) {
+      if (partials[table[slot] - 1] == name) return true;
+    }
+    return false;
+  };
   for (auto noted = made.begin(); noted != made.end();) {
-    next = std::lower_bound(next, listed.end(), std::string_view(noted->first));
-    if (next != listed.end() && *next == noted->first) {
+    if (listed(noted->first)) {
       ++noted;
     } else if (spare && spare->size() < held) {
       spare->push_back(made.extract(noted++));

@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -593,5 +594,44 @@ TEST(JobJournal, MadeFilesAreNotedByTheirIdentityWhileListed) {
     EXPECT_TRUE(journal.made.empty());
     // No more kept than the journal held when it forgot them: the last two go.
     EXPECT_EQ(spare.size(), reused ? 4u : 0u);
+  }
+}
+
+// A running job forgets the made files of its names once a batch, with thousands listed: what
+// made keeps is exactly the listed names among its own, however many names there are, however
+// they are spread among the listed ones, and with names listed twice.
+TEST(JobJournal, MadeFilesOfManyNamesAreKeptExactlyWhileListed) {
+  const auto name = [](int n) {
+    return "/media/me/C1/2024/IMG_" + std::to_string(n) + ".JPG.vessik-partial";
+  };
+  struct Case {
+    int listed;  // names 0, every, 2 * every, ... below this are listed
+    int every;
+    int made;    // names 0 .. made - 1 are noted as made
+    bool twice;  // every listed name is listed again after all of them
+  };
+  const Case cases[] = {{0, 1, 40, false},     {1, 1, 1, false},       {8, 1, 9, false},
+                        {16, 1, 16, true},     {17, 1, 40, false},     {600, 2, 600, false},
+                        {3000, 3, 1500, true}, {5000, 1, 5000, false}, {64, 64, 4096, false}};
+  for (const Case& c : cases) {
+    for (const bool reused : {false, true}) {
+      JobJournal journal{"j", {}, {}, false, {}};
+      std::set<std::string> listed;
+      for (int round = 0; round < (c.twice ? 2 : 1); ++round) {
+        for (int n = 0; n < c.listed; n += c.every) {
+          journal.partials.push_back(name(n));
+          listed.insert(name(n));
+        }
+      }
+      std::map<std::string, std::string> expected;
+      for (int n = 0; n < c.made; ++n) {
+        journal.made[name(n)] = std::to_string(n) + ":1";
+        if (listed.contains(name(n))) expected[name(n)] = std::to_string(n) + ":1";
+      }
+      JobJournal::SpareMade spare;
+      reused ? journal.forgetUnlistedMade(spare) : journal.forgetUnlistedMade();
+      EXPECT_EQ(journal.made, expected) << c.listed << "/" << c.every << "/" << c.made;
+      EXPECT_EQ(spare.size(), reused ? static_cast<std::size_t>(c.made) - expected.size() : 0u);
+    }
   }
 }
