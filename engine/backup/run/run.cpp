@@ -334,7 +334,7 @@ EngineEvent carryRun(const EngineContext& context, const RunRequest& request, Ru
         const BackupItem& member = *next.item;
         RunContext::CopyResult copied = run.copyItem(next);
         const bool wrote = !copied.pending.empty();
-        for (PendingWrite& write : copied.pending) run.batch.push_back(std::move(write));
+        run.joinBatch(std::move(copied));
         if (wrote) run.batchBytes += member.size;
 
         state.bytesDone += member.size;
