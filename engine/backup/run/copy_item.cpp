@@ -537,7 +537,10 @@ std::optional<RunContext::CopyResult> RunContext::copyReadAhead(
     PartialWriter writer(*dest, std::move(place->target), std::move(place->partial), -1);
     writer.making = makers_.at(copy)->add(writer.partial, bytes);
     writer.modified = modified;
-    result.pending.push_back(PendingWrite{std::move(writer), planned.item, sha, readFrom});
+    // The last copy's write takes the hash read ahead itself; nothing here needs it after.
+    std::string its = dest == live.back() ? std::move(ahead.sha) : sha;
+    result.pending.push_back(
+        PendingWrite{std::move(writer), planned.item, std::move(its), readFrom});
   }
   if (result.pending.empty() && std::all_of(live.begin(), live.end(), [&](const Destination* dest) {
         return checkOf(dest->copy, rel) == CopyCheck::alreadyPresent;
