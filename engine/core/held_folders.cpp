@@ -25,8 +25,7 @@ std::uint64_t deviceOf(const struct statx& info) {
 
 }  // namespace
 
-FolderAndName folderAndName(const fs::path& file) {
-  const std::string& text = file.native();
+FolderAndName folderAndName(const std::string& text) {
   const std::size_t slash = text.rfind('/');
   if (slash == std::string::npos) return {".", text.c_str()};
   const std::string_view folder(text.data(), slash == 0 ? 1 : slash);
@@ -82,7 +81,7 @@ int HeldFolders::createIn(std::string_view folder, const char* name, int flags) 
   return ::openat(at, name, flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
 }
 
-int HeldFolders::createFile(const fs::path& file, int flags) {
+int HeldFolders::createFile(const std::string& file, int flags) {
   const auto [folder, name] = folderAndName(file);
   int handle = createIn(folder, name, flags);
   // A folder removed under its handle takes no new file (ENOENT), as a missing one. Something

@@ -40,7 +40,7 @@ class HeldFolders {
   /// stands there) through its folder's handle. A folder missing, or removed since it was held, is
   /// made first, once. Returns the open handle, or -1 with errno set (the folder's error when it
   /// could not be made).
-  int createFile(const std::filesystem::path& file, int flags);
+  int createFile(const std::string& file, int flags);
   /// Makes a new file name in folder (as createFile, never over anything) through the folder's
   /// handle, without making the folder: -1 with errno set, ENOENT when the folder is missing or
   /// was removed under its handle.
@@ -63,6 +63,9 @@ struct FolderAndName {
   std::string_view folder;
   const char* name;
 };
-FolderAndName folderAndName(const std::filesystem::path& file);
+FolderAndName folderAndName(const std::string& file);
+inline FolderAndName folderAndName(const std::filesystem::path& file) {
+  return folderAndName(file.native());
+}
 
 }  // namespace vessik

@@ -53,15 +53,20 @@ class GroupSuffixes {
   int ownFirstFree(std::string_view prefix, std::string_view stem, std::string_view ext,
                    const Taken& taken) {
     if (!taken(finalFileName(prefix, stem, "", ext))) return 1;
-    std::string key;
-    key.append(prefix).append(1, '\0').append(stem).append(1, '\0').append(ext);
-    int& n = untried_[key];
+    // Made in a buffer kept for the search: a card whose folders share their names comes here for
+    // most of its files, and only a name met the first time is stored.
+    key_.clear();
+    key_.append(prefix).append(1, '\0').append(stem).append(1, '\0').append(ext);
+    auto found = untried_.find(key_);
+    if (found == untried_.end()) found = untried_.emplace(key_, 2).first;
+    int& n = found->second;
     n = std::max(n, 2);
     while (taken(finalFileName(prefix, stem, suffixFor(n), ext))) ++n;
     return n;
   }
 
   std::unordered_map<std::string, int> untried_;
+  std::string key_;  // the name looked up in untried_
 };
 
 }  // namespace vessik

@@ -19,7 +19,7 @@ constexpr std::size_t wakeAt = 256;
 struct EngineEventStream::Producer::Channel {
   std::mutex mutex;
   std::condition_variable arrived;
-  std::deque<EngineEvent> events;
+  std::vector<EngineEvent> events;
   bool finished = false;
   bool abandoned = false;  // the reader's end is gone: nothing is kept any more
   bool asleep = false;     // the reader waits to be woken, not to look again
@@ -65,7 +65,7 @@ EngineEventStream::~EngineEventStream() { release(); }
 
 void EngineEventStream::release() noexcept {
   if (!channel_) return;
-  std::deque<EngineEvent> dropped;
+  std::vector<EngineEvent> dropped;
   {
     std::lock_guard lock(channel_->mutex);
     channel_->abandoned = true;
@@ -73,17 +73,23 @@ void EngineEventStream::release() noexcept {
   }
   channel_.reset();
   taken_.clear();
+  next_ = 0;
+}
+
+void EngineEventStream::takeLocked() {
+  // The events handed out leave their room behind: the channel fills it again.
+  taken_.clear();
+  next_ = 0;
+  taken_.swap(channel_->events);
 }
 
 std::optional<EngineEvent> EngineEventStream::popTaken() {
-  if (taken_.empty()) return std::nullopt;
-  EngineEvent event = std::move(taken_.front());
-  taken_.pop_front();
-  return event;
+  if (next_ == taken_.size()) return std::nullopt;
+  return std::move(taken_[next_++]);
 }
 
 std::optional<EngineEvent> EngineEventStream::next() {
-  if (!taken_.empty()) return popTaken();
+  if (next_ < taken_.size()) return popTaken();
   std::unique_lock lock(channel_->mutex);
   Producer::Channel& channel = *channel_;
   const auto ready = [&] { return !channel.events.empty() || channel.finished; };
@@ -94,21 +100,21 @@ std::optional<EngineEvent> EngineEventStream::next() {
     channel.arrived.wait(lock, ready);
     channel.asleep = false;
   }
-  taken_.swap(channel.events);
+  takeLocked();
   lock.unlock();
   return popTaken();
 }
 
 std::optional<EngineEvent> EngineEventStream::tryNext() {
-  if (taken_.empty()) {
+  if (next_ == taken_.size()) {
     std::lock_guard lock(channel_->mutex);
-    taken_.swap(channel_->events);
+    takeLocked();
   }
   return popTaken();
 }
 
 bool EngineEventStream::ended() const {
-  if (!taken_.empty()) return false;
+  if (next_ < taken_.size()) return false;
   std::lock_guard lock(channel_->mutex);
   return channel_->finished && channel_->events.empty();
 }

@@ -6,11 +6,12 @@
 // ended the run.
 
 #include <condition_variable>
-#include <deque>
+#include <cstddef>
 #include <exception>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "engine/backup/records/engine_event.hpp"
 
@@ -59,12 +60,17 @@ class EngineEventStream {
   explicit EngineEventStream(std::shared_ptr<Producer::Channel> channel)
       : channel_(std::move(channel)) {}
   void release() noexcept;
-  /// The first event in hand, taking every event that waits at once when none is: the run's
-  /// pushes then seldom meet the reader at the lock.
+  /// The first event in hand, nullopt when none is.
   std::optional<EngineEvent> popTaken();
+  /// Takes every event that waits at once, the mutex held: the run's pushes then seldom meet the
+  /// reader at the lock. Only when every event in hand was handed out.
+  void takeLocked();
 
   std::shared_ptr<Producer::Channel> channel_;
-  std::deque<EngineEvent> taken_;  // taken from the channel, in order, not handed out yet
+  // Taken from the channel, in order, those before next_ handed out already. Emptied and given to
+  // the channel at the next take, so that the run's pushes fill room kept from before.
+  std::vector<EngineEvent> taken_;
+  std::size_t next_ = 0;
 };
 
 }  // namespace vessik

@@ -110,6 +110,7 @@ std::optional<FileReadAhead> CardReadAhead::take(const std::string& key) {
   entries_.erase(entries_.begin(), found);
   if (!entries_.front().read && threads_.empty()) {
     FileReadAhead read = readFile(entries_.front().file);
+    read.file = std::move(entries_.front().file);
     entries_.pop_front();
     return read;
   }
@@ -122,6 +123,7 @@ std::optional<FileReadAhead> CardReadAhead::take(const std::string& key) {
     takerWaits_ = false;
   }
   FileReadAhead read = std::move(*entries_.front().read);
+  read.file = std::move(entries_.front().file);
   readBytes_ -= read.bytes.size();
   --readFiles_;
   entries_.pop_front();

@@ -89,8 +89,9 @@ using HeldPlace =
 
 /// What reading one file ahead found.
 struct FileReadAhead {
-  int openError = 0;  // errno when the file could not be opened
-  int readError = 0;  // errno when a read failed
+  std::filesystem::path file;  // where it was read
+  int openError = 0;           // errno when the file could not be opened
+  int readError = 0;           // errno when a read failed
   /// Read to its end within the bound: bytes and sha hold it all. False when it turned out larger
   /// (or no room could be had for it): the run's thread reads it as any other file.
   bool whole = false;

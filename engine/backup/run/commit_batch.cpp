@@ -168,7 +168,10 @@ void RunContext::handOver() {
   const EngineHooks& hooks = context.hooks;
   if (hooks.syncBatch) hooks.syncBatch(static_cast<int>(batch.size()));
 
+  const std::size_t writes = batch.size();
   std::unique_ptr<InFlight> flight = prepareCheck(std::exchange(batch, {}));
+  // The next batch is most likely as large: its writes join it without the vector growing.
+  batch.reserve(writes);
   flight->tempFiles = std::exchange(tempFiles, {});
   batchBytes = 0;
   inFlight_ = std::move(flight);

@@ -151,9 +151,13 @@ RunContext::CopyResult RunContext::copyItem(PlannedItem& planned) {
     }
   }
 
+  // A small card file was read whole and hashed ahead, on the reading thread: what it found stands
+  // for the open and the reads here, and it was read where the source has it.
+  std::optional<FileReadAhead> ahead;
+  if (!source->isPhone()) ahead = cardAhead.take(rel);
   fs::path fetched;
   try {
-    fetched = source->fileURL(item.file, staging);
+    fetched = ahead ? std::move(ahead->file) : source->fileURL(item.file, staging);
   } catch (const EngineError& error) {
     // A stop while the source fetched the file ends the run; the file is not failed.
     if (error.kind() == EngineError::Case::stopped) throw;
@@ -179,10 +183,7 @@ RunContext::CopyResult RunContext::copyItem(PlannedItem& planned) {
     }
   }
 
-  // A small card file was read whole and hashed ahead, on the reading thread: what it found stands
-  // for the open and the reads here. One it could not hold whole is read here as any other.
-  std::optional<FileReadAhead> ahead;
-  if (!source->isPhone()) ahead = cardAhead.take(rel);
+  // One the read ahead could not hold whole is read here as any other.
   if (ahead && !ahead->whole && ahead->openError == 0 && ahead->readError == 0) ahead.reset();
   if (ahead && ahead->whole && ahead->openError == 0 && ahead->readError == 0) {
     if (std::optional<CopyResult> made = copyReadAhead(planned, live, *ahead, readFrom)) {
@@ -441,7 +442,7 @@ RunContext::CopyResult RunContext::copyItem(PlannedItem& planned) {
     }
   }
 
-  CopyResult result;
+  CopyResult result = spareResult();
   for (std::size_t i = 0; i < writers.size(); ++i) {
     PartialWriter& writer = writers[i];
     if (alreadyThere.contains(i)) continue;
@@ -496,7 +497,7 @@ std::optional<RunContext::CopyResult> RunContext::copyReadAhead(
   checkpoint(rel, Checkpoint::afterChunk);
 
   const auto bytes = cardAhead.share(std::move(ahead.bytes));
-  CopyResult result;
+  CopyResult result = spareResult();
   result.pending.reserve(live.size());
   for (const Destination* dest : live) {
     const int copy = dest->copy;
@@ -536,7 +537,10 @@ std::optional<RunContext::CopyResult> RunContext::copyReadAhead(
     PartialWriter writer(*dest, std::move(place->target), std::move(place->partial), -1);
     writer.making = makers_.at(copy)->add(writer.partial, bytes);
     writer.modified = modified;
-    result.pending.push_back(PendingWrite{std::move(writer), planned.item, sha, readFrom});
+    // The last copy's write takes the hash read ahead itself; nothing here needs it after.
+    std::string its = dest == live.back() ? std::move(ahead.sha) : sha;
+    result.pending.push_back(
+        PendingWrite{std::move(writer), planned.item, std::move(its), readFrom});
   }
   if (result.pending.empty() && std::all_of(live.begin(), live.end(), [&](const Destination* dest) {
         return checkOf(dest->copy, rel) == CopyCheck::alreadyPresent;
@@ -546,13 +550,26 @@ std::optional<RunContext::CopyResult> RunContext::copyReadAhead(
   return result;
 }
 
+RunContext::CopyResult RunContext::spareResult() {
+  CopyResult result;
+  result.pending = std::move(spareWrites_);
+  result.pending.clear();
+  return result;
+}
+
+void RunContext::joinBatch(CopyResult&& copied) {
+  for (PendingWrite& write : copied.pending) batch.push_back(std::move(write));
+  spareWrites_ = std::move(copied.pending);
+  spareWrites_.clear();
+}
+
 void RunContext::handOverMade() {
   for (auto& [copy, maker] : makers_) maker->handOver();
 }
 
 void RunContext::settleMade(bool mayThrow) {
   for (auto& [copy, maker] : makers_) {
-    std::vector<PartialJob> jobs = maker->takeAll();
+    std::vector<PartialJob>& jobs = maker->takeAll();
     std::size_t next = 0;
     // Given up on because a file could not be made: the copy's later files count as never made
     // there, as when each was made in its turn.

@@ -74,16 +74,23 @@ void PartialMaker::waitForAdderLocked(std::unique_lock<std::mutex>& lock) {
   flush_ = false;
 }
 
-std::uint64_t PartialMaker::add(fs::path file,
+std::uint64_t PartialMaker::add(const fs::path& file,
                                 std::shared_ptr<const std::vector<unsigned char>> bytes) {
   const std::size_t size = bytes->size();
+  PartialJob job;
+  if (!spare_.empty()) {
+    job = std::move(spare_.back());
+    spare_.pop_back();
+    job.handle = -1;
+    job.openError = 0;
+    job.writeError = 0;
+  }
+  job.file.assign(file.native());
+  job.bytes = std::move(bytes);
   std::unique_lock lock(mutex_);
   adderNeeds_ = std::max<std::size_t>(size, 1);
   waitForAdderLocked(lock);
-  PartialJob job;
   job.ticket = ++added_;
-  job.file = std::move(file);
-  job.bytes = std::move(bytes);
   waiting_.push_back(std::move(job));
   waitingBytes_ += size;
   const bool wake = makerAsleep_ && dueLocked();
@@ -101,16 +108,22 @@ void PartialMaker::handOver() {
   if (wake) makerWakes_.notify_one();
 }
 
-std::vector<PartialJob> PartialMaker::takeAll() {
+std::vector<PartialJob>& PartialMaker::takeAll() {
+  for (PartialJob& job : taken_) {
+    job.bytes.reset();
+    spare_.push_back(std::move(job));
+  }
+  taken_.clear();
   std::unique_lock lock(mutex_);
   adderNeeds_ = 0;
   waitForAdderLocked(lock);
   folders_.clear();
-  return std::exchange(done_, {});
+  taken_.swap(done_);
+  return taken_;
 }
 
 void PartialMaker::work() {
-  std::deque<PartialJob> taken;
+  std::vector<PartialJob> taken;
   std::unique_lock lock(mutex_);
   for (;;) {
     if (!ending_ && !dueLocked()) {

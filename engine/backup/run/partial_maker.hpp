@@ -9,10 +9,10 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -24,8 +24,8 @@ class AnchoredFolder;
 
 /// One partial file to make new and fill, and what became of it.
 struct PartialJob {
-  std::uint64_t ticket = 0;    // given by add, in the order added
-  std::filesystem::path file;  // on the copy, as the user knows it
+  std::uint64_t ticket = 0;  // given by add, in the order added
+  std::string file;          // the path on the copy, as the user knows it
   std::shared_ptr<const std::vector<unsigned char>> bytes;
   int handle = -1;     // open for writing once made
   int openError = 0;   // errno of the last try to make it, 0 once made
@@ -47,7 +47,7 @@ class PartialMaker {
   /// Hands the file over: made new (never over an existing file or link), its folder made when it
   /// lacks one, and its bytes written whole, with the files handed over with it (at the latest when
   /// takeAll asks for them). Waits while the window is full. Returns its ticket.
-  std::uint64_t add(std::filesystem::path file,
+  std::uint64_t add(const std::filesystem::path& file,
                     std::shared_ptr<const std::vector<unsigned char>> bytes);
   /// Lets the thread take every file handed over so far without waiting for more; never waits.
   /// The run's thread calls it once a batch's last file is handed over, so that the files are
@@ -55,8 +55,10 @@ class PartialMaker {
   void handOver();
   /// Waits until every file handed over is done, and hands back what became of each, in the order
   /// added. A file that could not be made keeps its bytes; the others' are let go. The folders
-  /// held for making them are let go too: the next files' are found by their paths again.
-  std::vector<PartialJob> takeAll();
+  /// held for making them are let go too: the next files' are found by their paths again. The
+  /// jobs stay the maker's until the next takeAll, which reuses them (their texts' room) for the
+  /// files handed over after: a batch's files cost no allocation each.
+  std::vector<PartialJob>& takeAll();
 
  private:
   void work();
@@ -71,9 +73,13 @@ class PartialMaker {
   std::mutex mutex_;
   std::condition_variable makerWakes_;
   std::condition_variable adderWakes_;
-  std::deque<PartialJob> waiting_;  // not begun yet
-  std::vector<PartialJob> done_;    // in the order added
-  std::size_t waitingBytes_ = 0;    // of the files not done, those in hand too
+  std::vector<PartialJob> waiting_;  // not begun yet
+  std::vector<PartialJob> done_;     // in the order added
+  // Only the adder's: what takeAll handed back last, and the jobs handed back before, whose texts
+  // add reuses.
+  std::vector<PartialJob> taken_;
+  std::vector<PartialJob> spare_;
+  std::size_t waitingBytes_ = 0;  // of the files not done, those in hand too
   std::uint64_t added_ = 0;
   bool busy_ = false;         // files are in hand
   bool makerAsleep_ = false;  // the thread waits to be woken

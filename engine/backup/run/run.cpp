@@ -253,8 +253,11 @@ EngineEvent carryRun(const EngineContext& context, const RunRequest& request, Ru
   std::size_t nextIndex = 0;  // in order, of the first item not planned yet
   std::string folder;
   std::map<int, std::string> suffixes;
+  // A batch copied, its items kept for the batch planned next: their places' room is reused.
+  std::vector<PlannedItem> spent;
   const auto planBatch = [&] {
-    std::vector<PlannedItem> planned;
+    std::vector<PlannedItem> planned = std::move(spent);
+    std::size_t count = 0;
     std::size_t plannedWrites = 0;
     std::int64_t plannedBytes = 0;
     while (groupIndex < groups.size() && plannedWrites < run.handles.batchWrites &&
@@ -290,7 +293,9 @@ EngineEvent carryRun(const EngineContext& context, const RunRequest& request, Ru
       }
 
       const std::string& prefix = request.profileForPath(member->rel).prefix;
-      PlannedItem& next = planned.emplace_back();
+      PlannedItem& next = count < planned.size() ? planned[count] : planned.emplace_back();
+      ++count;
+      next.places.clear();
       next.places.reserve(copies.size());
       for (const Destination& destination : copies) {
         NameSet* names = groupNames[destination.copy];
@@ -315,6 +320,7 @@ EngineEvent carryRun(const EngineContext& context, const RunRequest& request, Ru
         memberIndex = 0;
       }
     }
+    planned.erase(planned.begin() + static_cast<std::ptrdiff_t>(count), planned.end());
     return planned;
   };
 
@@ -334,7 +340,7 @@ EngineEvent carryRun(const EngineContext& context, const RunRequest& request, Ru
         const BackupItem& member = *next.item;
         RunContext::CopyResult copied = run.copyItem(next);
         const bool wrote = !copied.pending.empty();
-        for (PendingWrite& write : copied.pending) run.batch.push_back(std::move(write));
+        run.joinBatch(std::move(copied));
         if (wrote) run.batchBytes += member.size;
 
         state.bytesDone += member.size;
@@ -362,7 +368,7 @@ EngineEvent carryRun(const EngineContext& context, const RunRequest& request, Ru
       run.listPartialsAhead(later);
       run.settleMade();
       run.commitInTurn();
-      planned = std::exchange(following, std::move(later));
+      spent = std::exchange(planned, std::exchange(following, std::move(later)));
     }
     run.finishCommit();
     run.recordPlaced(true);

@@ -349,6 +349,8 @@ class RunContext {
   struct CopyResult {
     std::vector<PendingWrite> pending;  // one per copy that received every chunk
   };
+  /// Moves the item's pending writes into the batch; their vector is kept for the next item's.
+  void joinBatch(CopyResult&& copied);
   /// Carries one item to every live copy: the source is read once, hashed on the way and written
   /// to a partial file on each copy; a copy that seems to hold the file already (hashFirst) is
   /// checked once the hash is known and, when it lacks the file, written from the source's file
@@ -598,6 +600,8 @@ class RunContext {
 
   /// The destinations not yet lost, in request order.
   std::vector<const Destination*> liveCopies() const;
+  /// An empty result for an item's writes, in the vector the item before handed to the batch.
+  CopyResult spareResult();
 
   /// The place of the prepared item with that rel among the prepared items.
   std::optional<std::size_t> itemNumber(const std::string& rel) const;
@@ -614,6 +618,7 @@ class RunContext {
   // run makes one of each for every file, and reuses their texts' memory.
   std::vector<ManifestEntry> spareEntries_;
   std::vector<JournalPlaced> spareRecords_;
+  std::vector<PendingWrite> spareWrites_;  // an item's writes' vector, emptied into the batch
   JobJournal::SpareMade spareMade_;  // the journal's made files forgotten, for those made next
   // A journal save handed to the placing worker, and what its success or failure changes.
   struct PendingSave {

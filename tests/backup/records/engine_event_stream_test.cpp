@@ -34,6 +34,9 @@ TEST(EngineEventStream, TakesEveryEventInOrderWhateverTheTakesMeet) {
        {push, push, push, tryNext, push, tryNext, tryNext, tryNext, tryNext, finish, next}},
       {"pushed while some are in hand",
        {push, push, tryNext, push, push, next, next, next, finish}},
+      {"pushed again into the room of those taken",
+       {push, push, push, next, next, next, push, push, next, push, tryNext, next, push, finish,
+        tryNext, next}},
       {"finished with events waiting", {push, push, finish, push, tryNext, tryNext, next, next}},
       {"nothing at all", {tryNext, finish, next, tryNext}},
   };

@@ -112,6 +112,51 @@ TEST(PartialMaker, EveryFileIsMadeWhateverTheHandOverFindsWaiting) {
   }
 }
 
+// The jobs handed back are reused for the files handed over after: each file's job tells only
+// what became of that file, whatever the job told of the file before it (an error, a handle, bytes
+// kept for another try, a longer or shorter path).
+TEST(PartialMaker, AFileHandedOverAfterATakeTellsOnlyItsOwnOutcome) {
+  test::TempDir dir;
+  test::writeFile(dir / "taken", "another job's");
+  test::writeFile(dir / "in-the-way", "a file");
+  struct File {
+    fs::path file;
+    int openError;
+  };
+  const std::vector<std::vector<File>> rounds = {
+      {{dir / "taken", EEXIST}, {dir / "a", 0}, {dir / "in-the-way/b", ENOTDIR}},
+      {{dir / "c", 0}, {dir / "new/much/longer/path/than/the/one/before/it/d", 0}, {dir / "e", 0}},
+      {{dir / "f", 0}, {dir / "taken", EEXIST}, {dir / "g", 0}, {dir / "h", 0}},
+  };
+  PartialMaker maker(1024 * 1024);
+  for (std::size_t round = 0; round < rounds.size(); ++round) {
+    SCOPED_TRACE(round);
+    const std::vector<File>& files = rounds[round];
+    for (const File& each : files) maker.add(each.file, bytesOf(each.file.filename().string()));
+    std::vector<PartialJob>& jobs = maker.takeAll();
+    ASSERT_EQ(jobs.size(), files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      SCOPED_TRACE(files[i].file.string());
+      const PartialJob& job = jobs[i];
+      EXPECT_EQ(job.file, files[i].file.native());
+      EXPECT_EQ(job.openError, files[i].openError);
+      EXPECT_EQ(job.writeError, 0);
+      if (files[i].openError != 0) {
+        EXPECT_EQ(job.handle, -1);
+        ASSERT_TRUE(job.bytes);
+        EXPECT_EQ(std::string(job.bytes->begin(), job.bytes->end()),
+                  files[i].file.filename().string());
+        continue;
+      }
+      EXPECT_FALSE(job.bytes);
+      ASSERT_GE(job.handle, 0);
+      ::close(job.handle);
+      EXPECT_EQ(test::readFile(files[i].file), files[i].file.filename().string());
+    }
+  }
+  EXPECT_EQ(test::readFile(dir / "taken"), "another job's");
+}
+
 // Gone with files handed over and not taken: it ends without waiting for them, makes none after
 // the one in hand, and leaves no handle open (those made are closed).
 TEST(PartialMaker, EndsWithFilesHandedOverAndNotTaken) {
