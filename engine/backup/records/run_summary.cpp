@@ -83,6 +83,10 @@ json::Value toJson(const NotSafeReason& reason) { return json::encode(reason); }
 json::Value toJson(const RunVerdict& verdict) { return json::encode(verdict); }
 json::Value toJson(const RunSummary& summary) { return json::encode(summary); }
 
+void appendJsonMembers(std::string& out, const RunSummary& summary) {
+  json::codec<RunSummary>.writeMembers(out, summary, json::DateStyle::iso8601);
+}
+
 FailedFile failedFileFromJson(const json::Value& value, const json::Path& path) {
   return json::decode<FailedFile>(value, path);
 }
