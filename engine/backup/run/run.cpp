@@ -2,7 +2,9 @@
 // in verified batches and the card's re-check to the verdict. Runs on the run's own thread, which
 // plans each batch (folders, names, the partial names listed in the journal ahead), asks the card
 // to be read ahead (card_read_ahead.cpp), hands every item to copyItem (copy_item.cpp) and each
-// written batch to the commit (commit_batch.cpp); it hands on the summary, its last event.
+// written batch to the commit (commit_batch.cpp); once the card is read no more, a thread of its
+// own looks at the card again while the last manifests are written. It hands on the summary, its
+// last event.
 
 #include "engine/backup/run/run.hpp"
 
@@ -11,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <exception>
 #include <map>
 #include <optional>
 #include <span>
@@ -31,6 +34,7 @@
 #include "engine/backup/store/file_tools.hpp"
 #include "engine/backup/store/job_lock.hpp"
 #include "engine/core/file_ops.hpp"
+#include "engine/core/joined_threads.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/safe_path.hpp"
 
@@ -73,6 +77,32 @@ class StagingFolder {
   fs::path folder_;
   bool made_;
 };
+
+// What the summary takes from the card and its items once the card is read no more.
+struct CardAfter {
+  CardSnapshot snapshot;                   // the card's second look
+  std::vector<std::string> dateFallbacks;  // the items dated by their modification date
+  std::vector<ClipGap> clipGaps;
+};
+
+CardAfter lookAfter(const MediaSource& source, const RunRequest& request,
+                    const PackedItems& items) {
+  CardAfter after;
+  after.snapshot = source.snapshot();
+  // Counted first: the list may name every file of the card, and is not grown by doubling.
+  std::size_t fallbacks = 0;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (items.dateSourceAt(i) == DateSource::fileModified) ++fallbacks;
+  }
+  after.dateFallbacks.reserve(fallbacks);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (items.dateSourceAt(i) == DateSource::fileModified) {
+      after.dateFallbacks.emplace_back(items.relAt(i));
+    }
+  }
+  after.clipGaps = clipGaps(request, items);
+  return after;
+}
 
 }  // namespace
 
@@ -318,6 +348,19 @@ EngineEvent carryRun(const EngineContext& context, const RunRequest& request, Ru
     return planned;
   };
 
+  // The card looked at again and what the summary lists of its items, on a thread of their own
+  // while the last manifests are written: the items stay as they are until it has ended.
+  std::optional<CardAfter> after;
+  std::exception_ptr afterFailed;
+  const auto look = [&] {
+    try {
+      after = lookAfter(*source, request, prepared.items);
+    } catch (...) {
+      afterFailed = std::current_exception();
+    }
+  };
+  JoinedThreads looking;
+
   try {
     // Each batch's partial names are saved in the journal before its first file is made: the
     // first batch's on their own, every later batch's with the records of the batch before it,
@@ -365,9 +408,14 @@ EngineEvent carryRun(const EngineContext& context, const RunRequest& request, Ru
       planned = std::exchange(following, std::move(later));
     }
     run.finishCommit();
+    // The card is read no more: only the planning needed these.
+    groups = {};
+    listed = {};
+    if (!looking.start(look)) look();
     run.recordPlaced(true);
     if (run.recordingStopped) throw EngineError::stopped();
   } catch (const EngineError& error) {
+    looking.join();
     // Every file already written completely is still verified, placed and recorded.
     if (error.kind() == EngineError::Case::stopped) {
       run.commitPending();
@@ -377,17 +425,17 @@ EngineEvent carryRun(const EngineContext& context, const RunRequest& request, Ru
     }
     throw;
   }
-  // What only the copying needed goes before the card is listed again and the summary made: with
-  // a card of many small files, these are a good part of the run's memory.
-  groups = {};
-  listed = {};
+  // What only the copying needed goes before the summary is made: with a card of many small
+  // files, these are a good part of the run's memory.
   for (auto& [copy, held] : prepared.bySize) held = HeldFiles();
   emit(EngineEvent::copyDone());
 
-  const CardSnapshot after = source->snapshot();
-  const bool match =
-      after.count == prepared.before.count && after.listingHash == prepared.before.listingHash;
-  emit(EngineEvent::cardCheck(CardCheckEvent{after.count, match}));
+  looking.join();
+  if (afterFailed) std::rethrow_exception(afterFailed);
+  const CardSnapshot& snapshot = after->snapshot;
+  const bool match = snapshot.count == prepared.before.count &&
+                     snapshot.listingHash == prepared.before.listingHash;
+  emit(EngineEvent::cardCheck(CardCheckEvent{snapshot.count, match}));
 
   // A copy counts only where the user and the next run will look for it.
   run.loseCopiesGone();
@@ -430,20 +478,10 @@ EngineEvent carryRun(const EngineContext& context, const RunRequest& request, Ru
   summary.sameDiskGroups = prepared.sameDiskGroups;
   summary.failed = state.failed;
   summary.cardCountBefore = prepared.before.count;
-  summary.cardCountAfter = after.count;
+  summary.cardCountAfter = snapshot.count;
   summary.cardUntouched = match;
-  // Counted first: the list may name every file of the card, and is not grown by doubling.
-  const PackedItems& items = prepared.items;
-  std::size_t fallbacks = 0;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (items.dateSourceAt(i) == DateSource::fileModified) ++fallbacks;
-  }
-  summary.dateFallbacks.reserve(fallbacks);
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (items.dateSourceAt(i) == DateSource::fileModified)
-      summary.dateFallbacks.emplace_back(items.relAt(i));
-  }
-  summary.clipGaps = clipGaps(request, prepared.items);
+  summary.dateFallbacks = std::move(after->dateFallbacks);
+  summary.clipGaps = std::move(after->clipGaps);
   summary.bytesCopied = state.bytesCopied;
   // The card's items and each copy's checks go before the summary is handed on: its reader may
   // write all of it out at once (a line of JSON naming every file), and never holds both.
