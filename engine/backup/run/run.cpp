@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <map>
 #include <optional>
@@ -78,30 +79,27 @@ class StagingFolder {
   bool made_;
 };
 
-// What the summary takes from the card and its items once the card is read no more.
-struct CardAfter {
-  CardSnapshot snapshot;                   // the card's second look
+// What the summary lists of the card's items.
+struct ItemLists {
   std::vector<std::string> dateFallbacks;  // the items dated by their modification date
   std::vector<ClipGap> clipGaps;
 };
 
-CardAfter lookAfter(const MediaSource& source, const RunRequest& request,
-                    const PackedItems& items) {
-  CardAfter after;
-  after.snapshot = source.snapshot();
+ItemLists itemListsOf(const RunRequest& request, const PackedItems& items) {
+  ItemLists lists;
   // Counted first: the list may name every file of the card, and is not grown by doubling.
   std::size_t fallbacks = 0;
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (items.dateSourceAt(i) == DateSource::fileModified) ++fallbacks;
   }
-  after.dateFallbacks.reserve(fallbacks);
+  lists.dateFallbacks.reserve(fallbacks);
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (items.dateSourceAt(i) == DateSource::fileModified) {
-      after.dateFallbacks.emplace_back(items.relAt(i));
+      lists.dateFallbacks.emplace_back(items.relAt(i));
     }
   }
-  after.clipGaps = clipGaps(request, items);
-  return after;
+  lists.clipGaps = clipGaps(request, items);
+  return lists;
 }
 
 }  // namespace
@@ -348,16 +346,28 @@ EngineEvent carryRun(const EngineContext& context, const RunRequest& request, Ru
     return planned;
   };
 
-  // The card looked at again and what the summary lists of its items, on a thread of their own
-  // while the last manifests are written: the items stay as they are until it has ended.
-  std::optional<CardAfter> after;
-  std::exception_ptr afterFailed;
+  // The card looked at again on a thread of its own while the last manifests are written, and the
+  // summary's lists of the items made by whichever of the two threads is free first: the items
+  // stay as they are until both are done.
+  CardSnapshot after;
+  std::optional<ItemLists> lists;
+  std::exception_ptr lookFailed, listsFailed;
+  std::atomic<bool> listsTaken{false};
+  const auto makeLists = [&] {
+    if (listsTaken.exchange(true)) return;
+    try {
+      lists = itemListsOf(request, prepared.items);
+    } catch (...) {
+      listsFailed = std::current_exception();
+    }
+  };
   const auto look = [&] {
     try {
-      after = lookAfter(*source, request, prepared.items);
+      after = source->snapshot();
     } catch (...) {
-      afterFailed = std::current_exception();
+      lookFailed = std::current_exception();
     }
+    makeLists();
   };
   JoinedThreads looking;
 
@@ -430,12 +440,13 @@ EngineEvent carryRun(const EngineContext& context, const RunRequest& request, Ru
   for (auto& [copy, held] : prepared.bySize) held = HeldFiles();
   emit(EngineEvent::copyDone());
 
+  makeLists();
   looking.join();
-  if (afterFailed) std::rethrow_exception(afterFailed);
-  const CardSnapshot& snapshot = after->snapshot;
-  const bool match = snapshot.count == prepared.before.count &&
-                     snapshot.listingHash == prepared.before.listingHash;
-  emit(EngineEvent::cardCheck(CardCheckEvent{snapshot.count, match}));
+  if (lookFailed) std::rethrow_exception(lookFailed);
+  if (listsFailed) std::rethrow_exception(listsFailed);
+  const bool match =
+      after.count == prepared.before.count && after.listingHash == prepared.before.listingHash;
+  emit(EngineEvent::cardCheck(CardCheckEvent{after.count, match}));
 
   // A copy counts only where the user and the next run will look for it.
   run.loseCopiesGone();
@@ -478,10 +489,10 @@ EngineEvent carryRun(const EngineContext& context, const RunRequest& request, Ru
   summary.sameDiskGroups = prepared.sameDiskGroups;
   summary.failed = state.failed;
   summary.cardCountBefore = prepared.before.count;
-  summary.cardCountAfter = snapshot.count;
+  summary.cardCountAfter = after.count;
   summary.cardUntouched = match;
-  summary.dateFallbacks = std::move(after->dateFallbacks);
-  summary.clipGaps = std::move(after->clipGaps);
+  summary.dateFallbacks = std::move(lists->dateFallbacks);
+  summary.clipGaps = std::move(lists->clipGaps);
   summary.bytesCopied = state.bytesCopied;
   // The card's items and each copy's checks go before the summary is handed on: its reader may
   // write all of it out at once (a line of JSON naming every file), and never holds both.
