@@ -479,6 +479,10 @@ struct CasesForm {
     return encodeAt(value, style, std::index_sequence_for<Fs...>());
   }
 
+  void writeCompact(std::string& out, const V& value, DateStyle style) const {
+    writeAt(out, value, style, std::index_sequence_for<Fs...>());
+  }
+
   V decode(const Value& v, const Path& path, DateStyle style) const {
     Object object(v, path);
     const std::array<const char*, sizeof...(Fs)> names =
@@ -509,6 +513,18 @@ struct CasesForm {
           : (void)0),
      ...);
     return out;
+  }
+
+  template <std::size_t... I>
+  void writeAt(std::string& out, const V& value, DateStyle style, std::index_sequence<I...>) const {
+    const auto write = [&](const auto& c, const auto& payload) {
+      out += '{';
+      appendString(out, c.name, true);
+      out += ':';
+      writeCompactAs(out, c.form, payload, style);
+      out += '}';
+    };
+    ((value.index() == I ? write(std::get<I>(list), std::get<I>(value)) : (void)0), ...);
   }
 
   template <std::size_t... I>
@@ -548,6 +564,9 @@ struct InnerForm {
   M T::*member;
   F form;
   Value encode(const T& v, DateStyle style) const { return form.encode(v.*member, style); }
+  void writeCompact(std::string& out, const T& v, DateStyle style) const {
+    writeCompactAs(out, form, v.*member, style);
+  }
   T decode(const Value& v, const Path& path, DateStyle style) const {
     T out{};
     out.*member = form.decode(v, path, style);

@@ -144,7 +144,7 @@ TEST(JsonFields, TextWrittenFromTheFieldsIsTheCompactWritersText) {
       EXPECT_EQ(out, "kept" + json::writeCompact(json::encode(visit, style)));
     }
   }
-  // Forms without a text writer of their own go through their value.
+  // Payload cases are written straight from their case too.
   for (const Reason& reason : {Reason{Reason::Lost{{1, 2}}}, Reason{Reason::Changed{}}}) {
     std::string out;
     json::appendEncoded(out, reason);

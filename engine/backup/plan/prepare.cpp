@@ -188,24 +188,18 @@ PreparedRun prepareRun(const EngineContext& context, const RunRequest& request, 
     if (!warmers.start([url = destination.url] { manifest_cache::warm(url); })) break;
   }
 
-  SourceListing listing = source->snapshotThenList([&](CardSnapshot before) {
-    prepared.before = std::move(before);
-    emit(EngineEvent::cardSnapshot(
-        CardSnapshotEvent{prepared.before.count, prepared.before.listingHash}));
-  });
-  prepared.ignored = listing.total - static_cast<int>(listing.files.size());
-
   const Dating dating{request, *context.dates, dynamic_cast<const FolderSource*>(source.get()),
                       prepared.clockUnset};
-  // At most one item a listed file: the list is made once, never copied while it grows.
-  prepared.items.reserve(listing.files.size());
-  for (SourceFile& file : listing.files) {
+  // Each listed file becomes an item as it is handed on, the listing never held whole.
+  int listed = 0;
+  const auto take = [&](SourceFile&& file) {
+    ++listed;
     // A plan's answer is thrown away once the program leaves: it stops between files. A run
     // stops through its control instead.
     if (scope == PrepareScope::indexOnly && OwnedThreads::stopAsked()) throw EngineError::stopped();
     if (file.size <= 0) {
       ++prepared.ignored;
-      continue;
+      return;
     }
     // Such a name can be neither written on a copy nor recorded in a manifest, journal or event:
     // it is kept aside so that the run reports it as failed and never calls the card clear.
@@ -213,7 +207,7 @@ PreparedRun prepareRun(const EngineContext& context, const RunRequest& request, 
       std::string shown = replacingInvalidUtf8(file.rel);
       logf("cannot carry {}: its name is not valid UTF-8", shown);
       prepared.invalidNames.push_back(std::move(shown));
-      continue;
+      return;
     }
     const CameraPreset& preset = request.profileForPath(file.rel).preset;
     // The file's folder and its name: its rel itself where the rel ends in that name.
@@ -227,7 +221,7 @@ PreparedRun prepareRun(const EngineContext& context, const RunRequest& request, 
     }
     if (preset.isIgnored(path)) {
       prepared.junk.push_back(file.rel);
-      continue;
+      return;
     }
     switch (preset.kindOfName(file.name)) {
       case CameraPreset::Kind::helper:
@@ -240,15 +234,22 @@ PreparedRun prepareRun(const EngineContext& context, const RunRequest& request, 
         prepared.items.push_back(dating.build(std::move(file)));
         break;
     }
-  }
-  // The listing goes once its files are packed into items: with a card of many small files it
-  // weighs several times what the items do.
-  listing.files = {};
+  };
+  const int total = source->snapshotThenEach(
+      [&](CardSnapshot before) {
+        prepared.before = std::move(before);
+        emit(EngineEvent::cardSnapshot(
+            CardSnapshotEvent{prepared.before.count, prepared.before.listingHash}));
+        // At most one item a listed file: the list is made once, never copied while it grows.
+        prepared.items.reserve(static_cast<std::size_t>(std::max(prepared.before.count, 0)));
+      },
+      take);
+  prepared.ignored += total - listed;
   prepared.items.shrink();
   fillPlaces(prepared.items, request.timeZone);
 
   emit(EngineEvent::inventory(
-      InventoryEvent{listing.total, static_cast<int>(prepared.items.size()), prepared.helpers,
+      InventoryEvent{total, static_cast<int>(prepared.items.size()), prepared.helpers,
                      static_cast<int>(prepared.junk.size()), prepared.ignored}));
 
   // Only entries of an item's size can meet an item: the others are neither made nor looked for

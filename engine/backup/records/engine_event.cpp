@@ -165,8 +165,8 @@ Value toJson(const EngineEvent& event) {
 
 void appendJson(std::string& out, const EngineEvent& event) {
   const EngineEvent::Kind kind = event.kind();
-  if (kind == EngineEvent::Kind::plan || kind == EngineEvent::Kind::summary) {
-    // Once a run each, with hand-made coders of their own: through the value.
+  if (kind == EngineEvent::Kind::plan) {
+    // Once a plan, with hand-made coders of its own: through the value.
     json::appendCompact(out, toJson(event));
     return;
   }
@@ -174,9 +174,12 @@ void appendJson(std::string& out, const EngineEvent& event) {
   const bool payloadKeys = std::visit(
       [&out](const auto& payload) {
         using T = std::decay_t<decltype(payload)>;
-        if constexpr (std::is_same_v<T, std::monostate> || std::is_same_v<T, Boxed<PlanReport>> ||
-                      std::is_same_v<T, Boxed<RunSummary>>) {
+        if constexpr (std::is_same_v<T, std::monostate> || std::is_same_v<T, Boxed<PlanReport>>) {
           return false;
+        } else if constexpr (std::is_same_v<T, Boxed<RunSummary>>) {
+          // Its twenty keys are always written.
+          appendJsonMembers(out, *payload);
+          return true;
         } else {
           return json::codec<T>.writeMembers(out, payload, kEventDates);
         }

@@ -83,6 +83,25 @@ json::Value toJson(const NotSafeReason& reason) { return json::encode(reason); }
 json::Value toJson(const RunVerdict& verdict) { return json::encode(verdict); }
 json::Value toJson(const RunSummary& summary) { return json::encode(summary); }
 
+void appendJsonMembers(std::string& out, const RunSummary& summary) {
+  // Room for the lists that may name every file of a card made at once, above what their text
+  // takes: a text grown by doubling copies itself and touches new memory at every step, while
+  // room never written is never touched.
+  std::size_t room = 1024;
+  const auto roomFor = [&room](const std::string& text) { room += 2 * text.size() + 8; };
+  for (const std::string& path : summary.junkSkipped) roomFor(path);
+  for (const std::string& path : summary.dateFallbacks) roomFor(path);
+  // The failed files stand twice when they are the verdict's reason too.
+  for (const FailedFile& file : summary.failed) {
+    roomFor(file.sourcePath);
+    roomFor(file.sourcePath);
+    if (file.sourceError) room += 4 * file.sourceError->size() + 16;
+    room += 64;
+  }
+  out.reserve(out.size() + room);
+  json::codec<RunSummary>.writeMembers(out, summary, json::DateStyle::iso8601);
+}
+
 FailedFile failedFileFromJson(const json::Value& value, const json::Path& path) {
   return json::decode<FailedFile>(value, path);
 }

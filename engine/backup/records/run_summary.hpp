@@ -163,6 +163,10 @@ json::Value toJson(const NotSafeReason& reason);
 json::Value toJson(const RunVerdict& verdict);
 /// The twenty keys in field order.
 json::Value toJson(const RunSummary& summary);
+/// Appends what json::writeCompact(toJson(summary)) writes between its braces, straight from the
+/// fields (a summary may name every file of a card). Throws json::JsonError as the writer does;
+/// out then holds part of the text.
+void appendJsonMembers(std::string& out, const RunSummary& summary);
 
 /// Each throws json::DecodeError: keyNotFound / valueNotFound / typeMismatch for a missing, null
 /// or wrong-typed key. A verdict or reason whose object names no known case, or more than one,

@@ -2,7 +2,9 @@
 // in verified batches and the card's re-check to the verdict. Runs on the run's own thread, which
 // plans each batch (folders, names, the partial names listed in the journal ahead), asks the card
 // to be read ahead (card_read_ahead.cpp), hands every item to copyItem (copy_item.cpp) and each
-// written batch to the commit (commit_batch.cpp); it hands on the summary, its last event.
+// written batch to the commit (commit_batch.cpp); once the card is read no more, a thread of its
+// own looks at the card again while the last manifests are written. It hands on the summary, its
+// last event.
 
 #include "engine/backup/run/run.hpp"
 
@@ -11,6 +13,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
 #include <map>
 #include <optional>
 #include <span>
@@ -31,6 +35,7 @@
 #include "engine/backup/store/file_tools.hpp"
 #include "engine/backup/store/job_lock.hpp"
 #include "engine/core/file_ops.hpp"
+#include "engine/core/joined_threads.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/safe_path.hpp"
 
@@ -73,6 +78,29 @@ class StagingFolder {
   fs::path folder_;
   bool made_;
 };
+
+// What the summary lists of the card's items.
+struct ItemLists {
+  std::vector<std::string> dateFallbacks;  // the items dated by their modification date
+  std::vector<ClipGap> clipGaps;
+};
+
+ItemLists itemListsOf(const RunRequest& request, const PackedItems& items) {
+  ItemLists lists;
+  // Counted first: the list may name every file of the card, and is not grown by doubling.
+  std::size_t fallbacks = 0;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (items.dateSourceAt(i) == DateSource::fileModified) ++fallbacks;
+  }
+  lists.dateFallbacks.reserve(fallbacks);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (items.dateSourceAt(i) == DateSource::fileModified) {
+      lists.dateFallbacks.emplace_back(items.relAt(i));
+    }
+  }
+  lists.clipGaps = clipGaps(request, items);
+  return lists;
+}
 
 }  // namespace
 
@@ -324,6 +352,31 @@ EngineEvent carryRun(const EngineContext& context, const RunRequest& request, Ru
     return planned;
   };
 
+  // The card looked at again on a thread of its own while the last manifests are written, and the
+  // summary's lists of the items made by whichever of the two threads is free first: the items
+  // stay as they are until both are done.
+  CardSnapshot after;
+  std::optional<ItemLists> lists;
+  std::exception_ptr lookFailed, listsFailed;
+  std::atomic<bool> listsTaken{false};
+  const auto makeLists = [&] {
+    if (listsTaken.exchange(true)) return;
+    try {
+      lists = itemListsOf(request, prepared.items);
+    } catch (...) {
+      listsFailed = std::current_exception();
+    }
+  };
+  const auto look = [&] {
+    try {
+      after = source->snapshot();
+    } catch (...) {
+      lookFailed = std::current_exception();
+    }
+    makeLists();
+  };
+  JoinedThreads looking;
+
   try {
     // Each batch's partial names are saved in the journal before its first file is made: the
     // first batch's on their own, every later batch's with the records of the batch before it,
@@ -371,9 +424,14 @@ EngineEvent carryRun(const EngineContext& context, const RunRequest& request, Ru
       spent = std::exchange(planned, std::exchange(following, std::move(later)));
     }
     run.finishCommit();
+    // The card is read no more: only the planning needed these.
+    groups = {};
+    listed = {};
+    if (!looking.start(look)) look();
     run.recordPlaced(true);
     if (run.recordingStopped) throw EngineError::stopped();
   } catch (const EngineError& error) {
+    looking.join();
     // Every file already written completely is still verified, placed and recorded.
     if (error.kind() == EngineError::Case::stopped) {
       run.commitPending();
@@ -383,14 +441,15 @@ EngineEvent carryRun(const EngineContext& context, const RunRequest& request, Ru
     }
     throw;
   }
-  // What only the copying needed goes before the card is listed again and the summary made: with
-  // a card of many small files, these are a good part of the run's memory.
-  groups = {};
-  listed = {};
+  // What only the copying needed goes before the summary is made: with a card of many small
+  // files, these are a good part of the run's memory.
   for (auto& [copy, held] : prepared.bySize) held = HeldFiles();
   emit(EngineEvent::copyDone());
 
-  const CardSnapshot after = source->snapshot();
+  makeLists();
+  looking.join();
+  if (lookFailed) std::rethrow_exception(lookFailed);
+  if (listsFailed) std::rethrow_exception(listsFailed);
   const bool match =
       after.count == prepared.before.count && after.listingHash == prepared.before.listingHash;
   emit(EngineEvent::cardCheck(CardCheckEvent{after.count, match}));
@@ -438,18 +497,8 @@ EngineEvent carryRun(const EngineContext& context, const RunRequest& request, Ru
   summary.cardCountBefore = prepared.before.count;
   summary.cardCountAfter = after.count;
   summary.cardUntouched = match;
-  // Counted first: the list may name every file of the card, and is not grown by doubling.
-  const PackedItems& items = prepared.items;
-  std::size_t fallbacks = 0;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (items.dateSourceAt(i) == DateSource::fileModified) ++fallbacks;
-  }
-  summary.dateFallbacks.reserve(fallbacks);
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (items.dateSourceAt(i) == DateSource::fileModified)
-      summary.dateFallbacks.emplace_back(items.relAt(i));
-  }
-  summary.clipGaps = clipGaps(request, prepared.items);
+  summary.dateFallbacks = std::move(lists->dateFallbacks);
+  summary.clipGaps = std::move(lists->clipGaps);
   summary.bytesCopied = state.bytesCopied;
   // The card's items and each copy's checks go before the summary is handed on: its reader may
   // write all of it out at once (a line of JSON naming every file), and never holds both.

@@ -27,18 +27,19 @@ std::optional<std::string> FolderSource::volumeKey(const VolumeInspector& volume
 
 namespace {
 
-// The listing of a walk's files, in its order; the listing follows links, so size and date are
-// read through them: the copy reads the file a link leads to, and its recorded size must be that
-// file's.
+// A walked file as listed; the listing follows links, so size and date are read through them:
+// the copy reads the file a link leads to, and its recorded size must be that file's.
+SourceFile listedFile(WalkedFile&& file) {
+  const Date modified{static_cast<double>(file.target.modified.tv_sec) +
+                      static_cast<double>(file.target.modified.tv_nsec) / 1e9};
+  return SourceFile(std::move(file.rel), std::nullopt, file.target.size, std::nullopt, modified);
+}
+
+// The listing of a walk's files, in its order.
 SourceListing listingOf(CardWalk walk) {
   SourceListing listing;
   listing.files.reserve(walk.files.size());
-  for (WalkedFile& file : walk.files) {
-    const Date modified{static_cast<double>(file.target.modified.tv_sec) +
-                        static_cast<double>(file.target.modified.tv_nsec) / 1e9};
-    listing.files.emplace_back(std::move(file.rel), std::nullopt, file.target.size, std::nullopt,
-                               modified);
-  }
+  for (WalkedFile& file : walk.files) listing.files.push_back(listedFile(std::move(file)));
   listing.total = walk.total;
   return listing;
 }
@@ -49,10 +50,17 @@ SourceListing FolderSource::listFiles() const { return listingOf(walkCard(root_,
 
 CardSnapshot FolderSource::snapshot() const { return CardSnapshot::take(root_); }
 
-SourceListing FolderSource::snapshotThenList(const std::function<void(CardSnapshot)>& taken) const {
+int FolderSource::snapshotThenEach(const std::function<void(CardSnapshot)>& taken,
+                                   const std::function<void(SourceFile&&)>& each) const {
   CardWalk walk = walkCard(root_, true);
   taken(CardSnapshot::of(walk.files));
-  return listingOf(std::move(walk));
+  // Each walked file goes as it is handed on: the walk and what is made of it are never both
+  // held whole.
+  while (!walk.files.empty()) {
+    each(listedFile(std::move(walk.files.front())));
+    walk.files.pop_front();
+  }
+  return walk.total;
 }
 
 std::optional<fs::path> FolderSource::localFile(const SourceFile& file) const {

@@ -29,7 +29,8 @@ class FolderSource : public MediaSource {
   CardSnapshot snapshot() const override;
   /// Both from one walk of the root: each file is looked at once (a link twice, its own and
   /// through it) for the snapshot, the listing and its total.
-  SourceListing snapshotThenList(const std::function<void(CardSnapshot)>& taken) const override;
+  int snapshotThenEach(const std::function<void(CardSnapshot)>& taken,
+                       const std::function<void(SourceFile&&)>& each) const override;
   /// root / rel. Throws FileReadError(noSuchFile) for a rel that would leave the root.
   std::optional<std::filesystem::path> localFile(const SourceFile& file) const override;
   std::filesystem::path fileURL(const SourceFile& file,

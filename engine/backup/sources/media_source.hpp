@@ -40,12 +40,24 @@ class MediaSource {
   virtual SourceListing listFiles() const = 0;
   /// Count and listing hash of the whole source, taken before and after a run.
   virtual CardSnapshot snapshot() const = 0;
-  /// snapshot(), handed to taken as soon as it is made, then listFiles(): the default calls the
-  /// two in turn. A source may take both from one look at each file, the snapshot still being the
-  /// source as it stood before any file was read. What taken or the listing throws passes through.
-  virtual SourceListing snapshotThenList(const std::function<void(CardSnapshot)>& taken) const {
+  /// snapshot(), handed to taken as soon as it is made, then each file of listFiles() handed to
+  /// each, in its order; returns the listing's total. The default calls the two in turn. A source
+  /// may take both from one look at each file, the snapshot still being the source as it stood
+  /// before any file was read, and hand each file on without holding the whole listing. What
+  /// taken, each or the listing throws passes through.
+  virtual int snapshotThenEach(const std::function<void(CardSnapshot)>& taken,
+                               const std::function<void(SourceFile&&)>& each) const {
     taken(snapshot());
-    return listFiles();
+    SourceListing listing = listFiles();
+    for (SourceFile& file : listing.files) each(std::move(file));
+    return listing.total;
+  }
+  /// snapshotThenEach with the files gathered into a listing.
+  SourceListing snapshotThenList(const std::function<void(CardSnapshot)>& taken) const {
+    SourceListing listing;
+    listing.total = snapshotThenEach(
+        taken, [&listing](SourceFile&& file) { listing.files.push_back(std::move(file)); });
+    return listing;
   }
   /// A local file from which the engine can read this file. Only file.rel is read. A source whose
   /// files are not local fetches the file into a new folder inside stagingFolder, and may throw;

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <set>
 #include <string>
+#include <variant>
 #include <vector>
 
 using namespace vessik;
@@ -194,6 +196,73 @@ TEST(EngineEventJson, LinesTheValueFormRefusesAreRefusedFromTheFieldsToo) {
     EXPECT_THROW(canonical(event), json::JsonError) << event.name();
     std::string out;
     EXPECT_THROW(appendJson(out, event), json::JsonError) << event.name();
+  }
+}
+
+TEST(EngineEventJson, SummaryLinesWrittenFromTheFieldsAreTheValueFormsBytes) {
+  const std::string odd[] = {"",
+                             "DCIM/100CANON/IMG_0001.JPG",
+                             "q\"u/o\\te",
+                             std::string("nul\0in", 6),
+                             "\x01\t\n\x1f\x7f",
+                             "\u00e9t\u00e9 \u5199\u771f \U0001F39E"};
+  const std::vector<std::string> texts(std::begin(odd), std::end(odd));
+  std::vector<FailedFile> failed;
+  for (const std::string& t : texts) {
+    failed.emplace_back(t, 1);
+    failed.emplace_back(t, 2, t);  // one the card could not give, in the system's words
+  }
+  const std::vector<CopyRefusal> refused = {{2, "full", "No space left on device"},
+                                            {3, "notWritable", "a/\"b\""}};
+  const RunVerdict verdicts[] = {
+      RunVerdict{},
+      RunVerdict::clearCard(2),
+      RunVerdict::partial(1, 3),
+      RunVerdict::notSafe(NotSafeReason::cardChanged()),
+      RunVerdict::notSafe(NotSafeReason::mismatch(failed)),
+      RunVerdict::notSafe(NotSafeReason::mismatch({})),
+      RunVerdict::notSafe(NotSafeReason::driveLost({1, 2})),
+      RunVerdict::notSafe(NotSafeReason::driveLost({2, 3}, refused)),
+  };
+  std::vector<RunSummary> summaries = {RunSummary{}, sampleSummary()};
+  for (const RunVerdict& verdict : verdicts) {
+    RunSummary s;
+    s.jobId = texts[summaries.size() % texts.size()];
+    s.verdict = verdict;
+    s.requiredCopies = std::numeric_limits<int>::min();
+    s.media = std::numeric_limits<int>::max();
+    s.bytes = std::numeric_limits<std::int64_t>::max();
+    s.bytesCopied = std::numeric_limits<std::int64_t>::min();
+    s.copied = -1;
+    s.junkSkipped = texts;
+    s.verifiedCopies = {3, 1};
+    s.waitingCopies = {2};
+    s.lostCopies = {1, 2};
+    s.sameDiskGroups = {{}, {1, 2}};
+    s.failed =
+        std::get_if<RunVerdict::NotSafe>(&verdict.value) ? failed : std::vector<FailedFile>{};
+    s.cardCountAfter = -5;
+    s.cardUntouched = summaries.size() % 2 == 0;
+    s.dateFallbacks = texts;
+    s.clipGaps = {{0, 0, 0}, {-1, std::numeric_limits<int>::max(), 4}};
+    summaries.push_back(std::move(s));
+  }
+  for (const RunSummary& summary : summaries) {
+    const EngineEvent event = EngineEvent::summary(summary);
+    std::string out = "before\n";
+    appendJson(out, event);
+    EXPECT_EQ(out, "before\n" + canonical(event));
+  }
+  // A text the value form refuses is refused from the fields too, wherever it stands.
+  RunSummary bad = sampleSummary();
+  bad.dateFallbacks = {"fine", "cut \xc3"};
+  RunSummary badReason = sampleSummary();
+  badReason.verdict = RunVerdict::notSafe(NotSafeReason::mismatch({{"A", 1, "bad\xff"}}));
+  for (const RunSummary& summary : {bad, badReason}) {
+    const EngineEvent event = EngineEvent::summary(summary);
+    EXPECT_THROW(canonical(event), json::JsonError);
+    std::string out;
+    EXPECT_THROW(appendJson(out, event), json::JsonError);
   }
 }
 

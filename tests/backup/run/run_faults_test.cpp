@@ -642,6 +642,23 @@ TEST(RunFaults, CardChangedDuringTheRunIsNeverCalledClear) {
   EXPECT_EQ(run.summary->verdict, RunVerdict::notSafe(NotSafeReason::cardChanged()));
 }
 
+// The card is looked at again only once it is read no more: the last file, read a second time
+// after its copy read back wrong at the run's end, is read before that look, and the card changed
+// once that copy is written again is found changed.
+TEST(RunFaults, CardChangedAfterItsLastFileIsCopiedAgainIsNeverCalledClear) {
+  FourFiles f;
+  f.hooks.corruptWrite = [&](const std::string& rel, int copy, int attempt) {
+    if (rel != f.rels[3] || copy != 2) return false;
+    if (attempt == 2) test::setModificationTime(f.card / f.rels[0], cardDay + 60);
+    return attempt == 1;
+  };
+  Outcome run = f.perform();
+  ASSERT_TRUE(run.summary) << run.otherError;
+  EXPECT_EQ(run.retries(), (std::vector<RetryEvent>{{2, f.rels[3], 1}}));
+  EXPECT_EQ(run.events[run.events.size() - 2], EngineEvent::cardCheck(CardCheckEvent{4, false}));
+  EXPECT_EQ(run.summary->verdict, RunVerdict::notSafe(NotSafeReason::cardChanged()));
+}
+
 TEST(RunFaults, NoSpaceLeftOnASmallCopyLosesItAndTheOtherCopyCompletes) {
   VESSIK_EXPECT_ISOLATED([] {
     FourFiles f;  // 505,000 bytes in all
