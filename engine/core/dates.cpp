@@ -156,8 +156,7 @@ std::string formatDate(Date date, std::string_view pattern, std::string_view zon
     if (zone.empty()) {
       fmt->adoptTimeZone(icu::TimeZone::createDefault());
     } else {
-      fmt->adoptTimeZone(
-          icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(std::get<1>(key))));
+      fmt->adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(std::get<1>(key))));
     }
     it = cache.emplace(std::move(key), std::move(fmt)).first;
   }

@@ -30,8 +30,8 @@ void appendIso8601(std::string& out, Date date);
 std::optional<Date> parseIso8601(std::string_view text);
 
 /// Formats with an ICU date pattern (e.g. "yyyyMMdd-HHmmss"). zone is an Olson id (empty: the
-/// process's local zone; unknown: GMT); locale is an ICU locale id, en_US_POSIX for machine
-/// formats. Formatters are cached per thread, so this is cheap on hot paths. Never fails.
+/// process's local zone; unknown: GMT); locale is an ICU locale id, en_US_POSIX for machine formats.
+/// Formatters are cached per thread, so this is cheap on hot paths. Never fails.
 std::string formatDate(Date date, std::string_view pattern, std::string_view zone = {},
                        std::string_view locale = "en_US_POSIX");
 

@@ -2,8 +2,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -377,8 +377,7 @@ std::vector<ManifestEntry> numbered(const std::string& prefix, int from, int to)
   return out;
 }
 
-std::vector<ManifestEntry> joined(std::vector<ManifestEntry> a,
-                                  const std::vector<ManifestEntry>& b) {
+std::vector<ManifestEntry> joined(std::vector<ManifestEntry> a, const std::vector<ManifestEntry>& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
 }
@@ -519,8 +518,8 @@ TEST(Manifest, AnAppendInPlaceThatFailsLeavesTheLastGoodManifest) {
   };
   const std::vector<ManifestEntry> old = numbered("old", 0, 20);
   const std::vector<ManifestEntry> added = numbered("new", 0, 30);
-  for (const Case& c :
-       {Case{"the write runs out of room", true}, Case{"the file's sync fails", false}}) {
+  for (const Case& c : {Case{"the write runs out of room", true},
+                        Case{"the file's sync fails", false}}) {
     test::TempDir dir;
     Manifest::appendEntries(old, dir.path());
     const std::string before = test::readFile(Manifest::fileURL(dir.path()));
