@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <memory>
@@ -61,16 +62,39 @@ bool digits(std::string_view s, std::size_t at, std::size_t n, int& out) {
 
 }  // namespace
 
-std::string iso8601(Date date) {
+void appendIso8601(std::string& out, Date date) {
   long long secs = static_cast<long long>(std::floor(date.secondsSince1970));
   long long days = secs >= 0 ? secs / 86400 : -((-secs + 86399) / 86400);
   long long rem = secs - days * 86400;
   long long y;
   unsigned m, d;
   civilFromDays(days, y, m, d);
-  // Sized by the text, not a fixed buffer: a year may have more than four digits, or a sign.
-  return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}Z", y, m, d, rem / 3600, (rem / 60) % 60,
-                     rem % 60);
+  if (y < 0 || y > 9999) {
+    // Sized by the text, not a fixed buffer: a year may have more than four digits, or a sign.
+    fmt::format_to(std::back_inserter(out), "{:04}-{:02}-{:02}T{:02}:{:02}:{:02}Z", y, m, d,
+                   rem / 3600, (rem / 60) % 60, rem % 60);
+    return;
+  }
+  // The usual four-digit year written digit by digit: a manifest write makes one for every entry.
+  char text[] = "0000-00-00T00:00:00Z";
+  const auto put = [&text](std::size_t at, long long value, int width) {
+    for (int i = width - 1; i >= 0; --i, value /= 10) {
+      text[at + static_cast<std::size_t>(i)] = static_cast<char>('0' + value % 10);
+    }
+  };
+  put(0, y, 4);
+  put(5, m, 2);
+  put(8, d, 2);
+  put(11, rem / 3600, 2);
+  put(14, (rem / 60) % 60, 2);
+  put(17, rem % 60, 2);
+  out.append(text, sizeof text - 1);
+}
+
+std::string iso8601(Date date) {
+  std::string text;
+  appendIso8601(text, date);
+  return text;
 }
 
 std::optional<Date> parseIso8601(std::string_view s) {

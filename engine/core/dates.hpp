@@ -24,6 +24,8 @@ struct Date {
 
 /// "2024-05-03T10:15:00Z": UTC, whole seconds (the fraction is dropped, toward the past).
 std::string iso8601(Date date);
+/// iso8601's text appended to out.
+void appendIso8601(std::string& out, Date date);
 /// Reads an ISO 8601 internet date-time ("...Z" or "...+hh:mm", no fraction); nullopt otherwise.
 std::optional<Date> parseIso8601(std::string_view text);
 

@@ -26,6 +26,13 @@ TEST(Dates, Iso8601TruncatesToWholeSecondsAndReadsOffsets) {
   EXPECT_EQ(iso8601(Date{3833727840000 + 3723}), "123456-01-01T01:02:03Z");
   EXPECT_EQ(iso8601(Date{-62167219200}), "0000-01-01T00:00:00Z");
   EXPECT_EQ(iso8601(Date{-62198755200}), "-001-01-01T00:00:00Z");
+  EXPECT_EQ(iso8601(Date{253402300799.9}), "9999-12-31T23:59:59Z");
+  EXPECT_EQ(iso8601(Date{1797163932.999999}), "2026-12-13T12:12:12Z");
+  // Appended after what the text holds, in either form.
+  std::string text = "at ";
+  appendIso8601(text, Date{1797163932});
+  appendIso8601(text, Date{-62198755200});
+  EXPECT_EQ(text, "at 2026-12-13T12:12:12Z-001-01-01T00:00:00Z");
   EXPECT_EQ(parseIso8601("2024-05-03T12:15:00+02:00"), parseIso8601("2024-05-03T10:15:00Z"));
   for (const char* bad : {"", "2024-05-03", "2024-05-03T10:15:00", "2024-02-30T00:00:00Z",
                           "2024-05-03T10:15:00.5Z", "2024-05-03 10:15:00Z"}) {

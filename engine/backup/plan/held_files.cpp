@@ -35,15 +35,25 @@ void HeldFiles::insert(std::uint64_t hash, std::uint32_t ref) {
   ++used_;
 }
 
+void HeldFiles::regrow(std::size_t slots, std::uint32_t refs) {
+  // Every entry indexed again: the slots keep no key whole.
+  slots_.assign(slots, 0);
+  used_ = 0;
+  for (std::uint32_t r = 0; r < refs; ++r) index(r);
+}
+
+void HeldFiles::reserve(std::size_t keys) {
+  std::size_t slots = std::max<std::size_t>(64, slots_.size());
+  while ((used_ + keys) * 2 > slots) slots *= 2;
+  if (slots != slots_.size()) regrow(slots, static_cast<std::uint32_t>(refs_.size()));
+}
+
 void HeldFiles::index(std::uint32_t ref) {
   const PackedEntries::Texts texts = textsOf(refs_[ref]);
   const std::int64_t size = sizeOf(refs_[ref]);
   const std::size_t keys = texts.fingerprint ? 3 : 2;
   if ((used_ + keys) * 2 > slots_.size()) {
-    // Grown by re-indexing every entry: the slots keep no key whole.
-    slots_.assign(std::max<std::size_t>(64, slots_.size() * 2), 0);
-    used_ = 0;
-    for (std::uint32_t r = 0; r < ref; ++r) index(r);
+    regrow(std::max<std::size_t>(64, slots_.size() * 2), ref);
   }
   insert(hashOf(Key::hash, size, texts.sha256), ref);
   insert(hashOf(Key::name, size, texts.originalName), ref);

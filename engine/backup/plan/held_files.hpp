@@ -35,6 +35,9 @@ class HeldFiles {
   /// and the manifest cache keeps part): held through part from now on, their own copies let go.
   /// Entries part lacks stay copied in. Look-ups find what they found before, in the same order.
   void adopt(std::shared_ptr<const PackedEntries> part);
+  /// Room for that many keys more (two an entry, three with a fingerprint), made at once: an
+  /// index that outgrows its room indexes every entry again.
+  void reserve(std::size_t keys);
 
   std::size_t count() const { return refs_.size(); }
   /// Whether any entry has that size.
@@ -79,6 +82,8 @@ class HeldFiles {
   };
   static std::uint64_t hashOf(Key kind, std::int64_t size, std::string_view text);
   void index(std::uint32_t ref);
+  /// The index made anew with that many slots, of the first refs entries.
+  void regrow(std::size_t slots, std::uint32_t refs);
   void insert(std::uint64_t hash, std::uint32_t ref);
   /// Calls found(ref) for every entry whose key of that kind is (size, text), in no set order.
   template <typename Found>

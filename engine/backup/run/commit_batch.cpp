@@ -2,9 +2,11 @@
 // copied, one handed to the checkers to be synced and read back, check_batch.cpp, one being
 // placed, place_batch.cpp), and the placed files' entries written into each copy's manifest every
 // few seconds and at the end, each copy's on a helper thread kept for the run, the last on the
-// run's own. A manifest write hands on the journal records it took over: they leave the journal.
+// run's own (which also takes any its helper has not begun). A manifest write hands on the journal
+// records it took over: they leave the journal.
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <set>
@@ -32,13 +34,17 @@ constexpr std::size_t journalRecords = 1024;
 
 // Calls work for every element at the same time: each on one of the helper threads (made when
 // missing, kept for the next call) but the last, which runs on the caller's (as does any for which
-// no thread could be made). Returns once all are done.
+// no thread could be made). An element whose helper has not begun it once the caller's is done is
+// done by the caller, the helper then passing it over. Returns once all are done.
 template <typename T, typename Work>
 void eachAtOnce(std::vector<std::unique_ptr<WorkerThread>>& helpers, std::vector<T>& items,
                 const Work& work) {
   if (items.empty()) return;
   const std::size_t handed = items.size() - 1;
   while (helpers.size() < handed) helpers.push_back(std::make_unique<WorkerThread>());
+  // Whether an element was begun, by its helper or by the caller: each is done once.
+  std::unique_ptr<std::atomic<bool>[]> begun(new std::atomic<bool>[handed]);
+  for (std::size_t i = 0; i < handed; ++i) begun[i].store(false, std::memory_order_relaxed);
   struct AllDone {
     std::vector<std::unique_ptr<WorkerThread>>& helpers;
     std::size_t handed;
@@ -47,9 +53,14 @@ void eachAtOnce(std::vector<std::unique_ptr<WorkerThread>>& helpers, std::vector
     }
   } allDone{helpers, handed};
   for (std::size_t i = 0; i < handed; ++i) {
-    helpers[i]->post([&work, &item = items[i]] { work(item); });
+    helpers[i]->post([&work, &item = items[i], &begun = begun[i]] {
+      if (!begun.exchange(true)) work(item);
+    });
   }
   work(items.back());
+  for (std::size_t i = 0; i < handed; ++i) {
+    if (!begun[i].exchange(true)) work(items[i]);
+  }
 }
 
 // A key of what inFlightMayHold compares: the size with a hash, a fingerprint or a name.
@@ -225,6 +236,11 @@ void RunContext::writeManifests(bool now) {
     const Clock::duration since = started - manifestsWritten;
     const bool due = since >= manifestInterval || state.journal.placed.size() >= journalRecords;
     if (!due || since < 10 * manifestWriteTook) return;
+    // A write takes the batch being moved with it: while its moves go on, the run copies on, and
+    // the write is made once they are done (finishPlacingIfMoved), not waited for here.
+    if (placing_ && placing_->posted && !placing_->movesDone.load(std::memory_order_acquire)) {
+      return;
+    }
   }
   // A write takes over every journal record of its copy: the files being moved must be among
   // its entries first.

@@ -201,6 +201,11 @@ void RunContext::finishPlacing() {
   InFlight& flight = *placing->flight;
   std::vector<PendingWrite>& batch = flight.batch;
   std::vector<std::optional<std::string>>& readBacks = flight.check.readBacks;
+  // A copy's index gets room for every item with its first batch: grown file by file, it would
+  // index every entry again each time it doubles.
+  for (const auto& [copy, writes] : flight.byCopy) {
+    if (heldRoomMade_.insert(copy).second) heldOn(copy).reserve(2 * prepared.items.size());
+  }
 
   // The writes placed and the partial names moved, by the batch's own texts.
   std::vector<const PendingWrite*> placedWrites;

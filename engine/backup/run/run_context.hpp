@@ -508,7 +508,7 @@ class RunContext {
   /// was moved to: the entry kept for the next manifest write, its check, its event. The
   /// partial's name leaves the journal with the next save (the caller unlists it).
   void recordMove(const PartialWriter& writer, const BackupItem& item, const std::string& sha,
-                  ManifestEntry entry);
+                  ManifestEntry&& entry);
 
   /// Groups the writes by copy and disk and asks the hooks of syncing and reading back.
   std::unique_ptr<InFlight> prepareCheck(std::vector<PendingWrite> writes);
@@ -612,6 +612,8 @@ class RunContext {
   std::optional<std::size_t> checkedLast_;  // the item setCheck looked up last
   // How many entries each copy's index held before the run placed files there; none when none.
   std::map<int, std::size_t> heldBefore_;
+  // The copies whose index was given room for every item once a batch was placed there.
+  std::set<int> heldRoomMade_;
   std::string journalBuffer_;  // a saved text of the journal, for its memory
   JournalTexts journalTexts_;  // the journal's texts as the last save encoded them
   // Entries and journal records that manifests took, written over for the files placed next: a

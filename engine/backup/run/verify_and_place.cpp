@@ -194,7 +194,7 @@ bool RunContext::verifyAndPlace(PartialWriter& writer, const BackupItem& item,
 }
 
 void RunContext::recordMove(const PartialWriter& writer, const BackupItem& item,
-                            const std::string& sha, ManifestEntry entry) {
+                            const std::string& sha, ManifestEntry&& entry) {
   const int copy = writer.dest.copy;
   heldOn(copy).add(entry);
   setCheck(copy, item.rel, CopyCheck::ok);

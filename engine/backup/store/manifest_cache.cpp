@@ -285,16 +285,16 @@ std::shared_ptr<const PackedEntries> packedAsRead(
     const std::vector<const ManifestEntry*>& entries) {
   auto packed = std::make_shared<Packed>();
   packed->reserveFor(entries);
-  ManifestEntry asRead;  // one for all, its texts' memory reused
+  std::string dateText;  // one for all, its memory reused
   for (const ManifestEntry* each : entries) {
     const ManifestEntry& entry = *each;
     if (entry.captureDate.secondsSince1970 == std::floor(entry.captureDate.secondsSince1970)) {
       packed->add(entry);
       continue;
     }
-    asRead = entry;
-    asRead.captureDate = parseIso8601(iso8601(entry.captureDate)).value_or(entry.captureDate);
-    packed->add(asRead);
+    dateText.clear();
+    appendIso8601(dateText, entry.captureDate);
+    packed->add(entry, parseIso8601(dateText).value_or(entry.captureDate));
   }
   packed->shrink();
   return packed;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -318,14 +319,18 @@ std::string encodeManifest(const Manifest& manifest) {
 void appendEncodedEntry(std::string& out, const ManifestEntry& entry, bool first) {
   out += first ? "\n    {" : ",\n    {";
   member(out, "\n      \"camera\" : ", entry.camera);
-  member(out, ",\n      \"captureDate\" : ", iso8601(entry.captureDate));
+  // A date's text has nothing to escape: written straight into out, as its size is.
+  out += ",\n      \"captureDate\" : \"";
+  appendIso8601(out, entry.captureDate);
+  out += '"';
   if (entry.fingerprint) member(out, ",\n      \"fingerprint\" : ", *entry.fingerprint);
   member(out, ",\n      \"originalName\" : ", entry.originalName);
   member(out, ",\n      \"path\" : ", entry.path);
   member(out, ",\n      \"runId\" : ", entry.runId);
   member(out, ",\n      \"sha256\" : ", entry.sha256);
   out += ",\n      \"size\" : ";
-  out += std::to_string(entry.size);
+  char size[24];
+  out.append(size, std::to_chars(size, size + sizeof size, entry.size).ptr);
   out += "\n    }";
 }
 

@@ -12,10 +12,10 @@ void PackedEntries::put(const std::string& text) { packed::appendText(bytes_, te
 
 // An entry is its capture date's bytes, its texts, then a byte saying whether a fingerprint
 // follows.
-void PackedEntries::add(const ManifestEntry& entry) {
+void PackedEntries::add(const ManifestEntry& entry, Date captureDate) {
   starts_.push_back(bytes_.size());
   sizes_.push_back(entry.size);
-  raw(&entry.captureDate.secondsSince1970, sizeof(double));
+  raw(&captureDate.secondsSince1970, sizeof(double));
   for (const std::string* text :
        {&entry.sha256, &entry.path, &entry.camera, &entry.runId, &entry.originalName}) {
     put(*text);

@@ -18,7 +18,9 @@ namespace vessik {
 class PackedEntries {
  public:
   /// Appends the entry (its texts copied into the buffer).
-  void add(const ManifestEntry& entry);
+  void add(const ManifestEntry& entry) { add(entry, entry.captureDate); }
+  /// The same with that capture date in place of the entry's.
+  void add(const ManifestEntry& entry, Date captureDate);
   /// Room for the entries of a manifest file of that many bytes, so that the buffers are not
   /// copied as they grow: the file form takes a little less than twice the bytes of the packed
   /// form, and a buffer that outgrows its room doubles, holding both while it is copied.

@@ -185,3 +185,56 @@ TEST(HeldFiles, EntriesAManifestWriteTookAreHeldThroughItsPartAndStillFound) {
   EXPECT_EQ(held.count(), 7u);
   EXPECT_EQ(copy.count(), 7u);
 }
+
+TEST(HeldFiles, RoomMadeAheadKeepsEveryEntryFoundBeforeAndPastIt) {
+  // Entries read from a manifest, room made for some keys, then more entries than the room holds:
+  // every entry is found by its hash, its name and its fingerprint, whatever the index's size.
+  struct Case {
+    const char* name;
+    int held;
+    std::size_t room;
+    int added;
+  };
+  const std::vector<Case> cases = {
+      {"room on an empty index", 0, 100, 50},
+      {"room smaller than what is held", 300, 4, 10},
+      {"room for every entry added", 1000, 4000, 1000},
+      {"far past the room", 100, 10, 700},
+      {"no room asked", 200, 0, 200},
+  };
+  const auto made = [](int i) {
+    std::optional<std::string> fingerprint;
+    if (i % 3 == 0) fingerprint = fmt::format("fp-{}", i);
+    ManifestEntry e = hashed(fmt::format("{}/IMG_{:05}.JPG", i % 7, i), 4096,
+                             fmt::format("IMG_{:05}.JPG", i), 'a', fingerprint);
+    e.sha256 = fmt::format("{:064}", i);
+    return e;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto part = std::make_shared<PackedEntries>();
+    std::vector<std::uint32_t> positions;
+    for (int i = 0; i < c.held; ++i) {
+      part->add(made(i));
+      positions.push_back(static_cast<std::uint32_t>(i));
+    }
+    HeldFiles held;
+    held.addShared(part, positions);
+    held.reserve(c.room);
+    for (int i = c.held; i < c.held + c.added; ++i) held.add(made(i));
+    ASSERT_EQ(held.count(), static_cast<std::size_t>(c.held + c.added));
+    for (int i = 0; i < c.held + c.added; ++i) {
+      const ManifestEntry e = made(i);
+      const std::optional<HeldEntry> byHash = held.withHash(4096, e.sha256);
+      ASSERT_TRUE(byHash) << i;
+      EXPECT_EQ(byHash->path, e.path) << i;
+      EXPECT_EQ(held.lookalikes(4096, e.fingerprint, e.originalName, 10),
+                std::vector<std::string>{e.path})
+          << i;
+      if (e.fingerprint) {
+        EXPECT_EQ(held.withFingerprint(4096, *e.fingerprint)->path, e.path) << i;
+      }
+    }
+    EXPECT_FALSE(held.withHash(4096, std::string(64, 'z')));
+  }
+}

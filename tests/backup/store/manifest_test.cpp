@@ -15,10 +15,12 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/backup/sources/held_drive.hpp"
@@ -650,10 +652,25 @@ TEST(Manifest, FileFormWriterAgreesWithThePrettyWriter) {
   odd.camera = "Cam\t/2";
   odd.fingerprint = "fp/\x1f";
   odd.captureDate = Date{-0.5};
+  // Dates and sizes at the ends of their texts' forms: a year of five digits, one before year 1,
+  // the last second of year 9999, sizes of every width and sign.
+  std::vector<ManifestEntry> ends;
+  for (const auto& [date, size] : std::vector<std::pair<double, std::int64_t>>{
+           {253402300800.0, 0},
+           {-62198755200.0, -1},
+           {-62167219200.0, std::numeric_limits<std::int64_t>::max()},
+           {253402300799.75, std::numeric_limits<std::int64_t>::min()},
+           {1797163932.999999, 9},
+       }) {
+    ManifestEntry end = entry("2026/E.JPG", "e", size);
+    end.captureDate = Date{date};
+    ends.push_back(end);
+  }
   const std::vector<Manifest> manifests = {
       Manifest::withEntries({}),
       Manifest{7, {}},
       Manifest::withEntries({entry("x", "1"), odd, entry("2024/B.JPG", "2", 123456789012)}),
+      Manifest::withEntries(ends),
   };
   for (const auto& manifest : manifests) {
     EXPECT_EQ(encodeManifest(manifest), json::writePretty(toJson(manifest)));
