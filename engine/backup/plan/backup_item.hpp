@@ -29,5 +29,7 @@ struct BackupItem {
 /// The group key of an item whose source names no group: the folder of its rel and its stem
 /// lowercased, so that a photo and its sidecar go together.
 std::string derivedGroupKey(std::string_view rel, std::string_view stem);
+/// derivedGroupKey(rel, stem) added to the end of out.
+void appendDerivedGroupKey(std::string& out, std::string_view rel, std::string_view stem);
 
 }  // namespace vessik

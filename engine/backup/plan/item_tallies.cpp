@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
@@ -60,20 +62,29 @@ void fillPlacesIn(Items items, std::string_view timeZone) {
 }
 
 // Each item's group first, then the items placed group after group in one pass. key(i) is item
-// i's group key, as a Key.
-template <class Key, class KeyOf>
+// i's group key, a text that stays put while the order is made.
+template <class KeyOf>
 GroupOrder groupOrderBy(std::size_t count, const KeyOf& key) {
   std::vector<std::uint32_t> groupOfItem(count);
   GroupOrder order;
   {
-    std::unordered_map<Key, std::uint32_t> indexOfKey;
-    indexOfKey.reserve(count);
+    // Each group found by its key in one table of its first member: nothing made a key.
+    std::size_t slots = 16;
+    while (slots < count * 2) slots <<= 1;
+    std::vector<std::uint32_t> table(slots, 0);  // 1 + a group's number, 0 where none is
+    std::vector<std::uint32_t> firsts;           // each group's first member
+    const std::hash<std::string_view> hash;
     for (std::size_t i = 0; i < count; ++i) {
-      auto [at, added] =
-          indexOfKey.try_emplace(key(i), static_cast<std::uint32_t>(order.ends.size()));
-      if (added) order.ends.push_back(0);
-      groupOfItem[i] = at->second;
-      ++order.ends[at->second];
+      const std::string_view here = key(i);
+      std::size_t at = hash(here) & (slots - 1);
+      while (table[at] != 0 && key(firsts[table[at] - 1]) != here) at = (at + 1) & (slots - 1);
+      if (table[at] == 0) {
+        table[at] = static_cast<std::uint32_t>(firsts.size() + 1);
+        firsts.push_back(static_cast<std::uint32_t>(i));
+        order.ends.push_back(0);
+      }
+      groupOfItem[i] = table[at] - 1;
+      ++order.ends[table[at] - 1];
     }
   }
   // Counts become where each group starts, then, as its members are placed, where it ends.
@@ -108,13 +119,23 @@ std::vector<std::vector<const BackupItem*>> groupsOf(const std::vector<BackupIte
 }
 
 GroupOrder groupOrderOf(const std::vector<BackupItem>& items) {
-  return groupOrderBy<std::string_view>(
-      items.size(), [&](std::size_t i) -> std::string_view { return items[i].groupKey; });
+  return groupOrderBy(items.size(),
+                      [&](std::size_t i) -> std::string_view { return items[i].groupKey; });
 }
 
 GroupOrder groupOrderOf(const PackedItems& items) {
-  return groupOrderBy<std::string>(items.size(),
-                                   [&](std::size_t i) { return items.groupKeyAt(i); });
+  // Every item's key written into one text first, then each looked up where it lies there.
+  const std::size_t count = items.size();
+  std::string keys;
+  std::vector<std::size_t> starts(count + 1, 0);
+  for (std::size_t i = 0; i < count; ++i) {
+    starts[i] = keys.size();
+    items.appendGroupKeyAt(i, keys);
+  }
+  starts[count] = keys.size();
+  return groupOrderBy(count, [&](std::size_t i) {
+    return std::string_view(keys).substr(starts[i], starts[i + 1] - starts[i]);
+  });
 }
 
 std::vector<std::vector<BackupItem>> groupItems(const std::vector<BackupItem>& items) {

@@ -1,5 +1,6 @@
 #include "engine/backup/plan/packed_items.hpp"
 
+#include <algorithm>
 #include <limits>
 
 #include "engine/backup/camera/file_names.hpp"
@@ -8,11 +9,46 @@
 
 namespace vessik {
 
-std::string derivedGroupKey(std::string_view rel, std::string_view stem) {
+namespace {
+
+bool isPlainAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; });
+}
+
+char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Whether key is derivedGroupKey(rel, stem), made only for a stem that is not plain ASCII.
+bool isDerivedGroupKey(std::string_view key, std::string_view rel, std::string_view stem) {
+  if (!isPlainAscii(stem)) return key == derivedGroupKey(rel, stem);
   const std::size_t slash = rel.rfind('/');
-  std::string key(slash == std::string_view::npos ? std::string_view{} : rel.substr(0, slash));
-  key += '/';
-  key += lowercased(stem);
+  const std::string_view folder =
+      slash == std::string_view::npos ? std::string_view{} : rel.substr(0, slash);
+  if (key.size() != folder.size() + 1 + stem.size() || !key.starts_with(folder) ||
+      key[folder.size()] != '/') {
+    return false;
+  }
+  const std::string_view lower = key.substr(folder.size() + 1);
+  return std::equal(stem.begin(), stem.end(), lower.begin(),
+                    [](char c, char l) { return lowerAscii(c) == l; });
+}
+
+}  // namespace
+
+// A plain ASCII stem is lowered as it is added.
+void appendDerivedGroupKey(std::string& out, std::string_view rel, std::string_view stem) {
+  const std::size_t slash = rel.rfind('/');
+  if (slash != std::string_view::npos) out += rel.substr(0, slash);
+  out += '/';
+  if (!isPlainAscii(stem)) {
+    out += lowercased(stem);
+    return;
+  }
+  for (const char c : stem) out += lowerAscii(c);
+}
+
+std::string derivedGroupKey(std::string_view rel, std::string_view stem) {
+  std::string key;
+  appendDerivedGroupKey(key, rel, stem);
   return key;
 }
 
@@ -68,8 +104,10 @@ void PackedItems::push_back(const BackupItem& item) {
   } else {
     flags |= otherSplit;
   }
-  const std::string derived = file.group ? *file.group : derivedGroupKey(file.rel, item.stem);
-  if (item.groupKey != derived) flags |= otherGroupKey;
+  if (file.group ? item.groupKey != *file.group
+                 : !isDerivedGroupKey(item.groupKey, file.rel, item.stem)) {
+    flags |= otherGroupKey;
+  }
   if (file.group) flags |= group;
   if (file.fingerprint) flags |= fingerprint;
   if (file.captureDate) flags |= captureDate;
@@ -163,10 +201,20 @@ const std::string* PackedItems::placeAt(std::size_t i) const {
 }
 
 std::string PackedItems::groupKeyAt(std::size_t i) const {
+  std::string key;
+  appendGroupKeyAt(i, key);
+  return key;
+}
+
+void PackedItems::appendGroupKeyAt(std::size_t i, std::string& out) const {
   const Parts parts = partsAt(i);
-  if (parts.groupKey) return std::string(*parts.groupKey);
-  if (parts.group) return std::string(*parts.group);
-  return derivedGroupKey(parts.fileRel, parts.stem);
+  if (parts.groupKey) {
+    out += *parts.groupKey;
+  } else if (parts.group) {
+    out += *parts.group;
+  } else {
+    appendDerivedGroupKey(out, parts.fileRel, parts.stem);
+  }
 }
 
 SourceFile PackedItems::fileOf(const Record& record, const Parts& parts) const {

@@ -50,6 +50,8 @@ class PackedItems {
   /// The item's place, or nullptr when it has none.
   const std::string* placeAt(std::size_t i) const;
   std::string groupKeyAt(std::size_t i) const;
+  /// groupKeyAt(i) added to the end of out.
+  void appendGroupKeyAt(std::size_t i, std::string& out) const;
   /// Item i, which has no place, takes the place of item lender (its source file's own place is
   /// left as it was).
   void lendPlace(std::size_t i, std::size_t lender) { records_[i].place = records_[lender].place; }

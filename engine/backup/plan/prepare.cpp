@@ -50,8 +50,9 @@ struct Dating {
     return joinInside(folder->root(), rel);
   }
 
-  BackupItem build(SourceFile&& file) const {
-    BackupItem item;
+  // Makes item of file, every field set anew: an item reused from the file before keeps only its
+  // texts' room.
+  void build(BackupItem& item, SourceFile&& file) const {
     const std::optional<fs::path> local = localFile(file.rel);
 
     std::optional<Date> captured = file.captureDate;
@@ -67,7 +68,12 @@ struct Dating {
     FileNameParts parts = splitFileName(file.name);
     item.stem = std::move(parts.stem);
     item.ext = std::move(parts.ext);
-    item.groupKey = file.group ? *file.group : derivedGroupKey(file.rel, item.stem);
+    if (file.group) {
+      item.groupKey = *file.group;
+    } else {
+      item.groupKey.clear();
+      appendDerivedGroupKey(item.groupKey, file.rel, item.stem);
+    }
 
     item.place = file.place;
     if (!item.place && local) item.place = dates.place(*local);
@@ -75,7 +81,6 @@ struct Dating {
     item.rel = file.rel;
     item.size = file.size;
     item.file = std::move(file);
-    return item;
   }
 };
 
@@ -188,8 +193,14 @@ PreparedRun prepareRun(const EngineContext& context, const RunRequest& request, 
     if (!warmers.start([url = destination.url] { manifest_cache::warm(url); })) break;
   }
 
-  const Dating dating{request, *context.dates, dynamic_cast<const FolderSource*>(source.get()),
+  // Only a provider that reads dates or places is handed each file's path.
+  const Dating dating{request, *context.dates,
+                      context.dates->readsDatesOrPlaces()
+                          ? dynamic_cast<const FolderSource*>(source.get())
+                          : nullptr,
                       prepared.clockUnset};
+  // One item made of each media file in turn, its texts' room kept from file to file.
+  BackupItem item;
   // Each listed file becomes an item as it is handed on, the listing never held whole.
   int listed = 0;
   const auto take = [&](SourceFile&& file) {
@@ -231,7 +242,8 @@ PreparedRun prepareRun(const EngineContext& context, const RunRequest& request, 
         prepared.junk.push_back(file.rel);
         break;
       case CameraPreset::Kind::media:
-        prepared.items.push_back(dating.build(std::move(file)));
+        dating.build(item, std::move(file));
+        prepared.items.push_back(item);
         break;
     }
   };

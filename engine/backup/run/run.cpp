@@ -381,6 +381,8 @@ EngineEvent carryRun(const EngineContext& context, const RunRequest& request, Ru
     // Each batch's partial names are saved in the journal before its first file is made: the
     // first batch's on their own, every later batch's with the records of the batch before it,
     // which is planned while that one is committed. A batch that makes no file saves nothing.
+    // The card's first files are read while the first batches are planned and announced.
+    readCardAhead(0);
     std::vector<PlannedItem> planned = planBatch();
     run.announcePartials(planned);
     // Each batch is planned two ahead of its copying: the journal save of a commit, which runs

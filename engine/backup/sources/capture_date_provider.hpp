@@ -28,6 +28,9 @@ class CaptureDateProvider {
   virtual std::optional<std::string> place(const std::filesystem::path& file) const = 0;
   /// The camera maker and model recorded in the file.
   virtual std::optional<CameraMake> cameraMake(const std::filesystem::path& file) const = 0;
+  /// False when captureDate and place answer nothing for any file: a caller may leave them
+  /// unasked, and make no path to ask with.
+  virtual bool readsDatesOrPlaces() const { return true; }
 };
 
 }  // namespace vessik

@@ -11,6 +11,7 @@ class NoEmbeddedDates : public CaptureDateProvider {
  public:
   std::optional<Date> captureDate(const std::filesystem::path&) const override { return {}; }
   std::optional<std::string> place(const std::filesystem::path&) const override { return {}; }
+  bool readsDatesOrPlaces() const override { return false; }
   /// Only for .jpg, .jpeg and .cr3 files (any letter case): the make and model recorded in the
   /// photo, when either is there. Any other file is not read.
   std::optional<CameraMake> cameraMake(const std::filesystem::path& file) const override;

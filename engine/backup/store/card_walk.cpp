@@ -138,7 +138,8 @@ class CardWalker {
     std::string rel;
     const std::string_view tail(name);
     rel.reserve(prefix.size() + 1 + tail.size());
-    return rel.append(prefix).append(1, '/').append(tail);
+    rel.append(prefix).append(1, '/').append(tail);
+    return rel;  // returned as made: append's reference would be copied
   }
 
   // Looks at the plain files among files [begin, end), each by its path from the top folder (the

@@ -74,6 +74,31 @@ TEST(PackedItems, GiveBackEveryFieldOfEachItemAsItWasAdded) {
          item.groupKey = "key";
          return item;
        }()},
+      // Keys that are all but the one derived from the file: each is kept as it was given.
+      {"the derived key but for its case",
+       [&] {
+         BackupItem item = prepared(SourceFile("DCIM/100CANON/IMG_0005.JPG", {}, 5, {}, may));
+         item.groupKey = "DCIM/100CANON/IMG_0005";
+         return item;
+       }()},
+      {"the derived key of another folder",
+       [&] {
+         BackupItem item = prepared(SourceFile("DCIM/100CANON/IMG_0006.JPG", {}, 5, {}, may));
+         item.groupKey = "DCIM/img_0006";
+         return item;
+       }()},
+      {"the derived key and more",
+       [&] {
+         BackupItem item = prepared(SourceFile("DCIM/100CANON/IMG_0007.JPG", {}, 5, {}, may));
+         item.groupKey += "x";
+         return item;
+       }()},
+      {"the folder's slash moved",
+       [&] {
+         BackupItem item = prepared(SourceFile("a/bc/D.JPG", {}, 5, {}, may));
+         item.groupKey = "a/b/cd";
+         return item;
+       }()},
       {"an empty name",
        [&] {
          BackupItem item;
