@@ -40,6 +40,11 @@ TEST(PackedItems, GiveBackEveryFieldOfEachItemAsItWasAdded) {
     const char* name;
     BackupItem item;
   };
+  const auto keyed = [&](const char* rel, const char* key) {
+    BackupItem item = prepared(SourceFile(rel, {}, 5, {}, may));
+    item.groupKey = key;
+    return item;
+  };
   std::vector<Case> cases = {
       {"a card's photo", prepared(SourceFile("DCIM/100CANON/IMG_0001.JPG", {}, 4096, {}, may))},
       {"no folder", prepared(SourceFile("IMG_0002.JPG", {}, 1, {}, may))},
@@ -76,29 +81,10 @@ TEST(PackedItems, GiveBackEveryFieldOfEachItemAsItWasAdded) {
        }()},
       // Keys that are all but the one derived from the file: each is kept as it was given.
       {"the derived key but for its case",
-       [&] {
-         BackupItem item = prepared(SourceFile("DCIM/100CANON/IMG_0005.JPG", {}, 5, {}, may));
-         item.groupKey = "DCIM/100CANON/IMG_0005";
-         return item;
-       }()},
-      {"the derived key of another folder",
-       [&] {
-         BackupItem item = prepared(SourceFile("DCIM/100CANON/IMG_0006.JPG", {}, 5, {}, may));
-         item.groupKey = "DCIM/img_0006";
-         return item;
-       }()},
-      {"the derived key and more",
-       [&] {
-         BackupItem item = prepared(SourceFile("DCIM/100CANON/IMG_0007.JPG", {}, 5, {}, may));
-         item.groupKey += "x";
-         return item;
-       }()},
-      {"the folder's slash moved",
-       [&] {
-         BackupItem item = prepared(SourceFile("a/bc/D.JPG", {}, 5, {}, may));
-         item.groupKey = "a/b/cd";
-         return item;
-       }()},
+       keyed("DCIM/100CANON/IMG_0005.JPG", "DCIM/100CANON/IMG_0005")},
+      {"the derived key of another folder", keyed("DCIM/100CANON/IMG_0006.JPG", "DCIM/img_0006")},
+      {"the derived key and more", keyed("DCIM/100CANON/IMG_0007.JPG", "DCIM/100CANON/img_0007x")},
+      {"the folder's slash moved", keyed("a/bc/D.JPG", "a/b/cd")},
       {"an empty name",
        [&] {
          BackupItem item;
