@@ -88,7 +88,7 @@ void RunContext::startPlacing(std::unique_ptr<InFlight> flight) {
       state.journal.noteMade(batch[i].writer.partial.native(), batch[i].writer.own, spareMade_);
     }
   }
-  state.journal.forgetUnlistedMade(spareMade_);
+  state.journal.forgetUnlistedMade(spareMade_, listedTable_);
   // The later batches' partial names, listed ahead, go in the same save.
   const bool anyNoted =
       std::find(placing->noted.begin(), placing->noted.end(), true) != placing->noted.end();

@@ -622,6 +622,7 @@ class RunContext {
   std::vector<JournalPlaced> spareRecords_;
   std::vector<PendingWrite> spareWrites_;  // an item's writes' vector, emptied into the batch
   JobJournal::SpareMade spareMade_;  // the journal's made files forgotten, for those made next
+  std::vector<std::uint64_t> listedTable_;  // the room of the table the journal forgets through
   // A journal save handed to the placing worker, and what its success or failure changes.
   struct PendingSave {
     std::future<bool> saved;

@@ -760,7 +760,8 @@ TEST(JobJournal, MadeFilesAreNotedByTheirIdentityWhileListed) {
 
 // A running job forgets the made files of its names once a batch, with thousands listed: what
 // made keeps is exactly the listed names among its own, however many names there are, however
-// they are spread among the listed ones, and with names listed twice.
+// they are spread among the listed ones, and with names listed twice; also with the table made in
+// the room of the cases before.
 TEST(JobJournal, MadeFilesOfManyNamesAreKeptExactlyWhileListed) {
   const auto name = [](int n) {
     return "/media/me/C1/2024/IMG_" + std::to_string(n) + ".JPG.vessik-partial";
@@ -774,8 +775,9 @@ TEST(JobJournal, MadeFilesOfManyNamesAreKeptExactlyWhileListed) {
   const Case cases[] = {{0, 1, 40, false},     {1, 1, 1, false},       {8, 1, 9, false},
                         {16, 1, 16, true},     {17, 1, 40, false},     {600, 2, 600, false},
                         {3000, 3, 1500, true}, {5000, 1, 5000, false}, {64, 64, 4096, false}};
+  std::vector<std::uint64_t> table;
   for (const Case& c : cases) {
-    for (const bool reused : {false, true}) {
+    for (const int reused : {0, 1, 2}) {
       JobJournal journal{"j", {}, {}, false, {}};
       std::set<std::string> listed;
       for (int round = 0; round < (c.twice ? 2 : 1); ++round) {
@@ -790,8 +792,11 @@ TEST(JobJournal, MadeFilesOfManyNamesAreKeptExactlyWhileListed) {
         if (listed.contains(name(n))) expected[name(n)] = std::to_string(n) + ":1";
       }
       JobJournal::SpareMade spare;
-      reused ? journal.forgetUnlistedMade(spare) : journal.forgetUnlistedMade();
-      EXPECT_EQ(journal.made, expected) << c.listed << "/" << c.every << "/" << c.made;
+      if (reused == 0) journal.forgetUnlistedMade();
+      if (reused == 1) journal.forgetUnlistedMade(spare);
+      if (reused == 2) journal.forgetUnlistedMade(spare, table);
+      EXPECT_EQ(journal.made, expected)
+          << c.listed << "/" << c.every << "/" << c.made << " reused " << reused;
       EXPECT_EQ(spare.size(), reused ? static_cast<std::size_t>(c.made) - expected.size() : 0u);
     }
   }
