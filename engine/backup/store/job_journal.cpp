@@ -1034,7 +1034,9 @@ void encodeSection(JournalTexts::Section& section, const Items& items, std::stri
   std::vector<Kept>& kept = section.kept;
   std::vector<Kept>& next = section.next;
   next.clear();
-  next.reserve(items.size());
+  // Doubled at least: reserved to the size alone, a journal that grows save by save would have each
+  // save move every kept text's place into fresh memory.
+  if (next.capacity() < items.size()) next.reserve(std::max(items.size(), 2 * next.capacity()));
   std::size_t from = 0;
   bool first = true;
   try {
