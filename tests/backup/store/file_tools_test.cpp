@@ -75,6 +75,19 @@ std::optional<std::string> asUnprivilegedUser(const std::function<std::string()>
   return test::inChildProcess([] { return ::setgid(65534) == 0 && ::setuid(65534) == 0; }, work);
 }
 
+// The name of each file whose cache is dropped, in the order asked.
+struct DropsByName : CountingFileOps {
+  std::mutex mutex;
+  std::vector<std::string> names;
+  int dropCache(int fd) override {
+    std::error_code error;
+    auto path = fs::read_symlink("/proc/self/fd/" + std::to_string(fd), error);
+    std::lock_guard lock(mutex);
+    names.push_back(path.filename().string());
+    return CountingFileOps::dropCache(fd);
+  }
+};
+
 class FailingSyncs : public FileOps {
  public:
   int fullSync(int) override {
@@ -195,17 +208,7 @@ TEST(FileTools, HashingManyFilesReadsEachPastTheCacheWhileReadingAhead) {
   files.push_back(dir / "a");  // twice in the list: read twice, each time past the cache
   expected.push_back(expected.front());
 
-  struct DropsByName : CountingFileOps {
-    std::mutex mutex;
-    std::vector<std::string> names;
-    int dropCache(int fd) override {
-      std::error_code error;
-      auto path = fs::read_symlink("/proc/self/fd/" + std::to_string(fd), error);
-      std::lock_guard lock(mutex);
-      names.push_back(path.filename().string());
-      return CountingFileOps::dropCache(fd);
-    }
-  } ops;
+  DropsByName ops;
   ScopedFileOps scope(ops);
   EXPECT_EQ(sha256OfFiles(files, 4096, 10000), expected);
   EXPECT_EQ(sha256OfFiles({}, 4096, 10000), std::vector<std::string>{});
@@ -264,17 +267,7 @@ TEST(FileTools, HeldHandlesAreReadFromTheStartPastTheCacheAndLeftOpenAsRead) {
       ::lseek(held.back(), 0, SEEK_END);
     }
   }
-  struct DropsByName : CountingFileOps {
-    std::mutex mutex;
-    std::vector<std::string> names;
-    int dropCache(int fd) override {
-      std::error_code error;
-      auto path = fs::read_symlink("/proc/self/fd/" + std::to_string(fd), error);
-      std::lock_guard lock(mutex);
-      names.push_back(path.filename().string());
-      return CountingFileOps::dropCache(fd);
-    }
-  } ops;
+  DropsByName ops;
   ScopedFileOps scope(ops);
   FilesHashing with;
   EXPECT_EQ(sha256OfFiles(files, 4096, 10000, 64, with, &sizes, &held), expected);
