@@ -14,8 +14,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <deque>
 #include <exception>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <system_error>
@@ -283,6 +285,27 @@ EngineEvent carryRun(const EngineContext& context, const RunRequest& request, Ru
   std::map<int, std::string> suffixes;
   // A batch copied, its items kept for the batch planned next: their places' room is reused.
   std::vector<PlannedItem> spent;
+  // The items made whole, oldest first: one that no plan or write holds any more is made again
+  // over its texts' room (a card of many small files makes one for every file). At most
+  // keptItems are kept: one held long is let go, not waited for.
+  constexpr std::size_t keptItems = 4096;
+  std::deque<std::shared_ptr<BackupItem>> madeItems;
+  const auto makeItem = [&](std::size_t i) {
+    std::shared_ptr<BackupItem> item;
+    if (!madeItems.empty() && madeItems.front().use_count() == 1) {
+      item = std::move(madeItems.front());
+      madeItems.pop_front();
+      // Its last other holder may have let go on another thread (a checker, the placing
+      // thread): what that one read of it comes before it is written over here.
+      std::atomic_thread_fence(std::memory_order_acquire);
+      prepared.items.assign(i, *item);
+    } else {
+      item = std::make_shared<BackupItem>(prepared.items[i]);
+      if (madeItems.size() == keptItems) madeItems.pop_front();
+    }
+    madeItems.push_back(item);
+    return std::shared_ptr<const BackupItem>(std::move(item));
+  };
   const auto planBatch = [&] {
     std::vector<PlannedItem> planned = std::move(spent);
     std::size_t count = 0;
@@ -291,7 +314,7 @@ EngineEvent carryRun(const EngineContext& context, const RunRequest& request, Ru
     while (groupIndex < groups.size() && plannedWrites < run.handles.batchWrites &&
            plannedBytes < batchByteLimit) {
       const std::span<const std::uint32_t> group = groups[groupIndex];
-      auto member = std::make_shared<const BackupItem>(prepared.items[group[memberIndex]]);
+      std::shared_ptr<const BackupItem> member = makeItem(group[memberIndex]);
       if (memberIndex == 0) {
         const BackupItem& lead = *member;
         const CameraProfile& leadProfile = request.profileForPath(lead.rel);
@@ -427,6 +450,7 @@ EngineEvent carryRun(const EngineContext& context, const RunRequest& request, Ru
     // The card is read no more: only the planning needed these.
     groups = {};
     listed = {};
+    madeItems = {};
     if (!looking.start(look)) look();
     run.recordPlaced(true);
     if (run.recordingStopped) throw EngineError::stopped();
