@@ -203,8 +203,12 @@ std::optional<std::string_view> PackedItems::placeTextOf(std::uint32_t number) c
 
 SourceFile PackedItems::fileAt(std::size_t i) const {
   SourceFile file;
-  assignFile(records_[i], partsAt(i), file);
+  fileAt(i, file);
   return file;
+}
+
+void PackedItems::fileAt(std::size_t i, SourceFile& file) const {
+  assignFile(records_[i], partsAt(i), file);
 }
 
 BackupItem PackedItems::operator[](std::size_t i) const {

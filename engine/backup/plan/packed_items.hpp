@@ -46,6 +46,8 @@ class PackedItems {
   std::string_view extAt(std::size_t i) const;
   /// Item i's source file made whole, without the item's own texts.
   SourceFile fileAt(std::size_t i) const;
+  /// The same over file, whatever it held: its texts' room is kept.
+  void fileAt(std::size_t i, SourceFile& file) const;
   std::int64_t sizeAt(std::size_t i) const { return records_[i].size; }
   Date dateAt(std::size_t i) const { return Date{records_[i].date}; }
   DateSource dateSourceAt(std::size_t i) const;

@@ -252,6 +252,7 @@ EngineEvent carryRun(const EngineContext& context, const RunRequest& request, Ru
   // being read while the drives sync and read back the batch before. Only items that will be read
   // are asked for; the rest of a large file is read ahead while it is copied.
   std::size_t askedUpTo = 0;
+  SourceFile asked;  // the source's file asked for, its texts' room kept for the next
   const auto readCardAhead = [&](std::size_t from) {
     std::int64_t budget = readAheadBytes;
     for (std::size_t i = from; i < order.size() && budget > 0; ++i) {
@@ -262,14 +263,14 @@ EngineEvent carryRun(const EngineContext& context, const RunRequest& request, Ru
       if (run.writesNeeded() == 0) continue;
       // Only the source's file is made whole: the item's other texts are not needed here.
       const std::int64_t size = prepared.items.sizeAt(order[i]);
-      const SourceFile file = prepared.items.fileAt(order[i]);
-      std::optional<fs::path> local = source->localFile(file);
+      prepared.items.fileAt(order[i], asked);
+      std::optional<fs::path> local = source->localFile(asked);
       if (!local) continue;
       // A small file is read whole and hashed on the reading thread; the run's own thread then
       // only writes it. One the copies may hold by its fingerprint is not read at all.
-      if (size <= static_cast<std::int64_t>(run.cardAhead.largest()) && !file.fingerprint) {
+      if (size <= static_cast<std::int64_t>(run.cardAhead.largest()) && !asked.fingerprint) {
         run.cardAhead.add(std::string(prepared.items.relAt(order[i])), std::move(*local),
-                          run.heldCandidates(size, file));
+                          run.heldCandidates(size, asked));
       } else {
         readAhead(*local, bytes);
       }

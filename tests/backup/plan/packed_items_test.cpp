@@ -106,6 +106,9 @@ TEST(PackedItems, GiveBackEveryFieldOfEachItemAsItWasAdded) {
       BackupItem over = cases[before].item;
       packed.assign(i, over);
       EXPECT_EQ(over, cases[i].item);
+      SourceFile overFile = cases[before].item.file;
+      packed.fileAt(i, overFile);
+      EXPECT_EQ(overFile, cases[i].item.file);
     }
   }
   std::vector<BackupItem> walked(packed.begin(), packed.end());
