@@ -128,7 +128,7 @@ struct DestinationRef {
 /// One partial file being written on one copy. Owns its open handle: moving hands it on, and it
 /// is closed at the latest when the writer goes away.
 struct PartialWriter {
-  DestinationRef dest;  // one of the run's destinations
+  DestinationRef dest;            // one of the run's destinations
   std::filesystem::path target;   // copy root / item folder / final name
   std::filesystem::path partial;  // target + ".vessik-partial" (or a later attempt's name)
   int handle = -1;                // open (for reading too) until the file is read back
