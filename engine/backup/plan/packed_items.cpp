@@ -8,11 +8,32 @@
 
 namespace vessik {
 
-std::string derivedGroupKey(std::string_view rel, std::string_view stem) {
+namespace {
+
+// The key written over key, its room kept.
+void assignDerivedGroupKey(std::string& key, std::string_view rel, std::string_view stem) {
   const std::size_t slash = rel.rfind('/');
-  std::string key(slash == std::string_view::npos ? std::string_view{} : rel.substr(0, slash));
+  key.assign(slash == std::string_view::npos ? std::string_view{} : rel.substr(0, slash));
   key += '/';
   key += lowercased(stem);
+}
+
+// The optional text written over to, its room kept.
+void assignText(std::optional<std::string>& to, const std::optional<std::string_view>& text) {
+  if (!text) {
+    to.reset();
+  } else if (to) {
+    to->assign(*text);
+  } else {
+    to.emplace(*text);
+  }
+}
+
+}  // namespace
+
+std::string derivedGroupKey(std::string_view rel, std::string_view stem) {
+  std::string key;
+  assignDerivedGroupKey(key, rel, stem);
   return key;
 }
 
@@ -41,11 +62,6 @@ std::uint32_t PackedItems::placeNumber(const std::optional<std::string>& place) 
       placeNumbers_.try_emplace(*place, static_cast<std::uint32_t>(places_.size() + 1));
   if (added) places_.push_back(*place);
   return at->second;
-}
-
-std::optional<std::string> PackedItems::placeOf(std::uint32_t number) const {
-  if (number == 0) return std::nullopt;
-  return places_[number - 1];
 }
 
 void PackedItems::push_back(const BackupItem& item) {
@@ -169,40 +185,56 @@ std::string PackedItems::groupKeyAt(std::size_t i) const {
   return derivedGroupKey(parts.fileRel, parts.stem);
 }
 
-SourceFile PackedItems::fileOf(const Record& record, const Parts& parts) const {
-  const auto optional = [](const std::optional<std::string_view>& text) {
-    return text ? std::optional<std::string>(*text) : std::nullopt;
-  };
-  SourceFile file;
-  file.rel = parts.fileRel;
-  file.name = parts.name;
+void PackedItems::assignFile(const Record& record, const Parts& parts, SourceFile& file) const {
+  file.rel.assign(parts.fileRel);
+  file.name.assign(parts.name);
   file.size = parts.fileSize;
   file.captureDate = parts.captureDate;
   file.fileDate = Date{record.fileDate};
-  file.fingerprint = optional(parts.fingerprint);
-  file.group = optional(parts.group);
-  file.place = placeOf(parts.filePlace);
+  assignText(file.fingerprint, parts.fingerprint);
+  assignText(file.group, parts.group);
+  assignText(file.place, placeTextOf(parts.filePlace));
+}
+
+std::optional<std::string_view> PackedItems::placeTextOf(std::uint32_t number) const {
+  if (number == 0) return std::nullopt;
+  return places_[number - 1];
+}
+
+SourceFile PackedItems::fileAt(std::size_t i) const {
+  SourceFile file;
+  fileAt(i, file);
   return file;
 }
 
-SourceFile PackedItems::fileAt(std::size_t i) const { return fileOf(records_[i], partsAt(i)); }
+void PackedItems::fileAt(std::size_t i, SourceFile& file) const {
+  assignFile(records_[i], partsAt(i), file);
+}
 
 BackupItem PackedItems::operator[](std::size_t i) const {
+  BackupItem item;
+  assign(i, item);
+  return item;
+}
+
+void PackedItems::assign(std::size_t i, BackupItem& item) const {
   const Record& record = records_[i];
   const Parts parts = partsAt(i);
-  BackupItem item;
-  item.rel = parts.rel;
-  item.file = fileOf(record, parts);
+  item.rel.assign(parts.rel);
+  assignFile(record, parts, item.file);
   item.size = record.size;
   item.date = Date{record.date};
   item.dateSource = dateSourceAt(i);
-  item.stem = parts.stem;
-  item.ext = parts.ext;
-  item.groupKey = parts.groupKey ? std::string(*parts.groupKey)
-                  : parts.group  ? std::string(*parts.group)
-                                 : derivedGroupKey(parts.fileRel, parts.stem);
-  item.place = placeOf(record.place);
-  return item;
+  item.stem.assign(parts.stem);
+  item.ext.assign(parts.ext);
+  if (parts.groupKey) {
+    item.groupKey.assign(*parts.groupKey);
+  } else if (parts.group) {
+    item.groupKey.assign(*parts.group);
+  } else {
+    assignDerivedGroupKey(item.groupKey, parts.fileRel, parts.stem);
+  }
+  assignText(item.place, placeTextOf(record.place));
 }
 
 BackupItem PackedItems::const_iterator::operator*() const { return (*items_)[i_]; }

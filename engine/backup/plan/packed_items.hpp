@@ -36,6 +36,8 @@ class PackedItems {
 
   /// Item i made whole.
   BackupItem operator[](std::size_t i) const;
+  /// Item i made whole over item, whatever it held: its texts' room is kept.
+  void assign(std::size_t i, BackupItem& item) const;
 
   /// Fields of item i without making it; texts point into this and are valid while it is
   /// unchanged.
@@ -44,6 +46,8 @@ class PackedItems {
   std::string_view extAt(std::size_t i) const;
   /// Item i's source file made whole, without the item's own texts.
   SourceFile fileAt(std::size_t i) const;
+  /// The same over file, whatever it held: its texts' room is kept.
+  void fileAt(std::size_t i, SourceFile& file) const;
   std::int64_t sizeAt(std::size_t i) const { return records_[i].size; }
   Date dateAt(std::size_t i) const { return Date{records_[i].date}; }
   DateSource dateSourceAt(std::size_t i) const;
@@ -114,10 +118,10 @@ class PackedItems {
   // The parts of item i read from the buffer.
   struct Parts;
   Parts partsAt(std::size_t i) const;
-  SourceFile fileOf(const Record& record, const Parts& parts) const;
+  void assignFile(const Record& record, const Parts& parts, SourceFile& file) const;
+  std::optional<std::string_view> placeTextOf(std::uint32_t number) const;
 
   std::uint32_t placeNumber(const std::optional<std::string>& place);
-  std::optional<std::string> placeOf(std::uint32_t number) const;
   void put(std::string_view text);
   void raw(const void* data, std::size_t n);
 

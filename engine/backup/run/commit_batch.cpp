@@ -100,7 +100,10 @@ std::unique_ptr<RunContext::InFlight> RunContext::prepareCheck(std::vector<Pendi
   std::sort(keys.begin(), keys.end());
   // Each copy's writes in batch order; whether its sync is to fail is asked first, on this thread.
   for (std::size_t i = 0; i < batch.size(); ++i) {
-    flight->byCopy[batch[i].writer.dest.copy].push_back(i);
+    std::vector<std::size_t>& onCopy = flight->byCopy[batch[i].writer.dest.copy];
+    // Room for the whole batch at once: most batches write every file to every copy.
+    if (onCopy.empty()) onCopy.reserve(batch.size());
+    onCopy.push_back(i);
   }
   for (const auto& [copy, writes] : flight->byCopy) {
     flight->synced[copy] = !(hooks.failSync && hooks.failSync(copy));

@@ -128,7 +128,8 @@ RunContext::CopyResult RunContext::copyItem(PlannedItem& planned) {
   if (inFlightMayHold(item)) finishCommit();
   finishPlacingIfMoved();
 
-  std::vector<const Destination*> live = liveCopies();
+  std::vector<const Destination*>& live = live_;
+  liveCopies(live);
   if (live.empty()) return {};  // nothing to write, count or report
   // Already present on every copy, by the source's own fingerprint: then the source is not read
   // at all (a phone downloads nothing).
@@ -194,7 +195,7 @@ RunContext::CopyResult RunContext::copyItem(PlannedItem& planned) {
   // copy lost there takes nothing more.
   if (!makers_.empty()) {
     settleMade();
-    live = liveCopies();
+    liveCopies(live);
     if (live.empty()) return {};
   }
 
@@ -390,7 +391,7 @@ RunContext::CopyResult RunContext::copyItem(PlannedItem& planned) {
     PartialWriter& writer = writers[i];
     if (!writer.isOpen()) continue;
     const std::optional<HeldEntry> known = heldOn(writer.dest.copy).withHash(item.size, sha);
-    if (!known || hashOnCopy(writer.dest, *known) != sha) continue;
+    if (!known || hashOnCopy(*writer.dest, *known) != sha) continue;
     settleWrites(&writers);
     if (!writer.isOpen()) continue;
     writer.close();
@@ -622,7 +623,7 @@ void RunContext::settleMade(bool mayThrow) {
         // and saved first, and the bytes kept for it written there.
         unlist(writer.partial);
         try {
-          PartialWriter other = openPartialAt(writer.dest, writer.target, 2);
+          PartialWriter other = openPartialAt(*writer.dest, writer.target, 2);
           job.writeError = writeAllAt(other.handle, job.bytes->data(), job.bytes->size(), 0);
           other.modified = writer.modified;
           writer = std::move(other);

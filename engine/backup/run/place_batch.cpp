@@ -70,7 +70,7 @@ void RunContext::startPlacing(std::unique_ptr<InFlight> flight) {
     if (placing->skipped[i] || placing->unsynced.contains(write.writer.dest.copy)) continue;
     if (!readBacks[i] || *readBacks[i] != write.sha) continue;
     ManifestEntry entry = entryFor(write.writer, *write.item, write.sha, write.writer.target);
-    const std::string& root = write.writer.dest.url.native();
+    const std::string& root = write.writer.dest->url.native();
     const auto drive = state.journal.drives.find(root);
     JournalPlaced record;
     if (!spareRecords_.empty()) {
@@ -88,7 +88,7 @@ void RunContext::startPlacing(std::unique_ptr<InFlight> flight) {
       state.journal.noteMade(batch[i].writer.partial.native(), batch[i].writer.own, spareMade_);
     }
   }
-  state.journal.forgetUnlistedMade(spareMade_);
+  state.journal.forgetUnlistedMade(spareMade_, listedTable_);
   // The later batches' partial names, listed ahead, go in the same save.
   const bool anyNoted =
       std::find(placing->noted.begin(), placing->noted.end(), true) != placing->noted.end();

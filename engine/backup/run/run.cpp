@@ -14,8 +14,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <deque>
 #include <exception>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <system_error>
@@ -250,6 +252,7 @@ EngineEvent carryRun(const EngineContext& context, const RunRequest& request, Ru
   // being read while the drives sync and read back the batch before. Only items that will be read
   // are asked for; the rest of a large file is read ahead while it is copied.
   std::size_t askedUpTo = 0;
+  SourceFile asked;  // the source's file asked for, its texts' room kept for the next
   const auto readCardAhead = [&](std::size_t from) {
     std::int64_t budget = readAheadBytes;
     for (std::size_t i = from; i < order.size() && budget > 0; ++i) {
@@ -260,14 +263,14 @@ EngineEvent carryRun(const EngineContext& context, const RunRequest& request, Ru
       if (run.writesNeeded() == 0) continue;
       // Only the source's file is made whole: the item's other texts are not needed here.
       const std::int64_t size = prepared.items.sizeAt(order[i]);
-      const SourceFile file = prepared.items.fileAt(order[i]);
-      std::optional<fs::path> local = source->localFile(file);
+      prepared.items.fileAt(order[i], asked);
+      std::optional<fs::path> local = source->localFile(asked);
       if (!local) continue;
       // A small file is read whole and hashed on the reading thread; the run's own thread then
       // only writes it. One the copies may hold by its fingerprint is not read at all.
-      if (size <= static_cast<std::int64_t>(run.cardAhead.largest()) && !file.fingerprint) {
+      if (size <= static_cast<std::int64_t>(run.cardAhead.largest()) && !asked.fingerprint) {
         run.cardAhead.add(std::string(prepared.items.relAt(order[i])), std::move(*local),
-                          run.heldCandidates(size, file));
+                          run.heldCandidates(size, asked));
       } else {
         readAhead(*local, bytes);
       }
@@ -283,6 +286,27 @@ EngineEvent carryRun(const EngineContext& context, const RunRequest& request, Ru
   std::map<int, std::string> suffixes;
   // A batch copied, its items kept for the batch planned next: their places' room is reused.
   std::vector<PlannedItem> spent;
+  // The items made whole, oldest first: one that no plan or write holds any more is made again
+  // over its texts' room (a card of many small files makes one for every file). At most
+  // keptItems are kept: one held long is let go, not waited for.
+  constexpr std::size_t keptItems = 4096;
+  std::deque<std::shared_ptr<BackupItem>> madeItems;
+  const auto makeItem = [&](std::size_t i) {
+    std::shared_ptr<BackupItem> item;
+    if (!madeItems.empty() && madeItems.front().use_count() == 1) {
+      item = std::move(madeItems.front());
+      madeItems.pop_front();
+      // Its last other holder may have let go on another thread (a checker, the placing
+      // thread): what that one read of it comes before it is written over here.
+      std::atomic_thread_fence(std::memory_order_acquire);
+      prepared.items.assign(i, *item);
+    } else {
+      item = std::make_shared<BackupItem>(prepared.items[i]);
+      if (madeItems.size() == keptItems) madeItems.pop_front();
+    }
+    madeItems.push_back(item);
+    return std::shared_ptr<const BackupItem>(std::move(item));
+  };
   const auto planBatch = [&] {
     std::vector<PlannedItem> planned = std::move(spent);
     std::size_t count = 0;
@@ -291,7 +315,7 @@ EngineEvent carryRun(const EngineContext& context, const RunRequest& request, Ru
     while (groupIndex < groups.size() && plannedWrites < run.handles.batchWrites &&
            plannedBytes < batchByteLimit) {
       const std::span<const std::uint32_t> group = groups[groupIndex];
-      auto member = std::make_shared<const BackupItem>(prepared.items[group[memberIndex]]);
+      std::shared_ptr<const BackupItem> member = makeItem(group[memberIndex]);
       if (memberIndex == 0) {
         const BackupItem& lead = *member;
         const CameraProfile& leadProfile = request.profileForPath(lead.rel);
@@ -427,6 +451,7 @@ EngineEvent carryRun(const EngineContext& context, const RunRequest& request, Ru
     // The card is read no more: only the planning needed these.
     groups = {};
     listed = {};
+    madeItems = {};
     if (!looking.start(look)) look();
     run.recordPlaced(true);
     if (run.recordingStopped) throw EngineError::stopped();

@@ -69,11 +69,11 @@ std::optional<CopyRefusal> refusalOf(int copy, const std::exception& error) {
   return refusalOf(copy, system->code().value());
 }
 
-PartialWriter::PartialWriter(Destination d, fs::path t, fs::path p, int h)
-    : dest(std::move(d)), target(std::move(t)), partial(std::move(p)), handle(h) {}
+PartialWriter::PartialWriter(const Destination& d, fs::path t, fs::path p, int h)
+    : dest(d), target(std::move(t)), partial(std::move(p)), handle(h) {}
 
 PartialWriter::PartialWriter(PartialWriter&& other) noexcept
-    : dest(std::move(other.dest)),
+    : dest(other.dest),
       target(std::move(other.target)),
       partial(std::move(other.partial)),
       handle(std::exchange(other.handle, -1)),
@@ -85,7 +85,7 @@ PartialWriter::PartialWriter(PartialWriter&& other) noexcept
 PartialWriter& PartialWriter::operator=(PartialWriter&& other) noexcept {
   if (this != &other) {
     close();
-    dest = std::move(other.dest);
+    dest = other.dest;
     target = std::move(other.target);
     partial = std::move(other.partial);
     handle = std::exchange(other.handle, -1);
@@ -133,11 +133,16 @@ RunContext::~RunContext() {
 
 std::vector<const Destination*> RunContext::liveCopies() const {
   std::vector<const Destination*> live;
+  liveCopies(live);
+  return live;
+}
+
+void RunContext::liveCopies(std::vector<const Destination*>& live) const {
+  live.clear();
   live.reserve(destinations.size());
   for (const Destination& destination : destinations) {
     if (!state.lost.contains(destination.copy)) live.push_back(&destination);
   }
-  return live;
 }
 
 std::optional<std::size_t> RunContext::itemNumber(const std::string& rel) const {

@@ -112,10 +112,24 @@ struct RunState {
   explicit RunState(std::string jobId) { journal.jobId = std::move(jobId); }
 };
 
+/// A copy a writer writes to: its number at hand, the rest through the run's own Destination,
+/// which outlives every writer. A writer is made for every file on every copy, and a Destination
+/// copied with it cost a path's parse each time.
+struct DestinationRef {
+  int copy = 0;
+  const Destination* whole = nullptr;
+
+  DestinationRef() = default;
+  explicit DestinationRef(const Destination& dest) : copy(dest.copy), whole(&dest) {}
+  explicit DestinationRef(const Destination&& dest) = delete;
+  const Destination& operator*() const { return *whole; }
+  const Destination* operator->() const { return whole; }
+};
+
 /// One partial file being written on one copy. Owns its open handle: moving hands it on, and it
 /// is closed at the latest when the writer goes away.
 struct PartialWriter {
-  Destination dest;
+  DestinationRef dest;            // one of the run's destinations
   std::filesystem::path target;   // copy root / item folder / final name
   std::filesystem::path partial;  // target + ".vessik-partial" (or a later attempt's name)
   int handle = -1;                // open (for reading too) until the file is read back
@@ -131,8 +145,8 @@ struct PartialWriter {
   std::uint64_t making = 0;
 
   PartialWriter() = default;
-  PartialWriter(Destination dest, std::filesystem::path target, std::filesystem::path partial,
-                int handle);
+  PartialWriter(const Destination& dest, std::filesystem::path target,
+                std::filesystem::path partial, int handle);
   PartialWriter(PartialWriter&& other) noexcept;
   PartialWriter& operator=(PartialWriter&& other) noexcept;
   PartialWriter(const PartialWriter&) = delete;
@@ -601,6 +615,8 @@ class RunContext {
 
   /// The destinations not yet lost, in request order.
   std::vector<const Destination*> liveCopies() const;
+  /// The same in live, its room kept: copyItem asks for every item.
+  void liveCopies(std::vector<const Destination*>& live) const;
   /// An empty result for an item's writes, in the vector the item before handed to the batch.
   CopyResult spareResult();
 
@@ -622,7 +638,9 @@ class RunContext {
   std::vector<ManifestEntry> spareEntries_;
   std::vector<JournalPlaced> spareRecords_;
   std::vector<PendingWrite> spareWrites_;  // an item's writes' vector, emptied into the batch
+  std::vector<const Destination*> live_;   // the copies copyItem writes the item to
   JobJournal::SpareMade spareMade_;  // the journal's made files forgotten, for those made next
+  std::vector<std::uint64_t> listedTable_;  // the room of the table the journal forgets through
   // Partial names that left the journal's list once moved, written over by the names listed next:
   // a run lists one for every write.
   std::vector<std::string> sparePartials_;

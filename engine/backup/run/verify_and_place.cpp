@@ -65,7 +65,7 @@ ManifestEntry RunContext::entryFor(const PartialWriter& writer, const BackupItem
     spareEntries_.pop_back();
   }
   entry.sha256.assign(sha);
-  entry.path.assign(pathBelow(writer.dest.url, file));
+  entry.path.assign(pathBelow(writer.dest->url, file));
   entry.size = item.size;
   entry.captureDate = item.date;
   entry.camera.assign(request.profileForPath(item.rel).name);
@@ -84,7 +84,7 @@ ManifestEntry RunContext::entryFor(const PartialWriter& writer, const BackupItem
 bool RunContext::verifyAndPlace(PartialWriter& writer, const BackupItem& item,
                                 const std::string& sha, const fs::path& readFrom,
                                 std::optional<std::string> firstReadBack, bool noted) {
-  const Destination& dest = writer.dest;
+  const Destination& dest = *writer.dest;
   const fs::path partial = onCopy(dest.copy, writer.partial);
   const auto fail = [&] {
     saveJournal();

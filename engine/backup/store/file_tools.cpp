@@ -213,12 +213,16 @@ class PastCacheAhead {
   }
 
   // The reader is done with the file: what it read leaves the cache too, as an uncached read
-  // would leave nothing behind.
+  // would leave nothing behind. A caller's own handle is of a file it wrote: its pages were
+  // cached by that write until dropped for this read, which brought back the same bytes, so
+  // they are left as the write left them, and a call a file is spared.
   void done(std::size_t index) {
     const int fd = std::exchange(fds_[index], -2);
     if (fd < 0) return;
-    fileOps().dropCache(fd);
-    if (!isHeld(index)) ::close(fd);
+    if (!isHeld(index)) {
+      fileOps().dropCache(fd);
+      ::close(fd);
+    }
     --open_;
   }
 

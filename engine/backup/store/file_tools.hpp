@@ -77,8 +77,9 @@ struct FilesHashing {
 /// sizes, when given, are the files' sizes as the caller wrote them (one each), which spare a look
 /// at each file: they only size the reads and the reading ahead, every file is still read to its
 /// end. held, when given, are the files' handles (one each, open for reading, or -1 where a file
-/// is to be opened by its name): read from the start, their cache dropped as any other's, and left
-/// open for the caller.
+/// is to be opened by its name): read from the start, their cache dropped before they are read as
+/// any other's, left cached as read (the caller's write had cached the same bytes) and left open
+/// for the caller.
 std::vector<std::string> sha256OfFiles(const std::vector<std::filesystem::path>& files,
                                        std::int64_t chunkSize, std::int64_t window,
                                        std::size_t filesOpen, FilesHashing& with,

@@ -686,27 +686,38 @@ void JobJournal::noteMade(std::string_view partial, const FileIdentity& own, Spa
 
 namespace {
 
-// forgetUnlistedMade, the entries forgotten kept in spare where given.
-void forgetUnlisted(JobJournal& journal, JobJournal::SpareMade* spare) {
+// forgetUnlistedMade, the entries forgotten kept in spare and the table made in the room of
+// table, where given.
+void forgetUnlisted(JobJournal& journal, JobJournal::SpareMade* spare,
+                    std::vector<std::uint64_t>* table) {
   auto& made = journal.made;
   if (made.empty()) return;
   const std::size_t held = made.size();
   // The listed names by their hashes, open addressing in a table at most half full: a running job
   // calls this once a batch with thousands of names listed, which sorting them or a set of them
-  // cost more than the rest of the batch's journal work.
+  // cost more than the rest of the batch's journal work. A slot holds a name's place plus one in
+  // its low half (0 for none) and its hash's high half, which tells most other names from it
+  // without reading them.
   const std::vector<std::string>& partials = journal.partials;
   std::size_t mask = 15;
   while (mask + 1 < 2 * partials.size()) mask = 2 * mask + 1;
-  std::vector<std::uint32_t> table(mask + 1, 0);  // a listed name's place plus one; 0 for none
+  std::vector<std::uint64_t> fresh;
+  std::vector<std::uint64_t>& slots = table ? *table : fresh;
+  slots.assign(mask + 1, 0);
   const std::hash<std::string_view> hashOf;
+  const auto tagOf = [](std::size_t hash) { return static_cast<std::uint64_t>(hash) >> 32 << 32; };
   for (std::size_t i = 0; i < partials.size(); ++i) {
-    std::size_t slot = hashOf(partials[i]) & mask;
-    while (table[slot] != 0) slot = (slot + 1) & mask;
-    table[slot] = static_cast<std::uint32_t>(i + 1);
+    const std::size_t hash = hashOf(partials[i]);
+    std::size_t slot = hash & mask;
+    while (slots[slot] != 0) slot = (slot + 1) & mask;
+    slots[slot] = tagOf(hash) | static_cast<std::uint32_t>(i + 1);
   }
   const auto listed = [&](const std::string& name) {
-    for (std::size_t slot = hashOf(name) & mask; table[slot] != 0; slot = (slot + 1) & mask) {
-      if (partials[table[slot] - 1] == name) return true;
+    const std::size_t hash = hashOf(name);
+    const std::uint64_t tag = tagOf(hash);
+    for (std::size_t slot = hash & mask; slots[slot] != 0; slot = (slot + 1) & mask) {
+      if ((slots[slot] & ~std::uint64_t{0xffffffff}) != tag) continue;
+      if (partials[static_cast<std::uint32_t>(slots[slot]) - 1] == name) return true;
     }
     return false;
   };
@@ -723,9 +734,13 @@ void forgetUnlisted(JobJournal& journal, JobJournal::SpareMade* spare) {
 
 }  // namespace
 
-void JobJournal::forgetUnlistedMade() { forgetUnlisted(*this, nullptr); }
+void JobJournal::forgetUnlistedMade() { forgetUnlisted(*this, nullptr, nullptr); }
 
-void JobJournal::forgetUnlistedMade(SpareMade& spare) { forgetUnlisted(*this, &spare); }
+void JobJournal::forgetUnlistedMade(SpareMade& spare) { forgetUnlisted(*this, &spare, nullptr); }
+
+void JobJournal::forgetUnlistedMade(SpareMade& spare, std::vector<std::uint64_t>& table) {
+  forgetUnlisted(*this, &spare, &table);
+}
 
 std::map<std::string, Manifest> JobJournal::collectPlaced(const fs::path& folder,
                                                           const VolumeInspector& volumes) {
@@ -1019,7 +1034,9 @@ void encodeSection(JournalTexts::Section& section, const Items& items, std::stri
   std::vector<Kept>& kept = section.kept;
   std::vector<Kept>& next = section.next;
   next.clear();
-  next.reserve(items.size());
+  // Doubled at least: reserved to the size alone, a journal that grows save by save would have each
+  // save move every kept text's place into fresh memory.
+  if (next.capacity() < items.size()) next.reserve(std::max(items.size(), 2 * next.capacity()));
   std::size_t from = 0;
   bool first = true;
   try {

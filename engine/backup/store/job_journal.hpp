@@ -88,6 +88,9 @@ struct JobJournal {
   void forgetUnlistedMade();
   /// The same, the entries forgotten kept in spare (no more than made holds then).
   void forgetUnlistedMade(SpareMade& spare);
+  /// The same, its table of the listed names made in the room of table: a running job forgets
+  /// once a batch, and a fresh table of thousands of names cost a large allocation each time.
+  void forgetUnlistedMade(SpareMade& spare, std::vector<std::uint64_t>& table);
 
   /// folder/<jobId>.json
   static std::filesystem::path fileURL(const std::filesystem::path& folder,

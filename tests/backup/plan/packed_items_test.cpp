@@ -98,6 +98,19 @@ TEST(PackedItems, GiveBackEveryFieldOfEachItemAsItWasAdded) {
     const std::string* place = packed.placeAt(i);
     EXPECT_EQ(place ? std::optional(*place) : std::nullopt, item.place);
   }
+  // Made over an item that held another, each field is the item's own: nothing of the one before
+  // is left (a fingerprint, a group, a place, a longer text).
+  for (std::size_t before = 0; before < cases.size(); ++before) {
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+      SCOPED_TRACE(std::string(cases[i].name) + " over " + cases[before].name);
+      BackupItem over = cases[before].item;
+      packed.assign(i, over);
+      EXPECT_EQ(over, cases[i].item);
+      SourceFile overFile = cases[before].item.file;
+      packed.fileAt(i, overFile);
+      EXPECT_EQ(overFile, cases[i].item.file);
+    }
+  }
   std::vector<BackupItem> walked(packed.begin(), packed.end());
   ASSERT_EQ(walked.size(), cases.size());
   for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(walked[i], cases[i].item) << i;

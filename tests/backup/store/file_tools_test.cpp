@@ -75,6 +75,19 @@ std::optional<std::string> asUnprivilegedUser(const std::function<std::string()>
   return test::inChildProcess([] { return ::setgid(65534) == 0 && ::setuid(65534) == 0; }, work);
 }
 
+// The name of each file whose cache is dropped, in the order asked.
+struct DropsByName : CountingFileOps {
+  std::mutex mutex;
+  std::vector<std::string> names;
+  int dropCache(int fd) override {
+    std::error_code error;
+    auto path = fs::read_symlink("/proc/self/fd/" + std::to_string(fd), error);
+    std::lock_guard lock(mutex);
+    names.push_back(path.filename().string());
+    return CountingFileOps::dropCache(fd);
+  }
+};
+
 class FailingSyncs : public FileOps {
  public:
   int fullSync(int) override {
@@ -195,17 +208,7 @@ TEST(FileTools, HashingManyFilesReadsEachPastTheCacheWhileReadingAhead) {
   files.push_back(dir / "a");  // twice in the list: read twice, each time past the cache
   expected.push_back(expected.front());
 
-  struct DropsByName : CountingFileOps {
-    std::mutex mutex;
-    std::vector<std::string> names;
-    int dropCache(int fd) override {
-      std::error_code error;
-      auto path = fs::read_symlink("/proc/self/fd/" + std::to_string(fd), error);
-      std::lock_guard lock(mutex);
-      names.push_back(path.filename().string());
-      return CountingFileOps::dropCache(fd);
-    }
-  } ops;
+  DropsByName ops;
   ScopedFileOps scope(ops);
   EXPECT_EQ(sha256OfFiles(files, 4096, 10000), expected);
   EXPECT_EQ(sha256OfFiles({}, 4096, 10000), std::vector<std::string>{});
@@ -234,6 +237,49 @@ TEST(FileTools, HashingManyFilesReadsEachPastTheCacheWhileReadingAhead) {
     EXPECT_EQ(sha256OfFiles(files, 4096, 10000, 64, kept, &told), expected);
   }
   EXPECT_EQ(sha256OfFiles(files, 4096, 10000, 64, kept), expected);
+}
+
+TEST(FileTools, HeldHandlesAreReadFromTheStartPastTheCacheAndLeftOpenAsRead) {
+  // Files the caller wrote, read through its own handles (positioned at their ends, as a writer
+  // leaves them), beside files opened by their names, small and over a chunk, in one call.
+  test::TempDir dir;
+  struct Case {
+    const char* name;
+    std::size_t size;
+    bool held;
+  };
+  const std::vector<Case> cases = {{"a", 0, true},     {"b", 5000, true}, {"c", 5000, false},
+                                   {"d", 20000, true}, {"e", 1, false},   {"f", 20000, false},
+                                   {"g", 4096, true}};
+  std::vector<fs::path> files;
+  std::vector<std::string> expected;
+  std::vector<int> held;
+  std::vector<std::int64_t> sizes;
+  for (const Case& c : cases) {
+    const std::string content = patterned(c.size + c.name[0]).substr(c.name[0]);
+    files.push_back(dir / c.name);
+    test::writeFile(files.back(), content);
+    expected.push_back(sha256Hex(content));
+    sizes.push_back(static_cast<std::int64_t>(c.size));
+    held.push_back(c.held ? ::open(files.back().c_str(), O_RDWR | O_CLOEXEC) : -1);
+    if (c.held) {
+      ASSERT_GE(held.back(), 0);
+      ::lseek(held.back(), 0, SEEK_END);
+    }
+  }
+  DropsByName ops;
+  ScopedFileOps scope(ops);
+  FilesHashing with;
+  EXPECT_EQ(sha256OfFiles(files, 4096, 10000, 64, with, &sizes, &held), expected);
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    // One drop before the read where the caller's write cached the same bytes; a file opened
+    // here is dropped after too, leaving nothing of the read behind.
+    EXPECT_EQ(std::count(ops.names.begin(), ops.names.end(), cases[i].name), cases[i].held ? 1 : 2);
+    if (!cases[i].held) continue;
+    EXPECT_EQ(::fcntl(held[i], F_GETFD), FD_CLOEXEC) << "left open for the caller";
+    ::close(held[i]);
+  }
 }
 
 TEST(FileTools, AFileReadInOneGoEndsAtItsShortReadOnlyOnceItsToldSizeIsIn) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -505,6 +506,166 @@ TEST(JobJournalJson, KeptTextsFollowTheNamesAndMadeFiles) {
   saves("all moved");
 }
 
+// A running job's saves in turn, each from the texts the save before kept, while the journal
+// changes between them as a run changes it: names listed ahead and one at a time, files noted as
+// made and forgotten through spare entries, records written over spare ones, a record renamed at
+// its move or dropped when its move fails, records taken by a manifest; then every field of a kept
+// record, name or made file changed alone in place, also to a text of the same length. Each save
+// is the journal encoded afresh, byte for byte.
+TEST(JobJournalJson, EverySaveFromKeptTextsIsTheJournalEncodedAfresh) {
+  const std::vector<std::string> roots = {"/media/me/C1", "/media/caf\xc3\xa9/\"B\"\\"};
+  JobJournal journal{
+      "20240503-101500-abcdef12", {}, {}, false, {{roots[0], "uuid-1"}, {roots[1], "uuid-2"}}};
+  JournalTexts kept;
+  std::string text;
+  int step = 0;
+  const auto save = [&](const std::string& what) {
+    encodeJobJournal(journal, text, kept);
+    EXPECT_EQ(text, encodeJobJournal(journal)) << step << ": " << what;
+    EXPECT_EQ(text, json::writeCompact(toJson(journal))) << step << ": " << what;
+    ++step;
+  };
+  const auto stem = [](int n) {
+    static const char* const odd[] = {
+        "IMG_", "a \"q\" ", "back\\slash ", "tab\t", "caf\xc3\xa9 \xf0\x9f\x93\xb7 ", "a/b/"};
+    return odd[n % 6] + std::to_string(n);
+  };
+  const auto partialOf = [&](int copy, int n) {
+    return roots[copy] + "/2024/" + stem(n) + ".JPG.vessik-partial";
+  };
+  const auto entryOf = [&](int n) {
+    ManifestEntry entry;
+    entry.sha256 = std::string(60, 'a') + std::to_string(1000 + n);
+    entry.path = "2024/" + stem(n) + ".JPG";
+    entry.size = 16384 + n;
+    entry.captureDate = Date::fromReference(736424100.125 + n);
+    entry.camera = n % 3 == 0 ? "" : "Cam";
+    entry.runId = "20240503-101500-abcdef12";
+    entry.originalName = stem(n) + ".JPG";
+    if (n % 4 == 0) entry.fingerprint = "fp/" + std::to_string(n);
+    return entry;
+  };
+  constexpr int perBatch = 5;
+  const auto list = [&](int batch) {
+    for (int n = batch * perBatch; n < (batch + 1) * perBatch; ++n) {
+      for (int copy = 0; copy < 2; ++copy) journal.partials.push_back(partialOf(copy, n));
+    }
+  };
+  std::vector<JournalPlaced> spareRecords;
+  JobJournal::SpareMade spareMade;
+  list(0);
+  save("the first batch listed");
+  for (int batch = 0; batch < 6; ++batch) {
+    list(batch + 1);
+    save("the next batch listed ahead");
+    const int first = batch * perBatch;
+    // The batch's last file on the second copy differed at its read-back: not noted, not moved.
+    const int differed = first + perBatch - 1;
+    for (int n = first; n < first + perBatch; ++n) {
+      for (int copy = 0; copy < 2; ++copy) {
+        const FileIdentity own{1, static_cast<std::uint64_t>(100 + n),
+                               n % 3 == 0 ? 0u : static_cast<std::uint64_t>(7 + copy), 1000 + n};
+        journal.noteMade(partialOf(copy, n), own, spareMade);
+        if (copy == 1 && n == differed) continue;
+        JournalPlaced record;
+        if (!spareRecords.empty()) {
+          record = std::move(spareRecords.back());
+          spareRecords.pop_back();
+        }
+        record.assign(roots[copy], entryOf(n),
+                      n % 3 == 1 ? nullptr : &journal.drives.at(roots[copy]));
+        journal.placed.push_back(std::move(record));
+      }
+    }
+    journal.forgetUnlistedMade(spareMade);
+    save("the batch recorded and its files noted");
+    std::erase_if(journal.partials, [&](const std::string& partial) {
+      for (int n = first; n < first + perBatch; ++n) {
+        if (partial == partialOf(0, n) || (n != differed && partial == partialOf(1, n)))
+          return true;
+      }
+      return false;
+    });
+    journal.forgetUnlistedMade(spareMade);
+    save("the batch moved");
+    // The file that differed is placed on its own: recorded, renamed at its move, and on every
+    // other batch its move fails and its record goes.
+    journal.placed.push_back(
+        JournalPlaced::make(roots[1], entryOf(differed), journal.volumeOf(roots[1])));
+    save("recorded before its move");
+    if (batch % 2 == 0) {
+      journal.placed.back().path = "2024/" + stem(differed) + "-1.JPG";
+      save("renamed at its move");
+    } else {
+      journal.placed.pop_back();
+      save("its move failed");
+    }
+    std::erase(journal.partials, partialOf(1, differed));
+    save("placed on its own");
+    // A partial name made one at a time (a retry), saved, then unlisted.
+    journal.partials.push_back(partialOf(0, first) + "-2");
+    save("a retry's name listed");
+    std::erase(journal.partials, partialOf(0, first) + "-2");
+    save("a retry's name unlisted");
+    // Every other batch a manifest takes the records of one copy, then of both.
+    if (batch % 2 == 1) {
+      auto& placed = journal.placed;
+      const auto taken = std::stable_partition(placed.begin(), placed.end(), [&](const auto& p) {
+        return batch == 5 ? false : p.copyRoot != roots[batch == 1 ? 0 : 1];
+      });
+      for (auto record = taken; record != placed.end(); ++record) {
+        spareRecords.push_back(std::move(*record));
+      }
+      placed.erase(taken, placed.end());
+      save("records taken by a manifest");
+    }
+  }
+  list(9);
+  for (int n = 45; n < 50; ++n) {
+    journal.placed.push_back(JournalPlaced::make(roots[n % 2], entryOf(n), std::nullopt));
+    journal.noteMade(partialOf(0, n), FileIdentity{1, 5, 6, 0}, spareMade);
+  }
+  save("records to change in place");
+
+  // Each change alone, to the middle record, name and made file.
+  const auto sameLength = [](std::string& text) { text.back() = text.back() == 'x' ? 'y' : 'x'; };
+  const std::vector<std::pair<const char*, std::function<void(JournalPlaced&)>>> changes = {
+      {"copyRoot", [&](JournalPlaced& r) { sameLength(r.copyRoot); }},
+      {"sha256", [&](JournalPlaced& r) { sameLength(r.sha256); }},
+      {"path", [&](JournalPlaced& r) { sameLength(r.path); }},
+      {"path longer", [](JournalPlaced& r) { r.path += "/"; }},
+      {"size", [](JournalPlaced& r) { ++r.size; }},
+      {"captureDate", [](JournalPlaced& r) { r.captureDate.secondsSince1970 += 1e-6; }},
+      {"camera", [&](JournalPlaced& r) { r.camera = r.camera.empty() ? "C" : ""; }},
+      {"runId", [&](JournalPlaced& r) { sameLength(r.runId); }},
+      {"originalName", [&](JournalPlaced& r) { sameLength(r.originalName); }},
+      {"fingerprint set", [](JournalPlaced& r) { r.fingerprint = "fp"; }},
+      {"fingerprint", [&](JournalPlaced& r) { sameLength(*r.fingerprint); }},
+      {"fingerprint empty", [](JournalPlaced& r) { r.fingerprint = ""; }},
+      {"fingerprint gone", [](JournalPlaced& r) { r.fingerprint.reset(); }},
+      {"volume set", [](JournalPlaced& r) { r.volume = "uuid-9"; }},
+      {"volume", [&](JournalPlaced& r) { sameLength(*r.volume); }},
+      {"volume gone", [](JournalPlaced& r) { r.volume.reset(); }},
+  };
+  for (const auto& [field, change] : changes) {
+    change(journal.placed[journal.placed.size() / 2]);
+    save(std::string("a kept record's ") + field + " changed");
+  }
+  std::swap(journal.placed.front(), journal.placed.back());
+  save("two records swapped");
+  sameLength(journal.partials[journal.partials.size() / 2]);
+  save("a listed name changed");
+  std::swap(journal.partials.front(), journal.partials.back());
+  save("two names swapped");
+  ASSERT_FALSE(journal.made.empty());
+  sameLength(std::next(journal.made.begin(), journal.made.size() / 2)->second);
+  save("a made file's identity changed");
+  journal.placed.clear();
+  journal.partials.clear();
+  journal.forgetUnlistedMade(spareMade);
+  save("all taken and moved");
+}
+
 // A record written over another, field by field, is the record made afresh: nothing of the one
 // before stays, whichever texts and optional texts either has.
 TEST(JobJournalJson, ARecordWrittenOverAnotherIsTheRecordMadeAfresh) {
@@ -599,7 +760,8 @@ TEST(JobJournal, MadeFilesAreNotedByTheirIdentityWhileListed) {
 
 // A running job forgets the made files of its names once a batch, with thousands listed: what
 // made keeps is exactly the listed names among its own, however many names there are, however
-// they are spread among the listed ones, and with names listed twice.
+// they are spread among the listed ones, and with names listed twice; also with the table made in
+// the room of the cases before.
 TEST(JobJournal, MadeFilesOfManyNamesAreKeptExactlyWhileListed) {
   const auto name = [](int n) {
     return "/media/me/C1/2024/IMG_" + std::to_string(n) + ".JPG.vessik-partial";
@@ -613,8 +775,9 @@ TEST(JobJournal, MadeFilesOfManyNamesAreKeptExactlyWhileListed) {
   const Case cases[] = {{0, 1, 40, false},     {1, 1, 1, false},       {8, 1, 9, false},
                         {16, 1, 16, true},     {17, 1, 40, false},     {600, 2, 600, false},
                         {3000, 3, 1500, true}, {5000, 1, 5000, false}, {64, 64, 4096, false}};
+  std::vector<std::uint64_t> table;
   for (const Case& c : cases) {
-    for (const bool reused : {false, true}) {
+    for (const int reused : {0, 1, 2}) {
       JobJournal journal{"j", {}, {}, false, {}};
       std::set<std::string> listed;
       for (int round = 0; round < (c.twice ? 2 : 1); ++round) {
@@ -629,8 +792,11 @@ TEST(JobJournal, MadeFilesOfManyNamesAreKeptExactlyWhileListed) {
         if (listed.contains(name(n))) expected[name(n)] = std::to_string(n) + ":1";
       }
       JobJournal::SpareMade spare;
-      reused ? journal.forgetUnlistedMade(spare) : journal.forgetUnlistedMade();
-      EXPECT_EQ(journal.made, expected) << c.listed << "/" << c.every << "/" << c.made;
+      if (reused == 0) journal.forgetUnlistedMade();
+      if (reused == 1) journal.forgetUnlistedMade(spare);
+      if (reused == 2) journal.forgetUnlistedMade(spare, table);
+      EXPECT_EQ(journal.made, expected)
+          << c.listed << "/" << c.every << "/" << c.made << " reused " << reused;
       EXPECT_EQ(spare.size(), reused ? static_cast<std::size_t>(c.made) - expected.size() : 0u);
     }
   }
