@@ -83,7 +83,13 @@ void HeldFiles::add(const ManifestEntry& entry) {
     if (spare_ && spare_.use_count() == 1) {
       parts_.push_back(std::move(spare_));
     } else {
-      parts_.push_back(std::make_shared<PackedEntries>());
+      // With room for a part's worth of entries like this one, a megabyte or so at most: grown as
+      // it filled, its text was copied into new pages at every doubling.
+      auto part = std::make_shared<PackedEntries>();
+      const ManifestEntry* const like[] = {&entry};
+      const std::size_t texts = entry.path.size() + entry.originalName.size() + entry.camera.size();
+      part->reserveFor(like, std::min(entriesAPart, (std::size_t{1} << 20) / (texts + 256)));
+      parts_.push_back(std::move(part));
     }
     spare_.reset();
     ownParts_.push_back(true);

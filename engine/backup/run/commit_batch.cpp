@@ -9,8 +9,9 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
-#include <set>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "engine/backup/records/engine_error.hpp"
 #include "engine/backup/records/run_control.hpp"
@@ -174,7 +175,8 @@ void RunContext::handOver() {
   announced.clear();
   announcedListing_ = 0;
   if (!announcedAhead.empty()) {
-    announced = std::move(announcedAhead.front().names);
+    // The emptied set's room is kept for the names listed next.
+    spareListed_ = std::exchange(announced, std::move(announcedAhead.front().names));
     announcedListing_ = announcedAhead.front().listing;
     announcedAhead.pop_front();
   }
@@ -251,15 +253,15 @@ void RunContext::writeManifests(bool now) {
   // Every copy's manifest is written at the same time: each waits for its own drive's sync.
   struct ManifestWrite {
     int copy = 0;
-    fs::path root;
+    const fs::path* root = nullptr;  // the destination's, which stays for the run
     std::vector<ManifestEntry> entries;
+    bool carriesEarlier = false;                 // takes over what earlier jobs placed
     std::shared_ptr<const PackedEntries> added;  // what the file took, as the cache keeps it
     std::optional<std::string> error;
     std::optional<CopyRefusal> refusal;  // the error's, when the drive refused the file
     bool stopped = false;                // the job stopped while another writer held the manifest
   };
   std::vector<ManifestWrite> manifestWrites;
-  std::set<int> carryingEarlier;  // writes that take over what earlier jobs placed
   for (const Destination& dest : destinations) {
     const int copy = dest.copy;
     auto placed = unrecorded.find(copy);
@@ -271,12 +273,12 @@ void RunContext::writeManifests(bool now) {
     if (!placedSince && !(earlier && !state.lost.contains(copy))) continue;
     // Gone since its files were placed: their journal records stay for a later replay.
     if (!copyThere(copy)) continue;
-    if (earlier) carryingEarlier.insert(copy);
     manifestWrites.push_back(
         ManifestWrite{copy,
-                      dest.url,
+                      &dest.url,
                       withPreparedEntries(copy, placedSince ? std::move(placed->second)
                                                             : std::vector<ManifestEntry>{}),
+                      earlier,
                       {},
                       {},
                       {},
@@ -287,7 +289,7 @@ void RunContext::writeManifests(bool now) {
   eachAtOnce(helpers_, manifestWrites, [this](ManifestWrite& write) {
     const ListeningToLockWaits listening(control);
     try {
-      Manifest::appendEntries(write.entries, write.root, onCopy(write.copy, write.root),
+      Manifest::appendEntries(write.entries, *write.root, onCopy(write.copy, *write.root),
                               &write.added);
     } catch (const std::exception& error) {
       const auto* engineError = dynamic_cast<const EngineError*>(&error);
@@ -297,7 +299,7 @@ void RunContext::writeManifests(bool now) {
       write.refusal = refusalOf(write.copy, error);
     }
   });
-  std::set<std::string> writtenRoots;
+  std::vector<std::string_view> writtenRoots;  // a root or two: looked through for each record
   for (ManifestWrite& write : manifestWrites) {
     if (write.stopped) {
       // Not the copy's fault: its records stay in the journal for the next run's replay.
@@ -308,7 +310,7 @@ void RunContext::writeManifests(bool now) {
       // The files stay placed and their journal records stay, so a later run's replay records
       // them; this run no longer counts on the copy.
       std::optional<CopyRefusal> refusal = write.refusal;
-      if (carryingEarlier.contains(write.copy)) {
+      if (write.carriesEarlier) {
         const std::string why = "could not record the files an earlier run placed on copy " +
                                 std::to_string(write.copy) + ": " +
                                 (refusal ? refusal->error : *write.error);
@@ -321,7 +323,7 @@ void RunContext::writeManifests(bool now) {
       continue;
     }
     manifestWritten.insert(write.copy);
-    writtenRoots.insert(write.root.string());
+    writtenRoots.push_back(write.root->native());
     // The copy's index holds the placed entries through the manifest cache's part from now on:
     // one packed copy of each, however many files the card has.
     heldOn(write.copy).adopt(std::move(write.added));
@@ -334,7 +336,12 @@ void RunContext::writeManifests(bool now) {
       spareEntries_.push_back(std::move(entry));
     }
     write.entries.clear();
-    if (write.entries.capacity() > 2 * journalRecords) write.entries.shrink_to_fit();
+    // Its room is kept: when writes fall due less often (a slow drive, a busy computer), a vector
+    // let go grew again from nothing after every write, moving every entry at each doubling.
+    if (write.entries.capacity() > 8 * journalRecords) {
+      write.entries = std::vector<ManifestEntry>();
+      write.entries.reserve(2 * journalRecords);
+    }
     unrecorded[write.copy] = std::move(write.entries);
   }
   auto& placed = state.journal.placed;
@@ -342,7 +349,10 @@ void RunContext::writeManifests(bool now) {
   // The records left keep their order; those taken gather at the end.
   std::size_t kept = 0;
   for (std::size_t i = 0; i < placed.size(); ++i) {
-    if (writtenRoots.contains(placed[i].copyRoot)) continue;
+    if (std::find(writtenRoots.begin(), writtenRoots.end(), placed[i].copyRoot) !=
+        writtenRoots.end()) {
+      continue;
+    }
     if (kept != i) std::swap(placed[kept], placed[i]);
     ++kept;
   }

@@ -208,8 +208,10 @@ void RunContext::finishPlacing() {
   }
 
   // The writes placed and the partial names moved, by the batch's own texts.
-  std::vector<const PendingWrite*> placedWrites;
-  std::vector<std::pair<std::size_t, std::string_view>> movedPartials;  // with their hashes
+  std::vector<const PendingWrite*>& placedWrites = placedWrites_;
+  std::vector<std::pair<std::size_t, std::string_view>>& movedPartials = movedPartials_;
+  placedWrites.clear();
+  movedPartials.clear();
   placedWrites.reserve(batch.size());
   movedPartials.reserve(batch.size());
   const std::hash<std::string_view> hashOf;
@@ -252,18 +254,27 @@ void RunContext::finishPlacing() {
   // of its hash.
   if (!movedPartials.empty()) {
     std::sort(movedPartials.begin(), movedPartials.end());
-    std::erase_if(state.journal.partials, [&](const std::string& partial) {
-      const std::size_t hash = hashOf(partial);
-      auto moved =
-          std::lower_bound(movedPartials.begin(), movedPartials.end(), hash,
-                           [](const auto& one, std::size_t key) { return one.first < key; });
-      for (; moved != movedPartials.end() && moved->first == hash; ++moved) {
-        if (moved->second == partial) return true;
-      }
-      return false;
-    });
+    std::vector<std::string>& partials = state.journal.partials;
+    const auto left =
+        std::remove_if(partials.begin(), partials.end(), [&](const std::string& partial) {
+          const std::size_t hash = hashOf(partial);
+          auto moved =
+              std::lower_bound(movedPartials.begin(), movedPartials.end(), hash,
+                               [](const auto& one, std::size_t key) { return one.first < key; });
+          for (; moved != movedPartials.end() && moved->first == hash; ++moved) {
+            if (moved->second == partial) return true;
+          }
+          return false;
+        });
+    // The names taken out keep their memory for the names listed next.
+    for (auto name = left; name != partials.end() && sparePartials_.size() < batchWriteLimit;
+         ++name) {
+      sparePartials_.push_back(std::move(*name));
+    }
+    partials.erase(left, partials.end());
     journalTrimmed = true;
   }
+  movedPartials.clear();  // its views are of this batch's names
 
   // An item counts once, however many of its copies were placed.
   const auto byRel = [](const PendingWrite* a, const PendingWrite* b) {

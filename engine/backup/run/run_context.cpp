@@ -317,6 +317,7 @@ void RunContext::announcePartials(const std::vector<PlannedItem>& items) {
 
 void RunContext::listPartialsAhead(const std::vector<PlannedItem>& items) {
   Announced ahead;
+  ahead.names = std::exchange(spareListed_, NameSet());
   ahead.listing = ++listing_;
   listPartials(items, ahead.names);
   announcedAhead.push_back(std::move(ahead));
@@ -338,7 +339,13 @@ void RunContext::listPartials(const std::vector<PlannedItem>& items, NameSet& li
         continue;
       }
       listed.insert(partial);
-      state.journal.partials.push_back(partial);
+      if (sparePartials_.empty()) {
+        state.journal.partials.push_back(partial);
+      } else {
+        state.journal.partials.push_back(std::move(sparePartials_.back()));
+        sparePartials_.pop_back();
+        state.journal.partials.back().assign(partial);
+      }
     }
   }
   if (state.journal.partials.size() != before) journalUnsaved = true;

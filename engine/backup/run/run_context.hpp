@@ -37,6 +37,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -640,6 +641,14 @@ class RunContext {
   std::vector<const Destination*> live_;   // the copies copyItem writes the item to
   JobJournal::SpareMade spareMade_;  // the journal's made files forgotten, for those made next
   std::vector<std::uint64_t> listedTable_;  // the room of the table the journal forgets through
+  // Partial names that left the journal's list once moved, written over by the names listed next:
+  // a run lists one for every write.
+  std::vector<std::string> sparePartials_;
+  NameSet spareListed_;  // the room of a batch's announced names, for the names listed next
+  // The writes a batch placed, and the partial names it moved with their hashes: room kept for
+  // the next batch.
+  std::vector<const PendingWrite*> placedWrites_;
+  std::vector<std::pair<std::size_t, std::string_view>> movedPartials_;
   // A journal save handed to the placing worker, and what its success or failure changes.
   struct PendingSave {
     std::future<bool> saved;

@@ -199,7 +199,10 @@ void RunContext::recordMove(const PartialWriter& writer, const BackupItem& item,
   heldOn(copy).add(entry);
   setCheck(copy, item.rel, CopyCheck::ok);
   std::string path = entry.path;
-  unrecorded[copy].push_back(std::move(entry));
+  std::vector<ManifestEntry>& entries = unrecorded[copy];
+  // A batch's worth of room at once: grown from one, every entry was moved at each doubling.
+  if (entries.capacity() < batchWriteLimit) entries.reserve(batchWriteLimit);
+  entries.push_back(std::move(entry));
   emitFile(copy, item.rel, sha, CopyCheck::ok, std::move(path));
 }
 

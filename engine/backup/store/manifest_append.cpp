@@ -180,6 +180,23 @@ std::unique_lock<std::mutex> folderLockListening(const fs::path& folder) {
                        LockWait{Manifest::fileURL(folder), ::getpid(), "", "this process"});
 }
 
+/// The text buffer of this thread's last write, for its next: a megabyte made anew for every
+/// append was mapped, and its pages faulted in, again each time.
+thread_local std::string keptRoom;
+
+/// A buffer of at least bytes, empty.
+std::string takeRoom(std::size_t bytes) {
+  std::string room = std::move(keptRoom);
+  room.clear();
+  room.reserve(bytes);
+  return room;
+}
+
+/// Keeps the buffer for this thread's next write, unless it grew past twice bytes.
+void keepRoom(std::string& room, std::size_t bytes) {
+  if (room.capacity() <= 2 * bytes) keptRoom = std::move(room);
+}
+
 /// A new file written beside target and put in its place whole: written, synced, renamed over the
 /// target, the folder (open as folderFd) synced. Removed again when it is not committed.
 class FileBeside {
@@ -193,12 +210,13 @@ class FileBeside {
     fd_ = made.fd;
     lock_ = made.lock;
     temp_ = std::move(made.path);
-    buffer_.reserve(bufferBytes);
+    buffer_ = takeRoom(bufferBytes);
   }
   ~FileBeside() {
     if (fd_ >= 0) ::close(fd_);
     if (!committed_) ::unlink(temp_.c_str());
     ::close(lock_);
+    keepRoom(buffer_, bufferBytes);
   }
   FileBeside(const FileBeside&) = delete;
   FileBeside& operator=(const FileBeside&) = delete;
@@ -273,9 +291,10 @@ class FileInPlace {
       if (n <= 0) fail("cannot read the manifest", target_, n < 0 ? errno : EIO);
       got += static_cast<std::size_t>(n);
     }
-    buffer_.reserve(bufferBytes);
+    buffer_ = takeRoom(bufferBytes);
   }
   ~FileInPlace() {
+    keepRoom(buffer_, bufferBytes);
     if (committed_ || !written_) return;
     // What followed the entries goes back; a drive that went keeps the torn end for its next
     // writer to cut.

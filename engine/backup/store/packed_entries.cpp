@@ -31,17 +31,17 @@ void PackedEntries::reserveFor(std::size_t fileBytes) {
   sizes_.reserve(fileBytes / 256);
 }
 
-void PackedEntries::reserveFor(std::span<const ManifestEntry* const> entries) {
+void PackedEntries::reserveFor(std::span<const ManifestEntry* const> entries, std::size_t times) {
   constexpr std::size_t length = sizeof(std::uint32_t);
-  std::size_t bytes = bytes_.size();
+  std::size_t bytes = 0;
   for (const ManifestEntry* entry : entries) {
     bytes += sizeof(double) + 5 * length + entry->sha256.size() + entry->path.size() +
              entry->camera.size() + entry->runId.size() + entry->originalName.size() + 1;
     if (entry->fingerprint) bytes += length + entry->fingerprint->size();
   }
-  bytes_.reserve(bytes);
-  starts_.reserve(starts_.size() + entries.size());
-  sizes_.reserve(sizes_.size() + entries.size());
+  bytes_.reserve(bytes_.size() + bytes * times);
+  starts_.reserve(starts_.size() + entries.size() * times);
+  sizes_.reserve(sizes_.size() + entries.size() * times);
 }
 
 void PackedEntries::clear() {

@@ -25,9 +25,9 @@ class PackedEntries {
   /// copied as they grow: the file form takes a little less than twice the bytes of the packed
   /// form, and a buffer that outgrows its room doubles, holding both while it is copied.
   void reserveFor(std::size_t fileBytes);
-  /// Room for exactly these entries: none of the buffers grows nor needs shrinking as they are
-  /// added (a buffer that doubles holds both sizes while it is copied).
-  void reserveFor(std::span<const ManifestEntry* const> entries);
+  /// Room for exactly these entries, taken times over: none of the buffers grows nor needs
+  /// shrinking as they are added (a buffer that doubles holds both sizes while it is copied).
+  void reserveFor(std::span<const ManifestEntry* const> entries, std::size_t times = 1);
   void clear();
   /// Gives back room left unused, unless it is little: shrinking copies the buffer.
   void shrink();

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <set>
@@ -897,24 +898,52 @@ TEST(RunFaults, ProcessDyingInTheMiddleOfABatchOfSmallFilesLeavesWhatTheNextRunF
 }
 
 TEST(RunFaults, TheSavedJournalNamesEveryPartialFileAndEveryPlacedFileItsManifestLacks) {
-  RunFixture f;
-  // Three batches on two copies, each next one listed ahead.
-  constexpr int files = static_cast<int>(batchWriteLimit) + 16;
-  for (int i = 0; i < files; ++i) f.add(fmt::format("DCIM/IMG_{:04}.JPG", i), 3000);
-  const RunRequest request = f.request();
-  // What a process dying at this moment would leave for the next run that neither the saved
-  // journal nor a manifest knows of.
-  std::vector<std::string> unknown;
-  int looks = 0;
-  f.hooks.afterChunk = [&](const std::string& rel) {
-    ++looks;
-    addUnknownOnCopies(f, request.jobId, rel, true, unknown);
+  struct Case {
+    const char* what;
+    int files;
+    rlim_t openFileLimit;  // 0: the process's own
   };
-  Outcome run = f.perform(request);
-  ASSERT_TRUE(run.summary) << run.otherError;
-  EXPECT_EQ(run.summary->verdict, RunVerdict::clearCard(2));
-  EXPECT_EQ(looks, files);
-  EXPECT_EQ(unknown, std::vector<std::string>{});
+  const Case cases[] = {
+      {"three batches on two copies, each next one listed ahead",
+       static_cast<int>(batchWriteLimit) + 16, 0},
+      // Batches of 14 files: the names of the later ones are listed once earlier ones were moved.
+      {"a dozen small batches under a low open-file limit", 160, 128},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunFixture f;
+    for (int i = 0; i < c.files; ++i) f.add(fmt::format("DCIM/IMG_{:04}.JPG", i), 3000);
+    const RunRequest request = f.request();
+    const auto look = [&] {
+      test::Problems p;
+      // What a process dying at this moment would leave for the next run that neither the saved
+      // journal nor a manifest knows of.
+      std::vector<std::string> unknown;
+      int looks = 0;
+      f.hooks.afterChunk = [&](const std::string& rel) {
+        ++looks;
+        addUnknownOnCopies(f, request.jobId, rel, true, unknown);
+      };
+      Outcome run = f.perform(request);
+      p.check(run.summary.has_value(), "the run ended early: " + run.otherError);
+      if (run.summary) p.check(run.summary->verdict == RunVerdict::clearCard(2), "not clear");
+      p.check(looks == c.files, fmt::format("{} looks", looks));
+      for (const std::string& line : unknown) p.check(false, line);
+      return p.text;
+    };
+    if (c.openFileLimit == 0) {
+      EXPECT_EQ(look(), "");
+      continue;
+    }
+    const std::optional<std::string> problems = test::inChildProcess(
+        [&] {
+          const rlimit low{c.openFileLimit, c.openFileLimit};
+          return ::setrlimit(RLIMIT_NOFILE, &low) == 0;
+        },
+        look);
+    if (!problems) GTEST_SKIP() << "the open-file limit cannot be lowered here";
+    EXPECT_EQ(*problems, "");
+  }
 }
 
 // A run onto copies that hold its whole card makes no file: the journal it saved as it began stays
