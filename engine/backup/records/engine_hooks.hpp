@@ -1,8 +1,9 @@
 #pragma once
-// Fault injection: closures the engine's creator may set to rehearse failure paths. All are
-// absent in normal use (EngineHooks::none()). They are called on the engine's run thread, but where
-// one says otherwise.
+// Fault injection: closures the engine's creator may set to rehearse failure paths, and a lower
+// bound of a run's batches. All are absent in normal use (EngineHooks::none()). The closures are
+// called on the engine's run thread, but where one says otherwise.
 
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -28,8 +29,11 @@ struct EngineHooks {
   /// needs more than a move (before its journal save, when it needs one). Notification only;
   /// called on the thread that moves.
   std::function<void(const std::string& rel, int copy)> placing;
+  /// A run's batches hold at most this many writes, when below the run's own bound (0: none), so
+  /// that tests cross batch boundaries with a few hundred files.
+  std::size_t batchWrites = 0;
 
-  /// All seven absent: what the application passes.
+  /// All absent: what the application passes.
   static EngineHooks none() { return {}; }
 };
 

@@ -106,12 +106,14 @@ ItemLists itemListsOf(const RunRequest& request, const PackedItems& items) {
 
 }  // namespace
 
-HandleBounds handleBounds(std::size_t openFileLimit) {
+HandleBounds handleBounds(std::size_t openFileLimit, std::size_t writesAtMost) {
   const std::size_t budget = openFileLimit > handleMargin ? openFileLimit - handleMargin : 0;
   HandleBounds bounds;
   bounds.readBackFiles = std::clamp<std::size_t>(budget / 8, 1, readBackFilesLimit);
   const std::size_t forWrites = budget > bounds.readBackFiles ? budget - bounds.readBackFiles : 0;
-  bounds.batchWrites = std::clamp<std::size_t>(forWrites / 2, 1, batchWriteLimit);
+  const std::size_t writesBound =
+      writesAtMost == 0 ? batchWriteLimit : std::min(writesAtMost, batchWriteLimit);
+  bounds.batchWrites = std::clamp<std::size_t>(forWrites / 2, 1, writesBound);
   return bounds;
 }
 

@@ -52,14 +52,15 @@ inline constexpr std::size_t handleMargin = 64;
 
 /// How many handles a run keeps open at once, derived from the open-file limit when it starts:
 /// two batches of writes (one being written, one being synced) and the read-back's files ahead
-/// stay within the limit less the margin; never more than the limits above, at least 1 each.
+/// stay within the limit less the margin; never more than the limits above (a batch's writes
+/// also never more than writesAtMost, when not 0: EngineHooks::batchWrites), at least 1 each.
 struct HandleBounds {
   std::size_t batchWrites = batchWriteLimit;
   std::size_t readBackFiles = readBackFilesLimit;
 
   bool operator==(const HandleBounds&) const = default;
 };
-HandleBounds handleBounds(std::size_t openFileLimit);
+HandleBounds handleBounds(std::size_t openFileLimit, std::size_t writesAtMost = 0);
 
 /// Upper bound of the free space a run must leave on the computer's internal disk.
 inline constexpr std::int64_t internalFloorCap = 10'000'000'000;

@@ -217,8 +217,8 @@ class RunContext {
   RunState& state;
   RunControl& control;
   const Emit& emit;
-  // The handles the run may hold, from the open-file limit as it starts.
-  const HandleBounds handles = handleBounds(openFileLimit());
+  // The handles the run may hold, from the open-file limit as it starts (and a test's bound).
+  const HandleBounds handles = handleBounds(openFileLimit(), context.hooks.batchWrites);
   // The card's small files (read in one chunk) read whole and hashed ahead of the copying, on
   // threads of their own, at most 8 MiB or 256 files ahead of what the run has taken, each copy's
   // file that may hold one read back on a thread per copy. copyItem takes them; run.cpp asks for

@@ -48,7 +48,6 @@
 #include "Vessik/frontdesk/front_desk_model.hpp"
 #include "Vessik/run/engine_jobs.hpp"
 #include "Vessik/run/run_model.hpp"
-#include "engine/backup/run/run.hpp"
 #include "engine/core/atomic_file.hpp"
 #include "engine/core/owned_threads.hpp"
 #include "engine/core/process_end.hpp"
@@ -1132,7 +1131,9 @@ class MainRoad : public QObject {
     // Two copies take half a batch's writes of files to a batch. A batch's files are moved while
     // the next ones are copied, and reported once moved: by the fourth batch, the first is
     // checked.
-    constexpr int photos = static_cast<int>(batchWriteLimit) * 3 / 2 + 6, heldAt = photos - 4;
+    constexpr int batchWrites = 512;  // the test's, below the run's own
+    hooks.batchWrites = batchWrites;
+    constexpr int photos = batchWrites * 3 / 2 + 6, heldAt = photos - 4;
     auto held = std::make_shared<std::atomic<bool>>(false);
     auto seen = std::make_shared<std::set<std::string>>();  // the engine's run thread only
     hooks.pullDrive = [held, seen, letGo = letGo](const std::string& rel, int copy) {

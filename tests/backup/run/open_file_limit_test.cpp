@@ -38,7 +38,20 @@ TEST(OpenFileLimit, TheRunsBoundsLeaveTheMarginFreeAndNeverPassTheirCeilings) {
       EXPECT_LE(2 * bounds.batchWrites + bounds.readBackFiles + handleMargin, limit);
     }
   }
-  EXPECT_EQ(handleBounds(4096), (HandleBounds{batchWriteLimit, readBackFilesLimit}));
+  const std::size_t roomForAll = 2 * batchWriteLimit + readBackFilesLimit + handleMargin;
+  EXPECT_EQ(handleBounds(roomForAll), (HandleBounds{batchWriteLimit, readBackFilesLimit}));
+  EXPECT_EQ(handleBounds(roomForAll - 2).batchWrites, batchWriteLimit - 1);
+  // A test's bound of a batch's writes lowers the run's, never raises it, and a low limit still
+  // lowers both.
+  struct Case {
+    std::size_t limit, writesAtMost, batchWrites;
+  };
+  for (const Case& c :
+       {Case{roomForAll, 100, 100}, Case{roomForAll, 2 * batchWriteLimit, batchWriteLimit},
+        Case{128, 100, 28}, Case{std::size_t{1} << 20, 0, batchWriteLimit}}) {
+    SCOPED_TRACE(fmt::format("limit {}, at most {}", c.limit, c.writesAtMost));
+    EXPECT_EQ(handleBounds(c.limit, c.writesAtMost).batchWrites, c.batchWrites);
+  }
 }
 
 // A run under a limit it cannot raise, below two batches' worth of writes, still completes.

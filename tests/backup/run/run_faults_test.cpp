@@ -12,7 +12,6 @@
 #include <set>
 
 #include "backup/run/run_fixtures.hpp"
-#include "engine/backup/run/run.hpp"
 #include "engine/backup/sources/folder_source.hpp"
 #include "engine/backup/sources/posix_volume_inspector.hpp"
 #include "engine/backup/store/file_tools.hpp"
@@ -406,7 +405,7 @@ TEST(RunFaults, CopyWhoseFoldersAreReadOnlyIsNotWritableAndTheOtherCopyCompletes
 TEST(RunFaults, CopyLostWhileABatchIsSyncedTakesNothingOfTheBatchAfter) {
   RunFixture f;
   std::vector<std::string> rels;
-  const std::size_t firstBatch = batchWriteLimit / 2;  // items, on two copies
+  const std::size_t firstBatch = testBatchWrites / 2;  // items, on two copies
   for (std::size_t i = 0; i < firstBatch + 8; ++i) {
     rels.push_back(fmt::format("DCIM/IMG_{:04}.JPG", i));
     f.add(rels.back(), 1000 + static_cast<std::size_t>(i));
@@ -606,8 +605,8 @@ TEST(RunFaults, StopInTheMiddleOfAFileKeepsTheFilesAlreadyWritten) {
 // journal only the partial files it made, so no recovery of it deletes another job's file at a
 // name it never used.
 TEST(RunFaults, AStoppedRunsJournalListsOnlyPartialFilesItMade) {
-  constexpr int files = static_cast<int>(batchWriteLimit) + 16;  // three batches on two copies
-  for (const int stopAt : {2, static_cast<int>(batchWriteLimit) / 2 + 5}) {
+  constexpr int files = static_cast<int>(testBatchWrites) + 16;  // three batches on two copies
+  for (const int stopAt : {2, static_cast<int>(testBatchWrites) / 2 + 5}) {
     SCOPED_TRACE("stopped at item " + std::to_string(stopAt));
     RunFixture f;
     for (int i = 0; i < files; ++i) f.add(fmt::format("DCIM/IMG_{:04}.JPG", i), 3000);
@@ -843,7 +842,7 @@ TEST(RunFaults, TwoCopiesOnOneDiskCountOnce) {
 // or a repeated record.
 TEST(RunFaults, ProcessDyingInTheMiddleOfABatchOfSmallFilesLeavesWhatTheNextRunFinishes) {
   // Two batches on two copies, the second of eight items.
-  constexpr int firstBatch = static_cast<int>(batchWriteLimit / 2);
+  constexpr int firstBatch = static_cast<int>(testBatchWrites / 2);
   constexpr int files = firstBatch + 8;
   struct Case {
     const char* where;
@@ -905,7 +904,7 @@ TEST(RunFaults, TheSavedJournalNamesEveryPartialFileAndEveryPlacedFileItsManifes
   };
   const Case cases[] = {
       {"three batches on two copies, each next one listed ahead",
-       static_cast<int>(batchWriteLimit) + 16, 0},
+       static_cast<int>(testBatchWrites) + 16, 0},
       // Batches of 14 files: the names of the later ones are listed once earlier ones were moved.
       {"a dozen small batches under a low open-file limit", 160, 128},
   };
@@ -952,7 +951,7 @@ TEST(RunFaults, TheSavedJournalNamesEveryPartialFileAndEveryPlacedFileItsManifes
 // a saved journal before they are made, as in any run.
 TEST(RunFaults, ARunMakingNoFileSavesNoJournalForItsBatchesAndADeathInItLeavesNothingToMend) {
   // Three batches on two copies.
-  constexpr int held = static_cast<int>(batchWriteLimit) + 16;
+  constexpr int held = static_cast<int>(testBatchWrites) + 16;
   struct Case {
     const char* what;
     int gained;  // files the card gained after the first run, in its last batch
@@ -1023,7 +1022,7 @@ TEST(RunFaults, NoFileMovesOrIsMadeUntilASavedJournalNamesIt) {
   const Case cases[] = {
       {"the save recording a batch fails once", 4, true, true},
       {"every save fails from the one recording a batch", 4, true, false},
-      {"every save fails from the first file on", static_cast<int>(batchWriteLimit) + 16, false,
+      {"every save fails from the first file on", static_cast<int>(testBatchWrites) + 16, false,
        false},
   };
   for (const Case& c : cases) {

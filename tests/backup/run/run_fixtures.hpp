@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -17,6 +18,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -116,6 +118,10 @@ struct Outcome {
   bool endedWith(EngineError::Case kind) const { return error && error->kind() == kind; }
 };
 
+/// A batch's writes in the runs of RunFixture, unless a test sets hooks.batchWrites: tests that
+/// cross batch boundaries (and walk the copies after every item) do it with a few hundred files.
+inline constexpr std::size_t testBatchWrites = 512;
+
 /// A card of media files dated cardDay, copies c1 ... cN on distinct (fake) disks, and a journal
 /// folder, all in one temporary folder.
 struct RunFixture {
@@ -154,7 +160,9 @@ struct RunFixture {
   }
 
   std::shared_ptr<VessikEngine> engine() const {
-    return std::make_shared<VessikEngine>(volumes, dates, journal, hooks);
+    EngineHooks runHooks = hooks;
+    if (runHooks.batchWrites == 0) runHooks.batchWrites = testBatchWrites;
+    return std::make_shared<VessikEngine>(volumes, dates, journal, std::move(runHooks));
   }
 
   Outcome perform(const RunRequest& r, RunControl* control = nullptr) const {

@@ -430,6 +430,7 @@ TEST(Run, BatchesAreCommittedAtTheirBoundOfWritesOrBytes) {
     RunFixture f;
     const int items = static_cast<int>(batchWriteLimit / 2) + 1;
     for (int i = 0; i < items; ++i) f.add(fmt::format("IMG_{:04}.JPG", i), 10 + i);
+    f.hooks.batchWrites = batchWriteLimit;  // the run's own bound, not the tests'
     std::vector<int> batches;
     f.hooks.syncBatch = [&](int writes) { batches.push_back(writes); };
     Outcome run = f.perform();
@@ -704,8 +705,8 @@ TEST(Run, AFileTheBatchBeforeAlreadyCarriedIsNotCopiedAgain) {
   // Two copies: half a batch's writes of items to a batch, the third batch of six items and the
   // two later files, whose first copies are in the second batch.
   RunFixture f;
-  const int items = static_cast<int>(batchWriteLimit) + 6;
-  const int original = static_cast<int>(batchWriteLimit / 2) + 8;
+  const int items = static_cast<int>(testBatchWrites) + 6;
+  const int original = static_cast<int>(testBatchWrites / 2) + 8;
   std::vector<std::string> bytes;
   for (int i = 0; i < items; ++i)
     bytes.push_back(f.add(fmt::format("DCIM/100CAM/IMG_{:04}.JPG", i), 3000));
