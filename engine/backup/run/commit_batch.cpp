@@ -159,7 +159,13 @@ void RunContext::commitInTurn() {
   // batches' files are open at most all the same: the next one is copied only once that one is
   // read back and closed.
   std::unique_ptr<InFlight> checked = std::move(inFlight_);
-  handOver();
+  try {
+    handOver();
+  } catch (...) {
+    // Its checkers still hold it: it goes only once they are done.
+    if (checked) waitForCheck(*checked);
+    throw;
+  }
   if (!checked) return;
   waitForCheck(*checked);
   startPlacing(std::move(checked));
