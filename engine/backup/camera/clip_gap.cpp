@@ -70,10 +70,6 @@ struct PlainOrder {
   bool operator()(const std::string& a, const std::string& b) const { return plainLess(a, b); }
 };
 
-}  // namespace
-
-namespace {
-
 // ClipGap::clipNumber with the name's code points in t.
 std::optional<ClipGap::Numbered> numberOf(std::string_view name, const CameraPreset& preset,
                                           std::vector<UChar32>& t) {

@@ -219,8 +219,8 @@ EngineEvent carryRun(const EngineContext& context, const RunRequest& request, Ru
   // names tries many). A name taken later by someone else is found when the file is placed, which
   // then takes the next free one.
   std::unordered_map<std::string, NameSet> listed;
-  // Whether a name of any folder's ends as a partial file's name does: until one does, no partial
-  // name can be taken and none is made to be looked up (the copies seldom hold partial files).
+  // Whether some folder's names hold one that ends as a partial file's does: until one does, no
+  // partial name can be taken, and none is made to be looked up (copies seldom hold partials).
   bool anyPartialName = false;
   const auto noteName = [&anyPartialName](NameSet& names, std::string_view name) {
     names.insert(name);
