@@ -50,8 +50,10 @@ struct Keys {
   }
 };
 
-/// Where a file of that size is cut to be scanned in parts: as many as this process may run at
-/// once, each of partBytesAtLeast or more.
+/// Where a file of that size is cut to be scanned in parts, each of partBytesAtLeast or more: as
+/// many as half the processors this process may run on, a run's copies being scanned two at once
+/// (more parts than processors cost more than they save: each part's first writes to its pages
+/// and reads of the file then compete).
 std::vector<off_t> cutsFor(off_t fileSize) {
   cpu_set_t cpus;
   CPU_ZERO(&cpus);
@@ -60,7 +62,7 @@ std::vector<off_t> cutsFor(off_t fileSize) {
                                   : 1;
   const auto size = static_cast<std::size_t>(std::max<off_t>(fileSize, 0));
   const std::size_t parts =
-      std::max<std::size_t>(std::min({running, size / partBytesAtLeast, partsAtMost}), 1);
+      std::max<std::size_t>(std::min({running / 2, size / partBytesAtLeast, partsAtMost}), 1);
   std::vector<off_t> cuts;
   for (std::size_t k = 1; k < parts; ++k) cuts.push_back(static_cast<off_t>(size / parts * k));
   return cuts;

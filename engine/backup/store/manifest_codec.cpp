@@ -378,10 +378,10 @@ namespace {
 void unescapeInto(std::string_view raw, std::string& out) {
   out.clear();
   for (std::size_t i = 0; i < raw.size(); ++i) {
-    if (raw[i] != '\\') {
-      out += raw[i];
-      continue;
-    }
+    // The bytes up to the next escape at once: every path holds a few ("\/"), seldom more.
+    const std::size_t escape = std::min(raw.find('\\', i), raw.size());
+    out.append(raw.substr(i, escape - i));
+    if ((i = escape) == raw.size()) break;
     switch (raw[++i]) {
       case 'b':
         out += '\b';
@@ -547,9 +547,9 @@ class WrittenForm {
 
  private:
   void more() {
-    // Small enough that its pages are made once and stay warm: a large manifest passes through it
-    // many times over.
-    constexpr std::size_t chunk = 1 << 18;
+    // Small enough that its pages are made once and stay warm in the processor's cache: a large
+    // manifest passes through it many times over, on several threads at once when in parts.
+    constexpr std::size_t chunk = 1 << 16;
     // What lies ahead moves to the front; the buffer grows only for a text longer than a chunk.
     const std::size_t kept = text_.size() - at_;
     if (at_ > 0) {
