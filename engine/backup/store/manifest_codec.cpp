@@ -4,6 +4,7 @@
 // to the field lists' output and rules.
 
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -703,16 +704,25 @@ std::optional<int> scanWrittenFile(int fd, const ReadEntry& readEntry, bool& rea
 
 /// Where the parts of a scan in parts start: for each cut, the first entry separator (",\n    {",
 /// which the writer's form holds nowhere else: its strings hold no line break) within a read
-/// after it, ascending; a cut with none there is left out.
+/// after it, ascending; a cut with none there is left out. None when the file's bytes there are
+/// not in memory: a file read from its drive is read through once, the drive's own pace, and not
+/// at several places at once.
 std::vector<off_t> partStarts(int fd, std::span<const off_t> cuts) {
   constexpr std::string_view separator = ",\n    {";
   std::vector<off_t> starts;
   std::string window(1 << 16, '\0');
   for (const off_t cut : cuts) {
     const off_t from = std::max(cut, starts.empty() ? off_t{1} : starts.back() + 1);
+    iovec into{window.data(), window.size()};
     ssize_t n;
-    do n = ::pread(fd, window.data(), window.size(), from);
+    do n = ::preadv2(fd, &into, 1, from, RWF_NOWAIT);
     while (n < 0 && errno == EINTR);
+    if (n < 0 && errno == EAGAIN) return {};
+    // A file system that cannot tell (a memory one among them) is read as it comes.
+    if (n < 0 && errno == EOPNOTSUPP) {
+      do n = ::pread(fd, window.data(), window.size(), from);
+      while (n < 0 && errno == EINTR);
+    }
     if (n <= 0) continue;  // the one scan meets a failed read itself, if it reads there
     const std::size_t at =
         std::string_view(window.data(), static_cast<std::size_t>(n)).find(separator);
