@@ -14,8 +14,9 @@ namespace vessik {
 
 namespace {
 
-std::vector<UChar32> codePoints(std::string_view text) {
-  std::vector<UChar32> out;
+// Into out, whose room is kept: a card's names are looked at one after another.
+void codePoints(std::string_view text, std::vector<UChar32>& out) {
+  out.clear();
   const auto* s = reinterpret_cast<const uint8_t*>(text.data());
   auto length = static_cast<int32_t>(text.size());
   for (int32_t i = 0; i < length;) {
@@ -23,7 +24,6 @@ std::vector<UChar32> codePoints(std::string_view text) {
     U8_NEXT(s, i, length, c);
     out.push_back(c);
   }
-  return out;
 }
 
 bool isAsciiDigit(UChar32 c) { return c >= '0' && c <= '9'; }
@@ -70,19 +70,18 @@ struct PlainOrder {
   bool operator()(const std::string& a, const std::string& b) const { return plainLess(a, b); }
 };
 
-}  // namespace
-
-std::optional<ClipGap::Numbered> ClipGap::clipNumber(std::string_view name,
-                                                     const CameraPreset& preset) {
+// ClipGap::clipNumber with the name's code points in t.
+std::optional<ClipGap::Numbered> numberOf(std::string_view name, const CameraPreset& preset,
+                                          std::vector<UChar32>& t) {
   const std::size_t dot = name.rfind('.');
   const std::string upper = uppercased(dot == std::string_view::npos ? name : name.substr(0, dot));
-  const std::vector<UChar32> t = codePoints(upper);
+  codePoints(upper, t);
 
   if (preset.id == "gopro") {
     // Chapters of one clip (GX01..., GX02...) share its number; photos and clips share one run.
     auto number = goproNumber(t);
     if (!number) return std::nullopt;
-    return Numbered{"gopro", *number, 4};
+    return ClipGap::Numbered{"gopro", *number, 4};
   }
 
   // \d{4,5}$: the trailing run of digits, at most five of them.
@@ -102,17 +101,26 @@ std::optional<ClipGap::Numbered> ClipGap::clipNumber(std::string_view name,
   std::size_t prefixBytes = 0;
   for (std::size_t i = 0; i < start; ++i) prefixBytes += static_cast<std::size_t>(U8_LENGTH(t[i]));
   std::string key = upper.substr(0, prefixBytes) + "#" + std::to_string(digits);
-  return Numbered{std::move(key), *number, static_cast<int>(digits)};
+  return ClipGap::Numbered{std::move(key), *number, static_cast<int>(digits)};
+}
+
+}  // namespace
+
+std::optional<ClipGap::Numbered> ClipGap::clipNumber(std::string_view name,
+                                                     const CameraPreset& preset) {
+  std::vector<UChar32> points;
+  return numberOf(name, preset, points);
 }
 
 std::vector<ClipGap> ClipGap::find(const std::vector<std::string>& paths,
                                    const CameraPreset& preset) {
   if (preset.id == "iphone") return {};
   std::map<std::string, Sequence, PlainOrder> sequences;
+  std::vector<UChar32> points;  // of each name in turn, in one room
   for (const auto& path : paths) {
     const std::string_view name = lastPathComponent(path);
     if (preset.keep.find(lowercased(fileExtension(name))) == preset.keep.end()) continue;
-    auto numbered = clipNumber(name, preset);
+    auto numbered = numberOf(name, preset, points);
     if (!numbered) continue;
     auto [it, added] = sequences.try_emplace(numbered->key);
     if (added) it->second.digits = numbered->digits;

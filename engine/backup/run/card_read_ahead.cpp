@@ -44,14 +44,26 @@ void ReadBuffers::give(std::vector<unsigned char> bytes) {
   kept_.push_back(std::move(bytes));
 }
 
+namespace {
+
+// A file's bytes and where their buffer goes back, in the one allocation of their share.
+struct SharedBytes {
+  std::vector<unsigned char> bytes;
+  std::shared_ptr<ReadBuffers> buffers;
+
+  SharedBytes(std::vector<unsigned char> b, std::shared_ptr<ReadBuffers> to)
+      : bytes(std::move(b)), buffers(std::move(to)) {}
+  SharedBytes(const SharedBytes&) = delete;
+  SharedBytes& operator=(const SharedBytes&) = delete;
+  ~SharedBytes() { buffers->give(std::move(bytes)); }
+};
+
+}  // namespace
+
 std::shared_ptr<const std::vector<unsigned char>> CardReadAhead::share(
     std::vector<unsigned char> bytes) const {
-  return std::shared_ptr<std::vector<unsigned char>>(
-      new std::vector<unsigned char>(std::move(bytes)),
-      [buffers = buffers_](std::vector<unsigned char>* shared) {
-        std::unique_ptr<std::vector<unsigned char>> owned(shared);
-        buffers->give(std::move(*owned));
-      });
+  auto shared = std::make_shared<SharedBytes>(std::move(bytes), buffers_);
+  return std::shared_ptr<const std::vector<unsigned char>>(shared, &shared->bytes);
 }
 
 CardReadAhead::CardReadAhead(std::size_t largest, std::size_t windowBytes, std::size_t windowFiles,

@@ -1,10 +1,12 @@
-// Syncing and reading back a batch. Runs on the run's checker threads, one per disk, each kept for
-// the whole run: handed a batch by the run's thread (handOver), a checker dates its disk's copies'
-// files, syncs them (one file-system sync, shared with the other copies on that file system, and
-// one full sync per copy), reads each partial file back past the cache through the handle that
-// wrote it, and closes it. What it found (the copies whose sync failed, each file's first
-// read-back hash) it hands on to the placing (place_batch.cpp) when the run's thread takes the
-// batch (takeChecked), while the next batch is being copied.
+// Syncing and reading back a batch. Runs on the run's checkers, one per disk, each kept for the
+// whole run: handed a batch by the run's thread (handOver), a checker's syncing thread dates its
+// disk's copies' files and syncs them (one file-system sync, shared with the other copies on that
+// file system, and one full sync per copy), then hands them to its reading thread, which reads
+// each partial file back past the cache through the handle that wrote it and closes it. The next
+// batch's sync runs while the batch before is read back. What it found (the copies whose sync
+// failed, each file's first read-back hash) it hands on to the placing (place_batch.cpp) when the
+// run's thread takes the batch (takeChecked, or waitForCheck in commitInTurn), while the next
+// batch is being copied.
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -84,13 +86,15 @@ bool RunContext::syncCopy(InFlight& flight, int copy, const std::vector<int>& ha
 
 void RunContext::startCheck(InFlight& flight) {
   flight.unsyncedOn.assign(flight.disks.size(), {});
+  flight.toRead.assign(flight.disks.size(), {});
   while (checkers_.size() < flight.disks.size()) checkers_.push_back(std::make_unique<Checker>());
   // Each copy's file system, told by its first file of the batch, where its sync is shared. A
-  // checker without a thread of its own checks its disk whole before the next one starts: no
+  // checker without a syncing thread of its own syncs its disk before the next one starts: no
   // copy then waits for another's.
   std::map<int, std::uint64_t> deviceOf;
-  const bool together = std::all_of(checkers_.begin(), checkers_.end(),
-                                    [](const auto& checker) { return checker->thread.threaded(); });
+  const bool together = std::all_of(checkers_.begin(), checkers_.end(), [](const auto& checker) {
+    return checker->syncing.threaded();
+  });
   for (const auto& [copy, writes] : flight.byCopy) {
     if (!together) break;
     struct stat st {};
@@ -99,26 +103,34 @@ void RunContext::startCheck(InFlight& flight) {
     }
   }
   flight.syncs = std::make_unique<SharedSyncs>(deviceOf);
+  flight.disksLeft = flight.disks.size();
+  // A disk counts as checked once its read-back ends, or its sync does without handing it on.
+  struct Checked {
+    InFlight& flight;
+    bool handedOn = false;
+    ~Checked() {
+      if (handedOn) return;
+      std::lock_guard lock(flight.checkMutex);
+      if (--flight.disksLeft == 0) flight.checkDone.notify_all();
+    }
+  };
   for (std::size_t d = 0; d < flight.disks.size(); ++d) {
     Checker& checker = *checkers_[d];
-    checker.thread.post([this, &flight, d, &checker] { checkDisk(flight, d, checker.hashing); });
+    checker.syncing.post([this, &flight, d, &checker] {
+      Checked synced{flight};
+      syncDisk(flight, d);
+      checker.reading.post([this, &flight, d, &checker] {
+        Checked read{flight};
+        readDisk(flight, d, checker.hashing);
+      });
+      synced.handedOn = true;
+    });
   }
 }
 
-void RunContext::checkDisk(InFlight& flight, std::size_t d, FilesHashing& hashing) {
+void RunContext::syncDisk(InFlight& flight, std::size_t d) {
   std::vector<PendingWrite>& batch = flight.batch;
-  // The read-back holds two chunks in all, whatever the number of disks: each disk reads its share
-  // of a chunk at a time (a whole page at least) while the drive reads on ahead of it.
-  const std::int64_t disks =
-      std::max<std::int64_t>(1, static_cast<std::int64_t>(flight.disks.size()));
-  const std::int64_t share = std::max<std::int64_t>(4096, request.chunkSize / disks / 4096 * 4096);
-  // The disk's copies synced, then their files read back.
-  std::vector<std::size_t> indices;
-  std::vector<fs::path> files;
-  std::vector<std::int64_t> sizes;  // as written: no file is looked at again for its size
-  std::vector<int> held;            // the handles that wrote them
-  // On file systems kept in memory the pages are the files: nothing is asked for ahead there.
-  bool inMemory = true;
+  InFlight::ToRead& toRead = flight.toRead[d];
   // Every copy of the disk dated before any is synced: a sync another copy on the same file
   // system shares begins only once all are.
   const std::vector<int>& copies = flight.disks[d];
@@ -138,34 +150,51 @@ void RunContext::checkDisk(InFlight& flight, std::size_t d, FilesHashing& hashin
       continue;
     }
     for (std::size_t i : writes) {
-      indices.push_back(i);
-      files.push_back(onCopy(copy, batch[i].writer.partial));
-      sizes.push_back(batch[i].item->size);
-      held.push_back(batch[i].writer.handle);
-      inMemory = inMemory && fileSystems_.inMemory(held.back(), batch[i].writer.own.device);
+      toRead.indices.push_back(i);
+      toRead.files.push_back(onCopy(copy, batch[i].writer.partial));
+      toRead.sizes.push_back(batch[i].item->size);
+      toRead.held.push_back(batch[i].writer.handle);
+      toRead.inMemory =
+          toRead.inMemory && fileSystems_.inMemory(toRead.held.back(), batch[i].writer.own.device);
     }
   }
-  std::vector<std::string> hashes = sha256OfFiles(
-      files, share, inMemory ? 0 : readAheadBytes,
-      handles.readBackFiles / static_cast<std::size_t>(disks), hashing, &sizes, &held);
-  for (std::size_t k = 0; k < indices.size(); ++k) {
-    PartialWriter& writer = batch[indices[k]].writer;
+}
+
+void RunContext::readDisk(InFlight& flight, std::size_t d, FilesHashing& hashing) {
+  std::vector<PendingWrite>& batch = flight.batch;
+  InFlight::ToRead& toRead = flight.toRead[d];
+  // The read-back holds two chunks in all, whatever the number of disks: each disk reads its share
+  // of a chunk at a time (a whole page at least) while the drive reads on ahead of it.
+  const std::int64_t disks =
+      std::max<std::int64_t>(1, static_cast<std::int64_t>(flight.disks.size()));
+  const std::int64_t share = std::max<std::int64_t>(4096, request.chunkSize / disks / 4096 * 4096);
+  std::vector<std::string> hashes =
+      sha256OfFiles(toRead.files, share, toRead.inMemory ? 0 : readAheadBytes,
+                    handles.readBackFiles / static_cast<std::size_t>(disks), hashing, &toRead.sizes,
+                    &toRead.held);
+  for (std::size_t k = 0; k < toRead.indices.size(); ++k) {
+    PartialWriter& writer = batch[toRead.indices[k]].writer;
     // A copy whose file fails to close is taken as one whose sync failed.
     if (::close(std::exchange(writer.handle, -1)) != 0) {
       logf("copy {} could not be synced: cannot close: {}", writer.dest.copy, std::strerror(errno));
       flight.unsyncedOn[d].insert(writer.dest.copy);
     }
-    flight.check.readBacks[indices[k]] = std::move(hashes[k]);
+    flight.check.readBacks[toRead.indices[k]] = std::move(hashes[k]);
   }
+  toRead = {};
 }
 
 void RunContext::waitForCheck() {
-  if (!inFlight_) return;
-  for (const std::unique_ptr<Checker>& checker : checkers_) checker->thread.wait();
-  for (std::set<int>& copies : inFlight_->unsyncedOn) {
-    inFlight_->check.unsynced.merge(copies);
+  if (inFlight_) waitForCheck(*inFlight_);
+}
+
+void RunContext::waitForCheck(InFlight& flight) {
+  {
+    std::unique_lock lock(flight.checkMutex);
+    flight.checkDone.wait(lock, [&] { return flight.disksLeft == 0; });
   }
-  inFlight_->unsyncedOn.clear();
+  for (std::set<int>& copies : flight.unsyncedOn) flight.check.unsynced.merge(copies);
+  flight.unsyncedOn.clear();
 }
 
 std::unique_ptr<RunContext::InFlight> RunContext::takeChecked() {

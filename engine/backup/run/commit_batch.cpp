@@ -154,10 +154,21 @@ void RunContext::startCommit() {
 void RunContext::commitInTurn() {
   // The batch checked is placed while the one just written is synced and read back, and its files
   // are moved while the next one is copied, so that the drives are not left idle during the
-  // journal save and the manifests, nor the run's thread during the moves.
-  std::unique_ptr<InFlight> checked = takeChecked();
-  handOver();
-  if (checked) startPlacing(std::move(checked));
+  // journal save and the manifests, nor the run's thread during the moves. The one just written
+  // is handed over first: its sync runs while the batch before is still being read back. Two
+  // batches' files are open at most all the same: the next one is copied only once that one is
+  // read back and closed.
+  std::unique_ptr<InFlight> checked = std::move(inFlight_);
+  try {
+    handOver();
+  } catch (...) {
+    // Its checkers still hold it: it goes only once they are done.
+    if (checked) waitForCheck(*checked);
+    throw;
+  }
+  if (!checked) return;
+  waitForCheck(*checked);
+  startPlacing(std::move(checked));
 }
 
 void RunContext::handOver() {

@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <system_error>
 #include <unordered_map>
 
@@ -35,6 +36,7 @@
 #include "engine/backup/run/run_threads.hpp"
 #include "engine/backup/store/card_lock.hpp"
 #include "engine/backup/store/file_tools.hpp"
+#include "engine/backup/store/job_journal.hpp"
 #include "engine/backup/store/job_lock.hpp"
 #include "engine/core/file_ops.hpp"
 #include "engine/core/joined_threads.hpp"
@@ -217,11 +219,18 @@ EngineEvent carryRun(const EngineContext& context, const RunRequest& request, Ru
   // names tries many). A name taken later by someone else is found when the file is placed, which
   // then takes the next free one.
   std::unordered_map<std::string, NameSet> listed;
+  // Whether some folder's names hold one that ends as a partial file's does: until one does, no
+  // partial name can be taken, and none is made to be looked up (copies seldom hold partials).
+  bool anyPartialName = false;
+  const auto noteName = [&anyPartialName](NameSet& names, std::string_view name) {
+    names.insert(name);
+    if (name.ends_with(JobJournal::partialSuffix)) anyPartialName = true;
+  };
   const auto namesOn = [&](int copy, const fs::path& folder) -> NameSet& {
     auto [names, added] = listed.try_emplace(std::to_string(copy) + ":" + folder.string());
     if (added) {
       for (const std::string& name : fileOps().namesIn(run.onCopy(copy, folder))) {
-        names->second.insert(name);
+        noteName(names->second, name);
       }
     }
     return names->second;
@@ -230,12 +239,14 @@ EngineEvent carryRun(const EngineContext& context, const RunRequest& request, Ru
   // member's name lies in it, so its names are found once a group and each name tried is text.
   std::map<int, NameSet*> groupNames;
   std::string partialName;  // the name looked up by takenIn, its buffer kept
-  const auto takenIn = [&partialName](const NameSet* names, const std::string& name) {
+  const auto takenIn = [&partialName, &anyPartialName](const NameSet* names,
+                                                       const std::string& name) {
     // A name that is not one safe component is never taken: no file is made under it.
     if (!names || name.find('/') != std::string::npos || !isContainedRelativePath(name)) {
       return false;
     }
     if (names->contains(name)) return true;
+    if (!anyPartialName) return false;
     partialName.clear();
     appendPartialName(partialName, name);
     return names->contains(partialName);
@@ -354,7 +365,7 @@ EngineEvent carryRun(const EngineContext& context, const RunRequest& request, Ru
         std::string name =
             finalFileName(prefix, member->stem, suffixes[destination.copy], member->ext);
         if (names && name.find('/') == std::string::npos && isContainedRelativePath(name)) {
-          names->insert(name);
+          noteName(*names, name);
         }
         if (std::optional<fs::path> target = finalTargetPath(destination.url, folder, name)) {
           fs::path partial = partialPathFor(*target);

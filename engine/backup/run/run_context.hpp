@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <ctime>
 #include <deque>
@@ -34,6 +35,7 @@
 #include <future>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -437,10 +439,10 @@ class RunContext {
   /// batch's. Never throws.
   void startCommit();
 
-  /// startCommit with the batches' work the other way round: the batch in flight, once synced and
-  /// read back, is placed while the batch is already being synced and read back, and its files
-  /// are moved while the next one is copied (the batch placed before is finished first).
-  /// Never throws.
+  /// startCommit with the batches' work the other way round: the batch is handed over first, and
+  /// the batch in flight, once synced and read back, is placed while the batch is being synced,
+  /// and its files are moved while the next one is copied (the batch placed before is finished
+  /// first). Never throws.
   void commitInTurn();
 
   /// Finishes the batch being placed, then waits for the batch in flight and places and records
@@ -471,6 +473,20 @@ class RunContext {
     BatchCheck check;                                // written by the checkers until they end
     std::vector<std::set<int>> unsyncedOn;           // by disk, merged into check once checked
     std::unique_ptr<SharedSyncs> syncs;              // the copies' file-system syncs, shared
+    // Each disk's synced files, handed from its sync to its read-back.
+    struct ToRead {
+      std::vector<std::size_t> indices;
+      std::vector<std::filesystem::path> files;
+      std::vector<std::int64_t> sizes;  // as written: no file is looked at again for its size
+      std::vector<int> held;            // the handles that wrote them
+      bool inMemory = true;             // on file systems kept in memory: nothing asked ahead
+    };
+    std::vector<ToRead> toRead;  // by disk
+    // The disks not yet read back; told under the lock, so that the waiter can free the flight
+    // once it sees none left.
+    std::mutex checkMutex;
+    std::condition_variable checkDone;
+    std::size_t disksLeft = 0;
     // What inFlightMayHold compares, hashed and sorted (one buffer a batch, where a set took a
     // node a key): a key the batch lacks rules its writes out at once.
     std::vector<std::uint64_t> heldKeys;
@@ -529,13 +545,17 @@ class RunContext {
   std::unique_ptr<InFlight> prepareCheck(std::vector<PendingWrite> writes);
   /// Hands the batch to the run's checkers, which sync and close every partial file of the batch
   /// (one file-system sync and one full sync per copy) and read back the files of every copy that
-  /// synced. Each disk's copies are synced and read on a checker thread of their own, so one
-  /// drive's wait does not hold the other's; the checkers live for the run. Their work touches
-  /// only the flight and what never changes during a run; every handle of the batch is closed
-  /// once waitForCheck returns.
+  /// synced. Each disk's copies are synced and read on a checker of their own, so one drive's
+  /// wait does not hold the other's: its syncing thread syncs the batch and hands it to its
+  /// reading thread, and is then free for the next batch's sync while this one is read back. The
+  /// checkers live for the run. Their work touches only the flight and what never changes during
+  /// a run; every handle of the batch is closed once waitForCheck returns.
   void startCheck(InFlight& flight);
-  /// A checker's work: the copies of the flight's disk d synced and their files read back.
-  void checkDisk(InFlight& flight, std::size_t d, FilesHashing& hashing);
+  /// A checker's sync: the copies of the flight's disk d dated and synced, their files listed in
+  /// the flight's toRead[d].
+  void syncDisk(InFlight& flight, std::size_t d);
+  /// A checker's read-back: the files syncDisk listed read back past the cache and closed.
+  void readDisk(InFlight& flight, std::size_t d, FilesHashing& hashing);
 
   /// Gives the copy's partial files of the batch (batch indices, in batch order) their dates and
   /// finds the handles its sync goes through (one per folder) into handles. False, with every
@@ -550,6 +570,9 @@ class RunContext {
   /// Waits until the batch in flight, if any, is synced and read back, and gathers what the
   /// checkers found into its check.
   void waitForCheck();
+  /// Waits until the flight is synced and read back, and gathers what the checkers found into
+  /// its check.
+  void waitForCheck(InFlight& flight);
 
   /// The write's copy was lost before its file could be verified.
   void markDriveLost(PendingWrite& write);
@@ -686,9 +709,12 @@ class RunContext {
   // buffers), move a batch's files, and write the manifests beside the run's own: made as first
   // needed and kept for the run, where a thread a batch cost more than the work of small files.
   // Last, so that they end before anything their work touches goes.
+  // Each disk's checker syncs a batch on one thread and reads it back on another: the next
+  // batch's sync then runs while the batch before is read back.
   struct Checker {
     FilesHashing hashing;
-    WorkerThread thread;  // after what its work uses: ends first
+    WorkerThread reading;  // after what its work uses: ends first
+    WorkerThread syncing;  // hands its work on to reading: ends before it
   };
   std::vector<std::unique_ptr<Checker>> checkers_;
   std::unique_ptr<WorkerThread> placer_;

@@ -9,6 +9,8 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <map>
+#include <numeric>
 #include <set>
 
 #include "backup/run/run_fixtures.hpp"
@@ -437,6 +439,105 @@ TEST(RunFaults, CopyLostWhileABatchIsSyncedTakesNothingOfTheBatchAfter) {
   EXPECT_EQ(run.summary->copied, static_cast<int>(rels.size()));
   EXPECT_EQ(run.filesOf(1).size(), rels.size());
   EXPECT_EQ(Manifest::load(f.copies[0]).entries.size(), rels.size());
+}
+
+// A batch's sync runs while the batch before it is still read back. Every file is read back once
+// by its own batch's checker (one it missed is read again when placed), and a copy whose sync
+// fails at a later batch keeps what the batches before placed on it and loses that batch's files.
+TEST(RunFaults, EachBatchIsReadBackOnceAfterItsOwnSyncAndALaterFailedSyncLosesFromItsBatchOn) {
+  struct Case {
+    const char* what;
+    int failsAt;  // copy 2's batch whose sync fails, counted from 1; 0: none
+  };
+  const Case cases[] = {
+      {"every sync succeeds", 0}, {"the second sync fails", 2}, {"the fourth sync fails", 4}};
+  constexpr int files = 70;
+  // Copy 2's batch syncs, through a partial file of the batch: the one counted fails.
+  struct FailingBatchSync : FileOps {
+    std::string below;
+    int failsAt = 0;
+    std::atomic<int> syncs{0};
+    int syncFileSystem(int fd) override {
+      std::error_code ec;
+      const std::string file = fs::read_symlink("/proc/self/fd/" + std::to_string(fd), ec);
+      if (!ec && file.starts_with(below) && file.ends_with(".vessik-partial") &&
+          ++syncs == failsAt) {
+        errno = EIO;
+        return -1;
+      }
+      return FileOps::syncFileSystem(fd);
+    }
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunFixture f;
+    std::vector<std::string> rels;
+    for (int i = 0; i < files; ++i) {
+      rels.push_back(fmt::format("DCIM/IMG_{:04}.JPG", i));
+      f.add(rels.back(), 3000);
+    }
+    // Copy 2 on a file system of its own, whose sync is its alone; a low open-file limit makes
+    // batches of a few files.
+    const std::optional<std::string> problems = test::withSmallDrive(f.copies[1], "4m", [&] {
+      const rlimit low{128, 128};
+      if (::setrlimit(RLIMIT_NOFILE, &low) != 0) return std::string("no open-file limit");
+      FailingBatchSync failing;
+      failing.below = f.copies[1].string() + "/";
+      failing.failsAt = c.failsAt;
+      ScopedFileOps scope(failing);
+      test::Problems p;
+      std::vector<int> batches;  // files a batch, each on both copies
+      f.hooks.syncBatch = [&](int writes) { batches.push_back(writes / 2); };
+      // Asked for each file's first read-back: once when its batch is handed over, and again only
+      // if the placing finds that the checker did not read it.
+      std::map<std::pair<std::string, int>, int> firstReads;
+      f.hooks.corruptWrite = [&](const std::string& rel, int copy, int attempt) {
+        if (attempt == 1) ++firstReads[{rel, copy}];
+        return false;
+      };
+      Outcome run = f.perform();
+      if (!run.summary) return "the run ended early: " + run.otherError;
+      p.check(batches.size() >= 5, fmt::format("{} batches", batches.size()));
+      p.check(failing.syncs >= c.failsAt,
+              fmt::format("copy 2 synced {} batches", failing.syncs.load()));
+      for (const auto& [file, reads] : firstReads) {
+        p.check(reads == 1, fmt::format("{} on copy {} read back {} times as its batch's",
+                                        file.first, file.second, reads));
+      }
+      for (const std::string& rel : rels) {
+        p.check(firstReads.contains({rel, 1}), rel + " never read back on copy 1");
+      }
+      p.check(run.filesOf(1).size() == rels.size(), "copy 1 lacks files");
+      p.check(Manifest::load(f.copies[0]).entries.size() == rels.size(),
+              "copy 1's manifest lacks files");
+      if (c.failsAt == 0) {
+        p.check(run.summary->verdict == RunVerdict::clearCard(2), "not clear");
+        p.check(Manifest::load(f.copies[1]).entries.size() == rels.size(),
+                "copy 2's manifest lacks files");
+        return p.text;
+      }
+      p.check(run.summary->verdict == RunVerdict::notSafe(NotSafeReason::driveLost({2})),
+              "copy 2 not lost");
+      const auto before = static_cast<std::size_t>(
+          std::accumulate(batches.begin(), batches.begin() + c.failsAt - 1, 0));
+      const auto lost = static_cast<std::size_t>(batches[c.failsAt - 1]);
+      const std::vector<FileEvent> copy2 = run.filesOf(2);
+      p.check(copy2.size() == before + lost,
+              fmt::format("{} files reported on copy 2, not {}", copy2.size(), before + lost));
+      for (std::size_t i = 0; i < copy2.size() && i < before + lost; ++i) {
+        const CopyCheck expected = i < before ? CopyCheck::ok : CopyCheck::driveLost;
+        p.check(copy2[i].sourcePath == rels[i] && copy2[i].check == expected,
+                copy2[i].sourcePath + " has the wrong check on copy 2");
+      }
+      p.check(Manifest::load(f.copies[1]).entries.size() == before,
+              "copy 2's manifest lacks the batches before the failed sync");
+      return p.text;
+    });
+    if (!problems || *problems == "no open-file limit") {
+      GTEST_SKIP() << "this machine refuses a private tmpfs or a lower open-file limit";
+    }
+    EXPECT_EQ(*problems, "");
+  }
 }
 
 // A card file that cannot be read when its turn comes fails on every copy with the system's words
