@@ -1,6 +1,7 @@
 #include "engine/backup/store/manifest_cache.hpp"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,41 +30,43 @@ namespace {
 
 constexpr std::size_t kept = 6;  // manifests held at most, the least recently used going first
 
-// An entry of the writer's form takes 183 bytes at least (every text empty); room is made for
-// entries a little smaller, so that no file's keys ever outgrow it.
-constexpr std::size_t leastEntryBytes = 160;
+// A manifest this large is scanned in parts at once, each part at least this large.
+constexpr std::size_t partBytesAtLeast = 1 << 20;
+constexpr std::size_t partsAtMost = 8;
 
 using Packed = PackedEntries;
 
 /// Entries of a file in the writer's form known by what a run asks of all of them: their size,
 /// their key's hash, and where each starts in the file, to be read from there when its size is
-/// looked for: 24 bytes an entry, where a packed entry takes its texts and more.
+/// looked for: 24 bytes an entry, where a packed entry takes its texts and more. In parts, as
+/// the file was scanned, in file order.
 struct Keys {
-  std::vector<std::int64_t> sizes;
-  std::vector<std::uint64_t> hashes;
-  std::vector<off_t> offsets;
+  std::vector<WrittenKeys> parts;
 
-  std::size_t count() const { return sizes.size(); }
-  /// Room for every entry a file of that many bytes can hold, made once: an array that grew or
-  /// shrank would be copied into pages made anew, and each page made costs far more than the
-  /// entries written into it. Room never written is address space only, no memory.
-  void reserveFor(std::size_t fileBytes) {
-    const std::size_t most = fileBytes / leastEntryBytes + 1;
-    sizes.reserve(most);
-    hashes.reserve(most);
-    offsets.reserve(most);
-  }
-  void add(const WrittenKey& key) {
-    sizes.push_back(key.size);
-    hashes.push_back(key.keyHash);
-    offsets.push_back(key.at);
-  }
-  void clear() {
-    sizes.clear();
-    hashes.clear();
-    offsets.clear();
+  std::size_t count() const {
+    std::size_t n = 0;
+    for (const WrittenKeys& part : parts) n += part.count();
+    return n;
   }
 };
+
+/// Where a file of that size is cut to be scanned in parts, each of partBytesAtLeast or more: as
+/// many as half the processors this process may run on, a run's copies being scanned two at once
+/// (more parts than processors cost more than they save: each part's first writes to its pages
+/// and reads of the file then compete).
+std::vector<off_t> cutsFor(off_t fileSize) {
+  cpu_set_t cpus;
+  CPU_ZERO(&cpus);
+  const std::size_t running = ::sched_getaffinity(0, sizeof cpus, &cpus) == 0
+                                  ? static_cast<std::size_t>(CPU_COUNT(&cpus))
+                                  : 1;
+  const auto size = static_cast<std::size_t>(std::max<off_t>(fileSize, 0));
+  const std::size_t parts =
+      std::max<std::size_t>(std::min({running / 2, size / partBytesAtLeast, partsAtMost}), 1);
+  std::vector<off_t> cuts;
+  for (std::size_t k = 1; k < parts; ++k) cuts.push_back(static_cast<off_t>(size / parts * k));
+  return cuts;
+}
 
 /// The entries of the sizes last asked for of a file held by keys, read from it: a plan made
 /// again over the same card does not read them again.
@@ -156,20 +159,14 @@ std::shared_ptr<const Entries> entriesOf(const fs::path& folder, const fs::path&
   auto packed = std::make_shared<Packed>();
   auto keys = std::make_shared<Keys>();
   auto entries = std::make_shared<Entries>();
-  if (keysEnough) {
-    keys->reserveFor(static_cast<std::size_t>(st.st_size));
-  } else {
-    packed->reserveFor(static_cast<std::size_t>(st.st_size));
-  }
+  if (!keysEnough) packed->reserveFor(static_cast<std::size_t>(st.st_size));
   const ManifestSink sink{[&](ManifestEntry&& entry) { packed->add(entry); },
                           [&] { packed->clear(); }};
   // The writer's own form is scanned straight; any other is parsed from the start.
   bool readFailed = false;
   const auto scanWritten = [&](WrittenBreak* broke) {
     if (!keysEnough) return readWrittenForm(fd, sink, readFailed, broke);
-    keys->clear();
-    return readWrittenKeys(
-        fd, [&](const WrittenKey& key) { keys->add(key); }, readFailed, broke);
+    return readWrittenKeysInParts(fd, cutsFor(st.st_size), keys->parts, readFailed, broke);
   };
   WrittenBreak broke;
   const std::optional<int> written = scanWritten(&broke);
@@ -233,13 +230,18 @@ std::shared_ptr<const Packed> packedOfSizes(const fs::path& folder, const FileSt
                                             const Keys& keys,
                                             const std::unordered_set<std::int64_t>& sizes) {
   std::vector<off_t> offsets;
-  std::size_t bytes = 0;  // of the file, taken by those entries
-  for (std::size_t i = 0; i < keys.count(); ++i) {
-    if (!sizes.contains(keys.sizes[i])) continue;
-    offsets.push_back(keys.offsets[i]);
-    const off_t end = i + 1 < keys.count() ? keys.offsets[i + 1] : stamp.size;
-    bytes += static_cast<std::size_t>(end - keys.offsets[i]);
+  std::size_t bytes = 0;       // of the file, taken by those entries
+  std::optional<off_t> taken;  // where the entry last taken starts, until the next one's start
+  for (const WrittenKeys& part : keys.parts) {
+    for (std::size_t i = 0; i < part.count(); ++i) {
+      const off_t at = part.offsets[i];
+      if (taken) bytes += static_cast<std::size_t>(at - *std::exchange(taken, std::nullopt));
+      if (!sizes.contains(part.sizes[i])) continue;
+      offsets.push_back(at);
+      taken = at;
+    }
   }
+  if (taken) bytes += static_cast<std::size_t>(stamp.size - *taken);
   auto packed = std::make_shared<Packed>();
   if (offsets.empty()) return packed;
   const int fd = ::open(Manifest::fileURL(folder).c_str(), O_RDONLY | O_CLOEXEC);
@@ -383,7 +385,9 @@ std::optional<Held> held(const fs::path& folder, const fs::path& reached, int* e
   out.count = entries->count();
   out.forEachKeyHash = [entries](const std::function<void(std::uint64_t)>& each) {
     if (entries->keys) {
-      for (const std::uint64_t hash : entries->keys->hashes) each(hash);
+      for (const WrittenKeys& part : entries->keys->parts) {
+        for (const std::uint64_t hash : part.hashes) each(hash);
+      }
     }
     std::string_view path, sha;
     for (const auto& part : entries->parts) {

@@ -3,6 +3,8 @@
 // and rewritten whole on every append. The file form is by hand for that speed; a test holds it
 // to the field lists' output and rules.
 
+#include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -21,6 +24,7 @@
 
 #include "engine/backup/store/manifest.hpp"
 #include "engine/backup/store/manifest_reader.hpp"
+#include "engine/core/joined_threads.hpp"
 #include "engine/core/json_fields.hpp"
 #include "engine/core/text.hpp"
 
@@ -375,10 +379,10 @@ namespace {
 void unescapeInto(std::string_view raw, std::string& out) {
   out.clear();
   for (std::size_t i = 0; i < raw.size(); ++i) {
-    if (raw[i] != '\\') {
-      out += raw[i];
-      continue;
-    }
+    // The bytes up to the next escape at once: every path holds a few ("\/"), seldom more.
+    const std::size_t escape = std::min(raw.find('\\', i), raw.size());
+    out.append(raw.substr(i, escape - i));
+    if ((i = escape) == raw.size()) break;
     switch (raw[++i]) {
       case 'b':
         out += '\b';
@@ -429,7 +433,9 @@ const char* plainEnd(const char* at, const char* end) {
 // The writer's form, scanned a chunk at a time; false from any step means "not that form".
 class WrittenForm {
  public:
-  explicit WrittenForm(int fd) : fd_(fd) {}
+  /// Reads the file from offset from on.
+  explicit WrittenForm(int fd, off_t from = 0)
+      : fd_(fd), dropped_(static_cast<std::size_t>(from)) {}
 
   bool failed() const { return failed_; }
 
@@ -513,7 +519,6 @@ class WrittenForm {
     at_ = 0;
     dropped_ = to;
     ended_ = false;
-    if (::lseek(fd_, offset, SEEK_SET) != offset) failed_ = ended_ = true;
   }
 
   // A JSON integer of at most 18 digits.
@@ -543,9 +548,9 @@ class WrittenForm {
 
  private:
   void more() {
-    // Small enough that its pages are made once and stay warm: a large manifest passes through it
-    // many times over.
-    constexpr std::size_t chunk = 1 << 18;
+    // Small enough that its pages are made once and stay warm in the processor's cache: a large
+    // manifest passes through it many times over, on several threads at once when in parts.
+    constexpr std::size_t chunk = 1 << 16;
     // What lies ahead moves to the front; the buffer grows only for a text longer than a chunk.
     const std::size_t kept = text_.size() - at_;
     if (at_ > 0) {
@@ -554,8 +559,11 @@ class WrittenForm {
       at_ = 0;
     }
     if (buffer_.size() < kept + chunk) buffer_.resize(kept + chunk);
+    // At the file's own offsets: parts of one file are scanned through one handle at once.
     ssize_t n;
-    do n = ::read(fd_, buffer_.data() + kept, buffer_.size() - kept);
+    do
+      n = ::pread(fd_, buffer_.data() + kept, buffer_.size() - kept,
+                  static_cast<off_t>(dropped_ + kept));
     while (n < 0 && errno == EINTR);
     if (n < 0) failed_ = true;
     if (n <= 0) ended_ = true;
@@ -567,7 +575,7 @@ class WrittenForm {
   std::vector<char> buffer_;
   std::string_view text_;  // the bytes read and not let go, in buffer_
   std::size_t at_ = 0;
-  std::size_t dropped_ = 0;  // bytes read and let go before text_
+  std::size_t dropped_ = 0;  // the file's offset of text_
   bool ended_ = false;
   bool failed_ = false;
 };
@@ -636,26 +644,41 @@ class WrittenKeyReader {
   std::string scratch_;
 };
 
-/// The writer's form scanned whole, readEntry(form, at) reading each entry from just after its
-/// opening brace, at being the entry's offset in the file.
-template <typename ReadEntry>
-std::optional<int> scanWrittenForm(int fd, const ReadEntry& readEntry, bool& readFailed,
-                                   WrittenBreak* broke) {
-  WrittenForm form(fd);
+/// How a scan of the writer's form from one place ended.
+struct WrittenScanEnd {
+  bool stopped = false;  // an entry ended at the place asked: the scan goes on in the next part
+  std::optional<int> version;
   WrittenBreak whole;
+  bool readFailed = false;
+};
+
+/// The writer's form scanned from offset from, readEntry(form, at) reading each entry from just
+/// after its opening brace, at being the entry's offset in the file. From the file's start
+/// (atStart) or else from an entry's separator, read as the whole file's scan reads it after the
+/// entry that ends there. Stops once an entry ends at until.
+template <typename ReadEntry>
+WrittenScanEnd scanWrittenForm(int fd, off_t from, bool atStart, std::optional<off_t> until,
+                               const ReadEntry& readEntry) {
+  WrittenForm form(fd, from);
+  WrittenScanEnd end;
+  end.whole.after = atStart ? 0 : from;  // else the end of the entry before
   const auto result = [&](std::optional<int> version) {
-    readFailed = form.failed();
-    if (broke) *broke = whole;
-    return form.failed() ? std::nullopt : version;
+    end.readFailed = form.failed();
+    end.version = form.failed() ? std::nullopt : version;
+    return end;
   };
-  if (!form.literal(manifestText::head)) return result(std::nullopt);
-  if (!form.literal(manifestText::noEntries)) {
-    if (!form.literal("[")) return result(std::nullopt);
-    for (bool first = true;; first = false) {
+  if (atStart && !form.literal(manifestText::head)) return result(std::nullopt);
+  if (!atStart || !form.literal(manifestText::noEntries)) {
+    if (atStart && !form.literal("[")) return result(std::nullopt);
+    for (bool first = atStart;; first = false) {
       if (!form.literal(first ? "\n    {" : ",\n    {")) return result(std::nullopt);
       if (!readEntry(form, form.offset())) return result(std::nullopt);
-      ++whole.entries;
-      whole.after = form.offset();
+      ++end.whole.entries;
+      end.whole.after = form.offset();
+      if (end.whole.after == until) {
+        end.stopped = true;
+        return result(std::nullopt);
+      }
       if (form.peek(manifestText::entriesEnd)) break;
     }
     if (!form.literal(manifestText::entriesEnd)) return result(std::nullopt);
@@ -669,13 +692,52 @@ std::optional<int> scanWrittenForm(int fd, const ReadEntry& readEntry, bool& rea
   return result(static_cast<int>(version));
 }
 
+/// The whole file's scan, its answers set as readWrittenForm's.
+template <typename ReadEntry>
+std::optional<int> scanWrittenFile(int fd, const ReadEntry& readEntry, bool& readFailed,
+                                   WrittenBreak* broke) {
+  const WrittenScanEnd end = scanWrittenForm(fd, 0, true, std::nullopt, readEntry);
+  readFailed = end.readFailed;
+  if (broke) *broke = end.whole;
+  return end.version;
+}
+
+/// Where the parts of a scan in parts start: for each cut, the first entry separator (",\n    {",
+/// which the writer's form holds nowhere else: its strings hold no line break) within a read
+/// after it, ascending; a cut with none there is left out. None when the file's bytes there are
+/// not in memory: a file read from its drive is read through once, the drive's own pace, and not
+/// at several places at once.
+std::vector<off_t> partStarts(int fd, std::span<const off_t> cuts) {
+  constexpr std::string_view separator = ",\n    {";
+  std::vector<off_t> starts;
+  std::string window(1 << 16, '\0');
+  for (const off_t cut : cuts) {
+    const off_t from = std::max(cut, starts.empty() ? off_t{1} : starts.back() + 1);
+    iovec into{window.data(), window.size()};
+    ssize_t n;
+    do n = ::preadv2(fd, &into, 1, from, RWF_NOWAIT);
+    while (n < 0 && errno == EINTR);
+    if (n < 0 && errno == EAGAIN) return {};
+    // A file system that cannot tell (a memory one among them) is read as it comes.
+    if (n < 0 && errno == EOPNOTSUPP) {
+      do n = ::pread(fd, window.data(), window.size(), from);
+      while (n < 0 && errno == EINTR);
+    }
+    if (n <= 0) continue;  // the one scan meets a failed read itself, if it reads there
+    const std::size_t at =
+        std::string_view(window.data(), static_cast<std::size_t>(n)).find(separator);
+    if (at != std::string_view::npos) starts.push_back(from + static_cast<off_t>(at));
+  }
+  return starts;
+}
+
 }  // namespace
 
 std::optional<int> readWrittenForm(int fd, const ManifestSink& sink, bool& readFailed,
                                    WrittenBreak* broke) {
   ManifestEntry entry;
   std::string date;
-  return scanWrittenForm(
+  return scanWrittenFile(
       fd,
       [&](WrittenForm& form, off_t) {
         if (!writtenEntry(form, entry, date)) return false;
@@ -690,7 +752,7 @@ std::optional<int> readWrittenKeys(int fd, const std::function<void(const Writte
                                    bool& readFailed, WrittenBreak* broke) {
   WrittenKeyReader reader;
   WrittenKey key;
-  return scanWrittenForm(
+  return scanWrittenFile(
       fd,
       [&](WrittenForm& form, off_t at) {
         if (!reader.read(form, key)) return false;
@@ -699,6 +761,68 @@ std::optional<int> readWrittenKeys(int fd, const std::function<void(const Writte
         return true;
       },
       readFailed, broke);
+}
+
+void WrittenKeys::reserveFor(std::size_t fileBytes) {
+  // An entry of the writer's form takes 183 bytes at least (every text empty); room is made for
+  // entries a little smaller, so that no file's keys ever outgrow it.
+  constexpr std::size_t leastEntryBytes = 160;
+  const std::size_t most = fileBytes / leastEntryBytes + 1;
+  sizes.reserve(most);
+  hashes.reserve(most);
+  offsets.reserve(most);
+}
+
+std::optional<int> readWrittenKeysInParts(int fd, std::span<const off_t> cuts,
+                                          std::vector<WrittenKeys>& parts, bool& readFailed,
+                                          WrittenBreak* broke) {
+  const std::vector<off_t> starts = partStarts(fd, cuts);
+  struct stat st {};
+  const off_t size = ::fstat(fd, &st) == 0 ? st.st_size : 0;
+  parts.assign(starts.size() + 1, WrittenKeys{});
+  std::vector<WrittenScanEnd> ends(parts.size());
+  std::vector<std::exception_ptr> errors(parts.size());
+  const auto scan = [&](std::size_t k) {
+    try {
+      const off_t from = k == 0 ? 0 : starts[k - 1];
+      const std::optional<off_t> until =
+          k < starts.size() ? std::optional<off_t>(starts[k]) : std::nullopt;
+      parts[k].reserveFor(
+          static_cast<std::size_t>(std::max<off_t>(until.value_or(size) - from, 0)));
+      WrittenKeyReader reader;
+      WrittenKey key;
+      ends[k] = scanWrittenForm(fd, from, k == 0, until, [&](WrittenForm& form, off_t at) {
+        if (!reader.read(form, key)) return false;
+        key.at = at;
+        parts[k].add(key);
+        return true;
+      });
+    } catch (...) {
+      errors[k] = std::current_exception();
+    }
+  };
+  {
+    JoinedThreads threads;
+    for (std::size_t k = 1; k < parts.size(); ++k) {
+      if (!threads.start([&scan, k] { scan(k); })) scan(k);
+    }
+    scan(0);
+  }
+  // The parts in order, as far as the one scan goes: it goes on into the next part only where
+  // this one stopped at the next one's first entry.
+  WrittenBreak whole;
+  readFailed = false;
+  std::size_t last = 0;
+  for (;; ++last) {
+    if (errors[last]) std::rethrow_exception(errors[last]);
+    whole.entries += ends[last].whole.entries;
+    whole.after = ends[last].whole.after;
+    readFailed = readFailed || ends[last].readFailed;
+    if (!ends[last].stopped) break;
+  }
+  parts.resize(last + 1);
+  if (broke) *broke = whole;
+  return readFailed ? std::nullopt : ends[last].version;
 }
 
 std::uint64_t keyHash(std::string_view path, std::string_view sha) {

@@ -89,8 +89,8 @@ struct WrittenBreak {
   off_t after = 0;
 };
 
-/// The file form exactly as encodeManifest writes it, read from fd (from where it stands) a chunk
-/// at a time, without a general parser: every entry handed to sink, and the version. nullopt as
+/// The file form exactly as encodeManifest writes it, read from fd (from its start) a chunk at a
+/// time, without a general parser: every entry handed to sink, and the version. nullopt as
 /// soon as the text departs from that form (another writer's layout, an escape other than the
 /// writer's own, a string that is not UTF-8, a date that does not read, an end cut short),
 /// possibly after some entries, which broke then counts: the caller reads the file again with
@@ -114,6 +114,33 @@ struct WrittenKey {
 /// entry: its texts are checked, not copied.
 std::optional<int> readWrittenKeys(int fd, const std::function<void(const WrittenKey&)>& each,
                                    bool& readFailed, WrittenBreak* broke = nullptr);
+
+/// Entries' keys as readWrittenKeys gives them, held in arrays of their own.
+struct WrittenKeys {
+  std::vector<std::int64_t> sizes;
+  std::vector<std::uint64_t> hashes;
+  std::vector<off_t> offsets;
+
+  std::size_t count() const { return sizes.size(); }
+  /// Room for every entry that many bytes of the file can hold, made once: an array that grew
+  /// would be copied into pages made anew, and each page made costs far more than the entries
+  /// written into it. Room never written is address space only, no memory.
+  void reserveFor(std::size_t fileBytes);
+  void add(const WrittenKey& key) {
+    sizes.push_back(key.size);
+    hashes.push_back(key.keyHash);
+    offsets.push_back(key.at);
+  }
+};
+
+/// readWrittenKeys's answers, version, break and read failure for the file, its keys in parts:
+/// the file cut at the first entry start found just after each of cuts (ascending offsets; a cut
+/// with none near it is left out), each part scanned on a thread of its own (on the caller when a
+/// thread is refused) and the parts joined in order, each going on only where the one before
+/// stopped at its first entry. parts: the keys part by part, their entries in file order.
+std::optional<int> readWrittenKeysInParts(int fd, std::span<const off_t> cuts,
+                                          std::vector<WrittenKeys>& parts, bool& readFailed,
+                                          WrittenBreak* broke = nullptr);
 
 /// Reads the entries of the writer's form that start at offsets (ascending, as readWrittenKeys
 /// gave them) and hands them to sink. false when one does not read there or a read fails.
