@@ -197,6 +197,7 @@ void RunContext::handOver() {
 
   const std::size_t writes = batch.size();
   std::unique_ptr<InFlight> flight = prepareCheck(std::exchange(batch, {}));
+  flight->number = ++handedOver_;
   // The next batch is most likely as large: its writes join it without the vector growing.
   batch.reserve(writes);
   flight->tempFiles = std::exchange(tempFiles, {});
@@ -334,6 +335,8 @@ void RunContext::writeManifests(bool now) {
       continue;
     }
     manifestWritten.insert(write.copy);
+    // Its sync came before the write, after every move of the run so far.
+    unlistSyncedOn(write.copy);
     writtenRoots.push_back(write.root->native());
     // The copy's index holds the placed entries through the manifest cache's part from now on:
     // one packed copy of each, however many files the card has.

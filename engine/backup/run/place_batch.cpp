@@ -40,6 +40,9 @@ void RunContext::startPlacing(std::unique_ptr<InFlight> flight) {
   for (const auto& [copy, writes] : flight->byCopy) {
     if (!placing->unsynced.contains(copy) && !copyThere(copy)) placing->unsynced.insert(copy);
   }
+  // The flight's syncs began after every move the batches before it made: on the copies that
+  // synced, those files are on the drive under their final names now.
+  unlistSyncedBy(*flight, placing->unsynced);
 
   // A copy the commit of the batch before gave up on was handed this batch already: it gets
   // nothing more, as later items get nothing, so these writes are neither placed nor reported,
@@ -207,14 +210,10 @@ void RunContext::finishPlacing() {
     if (heldRoomMade_.insert(copy).second) heldOn(copy).reserve(2 * prepared.items.size());
   }
 
-  // The writes placed and the partial names moved, by the batch's own texts.
+  // The writes placed, by the batch's own texts.
   std::vector<const PendingWrite*>& placedWrites = placedWrites_;
-  std::vector<std::pair<std::size_t, std::string_view>>& movedPartials = movedPartials_;
   placedWrites.clear();
-  movedPartials.clear();
   placedWrites.reserve(batch.size());
-  movedPartials.reserve(batch.size());
-  const std::hash<std::string_view> hashOf;
   for (std::size_t i = 0; i < batch.size(); ++i) {
     PendingWrite& write = batch[i];
     if (placing->skipped[i]) continue;
@@ -227,8 +226,7 @@ void RunContext::finishPlacing() {
     }
     if (placing->moved[i]) {
       placedWrites.push_back(&write);
-      movedPartials.emplace_back(hashOf(write.writer.partial.native()),
-                                 write.writer.partial.native());
+      unlistOnceSynced(copy, write.writer.partial.native());
       recordMove(write.writer, *write.item, write.sha, std::move(placing->entries[i]));
       continue;
     }
@@ -249,33 +247,6 @@ void RunContext::finishPlacing() {
       markDriveLost(write);
     }
   }
-  // The moved files' partial names leave the journal with its next save, which recovery passes
-  // over meanwhile: they are gone. Found by their hashes: a name is compared whole only with one
-  // of its hash.
-  if (!movedPartials.empty()) {
-    std::sort(movedPartials.begin(), movedPartials.end());
-    std::vector<std::string>& partials = state.journal.partials;
-    const auto left =
-        std::remove_if(partials.begin(), partials.end(), [&](const std::string& partial) {
-          const std::size_t hash = hashOf(partial);
-          auto moved =
-              std::lower_bound(movedPartials.begin(), movedPartials.end(), hash,
-                               [](const auto& one, std::size_t key) { return one.first < key; });
-          for (; moved != movedPartials.end() && moved->first == hash; ++moved) {
-            if (moved->second == partial) return true;
-          }
-          return false;
-        });
-    // The names taken out keep their memory for the names listed next.
-    for (auto name = left; name != partials.end() && sparePartials_.size() < batchWriteLimit;
-         ++name) {
-      sparePartials_.push_back(std::move(*name));
-    }
-    partials.erase(left, partials.end());
-    journalTrimmed = true;
-  }
-  movedPartials.clear();  // its views are of this batch's names
-
   // An item counts once, however many of its copies were placed.
   const auto byRel = [](const PendingWrite* a, const PendingWrite* b) {
     return a->item->rel < b->item->rel;
@@ -294,6 +265,72 @@ void RunContext::finishPlacing() {
   }
   // Its many names and paths are freed by the next batch's moving thread, off the run's.
   spent_ = std::move(placing);
+}
+
+void RunContext::unlistOnceSynced(int copy, const std::string& partial) {
+  UnsyncedMove& move = unsyncedMoves_.emplace_back();
+  move.copy = copy;
+  move.after = handedOver_;
+  // A name that left the list lends its memory.
+  if (!sparePartials_.empty()) {
+    move.partial = std::move(sparePartials_.back());
+    sparePartials_.pop_back();
+  }
+  move.partial.assign(partial);
+}
+
+void RunContext::unlistSyncedBy(const InFlight& flight, const std::set<int>& unsynced) {
+  if (unsyncedMoves_.empty()) return;
+  unlistReleased([&](const UnsyncedMove& move) {
+    return move.after < flight.number && flight.byCopy.contains(move.copy) &&
+           !unsynced.contains(move.copy);
+  });
+}
+
+void RunContext::unlistSyncedOn(int copy) {
+  if (unsyncedMoves_.empty()) return;
+  unlistReleased([&](const UnsyncedMove& move) { return move.copy == copy; });
+}
+
+void RunContext::unlistReleased(const std::function<bool(const UnsyncedMove&)>& released) {
+  // The names released, found in the journal by their hashes: a name is compared whole only with
+  // one of its hash.
+  std::vector<std::pair<std::size_t, std::string_view>>& names = movedPartials_;
+  names.clear();
+  const std::hash<std::string_view> hashOf;
+  const auto waiting = std::stable_partition(unsyncedMoves_.begin(), unsyncedMoves_.end(),
+                                             [&](const UnsyncedMove& m) { return !released(m); });
+  for (auto move = waiting; move != unsyncedMoves_.end(); ++move) {
+    names.emplace_back(hashOf(move->partial), move->partial);
+  }
+  if (!names.empty()) {
+    std::sort(names.begin(), names.end());
+    std::vector<std::string>& partials = state.journal.partials;
+    const auto left =
+        std::remove_if(partials.begin(), partials.end(), [&](const std::string& partial) {
+          const std::size_t hash = hashOf(partial);
+          auto moved =
+              std::lower_bound(names.begin(), names.end(), hash,
+                               [](const auto& one, std::size_t key) { return one.first < key; });
+          for (; moved != names.end() && moved->first == hash; ++moved) {
+            if (moved->second == partial) return true;
+          }
+          return false;
+        });
+    // The names taken out keep their memory for the names listed next.
+    for (auto name = left; name != partials.end() && sparePartials_.size() < 2 * batchWriteLimit;
+         ++name) {
+      sparePartials_.push_back(std::move(*name));
+    }
+    partials.erase(left, partials.end());
+    journalTrimmed = true;
+  }
+  names.clear();  // its views are of the names released
+  for (auto move = waiting; move != unsyncedMoves_.end(); ++move) {
+    if (sparePartials_.size() >= 2 * batchWriteLimit) break;
+    sparePartials_.push_back(std::move(move->partial));
+  }
+  unsyncedMoves_.erase(waiting, unsyncedMoves_.end());
 }
 
 }  // namespace vessik

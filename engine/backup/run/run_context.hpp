@@ -32,6 +32,7 @@
 #include <ctime>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <map>
 #include <memory>
@@ -473,6 +474,7 @@ class RunContext {
     BatchCheck check;                                // written by the checkers until they end
     std::vector<std::set<int>> unsyncedOn;           // by disk, merged into check once checked
     std::unique_ptr<SharedSyncs> syncs;              // the copies' file-system syncs, shared
+    std::size_t number = 0;                          // batches handed over before it, and it
     // Each disk's synced files, handed from its sync to its read-back.
     struct ToRead {
       std::vector<std::size_t> indices;
@@ -601,6 +603,16 @@ class RunContext {
   }
   /// Removes every listing of the partial path from the journal (not saved).
   void unlist(const std::filesystem::path& partial);
+  /// The partial name of a file just moved or deleted on the copy leaves the journal only once
+  /// that change is on the drive: after a sync of the copy that began after it (a later batch's,
+  /// or a manifest write's). Until then a power cut can take the move back, and the file must
+  /// still be listed for the next run's recovery, which passes over a name whose file is gone.
+  void unlistOnceSynced(int copy, const std::string& partial);
+  /// Unlists the names waiting for a sync that the checked flight's syncs cover: its copies
+  /// that synced, for names moved before it was handed over.
+  void unlistSyncedBy(const InFlight& flight, const std::set<int>& unsynced);
+  /// Unlists every name waiting on the copy, whose file system was synced just now.
+  void unlistSyncedOn(int copy);
   /// Deletes a partial file of the copy through its held root. It leaves the journal (not saved)
   /// only once it is surely gone from the drive: deleted or missing there while the copy's root
   /// still leads to that drive; otherwise it stays listed for a recovery. True when it left.
@@ -672,6 +684,17 @@ class RunContext {
   // the next batch.
   std::vector<const PendingWrite*> placedWrites_;
   std::vector<std::pair<std::size_t, std::string_view>> movedPartials_;
+  // Partial names of files moved or deleted, still listed until a sync of their copy that began
+  // after the change: after is the number of batches handed over by then.
+  struct UnsyncedMove {
+    int copy = 0;
+    std::size_t after = 0;
+    std::string partial;
+  };
+  std::vector<UnsyncedMove> unsyncedMoves_;
+  std::size_t handedOver_ = 0;  // batches handed to the checkers so far
+  /// Takes out of the journal the names of unsyncedMoves_ that released marks, keeping the rest.
+  void unlistReleased(const std::function<bool(const UnsyncedMove&)>& released);
   // A journal save handed to the placing worker, and what its success or failure changes.
   struct PendingSave {
     std::future<bool> saved;

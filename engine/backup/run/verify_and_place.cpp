@@ -182,11 +182,12 @@ bool RunContext::verifyAndPlace(PartialWriter& writer, const BackupItem& item,
     // Recorded there once; this job's copy goes (listed still should it stay).
     logf("copy {}: {} holds {} already", dest.copy, placed.string(), item.rel);
     if (removeOwnFile(partial, writer.own) && anchors.stillThere(dest.copy)) {
-      unlist(writer.partial);
+      unlistOnceSynced(dest.copy, writer.partial.native());
     }
   } else {
-    // The next save drops the partial, which recovery passes over meanwhile: it is gone.
-    unlist(writer.partial);
+    // A save after the copy's next sync drops the partial, which recovery passes over meanwhile:
+    // it is gone.
+    unlistOnceSynced(dest.copy, writer.partial.native());
   }
   journalTrimmed = true;
   recordMove(writer, item, sha, entryFor(writer, item, sha, placed));
