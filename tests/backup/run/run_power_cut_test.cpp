@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
@@ -68,10 +69,14 @@ class CutAtDriveSync : public FileOps {
   }
   bool syncFileSystemReachesDrive(int) override { return true; }
 
-  /// Holds the mover until the drive's batch sync n has been made.
+  /// Holds the mover until the drive's batch sync n has been made. A run that waited for these
+  /// moves before that sync would never make it: the child then ends with its own status rather
+  /// than hang the test.
   void awaitBatchSync(int n) {
     std::unique_lock lock(mutex_);
-    syncMade_.wait(lock, [&] { return batchSyncs_ >= n; });
+    if (!syncMade_.wait_for(lock, std::chrono::minutes(2), [&] { return batchSyncs_ >= n; })) {
+      ::_exit(3);
+    }
   }
 
  private:
@@ -167,7 +172,8 @@ TEST(RunPowerCut, MovesACutTookBackAreStillNamedByTheJournalAndPlacedOnceByTheNe
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the run did not die there";
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "the run did not die there (3: it waited for moves held until a later sync)";
     EXPECT_EQ(takeBackUnsyncedMoves(drive, synced), c.takenBack);
 
     NoRealSyncs quick;
