@@ -137,6 +137,7 @@ void RunContext::saveAndMove(Placing& placing, bool moves) const {
   }
   placing.journalSaved.set_value(saved);
   if (moves && saved) movePlaced(placing);
+  placing.movedAfter = handedOver_.load();
 }
 
 void RunContext::movePlaced(Placing& placing) const {
@@ -226,7 +227,7 @@ void RunContext::finishPlacing() {
     }
     if (placing->moved[i]) {
       placedWrites.push_back(&write);
-      unlistOnceSynced(copy, write.writer.partial.native());
+      unlistOnceSynced(copy, write.writer.partial.native(), placing->movedAfter);
       recordMove(write.writer, *write.item, write.sha, std::move(placing->entries[i]));
       continue;
     }
@@ -268,9 +269,13 @@ void RunContext::finishPlacing() {
 }
 
 void RunContext::unlistOnceSynced(int copy, const std::string& partial) {
+  unlistOnceSynced(copy, partial, handedOver_.load());
+}
+
+void RunContext::unlistOnceSynced(int copy, const std::string& partial, std::size_t after) {
   UnsyncedMove& move = unsyncedMoves_.emplace_back();
   move.copy = copy;
-  move.after = handedOver_;
+  move.after = after;
   // A name that left the list lends its memory.
   if (!sparePartials_.empty()) {
     move.partial = std::move(sparePartials_.back());

@@ -506,6 +506,9 @@ class RunContext {
     /// Written by the worker until it ends: each write moved to its target, its identity and its
     /// folder's path checked just before.
     std::vector<char> moved;
+    // Batches handed over when the worker's last move had been made: a later one's sync carries
+    // every move of this batch.
+    std::size_t movedAfter = 0;
     std::atomic<bool> movesDone{false};  // the worker has ended
     bool posted = false;                 // handed to the placing thread
     std::unique_ptr<Placing> spent;      // the batch placed before, freed by the placing thread
@@ -608,6 +611,8 @@ class RunContext {
   /// or a manifest write's). Until then a power cut can take the move back, and the file must
   /// still be listed for the next run's recovery, which passes over a name whose file is gone.
   void unlistOnceSynced(int copy, const std::string& partial);
+  /// The same, for a move made when after batches had been handed over.
+  void unlistOnceSynced(int copy, const std::string& partial, std::size_t after);
   /// Unlists the names waiting for a sync that the checked flight's syncs cover: its copies
   /// that synced, for names moved before it was handed over.
   void unlistSyncedBy(const InFlight& flight, const std::set<int>& unsynced);
@@ -692,7 +697,8 @@ class RunContext {
     std::string partial;
   };
   std::vector<UnsyncedMove> unsyncedMoves_;
-  std::size_t handedOver_ = 0;  // batches handed to the checkers so far
+  // Batches handed to the checkers so far; read by the placing thread after its moves.
+  std::atomic<std::size_t> handedOver_{0};
   /// Takes out of the journal the names of unsyncedMoves_ that released marks, keeping the rest.
   void unlistReleased(const std::function<bool(const UnsyncedMove&)>& released);
   // A journal save handed to the placing worker, and what its success or failure changes.
