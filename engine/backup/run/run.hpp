@@ -41,10 +41,10 @@ void stopAllRuns();
 /// caps the handles open at once (a batch's files stay open until synced, and two batches are open
 /// at most) while keeping a card of small files from costing a sync of every copy per few files:
 /// on a drive each sync waits for the drive and holds up its other requests, so that 16 KiB files
-/// on two copies synced 128 at a time took a sixth longer than 256 at a time, and 512 at a time
-/// about a tenth longer than 1,024 on copies of their own ext4 drives (about four device flushes a
-/// sync); 2,048 lost again, the last batch's sync and read-back then running alone for longer.
-inline constexpr std::size_t batchWriteLimit = 1024;
+/// on two copies synced 128 at a time took a sixth longer than 256 at a time. 1,024 at a time
+/// gained a twentieth on copies of their own ext4 drives but lost a sixth on tmpfs, where the
+/// journal's saves, which list the partial names of the batches ahead, then grow to twice the size.
+inline constexpr std::size_t batchWriteLimit = 512;
 inline constexpr std::int64_t batchByteLimit = 32 * 1024 * 1024;
 /// At most this many files are open ahead of the read-back, whatever the number of disks.
 inline constexpr std::size_t readBackFilesLimit = 64;
