@@ -512,6 +512,8 @@ class RunContext {
     std::atomic<bool> movesDone{false};  // the worker has ended
     bool posted = false;                 // handed to the placing thread
     std::unique_ptr<Placing> spent;      // the batch placed before, freed by the placing thread
+    // The room of spent's writes, emptied by the placing thread: the run's next batch joins it.
+    std::vector<PendingWrite> emptiedWrites;
     // The journal's text, saved by the worker before any move (and when none is to be made).
     std::optional<std::string> journalText;
     std::promise<bool> journalSaved;  // set by the worker once the text is saved, or not
@@ -678,8 +680,11 @@ class RunContext {
   std::vector<ManifestEntry> spareEntries_;
   std::vector<JournalPlaced> spareRecords_;
   std::vector<PendingWrite> spareWrites_;  // an item's writes' vector, emptied into the batch
-  std::vector<const Destination*> live_;   // the copies copyItem writes the item to
-  JobJournal::SpareMade spareMade_;  // the journal's made files forgotten, for those made next
+  // The room of a batch placed before, for the writes of the batch after the one handed over: a
+  // fresh vector of a batch's writes cost its pages anew each batch.
+  std::vector<PendingWrite> spareBatch_;
+  std::vector<const Destination*> live_;  // the copies copyItem writes the item to
+  JobJournal::SpareMade spareMade_;       // the journal's made files forgotten, for those made next
   std::vector<std::uint64_t> listedTable_;  // the room of the table the journal forgets through
   // Partial names that left the journal's list once moved, written over by the names listed next:
   // a run lists one for every write.
