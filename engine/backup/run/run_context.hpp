@@ -680,16 +680,16 @@ class RunContext {
   std::vector<ManifestEntry> spareEntries_;
   std::vector<JournalPlaced> spareRecords_;
   std::vector<PendingWrite> spareWrites_;  // an item's writes' vector, emptied into the batch
-  // The room of a batch placed before, for the writes of the batch after the one handed over: a
-  // fresh vector of a batch's writes cost its pages anew each batch.
-  std::vector<PendingWrite> spareBatch_;
-  std::vector<const Destination*> live_;  // the copies copyItem writes the item to
-  JobJournal::SpareMade spareMade_;       // the journal's made files forgotten, for those made next
+  std::vector<const Destination*> live_;   // the copies copyItem writes the item to
+  JobJournal::SpareMade spareMade_;  // the journal's made files forgotten, for those made next
   std::vector<std::uint64_t> listedTable_;  // the room of the table the journal forgets through
   // Partial names that left the journal's list once moved, written over by the names listed next:
   // a run lists one for every write.
   std::vector<std::string> sparePartials_;
   NameSet spareListed_;  // the room of a batch's announced names, for the names listed next
+  // The room of a batch placed before, for the writes of the batch after the one handed over: a
+  // fresh vector of a batch's writes cost its pages anew each batch.
+  std::vector<PendingWrite> spareBatch_;
   // The writes a batch placed, and the partial names it moved with their hashes: room kept for
   // the next batch.
   std::vector<const PendingWrite*> placedWrites_;
