@@ -447,8 +447,22 @@ TEST(Run, BatchesAreCommittedAtTheirBoundOfWritesOrBytes) {
     f.hooks.syncBatch = [&](int writes) { batches.push_back(writes); };
     Outcome run = f.perform(f.request(8 << 20));
     ASSERT_TRUE(run.summary);
-    EXPECT_EQ(batches, (std::vector<int>{2, 1})) << ::testing::PrintToString(run.names());
+    // The first batches and the last are smaller than batchByteLimit: one item each.
+    EXPECT_EQ(batches, (std::vector<int>{1, 1, 1})) << ::testing::PrintToString(run.names());
     EXPECT_EQ(run.summary->verdict, RunVerdict::clearCard(1));
+  }
+  {
+    SCOPED_TRACE("4 MiB items on one copy: the batches grow to batchByteLimit and shrink again");
+    RunFixture f(1);
+    for (int i = 0; i < 24; ++i) f.add(fmt::format("IMG_{:02}.JPG", i), (4 << 20) + i);
+    std::vector<int> batches;
+    f.hooks.syncBatch = [&](int writes) { batches.push_back(writes); };
+    Outcome run = f.perform(f.request(8 << 20));
+    ASSERT_TRUE(run.summary);
+    // endBatchBytes first, doubled up to the limit, then at most half of what is left.
+    EXPECT_EQ(batches, (std::vector<int>{1, 2, 4, 8, 5, 3, 1}))
+        << ::testing::PrintToString(run.names());
+    EXPECT_EQ(run.summary->copied, 24);
   }
 }
 
