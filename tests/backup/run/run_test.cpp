@@ -438,31 +438,28 @@ TEST(Run, BatchesAreCommittedAtTheirBoundOfWritesOrBytes) {
     EXPECT_EQ(batches, (std::vector<int>{static_cast<int>(batchWriteLimit), 2}));
     EXPECT_EQ(run.summary->copied, items);
   }
-  {
-    SCOPED_TRACE("16 MiB items on one copy");
+  // Items of a few MiB on one copy, bound by bytes: the first batch holds endBatchBytes, the
+  // next ones double up to batchByteLimit, and towards the end each holds at most half of what is
+  // left. Sizes differ: a copy that already holds a file of an item's size takes another road.
+  struct Case {
+    const char* what;
+    int items;
+    std::int64_t size;
+    std::vector<int> batches;
+  };
+  for (const Case& c : {Case{"16 MiB items", 3, 16 << 20, {1, 1, 1}},
+                        Case{"4 MiB items", 24, 4 << 20, {1, 2, 4, 8, 5, 3, 1}}}) {
+    SCOPED_TRACE(c.what);
     RunFixture f(1);
-    // Sizes differ: a copy that already holds a file of an item's size takes another road.
-    for (int i = 0; i < 3; ++i) f.add(fmt::format("CLIP_{}.MP4", i), (16 << 20) + i);
+    for (int i = 0; i < c.items; ++i) {
+      f.add(fmt::format("IMG_{:02}.JPG", i), static_cast<std::size_t>(c.size + i));
+    }
     std::vector<int> batches;
     f.hooks.syncBatch = [&](int writes) { batches.push_back(writes); };
     Outcome run = f.perform(f.request(8 << 20));
     ASSERT_TRUE(run.summary);
-    // The first batches and the last are smaller than batchByteLimit: one item each.
-    EXPECT_EQ(batches, (std::vector<int>{1, 1, 1})) << ::testing::PrintToString(run.names());
+    EXPECT_EQ(batches, c.batches) << ::testing::PrintToString(run.names());
     EXPECT_EQ(run.summary->verdict, RunVerdict::clearCard(1));
-  }
-  {
-    SCOPED_TRACE("4 MiB items on one copy: the batches grow to batchByteLimit and shrink again");
-    RunFixture f(1);
-    for (int i = 0; i < 24; ++i) f.add(fmt::format("IMG_{:02}.JPG", i), (4 << 20) + i);
-    std::vector<int> batches;
-    f.hooks.syncBatch = [&](int writes) { batches.push_back(writes); };
-    Outcome run = f.perform(f.request(8 << 20));
-    ASSERT_TRUE(run.summary);
-    // endBatchBytes first, doubled up to the limit, then at most half of what is left.
-    EXPECT_EQ(batches, (std::vector<int>{1, 2, 4, 8, 5, 3, 1}))
-        << ::testing::PrintToString(run.names());
-    EXPECT_EQ(run.summary->copied, 24);
   }
 }
 
