@@ -106,16 +106,6 @@ ItemLists itemListsOf(const RunRequest& request, const PackedItems& items) {
   return lists;
 }
 
-// The bytes of items written the next batch may hold, once `planned` batches were planned and
-// `left` bytes of the card's items are not planned yet: batchByteLimit, less for the first
-// batches and for those planned once less than twice that is left, never less than endBatchBytes.
-std::int64_t batchByteBound(std::size_t planned, std::int64_t left) {
-  std::int64_t bound = endBatchBytes;
-  for (std::size_t i = 0; i < planned && bound < batchByteLimit; ++i) bound *= 2;
-  // Towards the end, each batch at most half of what is left.
-  return std::min(bound, std::max(endBatchBytes, left / 2));
-}
-
 }  // namespace
 
 HandleBounds handleBounds(std::size_t openFileLimit, std::size_t writesAtMost) {
@@ -301,7 +291,7 @@ EngineEvent carryRun(const EngineContext& context, const RunRequest& request, Ru
   };
 
   // The items of the coming batch, each group's folder and suffixes decided when its first member
-  // is planned: items join until the batch holds the run's bound of writes or batchByteBound's
+  // is planned: items join until the batch holds the run's bound of writes or batchByteLimit
   // bytes.
   std::size_t groupIndex = 0, memberIndex = 0;
   std::size_t nextIndex = 0;  // in order, of the first item not planned yet
@@ -330,16 +320,13 @@ EngineEvent carryRun(const EngineContext& context, const RunRequest& request, Ru
     madeItems.push_back(item);
     return std::shared_ptr<const BackupItem>(std::move(item));
   };
-  std::size_t batchesPlanned = 0;
-  std::int64_t unplannedBytes = total;
   const auto planBatch = [&] {
     std::vector<PlannedItem> planned = std::move(spent);
     std::size_t count = 0;
     std::size_t plannedWrites = 0;
     std::int64_t plannedBytes = 0;
-    const std::int64_t byteBound = batchByteBound(batchesPlanned++, unplannedBytes);
     while (groupIndex < groups.size() && plannedWrites < run.handles.batchWrites &&
-           plannedBytes < byteBound) {
+           plannedBytes < batchByteLimit) {
       const std::span<const std::uint32_t> group = groups[groupIndex];
       std::shared_ptr<const BackupItem> member = makeItem(group[memberIndex]);
       if (memberIndex == 0) {
@@ -391,7 +378,6 @@ EngineEvent carryRun(const EngineContext& context, const RunRequest& request, Ru
       const int writes = run.writesNeeded();
       plannedWrites += static_cast<std::size_t>(writes);
       if (writes > 0) plannedBytes += member->size;
-      unplannedBytes -= member->size;
       next.item = std::move(member);
       ++nextIndex;
       if (++memberIndex == group.size()) {

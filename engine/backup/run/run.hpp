@@ -46,11 +46,6 @@ void stopAllRuns();
 /// journal's saves, which list the partial names of the batches ahead, then grow to twice the size.
 inline constexpr std::size_t batchWriteLimit = 512;
 inline constexpr std::int64_t batchByteLimit = 32 * 1024 * 1024;
-/// The first batch is copied while the drives have nothing to sync yet, and the last one is
-/// synced and read back while the run has nothing left to copy: both are kept to this many bytes,
-/// the batches doubling from the first and halving towards the last. Each batch more costs its
-/// syncs, so only the ends are cut (see docs/benchmarks.md).
-inline constexpr std::int64_t endBatchBytes = batchByteLimit / 8;
 /// At most this many files are open ahead of the read-back, whatever the number of disks.
 inline constexpr std::size_t readBackFilesLimit = 64;
 /// Handles a run leaves to everything else the process holds (the program's own files, the
