@@ -121,11 +121,14 @@ std::optional<Date> parseIso8601(std::string_view s) {
     return std::nullopt;
   }
   long long days = daysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d));
-  // Reject dates such as February 30 that the arithmetic would roll over.
-  long long cy;
-  unsigned cm, cd;
-  civilFromDays(days, cy, cm, cd);
-  if (cy != y || static_cast<int>(cm) != mo || static_cast<int>(cd) != d) return std::nullopt;
+  // Reject dates such as February 30 that the arithmetic would roll over (every month has 28
+  // days: only a later day is looked at, as a manifest's scan reads one date an entry).
+  if (d > 28) {
+    long long cy;
+    unsigned cm, cd;
+    civilFromDays(days, cy, cm, cd);
+    if (cy != y || static_cast<int>(cm) != mo || static_cast<int>(cd) != d) return std::nullopt;
+  }
   long long secs = days * 86400 + h * 3600LL + mi * 60LL + se - offset;
   return Date{static_cast<double>(secs)};
 }

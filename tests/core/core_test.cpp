@@ -35,8 +35,17 @@ TEST(Dates, Iso8601TruncatesToWholeSecondsAndReadsOffsets) {
   EXPECT_EQ(text, "at 2026-12-13T12:12:12Z-001-01-01T00:00:00Z");
   EXPECT_EQ(parseIso8601("2024-05-03T12:15:00+02:00"), parseIso8601("2024-05-03T10:15:00Z"));
   for (const char* bad : {"", "2024-05-03", "2024-05-03T10:15:00", "2024-02-30T00:00:00Z",
-                          "2024-05-03T10:15:00.5Z", "2024-05-03 10:15:00Z"}) {
+                          "2024-05-03T10:15:00.5Z", "2024-05-03 10:15:00Z", "2023-02-29T00:00:00Z",
+                          "1900-02-29T00:00:00Z", "2024-04-31T00:00:00Z", "2024-06-31T00:00:00Z"}) {
     EXPECT_FALSE(parseIso8601(bad)) << bad;
+  }
+  // Every month's last days, leap years' among them, read as the days they name.
+  for (const char* good : {"2024-02-29T00:00:00Z", "2000-02-29T00:00:00Z", "2023-02-28T00:00:00Z",
+                           "2024-04-30T00:00:00Z", "2024-12-31T23:59:59Z", "0000-02-29T00:00:00Z",
+                           "2024-01-28T00:00:00Z", "9999-12-31T23:59:59Z"}) {
+    const std::optional<Date> read = parseIso8601(good);
+    ASSERT_TRUE(read) << good;
+    EXPECT_EQ(iso8601(*read), good);
   }
 }
 

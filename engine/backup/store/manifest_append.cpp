@@ -107,6 +107,39 @@ void keepKnown(const std::string& file, std::shared_ptr<Known> known) {
   while (knownFiles.size() > knownKept) knownFiles.pop_back();
 }
 
+/// What is known of a readable file as the cache holds it. Its keys are sorted as they are
+/// gathered: put by their first bits into buckets of a few dozen each (the hashes spread evenly),
+/// each bucket then sorted on its own. One sort of an archive's keys took most of its first append.
+std::shared_ptr<Known> knownFrom(const manifest_cache::Held& held) {
+  auto known = std::make_shared<Known>();
+  known->stamp = held.stamp;
+  known->version = held.version;
+  known->ownLayout = held.ownLayout;
+  known->tornAt = held.tornAt;
+  known->tornClean = held.tornClean;
+  known->count = held.count;
+  int bits = 1;
+  while (bits < 16 && (std::size_t{1} << (bits + 5)) < held.count) ++bits;
+  const int shift = 64 - bits;
+  // Where each bucket starts, then where its next key goes.
+  std::vector<std::size_t> at((std::size_t{1} << bits) + 1, 0);
+  held.forEachKeyHash([&](std::uint64_t key) { ++at[(key >> shift) + 1]; });
+  std::partial_sum(at.begin(), at.end(), at.begin());
+  std::vector<std::uint64_t>& keys = known->keys;
+  // With room for a run's appends, merged in place (Known::add); unwritten room is no memory.
+  keys.reserve(at.back() + at.back() / 4 + 4096);
+  keys.resize(at.back());
+  held.forEachKeyHash([&](std::uint64_t key) { keys[at[key >> shift]++] = key; });
+  // Each bucket now ends where the next one starts.
+  auto from = keys.begin();
+  for (std::size_t bucket = 0; bucket + 1 < at.size(); ++bucket) {
+    const auto to = keys.begin() + static_cast<std::ptrdiff_t>(at[bucket]);
+    std::sort(from, to);
+    from = to;
+  }
+  return known;
+}
+
 /// Where the entries of a file of size bytes end, when its last bytes are the writer's own end
 /// after an entry ("}", entriesEnd, tail); nullopt otherwise.
 std::optional<off_t> bodyEndOf(int fd, off_t size, int version) {
@@ -411,20 +444,7 @@ std::optional<std::size_t> appendOnce(const std::vector<ManifestEntry>& entries,
     held = readHeld(true);
     if (!held && readError == ENOENT) return changed();  // gone since it was looked at
     unreadable = !held || !held->readable;
-    if (!unreadable) {
-      known = std::make_shared<Known>();
-      known->stamp = held->stamp;
-      known->version = held->version;
-      known->ownLayout = held->ownLayout;
-      known->tornAt = held->tornAt;
-      known->tornClean = held->tornClean;
-      known->count = held->count;
-      std::vector<std::uint64_t> keys;
-      // With room for a run's appends, merged in place (Known::add); unwritten room is no memory.
-      keys.reserve(held->count + held->count / 4 + 4096);
-      held->forEachKeyHash([&](std::uint64_t key) { keys.push_back(key); });
-      known->add(std::move(keys));
-    }
+    if (!unreadable) known = knownFrom(*held);
   }
   if (!known) known = std::make_shared<Known>();  // no file, or one that is no manifest
 

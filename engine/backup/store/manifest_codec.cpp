@@ -419,14 +419,17 @@ bool mayStopIn(std::uint64_t eight) {
 }
 
 /// The first byte from at on that ends a string's run of plain bytes ('"', '\\' or a control
-/// byte), or end. Names and paths are mostly ASCII: eight such bytes are passed at a time.
-const char* plainEnd(const char* at, const char* end) {
+/// byte), or end; wide is set when a byte beyond ASCII was passed. Names and paths are mostly
+/// ASCII: eight such bytes are passed at a time.
+const char* plainEnd(const char* at, const char* end, bool& wide) {
   for (; end - at >= 8; at += 8) {
     std::uint64_t eight;
     std::memcpy(&eight, at, 8);
     if (mayStopIn(eight)) break;
   }
-  while (at < end && *at != '"' && *at != '\\' && static_cast<unsigned char>(*at) >= 0x20) ++at;
+  for (; at < end && *at != '"' && *at != '\\' && static_cast<unsigned char>(*at) >= 0x20; ++at) {
+    wide = wide || static_cast<unsigned char>(*at) >= 0x80;
+  }
   return at;
 }
 
@@ -439,23 +442,20 @@ class WrittenForm {
 
   bool failed() const { return failed_; }
 
-  // Makes sure n bytes lie ahead, unless the file ends first.
-  bool ahead(std::size_t n) {
-    while (text_.size() - at_ < n) {
-      if (ended_) return false;
-      more();
-    }
-    return true;
-  }
+  // Makes sure n bytes lie ahead, unless the file ends first. Asked before each piece of every
+  // entry: only a piece that runs past the bytes read calls out.
+  bool ahead(std::size_t n) { return text_.size() - at_ >= n || readAhead(n); }
 
-  bool literal(std::string_view expected) {
-    if (!ahead(expected.size()) || text_.substr(at_, expected.size()) != expected) return false;
+  // Inlined where each literal is known, so that its bytes are compared in place.
+  [[gnu::always_inline]] bool literal(std::string_view expected) {
+    if (!peek(expected)) return false;
     at_ += expected.size();
     return true;
   }
 
-  bool peek(std::string_view expected) {
-    return ahead(expected.size()) && text_.substr(at_, expected.size()) == expected;
+  [[gnu::always_inline]] bool peek(std::string_view expected) {
+    return ahead(expected.size()) &&
+           std::memcmp(text_.data() + at_, expected.data(), expected.size()) == 0;
   }
 
   // A string left as it stands in the text: raw views the bytes between the quotes (valid until
@@ -463,12 +463,13 @@ class WrittenForm {
   bool rawString(std::string_view& raw, bool& escaped) {
     if (!literal("\"")) return false;
     escaped = false;
+    bool wide = false;
     std::size_t n = 0;  // bytes of the string seen, from at_
     for (;;) {
       if (!ahead(n + 1)) return false;
       const char* from = text_.data() + at_;
       const char* end = text_.data() + text_.size();
-      const char* to = plainEnd(from + n, end);
+      const char* to = plainEnd(from + n, end, wide);
       n = static_cast<std::size_t>(to - from);
       if (to == end) continue;
       if (*to == '"') break;
@@ -491,8 +492,9 @@ class WrittenForm {
     }
     raw = text_.substr(at_, n);
     at_ += n + 1;
-    // The writer's escapes stand for ASCII bytes only: the text is UTF-8 when its raw form is.
-    return isValidUtf8(raw);
+    // The writer's escapes stand for ASCII bytes only: the text is UTF-8 when its raw form is,
+    // as plain ASCII always is.
+    return !wide || isValidUtf8(raw);
   }
 
   // A string with the escapes the writer makes; \u escapes are left to the parser.
@@ -569,6 +571,14 @@ class WrittenForm {
     if (n <= 0) ended_ = true;
     text_ =
         std::string_view(buffer_.data(), kept + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+  }
+
+  [[gnu::noinline]] bool readAhead(std::size_t n) {
+    while (text_.size() - at_ < n) {
+      if (ended_) return false;
+      more();
+    }
+    return true;
   }
 
   int fd_;

@@ -297,6 +297,33 @@ TEST(Manifest, AnAppendWritesTheFirstOfEntriesSharingAKey) {
             (std::vector<ManifestEntry>{present, first, split, entry("2024/A.JPG", "ab")}));
 }
 
+// A file this process has not written is known by its keys as the first append reads them: each
+// key the file records is found wherever it lies among thousands, and only the others are added.
+TEST(Manifest, AnAppendToALargeFileReadAfreshAddsOnlyTheKeysItLacks) {
+  test::TempDir dir;
+  std::vector<ManifestEntry> held;
+  for (int i = 0; i < 3000; ++i) {
+    held.push_back(entry("2024/" + std::to_string(i) + ".JPG", std::to_string(i * 7919)));
+  }
+  test::writeFile(Manifest::fileURL(dir.path()), encodeManifest(Manifest::withEntries(held)));
+  std::vector<ManifestEntry> offered;
+  std::vector<ManifestEntry> expected = held;
+  for (int i = 0; i < 3000; i += 7) {
+    offered.push_back(held[static_cast<std::size_t>(i)]);
+    // The same path with another hash, and the same hash under another path, are new keys.
+    ManifestEntry other = held[static_cast<std::size_t>(i)];
+    other.sha256 += "0";
+    offered.push_back(other);
+    expected.push_back(other);
+    other = held[static_cast<std::size_t>(i)];
+    other.path += "x";
+    offered.push_back(other);
+    expected.push_back(other);
+  }
+  EXPECT_EQ(Manifest::appendEntries(offered, dir.path()), expected.size());
+  EXPECT_EQ(Manifest::load(dir.path()).entries, expected);
+}
+
 TEST(Manifest, AppendingNothingCreatesAnEmptyManifest) {
   test::TempDir dir;
   Manifest::appendEntries({}, dir / "new/copy");
