@@ -198,9 +198,10 @@ void RunContext::handOver() {
   if (hooks.syncBatch) hooks.syncBatch(static_cast<int>(batch.size()));
 
   const std::size_t writes = batch.size();
-  std::unique_ptr<InFlight> flight = prepareCheck(std::exchange(batch, {}));
+  std::unique_ptr<InFlight> flight = prepareCheck(std::exchange(batch, std::move(spareBatch_)));
   flight->number = ++handedOver_;
-  // The next batch is most likely as large: its writes join it without the vector growing.
+  // The next batch is most likely as large: its writes join it without the vector growing, in
+  // the room of a batch placed before where there is one.
   batch.reserve(writes);
   flight->tempFiles = std::exchange(tempFiles, {});
   batchBytes = 0;

@@ -121,6 +121,10 @@ void RunContext::startPlacing(std::unique_ptr<InFlight> flight) {
     placing->posted = true;
     placer_->post([this, started = placing.get(), moves] {
       saveAndMove(*started, moves);
+      if (started->spent && started->spent->flight) {
+        started->emptiedWrites = std::move(started->spent->flight->batch);
+        started->emptiedWrites.clear();
+      }
       started->spent.reset();
       started->movesDone.store(true, std::memory_order_release);
     });
@@ -202,6 +206,9 @@ void RunContext::finishPlacing() {
   if (placing->posted) placer_->wait();
   settleSave(false);  // its save, if it made one, has ended
   if (placing->journalText) journalBuffer_ = std::move(*placing->journalText);
+  if (placing->emptiedWrites.capacity() > spareBatch_.capacity()) {
+    spareBatch_ = std::move(placing->emptiedWrites);
+  }
   InFlight& flight = *placing->flight;
   std::vector<PendingWrite>& batch = flight.batch;
   std::vector<std::optional<std::string>>& readBacks = flight.check.readBacks;

@@ -513,6 +513,8 @@ class RunContext {
     std::atomic<bool> movesDone{false};  // the worker has ended
     bool posted = false;                 // handed to the placing thread
     std::unique_ptr<Placing> spent;      // the batch placed before, freed by the placing thread
+    // The room of spent's writes, emptied by the placing thread: the run's next batch joins it.
+    std::vector<PendingWrite> emptiedWrites;
     // The journal's text, saved by the worker before any move (and when none is to be made).
     std::optional<std::string> journalText;
     std::promise<bool> journalSaved;  // set by the worker once the text is saved, or not
@@ -689,6 +691,9 @@ class RunContext {
   // a run lists one for every write.
   std::vector<std::string> sparePartials_;
   NameSet spareListed_;  // the room of a batch's announced names, for the names listed next
+  // The room of a batch placed before, for the writes of the batch after the one handed over: a
+  // fresh vector of a batch's writes cost its pages anew each batch.
+  std::vector<PendingWrite> spareBatch_;
   // The writes a batch placed, and the partial names it moved with their hashes: room kept for
   // the next batch.
   std::vector<const PendingWrite*> placedWrites_;

@@ -439,6 +439,21 @@ TEST(Run, BatchesAreCommittedAtTheirBoundOfWritesOrBytes) {
     EXPECT_EQ(run.summary->copied, items);
   }
   {
+    // Each batch joins the room of one placed before it: none of that batch's writes is left in
+    // it.
+    SCOPED_TRACE("many batches of four writes, on two copies");
+    RunFixture f;
+    for (int i = 0; i < 13; ++i) f.add(fmt::format("IMG_{:04}.JPG", i), 10 + i);
+    f.hooks.batchWrites = 4;
+    std::vector<int> batches;
+    f.hooks.syncBatch = [&](int writes) { batches.push_back(writes); };
+    Outcome run = f.perform();
+    ASSERT_TRUE(run.summary);
+    EXPECT_EQ(batches, (std::vector<int>{4, 4, 4, 4, 4, 4, 2}));
+    EXPECT_EQ(run.summary->copied, 13);
+    EXPECT_EQ(run.summary->verdict, RunVerdict::clearCard(2));
+  }
+  {
     SCOPED_TRACE("16 MiB items on one copy");
     RunFixture f(1);
     // Sizes differ: a copy that already holds a file of an item's size takes another road.
