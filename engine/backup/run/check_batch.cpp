@@ -5,8 +5,8 @@
 // each partial file back past the cache through the handle that wrote it and closes it. The next
 // batch's sync runs while the batch before is read back. What it found (the copies whose sync
 // failed, each file's first read-back hash) it hands on to the placing (place_batch.cpp) when the
-// run's thread takes the batch (takeChecked, or waitForCheck in commitInTurn), while the next
-// batch is being copied.
+// run's thread takes the batch (takeChecked), oldest first, while the next batches are being
+// copied and checked.
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -104,6 +104,7 @@ void RunContext::startCheck(InFlight& flight) {
   }
   flight.syncs = std::make_unique<SharedSyncs>(deviceOf);
   flight.disksLeft = flight.disks.size();
+  flight.checked.store(flight.disksLeft == 0, std::memory_order_relaxed);
   // A disk counts as checked once its read-back ends, or its sync does without handing it on.
   struct Checked {
     InFlight& flight;
@@ -111,7 +112,10 @@ void RunContext::startCheck(InFlight& flight) {
     ~Checked() {
       if (handedOn) return;
       std::lock_guard lock(flight.checkMutex);
-      if (--flight.disksLeft == 0) flight.checkDone.notify_all();
+      if (--flight.disksLeft == 0) {
+        flight.checked.store(true, std::memory_order_release);
+        flight.checkDone.notify_all();
+      }
     }
   };
   for (std::size_t d = 0; d < flight.disks.size(); ++d) {
@@ -185,7 +189,7 @@ void RunContext::readDisk(InFlight& flight, std::size_t d, FilesHashing& hashing
 }
 
 void RunContext::waitForCheck() {
-  if (inFlight_) waitForCheck(*inFlight_);
+  for (const std::unique_ptr<InFlight>& flight : inFlight_) waitForCheck(*flight);
 }
 
 void RunContext::waitForCheck(InFlight& flight) {
@@ -198,9 +202,11 @@ void RunContext::waitForCheck(InFlight& flight) {
 }
 
 std::unique_ptr<RunContext::InFlight> RunContext::takeChecked() {
-  if (!inFlight_) return nullptr;
-  waitForCheck();
-  return std::move(inFlight_);
+  if (inFlight_.empty()) return nullptr;
+  waitForCheck(*inFlight_.front());
+  std::unique_ptr<InFlight> checked = std::move(inFlight_.front());
+  inFlight_.pop_front();
+  return checked;
 }
 
 }  // namespace vessik

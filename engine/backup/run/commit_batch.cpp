@@ -1,6 +1,6 @@
 // Committing a batch of written copies, on the run's thread: the batches' turns (one being
-// copied, one handed to the checkers to be synced and read back, check_batch.cpp, one being
-// placed, place_batch.cpp), and the placed files' entries written into each copy's manifest every
+// copied, one or two handed to the checkers to be synced and read back, check_batch.cpp, one
+// being placed, place_batch.cpp), and the placed files' entries written into each copy's manifest every
 // few seconds and at the end, each copy's on a helper thread kept for the run, the last on the
 // run's own (which also takes any its helper has not begun). A manifest write hands on the journal
 // records it took over: they leave the journal.
@@ -147,28 +147,30 @@ void RunContext::commitPending() {
 }
 
 void RunContext::startCommit() {
-  finishCommit();  // one batch in flight at most
+  finishCommit();  // no batch in flight before it
   handOver();
 }
 
 void RunContext::commitInTurn() {
-  // The batch checked is placed while the one just written is synced and read back, and its files
-  // are moved while the next one is copied, so that the drives are not left idle during the
-  // journal save and the manifests, nor the run's thread during the moves. The one just written
-  // is handed over first: its sync runs while the batch before is still being read back. Two
-  // batches' files are open at most all the same: the next one is copied only once that one is
-  // read back and closed.
-  std::unique_ptr<InFlight> checked = std::move(inFlight_);
-  try {
-    handOver();
-  } catch (...) {
-    // Its checkers still hold it: it goes only once they are done.
-    if (checked) waitForCheck(*checked);
-    throw;
+  // The batch just written is handed to the checkers behind those still with them, so that a
+  // drive's sync and read-back of one batch overlap the copying of the next two: on a drive each
+  // sync waits for the drive, and the run's thread would wait for it each batch. Each batch
+  // checked is placed (in order) while the next ones are copied and checked, and its files are
+  // moved while the run copies on. The oldest batch is waited for only when more batches are
+  // with the checkers than the open-file limit leaves room for (each holds its files open until
+  // read back).
+  handOver();
+  if (inFlight_.size() > handles.batchesChecked) startPlacing(takeChecked());
+  placeIfChecked();
+}
+
+void RunContext::placeIfChecked() {
+  // Never waits: neither for a check nor for the moves of the batch being placed.
+  while (!inFlight_.empty() && inFlight_.front()->checked.load(std::memory_order_acquire) &&
+         !(placing_ && placing_->posted &&
+           !placing_->movesDone.load(std::memory_order_acquire))) {
+    startPlacing(takeChecked());
   }
-  if (!checked) return;
-  waitForCheck(*checked);
-  startPlacing(std::move(checked));
 }
 
 void RunContext::handOver() {
@@ -203,8 +205,8 @@ void RunContext::handOver() {
   batch.reserve(writes);
   flight->tempFiles = std::exchange(tempFiles, {});
   batchBytes = 0;
-  inFlight_ = std::move(flight);
-  startCheck(*inFlight_);
+  inFlight_.push_back(std::move(flight));
+  startCheck(*inFlight_.back());
 }
 
 bool RunContext::inFlightMayHold(const BackupItem& item, const std::string* sha) const {
@@ -226,18 +228,17 @@ bool RunContext::inFlightMayHold(const BackupItem& item, const std::string* sha)
     if (item.file.fingerprint) return has('f', *item.file.fingerprint) || has('u', item.file.name);
     return has('n', item.file.name);
   };
-  for (const InFlight* flight : {inFlight_.get(), placing_ ? placing_->flight.get() : nullptr}) {
-    if (flight && keyed(*flight) &&
-        std::any_of(flight->batch.begin(), flight->batch.end(), mayBe)) {
-      return true;
-    }
-  }
-  return false;
+  const auto holds = [&](const InFlight& flight) {
+    return keyed(flight) && std::any_of(flight.batch.begin(), flight.batch.end(), mayBe);
+  };
+  if (placing_ && placing_->flight && holds(*placing_->flight)) return true;
+  return std::any_of(inFlight_.begin(), inFlight_.end(),
+                     [&](const std::unique_ptr<InFlight>& flight) { return holds(*flight); });
 }
 
 void RunContext::finishCommit() {
   finishPlacing();
-  if (std::unique_ptr<InFlight> checked = takeChecked()) startPlacing(std::move(checked));
+  while (std::unique_ptr<InFlight> checked = takeChecked()) startPlacing(std::move(checked));
   finishPlacing();
 }
 

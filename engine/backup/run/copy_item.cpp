@@ -127,6 +127,7 @@ RunContext::CopyResult RunContext::copyItem(PlannedItem& planned) {
   // What the copies hold is decided once the batch before is placed, should it hold the item.
   if (inFlightMayHold(item)) finishCommit();
   finishPlacingIfMoved();
+  placeIfChecked();
 
   std::vector<const Destination*>& live = live_;
   liveCopies(live);

@@ -116,6 +116,7 @@ HandleBounds handleBounds(std::size_t openFileLimit, std::size_t writesAtMost) {
   const std::size_t writesBound =
       writesAtMost == 0 ? batchWriteLimit : std::min(writesAtMost, batchWriteLimit);
   bounds.batchWrites = std::clamp<std::size_t>(forWrites / 2, 1, writesBound);
+  if (forWrites >= 3 * bounds.batchWrites) bounds.batchesChecked = 2;
   return bounds;
 }
 

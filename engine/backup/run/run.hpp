@@ -38,8 +38,8 @@ RunSummary performRun(const EngineContext& context, const RunRequest& request, R
 void stopAllRuns();
 
 /// A batch is committed once it holds this many writes or bytes of items written. The write bound
-/// caps the handles open at once (a batch's files stay open until synced, and two batches are open
-/// at most) while keeping a card of small files from costing a sync of every copy per few files:
+/// caps the handles open at once (a batch's files stay open until read back, and three batches are
+/// open at most: one being written, two with the checkers) while keeping a card of small files from costing a sync of every copy per few files:
 /// on a drive each sync waits for the drive and holds up its other requests, so that 16 KiB files
 /// on two copies synced 128 at a time took a sixth longer than 256 at a time. 1,024 at a time
 /// gained up to a tenth on copies of their own ext4 drives but lost a twentieth on tmpfs: not in
@@ -54,12 +54,16 @@ inline constexpr std::size_t readBackFilesLimit = 64;
 inline constexpr std::size_t handleMargin = 64;
 
 /// How many handles a run keeps open at once, derived from the open-file limit when it starts:
-/// two batches of writes (one being written, one being synced) and the read-back's files ahead
-/// stay within the limit less the margin; never more than the limits above (a batch's writes
-/// also never more than writesAtMost, when not 0: EngineHooks::batchWrites), at least 1 each.
+/// the batches of writes (one being written, batchesChecked being synced and read back) and the
+/// read-back's files ahead stay within the limit less the margin; never more than the limits
+/// above (a batch's writes also never more than writesAtMost, when not 0:
+/// EngineHooks::batchWrites), at least 1 each. A second batch goes to the checkers only where the
+/// limit leaves room for three batches of the bound: a lower limit keeps the batches as large
+/// and the checkers one batch at a time, as their syncs cost the drive's time per batch.
 struct HandleBounds {
   std::size_t batchWrites = batchWriteLimit;
   std::size_t readBackFiles = readBackFilesLimit;
+  std::size_t batchesChecked = 1;
 
   bool operator==(const HandleBounds&) const = default;
 };

@@ -452,7 +452,7 @@ class RunContext {
   /// or being placed. Never throws.
   void finishCommit();
 
-  /// Whether the batch in flight or the one being placed holds a write the item may turn out to be
+  /// Whether a batch in flight or the one being placed holds a write the item may turn out to be
   /// already present as: of its size with its fingerprint or name, or (with sha) with its hash.
   /// The item's checks of what a copy holds wait for those batches to be placed.
   bool inFlightMayHold(const BackupItem& item, const std::string* sha = nullptr) const;
@@ -489,6 +489,7 @@ class RunContext {
     std::mutex checkMutex;
     std::condition_variable checkDone;
     std::size_t disksLeft = 0;
+    std::atomic<bool> checked{false};  // disksLeft reached 0: asked without the lock
     // What inFlightMayHold compares, hashed and sorted (one buffer a batch, where a set took a
     // node a key): a key the batch lacks rules its writes out at once.
     std::vector<std::uint64_t> heldKeys;
@@ -519,10 +520,13 @@ class RunContext {
     std::promise<bool> journalSaved;  // set by the worker once the text is saved, or not
   };
 
-  /// Hands the batch over as startCommit does, with no batch in flight.
+  /// Hands the batch over as startCommit does, behind the batches already in flight.
   void handOver();
-  /// Waits until the batch in flight, if any, is synced and read back, and takes it.
+  /// Waits until the oldest batch in flight, if any, is synced and read back, and takes it.
   std::unique_ptr<InFlight> takeChecked();
+  /// Places the oldest batch in flight once it is checked and the batch placed before it has
+  /// been moved, without waiting: a batch checked while the next one is copied is placed then.
+  void placeIfChecked();
   /// Finishes the batch being placed, if any; then records every verified file of the batch in
   /// one journal save and hands the moves to a thread of their own, in the batch's order. Only a
   /// file that read back equal at once, is still the partial file this run made and whose folder's
@@ -574,8 +578,8 @@ class RunContext {
   /// closed, when a step failed.
   bool syncCopy(InFlight& flight, int copy, const std::vector<int>& handles);
 
-  /// Waits until the batch in flight, if any, is synced and read back, and gathers what the
-  /// checkers found into its check.
+  /// Waits until every batch in flight is synced and read back, and gathers what the checkers
+  /// found into their checks.
   void waitForCheck();
   /// Waits until the flight is synced and read back, and gathers what the checkers found into
   /// its check.
@@ -717,7 +721,8 @@ class RunContext {
   std::uint64_t listing_ = 0;           // counts the listings of partial names ahead
   std::uint64_t savedListing_ = 0;      // the names a save that ended saved, by listing_
   std::uint64_t announcedListing_ = 0;  // when the names in announced were listed
-  std::unique_ptr<InFlight> inFlight_;  // a batch being synced and read back
+  // Batches being synced and read back, oldest first: at most handles.batchesChecked.
+  std::deque<std::unique_ptr<InFlight>> inFlight_;
   std::unique_ptr<Placing> placing_;    // a batch being moved to its final names
   std::unique_ptr<Placing> spent_;      // the batch placed last, to be freed off the run's thread
   ChunkBuffer buffers_[2];              // two chunks, reused for every item
