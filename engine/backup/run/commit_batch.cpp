@@ -1,9 +1,9 @@
 // Committing a batch of written copies, on the run's thread: the batches' turns (one being
 // copied, one or two handed to the checkers to be synced and read back, check_batch.cpp, one
-// being placed, place_batch.cpp), and the placed files' entries written into each copy's manifest every
-// few seconds and at the end, each copy's on a helper thread kept for the run, the last on the
-// run's own (which also takes any its helper has not begun). A manifest write hands on the journal
-// records it took over: they leave the journal.
+// being placed, place_batch.cpp), and the placed files' entries written into each copy's manifest
+// every few seconds and at the end, each copy's on a helper thread kept for the run, the last on
+// the run's own (which also takes any its helper has not begun). A manifest write hands on the
+// journal records it took over: they leave the journal.
 
 #include <algorithm>
 #include <atomic>
@@ -167,8 +167,7 @@ void RunContext::commitInTurn() {
 void RunContext::placeIfChecked() {
   // Never waits: neither for a check nor for the moves of the batch being placed.
   while (!inFlight_.empty() && inFlight_.front()->checked.load(std::memory_order_acquire) &&
-         !(placing_ && placing_->posted &&
-           !placing_->movesDone.load(std::memory_order_acquire))) {
+         !(placing_ && placing_->posted && !placing_->movesDone.load(std::memory_order_acquire))) {
     startPlacing(takeChecked());
   }
 }

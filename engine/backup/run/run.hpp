@@ -39,12 +39,15 @@ void stopAllRuns();
 
 /// A batch is committed once it holds this many writes or bytes of items written. The write bound
 /// caps the handles open at once (a batch's files stay open until read back, and three batches are
-/// open at most: one being written, two with the checkers) while keeping a card of small files from costing a sync of every copy per few files:
-/// on a drive each sync waits for the drive and holds up its other requests, so that 16 KiB files
-/// on two copies synced 128 at a time took a sixth longer than 256 at a time. 1,024 at a time
-/// gained up to a tenth on copies of their own ext4 drives but lost a twentieth on tmpfs: not in
-/// the journal's saves (each is half as large again, and there are half as many), but in the fresh
-/// heap pages the run's thread faults in for each batch's larger set of names and records.
+/// open at most: one being written, two with the checkers) while keeping a card of small files from
+/// costing a sync of every copy per few files: on a drive each sync waits for the drive and holds
+/// up its other requests, so that 16 KiB files on two copies synced 128 at a time took a sixth
+/// longer than 256 at a time. 1,024 at a time, with one batch at the checkers, gained up to a
+/// tenth on copies of their own ext4 drives but lost a twentieth on tmpfs: not in the journal's
+/// saves (each is half as large again, and there are half as many), but in the fresh heap pages
+/// the run's thread faults in for each batch's larger set of names and records. With two batches
+/// at the checkers, whose syncs then overlap the copying, 1,024 took a third longer than 512 on
+/// those ext4 drives.
 inline constexpr std::size_t batchWriteLimit = 512;
 inline constexpr std::int64_t batchByteLimit = 32 * 1024 * 1024;
 /// At most this many files are open ahead of the read-back, whatever the number of disks.

@@ -723,11 +723,11 @@ class RunContext {
   std::uint64_t announcedListing_ = 0;  // when the names in announced were listed
   // Batches being synced and read back, oldest first: at most handles.batchesChecked.
   std::deque<std::unique_ptr<InFlight>> inFlight_;
-  std::unique_ptr<Placing> placing_;    // a batch being moved to its final names
-  std::unique_ptr<Placing> spent_;      // the batch placed last, to be freed off the run's thread
-  ChunkBuffer buffers_[2];              // two chunks, reused for every item
-  BackgroundHasher hasher_;             // after the buffers: ends before they go
-  int buffer_ = 0;                      // the buffer the next chunk is read into
+  std::unique_ptr<Placing> placing_;  // a batch being moved to its final names
+  std::unique_ptr<Placing> spent_;    // the batch placed last, to be freed off the run's thread
+  ChunkBuffer buffers_[2];            // two chunks, reused for every item
+  BackgroundHasher hasher_;           // after the buffers: ends before they go
+  int buffer_ = 0;                    // the buffer the next chunk is read into
   // One writing thread per partial file of an item, after the buffers and the batch too: each
   // ends its chunk in hand before they go. Each thread's chunk is of the file open as owner.
   struct WriteOwner {

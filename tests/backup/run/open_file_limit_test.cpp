@@ -38,9 +38,9 @@ TEST(OpenFileLimit, TheRunsBoundsLeaveTheMarginFreeAndNeverPassTheirCeilings) {
     EXPECT_GE(bounds.batchesChecked, 1u);
     EXPECT_LE(bounds.batchesChecked, 2u);
     if (limit >= handleMargin + 3) {
-      EXPECT_LE((1 + bounds.batchesChecked) * bounds.batchWrites + bounds.readBackFiles +
-                    handleMargin,
-                limit);
+      EXPECT_LE(
+          (1 + bounds.batchesChecked) * bounds.batchWrites + bounds.readBackFiles + handleMargin,
+          limit);
     }
   }
   const std::size_t roomForAll = 2 * batchWriteLimit + readBackFilesLimit + handleMargin;
