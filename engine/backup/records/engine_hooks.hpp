@@ -32,6 +32,9 @@ struct EngineHooks {
   /// A run's batches hold at most this many writes, when below the run's own bound (0: none), so
   /// that tests cross batch boundaries with a few hundred files.
   std::size_t batchWrites = 0;
+  /// A run takes every copy's file system for one on a drive when it hands its batches to the
+  /// checkers (two at once where the handles allow), so that tests on tmpfs take that path.
+  bool checkAsOnDrives = false;
 
   /// All absent: what the application passes.
   static EngineHooks none() { return {}; }

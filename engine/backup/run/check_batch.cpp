@@ -103,6 +103,13 @@ void RunContext::startCheck(InFlight& flight) {
     }
   }
   flight.syncs = std::make_unique<SharedSyncs>(deviceOf);
+  for (const auto& [copy, writes] : flight.byCopy) {
+    const int handle = flight.batch[writes.front()].writer.handle;
+    struct stat st {};
+    flight.onDrive = context.hooks.checkAsOnDrives || handle < 0 || ::fstat(handle, &st) != 0 ||
+                     !fileSystems_.inMemory(handle, static_cast<std::uint64_t>(st.st_dev));
+    if (flight.onDrive) break;
+  }
   flight.disksLeft = flight.disks.size();
   flight.checked.store(flight.disksLeft == 0, std::memory_order_relaxed);
   // A disk counts as checked once its read-back ends, or its sync does without handing it on.

@@ -158,9 +158,12 @@ void RunContext::commitInTurn() {
   // checked is placed (in order) while the next ones are copied and checked, and its files are
   // moved while the run copies on. The oldest batch is waited for only when more batches are
   // with the checkers than the open-file limit leaves room for (each holds its files open until
-  // read back).
+  // read back), or than one where no copy is on a drive: a file system kept in memory has no
+  // sync to wait for, and the run's thread copying on only takes the cores from the checkers.
   handOver();
-  if (inFlight_.size() > handles.batchesChecked) startPlacing(takeChecked());
+  const bool onDrive = std::any_of(inFlight_.begin(), inFlight_.end(),
+                                   [](const std::unique_ptr<InFlight>& f) { return f->onDrive; });
+  if (inFlight_.size() > (onDrive ? handles.batchesChecked : 1)) startPlacing(takeChecked());
   placeIfChecked();
 }
 

@@ -490,6 +490,8 @@ class RunContext {
     std::condition_variable checkDone;
     std::size_t disksLeft = 0;
     std::atomic<bool> checked{false};  // disksLeft reached 0: asked without the lock
+    // A copy's file system keeps its files on a drive, whose sync the run waits for.
+    bool onDrive = false;
     // What inFlightMayHold compares, hashed and sorted (one buffer a batch, where a set took a
     // node a key): a key the batch lacks rules its writes out at once.
     std::vector<std::uint64_t> heldKeys;

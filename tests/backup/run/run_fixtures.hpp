@@ -162,6 +162,7 @@ struct RunFixture {
   std::shared_ptr<VessikEngine> engine() const {
     EngineHooks runHooks = hooks;
     if (runHooks.batchWrites == 0) runHooks.batchWrites = testBatchWrites;
+    runHooks.checkAsOnDrives = true;
     return std::make_shared<VessikEngine>(volumes, dates, journal, std::move(runHooks));
   }
 
