@@ -627,8 +627,9 @@ class MirrorModelTest : public QObject {
     job.finish();
     QVERIFY(test::waitUntil([&] { return run.state().stage != Stage::carry; }));
     fakes->clock.advance(1.2);  // the run's end is told on the clock
-    QVERIFY(driveUse->carrying().empty());
     QVERIFY(test::waitUntil([&] { return settled(mirror); }));
+    // Neither holds a drive once both have ended: the mirror ends on its own thread.
+    QVERIFY(test::waitUntil([&] { return driveUse->carrying().empty(); }));
     QCOMPARE(mirror.state().stage, MirrorStage::done);
     QCOMPARE(mirror.state().summary->copiedToA, 256);
 
