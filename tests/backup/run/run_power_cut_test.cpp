@@ -57,8 +57,16 @@ class CutAtDriveSync : public FileOps {
     std::error_code ec;
     const fs::path at = fs::read_symlink("/proc/self/fd/" + std::to_string(fd), ec);
     if (ec || !at.string().starts_with(drive_.string() + "/")) return 0;
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     const bool batch = isPartialName(at);
+    // The moves of batch n - 3 are made before batch n's sync, as a run that waited for them before
+    // handing batch n over made them: the mover has begun batch n - 2 once they are.
+    const int n = batchSyncs_ + 1;
+    if (batch && n >= 4 && !syncMade_.wait_for(lock, std::chrono::minutes(2), [&] {
+          return moving_.contains(n - 2);
+        })) {
+      ::_exit(3);
+    }
     if ((batch ? ++batchSyncs_ : ++manifestSyncs_) == nth_ && batch != atManifest_) ::_exit(0);
     // Rewritten whole: the page cache outlives the process.
     std::ofstream out(synced_, std::ios::trunc);
@@ -68,6 +76,13 @@ class CutAtDriveSync : public FileOps {
     return 0;
   }
   bool syncFileSystemReachesDrive(int) override { return true; }
+
+  /// The mover has begun the moves of a batch.
+  void moving(int batch) {
+    std::lock_guard lock(mutex_);
+    moving_.insert(batch);
+    syncMade_.notify_all();
+  }
 
   /// Holds the mover until the drive's batch sync n has been made. A run that waited for these
   /// moves before that sync would never make it: the child then ends with its own status rather
@@ -88,6 +103,7 @@ class CutAtDriveSync : public FileOps {
   std::condition_variable syncMade_;
   int batchSyncs_ = 0;
   int manifestSyncs_ = 0;
+  std::set<int> moving_;
 };
 
 /// Every card file below drive that the last sync before the cut did not write out, back under
@@ -164,6 +180,7 @@ TEST(RunPowerCut, MovesACutTookBackAreStillNamedByTheJournalAndPlacedOnceByTheNe
         // The run's own thread places a file only when a move is not enough: never held.
         if (std::this_thread::get_id() == runThread) return;
         const int batch = std::stoi(rel.substr(rel.find('_') + 1)) / batchItems + 1;
+        cut.moving(batch);
         if (batch + 2 <= batches) cut.awaitBatchSync(batch + 2);
       };
       ScopedFileOps scope(cut);
