@@ -95,21 +95,19 @@ void RunContext::startCheck(InFlight& flight) {
   const bool together = std::all_of(checkers_.begin(), checkers_.end(), [](const auto& checker) {
     return checker->syncing.threaded();
   });
-  for (const auto& [copy, writes] : flight.byCopy) {
-    if (!together) break;
-    struct stat st {};
-    if (flight.synced.at(copy) && ::fstat(flight.batch[writes.front()].writer.handle, &st) == 0) {
-      deviceOf[copy] = static_cast<std::uint64_t>(st.st_dev);
-    }
-  }
-  flight.syncs = std::make_unique<SharedSyncs>(deviceOf);
+  // Whether a copy keeps its files on a drive is told by the same look at its first file.
   for (const auto& [copy, writes] : flight.byCopy) {
     const int handle = flight.batch[writes.front()].writer.handle;
     struct stat st {};
-    flight.onDrive = context.hooks.checkAsOnDrives || handle < 0 || ::fstat(handle, &st) != 0 ||
-                     !fileSystems_.inMemory(handle, static_cast<std::uint64_t>(st.st_dev));
-    if (flight.onDrive) break;
+    const bool looked = handle >= 0 && ::fstat(handle, &st) == 0;
+    const auto device = static_cast<std::uint64_t>(st.st_dev);
+    if (together && looked && flight.synced.at(copy)) deviceOf[copy] = device;
+    if (!flight.onDrive) {
+      flight.onDrive =
+          context.hooks.checkAsOnDrives || !looked || !fileSystems_.inMemory(handle, device);
+    }
   }
+  flight.syncs = std::make_unique<SharedSyncs>(deviceOf);
   flight.disksLeft = flight.disks.size();
   flight.checked.store(flight.disksLeft == 0, std::memory_order_relaxed);
   // A disk counts as checked once its read-back ends, or its sync does without handing it on.
