@@ -2,8 +2,10 @@
 // copied, one or two handed to the checkers to be synced and read back, check_batch.cpp, one
 // being placed, place_batch.cpp), and the placed files' entries written into each copy's manifest
 // every few seconds and at the end, each copy's on a helper thread kept for the run, the last on
-// the run's own (which also takes any its helper has not begun). A manifest write hands on the
-// journal records it took over: they leave the journal.
+// the calling thread (which also takes any its helper has not begun): during the run the moving
+// thread, after the moves of the batch the write takes, while the run copies on; at the end the
+// run's own. A manifest write hands on the journal records it took over: they leave the journal,
+// on the run's thread, before the next batch is placed.
 
 #include <algorithm>
 #include <atomic>
@@ -28,10 +30,10 @@ namespace vessik {
 namespace {
 
 // The manifests are written during a run every few seconds, or sooner once the journal holds this
-// many records (each journal save rewrites them all); never sooner after a write than ten times
-// its length.
+// many records (each journal save rewrites them all: about a batch's writes of small files, whose
+// manifest write is off the run's thread); never sooner after a write than ten times its length.
 constexpr std::chrono::seconds manifestInterval{5};
-constexpr std::size_t journalRecords = 1024;
+constexpr std::size_t journalRecords = 512;
 
 // Calls work for every element at the same time: each on one of the helper threads (made when
 // missing, kept for the next call) but the last, which runs on the caller's (as does any for which
@@ -252,6 +254,9 @@ void RunContext::recordPlaced(bool now) {
 
 void RunContext::writeManifests(bool now) {
   using Clock = std::chrono::steady_clock;
+  // A write handed to the placing thread ends before the next one begins.
+  settleManifests(now || journalSaveFailed);
+  if (pendingManifests_) return;
   const Clock::time_point started = Clock::now();
   if (!now && !journalSaveFailed) {
     const Clock::duration since = started - manifestsWritten;
@@ -266,17 +271,6 @@ void RunContext::writeManifests(bool now) {
   // A write takes over every journal record of its copy: the files being moved must be among
   // its entries first.
   finishPlacing();
-  // Every copy's manifest is written at the same time: each waits for its own drive's sync.
-  struct ManifestWrite {
-    int copy = 0;
-    const fs::path* root = nullptr;  // the destination's, which stays for the run
-    std::vector<ManifestEntry> entries;
-    bool carriesEarlier = false;                 // takes over what earlier jobs placed
-    std::shared_ptr<const PackedEntries> added;  // what the file took, as the cache keeps it
-    std::optional<std::string> error;
-    std::optional<CopyRefusal> refusal;  // the error's, when the drive refused the file
-    bool stopped = false;                // the job stopped while another writer held the manifest
-  };
   std::vector<ManifestWrite> manifestWrites;
   for (const Destination& dest : destinations) {
     const int copy = dest.copy;
@@ -289,20 +283,60 @@ void RunContext::writeManifests(bool now) {
     if (!placedSince && !(earlier && !state.lost.contains(copy))) continue;
     // Gone since its files were placed: their journal records stay for a later replay.
     if (!copyThere(copy)) continue;
-    manifestWrites.push_back(
-        ManifestWrite{copy,
-                      &dest.url,
-                      withPreparedEntries(copy, placedSince ? std::move(placed->second)
-                                                            : std::vector<ManifestEntry>{}),
-                      earlier,
-                      {},
-                      {},
-                      {},
-                      false});
+    ManifestWrite& write = manifestWrites.emplace_back();
+    write.copy = copy;
+    write.root = &dest.url;
+    write.entries = withPreparedEntries(
+        copy, placedSince ? std::move(placed->second) : std::vector<ManifestEntry>{});
+    write.carriesEarlier = earlier;
   }
   manifestsWritten = started;
   if (manifestWrites.empty()) return;
-  eachAtOnce(helpers_, manifestWrites, [this](ManifestWrite& write) {
+  const std::size_t records = state.journal.placed.size();
+  if (!now && !journalSaveFailed) {
+    // Written on the placing thread while the run copies on: until it is applied, the journal
+    // keeps every record it takes, and the names its syncs cover stay listed.
+    auto pending = std::make_unique<PendingManifests>();
+    pending->writes = std::move(manifestWrites);
+    pending->records = records;
+    pending->movesBefore = movesListed_;
+    if (!placer_) placer_ = std::make_unique<WorkerThread>();
+    placer_->post([this, writing = pending.get()] {
+      const Clock::time_point began = Clock::now();
+      writeAll(writing->writes);
+      writing->took = Clock::now() - began;
+      writing->done.store(true, std::memory_order_release);
+    });
+    pendingManifests_ = std::move(pending);
+    return;
+  }
+  writeAll(manifestWrites);
+  applyManifestWrites(manifestWrites, records, movesListed_);
+  manifestWriteTook = Clock::now() - started;
+  manifestsWritten = Clock::now();
+}
+
+void RunContext::settleManifests(bool wait) {
+  if (!pendingManifests_) return;
+  if (!pendingManifests_->done.load(std::memory_order_acquire)) {
+    if (!wait) return;
+    placer_->wait();
+  }
+  std::unique_ptr<PendingManifests> pending = std::move(pendingManifests_);
+  const std::set<int> lostBefore = state.lost;
+  applyManifestWrites(pending->writes, pending->records, pending->movesBefore);
+  // A copy given up now was handed the batches after the write already: as for a copy lost while
+  // a batch was placed, they get nothing more there.
+  for (int copy : state.lost) {
+    if (!lostBefore.contains(copy)) lostByCommit.insert(copy);
+  }
+  manifestWriteTook = pending->took;
+  manifestsWritten = std::chrono::steady_clock::now();
+}
+
+void RunContext::writeAll(std::vector<ManifestWrite>& writes) {
+  // Every copy's manifest is written at the same time: each waits for its own drive's sync.
+  eachAtOnce(helpers_, writes, [this](ManifestWrite& write) {
     const ListeningToLockWaits listening(control);
     try {
       Manifest::appendEntries(write.entries, *write.root, onCopy(write.copy, *write.root),
@@ -315,6 +349,10 @@ void RunContext::writeManifests(bool now) {
       write.refusal = refusalOf(write.copy, error);
     }
   });
+}
+
+void RunContext::applyManifestWrites(std::vector<ManifestWrite>& manifestWrites,
+                                     std::size_t records, std::uint64_t movesBefore) {
   std::vector<std::string_view> writtenRoots;  // a root or two: looked through for each record
   for (ManifestWrite& write : manifestWrites) {
     if (write.stopped) {
@@ -339,15 +377,16 @@ void RunContext::writeManifests(bool now) {
       continue;
     }
     manifestWritten.insert(write.copy);
-    // Its sync came before the write, after every move of the run so far.
-    unlistSyncedOn(write.copy);
+    // Its sync came before the write, after every move listed before it was made.
+    unlistSyncedOn(write.copy, movesBefore);
     writtenRoots.push_back(write.root->native());
     // The copy's index holds the placed entries through the manifest cache's part from now on:
     // one packed copy of each, however many files the card has.
     heldOn(write.copy).adopt(std::move(write.added));
   }
   // What the written entries and records held is kept for the next ones, a write's worth at most,
-  // and the copy's next entries go into the vector this write took: it is not grown again.
+  // and the copy's next entries go into the vector this write took, where none came since: it is
+  // not grown again.
   for (ManifestWrite& write : manifestWrites) {
     for (ManifestEntry& entry : write.entries) {
       if (spareEntries_.size() >= 2 * journalRecords) break;
@@ -360,15 +399,18 @@ void RunContext::writeManifests(bool now) {
       write.entries = std::vector<ManifestEntry>();
       write.entries.reserve(2 * journalRecords);
     }
-    unrecorded[write.copy] = std::move(write.entries);
+    std::vector<ManifestEntry>& next = unrecorded[write.copy];
+    if (next.empty()) next = std::move(write.entries);
   }
+  // Only the records the write was made with: those added since name files it does not hold.
   auto& placed = state.journal.placed;
   const std::size_t before = placed.size();
+  const std::size_t taken = std::min(records, placed.size());
   // The records left keep their order; those taken gather at the end.
   std::size_t kept = 0;
   for (std::size_t i = 0; i < placed.size(); ++i) {
-    if (std::find(writtenRoots.begin(), writtenRoots.end(), placed[i].copyRoot) !=
-        writtenRoots.end()) {
+    if (i < taken && std::find(writtenRoots.begin(), writtenRoots.end(), placed[i].copyRoot) !=
+                         writtenRoots.end()) {
       continue;
     }
     if (kept != i) std::swap(placed[kept], placed[i]);
@@ -381,8 +423,6 @@ void RunContext::writeManifests(bool now) {
   // Written by the next save (or at the run's end): until then the saved journal still vouches for
   // the files, which replay finds already in their manifests.
   if (placed.size() != before) journalTrimmed = true;
-  manifestWriteTook = Clock::now() - started;
-  manifestsWritten = Clock::now();
 }
 
 }  // namespace vessik

@@ -32,6 +32,8 @@ namespace vessik {
 
 void RunContext::startPlacing(std::unique_ptr<InFlight> flight) {
   finishPlacing();  // one batch being placed at most
+  // A manifest write still going ends first: a copy it gives up gets nothing of this batch.
+  settleManifests(true);
   auto placing = std::make_unique<Placing>();
   std::vector<PendingWrite>& batch = flight->batch;
   std::vector<std::optional<std::string>>& readBacks = flight->check.readBacks;
@@ -283,6 +285,7 @@ void RunContext::unlistOnceSynced(int copy, const std::string& partial, std::siz
   UnsyncedMove& move = unsyncedMoves_.emplace_back();
   move.copy = copy;
   move.after = after;
+  move.number = movesListed_++;
   // A name that left the list lends its memory.
   if (!sparePartials_.empty()) {
     move.partial = std::move(sparePartials_.back());
@@ -299,9 +302,10 @@ void RunContext::unlistSyncedBy(const InFlight& flight, const std::set<int>& uns
   });
 }
 
-void RunContext::unlistSyncedOn(int copy) {
+void RunContext::unlistSyncedOn(int copy, std::uint64_t before) {
   if (unsyncedMoves_.empty()) return;
-  unlistReleased([&](const UnsyncedMove& move) { return move.copy == copy; });
+  unlistReleased(
+      [&](const UnsyncedMove& move) { return move.copy == copy && move.number < before; });
 }
 
 void RunContext::unlistReleased(const std::function<bool(const UnsyncedMove&)>& released) {

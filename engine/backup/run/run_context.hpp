@@ -408,15 +408,19 @@ class RunContext {
 
   /// Writes the entries placed since into each copy's manifest, all copies at once, when due (or
   /// always with now, or while the journal cannot be saved): a few seconds after the last write or
-  /// once the journal holds a thousand records, and never sooner than ten times the last write's
+  /// once the journal holds 512 records, and never sooner than ten times the last write's
   /// length, so that however large a drive's manifest the run spends at most a tenth of its time
-  /// rewriting it. A written copy's records leave the journal (saved by its
+  /// rewriting it. Without now (and with a journal that saves), the write is made on the placing
+  /// thread and taken by settleManifests. A written copy's records leave the journal (saved by its
   /// next save); a copy whose manifest cannot be written keeps them for a later replay and is
   /// given up. Throws nothing but, with now, JournalNotSaved once the manifests are written when a
   /// file could not be placed for want of a journal save (endIfJournalRefused).
   void recordPlaced(bool now);
   /// recordPlaced without its end.
   void writeManifests(bool now);
+  /// Applies a manifest write made on the placing thread once it has ended (waiting for it with
+  /// wait), as writeManifests applies its own.
+  void settleManifests(bool wait);
 
   /// The entries to add to the copy's manifest: with the run's first write to the copy, every entry
   /// the copy was prepared with comes first.
@@ -624,8 +628,6 @@ class RunContext {
   /// Unlists the names waiting for a sync that the checked flight's syncs cover: its copies
   /// that synced, for names moved before it was handed over.
   void unlistSyncedBy(const InFlight& flight, const std::set<int>& unsynced);
-  /// Unlists every name waiting on the copy, whose file system was synced just now.
-  void unlistSyncedOn(int copy);
   /// Deletes a partial file of the copy through its held root. It leaves the journal (not saved)
   /// only once it is surely gone from the drive: deleted or missing there while the copy's root
   /// still leads to that drive; otherwise it stays listed for a recovery. True when it left.
@@ -705,9 +707,39 @@ class RunContext {
   struct UnsyncedMove {
     int copy = 0;
     std::size_t after = 0;
+    std::uint64_t number = 0;  // in the order the moves were listed
     std::string partial;
   };
   std::vector<UnsyncedMove> unsyncedMoves_;
+  std::uint64_t movesListed_ = 0;
+  /// Unlists the names waiting on the copy that were listed before the move numbered before.
+  void unlistSyncedOn(int copy, std::uint64_t before);
+  // A manifest write: the entries for one copy's file, and what came of it.
+  struct ManifestWrite {
+    int copy = 0;
+    const std::filesystem::path* root = nullptr;  // the destination's, which stays for the run
+    std::vector<ManifestEntry> entries;
+    bool carriesEarlier = false;                 // takes over what earlier jobs placed
+    std::shared_ptr<const PackedEntries> added;  // what the file took, as the cache keeps it
+    std::optional<std::string> error;
+    std::optional<CopyRefusal> refusal;  // the error's, when the drive refused the file
+    bool stopped = false;                // the job stopped while another writer held the manifest
+  };
+  // The copies' manifest writes handed to the placing thread while the run copies on: applied on
+  // the run's thread once they end, before the next batch is placed.
+  struct PendingManifests {
+    std::vector<ManifestWrite> writes;
+    std::size_t records = 0;        // the journal's records when handed over: only those are taken
+    std::uint64_t movesBefore = 0;  // the moves listed by then: only those its syncs cover
+    std::chrono::steady_clock::duration took{};
+    std::atomic<bool> done{false};
+  };
+  std::unique_ptr<PendingManifests> pendingManifests_;
+  /// Every copy's manifest written at once, on the calling thread.
+  void writeAll(std::vector<ManifestWrite>& writes);
+  /// What the ended writes change: copies given up, names unlisted, records taken.
+  void applyManifestWrites(std::vector<ManifestWrite>& writes, std::size_t records,
+                           std::uint64_t movesBefore);
   // Batches handed to the checkers so far; read by the placing thread after its moves.
   std::atomic<std::size_t> handedOver_{0};
   /// Takes out of the journal the names of unsyncedMoves_ that released marks, keeping the rest.

@@ -954,6 +954,64 @@ TEST(Run, EveryFileIsRecordedBeforeItsMoveAndUntilItsManifestHoldsIt) {
   EXPECT_EQ(f.journalEntries(), std::vector<std::string>{});
 }
 
+TEST(Run, AManifestWriteFailingWhileTheRunCopiesOnGivesUpItsCopyBeforeMoreIsPlacedThere) {
+  // Copy 2's drive refuses the sync before each of its manifest writes, which are made while the
+  // run copies on. The first gives the copy up: nothing is placed or counted there after it, and
+  // every file placed there before stays recorded in the kept journal for a later run.
+  ManySmallFiles f(660);
+  struct RefusingManifestSyncs : CountingFileOps {
+    fs::path root;
+    std::atomic<int> refused{0};
+    int syncFileSystem(int fd) override {
+      std::error_code error;
+      if (fs::read_symlink(fmt::format("/proc/self/fd/{}", fd), error) == root) {
+        ++refused;
+        errno = EIO;
+        return -1;
+      }
+      return CountingFileOps::syncFileSystem(fd);
+    }
+  } ops;
+  ops.root = fs::canonical(f.copies[1]);
+  const RunRequest request = f.request();
+  Outcome run;
+  {
+    const ScopedFileOps scoped(ops);
+    run = f.perform(request);
+  }
+  ASSERT_TRUE(run.summary) << run.otherError;
+  EXPECT_EQ(run.summary->lostCopies, std::vector<int>{2});
+  EXPECT_EQ(ops.refused.load(), 1) << "the copy was given up at its first manifest write";
+  f.expectComplete(1, f.rels, f.bytes);
+
+  // Copy 2: no manifest, and the kept journal records exactly the files placed there, all of
+  // them counted before the copy was given up and none after.
+  EXPECT_FALSE(fs::exists(Manifest::fileURL(f.copies[1])));
+  const std::set<std::string> onTwo = f.finalFiles(f.copies[1]);
+  EXPECT_EQ(f.recorded(f.copies[1], request.jobId), onTwo);
+  EXPECT_FALSE(onTwo.empty());
+  EXPECT_LT(onTwo.size(), f.rels.size()) << "the run went on without the copy";
+  std::set<std::string> okOnTwo;
+  bool lost = false;
+  for (const FileEvent& file : run.filesOf(2)) {
+    if (file.check != CopyCheck::ok) {
+      lost = true;
+      continue;
+    }
+    EXPECT_FALSE(lost) << file.sourcePath << " counted on the copy after it was given up";
+    okOnTwo.insert(file.destPath.value_or(""));
+  }
+  EXPECT_EQ(okOnTwo, onTwo);
+
+  // The next run records them and copies nothing there under a second name.
+  Outcome next = f.perform();
+  ASSERT_TRUE(next.summary) << next.otherError;
+  EXPECT_EQ(next.summary->verdict, RunVerdict::clearCard(2));
+  f.expectComplete(1, f.rels, f.bytes);
+  f.expectComplete(2, f.rels, f.bytes);
+  EXPECT_EQ(f.journalEntries(), std::vector<std::string>{});
+}
+
 TEST(Run, ACopySwappedWhileABatchIsMovedGetsNoFileOrRecordAfterward) {
   // Another drive mounted where copy 1's was, in the middle of moving a batch's files: the file
   // about to be moved and every later one stay off both drives' names and counts; what was moved
