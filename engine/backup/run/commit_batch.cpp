@@ -354,6 +354,7 @@ void RunContext::writeAll(std::vector<ManifestWrite>& writes) {
 void RunContext::applyManifestWrites(std::vector<ManifestWrite>& manifestWrites,
                                      std::size_t records, std::uint64_t movesBefore) {
   std::vector<std::string_view> writtenRoots;  // a root or two: looked through for each record
+  std::vector<int> written;
   for (ManifestWrite& write : manifestWrites) {
     if (write.stopped) {
       // Not the copy's fault: its records stay in the journal for the next run's replay.
@@ -377,13 +378,14 @@ void RunContext::applyManifestWrites(std::vector<ManifestWrite>& manifestWrites,
       continue;
     }
     manifestWritten.insert(write.copy);
-    // Its sync came before the write, after every move listed before it was made.
-    unlistSyncedOn(write.copy, movesBefore);
+    written.push_back(write.copy);
     writtenRoots.push_back(write.root->native());
     // The copy's index holds the placed entries through the manifest cache's part from now on:
     // one packed copy of each, however many files the card has.
     heldOn(write.copy).adopt(std::move(write.added));
   }
+  // Each write's sync came before it, after every move listed before it was made.
+  unlistSyncedOn(written, movesBefore);
   // What the written entries and records held is kept for the next ones, a write's worth at most,
   // and the copy's next entries go into the vector this write took, where none came since: it is
   // not grown again.

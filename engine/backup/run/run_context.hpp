@@ -712,8 +712,9 @@ class RunContext {
   };
   std::vector<UnsyncedMove> unsyncedMoves_;
   std::uint64_t movesListed_ = 0;
-  /// Unlists the names waiting on the copy that were listed before the move numbered before.
-  void unlistSyncedOn(int copy, std::uint64_t before);
+  /// Unlists the names waiting on the copies, whose file systems were synced, that were listed
+  /// before the move numbered before.
+  void unlistSyncedOn(const std::vector<int>& copies, std::uint64_t before);
   // A manifest write: the entries for one copy's file, and what came of it.
   struct ManifestWrite {
     int copy = 0;
