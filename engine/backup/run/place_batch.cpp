@@ -312,16 +312,10 @@ void RunContext::unlistSyncedOn(const std::vector<int>& copies, std::uint64_t be
 
 void RunContext::unlistReleased(const std::function<bool(const UnsyncedMove&)>& released) {
   // The names released, found in the journal by their hashes: a name is compared whole only with
-  // one of its hash. The hash is of a name's length and its end, where the names of one job's
-  // partial files differ (their folders are few): every name the journal lists is hashed at each
-  // call.
+  // one of its hash. Every name the journal lists is hashed at each call.
   std::vector<std::pair<std::size_t, std::string_view>>& names = movedPartials_;
   names.clear();
-  const auto hashOf = [](std::string_view name) {
-    constexpr std::size_t end = 32;
-    const std::string_view last = name.size() > end ? name.substr(name.size() - end) : name;
-    return std::hash<std::string_view>{}(last) ^ (name.size() * 0x9E3779B97F4A7C15ULL);
-  };
+  const auto hashOf = partialNameHash;
   const auto waiting = std::stable_partition(unsyncedMoves_.begin(), unsyncedMoves_.end(),
                                              [&](const UnsyncedMove& m) { return !released(m); });
   for (auto move = waiting; move != unsyncedMoves_.end(); ++move) {

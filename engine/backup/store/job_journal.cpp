@@ -704,7 +704,7 @@ void forgetUnlisted(JobJournal& journal, JobJournal::SpareMade* spare,
   std::vector<std::uint64_t> fresh;
   std::vector<std::uint64_t>& slots = table ? *table : fresh;
   slots.assign(mask + 1, 0);
-  const std::hash<std::string_view> hashOf;
+  const auto hashOf = partialNameHash;
   const auto tagOf = [](std::size_t hash) { return static_cast<std::uint64_t>(hash) >> 32 << 32; };
   for (std::size_t i = 0; i < partials.size(); ++i) {
     const std::size_t hash = hashOf(partials[i]);

@@ -22,6 +22,15 @@ namespace vessik {
 
 class VolumeInspector;
 
+/// A hash of a partial file's name for finding it among a journal's many: of its length and its
+/// end, where the names of one job's files differ (their folders are few), so that hashing every
+/// name listed costs little however deep the folders. Equal names hash equal.
+inline std::size_t partialNameHash(std::string_view name) {
+  constexpr std::size_t end = 32;
+  const std::string_view last = name.size() > end ? name.substr(name.size() - end) : name;
+  return std::hash<std::string_view>{}(last) ^ (name.size() * 0x9E3779B97F4A7C15ULL);
+}
+
 /// Whether a folder may be touched now (the folder exists and its drive is attached). A journal
 /// worked through a filter alone knows no drive's identity: every record is then checked by its
 /// hash.
