@@ -94,7 +94,7 @@ CardReadAhead::~CardReadAhead() {
   }
 }
 
-void CardReadAhead::add(std::string key, fs::path file, HeldCandidates candidates) {
+void CardReadAhead::add(std::string key, std::string file, HeldCandidates candidates) {
   bool wake = false;
   {
     std::lock_guard lock(mutex_);
@@ -121,8 +121,9 @@ std::optional<FileReadAhead> CardReadAhead::take(const std::string& key) {
   }
   entries_.erase(entries_.begin(), found);
   if (!entries_.front().read && threads_.empty()) {
-    FileReadAhead read = readFile(entries_.front().file);
-    read.file = std::move(entries_.front().file);
+    fs::path file(std::move(entries_.front().file));
+    FileReadAhead read = readFile(file);
+    read.file = std::move(file);
     entries_.pop_front();
     return read;
   }
@@ -135,7 +136,6 @@ std::optional<FileReadAhead> CardReadAhead::take(const std::string& key) {
     takerWaits_ = false;
   }
   FileReadAhead read = std::move(*entries_.front().read);
-  read.file = std::move(entries_.front().file);
   readBytes_ -= read.bytes.size();
   --readFiles_;
   entries_.pop_front();
@@ -184,10 +184,12 @@ void CardReadAhead::work() {
     next->claimed = true;
     ++unclaimed_;
     const std::uint64_t number = next->number;
-    const fs::path file = next->file;
+    std::string text = next->file;
     const HeldCandidates candidates = std::move(next->candidates);
     lock.unlock();
+    fs::path file(std::move(text));
     FileReadAhead read = readFile(file);
+    read.file = std::move(file);
     std::vector<HeldRead> heldReads = heldReadsOf(read, candidates, number);
     lock.lock();
     // Taken past meanwhile: its bytes are dropped.

@@ -138,7 +138,7 @@ class CardReadAhead {
   /// Asks for file to be read, under key (a card file's rel), and the candidate among the copies'
   /// files that has its hash read back. Never blocks; a copy whose thread cannot be made gets no
   /// read-back.
-  void add(std::string key, std::filesystem::path file, HeldCandidates candidates = {});
+  void add(std::string key, std::string file, HeldCandidates candidates = {});
   /// The file asked for under key, once read (waits for it), or nullopt when none was asked for
   /// under that key. The files asked for before it and not taken are let go unread or dropped.
   std::optional<FileReadAhead> take(const std::string& key);
@@ -149,7 +149,7 @@ class CardReadAhead {
  private:
   struct Entry {
     std::string key;
-    std::filesystem::path file;
+    std::string file;          // its path made by the thread that reads it
     std::uint64_t number = 0;  // in the order asked for
     std::optional<FileReadAhead> read;
     bool claimed = false;  // a reader has it in hand

@@ -52,6 +52,8 @@ TEST(CardReadAhead, EachFileTakenIsTheOneAskedForUnderItsKey) {
       SCOPED_TRACE(i);
       std::optional<FileReadAhead> read = ahead.take(std::to_string(i));
       ASSERT_TRUE(read);
+      // Where it was read, whatever was found there: a write retried reads the file again.
+      EXPECT_EQ(read->file, dir / std::to_string(i));
       if (i % 13 == 12) {
         EXPECT_EQ(read->openError, ENOENT);
         continue;
