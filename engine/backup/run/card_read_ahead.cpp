@@ -100,8 +100,11 @@ void CardReadAhead::add(std::string key, std::string file, HeldCandidates candid
     std::lock_guard lock(mutex_);
     if (!place_) candidates = {};
     for (std::size_t i = 0; i < candidates.size(); ++i) startReaderLocked(candidates.copyAt(i));
-    entries_.push_back(Entry{std::move(key), std::move(file), added_++, std::nullopt, false,
-                             std::move(candidates), 0});
+    Entry& entry = entries_.push_back();
+    entry.key = std::move(key);
+    entry.file = std::move(file);
+    entry.number = added_++;
+    entry.candidates = std::move(candidates);
     // A reader waiting for room sleeps on until the window has drained.
     wake = !full_;
   }
@@ -110,16 +113,17 @@ void CardReadAhead::add(std::string key, std::string file, HeldCandidates candid
 
 std::optional<FileReadAhead> CardReadAhead::take(const std::string& key) {
   std::unique_lock lock(mutex_);
-  auto found = std::find_if(entries_.begin(), entries_.end(),
-                            [&](const Entry& entry) { return entry.key == key; });
-  if (found == entries_.end()) return std::nullopt;
+  std::size_t found = 0;
+  while (found < entries_.size() && entries_[found].key != key) ++found;
+  if (found == entries_.size()) return std::nullopt;
   // What was asked for before it and not taken will not be: its room goes to the files after.
-  for (auto entry = entries_.begin(); entry != found; ++entry) {
-    if (!entry->read) continue;
-    readBytes_ -= entry->read->bytes.size();
+  for (std::size_t i = 0; i < found; ++i) {
+    const Entry& entry = entries_[i];
+    if (!entry.read) continue;
+    readBytes_ -= entry.read->bytes.size();
     --readFiles_;
   }
-  entries_.erase(entries_.begin(), found);
+  entries_.pop_front(found);
   if (!entries_.front().read && threads_.empty()) {
     fs::path file(std::move(entries_.front().file));
     FileReadAhead read = readFile(file);
@@ -147,6 +151,32 @@ std::optional<FileReadAhead> CardReadAhead::take(const std::string& key) {
     readerWakes_.notify_all();
   }
   return read;
+}
+
+CardReadAhead::Entry& CardReadAhead::Entries::push_back() {
+  if (count_ == slots_.size()) {
+    std::vector<Entry> grown(std::max<std::size_t>(16, 2 * slots_.size()));
+    for (std::size_t i = 0; i < count_; ++i) grown[i] = std::move((*this)[i]);
+    slots_.swap(grown);
+    head_ = 0;
+  }
+  ++count_;
+  return (*this)[count_ - 1];
+}
+
+void CardReadAhead::Entries::pop_front(std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    // Emptied as the entry made in the slot next expects it.
+    Entry& entry = front();
+    entry.key.clear();
+    entry.file.clear();
+    entry.read.reset();
+    entry.claimed = false;
+    entry.candidates = {};
+    entry.heldPending = 0;
+    head_ = (head_ + 1) & (slots_.size() - 1);
+    --count_;
+  }
 }
 
 CardReadAhead::Entry* CardReadAhead::entryLocked(std::uint64_t number) {
