@@ -27,16 +27,21 @@ bool isContainedRelativePath(std::string_view rel) {
 
 std::optional<std::filesystem::path> joinInside(const std::filesystem::path& root,
                                                 std::string_view rel) {
+  std::optional<std::string> text = joinInsideText(root.native(), rel);
+  if (!text) return std::nullopt;
+  return std::filesystem::path(std::move(*text));
+}
+
+std::optional<std::string> joinInsideText(std::string_view root, std::string_view rel) {
   if (!isContainedRelativePath(rel)) return std::nullopt;
   // The text root / rel has, made at once: a run joins a path for every file on every copy, and
   // parsing rel as a path of its own before joining it cost more than the rest.
-  const std::string& head = root.native();
   std::string text;
-  text.reserve(head.size() + 1 + rel.size());
-  text.append(head);
-  if (!head.empty() && head.back() != '/') text += '/';
+  text.reserve(root.size() + 1 + rel.size());
+  text.append(root);
+  if (!root.empty() && root.back() != '/') text += '/';
   text.append(rel);
-  return std::filesystem::path(std::move(text));
+  return text;
 }
 
 }  // namespace vessik

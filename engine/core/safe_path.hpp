@@ -18,5 +18,8 @@ bool isContainedRelativePath(std::string_view rel);
 /// root / rel when rel is contained (see above); nullopt otherwise. No file system access.
 std::optional<std::filesystem::path> joinInside(const std::filesystem::path& root,
                                                 std::string_view rel);
+/// joinInside's text, for a caller that needs no path made of it (a path is split into its parts
+/// when made).
+std::optional<std::string> joinInsideText(std::string_view root, std::string_view rel);
 
 }  // namespace vessik

@@ -190,14 +190,23 @@ TEST(SafePath, OutsideNamesStayInsideTheirFolder) {
                {"../x", "..-x"}};
   for (const auto& c : cases) EXPECT_EQ(safeComponent(c.name), c.safe) << c.name;
   EXPECT_EQ(safeComponent(std::string("a\0b", 3)), "a-b");
-  for (const char* bad : {"", "/etc/passwd", "../x", "a/../../x", "a//b", "a/./b", "a/"}) {
+  for (const char* bad : {"", "/etc/passwd", "../x", "a/../../x", "a//b", "a/./b", "a/", "..", ".",
+                          "/", "a/..", "./a"}) {
     EXPECT_FALSE(joinInside("/root", bad)) << bad;
+    EXPECT_FALSE(joinInsideText("/root", bad)) << bad;
   }
+  EXPECT_FALSE(joinInsideText("/root", std::string("a\0b", 3)));
   EXPECT_EQ(*joinInside("/root", "DCIM/a.jpg"), fs::path("/root/DCIM/a.jpg"));
   EXPECT_EQ(*joinInside("/root", "..a/b.."), fs::path("/root/..a/b.."));
-  // Spelled as root / rel spells it, whatever the root's own spelling.
-  for (const char* root : {"", "/", "/root", "/root/", "root", "root/.", "/root//", "//"}) {
-    EXPECT_EQ(joinInside(root, "DCIM/a.jpg")->native(), (fs::path(root) / "DCIM/a.jpg").native())
-        << root;
+  // Spelled as root / rel spells it, whatever the root's own spelling, and the text a run keeps
+  // of it is the same.
+  for (const char* root :
+       {"", "/", "/root", "/root/", "root", "root/.", "/root//", "//", "/media/mé/Card One"}) {
+    for (const char* rel :
+         {"DCIM/a.jpg", "DCIM/100 CAM/a b.JPG", "...", "..a/b..", "Été/写真.HEIC", " . /x"}) {
+      const std::string general = (fs::path(root) / rel).native();
+      EXPECT_EQ(joinInside(root, rel)->native(), general) << root << " " << rel;
+      EXPECT_EQ(joinInsideText(root, rel), general) << root << " " << rel;
+    }
   }
 }

@@ -122,20 +122,24 @@ void appendPartialName(std::string& out, std::string_view name, int attempt) {
 }
 
 fs::path partialPathFor(const fs::path& target, int attempt) {
+  return fs::path(partialPathText(target.native(), attempt));
+}
+
+std::string partialPathText(std::string_view target, int attempt) {
   // Made from the target's text where one separator stands before its name, as parent_path() /
   // name writes it: a run makes one for every file on every copy, and splitting the path again
   // cost more than the rest.
-  const std::string& whole = target.native();
-  const std::size_t slash = whole.rfind('/');
-  const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
-  if (start < whole.size() && (start <= 1 || whole[start - 2] != '/')) {
+  const std::size_t slash = target.rfind('/');
+  const std::size_t start = slash == std::string_view::npos ? 0 : slash + 1;
+  if (start < target.size() && (start <= 1 || target[start - 2] != '/')) {
     std::string partial;
-    partial.reserve(whole.size() + 32);
-    partial.append(whole, 0, start);
-    appendPartialName(partial, std::string_view(whole).substr(start), attempt);
-    return fs::path(std::move(partial));
+    partial.reserve(target.size() + 32);
+    partial.append(target.substr(0, start));
+    appendPartialName(partial, target.substr(start), attempt);
+    return partial;
   }
-  return target.parent_path() / partialNameFor(target.filename().string(), attempt);
+  const fs::path whole(target);
+  return (whole.parent_path() / partialNameFor(whole.filename().string(), attempt)).native();
 }
 
 std::string partialNameFor(std::string_view name, int attempt) {
@@ -158,28 +162,34 @@ std::string finalFileName(std::string_view prefix, std::string_view stem, std::s
 
 std::optional<fs::path> finalTargetPath(const fs::path& copyRoot, std::string_view folder,
                                         std::string_view name) {
+  std::optional<std::string> text = finalTargetText(copyRoot.native(), folder, name);
+  if (!text) return std::nullopt;
+  return fs::path(std::move(*text));
+}
+
+std::optional<std::string> finalTargetText(std::string_view copyRoot, std::string_view folder,
+                                           std::string_view name) {
   if (!isContainedRelativePath(folder) || name.find('/') != std::string_view::npos ||
       !isContainedRelativePath(name)) {
     return std::nullopt;
   }
   // root / folder / name in one text, as joinInside(copyRoot, folder + "/" + name) writes it: the
   // run makes one for every file on every copy.
-  const std::string& root = copyRoot.native();
   std::string text;
-  text.reserve(root.size() + folder.size() + name.size() + 2);
-  text.append(root);
-  if (!root.empty() && root.back() != '/') text += '/';
+  text.reserve(copyRoot.size() + folder.size() + name.size() + 2);
+  text.append(copyRoot);
+  if (!copyRoot.empty() && copyRoot.back() != '/') text += '/';
   text.append(folder).append("/").append(name);
-  return fs::path(std::move(text));
+  return text;
 }
 
 void moveNoReplace(const fs::path& source, const fs::path& target, MoveMethod first) {
-  moveNoReplace(NameAt{AT_FDCWD, source.c_str()}, NameAt{AT_FDCWD, target.c_str()}, source, target,
-                first);
+  moveNoReplace(NameAt{AT_FDCWD, source.c_str()}, NameAt{AT_FDCWD, target.c_str()}, source.native(),
+                target.native(), first);
 }
 
-void moveNoReplace(NameAt source, NameAt target, const fs::path& sourceShown,
-                   const fs::path& targetShown, MoveMethod first) {
+void moveNoReplace(NameAt source, NameAt target, std::string_view sourceShown,
+                   std::string_view targetShown, MoveMethod first) {
   int error = 0;
   switch (first) {
     case MoveMethod::renameNoReplace:
@@ -197,7 +207,7 @@ void moveNoReplace(NameAt source, NameAt target, const fs::path& sourceShown,
       if (error == 0) return;
       break;
   }
-  throwMoveError(error, sourceShown, targetShown);
+  throwMoveError(error, fs::path(sourceShown), fs::path(targetShown));
 }
 
 fs::path placeFile(const fs::path& source, const fs::path& target) {

@@ -42,6 +42,8 @@ std::string fittedName(std::string_view stem, std::string_view suffix, std::stri
 /// ".vessik-partial". attempt > 1 (another job holds the first choice) adds "-<attempt>" before
 /// the ending, fitted the same way. Always ends with ".vessik-partial", which recovery looks for.
 std::filesystem::path partialPathFor(const std::filesystem::path& target, int attempt = 1);
+/// partialPathFor's text, made from the target's: the run keeps its paths as texts, not split.
+std::string partialPathText(std::string_view target, int attempt = 1);
 /// The name alone of partialPathFor(folder / name, attempt).
 std::string partialNameFor(std::string_view name, int attempt = 1);
 /// Appends partialNameFor(name, attempt) to out: a caller looking up many names keeps one buffer.
@@ -63,6 +65,9 @@ std::string finalFileName(std::string_view prefix, std::string_view stem, std::s
 std::optional<std::filesystem::path> finalTargetPath(const std::filesystem::path& copyRoot,
                                                      std::string_view folder,
                                                      std::string_view name);
+/// finalTargetPath's text, or nullopt where it refuses.
+std::optional<std::string> finalTargetText(std::string_view copyRoot, std::string_view folder,
+                                           std::string_view name);
 
 /// How moveNoReplace moves; each later method is the fallback of the one before.
 enum class MoveMethod {
@@ -87,9 +92,8 @@ struct NameAt {
 };
 /// moveNoReplace between names in held folders: only the names are looked up. The error names
 /// sourceShown and targetShown.
-void moveNoReplace(NameAt source, NameAt target, const std::filesystem::path& sourceShown,
-                   const std::filesystem::path& targetShown,
-                   MoveMethod first = MoveMethod::renameNoReplace);
+void moveNoReplace(NameAt source, NameAt target, std::string_view sourceShown,
+                   std::string_view targetShown, MoveMethod first = MoveMethod::renameNoReplace);
 
 /// Moves a verified file to target, or, when something exists there (a dangling link too), to the
 /// first free name of the series stem_2.ext, stem_3.ext, ... in the same folder; returns where the

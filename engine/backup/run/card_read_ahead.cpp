@@ -94,14 +94,17 @@ CardReadAhead::~CardReadAhead() {
   }
 }
 
-void CardReadAhead::add(std::string key, fs::path file, HeldCandidates candidates) {
+void CardReadAhead::add(std::string key, std::string file, HeldCandidates candidates) {
   bool wake = false;
   {
     std::lock_guard lock(mutex_);
     if (!place_) candidates = {};
     for (std::size_t i = 0; i < candidates.size(); ++i) startReaderLocked(candidates.copyAt(i));
-    entries_.push_back(Entry{std::move(key), std::move(file), added_++, std::nullopt, false,
-                             std::move(candidates), 0});
+    Entry& entry = entries_.push_back();
+    entry.key = std::move(key);
+    entry.file = std::move(file);
+    entry.number = added_++;
+    entry.candidates = std::move(candidates);
     // A reader waiting for room sleeps on until the window has drained.
     wake = !full_;
   }
@@ -110,19 +113,21 @@ void CardReadAhead::add(std::string key, fs::path file, HeldCandidates candidate
 
 std::optional<FileReadAhead> CardReadAhead::take(const std::string& key) {
   std::unique_lock lock(mutex_);
-  auto found = std::find_if(entries_.begin(), entries_.end(),
-                            [&](const Entry& entry) { return entry.key == key; });
-  if (found == entries_.end()) return std::nullopt;
+  std::size_t found = 0;
+  while (found < entries_.size() && entries_[found].key != key) ++found;
+  if (found == entries_.size()) return std::nullopt;
   // What was asked for before it and not taken will not be: its room goes to the files after.
-  for (auto entry = entries_.begin(); entry != found; ++entry) {
-    if (!entry->read) continue;
-    readBytes_ -= entry->read->bytes.size();
+  for (std::size_t i = 0; i < found; ++i) {
+    const Entry& entry = entries_[i];
+    if (!entry.read) continue;
+    readBytes_ -= entry.read->bytes.size();
     --readFiles_;
   }
-  entries_.erase(entries_.begin(), found);
+  entries_.pop_front(found);
   if (!entries_.front().read && threads_.empty()) {
-    FileReadAhead read = readFile(entries_.front().file);
-    read.file = std::move(entries_.front().file);
+    fs::path file(std::move(entries_.front().file));
+    FileReadAhead read = readFile(file);
+    read.file = std::move(file);
     entries_.pop_front();
     return read;
   }
@@ -135,7 +140,6 @@ std::optional<FileReadAhead> CardReadAhead::take(const std::string& key) {
     takerWaits_ = false;
   }
   FileReadAhead read = std::move(*entries_.front().read);
-  read.file = std::move(entries_.front().file);
   readBytes_ -= read.bytes.size();
   --readFiles_;
   entries_.pop_front();
@@ -147,6 +151,32 @@ std::optional<FileReadAhead> CardReadAhead::take(const std::string& key) {
     readerWakes_.notify_all();
   }
   return read;
+}
+
+CardReadAhead::Entry& CardReadAhead::Entries::push_back() {
+  if (count_ == slots_.size()) {
+    std::vector<Entry> grown(std::max<std::size_t>(16, 2 * slots_.size()));
+    for (std::size_t i = 0; i < count_; ++i) grown[i] = std::move((*this)[i]);
+    slots_.swap(grown);
+    head_ = 0;
+  }
+  ++count_;
+  return (*this)[count_ - 1];
+}
+
+void CardReadAhead::Entries::pop_front(std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    // Emptied as the entry made in the slot next expects it.
+    Entry& entry = front();
+    entry.key.clear();
+    entry.file.clear();
+    entry.read.reset();
+    entry.claimed = false;
+    entry.candidates = {};
+    entry.heldPending = 0;
+    head_ = (head_ + 1) & (slots_.size() - 1);
+    --count_;
+  }
 }
 
 CardReadAhead::Entry* CardReadAhead::entryLocked(std::uint64_t number) {
@@ -184,10 +214,12 @@ void CardReadAhead::work() {
     next->claimed = true;
     ++unclaimed_;
     const std::uint64_t number = next->number;
-    const fs::path file = next->file;
+    std::string text = next->file;
     const HeldCandidates candidates = std::move(next->candidates);
     lock.unlock();
+    fs::path file(std::move(text));
     FileReadAhead read = readFile(file);
+    read.file = std::move(file);
     std::vector<HeldRead> heldReads = heldReadsOf(read, candidates, number);
     lock.lock();
     // Taken past meanwhile: its bytes are dropped.

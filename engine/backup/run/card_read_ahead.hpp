@@ -138,7 +138,7 @@ class CardReadAhead {
   /// Asks for file to be read, under key (a card file's rel), and the candidate among the copies'
   /// files that has its hash read back. Never blocks; a copy whose thread cannot be made gets no
   /// read-back.
-  void add(std::string key, std::filesystem::path file, HeldCandidates candidates = {});
+  void add(std::string key, std::string file, HeldCandidates candidates = {});
   /// The file asked for under key, once read (waits for it), or nullopt when none was asked for
   /// under that key. The files asked for before it and not taken are let go unread or dropped.
   std::optional<FileReadAhead> take(const std::string& key);
@@ -149,12 +149,31 @@ class CardReadAhead {
  private:
   struct Entry {
     std::string key;
-    std::filesystem::path file;
+    std::string file;          // its path made by the thread that reads it
     std::uint64_t number = 0;  // in the order asked for
     std::optional<FileReadAhead> read;
     bool claimed = false;  // a reader has it in hand
     HeldCandidates candidates;
     int heldPending = 0;  // read-backs asked for and not done
+  };
+  // The entries in the order asked for, in a ring of slots used again: an entry is larger than
+  // half a deque's node, so a deque took a node from the allocator for every file asked for.
+  // Growing moves the entries: a pointer to one holds only while the lock is.
+  class Entries {
+   public:
+    bool empty() const { return count_ == 0; }
+    std::size_t size() const { return count_; }
+    Entry& operator[](std::size_t i) { return slots_[(head_ + i) & (slots_.size() - 1)]; }
+    Entry& front() { return (*this)[0]; }
+    /// The slot after the last, emptied.
+    Entry& push_back();
+    /// Lets the first n go.
+    void pop_front(std::size_t n = 1);
+
+   private:
+    std::vector<Entry> slots_;  // a power of two of them
+    std::size_t head_ = 0;
+    std::size_t count_ = 0;
   };
   // A copy's read-back thread and the files it is to read back, in the order asked for.
   struct HeldRead {
@@ -194,7 +213,7 @@ class CardReadAhead {
   std::mutex mutex_;
   std::condition_variable readerWakes_;
   std::condition_variable takerWakes_;
-  std::deque<Entry> entries_;  // in the order asked for: read ones first
+  Entries entries_;  // in the order asked for: read ones first
   std::uint64_t added_ = 0;
   // The number of the first entry no reader has claimed: readers claim in the order asked for, so
   // the next is found at once rather than by a look through the window under the lock.

@@ -40,7 +40,9 @@ bool RunContext::dateCopy(std::vector<PendingWrite>& batch, int copy,
       // Every byte is written: the date given now is the one the sync writes out.
       const PartialWriter& writer = batch[i].writer;
       giveModificationTime(writer.handle, writer.modified, writer.partial);
-      if (folders.insert(writer.partial.parent_path()).second) handles.push_back(writer.handle);
+      if (folders.insert(fs::path(writer.partial).parent_path()).second) {
+        handles.push_back(writer.handle);
+      }
     }
     return true;
   } catch (const std::exception& error) {

@@ -88,6 +88,8 @@ std::unique_ptr<RunContext::InFlight> RunContext::prepareCheck(std::vector<Pendi
   flight->batch = std::move(writes);
   std::vector<PendingWrite>& batch = flight->batch;
   std::vector<std::uint64_t>& keys = flight->heldKeys;
+  keys = std::move(spareCheck_.keys);
+  keys.clear();
   keys.reserve(3 * batch.size());
   for (const PendingWrite& write : batch) {
     const BackupItem& item = *write.item;
@@ -101,12 +103,16 @@ std::unique_ptr<RunContext::InFlight> RunContext::prepareCheck(std::vector<Pendi
   }
   std::sort(keys.begin(), keys.end());
   // Each copy's writes in batch order; whether its sync is to fail is asked first, on this thread.
+  flight->byCopy = std::move(spareCheck_.byCopy);
+  for (auto& [copy, indices] : flight->byCopy) indices.clear();
   for (std::size_t i = 0; i < batch.size(); ++i) {
     std::vector<std::size_t>& onCopy = flight->byCopy[batch[i].writer.dest.copy];
     // Room for the whole batch at once: most batches write every file to every copy.
     if (onCopy.empty()) onCopy.reserve(batch.size());
     onCopy.push_back(i);
   }
+  // Only the copies the batch writes to are its own, whatever the batch before wrote to.
+  std::erase_if(flight->byCopy, [](const auto& entry) { return entry.second.empty(); });
   for (const auto& [copy, writes] : flight->byCopy) {
     flight->synced[copy] = !(hooks.failSync && hooks.failSync(copy));
   }
@@ -125,6 +131,8 @@ std::unique_ptr<RunContext::InFlight> RunContext::prepareCheck(std::vector<Pendi
         .push_back(copy);
   }
   for (auto& [id, copies] : byDisk) flight->disks.push_back(std::move(copies));
+  flight->check.readBacks = std::move(spareCheck_.readBacks);
+  flight->check.readBacks.clear();
   flight->check.readBacks.resize(batch.size());
   return flight;
 }

@@ -224,7 +224,7 @@ RunContext::CopyResult RunContext::copyItem(PlannedItem& planned) {
         return;
       }
       loseCopy(dest.copy, rel, refusalOf(dest.copy, error));
-      writers.emplace_back(dest, fs::path(), fs::path(), -1);
+      writers.emplace_back(dest, std::string(), std::string(), -1);
     }
   };
   for (const Destination* dest : live) {
@@ -422,8 +422,7 @@ RunContext::CopyResult RunContext::copyItem(PlannedItem& planned) {
         const int error =
             writeAllAt(writer.handle, firstChunk, static_cast<std::size_t>(offset), 0);
         if (error != 0) {
-          throw std::system_error(error, std::generic_category(),
-                                  "cannot write " + writer.partial.string());
+          throw std::system_error(error, std::generic_category(), "cannot write " + writer.partial);
         }
         filled.push_back(std::move(writer));
         continue;
@@ -531,8 +530,8 @@ std::optional<RunContext::CopyResult> RunContext::copyReadAhead(
     }
     // Listed and saved before the file exists; the batch's first names were saved together.
     saveAnnouncedFirst();
-    if (!announced.erase(place->partial.native())) {
-      state.journal.partials.push_back(place->partial.native());
+    if (!announced.erase(place->partial)) {
+      state.journal.partials.push_back(place->partial);
       saveJournal();
     }
     // Each copy's place serves its one write: its paths go with it.

@@ -74,7 +74,7 @@ void PartialMaker::waitForAdderLocked(std::unique_lock<std::mutex>& lock) {
   flush_ = false;
 }
 
-std::uint64_t PartialMaker::add(const fs::path& file,
+std::uint64_t PartialMaker::add(const std::string& file,
                                 std::shared_ptr<const std::vector<unsigned char>> bytes) {
   const std::size_t size = bytes->size();
   PartialJob job;
@@ -85,7 +85,7 @@ std::uint64_t PartialMaker::add(const fs::path& file,
     job.openError = 0;
     job.writeError = 0;
   }
-  job.file.assign(file.native());
+  job.file.assign(file);
   job.bytes = std::move(bytes);
   std::unique_lock lock(mutex_);
   adderNeeds_ = std::max<std::size_t>(size, 1);

@@ -47,7 +47,7 @@ class PartialMaker {
   /// Hands the file over: made new (never over an existing file or link), its folder made when it
   /// lacks one, and its bytes written whole, with the files handed over with it (at the latest when
   /// takeAll asks for them). Waits while the window is full. Returns its ticket.
-  std::uint64_t add(const std::filesystem::path& file,
+  std::uint64_t add(const std::string& file,
                     std::shared_ptr<const std::vector<unsigned char>> bytes);
   /// Lets the thread take every file handed over so far without waiting for more; never waits.
   /// The run's thread calls it once a batch's last file is handed over, so that the files are

@@ -8,6 +8,7 @@
 // file as verifyAndPlace does, and hands the placed entries on to the copies' manifests
 // (unrecorded, written by commit_batch.cpp).
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -90,7 +91,7 @@ void RunContext::startPlacing(std::unique_ptr<InFlight> flight) {
   // The files the batch made, known now: a recovery of this job deletes only these at their names.
   for (std::size_t i = 0; i < batch.size(); ++i) {
     if (!placing->skipped[i]) {
-      state.journal.noteMade(batch[i].writer.partial.native(), batch[i].writer.own, spareMade_);
+      state.journal.noteMade(batch[i].writer.partial, batch[i].writer.own, spareMade_);
     }
   }
   state.journal.forgetUnlistedMade(spareMade_, listedTable_);
@@ -176,8 +177,9 @@ void RunContext::movePlaced(Placing& placing) const {
         // Only where the user and the next run will find it: the file's path, as the user knows
         // it, leads to the file written, on the copy's drive (its handle tells it from another
         // made since at that name, even in the inode it freed). The move goes by that path.
-        if (!isFileAt(writer.partial, writer.ownHandle)) return;
-        moveNoReplace(writer.partial, writer.target);
+        if (!isFileAt(writer.partial.c_str(), writer.ownHandle)) return;
+        moveNoReplace(NameAt{AT_FDCWD, writer.partial.c_str()},
+                      NameAt{AT_FDCWD, writer.target.c_str()}, writer.partial, writer.target);
         placing.moved[i] = 1;
         continue;
       }
@@ -236,7 +238,7 @@ void RunContext::finishPlacing() {
     }
     if (placing->moved[i]) {
       placedWrites.push_back(&write);
-      unlistOnceSynced(copy, write.writer.partial.native(), placing->movedAfter);
+      unlistOnceSynced(copy, write.writer.partial, placing->movedAfter);
       recordMove(write.writer, *write.item, write.sha, std::move(placing->entries[i]));
       continue;
     }
@@ -273,6 +275,10 @@ void RunContext::finishPlacing() {
   for (int copy : state.lost) {
     if (!placing->lostBefore.contains(copy)) lostByCommit.insert(copy);
   }
+  // Its check's room serves the next batch handed over; nothing reads it once placed.
+  spareCheck_.keys = std::move(flight.heldKeys);
+  spareCheck_.byCopy = std::move(flight.byCopy);
+  spareCheck_.readBacks = std::move(flight.check.readBacks);
   // Its many names and paths are freed by the next batch's moving thread, off the run's.
   spent_ = std::move(placing);
 }

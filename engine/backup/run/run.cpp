@@ -278,7 +278,8 @@ EngineEvent carryRun(const EngineContext& context, const RunRequest& request, Ru
       // Only the source's file is made whole: the item's other texts are not needed here.
       const std::int64_t size = prepared.items.sizeAt(order[i]);
       prepared.items.fileAt(order[i], asked);
-      std::optional<fs::path> local = source->localFile(asked);
+      // A text: the reading thread makes the path of it, not this one.
+      std::optional<std::string> local = source->localFileText(asked);
       if (!local) continue;
       // A small file is read whole and hashed on the reading thread; the run's own thread then
       // only writes it. One the copies may hold by its fingerprint is not read at all.
@@ -286,7 +287,7 @@ EngineEvent carryRun(const EngineContext& context, const RunRequest& request, Ru
         run.cardAhead.add(std::string(prepared.items.relAt(order[i])), std::move(*local),
                           run.heldCandidates(size, asked));
       } else {
-        readAhead(*local, bytes);
+        readAhead(fs::path(std::move(*local)), bytes);
       }
     }
   };
@@ -370,8 +371,9 @@ EngineEvent carryRun(const EngineContext& context, const RunRequest& request, Ru
         if (names && name.find('/') == std::string::npos && isContainedRelativePath(name)) {
           noteName(*names, name);
         }
-        if (std::optional<fs::path> target = finalTargetPath(destination.url, folder, name)) {
-          fs::path partial = partialPathFor(*target);
+        if (std::optional<std::string> target =
+                finalTargetText(destination.url.native(), folder, name)) {
+          std::string partial = partialPathText(*target);
           next.places.push_back(
               PlannedPlace{destination.copy, std::move(*target), std::move(partial)});
         }

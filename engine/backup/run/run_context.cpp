@@ -69,7 +69,7 @@ std::optional<CopyRefusal> refusalOf(int copy, const std::exception& error) {
   return refusalOf(copy, system->code().value());
 }
 
-PartialWriter::PartialWriter(const Destination& d, fs::path t, fs::path p, int h)
+PartialWriter::PartialWriter(const Destination& d, std::string t, std::string p, int h)
     : dest(d), target(std::move(t)), partial(std::move(p)), handle(h) {}
 
 PartialWriter::PartialWriter(PartialWriter&& other) noexcept
@@ -240,21 +240,20 @@ PartialWriter RunContext::openPartialWriter(const Destination& dest, const Plann
   return openPartialAt(dest, place->target, 1);
 }
 
-PartialWriter RunContext::openPartialAt(const Destination& dest, fs::path target,
+PartialWriter RunContext::openPartialAt(const Destination& dest, std::string target,
                                         int firstAttempt) {
   // The item's folder is made only when the partial file cannot be made for want of it: most
   // items go into a folder made for an item before them.
-  const fs::path folderOnCopy = onCopy(dest.copy, target.parent_path());
   bool folderMade = false;
   HeldFolders& folders =
       partialFolders_.try_emplace(dest.copy, anchors.root(dest.copy)).first->second;
 
   for (int attempt = firstAttempt;; ++attempt) {
-    fs::path partial = partialPathFor(target, attempt);
+    std::string partial = partialPathText(target, attempt);
     // Listed and saved before the file exists: an interruption at any later moment leaves no
     // partial file the journal does not know. The batch's first names were saved together.
-    if (attempt > 1 || !announced.erase(partial.native())) {
-      state.journal.partials.push_back(partial.string());
+    if (attempt > 1 || !announced.erase(partial)) {
+      state.journal.partials.push_back(partial);
       saveJournal();
       if (journalSaveFailed) {
         unlist(partial);
@@ -272,7 +271,7 @@ PartialWriter RunContext::openPartialAt(const Destination& dest, fs::path target
     if (handle < 0 && (errno == ENOENT || errno == ENOTDIR) && !folderMade) {
       folders.forget(at.folder);
       try {
-        fs::create_directories(folderOnCopy);
+        fs::create_directories(onCopy(dest.copy, fs::path(target).parent_path()));
       } catch (...) {
         unlist(partial);
         saveJournal();
@@ -332,7 +331,7 @@ void RunContext::listPartials(const std::vector<PlannedItem>& items, NameSet& li
     for (const Destination* dest : live) {
       const PlannedPlace* place = planned.placeOn(dest->copy);
       if (!place) continue;
-      const std::string& partial = place->partial.native();
+      const std::string& partial = place->partial;
       if (listed.contains(partial) || announced.contains(partial) ||
           std::any_of(announcedAhead.begin(), announcedAhead.end(),
                       [&](const Announced& ahead) { return ahead.names.contains(partial); })) {

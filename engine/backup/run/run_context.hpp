@@ -132,10 +132,12 @@ struct DestinationRef {
 /// One partial file being written on one copy. Owns its open handle: moving hands it on, and it
 /// is closed at the latest when the writer goes away.
 struct PartialWriter {
-  DestinationRef dest;            // one of the run's destinations
-  std::filesystem::path target;   // copy root / item folder / final name
-  std::filesystem::path partial;  // target + ".vessik-partial" (or a later attempt's name)
-  int handle = -1;                // open (for reading too) until the file is read back
+  DestinationRef dest;  // one of the run's destinations
+  // Texts, not paths: a path is split into its parts when made, which a run's thread would do
+  // twice a file on every copy. Made into paths only where a call needs one.
+  std::string target;   // copy root / item folder / final name
+  std::string partial;  // target + ".vessik-partial" (or a later attempt's name)
+  int handle = -1;      // open (for reading too) until the file is read back
   // The partial file this run made: only it is written again or placed. Taken from the handle
   // when the file is synced, on the syncing thread: until then the handle holds that file.
   FileIdentity own;
@@ -148,8 +150,7 @@ struct PartialWriter {
   std::uint64_t making = 0;
 
   PartialWriter() = default;
-  PartialWriter(const Destination& dest, std::filesystem::path target,
-                std::filesystem::path partial, int handle);
+  PartialWriter(const Destination& dest, std::string target, std::string partial, int handle);
   PartialWriter(PartialWriter&& other) noexcept;
   PartialWriter& operator=(PartialWriter&& other) noexcept;
   PartialWriter(const PartialWriter&) = delete;
@@ -165,8 +166,8 @@ struct PartialWriter {
 /// journal's listing, the partial file and its move alike.
 struct PlannedPlace {
   int copy = 0;
-  std::filesystem::path target;   // copy root / item folder / final name
-  std::filesystem::path partial;  // partialPathFor(target), its first attempt
+  std::string target;   // copy root / item folder / final name, as PartialWriter keeps it
+  std::string partial;  // partialPathFor(target), its first attempt
 };
 
 /// An item of the coming batch with where it goes on each copy.
@@ -340,8 +341,7 @@ class RunContext {
   /// is opened without saving the journal again.
   PartialWriter openPartialWriter(const Destination& dest, const PlannedItem& planned);
   /// The same for the final path target (on the copy, as the user knows it).
-  PartialWriter openPartialAt(const Destination& dest, std::filesystem::path target,
-                              int firstAttempt);
+  PartialWriter openPartialAt(const Destination& dest, std::string target, int firstAttempt);
 
   /// Takes what became of every file the maker threads were handed, before the batch is synced:
   /// each pending write gets its handle. A file that could not be made under its first name
@@ -429,7 +429,7 @@ class RunContext {
 
   /// The manifest entry of the item placed at file on the writer's copy.
   ManifestEntry entryFor(const PartialWriter& writer, const BackupItem& item,
-                         const std::string& sha, const std::filesystem::path& file);
+                         const std::string& sha, std::string_view file);
 
   /// Turns the batch into proven, recorded files: one file-system sync and one full sync per copy,
   /// every partial verified and placed, each copy's manifest written once. Never throws; on return
@@ -698,6 +698,14 @@ class RunContext {
   // The room of a batch placed before, for the writes of the batch after the one handed over: a
   // fresh vector of a batch's writes cost its pages anew each batch.
   std::vector<PendingWrite> spareBatch_;
+  // The room of a placed batch's check, for the next batch handed over: made anew, its keys,
+  // indices and read-back hashes cost fresh pages each batch.
+  struct CheckRoom {
+    std::vector<std::uint64_t> keys;
+    std::map<int, std::vector<std::size_t>> byCopy;
+    std::vector<std::optional<std::string>> readBacks;
+  };
+  CheckRoom spareCheck_;
   // The writes a batch placed, and the partial names it moved with their hashes: room kept for
   // the next batch.
   std::vector<const PendingWrite*> placedWrites_;

@@ -27,14 +27,13 @@ constexpr int readBackAttempts = 3;
 // The file's path below the copy's root, "/" between components.
 /// file's path below root (root without its trailing "/"s, and one "/"), else file's whole path;
 /// a view into file's.
-std::string_view pathBelow(const fs::path& root, const fs::path& file) {
+std::string_view pathBelow(const fs::path& root, std::string_view file) {
   std::string_view prefix = root.native();
   while (prefix.size() > 1 && prefix.back() == '/') prefix.remove_suffix(1);
-  const std::string_view path = file.native();
-  if (path.size() > prefix.size() && path.starts_with(prefix) && path[prefix.size()] == '/') {
-    return path.substr(prefix.size() + 1);
+  if (file.size() > prefix.size() && file.starts_with(prefix) && file[prefix.size()] == '/') {
+    return file.substr(prefix.size() + 1);
   }
-  return path;
+  return file;
 }
 
 }  // namespace
@@ -58,7 +57,7 @@ std::string RunContext::readBackOf(const fs::path& file) const {
 }
 
 ManifestEntry RunContext::entryFor(const PartialWriter& writer, const BackupItem& item,
-                                   const std::string& sha, const fs::path& file) {
+                                   const std::string& sha, std::string_view file) {
   ManifestEntry entry;
   if (!spareEntries_.empty()) {
     entry = std::move(spareEntries_.back());
@@ -97,7 +96,7 @@ bool RunContext::verifyAndPlace(PartialWriter& writer, const BackupItem& item,
   // written, deleted nor placed, and leaves the journal so that no recovery deletes it either.
   const auto notOurs = [&] {
     logf("copy {}: {} is no longer the file this run wrote; {} fails there", dest.copy,
-         writer.partial.string(), item.rel);
+         writer.partial, item.rel);
     unlist(writer.partial);
     return fail();
   };
@@ -131,7 +130,7 @@ bool RunContext::verifyAndPlace(PartialWriter& writer, const BackupItem& item,
   if (noted) recorded = std::string(pathBelow(dest.url, writer.target));
   const auto beforeMove = [&](const fs::path& reached) {
     const fs::path chosen = anchors.shown(dest.copy, reached);
-    const std::string path(pathBelow(dest.url, chosen));
+    const std::string path(pathBelow(dest.url, chosen.native()));
     if (recorded != path) {
       auto& placed = state.journal.placed;
       auto record = std::find_if(placed.begin(), placed.end(), [&](const JournalPlaced& p) {
@@ -140,7 +139,7 @@ bool RunContext::verifyAndPlace(PartialWriter& writer, const BackupItem& item,
       if (record != placed.end()) {
         record->path = path;
       } else {
-        placed.push_back(JournalPlaced::make(root, entryFor(writer, item, sha, chosen),
+        placed.push_back(JournalPlaced::make(root, entryFor(writer, item, sha, chosen.native()),
                                              state.journal.volumeOf(root)));
       }
       recorded = path;
@@ -182,15 +181,15 @@ bool RunContext::verifyAndPlace(PartialWriter& writer, const BackupItem& item,
     // Recorded there once; this job's copy goes (listed still should it stay).
     logf("copy {}: {} holds {} already", dest.copy, placed.string(), item.rel);
     if (removeOwnFile(partial, writer.own) && anchors.stillThere(dest.copy)) {
-      unlistOnceSynced(dest.copy, writer.partial.native());
+      unlistOnceSynced(dest.copy, writer.partial);
     }
   } else {
     // A save after the copy's next sync drops the partial, which recovery passes over meanwhile:
     // it is gone.
-    unlistOnceSynced(dest.copy, writer.partial.native());
+    unlistOnceSynced(dest.copy, writer.partial);
   }
   journalTrimmed = true;
-  recordMove(writer, item, sha, entryFor(writer, item, sha, placed));
+  recordMove(writer, item, sha, entryFor(writer, item, sha, placed.native()));
   return true;
 }
 

@@ -67,6 +67,10 @@ std::optional<fs::path> FolderSource::localFile(const SourceFile& file) const {
   return joinInside(root_, file.rel);
 }
 
+std::optional<std::string> FolderSource::localFileText(const SourceFile& file) const {
+  return joinInsideText(root_.native(), file.rel);
+}
+
 fs::path FolderSource::fileURL(const SourceFile& file, const fs::path&) const {
   auto path = joinInside(root_, file.rel);
   if (!path) throw FileReadError(FileReadError::noSuchFile, "not inside the source: " + file.rel);

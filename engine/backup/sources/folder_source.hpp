@@ -33,6 +33,7 @@ class FolderSource : public MediaSource {
                        const std::function<void(SourceFile&&)>& each) const override;
   /// root / rel. Throws FileReadError(noSuchFile) for a rel that would leave the root.
   std::optional<std::filesystem::path> localFile(const SourceFile& file) const override;
+  std::optional<std::string> localFileText(const SourceFile& file) const override;
   std::filesystem::path fileURL(const SourceFile& file,
                                 const std::filesystem::path& stagingFolder) const override;
   bool isPhone() const override { return false; }

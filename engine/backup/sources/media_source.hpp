@@ -72,6 +72,12 @@ class MediaSource {
     (void)file;
     return std::nullopt;
   }
+  /// localFile's text, the same answer.
+  virtual std::optional<std::string> localFileText(const SourceFile& file) const {
+    std::optional<std::filesystem::path> path = localFile(file);
+    if (!path) return std::nullopt;
+    return path->native();
+  }
 };
 
 }  // namespace vessik

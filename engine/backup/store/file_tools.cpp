@@ -623,8 +623,12 @@ FileIdentity identityOf(int fd, FileSystemFacts& facts, FileSystemHandle& handle
 }
 
 bool isFileAt(const fs::path& path, const FileSystemHandle& handle) {
+  return isFileAt(path.c_str(), handle);
+}
+
+bool isFileAt(const char* path, const FileSystemHandle& handle) {
   if (handle.empty()) return false;
-  const std::optional<FileSystemHandle> there = handleAt(AT_FDCWD, path.c_str(), 0);
+  const std::optional<FileSystemHandle> there = handleAt(AT_FDCWD, path, 0);
   return there && *there == handle;
 }
 

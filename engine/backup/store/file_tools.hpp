@@ -199,6 +199,7 @@ FileIdentity identityOf(int fd, FileSystemFacts& facts, FileSystemHandle& handle
 /// Whether path (a link's own) leads to the file whose handle that is, on the same mount, in one
 /// call: false when it leads nowhere, elsewhere, or handle is empty.
 bool isFileAt(const std::filesystem::path& path, const FileSystemHandle& handle);
+bool isFileAt(const char* path, const FileSystemHandle& handle);
 
 /// The modification time of the open file, nullopt when it cannot be read.
 std::optional<struct timespec> modificationTimeOf(int fd);

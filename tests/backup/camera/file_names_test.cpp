@@ -75,6 +75,7 @@ TEST(FinalTargetPath, RefusesAnythingOutsideTheCopysRoot) {
            {"2024", std::string("a\0b", 3)},
        }) {
     EXPECT_EQ(finalTargetPath(root, folder, name), std::nullopt) << folder << " " << name;
+    EXPECT_EQ(finalTargetText(root.native(), folder, name), std::nullopt) << folder << " " << name;
   }
   // Built through finalFileName, even hostile outside text lands inside the folder.
   auto target = finalTargetPath(root, "2024", finalFileName("../../", "..", "", ""));
@@ -95,9 +96,16 @@ TEST(FinalTargetPath, IsTheTextOfTheFolderAndNameJoinedInsideTheRoot) {
              {"quote\"d", "back\\slash.JPG"},
              {"a/b/c", longName},
              {"2024", " .JPG"},
+             {"...", "..JPG"},
+             {"2024/ . ", "A.JPG."},
          }) {
-      EXPECT_EQ(finalTargetPath(root, folder, name), joinInside(root, folder + "/" + name))
+      const std::optional<fs::path> joined = joinInside(root, folder + "/" + name);
+      EXPECT_EQ(finalTargetPath(root, folder, name), joined)
           << root << " " << folder << " " << name;
+      // The run's text of it, never split into a path, is the same text.
+      const std::optional<std::string> text = finalTargetText(root, folder, name);
+      ASSERT_TRUE(joined && text) << root << " " << folder << " " << name;
+      EXPECT_EQ(*text, joined->native()) << root << " " << folder << " " << name;
     }
   }
 }
@@ -201,13 +209,17 @@ TEST(PartialPath, EndsAsRecoveryExpectsAndFitsWheneverTheFinalNameFits) {
   // The same text as the target's folder joined with the partial name, however the target is
   // spelled: the journal compares partial paths as text.
   for (const std::string& target :
-       std::vector<std::string>{"/c/A.JPG", "A.JPG", "/A.JPG", "c/d/A.JPG", "/c//A.JPG", "//A.JPG",
-                                "/c/d/", "/c/.", "/c/..", "/c/ A .JPG", "/c/" + a}) {
-    for (int attempt : {1, 2}) {
+       std::vector<std::string>{"/c/A.JPG",   "A.JPG",      "/A.JPG",      "c/d/A.JPG",
+                                "/c//A.JPG",  "//A.JPG",    "/c/d/",       "/c/.",
+                                "/c/..",      "/c/ A .JPG", "/c/" + a,     "",
+                                "/",          "/c/d//",     "/c/../A.JPG", "/c/Été 写真/Ünï.HEIC",
+                                "/c/.hidden", "/c/A.JPG.",  "/c/...",      "c//d//A.JPG"}) {
+    for (int attempt : {1, 2, 100}) {
       const fs::path path(target);
-      EXPECT_EQ(partialPathFor(path, attempt).native(),
-                (path.parent_path() / partialNameFor(path.filename().string(), attempt)).native())
-          << target << " " << attempt;
+      const std::string general =
+          (path.parent_path() / partialNameFor(path.filename().string(), attempt)).native();
+      EXPECT_EQ(partialPathFor(path, attempt).native(), general) << target << " " << attempt;
+      EXPECT_EQ(partialPathText(target, attempt), general) << target << " " << attempt;
     }
   }
   // Two long names sharing their start never share a partial.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -52,6 +53,8 @@ TEST(CardReadAhead, EachFileTakenIsTheOneAskedForUnderItsKey) {
       SCOPED_TRACE(i);
       std::optional<FileReadAhead> read = ahead.take(std::to_string(i));
       ASSERT_TRUE(read);
+      // Where it was read, whatever was found there: a write retried reads the file again.
+      EXPECT_EQ(read->file, dir / std::to_string(i));
       if (i % 13 == 12) {
         EXPECT_EQ(read->openError, ENOENT);
         continue;
@@ -67,5 +70,54 @@ TEST(CardReadAhead, EachFileTakenIsTheOneAskedForUnderItsKey) {
       EXPECT_EQ(read->sha, sha256Hex(bytes[i]));
     }
     EXPECT_FALSE(ahead.take("0")) << "taken already";
+  }
+}
+
+// The run asks for files while it takes those asked for before: however far ahead it asks, and
+// whichever it passes over, each file taken is the one asked for under its key.
+TEST(CardReadAhead, FilesAskedForWhileOthersAreTakenComeBackInTurn) {
+  struct Case {
+    const char* name;
+    int firstAsked;    // before the first take
+    int askedPerTake;  // after each take, until every file is asked for
+    int takeEvery;     // every such file is taken, the others passed over
+  };
+  const std::vector<Case> cases = {
+      {"one asked for each taken", 5, 1, 1},
+      {"asked for faster than taken", 3, 2, 1},
+      {"many ahead, some passed over", 40, 3, 3},
+      {"a few ahead, most passed over", 12, 1, 5},
+  };
+  const int files = 300;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    std::vector<std::string> bytes;
+    for (int i = 0; i < files; ++i) {
+      bytes.push_back(std::to_string(i) + std::string(static_cast<std::size_t>(i % 50), 'x'));
+      test::writeFile(dir / std::to_string(i), bytes.back());
+    }
+    CardReadAhead ahead(2000, 1 << 20, 8);
+    int asked = 0;
+    const auto ask = [&](int count) {
+      for (; count > 0 && asked < files; --count, ++asked) {
+        ahead.add(std::to_string(asked), dir / std::to_string(asked));
+      }
+    };
+    ask(c.firstAsked);
+    int lastTaken = 0;
+    for (int i = 0; i < files; ++i) {
+      ask(std::max(0, i + 1 - asked));  // never one taken before it is asked for
+      if (i % c.takeEvery != 0) continue;
+      SCOPED_TRACE(i);
+      std::optional<FileReadAhead> read = ahead.take(std::to_string(i));
+      ASSERT_TRUE(read);
+      EXPECT_EQ(read->file, dir / std::to_string(i));
+      ASSERT_TRUE(read->whole);
+      EXPECT_EQ(std::string(read->bytes.begin(), read->bytes.end()), bytes[i]);
+      lastTaken = i;
+      ask(c.askedPerTake);
+    }
+    EXPECT_FALSE(ahead.take(std::to_string(lastTaken))) << "taken already";
   }
 }
