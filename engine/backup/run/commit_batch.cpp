@@ -311,7 +311,11 @@ void RunContext::writeManifests(bool now) {
     if (!placer_) placer_ = std::make_unique<WorkerThread>();
     placer_->post([this, writing = pending.get()] {
       const Clock::time_point began = Clock::now();
-      writeAll(writing->writes);
+      try {
+        writeAll(writing->writes);
+      } catch (...) {
+        writing->failure = std::current_exception();  // thrown again on the run's thread
+      }
       writing->took = Clock::now() - began;
       writing->done.store(true, std::memory_order_release);
     });
@@ -331,6 +335,8 @@ void RunContext::settleManifests(bool wait) {
     placer_->wait();
   }
   std::unique_ptr<PendingManifests> pending = std::move(pendingManifests_);
+  // As a write made here would have: nothing it took counts as written.
+  if (pending->failure) std::rethrow_exception(pending->failure);
   const std::set<int> lostBefore = state.lost;
   applyManifestWrites(pending->writes, pending->records, pending->movesBefore);
   // A copy given up now was handed the batches after the write already: as for a copy lost while

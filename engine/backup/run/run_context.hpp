@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <ctime>
 #include <deque>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -741,6 +742,7 @@ class RunContext {
     std::size_t records = 0;        // the journal's records when handed over: only those are taken
     std::uint64_t movesBefore = 0;  // the moves listed by then: only those its syncs cover
     std::chrono::steady_clock::duration took{};
+    std::exception_ptr failure;  // what ended the write other than a copy's own error
     std::atomic<bool> done{false};
   };
   std::unique_ptr<PendingManifests> pendingManifests_;
