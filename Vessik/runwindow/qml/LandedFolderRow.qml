@@ -4,7 +4,7 @@ import Vessik.RunWindow
 
 // A folder the run's files landed in: its path (the end kept when cut), how many of the run's
 // files are there and how many are new, and "Open". A double click opens it too; a single click
-// does nothing.
+// does nothing. Narrower than one line needs, the count goes under the path, both beside "Open".
 Item {
     id: row
     property string folder: ""
@@ -14,9 +14,15 @@ Item {
     property bool hovering: false
     signal open()
 
-    implicitWidth: folderIcon.width + 6 + 60 + 6 + countText.implicitWidth + 6
-                   + reveal.implicitWidth + 12
-    implicitHeight: Math.max(folderText.implicitHeight, reveal.implicitHeight) + 8
+    readonly property real oneLineWidth: folderIcon.width + 6 + 60 + 6 + countText.implicitWidth
+                                         + 6 + reveal.implicitWidth + 12
+    readonly property bool stacked: width < oneLineWidth
+    // The path's line and, stacked, the count's under it.
+    readonly property real textHeight: folderText.implicitHeight
+                                       + (stacked ? 2 + countText.implicitHeight : 0)
+
+    implicitWidth: oneLineWidth
+    implicitHeight: Math.max(textHeight, reveal.implicitHeight) + 8
     Accessible.role: Accessible.Grouping
     Accessible.name: HandBackRules.folderShown(folder) + ", " + countText.text
 
@@ -36,7 +42,7 @@ Item {
     Symbol {
         id: folderIcon
         x: 6
-        anchors.verticalCenter: parent.verticalCenter
+        y: folderText.y + (folderText.height - height) / 2
         width: 13
         height: 13
         name: "folder"
@@ -46,9 +52,10 @@ Item {
     }
     Text {
         id: folderText
+        objectName: "landedFolderPath"
         x: folderIcon.x + folderIcon.width + 6
-        anchors.verticalCenter: parent.verticalCenter
-        width: Math.max(0, countText.x - 6 - x)
+        y: (row.height - row.textHeight) / 2
+        width: Math.max(1, (row.stacked ? reveal.x : countText.x) - 6 - x)
         text: HandBackRules.folderShown(row.folder)
         font: Type.font("JetBrainsMono-Regular", 11)
         color: Colors.ink
@@ -61,11 +68,17 @@ Item {
     }
     Text {
         id: countText
-        x: reveal.x - 6 - width
-        anchors.verticalCenter: parent.verticalCenter
+        objectName: "landedFolderCount"
+        x: row.stacked ? folderText.x : reveal.x - 6 - width
+        y: row.stacked ? folderText.y + folderText.height + 2 : (row.height - height) / 2
+        width: row.stacked ? Math.max(1, reveal.x - 6 - folderText.x) : implicitWidth
         text: HandBackRules.folderCountLine(row.count, row.newCount)
         font: Type.caption
         color: Colors.inkDim
+        elide: Text.ElideRight
+        maximumLineCount: 1
+        LayoutCheck.mayOverflow: true
+        textFormat: Text.PlainText
         Accessible.ignored: true
     }
     RowRevealButton {

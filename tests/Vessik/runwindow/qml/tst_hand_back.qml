@@ -202,6 +202,49 @@ Item {
             tryVerify(() => find(made, "Open 2024/06 in the file manager") === null, eventWaitMs)
         }
 
+        function test_aLandedFolderRowsPartsNeverOverlap_data() {
+            return [{ tag: "one line", innerWidth: 428 }, { tag: "narrow", innerWidth: 160 }]
+        }
+
+        function test_aLandedFolderRowsPartsNeverOverlap(data) {
+            const folders = [{ folder: "2026/2026-12-December", files: 9005, newCount: 5933 }]
+            const made = column({ summary: clear, filedFolders: folders }, data.innerWidth)
+            const row = find(made, "2026/2026-12-December, 5933 new \u00B7 3072 safe")
+            verify(row !== null)
+            const part = name => {
+                for (let i = 0; i < row.children.length; ++i) {
+                    if (row.children[i].objectName === name)
+                        return row.children[i]
+                }
+                return null
+            }
+            const path = part("landedFolderPath")
+            const count = part("landedFolderCount")
+            const open = find(row, "Open 2026/2026-12-December in the file manager")
+            verify(path !== null && count !== null && open !== null)
+            // Each text draws within its own box, and the boxes lie apart inside the row.
+            for (const text of [path, count])
+                verify(text.paintedWidth <= text.width + 0.5,
+                       text.objectName + " draws " + text.paintedWidth + " in " + text.width)
+            const box = item => {
+                const at = item.mapToItem(row, 0, 0)
+                return { left: at.x, top: at.y, right: at.x + item.width,
+                         bottom: at.y + item.height }
+            }
+            const parts = [["path", box(path)], ["count", box(count)], ["Open", box(open)]]
+            for (const [name, b] of parts)
+                verify(b.left >= 0 && b.right <= row.width && b.top >= 0 && b.bottom <= row.height,
+                       name + " runs out of the row")
+            for (let i = 0; i < parts.length; ++i) {
+                for (let j = i + 1; j < parts.length; ++j) {
+                    const a = parts[i][1], b = parts[j][1]
+                    const apart = a.right <= b.left || b.right <= a.left || a.bottom <= b.top
+                                  || b.bottom <= a.top
+                    verify(apart, parts[i][0] + " overlaps " + parts[j][0])
+                }
+            }
+        }
+
         function test_theLandedFoldersBarLeavesTheRowsAlone() {
             const folders = []
             for (let i = 1; i <= 9; ++i)
