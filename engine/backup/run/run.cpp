@@ -116,9 +116,7 @@ HandleBounds handleBounds(std::size_t openFileLimit, std::size_t writesAtMost) {
   const std::size_t writesBound =
       writesAtMost == 0 ? batchWriteLimit : std::min(writesAtMost, batchWriteLimit);
   bounds.batchWrites = std::clamp<std::size_t>(forWrites / 2, 1, writesBound);
-  // The batch being written and those with the checkers, each of the bound.
-  bounds.batchesChecked =
-      std::clamp<std::size_t>(forWrites / bounds.batchWrites, 2, batchesCheckedLimit + 1) - 1;
+  if (forWrites >= 3 * bounds.batchWrites) bounds.batchesChecked = 2;
   return bounds;
 }
 

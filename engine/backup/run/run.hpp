@@ -38,11 +38,11 @@ RunSummary performRun(const EngineContext& context, const RunRequest& request, R
 void stopAllRuns();
 
 /// A batch is committed once it holds this many writes or bytes of items written. The write bound
-/// caps the handles open at once (a batch's files stay open until read back, and four batches are
-/// open at most: one being written, three with the checkers) while keeping a card of small files
-/// from costing a sync of every copy per few files: on a drive each sync waits for the drive and
-/// holds up its other requests, so that 16 KiB files on two copies synced 128 at a time took a
-/// sixth longer than 256 at a time. 1,024 at a time, with one batch at the checkers, gained up to a
+/// caps the handles open at once (a batch's files stay open until read back, and three batches are
+/// open at most: one being written, two with the checkers) while keeping a card of small files from
+/// costing a sync of every copy per few files: on a drive each sync waits for the drive and holds
+/// up its other requests, so that 16 KiB files on two copies synced 128 at a time took a sixth
+/// longer than 256 at a time. 1,024 at a time, with one batch at the checkers, gained up to a
 /// tenth on copies of their own ext4 drives but lost a twentieth on tmpfs: not in the journal's
 /// saves (each is half as large again, and there are half as many), but in the fresh heap pages
 /// the run's thread faults in for each batch's larger set of names and records. With two batches
@@ -52,11 +52,6 @@ inline constexpr std::size_t batchWriteLimit = 512;
 inline constexpr std::int64_t batchByteLimit = 32 * 1024 * 1024;
 /// At most this many files are open ahead of the read-back, whatever the number of disks.
 inline constexpr std::size_t readBackFilesLimit = 64;
-/// At most this many written batches are with the checkers while the next is copied, where a copy
-/// is on a drive. Each sync waits for the drive and holds up the read-back queued behind it, so
-/// the checkers fall behind in bursts: with room for a third batch the run's thread copies on
-/// through them, and a sync that starts late writes out the batches written meanwhile in one go.
-inline constexpr std::size_t batchesCheckedLimit = 3;
 /// Handles a run leaves to everything else the process holds (the program's own files, the
 /// libraries', the card's file being read, the copies' folders, the journal and its lock).
 inline constexpr std::size_t handleMargin = 64;
@@ -65,10 +60,9 @@ inline constexpr std::size_t handleMargin = 64;
 /// the batches of writes (one being written, batchesChecked being synced and read back) and the
 /// read-back's files ahead stay within the limit less the margin; never more than the limits
 /// above (a batch's writes also never more than writesAtMost, when not 0:
-/// EngineHooks::batchWrites), at least 1 each. Each batch more at the checkers (up to
-/// batchesCheckedLimit) only where the limit leaves room for one more batch of the bound: a lower
-/// limit keeps the batches as large and the checkers fewer, as their syncs cost the drive's time
-/// per batch.
+/// EngineHooks::batchWrites), at least 1 each. A second batch goes to the checkers only where the
+/// limit leaves room for three batches of the bound: a lower limit keeps the batches as large
+/// and the checkers one batch at a time, as their syncs cost the drive's time per batch.
 struct HandleBounds {
   std::size_t batchWrites = batchWriteLimit;
   std::size_t readBackFiles = readBackFilesLimit;

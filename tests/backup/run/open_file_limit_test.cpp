@@ -36,7 +36,7 @@ TEST(OpenFileLimit, TheRunsBoundsLeaveTheMarginFreeAndNeverPassTheirCeilings) {
     // The batch being written and those with the checkers, and the files read ahead, beside
     // everything else the process holds.
     EXPECT_GE(bounds.batchesChecked, 1u);
-    EXPECT_LE(bounds.batchesChecked, batchesCheckedLimit);
+    EXPECT_LE(bounds.batchesChecked, 2u);
     if (limit >= handleMargin + 3) {
       EXPECT_LE(
           (1 + bounds.batchesChecked) * bounds.batchWrites + bounds.readBackFiles + handleMargin,
@@ -46,15 +46,12 @@ TEST(OpenFileLimit, TheRunsBoundsLeaveTheMarginFreeAndNeverPassTheirCeilings) {
   const std::size_t roomForAll = 2 * batchWriteLimit + readBackFilesLimit + handleMargin;
   EXPECT_EQ(handleBounds(roomForAll), (HandleBounds{batchWriteLimit, readBackFilesLimit, 1}));
   EXPECT_EQ(handleBounds(roomForAll - 2).batchWrites, batchWriteLimit - 1);
-  // Each batch more goes to the checkers only with room for one more of the bound: a lower limit
+  // A second batch goes to the checkers only with room for three of the bound: a lower limit
   // keeps the batches as large rather than making them smaller.
   EXPECT_EQ(handleBounds(roomForAll + batchWriteLimit),
             (HandleBounds{batchWriteLimit, readBackFilesLimit, 2}));
   EXPECT_EQ(handleBounds(roomForAll + batchWriteLimit - 1).batchesChecked, 1u);
-  EXPECT_EQ(handleBounds(roomForAll + 2 * batchWriteLimit),
-            (HandleBounds{batchWriteLimit, readBackFilesLimit, 3}));
-  EXPECT_EQ(handleBounds(roomForAll + 2 * batchWriteLimit - 1).batchesChecked, 2u);
-  EXPECT_EQ(handleBounds(std::size_t{1} << 20).batchesChecked, batchesCheckedLimit);
+  EXPECT_EQ(handleBounds(std::size_t{1} << 20).batchesChecked, 2u);
   // A test's bound of a batch's writes lowers the run's, never raises it, and a low limit still
   // lowers both.
   struct Case {
