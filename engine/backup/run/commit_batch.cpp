@@ -31,9 +31,13 @@ namespace {
 
 // The manifests are written during a run every few seconds, or sooner once the journal holds this
 // many records (each journal save rewrites them all: about a batch's writes of small files, whose
-// manifest write is off the run's thread); never sooner after a write than ten times its length.
+// manifest write is off the run's thread); never sooner after a write than ten times its length,
+// unless the journal holds journalRecordsHeld: on a drive whose writes wait for its syncs, the
+// records piled up behind that rule to 9,000 for a card of 16 KiB files, and with their saves'
+// text and their entries they took a sixth of the run's memory.
 constexpr std::chrono::seconds manifestInterval{5};
 constexpr std::size_t journalRecords = 512;
+constexpr std::size_t journalRecordsHeld = 8 * journalRecords;
 
 // Calls work for every element at the same time: each on one of the helper threads (made when
 // missing, kept for the next call) but the last, which runs on the caller's (as does any for which
@@ -149,6 +153,12 @@ std::vector<ManifestEntry> RunContext::withPreparedEntries(
     }
   }
   return entries;
+}
+
+bool manifestsDue(std::chrono::steady_clock::duration since,
+                  std::chrono::steady_clock::duration lastWriteTook, std::size_t records) {
+  if (since < manifestInterval && records < journalRecords) return false;
+  return since >= 10 * lastWriteTook || records >= journalRecordsHeld;
 }
 
 void RunContext::commitPending() {
@@ -268,8 +278,7 @@ void RunContext::writeManifests(bool now) {
   const Clock::time_point started = Clock::now();
   if (!now && !journalSaveFailed) {
     const Clock::duration since = started - manifestsWritten;
-    const bool due = since >= manifestInterval || state.journal.placed.size() >= journalRecords;
-    if (!due || since < 10 * manifestWriteTook) return;
+    if (!manifestsDue(since, manifestWriteTook, state.journal.placed.size())) return;
     // A write takes the batch being moved with it: while its moves go on, the run copies on, and
     // the write is made once they are done (finishPlacingIfMoved), not waited for here.
     if (placing_ && placing_->posted && !placing_->movesDone.load(std::memory_order_acquire)) {

@@ -2,6 +2,7 @@
 // The verified run: from the journals of earlier jobs through preparation, space and write checks
 // and copying in verified batches to the card's re-check and the verdict.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -71,6 +72,12 @@ struct HandleBounds {
   bool operator==(const HandleBounds&) const = default;
 };
 HandleBounds handleBounds(std::size_t openFileLimit, std::size_t writesAtMost = 0);
+
+/// Whether a run writes the manifests now, while it copies on: since its last write (which took
+/// lastWriteTook) and with the journal holding records. After a few seconds or 512 records, but
+/// never sooner than ten times the last write's length, unless the journal holds 4,096 records.
+bool manifestsDue(std::chrono::steady_clock::duration since,
+                  std::chrono::steady_clock::duration lastWriteTook, std::size_t records);
 
 /// Upper bound of the free space a run must leave on the computer's internal disk.
 inline constexpr std::int64_t internalFloorCap = 10'000'000'000;
