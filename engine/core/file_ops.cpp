@@ -40,25 +40,6 @@ bool FileOps::syncFileSystemReachesDrive(int fd) {
   return false;
 }
 
-bool FileOps::commitsInOrder(int fd) {
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) return false;
-  // The block device's name, as the ext4 driver lists its mounts: "loop0", "sda1", "dm-0".
-  std::error_code error;
-  const std::filesystem::path device = std::filesystem::read_symlink(
-      "/sys/dev/block/" + std::to_string(major(st.st_dev)) + ":" + std::to_string(minor(st.st_dev)),
-      error);
-  if (error || device.filename().empty()) return false;
-  // Only a file system ext4 mounted there has options under its name, and only one with its
-  // journal has a data mode among them.
-  std::ifstream options("/proc/fs/ext4/" + device.filename().string() + "/options");
-  std::string option;
-  while (std::getline(options, option)) {
-    if (option == "data=ordered" || option == "data=journal") return true;
-  }
-  return false;
-}
-
 int FileOps::dropCache(int fd) { return ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED); }
 
 bool FileOps::exists(const std::filesystem::path& path) {

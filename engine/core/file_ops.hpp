@@ -22,11 +22,6 @@ class FileOps {
   /// journal's commit, sent past the drive's cache, or with a flush of its own); false of any
   /// other, and when it cannot be told.
   virtual bool syncFileSystemReachesDrive(int fd);
-  /// Whether the file system fd lives on commits its changes of names and sizes in the order they
-  /// were made, a sync of any file or folder committing every change made before its own: true of
-  /// ext4 with its journal, data ordered or journaled (each commit holds every change since the
-  /// last, and commits land in turn); false of any other, and when it cannot be told.
-  virtual bool commitsInOrder(int fd);
   /// Drops the file's pages from the page cache so later reads come from the medium.
   /// 0 on success, else an errno value.
   virtual int dropCache(int fd);

@@ -7,9 +7,6 @@
 // run's own. A manifest write hands on the journal records it took over: they leave the journal,
 // on the run's thread, before the next batch is placed.
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -23,9 +20,7 @@
 #include "engine/backup/run/run_context.hpp"
 #include "engine/backup/store/file_tools.hpp"
 #include "engine/backup/store/packed_entries.hpp"
-#include "engine/core/file_ops.hpp"
 #include "engine/core/log.hpp"
-#include "engine/core/unique_fd.hpp"
 #include "engine/core/worker_thread.hpp"
 
 namespace fs = std::filesystem;
@@ -43,34 +38,6 @@ namespace {
 constexpr std::chrono::seconds manifestInterval{5};
 constexpr std::size_t journalRecords = 512;
 constexpr std::size_t journalRecordsHeld = 8 * journalRecords;
-
-// Puts on the drive the moves and deletions made in the folders, ahead of a manifest write that
-// lists what they placed, where the copy's file system commits its changes in order
-// (FileOps::commitsInOrder): a sync of each folder commits its last change, and every change made
-// before it. The manifest then need not wait for a sync of the whole drive, which would also
-// write out the batch being copied there. False where that does not hold (another file system,
-// a folder that cannot be opened or lies on another one): the write syncs the drive then.
-// Throws what a failed sync of a folder throws.
-bool syncFoldersInOrder(const fs::path& root, const std::vector<fs::path>& folders) {
-  const UniqueFd held(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  struct stat rootStat {};
-  if (held.get() < 0 || ::fstat(held.get(), &rootStat) != 0) return false;
-  if (!fileOps().commitsInOrder(held.get())) return false;
-  std::vector<UniqueFd> opened;
-  for (const fs::path& folder : folders) {
-    UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    struct stat st {};
-    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || st.st_dev != rootStat.st_dev) return false;
-    opened.push_back(std::move(fd));
-  }
-  for (const UniqueFd& fd : opened) {
-    if (fileOps().fullSync(fd.get()) != 0) {
-      throw fs::filesystem_error("cannot sync the drive", root,
-                                 std::error_code(errno, std::generic_category()));
-    }
-  }
-  return true;
-}
 
 // Calls work for every element at the same time: each on one of the helper threads (made when
 // missing, kept for the next call) but the last, which runs on the caller's (as does any for which
@@ -339,7 +306,6 @@ void RunContext::writeManifests(bool now) {
     write.entries = withPreparedEntries(
         copy, placedSince ? std::move(placed->second) : std::vector<ManifestEntry>{});
     write.carriesEarlier = earlier;
-    write.movedIn = foldersWaitingOn(copy);
   }
   manifestsWritten = started;
   if (manifestWrites.empty()) return;
@@ -391,29 +357,13 @@ void RunContext::settleManifests(bool wait) {
   manifestsWritten = std::chrono::steady_clock::now();
 }
 
-std::vector<fs::path> RunContext::foldersWaitingOn(int copy) const {
-  std::vector<fs::path> folders;
-  std::vector<std::string_view> seen;
-  for (const UnsyncedMove& move : unsyncedMoves_) {
-    if (move.copy != copy) continue;
-    const std::size_t slash = move.partial.rfind('/');
-    if (slash == std::string::npos) continue;
-    const std::string_view folder = std::string_view(move.partial).substr(0, slash);
-    if (std::find(seen.begin(), seen.end(), folder) != seen.end()) continue;
-    seen.push_back(folder);
-    folders.push_back(onCopy(copy, fs::path(folder)));
-  }
-  return folders;
-}
-
 void RunContext::writeAll(std::vector<ManifestWrite>& writes) {
   // Every copy's manifest is written at the same time: each waits for its own drive's sync.
   eachAtOnce(helpers_, writes, [this](ManifestWrite& write) {
     const ListeningToLockWaits listening(control);
     try {
-      const fs::path reached = onCopy(write.copy, *write.root);
-      const bool namesOnDrive = syncFoldersInOrder(reached, write.movedIn);
-      Manifest::appendEntries(write.entries, *write.root, reached, &write.added, namesOnDrive);
+      Manifest::appendEntries(write.entries, *write.root, onCopy(write.copy, *write.root),
+                              &write.added);
     } catch (const std::exception& error) {
       const auto* engineError = dynamic_cast<const EngineError*>(&error);
       write.stopped = engineError && engineError->kind() == EngineError::Case::stopped;

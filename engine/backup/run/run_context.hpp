@@ -730,9 +730,6 @@ class RunContext {
     const std::filesystem::path* root = nullptr;  // the destination's, which stays for the run
     std::vector<ManifestEntry> entries;
     bool carriesEarlier = false;                 // takes over what earlier jobs placed
-    // The folders (reached through the copy's held root) where files were moved or deleted since
-    // the copy's last sync: what the write's own sync must put on the drive before it.
-    std::vector<std::filesystem::path> movedIn;
     std::shared_ptr<const PackedEntries> added;  // what the file took, as the cache keeps it
     std::optional<std::string> error;
     std::optional<CopyRefusal> refusal;  // the error's, when the drive refused the file
@@ -751,8 +748,6 @@ class RunContext {
   std::unique_ptr<PendingManifests> pendingManifests_;
   /// Every copy's manifest written at once, on the calling thread.
   void writeAll(std::vector<ManifestWrite>& writes);
-  /// The folders the copy's moves and deletions that wait for a sync were made in, each once.
-  std::vector<std::filesystem::path> foldersWaitingOn(int copy) const;
   /// What the ended writes change: copies given up, names unlisted, records taken.
   void applyManifestWrites(std::vector<ManifestWrite>& writes, std::size_t records,
                            std::uint64_t movesBefore);

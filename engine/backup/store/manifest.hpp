@@ -82,14 +82,11 @@ struct Manifest {
   /// reached through a handle held on it (AnchoredFolder::through), whatever folder now leads to.
   /// The manifests this process knows stay known by folder: call it once folder was found to lead
   /// to reached still. added, when given, receives the entries the file did not hold yet, packed
-  /// as a reader finds them and shared with what this process keeps of the file. namesOnDrive:
-  /// the caller has put the names of the entries' files on the drive itself, and the drive's sync
-  /// before the write is left out.
+  /// as a reader finds them and shared with what this process keeps of the file.
   static std::size_t appendEntries(const std::vector<ManifestEntry>& entries,
                                    const std::filesystem::path& folder,
                                    const std::filesystem::path& reached,
-                                   std::shared_ptr<const PackedEntries>* added = nullptr,
-                                   bool namesOnDrive = false);
+                                   std::shared_ptr<const PackedEntries>* added = nullptr);
 
   /// Rewrites the folder's manifest whole under the same locks as appendEntries (this process's and
   /// every other's, held from the read of the old file to the rename of the new one), read and

@@ -643,14 +643,13 @@ std::size_t Manifest::appendEntries(const std::vector<ManifestEntry>& entries,
 
 std::size_t Manifest::appendEntries(const std::vector<ManifestEntry>& entries,
                                     const fs::path& folder, const fs::path& reached,
-                                    std::shared_ptr<const PackedEntries>* added,
-                                    bool namesOnDrive) {
+                                    std::shared_ptr<const PackedEntries>* added) {
   fs::create_directories(reached);
   const UniqueFd open = openFolder(reached);
   // The files the entries name were placed below the folder before this call: their names must be
   // on the drive before a manifest that lists them is, or a power cut could leave entries for
   // files that are not there (a folder's own sync is not enough on FAT and exFAT drives).
-  if (!namesOnDrive && fileOps().syncFileSystem(open.get()) != 0) {
+  if (fileOps().syncFileSystem(open.get()) != 0) {
     fail("cannot sync the drive", fileURL(folder), errno);
   }
   const auto lock = folderLockListening(folder);

@@ -43,32 +43,16 @@ std::set<std::string> placedBelow(const fs::path& drive) {
   return out;
 }
 
-/// The copies' drive: a sync of its file system through any handle below it writes out every
-/// move made below it until then; full syncs of a file, and syncs elsewhere (the journal's), write
-/// out no move on it. Or, inOrder, a drive that commits its changes in order: there a full sync
-/// of any file or folder below it writes out every move as well. The process ends at the nth
-/// batch sync (through a batch's partial file) or the nth manifest sync (the file system's
-/// through a copy's folder, or, inOrder, a folder's own ahead of a manifest), which never
-/// happens; each earlier one leaves, in a file off the drive, the moves it wrote out.
+/// The copies' drive: a sync through any handle below it writes out every move made below it
+/// until then; full syncs of a file, and syncs elsewhere (the journal's), write out no move on
+/// it. The process ends at the nth batch sync (through a batch's partial file) or the nth
+/// manifest sync (through a copy's folder), which never happens; each earlier one leaves, in a
+/// file off the drive, the moves it wrote out.
 class CutAtDriveSync : public FileOps {
  public:
-  CutAtDriveSync(fs::path drive, fs::path synced, bool atManifest, int nth, bool inOrder)
-      : drive_(std::move(drive)),
-        synced_(std::move(synced)),
-        atManifest_(atManifest),
-        nth_(nth),
-        inOrder_(inOrder) {}
-  int fullSync(int fd) override {
-    if (!inOrder_) return 0;
-    std::error_code ec;
-    const fs::path at = fs::read_symlink("/proc/self/fd/" + std::to_string(fd), ec);
-    if (ec || !at.string().starts_with(drive_.string() + "/")) return 0;
-    std::unique_lock lock(mutex_);
-    if (fs::is_directory(at) && ++manifestSyncs_ == nth_ && atManifest_) ::_exit(0);
-    writeOutMoves();
-    return 0;
-  }
-  bool commitsInOrder(int) override { return inOrder_; }
+  CutAtDriveSync(fs::path drive, fs::path synced, bool atManifest, int nth)
+      : drive_(std::move(drive)), synced_(std::move(synced)), atManifest_(atManifest), nth_(nth) {}
+  int fullSync(int) override { return 0; }
   int syncFileSystem(int fd) override {
     std::error_code ec;
     const fs::path at = fs::read_symlink("/proc/self/fd/" + std::to_string(fd), ec);
@@ -84,7 +68,11 @@ class CutAtDriveSync : public FileOps {
       ::_exit(3);
     }
     if ((batch ? ++batchSyncs_ : ++manifestSyncs_) == nth_ && batch != atManifest_) ::_exit(0);
-    writeOutMoves();
+    // Rewritten whole: the page cache outlives the process.
+    std::ofstream out(synced_, std::ios::trunc);
+    for (const std::string& rel : placedBelow(drive_)) out << rel << '\n';
+    out.close();
+    syncMade_.notify_all();
     return 0;
   }
   bool syncFileSystemReachesDrive(int) override { return true; }
@@ -107,19 +95,10 @@ class CutAtDriveSync : public FileOps {
   }
 
  private:
-  // Under mutex_. Rewritten whole: the page cache outlives the process.
-  void writeOutMoves() {
-    std::ofstream out(synced_, std::ios::trunc);
-    for (const std::string& rel : placedBelow(drive_)) out << rel << '\n';
-    out.close();
-    syncMade_.notify_all();
-  }
-
   fs::path drive_;
   fs::path synced_;
   bool atManifest_;
   int nth_;
-  bool inOrder_;
   std::mutex mutex_;
   std::condition_variable syncMade_;
   int batchSyncs_ = 0;
@@ -174,13 +153,8 @@ TEST(RunPowerCut, MovesACutTookBackAreStillNamedByTheJournalAndPlacedOnceByTheNe
       {"at the first manifest's sync", true, 1, 6 * batchItems},
       {"at the second manifest's sync", true, 2, 0},
   };
-  std::vector<std::pair<Case, bool>> casesOnBothDrives;
-  for (bool inOrder : {false, true}) {
-    for (const Case& c : cases) casesOnBothDrives.emplace_back(c, inOrder);
-  }
-  for (const auto& [c, inOrder] : casesOnBothDrives) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    SCOPED_TRACE(inOrder ? "a drive that commits in order" : "a drive written out by its syncs");
     RunFixture f(0);
     const fs::path drive = f.dir / "drive";
     const fs::path synced = f.dir / "synced";
@@ -200,7 +174,7 @@ TEST(RunPowerCut, MovesACutTookBackAreStillNamedByTheJournalAndPlacedOnceByTheNe
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      CutAtDriveSync cut(drive, synced, c.atManifest, c.nth, inOrder);
+      CutAtDriveSync cut(drive, synced, c.atManifest, c.nth);
       const std::thread::id runThread = std::this_thread::get_id();
       f.hooks.placing = [&](const std::string& rel, int) {
         // The run's own thread places a file only when a move is not enough: never held.

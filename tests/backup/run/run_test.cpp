@@ -956,87 +956,60 @@ TEST(Run, EveryFileIsRecordedBeforeItsMoveAndUntilItsManifestHoldsIt) {
 
 TEST(Run, AManifestWriteFailingWhileTheRunCopiesOnGivesUpItsCopyBeforeMoreIsPlacedThere) {
   // Copy 2's drive refuses the sync before each of its manifest writes, which are made while the
-  // run copies on: the drive's own, or, on a drive that commits in order, the sync of a folder its
-  // files were moved in. The first gives the copy up: nothing is placed or counted there after
-  // it, and every file placed there before stays recorded in the kept journal for a later run.
-  // On such a drive no manifest write syncs the whole drive.
-  for (bool inOrder : {false, true}) {
-    SCOPED_TRACE(inOrder ? "a drive that commits in order" : "a drive synced whole");
-    ManySmallFiles f(660);
-    struct RefusingManifestSyncs : CountingFileOps {
-      bool inOrder = false;
-      fs::path root, other;
-      std::atomic<int> refused{0};
-      std::atomic<int> otherDriveSyncs{0};
-      static fs::path at(int fd) {
-        std::error_code error;
-        return fs::read_symlink(fmt::format("/proc/self/fd/{}", fd), error);
+  // run copies on. The first gives the copy up: nothing is placed or counted there after it, and
+  // every file placed there before stays recorded in the kept journal for a later run.
+  ManySmallFiles f(660);
+  struct RefusingManifestSyncs : CountingFileOps {
+    fs::path root;
+    std::atomic<int> refused{0};
+    int syncFileSystem(int fd) override {
+      std::error_code error;
+      if (fs::read_symlink(fmt::format("/proc/self/fd/{}", fd), error) == root) {
+        ++refused;
+        errno = EIO;
+        return -1;
       }
-      bool commitsInOrder(int) override { return inOrder; }
-      int syncFileSystem(int fd) override {
-        const fs::path path = at(fd);
-        if (path == other) ++otherDriveSyncs;
-        if (path == root && !inOrder) {
-          ++refused;
-          errno = EIO;
-          return -1;
-        }
-        return CountingFileOps::syncFileSystem(fd);
-      }
-      int fullSync(int fd) override {
-        const fs::path path = at(fd);
-        if (inOrder && path.string().starts_with(root.string() + "/") && fs::is_directory(path)) {
-          ++refused;
-          errno = EIO;
-          return -1;
-        }
-        return CountingFileOps::fullSync(fd);
-      }
-    } ops;
-    ops.inOrder = inOrder;
-    ops.root = fs::canonical(f.copies[1]);
-    ops.other = fs::canonical(f.copies[0]);
-    const RunRequest request = f.request();
-    Outcome run;
-    {
-      const ScopedFileOps scoped(ops);
-      run = f.perform(request);
+      return CountingFileOps::syncFileSystem(fd);
     }
-    ASSERT_TRUE(run.summary) << run.otherError;
-    EXPECT_EQ(run.summary->lostCopies, std::vector<int>{2});
-    EXPECT_EQ(ops.refused.load(), 1) << "the copy was given up at its first manifest write";
-    if (inOrder) {
-      EXPECT_EQ(ops.otherDriveSyncs.load(), 0) << "copy 1's manifest synced its drive";
-    }
-    f.expectComplete(1, f.rels, f.bytes);
-
-    // Copy 2: no manifest, and the kept journal records exactly the files placed there, all of
-    // them counted before the copy was given up and none after.
-    EXPECT_FALSE(fs::exists(Manifest::fileURL(f.copies[1])));
-    const std::set<std::string> onTwo = f.finalFiles(f.copies[1]);
-    EXPECT_EQ(f.recorded(f.copies[1], request.jobId), onTwo);
-    EXPECT_FALSE(onTwo.empty());
-    EXPECT_LT(onTwo.size(), f.rels.size()) << "the run went on without the copy";
-    std::set<std::string> okOnTwo;
-    bool lost = false;
-    for (const FileEvent& file : run.filesOf(2)) {
-      if (file.check != CopyCheck::ok) {
-        lost = true;
-        continue;
-      }
-      EXPECT_FALSE(lost) << file.sourcePath << " counted on the copy after it was given up";
-      okOnTwo.insert(file.destPath.value_or(""));
-    }
-    EXPECT_EQ(okOnTwo, onTwo);
-
-    // The next run records them and copies nothing there under a second name.
-    Outcome next = f.perform();
-    ASSERT_TRUE(next.summary) << next.otherError;
-    EXPECT_EQ(next.summary->verdict, RunVerdict::clearCard(2));
-    f.expectComplete(1, f.rels, f.bytes);
-    f.expectComplete(2, f.rels, f.bytes);
-    EXPECT_EQ(f.journalEntries(), std::vector<std::string>{});
+  } ops;
+  ops.root = fs::canonical(f.copies[1]);
+  const RunRequest request = f.request();
+  Outcome run;
+  {
+    const ScopedFileOps scoped(ops);
+    run = f.perform(request);
   }
+  ASSERT_TRUE(run.summary) << run.otherError;
+  EXPECT_EQ(run.summary->lostCopies, std::vector<int>{2});
+  EXPECT_EQ(ops.refused.load(), 1) << "the copy was given up at its first manifest write";
+  f.expectComplete(1, f.rels, f.bytes);
+
+  // Copy 2: no manifest, and the kept journal records exactly the files placed there, all of
+  // them counted before the copy was given up and none after.
+  EXPECT_FALSE(fs::exists(Manifest::fileURL(f.copies[1])));
+  const std::set<std::string> onTwo = f.finalFiles(f.copies[1]);
+  EXPECT_EQ(f.recorded(f.copies[1], request.jobId), onTwo);
+  EXPECT_FALSE(onTwo.empty());
+  EXPECT_LT(onTwo.size(), f.rels.size()) << "the run went on without the copy";
+  std::set<std::string> okOnTwo;
+  bool lost = false;
+  for (const FileEvent& file : run.filesOf(2)) {
+    if (file.check != CopyCheck::ok) {
+      lost = true;
+      continue;
+    }
+    EXPECT_FALSE(lost) << file.sourcePath << " counted on the copy after it was given up";
+    okOnTwo.insert(file.destPath.value_or(""));
+  }
+  EXPECT_EQ(okOnTwo, onTwo);
+
+  // The next run records them and copies nothing there under a second name.
+  Outcome next = f.perform();
+  ASSERT_TRUE(next.summary) << next.otherError;
+  EXPECT_EQ(next.summary->verdict, RunVerdict::clearCard(2));
+  f.expectComplete(1, f.rels, f.bytes);
+  f.expectComplete(2, f.rels, f.bytes);
+  EXPECT_EQ(f.journalEntries(), std::vector<std::string>{});
 }
 
 TEST(Run, ACopySwappedWhileABatchIsMovedGetsNoFileOrRecordAfterward) {
