@@ -33,6 +33,9 @@ namespace vessik {
 
 namespace {
 
+// The size of each read of a file read back past the cache on its own.
+constexpr std::size_t pastCacheRead = 256 * 1024;
+
 // The buffer one chunk of an open file takes: chunkSize, but no larger than the file (at least
 // least bytes), so that a small file does not cost a large buffer.
 std::size_t chunkBufferSize(int fd, std::int64_t chunkSize, std::int64_t least) {
@@ -160,7 +163,11 @@ std::string sha256OfFile(const fs::path& file, std::int64_t chunkSize, const Run
   ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
 
   Sha256 hash;
-  const std::size_t size = chunkBufferSize(fd.get(), chunkSize, 4096);
+  // Read a little at a time: the system then reads on ahead of each read while it is hashed,
+  // where one large read waits for each part of it in turn (6 MB files read back whole took three
+  // times as long from a loop device as in reads of 128 KiB).
+  const std::size_t size = std::min<std::size_t>(chunkBufferSize(fd.get(), chunkSize, 4096),
+                                                 pastCacheRead);
   const ChunkBuffer buffer(size);
   for (;;) {
     if (control && control->stopped()) throw EngineError::stopped();
