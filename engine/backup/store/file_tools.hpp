@@ -40,8 +40,9 @@ std::vector<std::string> digestHexPairs(const Sha256Digest& digest);
 /// SHA-256 of a file's content as 64 lower-case hex characters, read past the page cache: the
 /// file's cached pages are dropped (through the FileOps seam) before reading, so the bytes come
 /// from the medium, and again afterwards, so a large read does not fill memory. Streams through one
-/// buffer of max(chunkSize, 4096) bytes. With a control, its stop flag is looked at before every
-/// read (a pause does not hold the loop).
+/// buffer of max(chunkSize, 4096) bytes, at most 256 KiB (and no larger than the file): the system
+/// reads on ahead of such reads. With a control, its stop flag is looked at before every read (a
+/// pause does not hold the loop).
 /// Throws FileReadError(noSuchFile) when the file cannot be opened, FileReadError(unknown) when a
 /// read fails, EngineError::stopped() when the control is stopped. The file is always closed.
 std::string sha256OfFile(const std::filesystem::path& file, std::int64_t chunkSize,
