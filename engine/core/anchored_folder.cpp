@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -119,6 +120,22 @@ bool AnchoredFolder::stillThere() const {
   // The device and inode, not the mount: the same folder reached through another mount (mounted
   // again, or bound elsewhere since) still holds the files the run placed.
   return now.device == device_ && now.inode == inode_;
+}
+
+HandleAndRest handleAndRest(const char* path) {
+  static constexpr std::string_view prefix = "/proc/self/fd/";
+  const std::string_view text(path);
+  if (!text.starts_with(prefix)) return {AT_FDCWD, path};
+  std::size_t at = prefix.size();
+  int handle = 0;
+  for (; at < text.size() && at - prefix.size() < 9 && text[at] >= '0' && text[at] <= '9'; ++at) {
+    handle = handle * 10 + (text[at] - '0');
+  }
+  // The handle alone may be a file's: it is left to the kernel.
+  if (at == prefix.size() || at == text.size() || text[at] != '/') return {AT_FDCWD, path};
+  while (at < text.size() && text[at] == '/') ++at;
+  if (at == text.size()) return {AT_FDCWD, path};
+  return {handle, path + at};
 }
 
 }  // namespace vessik

@@ -1,7 +1,9 @@
 #include "engine/core/anchored_folder.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -53,6 +55,48 @@ TEST(AnchoredFolder, MapsPathsBelowTheFolderThroughItsHandleAndBack) {
   EXPECT_THROW(AnchoredFolder(dir / "missing"), fs::filesystem_error);
   test::writeFile(dir / "file", "x");
   EXPECT_THROW(AnchoredFolder(dir / "file"), fs::filesystem_error);
+}
+
+TEST(AnchoredFolder, APathBelowAHandleIsSplitIntoTheHandleAndTheRest) {
+  struct Case {
+    const char* path;
+    int handle;
+    const char* rest;  // null: the path itself
+  };
+  const Case cases[] = {
+      {"/proc/self/fd/7/2024/05/a.jpg", 7, "2024/05/a.jpg"},
+      {"/proc/self/fd/123//a.jpg", 123, "a.jpg"},
+      {"/proc/self/fd/7", AT_FDCWD, nullptr},  // the handle's own file, which may be no folder
+      {"/proc/self/fd/7/", AT_FDCWD, nullptr},
+      {"/proc/self/fd/7x/a.jpg", AT_FDCWD, nullptr},
+      {"/proc/self/fd//a.jpg", AT_FDCWD, nullptr},
+      {"/proc/self/fd/1234567890/a.jpg", AT_FDCWD, nullptr},
+      {"/proc/1/fd/7/a.jpg", AT_FDCWD, nullptr},
+      {"/media/T9/a.jpg", AT_FDCWD, nullptr},
+      {"relative/a.jpg", AT_FDCWD, nullptr},
+  };
+  for (const Case& c : cases) {
+    const HandleAndRest at = handleAndRest(c.path);
+    EXPECT_EQ(at.handle, c.handle) << c.path;
+    EXPECT_STREQ(at.rest, c.rest ? c.rest : c.path) << c.path;
+  }
+
+  // Opened from the handle, a file is the held folder's after another takes the folder's path.
+  test::TempDir dir;
+  fs::create_directories(dir / "T9");
+  const AnchoredFolder drive(dir / "T9");
+  writeThrough(drive, "2024/a.jpg", "photo");
+  fs::rename(dir / "T9", dir / "gone");
+  test::writeFile(dir / "T9/2024/a.jpg", "other");
+  const fs::path file = drive.through(dir / "T9/2024/a.jpg");
+  const HandleAndRest at = handleAndRest(file.c_str());
+  ASSERT_EQ(at.handle, drive.fd());
+  const int fd = ::openat(at.handle, at.rest, O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  char bytes[8] = {};
+  EXPECT_EQ(::read(fd, bytes, sizeof bytes), 5);
+  ::close(fd);
+  EXPECT_STREQ(bytes, "photo");
 }
 
 TEST(AnchoredFolder, WritesReachTheHeldFolderAfterAnotherTakesItsPath) {

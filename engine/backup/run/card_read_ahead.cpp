@@ -21,11 +21,7 @@ namespace fs = std::filesystem;
 
 namespace vessik {
 
-int openCardFile(const fs::path& file) {
-  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOATIME);
-  if (fd < 0 && errno == EPERM) fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  return fd;
-}
+int openCardFile(const fs::path& file) { return openToRead(file); }
 
 std::vector<unsigned char> ReadBuffers::take() {
   std::lock_guard lock(mutex_);

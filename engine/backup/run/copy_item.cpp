@@ -61,7 +61,7 @@ bool RunContext::beginsAsHeld(const Destination& dest, const BackupItem& item,
        heldOn(dest.copy).lookalikes(item.size, item.file.fingerprint, item.file.name, lookedAt)) {
     std::optional<fs::path> file = joinInside(dest.url, path);
     if (!file) continue;
-    const int fd = ::open(onCopy(dest.copy, *file).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    const int fd = openToRead(onCopy(dest.copy, *file), O_NOFOLLOW);
     if (fd < 0) continue;
     std::size_t got = 0;
     while (got < probe) {

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "engine/backup/run/card_read_ahead.hpp"
+#include "engine/core/anchored_folder.hpp"
 #include "engine/core/new_thread.hpp"
 
 namespace fs = std::filesystem;
@@ -26,7 +27,8 @@ constexpr std::size_t readBackGroup = 64;
 
 HeldLook heldLookAt(const fs::path& file) {
   struct stat st {};
-  if (::stat(file.c_str(), &st) != 0) return HeldLook{};
+  const HandleAndRest at = handleAndRest(file.c_str());
+  if (::fstatat(at.handle, at.rest, &st, 0) != 0) return HeldLook{};
   const auto nanoseconds = [](const struct timespec& time) {
     return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
   };

@@ -20,6 +20,7 @@
 
 #include "engine/backup/records/engine_error.hpp"
 #include "engine/backup/records/run_control.hpp"
+#include "engine/core/anchored_folder.hpp"
 #include "engine/core/atomic_file.hpp"
 #include "engine/core/background_hasher.hpp"
 #include "engine/core/chunk_buffer.hpp"
@@ -150,8 +151,17 @@ std::vector<std::string> digestHexPairs(const Sha256Digest& digest) {
   return pairs;
 }
 
+int openToRead(const fs::path& file, int flags) {
+  const HandleAndRest at = handleAndRest(file.c_str());
+  flags |= O_RDONLY | O_CLOEXEC;
+  // Reading to check a file is no use of it; only its owner may say so.
+  int fd = ::openat(at.handle, at.rest, flags | O_NOATIME);
+  if (fd < 0 && errno == EPERM) fd = ::openat(at.handle, at.rest, flags);
+  return fd;
+}
+
 std::string sha256OfFile(const fs::path& file, std::int64_t chunkSize, const RunControl* control) {
-  int raw = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  int raw = openToRead(file);
   if (raw < 0) {
     throw FileReadError(FileReadError::noSuchFile,
                         "cannot open " + file.string() + ": " + std::strerror(errno));
@@ -265,7 +275,7 @@ class PastCacheAhead {
   void open(std::size_t index) {
     if (fds_[index] != -1) return;
     const int fd =
-        isHeld(index) ? (*held_)[index] : ::open(files_[index].c_str(), O_RDONLY | O_CLOEXEC);
+        isHeld(index) ? (*held_)[index] : openToRead(files_[index]);
     fds_[index] = fd >= 0 ? fd : -3;
     if (fd < 0) return;
     ++open_;
@@ -414,8 +424,7 @@ std::vector<std::string> sha256OfFiles(const std::vector<fs::path>& files, std::
 }
 
 void readAhead(const fs::path& file, std::int64_t bytes) {
-  int raw = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOATIME);
-  if (raw < 0 && errno == EPERM) raw = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  const int raw = openToRead(file);
   if (raw < 0) return;
   UniqueFd fd(raw);
   ::posix_fadvise(fd.get(), 0, bytes, POSIX_FADV_WILLNEED);

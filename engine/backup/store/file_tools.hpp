@@ -37,6 +37,10 @@ struct FileReadError : std::runtime_error {
 /// engine's text form of a hash (hexString).
 std::vector<std::string> digestHexPairs(const Sha256Digest& digest);
 
+/// Opens a file to read it, its access time left as it is where the file system lets us; a path
+/// below a held handle is opened from the handle (handleAndRest). The handle, or -1 with errno.
+int openToRead(const std::filesystem::path& file, int flags = 0);
+
 /// SHA-256 of a file's content as 64 lower-case hex characters, read past the page cache: the
 /// file's cached pages are dropped (through the FileOps seam) before reading, so the bytes come
 /// from the medium, and again afterwards, so a large read does not fill memory. Streams through one

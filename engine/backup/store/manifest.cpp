@@ -1,5 +1,6 @@
 #include "engine/backup/store/manifest.hpp"
 
+#include <fcntl.h>
 #include <fmt/format.h>
 #include <sys/stat.h>
 
@@ -11,6 +12,7 @@
 
 #include "engine/backup/store/file_tools.hpp"
 #include "engine/backup/store/manifest_cache.hpp"
+#include "engine/core/anchored_folder.hpp"
 #include "engine/core/atomic_file.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/safe_path.hpp"
@@ -46,9 +48,13 @@ Manifest::OnDisk Manifest::stillOnDisk(const fs::path& root, std::string_view pa
                                        std::int64_t size) {
   auto file = joinInside(root, path);
   if (!file) return OnDisk::outside;
+  // One look, the link itself: a link in a file's place is not the file the entry names.
+  const HandleAndRest at = handleAndRest(file->c_str());
   struct stat st {};
-  if (::stat(file->c_str(), &st) != 0) return OnDisk::gone;
-  return fileSize(*file) == size ? OnDisk::there : OnDisk::gone;
+  if (::fstatat(at.handle, at.rest, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) {
+    return OnDisk::gone;
+  }
+  return st.st_size == size ? OnDisk::there : OnDisk::gone;
 }
 
 void Manifest::logOutside(const fs::path& root, int refused) {

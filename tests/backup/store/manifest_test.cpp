@@ -580,6 +580,9 @@ TEST(Manifest, EntriesStillOnDiskTrustPathAndSize) {
   test::writeFile(dir / "copy/changed-same-size.JPG", "xyz");
   test::writeFile(dir / "copy/resized.JPG", "abcdef");
   test::writeFile(dir / "outside.JPG", "abc");
+  // Of the entry's size, but not the file it names: a link (its text is 8 bytes) and a folder.
+  fs::create_symlink("kept.JPG", dir / "copy/linked.JPG");
+  fs::create_directory(dir / "copy/folder.JPG");
   std::vector<ManifestEntry> entries = {
       entry("kept.JPG", "1", 3),
       entry("deleted.JPG", "2", 3),
@@ -588,11 +591,19 @@ TEST(Manifest, EntriesStillOnDiskTrustPathAndSize) {
       entry("../outside.JPG", "5", 3),
       entry("/etc/hostname", "6", 3),
       entry("", "7", 0),
+      entry("linked.JPG", "8", 8),
+      entry("folder.JPG", "9", 0),
   };
+  struct stat folder {};
+  ASSERT_EQ(::lstat((dir / "copy/folder.JPG").c_str(), &folder), 0);
+  entries.back().size = static_cast<std::int64_t>(folder.st_size);
   ManifestLogCapture log;
   std::vector<ManifestEntry> expected = {entries[0], entries[3]};
   EXPECT_EQ(Manifest::entriesStillOnDisk(dir / "copy", entries), expected);
   EXPECT_EQ(log.lines.size(), 1u) << "one line for the paths that lead outside";
+  // The same through a handle held on the copy.
+  const AnchoredFolder held(dir / "copy");
+  EXPECT_EQ(Manifest::entriesStillOnDisk(held.handlePath(), entries), expected);
 }
 
 TEST(Manifest, TwoThreadsAppendingToOneFolderKeepBothSets) {
