@@ -1,10 +1,12 @@
 // Preparing a run: the refusals, the copies' probe, the source's fingerprint and inventory, and
 // what each plugged-in copy already holds.
 
+#include <algorithm>
 #include <exception>
 #include <map>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "engine/backup/camera/camera_preset.hpp"
 #include "engine/backup/camera/clock_conflict.hpp"
@@ -32,6 +34,53 @@ void refuse(const EngineError& error, const Emit& emit) {
 }
 
 namespace {
+
+// The shared entries whose files are still on the copy, the others left out; the number whose
+// paths lead outside it. A long list is looked at in slices on threads of their own: on a drive
+// not read from yet each look waits on the drive for its folder and its file's inode.
+int keepThoseOnDisk(const fs::path& root, manifest_cache::SharedEntries& shared) {
+  std::vector<std::uint32_t>& positions = shared.positions;
+  std::vector<Manifest::OnDisk> found(positions.size());
+  const auto look = [&](std::size_t from, std::size_t to) {
+    for (std::size_t k = from; k < to; ++k) {
+      std::string_view path, sha;
+      shared.part->keyAt(positions[k], path, sha);
+      found[k] = Manifest::stillOnDisk(root, path, shared.part->sizeAt(positions[k]));
+    }
+  };
+  constexpr std::size_t sliceLeast = 2048;
+  constexpr std::size_t slicesMost = 3;
+  const std::size_t slices = std::clamp<std::size_t>(positions.size() / sliceLeast, 1, slicesMost);
+  {
+    std::vector<std::exception_ptr> failed(slices);
+    JoinedThreads lookers;
+    for (std::size_t s = slices; s-- > 0;) {
+      const std::size_t from = positions.size() * s / slices;
+      const std::size_t to = positions.size() * (s + 1) / slices;
+      auto work = [&look, &failure = failed[s], from, to] {
+        try {
+          look(from, to);
+        } catch (...) {
+          failure = std::current_exception();
+        }
+      };
+      // The first slice, and any no thread was made for, on this thread.
+      if (s == 0 || !lookers.start(work)) work();
+    }
+    lookers.join();
+    for (const std::exception_ptr& failure : failed) {
+      if (failure) std::rethrow_exception(failure);
+    }
+  }
+  int outside = 0;
+  std::size_t kept = 0;
+  for (std::size_t k = 0; k < positions.size(); ++k) {
+    if (found[k] == Manifest::OnDisk::outside) ++outside;
+    if (found[k] == Manifest::OnDisk::there) positions[kept++] = positions[k];
+  }
+  positions.resize(kept);
+  return outside;
+}
 
 std::string_view folderOf(std::string_view rel) {
   auto slash = rel.rfind('/');
@@ -298,14 +347,7 @@ PreparedRun prepareRun(const EngineContext& context, const RunRequest& request, 
           int outside = 0;
           for (manifest_cache::SharedEntries& shared :
                manifest_cache::sharedEntriesOfSizes(url, sizes)) {
-            std::erase_if(shared.positions, [&](std::uint32_t i) {
-              std::string_view path, sha;
-              shared.part->keyAt(i, path, sha);
-              const Manifest::OnDisk there =
-                  Manifest::stillOnDisk(url, path, shared.part->sizeAt(i));
-              if (there == Manifest::OnDisk::outside) ++outside;
-              return there != Manifest::OnDisk::there;
-            });
+            outside += keepThoseOnDisk(url, shared);
             out.addShared(std::move(shared.part), shared.positions);
           }
           Manifest::logOutside(url, outside);
