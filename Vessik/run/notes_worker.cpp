@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QUuid>
 #include <atomic>
+#include <cstdint>
 
 #include "Vessik/foundation/clock.hpp"
 #include "Vessik/foundation/demo_trace.hpp"
@@ -108,7 +109,15 @@ void NotesWorker::Run::work(const Input& in) {
     if (i > 0) request.known = previous;
     request.cameraNames = job.cameraNames;
     if (i == 0)
-      request.progress = [this, &in](const LibraryNotes::Progress& progress) {
+      request.progress = [this, &in, shown = -1](const LibraryNotes::Progress& progress) mutable {
+        // A step at most every hundredth of the files: each one lays out the Hand back column
+        // again, and a card of thousands of files kept the window busy for minutes.
+        const int hundredths =
+            progress.total > 0
+                ? static_cast<int>(std::int64_t{progress.done} * 100 / progress.total)
+                : 100;
+        if (hundredths == shown && progress.done != progress.total) return;
+        shown = hundredths;
         state(in, NotesState::working(progress.done, progress.total, NotesState::Phase::looking));
       };
     const LibraryNotes::Outcome outcome = in.describer->describe(request);

@@ -41,12 +41,19 @@ std::optional<RunSummary> summaryOf(const QVariant& value) {
   // A JavaScript object arrives wrapped; as a map it reads like any other.
   const QVariantMap map = isSet(value) ? value.toMap() : QVariantMap();
   if (map.isEmpty()) return std::nullopt;
+  // The column asks again, of the same summary, whenever anything it shows changes: a card of
+  // thousands of undated files gave a summary of as many paths, read through text each time.
+  thread_local QVariantMap lastMap;
+  thread_local std::optional<RunSummary> last;
+  if (last && map == lastMap) return last;
   try {
     json::Value record = toJson(RunSummary{});
     json::Value given = variantJson(map);
     wholeNumbers(given);
     for (auto it = given.begin(); it != given.end(); ++it) record[it.key()] = it.value();
-    return runSummaryFromJson(record);
+    last = runSummaryFromJson(record);
+    lastMap = map;
+    return last;
   } catch (const std::exception&) {
     return std::nullopt;
   }

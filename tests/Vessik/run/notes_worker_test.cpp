@@ -165,6 +165,27 @@ class NotesWorkerTest : public QObject {
     QCOMPARE(describer->requests[1].known.size(), 2u);
   }
 
+  // Each step lays out the Hand back column again: a copy of thousands of files tells its
+  // progress in hundredths, never file by file, and still ends at its last file.
+  void aLongCopysProgressComesInHundredths() {
+    std::vector<std::string> paths;
+    for (int i = 0; i < 450; ++i) paths.push_back("2024/" + std::to_string(i) + ".jpg");
+    auto made = job({copyIn("a", "A", paths)});
+    std::vector<NotesState> looking;
+    connect(made.get(), &NotesJob::stateChanged, this, [&] {
+      if (made->state().kind == Kind::working &&
+          made->state().phase == NotesState::Phase::looking) {
+        looking.push_back(made->state());
+      }
+    });
+    worker->enqueue(made);
+    background.runAll();
+    QCOMPARE(made->state().kind, Kind::done);
+    QVERIFY(looking.size() >= 90);
+    QVERIFY(looking.size() <= 102);
+    QCOMPARE(looking.back(), NotesState::working(450, 450, NotesState::Phase::looking));
+  }
+
   void aDayOnTwoCopiesIsWordedOnce() {
     auto brain = std::make_shared<ScriptedBrain>();
     brain->onShoot = [](const agent::ShootFacts&) { return "The pictures show a beach."; };
