@@ -1,6 +1,7 @@
 // The Hand back column's frames in the software renderer at 1280 × 800, over a fake run that
-// ended clear with 20,000 landed files in 2,000 folders and 5,000 flags worth a look: the first
-// frame, and a frame after one more flag arrives.
+// ended clear with 20,000 landed files in 2,000 folders and 5,000 flags worth a look, all 20,000
+// undated (the summary lists each one's path): the first frame, a frame after one more flag
+// arrives, and a frame after the library notes' progress moves on a step.
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <memory>
@@ -36,6 +37,16 @@ Item {
         for (let i = 0; i < 5000; ++i)
             flags.push(flag(i))
         fake.reviewFlags = flags
+        const undated = []
+        for (let i = 0; i < 20000; ++i)
+            undated.push("DCIM/100CANON/IMG_" + i + ".JPG")
+        const summary = Object.assign({}, fake.summary)
+        summary.dateFallbacks = undated
+        fake.summary = summary
+    }
+    function oneMoreNotesStep() {
+        fake.notesState = { kind: "working", done: fake.notesState.done + 200, total: 20000,
+                            phase: "looking" }
     }
     function oneMoreFlag() {
         fake.reviewFlags = fake.reviewFlags.concat([flag(fake.reviewFlags.length)])
@@ -75,6 +86,14 @@ void BM_HandBackFrameAfterOneMoreFlag(benchmark::State& state) {
       state, [](Desk& desk, int) { QMetaObject::invokeMethod(desk.item.get(), "oneMoreFlag"); });
 }
 BENCHMARK(BM_HandBackFrameAfterOneMoreFlag)->Unit(benchmark::kMillisecond);
+
+void BM_HandBackFrameAfterANotesStep(benchmark::State& state) {
+  vessik::app::ClockSingleton::instance()->setNow(100);
+  vessik::bench::framesAfter<Desk>(state, [](Desk& desk, int) {
+    QMetaObject::invokeMethod(desk.item.get(), "oneMoreNotesStep");
+  });
+}
+BENCHMARK(BM_HandBackFrameAfterANotesStep)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
