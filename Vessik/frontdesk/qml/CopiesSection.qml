@@ -142,14 +142,19 @@ Column {
             Row {
                 spacing: 6
                 Symbol {
+                    id: mirrorSymbol
                     name: "arrow.left.arrow.right"
                     size: 13
                     color: Colors.ink
                 }
+                // Drives' names and a result line can be long: wrapped within the card.
                 Text {
+                    objectName: "mirrorLine"
+                    width: section.width - mirrorSymbol.width - parent.spacing
                     text: section.mirrorWorks ? section.mirror.deskLine : ""
                     font: Type.font("system", 12, 0, Font.DemiBold)
                     color: Colors.ink
+                    wrapMode: Text.Wrap
                 }
             }
             VessikProgressBar {

@@ -297,6 +297,16 @@ Item {
             mirror.fixture = { stage: "comparing" }
             verify(!shown(view, "mirrorTwoDrives"))
             verify(shown(view, "mirrorStatus"))
+            // Long drive names wrap within the desk's column.
+            mirror.fixture = { stage: "comparing",
+                               first: { label: "Travel drive with a rather long name",
+                                        url: "/media/me/A" },
+                               second: { label: "The other travel drive, long named too",
+                                         url: "/media/me/B" } }
+            const line = named(view, "mirrorLine")
+            const status = box(view, named(view, "mirrorStatus"))
+            verify(line.lineCount > 1)
+            verify(box(view, line).x + line.contentWidth <= status.right + 0.5)
             mouseClick(named(view, "mirrorStatus"))
             verify(view.showMirror)
             verify(mirror.shown)  // the mirror knows the user looks at it
