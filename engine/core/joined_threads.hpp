@@ -2,6 +2,7 @@
 // Threads started for one piece of work and all joined when it ends, however it ends: a scope
 // that starts helpers never leaves one running behind it.
 
+#include <cstddef>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -10,6 +11,12 @@
 #include "engine/core/new_thread.hpp"
 
 namespace vessik {
+
+/// Calls work(k) for every k below parts at the same time: 0 on the caller, each other on a thread
+/// of its own, or on the caller where none can be made. Returns once every call has ended; work
+/// must not throw.
+template <typename Work>
+void partsAtOnce(std::size_t parts, const Work& work);
 
 class JoinedThreads {
  public:
@@ -37,5 +44,14 @@ class JoinedThreads {
  private:
   std::vector<std::thread> threads_;
 };
+
+template <typename Work>
+void partsAtOnce(std::size_t parts, const Work& work) {
+  JoinedThreads threads;
+  for (std::size_t k = 1; k < parts; ++k) {
+    if (!threads.start([&work, k] { work(k); })) work(k);
+  }
+  if (parts > 0) work(0);
+}
 
 }  // namespace vessik

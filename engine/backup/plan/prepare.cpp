@@ -51,26 +51,16 @@ int keepThoseOnDisk(const fs::path& root, manifest_cache::SharedEntries& shared)
   constexpr std::size_t sliceLeast = 2048;
   constexpr std::size_t slicesMost = 3;
   const std::size_t slices = std::clamp<std::size_t>(positions.size() / sliceLeast, 1, slicesMost);
-  {
-    std::vector<std::exception_ptr> failed(slices);
-    JoinedThreads lookers;
-    for (std::size_t s = slices; s-- > 0;) {
-      const std::size_t from = positions.size() * s / slices;
-      const std::size_t to = positions.size() * (s + 1) / slices;
-      auto work = [&look, &failure = failed[s], from, to] {
-        try {
-          look(from, to);
-        } catch (...) {
-          failure = std::current_exception();
-        }
-      };
-      // The first slice, and any no thread was made for, on this thread.
-      if (s == 0 || !lookers.start(work)) work();
+  std::vector<std::exception_ptr> failed(slices);
+  partsAtOnce(slices, [&](std::size_t s) {
+    try {
+      look(positions.size() * s / slices, positions.size() * (s + 1) / slices);
+    } catch (...) {
+      failed[s] = std::current_exception();
     }
-    lookers.join();
-    for (const std::exception_ptr& failure : failed) {
-      if (failure) std::rethrow_exception(failure);
-    }
+  });
+  for (const std::exception_ptr& failure : failed) {
+    if (failure) std::rethrow_exception(failure);
   }
   int outside = 0;
   std::size_t kept = 0;

@@ -21,8 +21,6 @@ namespace fs = std::filesystem;
 
 namespace vessik {
 
-int openCardFile(const fs::path& file) { return openToRead(file); }
-
 std::vector<unsigned char> ReadBuffers::take() {
   std::lock_guard lock(mutex_);
   if (kept_.empty()) return {};
@@ -239,7 +237,7 @@ void CardReadAhead::work() {
 
 FileReadAhead CardReadAhead::readFile(const fs::path& file) const {
   FileReadAhead read;
-  const int fd = openCardFile(file);
+  const int fd = openToRead(file);
   if (fd < 0) {
     read.openError = errno;
     return read;

@@ -26,9 +26,6 @@
 
 namespace vessik {
 
-/// Opens a card's file for reading without touching its access time where the system allows it:
-/// nothing on a card is changed, not even that. The handle, or -1 with errno set.
-int openCardFile(const std::filesystem::path& file);
 
 /// A file as looked at: which one, and what writing to it changes.
 struct HeldLook {

@@ -254,7 +254,7 @@ RunContext::CopyResult RunContext::copyItem(PlannedItem& planned) {
 
   int in = -1;
   int error = ahead ? ahead->openError : 0;
-  if (!ahead && (in = openCardFile(local)) < 0) error = errno;
+  if (!ahead && (in = openToRead(local)) < 0) error = errno;
   if (error != 0) {
     // No handle left on this computer is not the card's fault: the run ends saying so.
     if (isOpenFileLimit(error)) {

@@ -178,19 +178,10 @@ class CardWalker {
     const std::size_t parts = std::clamp<std::size_t>(count / perThread, 1, maxLookThreads);
     const std::size_t share = (count + parts - 1) / parts;
     std::vector<std::size_t> unread(parts, 0);
-    {
-      JoinedThreads lookers;
-      // The caller takes the first share, each thread one of the others.
-      for (std::size_t part = 1; part < parts; ++part) {
-        const std::size_t begin = std::min(count, part * share);
-        const std::size_t end = std::min(count, begin + share);
-        if (!lookers.start(
-                [this, top, begin, end, &slot = unread[part]] { slot = look(top, begin, end); })) {
-          unread[part] = look(top, begin, end);
-        }
-      }
-      unread[0] = look(top, 0, std::min(count, share));
-    }
+    partsAtOnce(parts, [&](std::size_t part) {
+      const std::size_t begin = std::min(count, part * share);
+      unread[part] = look(top, begin, std::min(count, begin + share));
+    });
     for (std::size_t n : unread) walk_.total -= static_cast<int>(n);
   }
 

@@ -37,8 +37,9 @@ struct FileReadError : std::runtime_error {
 /// engine's text form of a hash (hexString).
 std::vector<std::string> digestHexPairs(const Sha256Digest& digest);
 
-/// Opens a file to read it, its access time left as it is where the file system lets us; a path
-/// below a held handle is opened from the handle (handleAndRest). The handle, or -1 with errno.
+/// Opens a file to read it, its access time left as it is where the file system lets us (nothing
+/// on a card is changed, not even that; a check is no use of a copy's file); a path below a held
+/// handle is opened from the handle (handleAndRest). The handle, or -1 with errno.
 int openToRead(const std::filesystem::path& file, int flags = 0);
 
 /// SHA-256 of a file's content as 64 lower-case hex characters, read past the page cache: the

@@ -811,13 +811,7 @@ std::optional<int> readWrittenKeysInParts(int fd, std::span<const off_t> cuts,
       errors[k] = std::current_exception();
     }
   };
-  {
-    JoinedThreads threads;
-    for (std::size_t k = 1; k < parts.size(); ++k) {
-      if (!threads.start([&scan, k] { scan(k); })) scan(k);
-    }
-    scan(0);
-  }
+  partsAtOnce(parts.size(), scan);
   // The parts in order, as far as the one scan goes: it goes on into the next part only where
   // this one stopped at the next one's first entry.
   WrittenBreak whole;
