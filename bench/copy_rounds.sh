@@ -24,6 +24,34 @@ dropCache() {
   "${tool:?set tool before sourcing}" --help >/dev/null 2>&1 || true
   for program in cp cat find xargs sync sha256sum tar; do "$program" --version >/dev/null; done
   "$uncache" --help >/dev/null 2>&1 || true
+  warmMemory
+}
+# On a virtual machine whose balloon reports free pages, memory let go (the cache just dropped) is
+# the host's again within seconds, and the first step to need it waits while the host faults it
+# back in: a 2.2 GB card onto two ext4 images took 14 s in the first step of a sitting against 6-7
+# s with that memory touched first. With WARM=1, the memory a step will fill is touched just
+# before it, untimed (the card's bytes four times over, for both copies' cache and their images'
+# beside it, and a GiB; never more than what the machine has free but 2 GiB; WARM_MIB sets it):
+# about 4 s a GiB on such a machine. Not by default: warmed, the run onto tmpfs copies took more
+# time than as it comes, and the figures before it were measured without.
+warm=$build/bench/vessik-bench-warm-memory
+warmMib() {
+  if [ -n "${WARM_MIB:-}" ]; then
+    echo "$WARM_MIB"
+  elif [ "${WARM:-0}" = 1 ]; then
+    awk -v want=$((${bytes:-0} * 4 / 1048576 + 1024)) \
+      '/^MemAvailable:/ { m = int($2 / 1024) - 2048; if (want < m) m = want; print (m > 0 ? m : 0) }' \
+      /proc/meminfo
+  else
+    echo 0
+  fi
+}
+warmMemory() {
+  local mib
+  mib=$(warmMib)
+  [ "$mib" -gt 0 ] || return 0
+  [ -x "$warm" ] || { echo "no $warm: build vessik-bench-warm-memory first" >&2; exit 1; }
+  "$warm" "$mib"
 }
 # Drops the page cache of the files under the given paths, no sync (the floor syncs first).
 uncache=${build:?set build before sourcing}/bench/vessik-bench-uncache
