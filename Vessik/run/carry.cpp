@@ -290,8 +290,9 @@ void RunModel::followCarriedCard(std::optional<int> media, std::optional<std::in
   if (!state_.report || state_.catchingUp) return;
   // Asked at every progress event: the report (a path for each undated file) is copied only when
   // the card's count or size moved.
-  if ((!media || *media == state_.report->media) && (!bytes || *bytes == state_.report->bytes))
+  if ((!media || *media == state_.report->media) && (!bytes || *bytes == state_.report->bytes)) {
     return;
+  }
   PlanReport report = *state_.report;
   // What came onto the card (or left it) since the plan listed it is new: no copy saw it.
   if (media && *media != report.media) {

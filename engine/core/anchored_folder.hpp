@@ -64,14 +64,14 @@ class AnchoredFolder {
 
 /// A path as a handle for the *at calls and the path below it.
 struct HandleAndRest {
-  int handle;        // AT_FDCWD for a path not through a held handle
+  int handle;  // AT_FDCWD for a path not through a held handle
   const char* rest;
 };
 
 /// A path below a held handle ("/proc/self/fd/<n>/...") as that handle and the rest; any other
-/// path (the handle's own among them) as AT_FDCWD and itself. Both reach the same file: the kernel's walk through
-/// /proc costs more than most calls it leads to, and takes the slow lookup for the whole path.
-/// rest points into path, which must outlive the answer.
+/// path (the handle's own among them) as AT_FDCWD and itself. Both reach the same file: the
+/// kernel's walk through /proc costs more than most calls it leads to, and takes the slow lookup
+/// for the whole path. rest points into path, which must outlive the answer.
 HandleAndRest handleAndRest(const char* path);
 
 }  // namespace vessik

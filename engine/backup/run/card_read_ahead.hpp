@@ -26,7 +26,6 @@
 
 namespace vessik {
 
-
 /// A file as looked at: which one, and what writing to it changes.
 struct HeldLook {
   std::uint64_t device = 0;

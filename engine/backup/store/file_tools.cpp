@@ -176,8 +176,8 @@ std::string sha256OfFile(const fs::path& file, std::int64_t chunkSize, const Run
   // Read a little at a time: the system then reads on ahead of each read while it is hashed,
   // where one large read waits for each part of it in turn (6 MB files read back whole took three
   // times as long from a loop device as in reads of 128 KiB).
-  const std::size_t size = std::min<std::size_t>(chunkBufferSize(fd.get(), chunkSize, 4096),
-                                                 pastCacheRead);
+  const std::size_t size =
+      std::min<std::size_t>(chunkBufferSize(fd.get(), chunkSize, 4096), pastCacheRead);
   const ChunkBuffer buffer(size);
   for (;;) {
     if (control && control->stopped()) throw EngineError::stopped();
@@ -274,8 +274,7 @@ class PastCacheAhead {
  private:
   void open(std::size_t index) {
     if (fds_[index] != -1) return;
-    const int fd =
-        isHeld(index) ? (*held_)[index] : openToRead(files_[index]);
+    const int fd = isHeld(index) ? (*held_)[index] : openToRead(files_[index]);
     fds_[index] = fd >= 0 ? fd : -3;
     if (fd < 0) return;
     ++open_;

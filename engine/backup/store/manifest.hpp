@@ -104,7 +104,8 @@ struct Manifest {
                              const std::function<bool(std::vector<ManifestEntry>&)>& change);
 
   /// The entries, in order, whose file is still at root/path with the recorded size (a regular
-  /// file: a link or folder there is not it). Contents are not read. A path that would leave root is left out (and logged). Never fails.
+  /// file: a link or folder there is not it). Contents are not read. A path that would leave root
+  /// is left out (and logged). Never fails.
   static std::vector<ManifestEntry> entriesStillOnDisk(const std::filesystem::path& root,
                                                        const std::vector<ManifestEntry>& entries);
   /// The test entriesStillOnDisk makes of one entry: there, gone, or outside root.
