@@ -75,16 +75,38 @@ TidySummary summaryOf(const TidyPlan& plan) {
   return summary;
 }
 
-/// Writes the entries into the target's manifest while it is still there.
-void appendQuietly(std::vector<ManifestEntry>& pending, const AnchoredFolder& target) {
-  if (pending.empty() || !target.stillThere()) return;
-  try {
-    Manifest::appendEntries(pending, target.handlePath());
-  } catch (const std::exception&) {
-    // The copies stand verified on disk; only their record is missing.
+/// The entries of the files copied into the target that its manifest does not list yet, written
+/// every manifestBatch files and before the tidy ends.
+class PendingEntries {
+ public:
+  explicit PendingEntries(const AnchoredFolder& target) : target_(target) {}
+
+  void add(ManifestEntry entry) { entries_.push_back(std::move(entry)); }
+  void writeIfDue() {
+    if (entries_.size() >= due_) write();
   }
-  pending.clear();
-}
+  /// Writes them while the target is still there; true when none is left unwritten. A write that
+  /// did not end written (stopped while another writer held the manifest, refused by the drive)
+  /// keeps them for the next one: a later write of only the files after them would leave them
+  /// unlisted.
+  bool write() {
+    if (entries_.empty()) return true;
+    if (!target_.stillThere()) return false;
+    try {
+      Manifest::appendEntries(entries_, target_.handlePath());
+      entries_.clear();
+    } catch (const std::exception&) {
+      // The copies stand verified on disk; only their record waits.
+    }
+    due_ = entries_.size() + manifestBatch;
+    return entries_.empty();
+  }
+
+ private:
+  const AnchoredFolder& target_;
+  std::vector<ManifestEntry> entries_;
+  std::size_t due_ = manifestBatch;
+};
 
 /// The manifest entry of a verified file of the target with the given digest.
 ManifestEntry entryFor(const TidyMove& move, const std::string& digest, const fs::path& source,
@@ -151,7 +173,7 @@ TidySummary applyCopy(const TidyPlan& plan, const TidyDrive& drive,
   };
   TidySummary summary = summaryOf(plan);
   const std::string runId = makeJobId();
-  std::vector<ManifestEntry> pending;
+  PendingEntries pending(target);
   std::int64_t bytesDone = 0;
   const std::int64_t bytesTotal = plan.bytesToMove();
   const int total = static_cast<int>(plan.moves.size());
@@ -159,7 +181,7 @@ TidySummary applyCopy(const TidyPlan& plan, const TidyDrive& drive,
     try {
       context.control.checkpoint();
     } catch (...) {
-      appendQuietly(pending, target);
+      pending.write();
       throw;
     }
   };
@@ -171,7 +193,7 @@ TidySummary applyCopy(const TidyPlan& plan, const TidyDrive& drive,
   const auto recordFound = [&](const TidyMove& move, const std::string& digest,
                                const fs::path& source) {
     if (listed.lists(move.to, move.size)) return;
-    pending.push_back(entryFor(move, digest, source, runId));
+    pending.add(entryFor(move, digest, source, runId));
     listed.add(move.to, move.size);
   };
   for (const TidyMove& twin : plan.alreadyThereAt) {
@@ -185,7 +207,7 @@ TidySummary applyCopy(const TidyPlan& plan, const TidyDrive& drive,
     if (auto digest = sameContentDigest(*destination, describedBy(twin), plan.source)) {
       recordFound(twin, *digest, *source);
     }
-    if (pending.size() >= manifestBatch) appendQuietly(pending, target);
+    pending.writeIfDue();
   }
 
   for (int i = 0; i < total; ++i) {
@@ -224,29 +246,31 @@ TidySummary applyCopy(const TidyPlan& plan, const TidyDrive& drive,
       if (move.sha256 && *move.sha256 != digest) {
         summary.failed[move.from] = "didn't match after 3 tries";
       } else {
-        pending.push_back(entryFor(move, digest, *source, runId));
+        pending.add(entryFor(move, digest, *source, runId));
         listed.add(move.to, move.size);
         ++summary.placed;
       }
     } catch (const TidyError& error) {
       if (error.kind() != TidyError::Case::stopped) throw;
-      appendQuietly(pending, target);
+      pending.write();
       throw TidyError::stopped();
     } catch (const EngineError& error) {
       if (error.kind() != EngineError::Case::stopped) throw;
-      appendQuietly(pending, target);
+      pending.write();
       throw TidyError::stopped();
     } catch (const std::exception&) {
       checkDrives();  // a drive that went fails the tidy, not each file
       summary.failed[move.from] = "didn't match after 3 tries";
     }
     bytesDone += move.size;
-    if (pending.size() >= manifestBatch) appendQuietly(pending, target);
+    pending.writeIfDue();
     report(context, TidyProgress{TidyProgress::Phase::placing, i + 1, total, bytesDone, bytesTotal,
                                  move.from, move.to});
   }
   drive.check();
-  appendQuietly(pending, target);
+  // The last write ended by the stop (another writer held the manifest) ends the tidy as a stop,
+  // not as done: its copies stand verified, and the next tidy records them where they are.
+  if (!pending.write() && context.control.stopped()) throw EngineError::stopped();
   return summary;
 }
 
