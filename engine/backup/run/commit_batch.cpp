@@ -421,10 +421,11 @@ void RunContext::applyManifestWrites(std::vector<ManifestWrite>& manifestWrites,
   }
   // Each write's sync came before it, after every move listed before it was made.
   unlistSyncedOn(written, movesBefore);
-  // A write that did not end written (stopped, failed) gives its placed entries back, ahead of
-  // those placed since: the next write of the copy holds them, and takes their records only then.
+  // A stopped write gives its placed entries back, ahead of those placed since: the next write of
+  // the copy (the stop's own) holds them, and takes their records only then. A failed one gave
+  // its copy up: no write of it follows, and its records stay.
   for (ManifestWrite& write : manifestWrites) {
-    if (write.stopped || write.error) giveBackEntries(write);
+    if (write.stopped) giveBackEntries(write);
   }
   // What the written entries and records held is kept for the next ones, a write's worth at most,
   // and the copy's next entries go into the vector this write took, where none came since: it is

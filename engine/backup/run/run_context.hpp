@@ -749,8 +749,8 @@ class RunContext {
   std::unique_ptr<PendingManifests> pendingManifests_;
   /// Every copy's manifest written at once, on the calling thread.
   void writeAll(std::vector<ManifestWrite>& writes);
-  /// Puts the entries this run placed of a write that was not made back among the copy's
-  /// unrecorded ones, ahead of any placed since.
+  /// Puts the entries this run placed of a stopped write back among the copy's unrecorded ones,
+  /// ahead of any placed since.
   void giveBackEntries(ManifestWrite& write);
   /// What the ended writes change: copies given up, names unlisted, records taken.
   void applyManifestWrites(std::vector<ManifestWrite>& writes, std::size_t records,
