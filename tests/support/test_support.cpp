@@ -190,6 +190,12 @@ bool takeDriveAway(const fs::path& mountPoint) {
   return ::umount2(mountPoint.c_str(), MNT_DETACH) == 0;
 }
 
+bool isTransientName(std::string_view fileName) {
+  return fileName == ".vessik-manifest.lock" || fileName == ".vessik-manifest.lock.line" ||
+         fileName == ".vessik-write-test" ||
+         (fileName.starts_with(".") && fileName.find(".tmp-") != std::string_view::npos);
+}
+
 bool blockedInAFlock() {
   std::ifstream locks("/proc/locks");
   const std::string pid = " " + std::to_string(::getpid()) + " ";

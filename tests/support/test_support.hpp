@@ -88,6 +88,11 @@ bool bindDrive(const std::filesystem::path& drive, const std::filesystem::path& 
 /// force; false when refused.
 bool takeDriveAway(const std::filesystem::path& mountPoint);
 
+/// Whether a file name is one the program keeps only while it writes: a manifest's lock and its
+/// waiting line, a temporary of an atomic write (".<name>.tmp-XXXXXX"), a copy's write test. A
+/// checker looking at a drive while a job runs meets them beside the files it checks.
+bool isTransientName(std::string_view fileName);
+
 /// Whether a thread of this process is blocked in a flock (a waiter in /proc/locks): the only way
 /// to see, without waiting, that a writer waits for another's lock.
 bool blockedInAFlock();
