@@ -19,7 +19,6 @@
 
 #include "engine/backup/store/manifest.hpp"
 #include "engine/core/json.hpp"
-#include "support/program_path.hpp"
 #include "support/test_support.hpp"
 
 using namespace vessik;
@@ -36,41 +35,27 @@ struct Ended {
 
 /// The tool with arguments, sent signal once it says it waits for another writer.
 Ended signalledWhileWaiting(const std::string& arguments, int signal) {
-  int out[2], err[2];
-  EXPECT_EQ(::pipe(out), 0);
-  EXPECT_EQ(::pipe(err), 0);
-  const std::string command =
-      "exec " + shellQuote(vessik::build_tree::besideProgram(VESSIK_ENGINE_TOOL)) + " " + arguments;
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(out[1], STDOUT_FILENO);
-    ::dup2(err[1], STDERR_FILENO);
-    for (const int fd : {out[0], out[1], err[0], err[1]}) ::close(fd);
-    ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ::close(out[1]);
-  ::close(err[1]);
+  const test::StartedTool tool = test::startTool(arguments);
   Ended ended;
-  FILE* said = ::fdopen(err[0], "r");
+  FILE* said = ::fdopen(tool.err, "r");
   char* line = nullptr;
   std::size_t capacity = 0;
   bool sent = false;
   while (::getline(&line, &capacity, said) > 0) {
     ended.err += line;
     if (!sent && ended.err.find("Vessik: waiting for ") != std::string::npos) {
-      ::kill(pid, signal);
+      ::kill(tool.pid, signal);
       sent = true;
     }
   }
   std::free(line);
   std::fclose(said);
   char buffer[4096];
-  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) {
+  for (ssize_t n; (n = ::read(tool.out, buffer, sizeof buffer)) > 0;) {
     ended.out.append(buffer, static_cast<std::size_t>(n));
   }
-  ::close(out[0]);
-  ::waitpid(pid, &ended.status, 0);
+  ::close(tool.out);
+  ::waitpid(tool.pid, &ended.status, 0);
   EXPECT_TRUE(sent) << "it never said it waits: " << ended.err;
   return ended;
 }
