@@ -107,6 +107,12 @@ fs::path AnchoredFolder::through(const fs::path& path) const {
   return rel.empty() ? handlePath_ : handlePath_ / rel;
 }
 
+std::optional<fs::path> AnchoredFolder::inside(const fs::path& path) const {
+  fs::path rel;
+  if (!isOpen() || !relativeBelow(path, path_, rel)) return std::nullopt;
+  return rel;
+}
+
 fs::path AnchoredFolder::shown(const fs::path& path) const {
   fs::path rel;
   if (!isOpen() || !relativeBelow(path, handlePath_, rel)) return path;

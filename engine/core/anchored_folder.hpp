@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 
 namespace vessik {
 
@@ -45,6 +46,9 @@ class AnchoredFolder {
 
   /// path below path() (or path() itself) as reached through the handle; any other path as given.
   std::filesystem::path through(const std::filesystem::path& path) const;
+  /// path below path() as the path relative to it ("" for path() itself); nullopt for any other
+  /// path or when nothing is held. For the lookups beneath the held handle (engine/core/beneath).
+  std::optional<std::filesystem::path> inside(const std::filesystem::path& path) const;
   /// The inverse of through(): a path below handlePath() as the user knows it, below path().
   std::filesystem::path shown(const std::filesystem::path& path) const;
 
