@@ -23,6 +23,12 @@ class AnchoredFolder {
   /// Opens folder (links followed) and records its device and inode. Throws
   /// std::filesystem::filesystem_error when it is not a folder that can be opened.
   explicit AnchoredFolder(const std::filesystem::path& folder);
+  /// The folder rel (relative, no "." nor ".." part) beneath root's held folder, opened with no
+  /// link followed on the way or at its end (engine/core/beneath); with make, each missing folder
+  /// on the way is made first. Its path() is root.path() / rel. Throws LinkOnTheWay for a link met,
+  /// std::filesystem::filesystem_error for anything else that stops it (missing, not a folder).
+  static AnchoredFolder beneath(const AnchoredFolder& root, const std::filesystem::path& rel,
+                                bool make);
   AnchoredFolder(AnchoredFolder&& other) noexcept;
   AnchoredFolder& operator=(AnchoredFolder&& other) noexcept;
   AnchoredFolder(const AnchoredFolder&) = delete;
@@ -57,7 +63,10 @@ class AnchoredFolder {
   bool stillThere() const;
 
  private:
+  // Takes fd (an open folder handle) as the folder at path.
+  AnchoredFolder(int fd, std::filesystem::path path);
   void close() noexcept;
+  void identifyOrThrow();
 
   std::filesystem::path path_;
   std::filesystem::path handlePath_;

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <system_error>
 #include <utility>
 
 namespace vessik {
@@ -188,6 +189,11 @@ std::string linkRefusal(const std::filesystem::path& link, std::string_view plac
   return link.string() + " on " + std::string(place) +
          " is a link; Vessik writes only into real folders on a drive";
 }
+
+LinkOnTheWay::LinkOnTheWay(const std::filesystem::path& root, std::filesystem::path link)
+    : std::filesystem::filesystem_error("a link where a real folder must be", root / link,
+                                        std::error_code(ELOOP, std::generic_category())),
+      link_(std::move(link)) {}
 
 void walkBeneathByPartsForTests(bool byParts) {
   byPartsForTests.store(byParts, std::memory_order_relaxed);

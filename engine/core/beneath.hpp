@@ -34,6 +34,18 @@ std::string linkOnTheWay(int root, std::string_view rel);
 /// real folders on a drive", link as shown to the user (below the place), place the drive's name.
 std::string linkRefusal(const std::filesystem::path& link, std::string_view place);
 
+/// A link met beneath a root where a real folder (or file) must be: what() is plain, path1() the
+/// link as shown (the root's path joined with link), code() ELOOP.
+class LinkOnTheWay : public std::filesystem::filesystem_error {
+ public:
+  LinkOnTheWay(const std::filesystem::path& root, std::filesystem::path link);
+  /// The link's path below the root ("A/2026"), for linkRefusal.
+  const std::filesystem::path& link() const { return link_; }
+
+ private:
+  std::filesystem::path link_;
+};
+
 /// Tests walk the path part by part as where the kernel refuses the one-call lookup (a seccomp
 /// filter, an old kernel); false restores the normal choice.
 void walkBeneathByPartsForTests(bool byParts);
