@@ -50,6 +50,7 @@
 #include "onboarding_fixture.hpp"
 #include "qml/appearance.hpp"
 #include "qml/clock.hpp"
+#include "qml/local_network.hpp"
 #include "qml/script_errors.hpp"
 #include "qml/trace_bridge.hpp"
 #include "run_fixture.hpp"
@@ -739,6 +740,7 @@ int run(const Options& o) {
   trace = std::move(sceneTrace);
 
   QQmlEngine engine;
+  keepToLocalFiles(engine);
   engine.addImportPath("qrc:/qt/qml");
   // The tidy scene shows a Tidier loaded from its fixture.
   std::unique_ptr<Tidier> tidier;
