@@ -36,12 +36,12 @@ TEST(MirrorPlanTool, PrintsThePlanOfTwoFoldersAsJson) {
             (std::vector<MirrorFile>{{"only-on-b.mov", 17, sha256Hex("a clip only B has")}}));
 }
 
-TEST(MirrorPlanTool, AMissingDriveIsReportedWithItsPath) {
+TEST(MirrorPlanTool, AMissingDriveIsReportedByItsName) {
   TempDir a;
   ToolResult r = runTool("mirror-plan " + shellQuote((a / "gone").string()) + " " +
                          shellQuote(a.path().string()));
   EXPECT_EQ(r.status, 1);
-  EXPECT_THAT(r.err, testing::HasSubstr("sourceMissing: The card or phone is not readable at " +
-                                        (a / "gone").string() + "."));
+  EXPECT_THAT(r.err, testing::HasSubstr("sourceMissing: gone isn't plugged in. Plug it back in and "
+                                        "compare again; nothing was lost."));
   EXPECT_EQ(runTool("mirror-plan only-one").status, 2);
 }
