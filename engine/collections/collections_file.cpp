@@ -9,6 +9,7 @@
 #include "engine/core/atomic_file.hpp"
 #include "engine/core/record_file.hpp"
 #include "engine/core/writer_lock.hpp"
+#include "engine/notes/catalog.hpp"
 #include "engine/notes/library_notes.hpp"
 
 namespace vessik {
@@ -60,12 +61,14 @@ namespace {
 /// root held (or held, when given) and checked, and its notes folder as reached through it.
 struct NotesFolderReached {
   std::optional<AnchoredFolder> ours;
+  std::optional<AnchoredFolder> notes;  // held with no link followed
   fs::path folder;
 };
 
 NotesFolderReached reachNotesFolder(const fs::path& root,
                                     const std::optional<fs::path>& notesFolder,
-                                    const AnchoredFolder* held, const VolumeInspector* volumes) {
+                                    const AnchoredFolder* held, const VolumeInspector* volumes,
+                                    bool make) {
   std::error_code error;
   if (!fs::exists(root, error)) throw LibraryNotes::NotesError::driveGone();
   // Held here when the caller holds nothing, then checked: a folder its drive has left is never
@@ -78,7 +81,8 @@ NotesFolderReached reachNotesFolder(const fs::path& root,
     held = &*out.ours;
   }
   if (!held->stillThere()) throw LibraryNotes::NotesError::driveGone();
-  out.folder = held->through(notesFolderOf(root, notesFolder));
+  out.notes.emplace(LibraryNotes::holdNotesFolder(root, notesFolder, held, make));
+  out.folder = out.notes->handlePath();
   return out;
 }
 
@@ -95,8 +99,7 @@ void writeMembers(const FileMap& members, const fs::path& file) {
 void ShootCollections::save(const ShootCollections& value, const fs::path& root,
                             const std::optional<fs::path>& notesFolder, const AnchoredFolder* held,
                             const VolumeInspector* volumes) {
-  const NotesFolderReached reached = reachNotesFolder(root, notesFolder, held, volumes);
-  fs::create_directories(reached.folder);
+  const NotesFolderReached reached = reachNotesFolder(root, notesFolder, held, volumes, true);
   const fs::path file = reached.folder / fileName;
   // Held from the read to the rename: another job's folder written meanwhile is not lost.
   const WriterLock lock(reached.folder, LibraryNotes::writerLockName);
@@ -124,7 +127,7 @@ bool ShootCollections::update(
     const AnchoredFolder* held, const VolumeInspector* volumes) {
   std::error_code error;
   if (!fs::exists(fileURL(root, notesFolder), error)) return false;
-  const NotesFolderReached reached = reachNotesFolder(root, notesFolder, held, volumes);
+  const NotesFolderReached reached = reachNotesFolder(root, notesFolder, held, volumes, false);
   const fs::path file = reached.folder / fileName;
   // Held from the read to the rename, as save does.
   const WriterLock lock(reached.folder, LibraryNotes::writerLockName);

@@ -2,9 +2,11 @@
 // The library notes' constants, the remembered summary of one day and the notes error.
 
 #include <cstddef>
+#include <filesystem>
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "engine/core/json.hpp"
 
@@ -39,10 +41,13 @@ Summary summaryFromJson(const json::Value& value, const json::Path& path = {});
 
 class NotesError : public std::runtime_error {
  public:
-  enum class Case { driveGone };
+  enum class Case { driveGone, linkedFolder };
 
   /// "The drive isn't there any more."
   static NotesError driveGone();
+  /// "<link> on <drive> is a link; Vessik writes only into real folders on a drive": a folder on
+  /// the way to the notes folder (or the folder itself) is a link, link its path below the drive.
+  static NotesError linkedFolder(const std::filesystem::path& link, std::string_view drive);
 
   Case kind() const { return case_; }
   /// The case name ("driveGone").
@@ -51,7 +56,7 @@ class NotesError : public std::runtime_error {
   std::string message() const { return what(); }
 
  private:
-  NotesError(Case kind, const char* message) : std::runtime_error(message), case_(kind) {}
+  NotesError(Case kind, const std::string& message) : std::runtime_error(message), case_(kind) {}
   Case case_;
 };
 
