@@ -25,10 +25,12 @@
 #include "engine/backup/store/manifest_cache.hpp"
 #include "engine/core/anchored_folder.hpp"
 #include "engine/core/atomic_file.hpp"
+#include "engine/core/beneath.hpp"
 #include "engine/core/json_fields.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/mount_roots.hpp"
 #include "engine/core/record_file.hpp"
+#include "engine/core/resolved_path.hpp"
 #include "engine/core/safe_path.hpp"
 #include "engine/core/text.hpp"
 #include "engine/core/unique_fd.hpp"
@@ -209,6 +211,44 @@ std::optional<HeldDrive> holdAttached(const fs::path& folder, const VolumeInspec
   return held;
 }
 
+/// folder below root (held), reached beneath it with no link followed; nullopt when it cannot be,
+/// linked set when a link on the way is why (logged, place naming root).
+std::optional<HeldDrive> heldBeneath(const HeldDrive& root, const fs::path& folder,
+                                     std::string_view place, bool& linked) {
+  const std::optional<fs::path> rel = root.folder.inside(folder);
+  if (!rel) return std::nullopt;
+  try {
+    return HeldDrive{AnchoredFolder::beneath(root.folder, *rel, false), root.volume};
+  } catch (const LinkOnTheWay& link) {
+    logf("left {} alone: {}", folder.string(), linkRefusal(link.link(), place));
+    linked = true;
+  } catch (const fs::filesystem_error&) {
+  }
+  return std::nullopt;
+}
+
+/// folder, which a journal names below copyRoot, held: copyRoot held and found attached, then
+/// folder reached beneath it with no link followed. With no copy root known (a journal naming no
+/// drive), folder is held only when no link lies anywhere on its path. A journal is a file on
+/// disk: what it names must not lead recovery through a link to a folder elsewhere. nullopt
+/// otherwise; linked is set when a link on the way is why (logged).
+std::optional<HeldDrive> holdBelowCopy(const std::optional<std::string>& copyRoot,
+                                       const fs::path& folder, const VolumeInspector& volumes,
+                                       bool& linked) {
+  if (!copyRoot) {
+    std::optional<HeldDrive> held = holdAttached(folder, volumes);
+    if (held && resolvedPathOf(held->folder.fd()) != folder.lexically_normal().string()) {
+      logf("left {} alone: a link lies on its path", folder.string());
+      linked = true;
+      return std::nullopt;
+    }
+    return held;
+  }
+  std::optional<HeldDrive> root = holdAttached(*copyRoot, volumes);
+  if (!root || fs::path(*copyRoot) == folder) return root;
+  return heldBeneath(*root, folder, *copyRoot, linked);
+}
+
 /// How the drive a journal names for something compares with the drive found at its folder.
 enum class Match {
   same,         // both known and equal: the drive it was written on
@@ -232,7 +272,8 @@ enum class Found { itsBytes, otherBytes, nothing, unreadable };
 /// before its move, and another job may have written other bytes of that size at the name since.
 Found foundAt(const JournalPlaced& record, const fs::path& file) {
   struct stat st {};
-  if (::stat(file.c_str(), &st) != 0) {
+  // A link at its name is not its file, wherever it leads.
+  if (::lstat(file.c_str(), &st) != 0) {
     return errno == ENOENT || errno == ENOTDIR ? Found::nothing : Found::unreadable;
   }
   if (!S_ISREG(st.st_mode) || st.st_size != record.size) return Found::otherBytes;
@@ -299,8 +340,11 @@ bool partialGone(const fs::path& partial, const std::optional<std::string>& copy
                  const std::optional<std::string>& volume, const std::optional<std::string>& made,
                  const VolumeInspector& volumes, LiveListings& live, bool& copyFolderGone) {
   const fs::path folder = partial.parent_path();
-  std::optional<HeldDrive> held =
-      isFolder(folder) ? holdAttached(folder, volumes) : driveAbove(folder, volumes);
+  bool linked = false;
+  std::optional<HeldDrive> held = isFolder(folder)
+                                      ? holdBelowCopy(copyRoot, folder, volumes, linked)
+                                      : driveAbove(folder, volumes);
+  if (linked) return true;  // not on its drive: the name leaves the list, nothing is deleted
   if (!held) return false;
   const Match match = matchOf(volume, held->volume);
   if (match == Match::other || match == Match::unconfirmed) return false;
@@ -469,6 +513,13 @@ Collected collectOnce(const fs::path& folder, const VolumeInspector& volumes,
     if (!journal) continue;
     collected.locks.push_back(std::move(*lock));
     for (const auto& record : journal->placed) {
+      // Only into a copy its job wrote to, where it could tell: a record naming another folder
+      // would have a manifest made there.
+      if (!journal->drives.empty() && !journal->drives.contains(record.copyRoot)) {
+        logf("skipped a placed file of journal {} in a folder its job did not write to: {}", name,
+             record.copyRoot);
+        continue;
+      }
       auto found = collected.roots.find(record.copyRoot);
       if (found == collected.roots.end()) {
         found = collected.roots.emplace(record.copyRoot, Collected::Root{}).first;
@@ -491,7 +542,13 @@ Collected collectOnce(const fs::path& folder, const VolumeInspector& volumes,
       }
       ManifestEntry entry = record.entry();
       if (root.keys.contains(entry.mergeKey())) continue;
-      if (foundAt(record, root.held->folder.through(*file)) != Found::itsBytes) continue;
+      // Its folder reached beneath the copy with no link followed: a file elsewhere is not its.
+      bool linked = false;
+      const std::optional<HeldDrive> folder =
+          heldBeneath(*root.held, file->parent_path(), record.copyRoot, linked);
+      if (!folder) continue;
+      const fs::path reached = folder->folder.handlePath() / file->filename();
+      if (foundAt(record, reached) != Found::itsBytes) continue;
       root.keys.insert(entry.mergeKey());
       root.manifest.entries.push_back(std::move(entry));
       root.added = true;
@@ -557,7 +614,8 @@ void finishMoves(const std::string& name, const JobJournal& journal,
       candidates.insert(own ? candidates.begin() : candidates.end(), i);
     }
     if (candidates.empty()) continue;
-    std::optional<HeldDrive> held = holdAttached(listed.parent_path(), volumes);
+    bool linked = false;
+    std::optional<HeldDrive> held = holdBelowCopy(root, listed.parent_path(), volumes, linked);
     if (!held) continue;
     const Match match = matchOf(root ? journal.volumeOf(*root) : std::nullopt, held->volume);
     if (match == Match::other || match == Match::unconfirmed) continue;
@@ -854,6 +912,11 @@ void JobJournal::recover(const fs::path& folder, const std::string& currentJobId
         continue;
       }
       const std::optional<std::string> root = copyRootOf(*journal, partial);
+      if (!root && !journal->drives.empty()) {
+        logf("dropped a partial file of journal {} that lies in none of its job's copies: {}", name,
+             partial);
+        continue;
+      }
       bool folderGone = false;
       std::optional<std::string> made;
       if (auto noted = journal->made.find(partial); noted != journal->made.end()) {
