@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -248,6 +250,29 @@ std::optional<CameraMake> MediaCaptureDates::cameraMake(const fs::path& file) co
 
 void MediaCaptureDates::readAhead(const std::vector<fs::path>& files,
                                   const std::function<bool()>& stop, unsigned threads) const {
+  // One read ahead at a time: a plan started while another still reads (the card's profile edited
+  // meanwhile) finds the other's answers in the cache instead of reading the same files beside it.
+  static std::mutex aheadLock;
+  static std::condition_variable aheadEnded;
+  static bool aheadBusy = false;
+  {
+    std::unique_lock lock(aheadLock);
+    while (aheadBusy) {
+      if (stop && stop()) return;
+      aheadEnded.wait_for(lock, std::chrono::milliseconds(50));  // stop is asked, never told
+    }
+    aheadBusy = true;
+  }
+  struct Release {
+    ~Release() {
+      {
+        std::lock_guard lock(aheadLock);
+        aheadBusy = false;
+      }
+      aheadEnded.notify_all();
+    }
+  } release;
+
   if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
   const std::size_t parts = std::min<std::size_t>(threads, files.size());
   std::atomic<std::size_t> next{0};

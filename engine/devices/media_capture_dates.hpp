@@ -31,7 +31,9 @@ class MediaCaptureDates : public CaptureDateProvider {
   /// Asks captureDate and place of every file, on up to threads threads at once (the caller's
   /// among them; 0: one a core), so that the answers are in the cache when they are asked one by
   /// one. stop, asked on the calling thread between its files, ends it early (each other thread
-  /// finishes the file it reads). Returns once every thread has ended; never throws.
+  /// finishes the file it reads). One runs at a time in the process: another waits for it, hearing
+  /// its own stop, then finds its answers cached. Returns once every thread has ended; never
+  /// throws.
   void readAhead(const std::vector<std::filesystem::path>& files,
                  const std::function<bool()>& stop = {}, unsigned threads = 0) const;
 

@@ -371,6 +371,29 @@ TEST_F(CaptureDates, ReadAheadFillsTheCacheOnce) {
   EXPECT_EQ(MediaCaptureDates::fileReads() - start, read);
 }
 
+// A read ahead started while another runs waits for it, and reads none of the files it read.
+TEST_F(CaptureDates, ReadAheadsAtOnceReadEachFileOnce) {
+  std::vector<fs::path> files;
+  for (int i = 0; i < 24; ++i)
+    files.push_back(photo("once" + std::to_string(i) + ".jpg",
+                          {{{"Exif.Photo.DateTimeOriginal", "2024:05:01 10:00:00"}}}));
+  MediaCaptureDates dates(places.get());
+  const long start = MediaCaptureDates::fileReads();
+  std::thread second;
+  bool started = false;
+  dates.readAhead(
+      files,
+      [&] {
+        // The second begins while the first has all its files still to read.
+        if (!started) second = std::thread([&] { dates.readAhead(files, {}, 1); });
+        started = true;
+        return false;
+      },
+      1);
+  second.join();
+  EXPECT_EQ(MediaCaptureDates::fileReads() - start, 48);
+}
+
 // Stop is heard between files: on one thread, files after it are left unread.
 TEST_F(CaptureDates, ReadAheadStopsBetweenFiles) {
   std::vector<fs::path> files;
