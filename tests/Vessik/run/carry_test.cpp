@@ -638,6 +638,12 @@ class CarryTest : public QObject {
     QCOMPARE(store->history().runs.size(), 1u);
     QCOMPARE(store->history().runs[0].verifiedCopies, std::optional<int>{1});
     QCOMPARE(store->history().runs[0].copies, std::vector<std::string>{"Drive A"});
+    // The record keeps what the desk shows of the card after a restart.
+    const std::optional<CardRun>& kept = store->history().runs[0].cardRun;
+    QVERIFY(kept);
+    QCOMPARE(kept->card, std::string("/media/card"));
+    QCOMPARE(kept->summary.verdict, RunVerdict::clearCard(1));
+    QCOMPARE(kept->copies, model->destinations());
     QVERIFY(shelf->done().count("/media/card"));
     QVERIFY(model->state().shareVessikOffered);
     QVERIFY(store->history().vessikShareOffered);
