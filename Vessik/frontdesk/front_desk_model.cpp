@@ -138,7 +138,8 @@ std::vector<std::string> FrontDeskModel::driveIdentities() const {
   std::vector<std::string> drives;
   if (services_.volumes)
     for (const MountedVolume& volume : services_.volumes->volumes())
-      drives.push_back(volume.url.string() + "\n" + volume.uuid.value_or("") + "\n" + volume.name);
+      drives.push_back(volume.url.string() + "\n" + volume.uuid.value_or("") + "\n" + volume.name +
+                       (volume.isReadOnly ? "\nread-only" : "") + (volume.isCard ? "\ncard" : ""));
   return drives;
 }
 

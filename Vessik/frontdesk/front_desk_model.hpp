@@ -256,8 +256,8 @@ class FrontDeskModel : public QObject {
   void lookChanged();
 
  private:
-  /// Each mounted volume's mount point, UUID and name: what tells a change of drives from a
-  /// change of free space.
+  /// Each mounted volume's mount point, UUID, name and kind: what tells a change of drives from
+  /// a change of free space.
   std::vector<std::string> driveIdentities() const;
   /// What a new mirror works with: this computer's, over the desk's watcher, history and setup.
   MirrorModel::Services mirrorServices() const;
