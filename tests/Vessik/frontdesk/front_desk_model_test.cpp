@@ -87,6 +87,42 @@ class FrontDeskModelTest : public QObject {
     return {{1, "A", f->folders.path("mounts/media/A"), "U-A"},
             {2, "B", f->folders.path("mounts/media/B"), "U-B"}};
   }
+  /// The desk's mirror over the run's copies, compared.
+  MirrorModel& comparedRunCopies() {
+    f->desk->openMirror();
+    MirrorModel& mirror = *f->desk->mirror();
+    for (const Destination& copy : runCopies()) {
+      const CopyTarget target{copy.label, copy.url, copy.volume, copy.label, ""};
+      copy.copy == 1 ? mirror.setFirst(target) : mirror.setSecond(target);
+    }
+    f->clock.advance(1);
+    mirror.compare();
+    [&] {
+      QVERIFY(test::waitUntil([&] { return mirror.stage() == MirrorModel::Stage::compared; }));
+    }();
+    return mirror;
+  }
+  /// The desk's mirror of the folders A and B, B lacking one file of A, compared.
+  MirrorModel& comparedOneFileForB(bool sheetShown) {
+    f->jobs->comparePlan.missingOnB = {{"2024/a.jpg", 10, std::nullopt}};
+    f->jobs->comparePlan.filesOnA = 1;
+    f->desk->openMirror();
+    MirrorModel& mirror = *f->desk->mirror();
+    mirror.setFirst(CopyTarget{"A", f->folders.path("mounts/media/A")});
+    mirror.setSecond(CopyTarget{"B", f->folders.path("mounts/media/B")});
+    mirror.setShown(sheetShown);
+    mirror.compare();
+    [&] { QVERIFY(test::waitUntil([&] { return mirror.pendingWork() == 0; })); }();
+    return mirror;
+  }
+  /// The desk's fill number `index`, started now, checks one file and ends.
+  void fillOneFile(std::size_t index) {
+    f->desk->fillMissing();
+    f->jobs->fills.at(index).push(EngineEvent::file(fileEvent(CopyCheck::ok)));
+    f->jobs->fills.at(index).finish();
+    f->settle();
+    QCOMPARE(*f->desk->fillResult(), std::string("B is caught up: 1 file copied and checked."));
+  }
   /// The verdict on the shelf for the card of that name; the empty verdict without one.
   RunVerdict shelvedVerdict(const std::string& card) const {
     const auto& done = f->shelf->done();
@@ -604,15 +640,7 @@ class FrontDeskModelTest : public QObject {
     f->jobs->comparePlan.missingOnB = {{"2026/a.jpg", 10, std::nullopt}};
     f->jobs->mirrorSummary = {1, how == "only to A" ? 0 : 1, 20, {}};
     if (how == "failed") f->jobs->mirrorSummary = {1, 0, 10, {FailedFile{"2026/a.jpg", 2}}};
-    f->desk->openMirror();
-    MirrorModel& mirror = *f->desk->mirror();
-    for (const Destination& copy : runCopies()) {
-      const CopyTarget target{copy.label, copy.url, copy.volume, copy.label, ""};
-      copy.copy == 1 ? mirror.setFirst(target) : mirror.setSecond(target);
-    }
-    f->clock.advance(1);
-    mirror.compare();
-    QVERIFY(test::waitUntil([&] { return mirror.stage() == MirrorModel::Stage::compared; }));
+    MirrorModel& mirror = comparedRunCopies();
     if (how == "compared before") {
       f->clock.advance(1);
       shelve();
@@ -754,15 +782,7 @@ class FrontDeskModelTest : public QObject {
     QVERIFY(f->desk->guests().empty());
     f->jobs->comparePlan.missingOnB = {{"2026/a.jpg", 10, std::nullopt}};
     f->jobs->mirrorSummary = {0, 1, 10, {}};
-    f->desk->openMirror();
-    MirrorModel& mirror = *f->desk->mirror();
-    for (const Destination& copy : runCopies()) {
-      const CopyTarget target{copy.label, copy.url, copy.volume, copy.label, ""};
-      copy.copy == 1 ? mirror.setFirst(target) : mirror.setSecond(target);
-    }
-    f->clock.advance(1);
-    mirror.compare();
-    QVERIFY(test::waitUntil([&] { return mirror.stage() == MirrorModel::Stage::compared; }));
+    MirrorModel& mirror = comparedRunCopies();
     mirror.copy();
     QVERIFY(test::waitUntil([&] { return mirror.stage() == MirrorModel::Stage::done; }));
     f->settle();
@@ -800,21 +820,9 @@ class FrontDeskModelTest : public QObject {
     f->jobs->parityReport = ParityReport{2, 20, 0, 0};
     f->open();
     if (line == "fill") {
-      f->desk->fillMissing();
-      f->jobs->fills[0].push(EngineEvent::file(fileEvent(CopyCheck::ok)));
-      f->jobs->fills[0].finish();
-      f->settle();
-      QCOMPARE(*f->desk->fillResult(), std::string("B is caught up: 1 file copied and checked."));
+      fillOneFile(0);
     } else {
-      f->jobs->comparePlan.missingOnB = {{"2024/a.jpg", 10, std::nullopt}};
-      f->jobs->comparePlan.filesOnA = 1;
-      f->desk->openMirror();
-      MirrorModel& mirror = *f->desk->mirror();
-      mirror.setFirst(CopyTarget{"A", f->folders.path("mounts/media/A")});
-      mirror.setSecond(CopyTarget{"B", f->folders.path("mounts/media/B")});
-      mirror.setShown(sheetShown);
-      mirror.compare();
-      QVERIFY(test::waitUntil([&] { return mirror.pendingWork() == 0; }));
+      MirrorModel& mirror = comparedOneFileForB(sheetShown);
       mirror.copy();
       QVERIFY(test::waitUntil([&] { return mirror.pendingWork() == 0; }));
       QCOMPARE(mirror.stage(), MirrorModel::Stage::done);
@@ -857,20 +865,9 @@ class FrontDeskModelTest : public QObject {
 
     f->mounts.free["B"] = 400;
     if (writer == "fill") {
-      f->desk->fillMissing();
-      f->jobs->fills[1].push(EngineEvent::file(fileEvent(CopyCheck::ok)));
-      f->jobs->fills[1].finish();
-      f->settle();
-      QCOMPARE(*f->desk->fillResult(), std::string("B is caught up: 1 file copied and checked."));
+      fillOneFile(1);
     } else {
-      f->jobs->comparePlan.missingOnB = {{"2024/a.jpg", 10, std::nullopt}};
-      f->jobs->comparePlan.filesOnA = 1;
-      f->desk->openMirror();
-      MirrorModel& mirror = *f->desk->mirror();
-      mirror.setFirst(CopyTarget{"A", f->folders.path("mounts/media/A")});
-      mirror.setSecond(CopyTarget{"B", f->folders.path("mounts/media/B")});
-      mirror.compare();
-      QVERIFY(test::waitUntil([&] { return mirror.pendingWork() == 0; }));
+      MirrorModel& mirror = comparedOneFileForB(true);
       QVERIFY(f->desk->fillResult());
       mirror.copy();
       QVERIFY(!f->desk->fillResult());
