@@ -3,6 +3,7 @@
 #include <set>
 
 #include "Vessik/runwords/text_helpers.hpp"
+#include "Vessik/runwords/trouble_words.hpp"
 
 namespace vessik::app {
 
@@ -128,12 +129,27 @@ std::optional<std::string> outOfStepSentence(const std::optional<OutOfStep>& gap
          "against its card's fingerprint. Nothing is deleted.";
 }
 
-std::string fillResultText(const std::string& to, int copied, int failed, FillEnding ending) {
-  // The engine's words for a copy that went: what went, that nothing was lost, what to do.
-  if (ending == FillEnding::copyWent)
-    return to + " went missing mid-copy. Plug it back in and copy again; nothing was lost.";
-  if (ending == FillEnding::unfinished)
-    return "I couldn't finish copying the missing files to " + to + ". Nothing was lost.";
+std::string fillResultText(const std::string& to, int copied, int failed, FillEnding ending,
+                           const FillReason& reason) {
+  // The engine's words for a drive that went: what went, that nothing was lost, what to do.
+  const auto went = [](const std::string& drive) {
+    return drive + " went missing mid-copy. Plug it back in and copy again; nothing was lost.";
+  };
+  if (ending == FillEnding::copyWent) return went(to);
+  if (ending == FillEnding::sourceWent && !reason.from.empty()) return went(reason.from);
+  if (ending != FillEnding::whole) {
+    const std::string unfinished = "I couldn't finish copying the missing files to " + to + ". ";
+    if (!reason.refusal) return unfinished + "Nothing was lost.";
+    const CopyRefusal& refusal = *reason.refusal;
+    std::string advice;
+    if (refusal.cause == "full")
+      advice = "Free up space on it, then copy again.";
+    else if (refusal.cause == "notWritable")
+      advice = "Check it isn't locked or read-only, then copy again.";
+    else
+      advice = "It said \u201c" + refusal.error + "\u201d. Check the drive, then copy again.";
+    return unfinished + refusalTitle(to, refusal) + " " + advice + " Nothing was lost.";
+  }
   if (failed > 0)
     return files(failed) + " didn't check out on " + to + ". Nothing was lost; try again later.";
   return to + " is caught up: " + files(copied) + " copied and checked.";

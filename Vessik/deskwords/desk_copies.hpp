@@ -50,10 +50,17 @@ std::optional<std::string> outOfStepTitle(const std::optional<OutOfStep>& gap);
 std::optional<std::string> outOfStepSentence(const std::optional<OutOfStep>& gap, bool filling);
 
 /// Whether a fill reached every file: yes; no (the work stopped, or a file never reached the
-/// copy); or no because the copy's drive went while it ran.
-enum class FillEnding { whole, unfinished, copyWent };
+/// copy); or no because the copy's drive, or the drive it copied from, went while it ran.
+enum class FillEnding { whole, unfinished, copyWent, sourceWent };
+/// What the system said when a fill stopped short: the drive it copied from (named when that
+/// drive went), and the copy's refusal of a file (full, not writable, another refusal).
+struct FillReason {
+  std::string from;
+  std::optional<CopyRefusal> refusal;
+};
 /// How a catch-up fill of `to` ended: files checked, files that failed their check, and whether
-/// it reached every file.
-std::string fillResultText(const std::string& to, int copied, int failed, FillEnding ending);
+/// it reached every file; an unfinished fill names the copy's refusal in the run's words.
+std::string fillResultText(const std::string& to, int copied, int failed, FillEnding ending,
+                           const FillReason& reason = {});
 
 }  // namespace vessik::app

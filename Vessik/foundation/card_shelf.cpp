@@ -23,7 +23,7 @@ void CardShelf::assignNewCounts(std::map<Key, int> next) {
 }
 
 void CardShelf::record(const std::filesystem::path& card, const RunSummary& summary,
-                       const std::vector<Destination>& destinations) {
+                       const std::vector<Destination>& destinations, std::optional<Date> at) {
   Key key = card.string();
   if (std::holds_alternative<RunVerdict::NotSafe>(summary.verdict.value)) {
     auto next = done_;
@@ -32,8 +32,8 @@ void CardShelf::record(const std::filesystem::path& card, const RunSummary& summ
     return;
   }
   auto next = done_;
-  next[key] = Done{summary.verdict, clock_.now(), static_cast<int>(summary.verifiedCopies.size()),
-                   summary, destinations};
+  next[key] = Done{summary.verdict, at.value_or(clock_.now()),
+                   static_cast<int>(summary.verifiedCopies.size()), summary, destinations};
   assignDone(std::move(next));
   auto counts = newCounts_;
   counts[key] = 0;

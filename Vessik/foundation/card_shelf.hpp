@@ -42,8 +42,10 @@ class CardShelf : public QObject {
 
   /// A run on the card ended: a result that is not safe removes the card's result (its count
   /// stays); clear or partial stores it and sets the card's new count to 0.
+  /// at: when the run ended; now when absent.
   void record(const std::filesystem::path& card, const RunSummary& summary,
-              const std::vector<Destination>& destinations = {});
+              const std::vector<Destination>& destinations = {},
+              std::optional<Date> at = std::nullopt);
   /// Replaces the stored result of a card that has one (its count stays); nothing otherwise.
   void update(const Key& card, const Done& done);
   /// Stores the card's count of new files, or removes it when count is nullopt.

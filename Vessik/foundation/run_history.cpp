@@ -75,6 +75,33 @@ json::Value toJson(const GearRecord& record) {
   return out;
 }
 
+RunSummary keptSummary(RunSummary summary) {
+  summary.junkSkipped.clear();
+  summary.dateFallbacks.clear();
+  summary.clipGaps.clear();
+  if (std::holds_alternative<RunVerdict::NotSafe>(summary.verdict.value)) summary.failed.clear();
+  return summary;
+}
+
+json::Value toJson(const CardRun& kept) {
+  json::Value out = json::Value::object();
+  out["card"] = kept.card;
+  putOptional(out, "cardVolume", kept.cardVolume);
+  out["summary"] = vessik::toJson(kept.summary);
+  out["copies"] = json::arrayOf(kept.copies, [](const auto& c) { return vessik::toJson(c); });
+  return out;
+}
+
+CardRun cardRunFromJson(const json::Value& value, const json::Path& path) {
+  json::Object o(value, path);
+  CardRun kept;
+  kept.card = o.string("card");
+  kept.cardVolume = o.optString("cardVolume");
+  kept.summary = runSummaryFromJson(o.required("summary"), o.pathTo("summary"));
+  kept.copies = o.array<Destination>("copies", destinationFromJson);
+  return kept;
+}
+
 json::Value toJson(const RunRecord& record) {
   json::Value out = json::Value::object();
   out["jobId"] = record.jobId;
@@ -89,6 +116,7 @@ json::Value toJson(const RunRecord& record) {
   putOptional(out, "cameraID", record.cameraID);
   putOptional(out, "verifiedCopies", record.verifiedCopies);
   putOptional(out, "bytesCopied", record.bytesCopied);
+  if (record.cardRun) out["cardRun"] = toJson(*record.cardRun);
   return out;
 }
 
@@ -161,6 +189,7 @@ RunRecord runRecordFromJson(const json::Value& value, const json::Path& path) {
   r.cameraID = o.optString("cameraID");
   r.verifiedCopies = o.optInteger("verifiedCopies");
   r.bytesCopied = o.optInt64("bytesCopied");
+  if (o.has("cardRun")) r.cardRun = cardRunFromJson(o.required("cardRun"), o.pathTo("cardRun"));
   return r;
 }
 

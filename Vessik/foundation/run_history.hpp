@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/backup/records/destination.hpp"
 #include "engine/backup/records/run_summary.hpp"
 #include "engine/core/dates.hpp"
 #include "engine/core/json.hpp"
@@ -58,6 +59,24 @@ struct GearRecord {
   bool operator==(const GearRecord&) const = default;
 };
 
+/// The card a run read and the result the desk keeps of it while the app is closed: the run's
+/// summary (without the lists only its hand back shows) and its copies. With it a card keeps its
+/// result after a restart, a copy that waited for its drive is still caught up, and a fill or a
+/// mirror that completes that copy raises the run's verdict. A run that was not safe keeps only
+/// the card: a newer run of the card tells that an older result no longer holds.
+struct CardRun {
+  std::string card;                       // the card's mount point
+  std::optional<std::string> cardVolume;  // the card's volume UUID, when it has one
+  RunSummary summary;
+  std::vector<Destination> copies;
+
+  bool operator==(const CardRun&) const = default;
+};
+
+/// The summary as a record keeps it: junk, date fallbacks and clip gaps left out, and the failed
+/// files of a run that was not safe.
+RunSummary keptSummary(RunSummary summary);
+
 struct RunRecord {
   std::string jobId;
   Date date;
@@ -71,6 +90,7 @@ struct RunRecord {
   std::optional<std::string> cameraID;
   std::optional<int> verifiedCopies;
   std::optional<std::int64_t> bytesCopied;
+  std::optional<CardRun> cardRun;  // for a run of a card
 
   /// "1 of 2 copies", "1 copy", "2 copies": verified (or the number of copies when absent) of
   /// the copies written to.
@@ -105,9 +125,12 @@ json::Value toJson(const SavedCopy& copy);
 json::Value toJson(const CameraRecord& record);
 json::Value toJson(const GearRecord& record);
 json::Value toJson(const RunRecord& record);
+/// {"card", "cardVolume" (when known), "summary", "copies"}.
+json::Value toJson(const CardRun& kept);
 SavedCopy savedCopyFromJson(const json::Value& value, const json::Path& path = {});
 CameraRecord cameraRecordFromJson(const json::Value& value, const json::Path& path = {});
 GearRecord gearRecordFromJson(const json::Value& value, const json::Path& path = {});
 RunRecord runRecordFromJson(const json::Value& value, const json::Path& path = {});
+CardRun cardRunFromJson(const json::Value& value, const json::Path& path = {});
 
 }  // namespace vessik::app

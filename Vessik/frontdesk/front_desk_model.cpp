@@ -3,6 +3,7 @@
 #include <QJsonDocument>
 #include <QVariantMap>
 #include <algorithm>
+#include <tuple>
 
 #include "Vessik/deskwords/desk_copies.hpp"
 #include "Vessik/deskwords/front_desk_lines.hpp"
@@ -22,6 +23,7 @@
 #include "Vessik/run/verdict_line.hpp"
 #include "engine/backup/records/engine_error.hpp"
 #include "engine/backup/records/run_control.hpp"
+#include "engine/backup/run/run_context.hpp"
 #include "engine/core/log.hpp"
 #include "engine/devices/card_detection.hpp"
 
@@ -31,15 +33,20 @@ namespace {
 
 std::string volumePath(const MountedVolume& volume) { return volume.url.string(); }
 
-/// Whether a fill ended because its receiving copy was not there (its drive went).
-bool copyWentIn(const std::exception_ptr& error) {
-  if (!error) return false;
+/// How a fill that threw ended: a drive that went (the copy's, or the one it copied from), or
+/// unfinished with the copy's refusal when the system gave one.
+std::pair<FillEnding, std::optional<CopyRefusal>> fillStopOf(const std::exception_ptr& error,
+                                                             int copy) {
   try {
     std::rethrow_exception(error);
   } catch (const EngineError& e) {
-    return e.kind() == EngineError::Case::noDestinations;
+    if (e.kind() == EngineError::Case::noDestinations) return {FillEnding::copyWent, {}};
+    if (e.kind() == EngineError::Case::sourceMissing) return {FillEnding::sourceWent, {}};
+    return {FillEnding::unfinished, refusalOf(copy, e)};
+  } catch (const std::exception& e) {
+    return {FillEnding::unfinished, refusalOf(copy, e)};
   } catch (...) {
-    return false;
+    return {FillEnding::unfinished, {}};
   }
 }
 
@@ -127,7 +134,17 @@ void FrontDeskModel::after(double seconds, std::function<void()> action) {
 
 // --- Start and volumes ---
 
+std::vector<std::string> FrontDeskModel::driveIdentities() const {
+  std::vector<std::string> drives;
+  if (services_.volumes)
+    for (const MountedVolume& volume : services_.volumes->volumes())
+      drives.push_back(volume.url.string() + "\n" + volume.uuid.value_or("") + "\n" + volume.name +
+                       (volume.isReadOnly ? "\nread-only" : "") + (volume.isCard ? "\ncard" : ""));
+  return drives;
+}
+
 void FrontDeskModel::start() {
+  if (!drivesSeen_) drivesSeen_ = driveIdentities();
   if (services_.volumes) {
     QPointer<FrontDeskModel> self(this);
     services_.volumes->onChange = [self] {
@@ -168,6 +185,11 @@ void FrontDeskModel::start() {
 }
 
 void FrontDeskModel::volumesChanged() {
+  // A listing that differs only in free space (a fill, a mirror or a run wrote to a drive) is no
+  // change of drives: the figures show it (copiesChanged), nothing else moves.
+  std::vector<std::string> drives = driveIdentities();
+  if (drivesSeen_ && *drivesSeen_ == drives) return;
+  drivesSeen_ = std::move(drives);
   if (services_.shelf && services_.volumes) services_.shelf->prune(services_.volumes->cards());
   promisesTried_.clear();
   drivesChanged();
@@ -382,13 +404,15 @@ void FrontDeskModel::applyCount(const std::string& path, const std::optional<Pla
       std::find_if(guests_.begin(), guests_.end(), [&](const Guest& g) { return g.id() == path; });
   if (guest == guests_.end()) return;  // the card left while it was counted
   guest->counting = false;
+  const bool kept = report && !guest->done && keptResult(volume, *report);
+  if (kept) guest->done = shelfDone(path);
   guestsEdited();
   if (report) {
     guest->newCount = report->wouldCopy;
     guest->alreadySafe = report->alreadySafe;
     guestsEdited();
   }
-  if (services_.shelf)
+  if (services_.shelf && !kept)
     services_.shelf->setNewCount(report ? std::optional<int>{report->wouldCopy} : std::nullopt,
                                  volume.url);
   // Found again: setNewCount may have reached observers that changed the guests.
@@ -542,7 +566,13 @@ void FrontDeskModel::openMirror() {
   // are compared again.
   connect(mirror_, &MirrorModel::fieldChanged, this, [this](MirrorModel::Field field) {
     if (field != MirrorModel::Field::stage) return;
+    // The fill's line told of the drives before the mirror wrote to them.
+    if (mirror_->stage() == MirrorModel::Stage::copying && !filling_)
+      assign(fillResult_, std::optional<std::string>{}, &FrontDeskModel::fillResultChanged);
     if (mirror_->stage() == MirrorModel::Stage::done) cardsMirrored(mirror_->state());
+    // The drives' free space as the mirror left them, done or cut short.
+    if (mirror_->stage() != MirrorModel::Stage::copying && services_.volumes)
+      services_.volumes->refresh();
     if (outOfStep_ && mirrorWrites(outOfStep_->to))
       assign(outOfStep_, std::optional<OutOfStep>{}, &FrontDeskModel::outOfStepChanged);
     checkOutOfStep();
@@ -668,25 +698,43 @@ void FrontDeskModel::fillMissing() {
       },
       [this, tally, gap](std::exception_ptr error) {
         if (!error && !tally->unfinished && tally->summary) cardsCaughtUp(gap, *tally->summary);
-        FillEnding ending = FillEnding::whole;
-        if (tally->copyWent || copyWentIn(error))
-          ending = FillEnding::copyWent;
-        else if (error || tally->unfinished)
-          ending = FillEnding::unfinished;
-        fillEnded(gap, tally->copied, tally->failed, ending);
+        FillEnding ending = tally->unfinished ? FillEnding::unfinished : FillEnding::whole;
+        FillReason reason{gap.from.label, std::nullopt};
+        if (error) std::tie(ending, reason.refusal) = fillStopOf(error, gap.to.copy);
+        if (tally->copyWent) ending = FillEnding::copyWent;
+        fillEnded(gap, tally->copied, tally->failed, ending, reason);
       });
 }
 
-void FrontDeskModel::fillEnded(const OutOfStep& gap, int copied, int failed, FillEnding ending) {
+void FrontDeskModel::fillEnded(const OutOfStep& gap, int copied, int failed, FillEnding ending,
+                               const FillReason& reason) {
   fillControl_.reset();
+  // The copy's free space as the fill left it.
+  if (services_.volumes) services_.volumes->refresh();
   assign(fillResult_,
-         std::optional<std::string>{fillResultText(gap.to.label, copied, failed, ending)},
+         std::optional<std::string>{fillResultText(gap.to.label, copied, failed, ending, reason)},
          &FrontDeskModel::fillResultChanged);
   filling_.reset();
   Q_EMIT fillingChanged();
   Q_EMIT outOfStepChanged();
   sleep_->release();
   refresh();
+}
+
+bool FrontDeskModel::keptResult(const MountedVolume& card, const PlanReport& report) {
+  if (!services_.store || !services_.shelf || shelfDone(volumePath(card))) return false;
+  const std::vector<RunRecord>& runs = services_.store->history().runs;
+  for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+    if (!run->cardRun || run->cardRun->card != volumePath(card)) continue;
+    const CardRun& kept = *run->cardRun;
+    // The newest run of the card decides, while the card is the one it read: the same volume
+    // holding as many files.
+    if (kept.cardVolume != card.uuid || kept.summary.media != report.media) return false;
+    if (std::holds_alternative<RunVerdict::NotSafe>(kept.summary.verdict.value)) return false;
+    services_.shelf->record(card.url, kept.summary, kept.copies, run->date);
+    return true;
+  }
+  return false;
 }
 
 bool FrontDeskModel::keepsAPromise(const OutOfStep& gap) {
@@ -731,6 +779,8 @@ void FrontDeskModel::cardsCaughtUp(const OutOfStep& gap, const RunSummary& fill,
     // The last-run strip reads the run's record: it keeps the result the card now has.
     if (services_.store) recordVerdict(*services_.store, after);
   }
+  // Runs of cards that are not plugged in are brought up in the history all the same.
+  if (services_.store) raiseRecordedRuns(*services_.store, fill, gap.from, gap.to, readAt);
   syncDone();
 }
 

@@ -256,6 +256,9 @@ class FrontDeskModel : public QObject {
   void lookChanged();
 
  private:
+  /// Each mounted volume's mount point, UUID, name and kind: what tells a change of drives from
+  /// a change of free space.
+  std::vector<std::string> driveIdentities() const;
   /// What a new mirror works with: this computer's, over the desk's watcher, history and setup.
   MirrorModel::Services mirrorServices() const;
   /// Whether the desk's mirror is copying files onto drive now.
@@ -272,7 +275,8 @@ class FrontDeskModel : public QObject {
   std::vector<CopyTarget> savedTargets() const;
   std::optional<MountedVolume> mountedAt(const QString& path) const;
   void setLines(std::string line, std::string sub);
-  void fillEnded(const OutOfStep& gap, int copied, int failed, FillEnding ending);
+  void fillEnded(const OutOfStep& gap, int copied, int failed, FillEnding ending,
+                 const FillReason& reason);
   /// The results on the shelf of runs that verified the fill's source and wrote its target, as
   /// the fill brought them up, with their records in the history; with readAt, only of runs that
   /// had ended when the fill's source was read.
@@ -281,6 +285,10 @@ class FrontDeskModel : public QObject {
   /// A mirror done: each drive that now holds every file the comparison found on the other
   /// brings up the results as a fill between them would.
   void cardsMirrored(const MirrorState& mirror);
+  /// A card counted without a result on the shelf gets the one its newest recorded run kept
+  /// (after a restart, or after it was unplugged), while it is the card that run read: its
+  /// volume, and as many files. True when the shelf took it.
+  bool keptResult(const MountedVolume& card, const PlanReport& report);
   /// The gap is a card's copy that waited for its drive, from a copy its run verified: the run's
   /// hand back promised to finish it when the drive is back. True once per arrival of the drives.
   bool keepsAPromise(const OutOfStep& gap);
@@ -313,6 +321,7 @@ class FrontDeskModel : public QObject {
   int generation_ = 0;
   QPointer<MirrorModel> mirror_;
   std::set<std::string> promisesTried_;  // card and drive of each catch-up started by itself
+  std::optional<std::vector<std::string>> drivesSeen_;  // the volumes at the last change handled
 };
 
 /// The copy a failed eject leaves in the desk's second line.

@@ -1,7 +1,8 @@
 #pragma once
 // Where a window that comes to the front goes: onto the screen of the app's main window (the
 // first other visible window at least 860 wide), centred on that screen's available area, unless
-// it is already on that screen. A pure function of frames and screens; no Qt, no display.
+// it is already on that screen; one already there is moved only as far as it takes to lie inside
+// the available area. A pure function of frames and screens; no Qt, no display.
 
 #include <optional>
 #include <vector>

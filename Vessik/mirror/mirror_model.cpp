@@ -76,6 +76,9 @@ MirrorModel::MirrorModel(Services services, QObject* parent)
   state_.started = clock_.now();
   // A job that starts carrying to either drive gets its turn at once, not at the next tick.
   connect(&driveUse_, &DriveUse::carryingChanged, this, [this] { giveWay(); });
+  // A drive plugged or pulled changes what the cards say of it, and whether it can be copied to.
+  if (services_.volumes)
+    connect(services_.volumes, &VolumeWatcher::volumesChanged, this, [this] { volumesMoved(); });
   const auto choices = driveChoices();
   if (!choices.empty()) state_.first = choices[0];
   if (choices.size() > 1) state_.second = choices[1];
@@ -201,7 +204,15 @@ RoomLine MirrorModel::roomLine(int drive) const {
 }
 
 bool MirrorModel::hasRoom() const {
+  if (!sidePresent(1) || !sidePresent(2)) return false;
   return app::hasRoom(state_, [this](const auto& folder) { return freeBytes(folder); });
+}
+
+bool MirrorModel::sidePresent(int side) const {
+  const std::optional<CopyTarget>& target = side == 1 ? state_.first : state_.second;
+  // Without a watcher there is nothing to ask: the place counts as here.
+  if (!target || !target->volumeUUID || !services_.volumes) return true;
+  return services_.volumes->volume(*target->volumeUUID).has_value();
 }
 
 void MirrorModel::compare() {

@@ -115,7 +115,8 @@ class MirrorModel : public MirrorView {
 
   /// The places the user can pick from, built fresh on each call.
   std::vector<CopyTarget> driveChoices() const override;
-  bool canCompare() const { return app::canCompare(state_); }
+  /// Both drives chosen, at different paths, and both here.
+  bool canCompare() const { return app::canCompare(state_) && sidePresent(1) && sidePresent(2); }
   /// Back to picking after a drive was picked: plan, summary and problem cleared.
   void reset() override;
 
@@ -191,6 +192,9 @@ class MirrorModel : public MirrorView {
   void notifyUser(const std::string& title, const std::string& body);
   void releaseSleep();
 
+  /// A place saved with a volume UUID is here only while a volume with that UUID is mounted: a
+  /// mount point folder left behind is not the drive.
+  bool sidePresent(int side) const override;
   std::optional<std::int64_t> queryFree(const std::filesystem::path& folder) const override {
     return freeBytes(folder);
   }

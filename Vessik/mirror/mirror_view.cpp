@@ -55,6 +55,11 @@ void MirrorView::stateChanged(bool planChanged) {
   Q_EMIT changed();
 }
 
+void MirrorView::volumesMoved() {
+  volumesAsked_ = false;
+  stateChanged(false);
+}
+
 std::optional<std::int64_t> MirrorView::cachedFree(const std::filesystem::path& folder) const {
   for (const Volume& v : volumes_)
     if (v.url == folder) return v.free;
@@ -86,9 +91,13 @@ QVariantMap MirrorView::card(int side, int allFolders) const {
   out["chosen"] = target.has_value();
   out["label"] = target ? text(target->label) : QStringLiteral("Pick a drive");
   out["url"] = target ? text(target->url.string()) : QString();
-  // Until a change asks the volumes, the card shows none (drawing never asks).
-  const bool fresh = target && volume.url == target->url;
-  out["freeLine"] = fresh ? text(freeLine(volume.free, volume.total)) : QString();
+  // Until a change asks the volumes, the card shows none (drawing never asks). A drive that is
+  // not mounted has no figures: its folder's are the computer's own disk's.
+  const bool present = !target || sidePresent(side);
+  const bool fresh = target && present && volume.url == target->url;
+  out["freeLine"] = !present ? QStringLiteral("not plugged in")
+                    : fresh  ? text(freeLine(volume.free, volume.total))
+                             : QString();
   const auto fraction = fresh ? gaugeFraction(volume.free, volume.total) : std::nullopt;
   out["gauge"] = fraction ? std::clamp(*fraction, 0.0, 1.0) : -1.0;
   out["gaugeWarns"] = fraction && gaugeWarns(*fraction);
@@ -101,7 +110,7 @@ QVariantMap MirrorView::card(int side, int allFolders) const {
   out["received"] = hasReceivedCopies(s, side);
   out["lacks"] = !(a ? plan.missingOnA : plan.missingOnB).empty();
   out["lackingLine"] = text(countAndBytes(figures.lacking, figures.lackingBytes));
-  if (s.stage != MirrorStage::done) {
+  if (s.stage != MirrorStage::done && present) {
     const RoomLine room =
         roomLine(s, side, [this](const std::filesystem::path& f) { return cachedFree(f); });
     out["roomLine"] = text(room.line);
@@ -148,7 +157,9 @@ QVariant MirrorView::explanationValue() const {
 }
 
 QString MirrorView::waitingForText() const { return text(state().waitingFor); }
-bool MirrorView::canCompareValue() const { return app::canCompare(state()); }
+bool MirrorView::canCompareValue() const {
+  return app::canCompare(state()) && sidePresent(1) && sidePresent(2);
+}
 
 QVariantList MirrorView::driveChoicesValue() const {
   QVariantList out;
@@ -187,6 +198,8 @@ double MirrorView::copyFraction() const {
 QString MirrorView::readyLineText() const { return text(readyLine(state())); }
 
 bool MirrorView::hasRoomValue() const {
+  // Copying reads one drive and writes the other: both must be here.
+  if (!sidePresent(1) || !sidePresent(2)) return false;
   return hasRoom(state(), [this](const std::filesystem::path& f) { return cachedFree(f); });
 }
 
@@ -204,7 +217,7 @@ QString MirrorView::leftAloneLineText() const { return text(leftAloneLine(state(
 
 QVariantMap MirrorView::buttonsValue() const {
   const SheetButtons buttons =
-      sheetButtons(state(), app::canCompare(state()), readyLine(state()), hasRoomValue());
+      sheetButtons(state(), canCompareValue(), readyLine(state()), hasRoomValue());
   return {{"secondary", buttonValue(buttons.secondary)},
           {"primary", buttons.primary ? QVariant(buttonValue(*buttons.primary)) : QVariant()}};
 }

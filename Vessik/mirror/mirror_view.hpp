@@ -79,7 +79,8 @@ class MirrorView : public QObject {
 
   /// Drive side (1 or 2) becomes choice index of driveChoices, then reset.
   Q_INVOKABLE void pick(int side, int index);
-  /// One drive card: {label, chosen, url, freeLine, gauge (-1: none), gaugeWarns, and with a
+  /// One drive card: {label, chosen, url, freeLine ("not plugged in" for a drive that is not
+  /// here), gauge (-1: none), gaugeWarns, and with a
   /// plan: totals, title, received, lacks, lackingLine, roomLine, roomFits, folders [{name,
   /// count, tip}], folderButton, clashLine}. allFolders: 0 for none, else the side whose list
   /// shows in full.
@@ -96,9 +97,13 @@ class MirrorView : public QObject {
   virtual std::optional<std::int64_t> queryTotal(const std::filesystem::path& folder) const = 0;
   virtual Date now() const = 0;
   virtual VessikLook lookValue() const = 0;
+  /// Whether side 1 or 2, when chosen, is here: its drive mounted (a folder always is).
+  virtual bool sidePresent(int /*side*/) const { return true; }
   /// Subclasses call it after every change of the state: asks the volumes again when a drive or
   /// the stage changed, drops what was worked out of an older plan (planChanged), and notifies.
   void stateChanged(bool planChanged);
+  /// Subclasses call it when the mounted volumes changed: both drives are asked again.
+  void volumesMoved();
 
  private:
   struct Volume {

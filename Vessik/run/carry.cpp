@@ -177,8 +177,28 @@ void RunModel::writerWaitChanged(const std::optional<LockWait>& wait) {
   std::optional<WriterWait> shown;
   if (wait) shown = writerWaitOf(*wait, state_.targets, static_cast<int>(::getpid()), state_.card);
   if (state_.writerWait == shown) return;
+  const bool cardFreed =
+      state_.writerWait && !state_.writerWait->card.empty() && (!shown || shown->card.empty());
   state_.writerWait = std::move(shown);
   updateProgressLine();
+  // The plan was made before another run of the card carried its files: it is counted again.
+  if (cardFreed && state_.stage == Stage::carry && !state_.catchingUp) countAgainBesideCarry();
+}
+
+void RunModel::countAgainBesideCarry() {
+  std::optional<RunRequest> request = makeRunRequest();
+  if (!request || !services_.jobs) return;
+  auto report = std::make_shared<std::optional<PlanReport>>();
+  pump_->watch(
+      services_.jobs->plan(*request, pump_->waker()),
+      [report](const EngineEvent& event) {
+        if (event.kind() == EngineEvent::Kind::plan) *report = event.get<EngineEvent::Kind::plan>();
+        return true;
+      },
+      [this, report, checkIn = state_.checkIns](std::exception_ptr error) {
+        if (error || !*report || checkIn != state_.checkIns || state_.stage != Stage::carry) return;
+        set(Field::report, &RunState::report, *report);
+      });
 }
 
 void RunModel::streamRun(const RunRequest& request, std::shared_ptr<RunControl> control) {

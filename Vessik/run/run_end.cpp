@@ -206,6 +206,10 @@ void RunModel::recordRun(const RunSummary& summary) {
   record.cameraID = cameraID();
   record.verifiedCopies = verifiedCount(summary);
   record.bytesCopied = summary.bytesCopied;
+  // The card's result the desk shows lasts past a restart (a phone's ends when it leaves).
+  if (state_.card)
+    record.cardRun =
+        CardRun{state_.card->url.string(), state_.card->uuid, keptSummary(summary), destinations()};
   RunHistory history = store.history();
   history.runs.push_back(std::move(record));
   store.setHistory(history);

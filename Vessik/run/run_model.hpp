@@ -323,6 +323,9 @@ class RunModel : public QObject {
   void followWriterWaits(RunControl& control);
   /// What the job waits for now changed (none: it waits for nobody).
   void writerWaitChanged(const std::optional<LockWait>& wait);
+  /// Counts the card again beside the carry (a plan that writes nothing) and takes only its
+  /// report, while the carry of the same check-in goes on: another run of the card has ended.
+  void countAgainBesideCarry();
   /// Reads the places of the source's photos in the background, then plans again.
   void loadPhonePlaces(std::shared_ptr<PhoneSource> source);
   void phonePlacesProgress(int done, int total);

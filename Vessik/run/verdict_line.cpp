@@ -134,9 +134,28 @@ void recordVerdict(RunStore& store, const RunSummary& summary) {
     if (run->jobId != summary.jobId) continue;
     run->verdict = summary.verdict;
     run->verifiedCopies = verifiedCount(summary);
+    if (run->cardRun) run->cardRun->summary = keptSummary(summary);
     store.setHistory(history);
     return;
   }
+}
+
+void raiseRecordedRuns(RunStore& store, const RunSummary& fill, const Destination& from,
+                       const Destination& to, std::optional<Date> readAt) {
+  RunHistory history = store.history();
+  bool raised = false;
+  for (RunRecord& run : history.runs) {
+    if (!run.cardRun) continue;
+    if (readAt && run.date.secondsSince1970 > readAt->secondsSince1970) continue;
+    CardRun& kept = *run.cardRun;
+    const RunSummary after = caughtUpByDrive(kept.summary, kept.copies, fill, from, to);
+    if (after == kept.summary) continue;
+    run.verdict = after.verdict;
+    run.verifiedCopies = verifiedCount(after);
+    kept.summary = keptSummary(after);
+    raised = true;
+  }
+  if (raised) store.setHistory(history);
 }
 
 }  // namespace vessik::app

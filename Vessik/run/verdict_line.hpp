@@ -52,7 +52,15 @@ bool waitsForCatchUp(const RunSummary& run, const std::vector<Destination>& copi
 int verifiedCount(const RunSummary& summary);
 
 /// Gives the run history's record of the summary's job the summary's verdict and verified copies
-/// (what the last-run strip and the history read); nothing when the history has no such record.
+/// (what the last-run strip and the history read), and its kept summary; nothing when the history
+/// has no such record.
 void recordVerdict(RunStore& store, const RunSummary& summary);
+
+/// Brings up every recorded run of a card as a fill from `from` to `to` brought up its copies
+/// (caughtUpByDrive over the record's kept summary and copies), with readAt only runs that had
+/// ended when the fill's source was read: the card need not be plugged in for its history to
+/// tell what the copies hold. Writes the history only when a record changed.
+void raiseRecordedRuns(RunStore& store, const RunSummary& fill, const Destination& from,
+                       const Destination& to, std::optional<Date> readAt = std::nullopt);
 
 }  // namespace vessik::app

@@ -217,6 +217,15 @@ QString PlanRulesSingleton::morePlacesNote(int places) const {
   return qtext(app::morePlacesNote(places));
 }
 
+QStringList PlanRulesSingleton::cutFolderRows(const QVariant& folders, int chars) const {
+  std::vector<std::string> names;
+  for (const QVariant& row : folders.toList())
+    names.push_back(text(row.toMap()["folder"].toString()));
+  QStringList rows;
+  for (const std::string& row : app::cutFolderRows(names, chars)) rows << qtext(row);
+  return rows;
+}
+
 QString PlanRulesSingleton::placeCountLabel(const QString& found, const QString& draft,
                                             int count) const {
   return qtext(app::placeCountLabel(text(found), text(draft), count));

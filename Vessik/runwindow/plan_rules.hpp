@@ -61,6 +61,8 @@ class PlanRulesSingleton : public QObject {
   Q_INVOKABLE QVariantList monthStyles(const QString& layout) const;
   Q_INVOKABLE QString moreFoldersLine(int more) const;
   Q_INVOKABLE QString morePlacesNote(int places) const;
+  /// The landing folders ([{folder, count}]) as rows `chars` characters wide show them.
+  Q_INVOKABLE QStringList cutFolderRows(const QVariant& folders, int chars) const;
   Q_INVOKABLE QString placeCountLabel(const QString& found, const QString& draft, int count) const;
   Q_INVOKABLE QString placeReadingLine(int done, int total) const;
 };

@@ -223,6 +223,47 @@ std::vector<MonthStyle> monthStylesOffered(FolderLayout layout, const std::strin
 
 std::string currentLanguageCode() { return icu::Locale::getDefault().getLanguage(); }
 
+std::vector<std::string> cutFolderRows(const std::vector<std::string>& folders, int chars) {
+  std::vector<std::vector<std::string_view>> rows;
+  for (const std::string& folder : folders) rows.push_back(graphemeClusters(folder));
+  // The characters every row starts with, and those every row ends with: neither tells rows apart.
+  std::size_t head = 0, tail = 0;
+  if (rows.size() > 1) {
+    std::size_t shortest = rows.front().size();
+    for (const auto& row : rows) shortest = std::min(shortest, row.size());
+    const auto allAlike = [&](auto at) {
+      return std::all_of(rows.begin(), rows.end(),
+                         [&](const auto& row) { return at(row) == at(rows.front()); });
+    };
+    while (head < shortest && allAlike([&](const auto& row) { return row[head]; })) ++head;
+    while (tail < shortest - head &&
+           allAlike([&](const auto& row) { return row[row.size() - 1 - tail]; }))
+      ++tail;
+  }
+  const auto join = [](const std::vector<std::string_view>& row, std::size_t from, std::size_t to) {
+    std::string out;
+    for (std::size_t i = from; i < to; ++i) out += row[i];
+    return out;
+  };
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const auto& row = rows[i];
+    const std::size_t n = row.size();
+    if (chars < 2 || n <= static_cast<std::size_t>(chars)) {
+      out.push_back(folders[i]);
+      continue;
+    }
+    const std::size_t keep = static_cast<std::size_t>(chars) - 1;  // one for the mark
+    // A lone row has nothing to tell it apart: its whole length counts as alike.
+    const std::size_t differsTo = rows.size() > 1 ? n - tail : 0;
+    if (differsTo > keep && n - keep <= head)
+      out.push_back("\u2026" + join(row, n - keep, n));
+    else
+      out.push_back(join(row, 0, keep) + "\u2026");
+  }
+  return out;
+}
+
 std::string moreFoldersLine(int more) {
   if (more < 1) return "";
   return "and " + std::to_string(more) + (more == 1 ? " more folder" : " more folders");

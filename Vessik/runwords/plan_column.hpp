@@ -93,6 +93,11 @@ std::vector<MonthStyle> monthStylesOffered(FolderLayout layout, const std::strin
 /// The language of the locale month names are written in ("en", "de", …; "" for none).
 std::string currentLanguageCode();
 
+/// The landing folders as rows `chars` characters wide show them. A folder too long is cut where
+/// the rows read alike (the shoot name) and not where they differ (the date), the cut marked
+/// "…": at its end when that keeps every part that tells it from the other rows, else at its
+/// start when only a part shared by every row goes, else at its end. A lone row is cut at its end.
+std::vector<std::string> cutFolderRows(const std::vector<std::string>& folders, int chars);
 /// The last line under the landing folders: "and 3 more folders", "and 1 more folder", or "".
 std::string moreFoldersLine(int more);
 /// The note under the first eight place rows: "and n more places" ("" for eight or fewer).

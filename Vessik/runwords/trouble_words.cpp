@@ -17,6 +17,12 @@ std::string againText(bool phone) {
 
 }  // namespace
 
+std::string refusalTitle(const std::string& label, const CopyRefusal& refusal) {
+  if (refusal.cause == "full") return label + " is full.";
+  if (refusal.cause == "notWritable") return label + " is not writable.";
+  return label + " wouldn't take a file.";
+}
+
 std::pair<std::string, std::string> lostCopyWords(const RunState& state,
                                                   const NotSafeReason::DriveLost& lost,
                                                   bool phone) {
@@ -31,15 +37,8 @@ std::pair<std::string, std::string> lostCopyWords(const RunState& state,
 
   std::string title;
   for (const CopyRefusal& refusal : lost.refused) {
-    const std::string label = copyLabel(state, refusal.copy);
     if (!title.empty()) title += " ";
-    if (refusal.cause == "full") {
-      title += label + " is full.";
-    } else if (refusal.cause == "notWritable") {
-      title += label + " is not writable.";
-    } else {
-      title += label + " wouldn't take a file.";
-    }
+    title += refusalTitle(copyLabel(state, refusal.copy), refusal);
   }
   if (!goneTitle.empty()) title += " " + goneTitle;
 

@@ -18,6 +18,10 @@ namespace vessik::app {
 std::pair<std::string, std::string> lostCopyWords(const RunState& state,
                                                   const NotSafeReason::DriveLost& lost, bool phone);
 
+/// What a drive that refused a file is, by the refusal's cause: "B is full.", "B is not
+/// writable.", or "B wouldn't take a file.".
+std::string refusalTitle(const std::string& label, const CopyRefusal& refusal);
+
 /// When a failed file could not be read from the source at all: "IMG_0002.JPG could not be read
 /// from the card." with what to do; nullopt when every failure is a copy's.
 std::optional<std::pair<std::string, std::string>> unreadableSourceWords(

@@ -49,11 +49,12 @@ Item {
         fillStart = Clock.now
     }
 
-    // A tile too narrow for its name beside the drive's frame (a waiting column, a long name)
-    // leaves the frame out and lets the name take two lines, so a name like "This computer" is
-    // read whole, not cut to its first letters.
-    readonly property bool compact: labelMetrics.advanceWidth
-                                    > width - 32 - 40 - 2 * 12 - (showsBadge ? 16 : 8)
+    // A tile too narrow for its name, or for its line about the drive, beside the drive's frame
+    // (a waiting column, a long name) leaves the frame out and lets the name take two lines, so a
+    // name like "This computer" or a line like "Copy 1 · 95.3 GB free" is read whole, not cut.
+    readonly property real besideFrame: width - 32 - 40 - 2 * 12 - (showsBadge ? 16 : 8)
+    readonly property bool compact: labelMetrics.advanceWidth > besideFrame
+                                    || metaMetrics.advanceWidth > besideFrame
     TextMetrics {
         id: labelMetrics
         font.family: Type.rowTitle.family
@@ -61,6 +62,11 @@ Item {
         font.letterSpacing: Type.rowTitle.letterSpacing
         font.weight: Font.DemiBold
         text: tile.stringOf("label")
+    }
+    TextMetrics {
+        id: metaMetrics
+        font: Type.micro
+        text: tile.stringOf("meta")
     }
     implicitWidth: 220
     implicitHeight: column.implicitHeight

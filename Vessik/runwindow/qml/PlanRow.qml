@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Vessik.Look
+import Vessik.RunWindow
 
 // One of the plan's three rows: its label, headline and detail (and, for FILED, the folders the
 // files land in), and a "Change" button whose panel opens in a popover beside it. The column
@@ -67,15 +68,29 @@ Item {
             textFormat: Text.PlainText
         }
         Column {
+            id: folderRows
             objectName: "folders"
             visible: row.folders.length > 0
             width: parent.width
             topPadding: 2
             spacing: 2
+            // The names are cut where the rows read alike, so rows a cut would make identical
+            // keep what tells them apart (the mono font gives every character one width).
+            readonly property int widestCount: row.folders.reduce(
+                (widest, f) => Math.max(widest, ("· " + f.count).length), 0)
+            readonly property int chars: Math.floor(
+                (value.width - 17 - 6) / Math.max(1, advance.advanceWidth)) - widestCount
+            readonly property var names: PlanRules.cutFolderRows(row.folders, chars)
+            TextMetrics {
+                id: advance
+                font: Type.font("JetBrainsMono-Regular", 11)
+                text: "0"
+            }
             Repeater {
                 model: row.folders
                 Row {
                     required property var modelData
+                    required property int index
                     width: value.width
                     spacing: 6
                     Symbol {
@@ -90,10 +105,10 @@ Item {
                     Text {
                         id: folderName
                         width: Math.min(implicitWidth, value.width - 17 - 6 - countText.implicitWidth)
-                        text: String(modelData.folder)
+                        text: folderRows.names[index] ?? String(modelData.folder)
                         font: Type.font("JetBrainsMono-Regular", 11)
                         color: Colors.ink
-                        elide: Text.ElideLeft
+                        elide: Text.ElideRight
                         maximumLineCount: 1
                         textFormat: Text.PlainText
                     }

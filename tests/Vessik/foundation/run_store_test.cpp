@@ -157,6 +157,18 @@ class RunStoreTest : public QObject {
     RunRecord r = run("sony:1", RunVerdict::partial(1, 2));
     r.verifiedCopies = 1;
     r.bytesCopied = 1LL << 40;
+    // The card's run as the desk keeps it: the card, the summary and the copies.
+    RunSummary summary;
+    summary.jobId = "j";
+    summary.verdict = RunVerdict::partial(1, 2);
+    summary.requiredCopies = 2;
+    summary.media = 5;
+    summary.verifiedCopies = {1};
+    summary.waitingCopies = {2};
+    r.cardRun = CardRun{"/media/u/CARD",
+                        "C-1",
+                        summary,
+                        {{1, "Red", "/media/u/Red", "U1"}, {2, "Blue", "/media/u/Blue", "U2"}}};
     h.runs = {r, run({}, RunVerdict::notSafe(NotSafeReason::driveLost({2})))};
     h.gear = {gear("U", "a7", "sony:A7", march, "sony:1")};
     h.autopilotDeclines = {{"sony:1", 2}};
@@ -166,6 +178,17 @@ class RunStoreTest : public QObject {
     h.placeNames = {{"Near Paris", "Home"}};
     auto store = RunStore::load(runsPath());
     store->setHistory(h);
+    QVERIFY(RunStore::load(runsPath())->history() == h);
+  }
+
+  // A record without its card's run is written as before (no key), and a file written before the
+  // key existed reads as it did.
+  void aRecordWithoutItsCardsRunKeepsItsOldForm() {
+    RunHistory h;
+    h.runs = {run("sony:1", RunVerdict::clearCard(1))};
+    auto store = RunStore::load(runsPath());
+    store->setHistory(h);
+    QVERIFY(fileText(runsPath()).find("cardRun") == std::string::npos);
     QVERIFY(RunStore::load(runsPath())->history() == h);
   }
 

@@ -87,6 +87,42 @@ class FrontDeskModelTest : public QObject {
     return {{1, "A", f->folders.path("mounts/media/A"), "U-A"},
             {2, "B", f->folders.path("mounts/media/B"), "U-B"}};
   }
+  /// The desk's mirror over the run's copies, compared.
+  MirrorModel& comparedRunCopies() {
+    f->desk->openMirror();
+    MirrorModel& mirror = *f->desk->mirror();
+    for (const Destination& copy : runCopies()) {
+      const CopyTarget target{copy.label, copy.url, copy.volume, copy.label, ""};
+      copy.copy == 1 ? mirror.setFirst(target) : mirror.setSecond(target);
+    }
+    f->clock.advance(1);
+    mirror.compare();
+    [&] {
+      QVERIFY(test::waitUntil([&] { return mirror.stage() == MirrorModel::Stage::compared; }));
+    }();
+    return mirror;
+  }
+  /// The desk's mirror of the folders A and B, B lacking one file of A, compared.
+  MirrorModel& comparedOneFileForB(bool sheetShown) {
+    f->jobs->comparePlan.missingOnB = {{"2024/a.jpg", 10, std::nullopt}};
+    f->jobs->comparePlan.filesOnA = 1;
+    f->desk->openMirror();
+    MirrorModel& mirror = *f->desk->mirror();
+    mirror.setFirst(CopyTarget{"A", f->folders.path("mounts/media/A")});
+    mirror.setSecond(CopyTarget{"B", f->folders.path("mounts/media/B")});
+    mirror.setShown(sheetShown);
+    mirror.compare();
+    [&] { QVERIFY(test::waitUntil([&] { return mirror.pendingWork() == 0; })); }();
+    return mirror;
+  }
+  /// The desk's fill number `index`, started now, checks one file and ends.
+  void fillOneFile(std::size_t index) {
+    f->desk->fillMissing();
+    f->jobs->fills.at(index).push(EngineEvent::file(fileEvent(CopyCheck::ok)));
+    f->jobs->fills.at(index).finish();
+    f->settle();
+    QCOMPARE(*f->desk->fillResult(), std::string("B is caught up: 1 file copied and checked."));
+  }
   /// The verdict on the shelf for the card of that name; the empty verdict without one.
   RunVerdict shelvedVerdict(const std::string& card) const {
     const auto& done = f->shelf->done();
@@ -436,6 +472,25 @@ class FrontDeskModelTest : public QObject {
         << "B went missing mid-copy. Plug it back in and copy again; nothing was lost.";
     QTest::newRow("throw") << "throw"
                            << "I couldn't finish copying the missing files to B. Nothing was lost.";
+    // The system's reason, in the words a run gives a copy that refused a file.
+    QTest::newRow("read-only")
+        << "errno 30"
+        << "I couldn't finish copying the missing files to B. B is not writable. Check it isn't "
+           "locked or read-only, then copy again. Nothing was lost.";
+    QTest::newRow("no permission")
+        << "errno 13"
+        << "I couldn't finish copying the missing files to B. B is not writable. Check it isn't "
+           "locked or read-only, then copy again. Nothing was lost.";
+    QTest::newRow("full") << "errno 28"
+                          << "I couldn't finish copying the missing files to B. B is full. Free up "
+                             "space on it, then copy again. Nothing was lost.";
+    QTest::newRow("another refusal")
+        << "errno 27"
+        << "I couldn't finish copying the missing files to B. B wouldn't take a file. It said "
+           "\u201cFile too large\u201d. Check the drive, then copy again. Nothing was lost.";
+    QTest::newRow("source went")
+        << "source went"
+        << "A went missing mid-copy. Plug it back in and copy again; nothing was lost.";
   }
   void theFillRunsOnceAndEndsWithItsSentence() {
     QFETCH(QString, ending);
@@ -476,6 +531,12 @@ class FrontDeskModelTest : public QObject {
     }
     if (ending == "throw")
       fill.finish(std::make_exception_ptr(std::runtime_error("gone")));
+    else if (ending.startsWith("errno "))  // a folder or a file the copy would not make
+      fill.finish(std::make_exception_ptr(std::filesystem::filesystem_error(
+          "cannot create directory",
+          std::error_code(ending.mid(6).toInt(), std::generic_category()))));
+    else if (ending == "source went")
+      fill.finish(std::make_exception_ptr(EngineError::sourceMissing("/media/me/A")));
     else if (ending == "went")  // the engine's end of a fill whose copy went
       fill.finish(std::make_exception_ptr(EngineError::noDestinations()));
     else
@@ -579,15 +640,7 @@ class FrontDeskModelTest : public QObject {
     f->jobs->comparePlan.missingOnB = {{"2026/a.jpg", 10, std::nullopt}};
     f->jobs->mirrorSummary = {1, how == "only to A" ? 0 : 1, 20, {}};
     if (how == "failed") f->jobs->mirrorSummary = {1, 0, 10, {FailedFile{"2026/a.jpg", 2}}};
-    f->desk->openMirror();
-    MirrorModel& mirror = *f->desk->mirror();
-    for (const Destination& copy : runCopies()) {
-      const CopyTarget target{copy.label, copy.url, copy.volume, copy.label, ""};
-      copy.copy == 1 ? mirror.setFirst(target) : mirror.setSecond(target);
-    }
-    f->clock.advance(1);
-    mirror.compare();
-    QVERIFY(test::waitUntil([&] { return mirror.stage() == MirrorModel::Stage::compared; }));
+    MirrorModel& mirror = comparedRunCopies();
     if (how == "compared before") {
       f->clock.advance(1);
       shelve();
@@ -663,6 +716,81 @@ class FrontDeskModelTest : public QObject {
     QCOMPARE(*f->desk->fillResult(), std::string("B is caught up: 4 files copied and checked."));
   }
 
+  /// Gives the history's last record the card's run as a run of CARD keeps it.
+  void keepCardRun(const RunSummary& run) {
+    RunHistory history = f->store->history();
+    history.runs.back().cardRun =
+        CardRun{f->folders.path("mounts/media/CARD").string(), "U-CARD", run, runCopies()};
+    f->store->setHistory(history);
+  }
+
+  // What the desk knew of a card lasts past a restart (a new desk, an empty shelf, the history
+  // read back): the card shows its run's result, the copy that waited is caught up when its drive
+  // comes, and the record follows the verdict. A card that holds other files than the run read
+  // is counted as new.
+  void aCardsResultAndItsPromiseHoldAcrossARestart_data() {
+    QTest::addColumn<int>("media");
+    QTest::newRow("the card the run read") << 5;
+    QTest::newRow("the card with a file more") << 6;
+  }
+  void aCardsResultAndItsPromiseHoldAcrossARestart() {
+    QFETCH(int, media);
+    f->mounts.mount("A", false);
+    RunHistory history;
+    history.copies = {{"A", "U-A", "A", ""}, {"B", "U-B", "B", ""}};
+    f->store->setHistory(history);
+    keepCardRun(partialRunOnCard());
+    // All the desk has is the history as the file holds it: the shelf is empty, as after a start.
+    QVERIFY(RunStore::load(f->folders.path("store/runs.json"))->history() == f->store->history());
+    QVERIFY(f->shelf->done().empty());
+
+    f->jobs->parityReport = ParityReport{4, 40, 0, 0};
+    f->open();
+    f->answer("CARD", media - 5, 5);
+    if (media != 5) {
+      QVERIFY(!f->guest("CARD")->done);
+      QVERIFY(f->shelf->done().empty());
+      return;
+    }
+    QCOMPARE(f->guest("CARD")->done->verdict, RunVerdict::partial(1, 2));
+    QCOMPARE(f->desk->line(), f->guest("CARD")->title + " has 1 of 2 copies.");
+
+    f->mounts.mount("B", false);
+    f->settle();
+    QCOMPARE(f->jobs->fills.size(), std::size_t(1));
+    RunSummary filled;
+    filled.requiredCopies = 2;
+    filled.verifiedCopies = {f->jobs->fills[0].from.copy, f->jobs->fills[0].to.copy};
+    for (int i = 0; i < 4; ++i) f->jobs->fills[0].push(EngineEvent::file(fileEvent(CopyCheck::ok)));
+    f->jobs->fills[0].push(EngineEvent::summary(filled));
+    f->jobs->fills[0].finish();
+    f->settle();
+    QCOMPARE(shelvedVerdict("CARD"), RunVerdict::clearCard(2));
+    const RunRecord& record = f->store->history().runs.back();
+    QCOMPARE(record.verdict, RunVerdict::clearCard(2));
+    QCOMPARE(record.verifiedCopies, std::optional<int>(2));
+    QCOMPARE(record.cardRun->summary.verdict, RunVerdict::clearCard(2));
+  }
+
+  // A mirror that completes a run's waiting copy raises the run's record while its card is away.
+  void aMirrorRaisesTheRecordOfACardThatIsNotPluggedIn() {
+    twoCopies();
+    keepCardRun(partialRunOnCard());
+    f->mounts.unmount("CARD");
+    f->jobs->parityReport = ParityReport{0, 0, 0, 0};
+    f->open();
+    QVERIFY(f->desk->guests().empty());
+    f->jobs->comparePlan.missingOnB = {{"2026/a.jpg", 10, std::nullopt}};
+    f->jobs->mirrorSummary = {0, 1, 10, {}};
+    MirrorModel& mirror = comparedRunCopies();
+    mirror.copy();
+    QVERIFY(test::waitUntil([&] { return mirror.stage() == MirrorModel::Stage::done; }));
+    f->settle();
+    const RunRecord& record = f->store->history().runs.back();
+    QCOMPARE(record.verdict, RunVerdict::clearCard(2));
+    QCOMPARE(record.verifiedCopies, std::optional<int>(2));
+  }
+
   // A line about the drives tells of them as they were: the fill's result and a finished
   // mirror's line go when a drive comes or goes, or when the desk shows again after a run may
   // have written to them; a finished mirror then makes way for a new one. A mirror whose sheet is
@@ -692,21 +820,9 @@ class FrontDeskModelTest : public QObject {
     f->jobs->parityReport = ParityReport{2, 20, 0, 0};
     f->open();
     if (line == "fill") {
-      f->desk->fillMissing();
-      f->jobs->fills[0].push(EngineEvent::file(fileEvent(CopyCheck::ok)));
-      f->jobs->fills[0].finish();
-      f->settle();
-      QCOMPARE(*f->desk->fillResult(), std::string("B is caught up: 1 file copied and checked."));
+      fillOneFile(0);
     } else {
-      f->jobs->comparePlan.missingOnB = {{"2024/a.jpg", 10, std::nullopt}};
-      f->jobs->comparePlan.filesOnA = 1;
-      f->desk->openMirror();
-      MirrorModel& mirror = *f->desk->mirror();
-      mirror.setFirst(CopyTarget{"A", f->folders.path("mounts/media/A")});
-      mirror.setSecond(CopyTarget{"B", f->folders.path("mounts/media/B")});
-      mirror.setShown(sheetShown);
-      mirror.compare();
-      QVERIFY(test::waitUntil([&] { return mirror.pendingWork() == 0; }));
+      MirrorModel& mirror = comparedOneFileForB(sheetShown);
       mirror.copy();
       QVERIFY(test::waitUntil([&] { return mirror.pendingWork() == 0; }));
       QCOMPARE(mirror.stage(), MirrorModel::Stage::done);
@@ -723,6 +839,48 @@ class FrontDeskModelTest : public QObject {
       QCOMPARE(f->desk->mirror() == nullptr, goes);
       if (goes) QVERIFY(f->desk->mirrorCandidates() >= 2);  // the way into a new mirror
     }
+  }
+
+  // The copies' free space is read again once a fill or a mirror has written to them, without a
+  // drive coming or going; a fill's line that told of the drives before a mirror wrote to them
+  // goes, and a line of a fill that just ended stays beside the new figures.
+  void figuresAndLinesFollowWhatAFillOrAMirrorWrote_data() {
+    QTest::addColumn<QString>("writer");
+    QTest::newRow("fill") << "fill";
+    QTest::newRow("mirror") << "mirror";
+  }
+  void figuresAndLinesFollowWhatAFillOrAMirrorWrote() {
+    QFETCH(QString, writer);
+    twoCopies();
+    f->jobs->parityReport = ParityReport{2, 20, 0, 0};
+    f->open();
+    const std::optional<std::string> before = f->desk->copyRows()[1].free;
+    QVERIFY(before);
+    // A fill that could not finish: its line is there when the next writer starts.
+    f->desk->fillMissing();
+    f->jobs->fills[0].finish(std::make_exception_ptr(std::runtime_error("cut short")));
+    f->settle();
+    QVERIFY(f->desk->fillResult());
+    QSignalSpy copies(f->desk.get(), &FrontDeskModel::copiesChanged);
+
+    f->mounts.free["B"] = 400;
+    if (writer == "fill") {
+      fillOneFile(1);
+    } else {
+      MirrorModel& mirror = comparedOneFileForB(true);
+      QVERIFY(f->desk->fillResult());
+      mirror.copy();
+      QVERIFY(!f->desk->fillResult());
+      QVERIFY(test::waitUntil([&] { return mirror.pendingWork() == 0; }));
+      QCOMPARE(mirror.stage(), MirrorModel::Stage::done);
+      f->settle();
+      QVERIFY(f->desk->mirror());  // no drive came or went: the finished mirror stays
+    }
+    QVERIFY(copies.count() > 0);
+    const std::optional<std::string> after = f->desk->copyRows()[1].free;
+    QVERIFY(after);
+    QVERIFY(*after != *before);
+    QCOMPARE(f->desk->copyRows()[0].free, before);
   }
 
   // While the desk's mirror copies onto a copy's drive, no fill is offered for that drive; once

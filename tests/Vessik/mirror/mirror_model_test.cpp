@@ -389,6 +389,44 @@ class MirrorModelTest : public QObject {
     QVERIFY(test::waitUntil([&] { return settled(*model); }));
   }
 
+  // A drive is here only while its file system is mounted: once it is unmounted, the folder it
+  // was mounted on (the computer's own disk's free space) is no drive to offer a copy to.
+  void aDriveUnmountedBesideItsFolderIsNotThere() {
+    const MountedVolume t7 = mounts->mount("T7", false);
+    const MountedVolume t9 = mounts->mount("T9", false);
+    for (const MountedVolume& drive : {t7, t9}) {
+      fakes->inspector->free[drive.url.string()] = 900'000'000;
+      fakes->inspector->total[drive.url.string()] = 1'000'000'000;
+    }
+    MirrorModel model(services());
+    QCOMPARE(model.state().second->label, std::string("T9"));
+    compared(model);
+    QVERIFY(model.hasRoom());
+    QCOMPARE(model.card(2, 0)["freeLine"].toString(), QString("900 MB free of 1.0 GB"));
+    QVERIFY(!model.card(2, 0)["roomLine"].toString().isEmpty());
+
+    QSignalSpy changed(&model, &MirrorView::changed);
+    mounts->unmount("T9");
+    QVERIFY(std::filesystem::exists(t9.url));  // the mount point folder stays
+    QVERIFY(changed.count() > 0);
+    const QVariantMap gone = model.card(2, 0);
+    QCOMPARE(gone["freeLine"].toString(), QString("not plugged in"));
+    QCOMPARE(gone["gauge"].toDouble(), -1.0);
+    QVERIFY(gone["roomLine"].toString().isEmpty());
+    QVERIFY(!model.hasRoom());
+    QVERIFY(!model.canCompare());
+    QVERIFY(!model.property("canCompare").toBool());
+    QVERIFY(!model.property("buttons").toMap()["primary"].isValid());
+    model.copy();
+    QCOMPARE(model.state().stage, MirrorStage::compared);
+    QVERIFY(fakes->jobs->mirrors.empty());
+
+    mounts->mount("T9", false);
+    QCOMPARE(model.card(2, 0)["freeLine"].toString(), QString("900 MB free of 1.0 GB"));
+    QVERIFY(model.hasRoom());
+    QVERIFY(model.property("buttons").toMap()["primary"].isValid());
+  }
+
   // The turn is given when the carrying starts, not at the next tick: a job carrying already holds
   // the mirror before its first file, and one that starts midway pauses it at once.
   void aCarrierGetsItsTurnWithoutWaitingForATick() {

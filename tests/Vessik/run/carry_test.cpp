@@ -638,6 +638,12 @@ class CarryTest : public QObject {
     QCOMPARE(store->history().runs.size(), 1u);
     QCOMPARE(store->history().runs[0].verifiedCopies, std::optional<int>{1});
     QCOMPARE(store->history().runs[0].copies, std::vector<std::string>{"Drive A"});
+    // The record keeps what the desk shows of the card after a restart.
+    const std::optional<CardRun>& kept = store->history().runs[0].cardRun;
+    QVERIFY(kept);
+    QCOMPARE(kept->card, std::string("/media/card"));
+    QCOMPARE(kept->summary.verdict, RunVerdict::clearCard(1));
+    QCOMPARE(kept->copies, model->destinations());
     QVERIFY(shelf->done().count("/media/card"));
     QVERIFY(model->state().shareVessikOffered);
     QVERIFY(store->history().vessikShareOffered);
@@ -872,6 +878,39 @@ class CarryTest : public QObject {
 
   // A plan counts what the copies hold: once the app's mirror starts or stops writing to a drive,
   // the plan is made again (after the edit's pause), so it finds what the mirror placed there.
+  // A run that waited for another run of its card counts the card again once that run has ended:
+  // the plan made before counted files the other run has carried since. A wait for a drive's
+  // writer does not.
+  void aRunThatWaitedForAnotherRunOfItsCardCountsAgain() {
+    makePlanned(2);
+    model->carry();
+    QCOMPARE(jobs->runs.size(), 1u);
+    RunControl& control = *jobs->runs[0].control;
+    const std::size_t plans = jobs->plans.size();
+    const LockWait drive{"/media/drive2/vessik-manifest.json", 4242, "vessik-engine", ""};
+    control.lockWaitBegins(drive);
+    QTRY_VERIFY_WITH_TIMEOUT(model->state().writerWait, test::eventWaitMs);
+    control.lockWaitEnds(drive);
+    QTRY_VERIFY_WITH_TIMEOUT(!model->state().writerWait, test::eventWaitMs);
+    QCOMPARE(jobs->plans.size(), plans);
+
+    const LockWait card{"/media/card", 4242, "vessik-engine", ""};
+    control.lockWaitBegins(card);
+    QTRY_COMPARE_WITH_TIMEOUT(model->state().writerWait->card, std::string("card"),
+                              test::eventWaitMs);
+    QCOMPARE(jobs->plans.size(), plans);
+    control.lockWaitEnds(card);
+    QTRY_COMPARE_WITH_TIMEOUT(jobs->plans.size(), plans + 1, test::eventWaitMs);
+    PlanReport report;
+    report.media = 3;
+    report.alreadySafe = 3;  // the other run carried them
+    jobs->plans.back().push(EngineEvent::plan(report));
+    jobs->plans.back().finish();
+    QTRY_COMPARE_WITH_TIMEOUT(model->state().report->alreadySafe, 3, test::eventWaitMs);
+    QCOMPARE(model->state().stage, Stage::carry);
+    QCOMPARE(jobs->runs.size(), 1u);
+  }
+
   void aPlanIsMadeAgainWhenTheMirrorStartsOrStopsWriting() {
     makePlanned(2);
     const std::size_t before = jobs->plans.size();

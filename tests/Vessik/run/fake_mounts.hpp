@@ -3,6 +3,7 @@
 // cards and drives come and go as the test mounts and unmounts them.
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -20,8 +21,9 @@ class FakeMounts {
     sources_.udevData = root / "udev";
     std::filesystem::create_directories(sources_.udevData);
     sources_.roots = std::vector<std::filesystem::path>{root / "media"};
-    sources_.capacityFixture = [](const std::filesystem::path&) {
-      return std::optional<Capacity>({1000, 2000});
+    sources_.capacityFixture = [this](const std::filesystem::path& point) {
+      const auto it = free.find(point.filename().string());
+      return std::optional<Capacity>({it == free.end() ? 1000 : it->second, 2000});
     };
     writeFileAtomically(sources_.mountInfo, "");
     watcher = std::make_unique<VolumeWatcher>(sources_, false);
@@ -57,6 +59,8 @@ class FakeMounts {
   }
 
   std::unique_ptr<VolumeWatcher> watcher;
+  /// Free bytes of the volume of that name as the next listing reads them; 1000 otherwise.
+  std::map<std::string, std::int64_t> free;
 
  private:
   std::filesystem::path root_;

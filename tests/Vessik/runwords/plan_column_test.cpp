@@ -215,6 +215,44 @@ TEST(PlanColumn, GoLineAndMonthsAndMore) {
   EXPECT_EQ(moreFoldersLine(0), "");
 }
 
+// Rows cut where they read alike: two shooting days of one long shoot name keep their dates.
+TEST(PlanColumn, FolderRowsAreCutWhereTheyReadAlike) {
+  using Rows = std::vector<std::string>;
+  const std::string shoot = "Grandmothers-ninetieth-birthday-garden-party";
+  const std::string day1 = "2024/2024-06-01-" + shoot, day2 = "2024/2024-06-02-" + shoot;
+  struct Case {
+    const char* name;
+    Rows folders;
+    int chars;
+    Rows shown;
+  };
+  const Case cases[] = {
+      {"two days: the shoot name goes, the dates stay",
+       {day1, day2},
+       30,
+       {"2024/2024-06-01-Grandmothers-\u2026", "2024/2024-06-02-Grandmothers-\u2026"}},
+      {"a lone row keeps its date", {day1}, 20, {"2024/2024-06-01-Gra\u2026"}},
+      {"rows that fit are whole", {day1, day2}, 60, {day1, day2}},
+      {"differing ends: the shared start goes",
+       {"Trips/Portugal/Lisbon/day-one", "Trips/Portugal/Lisbon/day-two"},
+       12,
+       {"\u2026bon/day-one", "\u2026bon/day-two"}},
+      {"too narrow for the differing part: cut at the end",
+       {"2024/a-" + shoot, "2024/b-" + shoot + "-x"},
+       8,
+       {"2024/a-\u2026", "2024/b-\u2026"}},
+      {"a row of one character or none is left as it is", {day1}, 1, {day1}},
+      {"characters, not bytes",
+       {"2024/Café-été-à-Lyon", "2024/Café-été-à-Nice"},
+       12,
+       {"\u2026-été-à-Lyon", "\u2026-été-à-Nice"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(cutFolderRows(c.folders, c.chars), c.shown);
+  }
+}
+
 TEST(PlanColumn, WhatASendReplies) {
   const std::tuple<const char*, bool, std::optional<std::string>, bool> cases[] = {
       {"  keep both \n", false, "keep both", true},

@@ -331,6 +331,26 @@ class Sweep {
     return R"({"tidier": {"refining": {"root": "/x/)" + longFolder + R"(", )" + more + "}}}";
   }
 
+  // The plan of two shooting days of one long-named shoot: the FILED row's two folders.
+  QString planTwoDays() const {
+    const QString shoot = "Grandmothers-ninetieth-birthday-garden-party-in-the-orchard";
+    return plan("Blue").chopped(2) + R"(, "landingFolders": {"folders": [
+    {"folder": "2024/2024-06-01-)" +
+           shoot + R"(", "count": 5},
+    {"folder": "2024/2024-06-02-)" +
+           shoot + R"(", "count": 11}], "more": 0}}})";
+  }
+
+  // The plan of two copies with the tiles' lines as the run words them: the copy, then its free
+  // space; the Carry column is narrow before the carry.
+  QString planTiles() const {
+    return plan("T7").chopped(2) + R"(, "copyCount": 2, "copyTile": {
+    "1": {"label": "T7", "meta": "Copy 1 \u00b7 95.3 GB free", "tone": "ready", "progress": 0,
+          "note": "Ready", "count": "", "dashed": false},
+    "2": {"label": "T9", "meta": "Copy 2 \u00b7 not plugged in", "tone": "warn",
+          "progress": 0, "note": "Not plugged in", "count": "", "dashed": true}}}})";
+  }
+
   std::vector<SweepCase> cases() const {
     const QString deskFixture = [] {
       QFile file(QFINDTESTDATA("../frontdesk/fixtures/front-desk.json"));
@@ -343,6 +363,19 @@ class Sweep {
         {"run-plan-long", "desk", plan(longDrive), mainWindow, {"Plan"}},
         {"run-carry", "desk", carry("Blue", "Red"), mainWindow, {"Carrying 40 clips."}},
         {"run-carry-long", "desk", carry(longDrive, "Red"), mainWindow, {"Carrying 40 clips."}},
+        // The tiles' own lines, whole at the window's smallest.
+        {"run-plan-tiles",
+         "desk",
+         planTiles(),
+         mainWindow,
+         {"Copy 1 \u00b7 95.3 GB free", "Copy 2 \u00b7 not plugged in"}},
+        // Two days of one long shoot name: each row keeps its date.
+        {"run-plan-two-days",
+         "desk",
+         planTwoDays(),
+         mainWindow,
+         {"2024/2024-06-01-Grandmothers-ninetieth-\u2026",
+          "2024/2024-06-02-Grandmothers-ninetieth-\u2026"}},
         {"run-hand-back", "desk", handBack("CARD", "Blue", "Trip"), mainWindow, {"Hand back"}},
         {"run-hand-back-long",
          "desk",
@@ -448,6 +481,18 @@ class Sweep {
          tidy(R"("stage": "plan", "source": "/x/)" + longFolder + R"(", "scan": )" + tidyScan()),
          tidyWindow,
          {"PLAN"}},
+        // A copy into the Pictures folder of the computer's own disk (its root has no label), one
+        // folder after.
+        {"tidy-plan-pictures",
+         "tidy",
+         tidy(R"("stage": "plan", "source": "/x/Trip", "target": "/home/u/Pictures/Shoot tidied",
+            "volumes": {"/": {"name": "/"}},
+            "plan": {"target": "/home/u/Pictures/Shoot tidied", "foldersBefore": 1,
+                     "foldersAfter": 1, "moves": [{"from": "a.jpg", "to": "2024/a.jpg"}]},
+            "scan": )" +
+              tidyScan()),
+         tidyWindow,
+         {"Shoot tidied", "1 folder"}},
         {"tidy-carry",
          "tidy",
          tidy(R"("stage": "carry", "mode": "inPlace", "source": "/x/Trip")"),
