@@ -14,8 +14,9 @@
 #           around the hand back, from Qt's render timing (the longest gap between two, the gaps
 #           over 100 ms; a frame is drawn only when something moves, and the walking mascot
 #           moves all through the carry). PERF=FILE also records `perf record` of the app's GUI
-#           thread during the carry into FILE (with PERF_ARGS added); with PERF_ARGS='-e
-#           sched:sched_switch' the longest the GUI thread ran between two waits for events.
+#           thread from the carry's start to 3 s after the stamp into FILE (with PERF_ARGS
+#           added); with PERF_ARGS='-e sched:sched_switch' the longest the GUI thread ran between
+#           two waits for events.
 # Usage (root): bench/big_card_speed.sh [BUILD_DIR]   (build by default)
 # Environment: CARD (a card made before; else one is made under BENCH_DIR), ROUNDS (2), NOTES,
 #   WINDOW, WINDOW_SECONDS (180: the longest wait for the window's run), DISPLAY_NUM, PERF,
@@ -148,8 +149,9 @@ JSON
     fi
     sleep 0.02
   done
-  [ -n "$perfPid" ] && kill -TERM "$perfPid" && wait "$perfPid" || true
+  # The recording goes on through the hand back.
   sleep 3
+  [ -n "$perfPid" ] && kill -TERM "$perfPid" && wait "$perfPid" || true
   # What the window showed at the end, to see why when the run did not end.
   [ -n "${SHOT:-}" ] && xwd -root -display ":${DISPLAY_NUM:-144}" -out "$SHOT"
   kill "$pid"
