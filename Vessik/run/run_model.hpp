@@ -979,6 +979,8 @@ class RunModel : public QObject {
   /// The claim ticket of the run that just ended; none until sharing is built.
   std::optional<TicketShareData> ticketShareData() const;
   void prepareShareVideo(const TicketShareData& data);
+  /// The claim ticket's pictures for ticketImages, made off the GUI thread.
+  void writeTickets(const TicketShareData& data);
   void finishCatchUp(const RunSummary& summary);
   /// The run's summary with what the catch-up under way did (the fill's own summary counts the
   /// copy's files, not the card's); the lagging copy's checked count goes back to what it holds of
