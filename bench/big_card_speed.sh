@@ -18,6 +18,8 @@
 #           added); with PERF_ARGS='-e sched:sched_switch' the longest the GUI thread ran between
 #           two waits for events.
 # Usage (root): bench/big_card_speed.sh [BUILD_DIR]   (build by default)
+# Needs ffmpeg and python3 for the card; with WINDOW, Xvfb and openbox (apt-get install -y xvfb
+# openbox), with PERF, perf (linux-perf), with SHOT, xwd (x11-apps).
 # Environment: CARD (a card made before; else one is made under BENCH_DIR), ROUNDS (2), NOTES,
 #   WINDOW, WINDOW_SECONDS (180: the longest wait for the window's run), DISPLAY_NUM, PERF,
 #   PERF_ARGS, SHOT
