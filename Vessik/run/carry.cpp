@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <algorithm>
 #include <filesystem>
+#include <utility>
 
 #include "Vessik/devices/drive_use.hpp"
 #include "Vessik/devices/volume_watcher.hpp"
@@ -12,6 +13,7 @@
 #include "Vessik/foundation/run_store.hpp"
 #include "Vessik/foundation/sleep_assertion.hpp"
 #include "Vessik/run/run_model.hpp"
+#include "Vessik/runwords/carry_pace.hpp"
 #include "Vessik/runwords/desk_stage.hpp"
 #include "Vessik/runwords/progress_text.hpp"
 #include "Vessik/runwords/run_facts.hpp"
@@ -211,12 +213,14 @@ void RunModel::watchRun(EngineEventStream stream) {
   runStream_ = pump_->watch(
       std::move(stream),
       [this](const EngineEvent& event) {
+        holdingFileNotices_ = true;
         handle(event);
         return true;
       },
       [this](std::exception_ptr error) {
         if (error) failOutcome(error);
-      });
+      },
+      [this] { releaseFileNotices(); });
 }
 
 void RunModel::catchUp(const Destination& from, const Destination& to, int missing) {
@@ -228,6 +232,8 @@ void RunModel::catchUp(const Destination& from, const Destination& to, int missi
     notify(Field::checked);
   }
   set(Field::catchTotal, &RunState::catchTotal, missing);
+  set(Field::progress, &RunState::progress, std::optional<ProgressEvent>{});
+  state_.pace = CarryPace{clock_.now(), {}, 0};
   set(Field::parityFill, &RunState::parityFill, std::optional<ParityFill>{});
   setStage(Stage::carry);
   sleep().hold("Vessik is copying missing files");
@@ -265,11 +271,13 @@ void RunModel::handle(const EngineEvent& event) {
     case Kind::file:
       handleFile(event.get<Kind::file>());
       break;
-    case Kind::progress:
-      set(Field::progress, &RunState::progress,
-          std::optional<ProgressEvent>{event.get<Kind::progress>()});
-      followCarriedCard(std::nullopt, event.get<Kind::progress>().bytesTotal);
+    case Kind::progress: {
+      const ProgressEvent& progress = event.get<Kind::progress>();
+      state_.pace.bytesAfter.push_back(progress.bytesDone);
+      state_.pace.bytesTotal = progress.bytesTotal;
+      followCarriedCard(std::nullopt, progress.bytesTotal);
       break;
+    }
     case Kind::retry:
       handleRetry(event.get<Kind::retry>());
       break;
@@ -302,7 +310,20 @@ void RunModel::handle(const EngineEvent& event) {
     case Kind::stopped:
       break;
   }
+  // While a batch of events is handled, its end updates the line once.
+  if (!holdingFileNotices_) updateProgressLine();
+}
+
+void RunModel::releaseFileNotices() {
+  holdingFileNotices_ = false;
+  followPace();
+  for (Field field : std::exchange(heldNotices_, {})) notify(field);
   updateProgressLine();
+}
+
+void RunModel::followPace() {
+  set(Field::progress, &RunState::progress,
+      checkedProgress(state_.pace, liveChecks(state_).checked, clock_.now()));
 }
 
 void RunModel::followCarriedCard(std::optional<int> media, std::optional<std::int64_t> bytes) {

@@ -198,6 +198,7 @@ void RunModel::resetRunCounters() {
   set(Field::failed, &RunState::failed, std::map<int, std::string>{});
   set(Field::lost, &RunState::lost, std::set<int>{});
   set(Field::progress, &RunState::progress, std::optional<ProgressEvent>{});
+  state_.pace = CarryPace{clock_.now(), {}, 0};
   set(Field::paused, &RunState::paused, false);
   set(Field::cardCheck, &RunState::cardCheck, std::optional<CardCheckEvent>{});
   set(Field::catchingUp, &RunState::catchingUp, std::optional<int>{});

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "Vessik/foundation/store_folder.hpp"
@@ -222,9 +223,11 @@ EngineEventPump::~EngineEventPump() {
   waker_->pump_ = nullptr;
 }
 
-EngineEventPump::Id EngineEventPump::watch(EngineEventStream stream, OnEvent onEvent, OnEnd onEnd) {
+EngineEventPump::Id EngineEventPump::watch(EngineEventStream stream, OnEvent onEvent, OnEnd onEnd,
+                                           OnBatchEnd onBatchEnd) {
   const Id id = nextId_++;
-  watched_.push_back({id, std::move(stream), std::move(onEvent), std::move(onEnd)});
+  watched_.push_back(
+      {id, std::move(stream), std::move(onEvent), std::move(onEnd), std::move(onBatchEnd)});
   waker_->wake();
   return id;
 }
@@ -257,6 +260,10 @@ void EngineEventPump::drain() {
         if (it->id == id) return it;
       return watched_.end();
     };
+    OnBatchEnd batchEnd;  // set once an event of this stream was handled in this drain
+    const auto closeBatch = [&] {
+      if (batchEnd) std::exchange(batchEnd, nullptr)();
+    };
     for (;;) {
       auto it = find();
       if (it == watched_.end()) break;
@@ -266,6 +273,7 @@ void EngineEventPump::drain() {
       }
       if (auto event = it->stream.tryNext()) {
         OnEvent onEvent = it->onEvent;
+        if (!batchEnd) batchEnd = it->onBatchEnd;
         if (!onEvent(*event)) drop(id);
         continue;
       }
@@ -273,10 +281,12 @@ void EngineEventPump::drain() {
         OnEnd onEnd = std::move(it->onEnd);
         std::exception_ptr error = it->stream.error();
         watched_.erase(it);
+        closeBatch();
         onEnd(error);
       }
       break;
     }
+    closeBatch();
   }
   if (more) waker_->wake();
 }

@@ -131,6 +131,8 @@ class EngineEventPump : public QObject {
   using OnEvent = std::function<bool(const EngineEvent&)>;
   /// The stream ended; error is null when it ended normally.
   using OnEnd = std::function<void(std::exception_ptr error)>;
+  /// The events a drain took from a stream are all handled (before its end is reported).
+  using OnBatchEnd = std::function<void()>;
   using Id = int;
 
   static constexpr double sliceSeconds = 0.004;
@@ -139,8 +141,11 @@ class EngineEventPump : public QObject {
   ~EngineEventPump() override;
 
   std::shared_ptr<PumpWaker> waker() const { return waker_; }
-  /// Reads stream from now on; events come in order to onEvent, then onEnd once.
-  Id watch(EngineEventStream stream, OnEvent onEvent, OnEnd onEnd);
+  /// Reads stream from now on; events come in order to onEvent, then onEnd once. Each drain hands
+  /// over what waits in one batch, closed by onBatchEnd when given: a reader that tells its
+  /// observers once a batch rather than once an event keeps the window's work per frame, not per
+  /// file.
+  Id watch(EngineEventStream stream, OnEvent onEvent, OnEnd onEnd, OnBatchEnd onBatchEnd = {});
   /// Stops reading a stream: what it still holds is dropped, its end is not reported.
   void drop(Id id);
   bool watching(Id id) const;
@@ -154,6 +159,7 @@ class EngineEventPump : public QObject {
     EngineEventStream stream;
     OnEvent onEvent;
     OnEnd onEnd;
+    OnBatchEnd onBatchEnd;
   };
   std::shared_ptr<PumpWaker> waker_;
   std::list<Watched> watched_;

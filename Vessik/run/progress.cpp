@@ -1,4 +1,5 @@
-// The desk's live progress line, kept a while when only its numbers move.
+// The desk's live progress line, kept a while when only its numbers move (save the running
+// count, which moves with the copy tiles).
 #include "Vessik/run/run_model.hpp"
 #include "Vessik/runwords/progress_text.hpp"
 
@@ -7,6 +8,8 @@ namespace vessik::app {
 namespace {
 // A line of the same kind stays at least this long, so a fast count does not flicker.
 constexpr double sameKindSeconds = 4.0;
+// Save the running count: its number is the copy tiles' number, and the two must agree.
+constexpr std::string_view followsTiles = "count";
 }  // namespace
 
 void RunModel::updateProgressLine() {
@@ -18,7 +21,7 @@ void RunModel::updateProgressLine() {
     return;
   }
   const Date now = clock_.now();
-  if (state_.progressKind == kind &&
+  if (state_.progressKind == kind && *kind != followsTiles &&
       now.secondsSince1970 - state_.progressChangedAt.secondsSince1970 < sameKindSeconds)
     return;
   std::optional<ProgressText> text = progressText(state_);

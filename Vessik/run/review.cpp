@@ -14,7 +14,15 @@ namespace vessik::app {
 
 namespace {
 const char* const reviewKey = "review";
+
+std::vector<std::filesystem::path> urlsUnder(const std::filesystem::path& root,
+                                             const std::vector<std::string>& relative) {
+  std::vector<std::filesystem::path> urls;
+  urls.reserve(relative.size());
+  for (const auto& path : relative) urls.push_back((root / path).lexically_normal());
+  return urls;
 }
+}  // namespace
 
 void RunModel::reviewNewFiles(const RunSummary& summary) {
   std::optional<Destination> reviewed;
@@ -24,20 +32,26 @@ void RunModel::reviewNewFiles(const RunSummary& summary) {
       reviewed = copy;
       break;
     }
-  std::vector<std::filesystem::path> files;
-  if (reviewed) files = newFileURLs(*reviewed);
+  std::vector<std::string> relative;
+  if (reviewed)
+    if (const auto found = state_.newFiles.find(reviewed->copy); found != state_.newFiles.end())
+      relative = found->second;
   std::optional<std::filesystem::path> cardFolder;
   if (!state_.phoneName && state_.card) cardFolder = state_.card->url;
-  if (files.empty() && !cardFolder) return;
+  if (relative.empty() && !cardFolder) return;
 
   set(Field::reviewing, &RunState::reviewing, true);
-  set(Field::reviewChecked, &RunState::reviewChecked, static_cast<int>(files.size()));
+  set(Field::reviewChecked, &RunState::reviewChecked, static_cast<int>(relative.size()));
   if (services_.trace) services_.trace->begin(reviewKey, DemoWorker::code, reviewStartSentence());
 
   // A newer review lets the older one run out; only the newest may store its flags.
   auto task = std::make_shared<ReviewTask>();
   reviewTask_ = task;
-  background_([this, relay = relay_, task, cardFolder, files, checks = services_.review] {
+  // The files' paths are made off the GUI thread: a big card's would hold the hand back still.
+  background_([this, relay = relay_, task, cardFolder, relative = std::move(relative),
+               root = reviewed ? reviewed->url : std::filesystem::path(),
+               checks = services_.review] {
+    const std::vector<std::filesystem::path> files = urlsUnder(root, relative);
     std::vector<ReviewFlag> flags;
     if (checks) {
       if (cardFolder) flags = checks->emptyFiles(*cardFolder);
@@ -73,14 +87,6 @@ void RunModel::cancelReview() {
   reviewTask_.reset();
   set(Field::reviewFlags, &RunState::reviewFlags, std::vector<ReviewFlag>{});
   set(Field::reviewing, &RunState::reviewing, false);
-}
-
-std::vector<std::filesystem::path> RunModel::newFileURLs(const Destination& copy) const {
-  std::vector<std::filesystem::path> urls;
-  const auto found = state_.newFiles.find(copy.copy);
-  if (found == state_.newFiles.end()) return urls;
-  for (const auto& path : found->second) urls.push_back((copy.url / path).lexically_normal());
-  return urls;
 }
 
 std::string RunModel::reviewListText() const {

@@ -101,11 +101,8 @@ void RunModel::finishRunNow(const RunSummary& ended, bool wasCatchUp) {
   // A catch-up that changed the verdict changes the ticket too.
   if (!wasCatchUp || verdictChanged) {
     if (std::optional<TicketShareData> data = ticketShareData(); data && services_.sharing) {
-      std::vector<std::filesystem::path> images;
-      for (TicketFormat format : {TicketFormat::story, TicketFormat::square})
-        if (auto image = services_.sharing->writeTicket(*data, format)) images.push_back(*image);
-      set(Field::ticketImages, &RunState::ticketImages, std::move(images));
       prepareShareVideo(*data);
+      writeTickets(*data);
     }
   }
   notifyRunEnd(summary);
@@ -157,6 +154,22 @@ std::optional<TicketShareData> RunModel::ticketShareData() const {
   facts.phoneName = state_.phoneName;
   facts.now = clock_.now();
   return ticketShareDataOf(facts);
+}
+
+void RunModel::writeTickets(const TicketShareData& data) {
+  set(Field::ticketImages, &RunState::ticketImages, std::vector<std::filesystem::path>{});
+  // Painted and encoded off the GUI thread: two large pictures would hold the hand back still.
+  // Only the run they were made for takes them.
+  background_(
+      [this, relay = relay_, sharing = services_.sharing, data, token = state_.shareRunToken] {
+        std::vector<std::filesystem::path> images;
+        for (TicketFormat format : {TicketFormat::story, TicketFormat::square})
+          if (auto image = sharing->writeTicket(data, format)) images.push_back(*image);
+        relay->post([this, token, images = std::move(images)]() mutable {
+          if (state_.shareRunToken == token)
+            set(Field::ticketImages, &RunState::ticketImages, std::move(images));
+        });
+      });
 }
 
 void RunModel::prepareShareVideo(const TicketShareData& data) {

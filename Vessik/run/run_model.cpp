@@ -109,6 +109,10 @@ QString RunModel::progressLineText() const {
 
 void RunModel::notify(Field field) {
   touch();
+  if (holdingFileNotices_ && heldFields.contains(field)) {
+    heldNotices_.insert(field);
+    return;
+  }
   Q_EMIT fieldChanged(field);
   notifyHandBack(field);
   switch (field) {

@@ -527,7 +527,6 @@ class RunModel : public QObject {
   void reviewNewFiles();
   /// Stops the review under way and clears its flags.
   void cancelReview();
-  std::vector<std::filesystem::path> newFileURLs(const Destination& copy) const;
   /// The worth-a-look list as the saved file holds it.
   std::string reviewListText() const;
   /// Builds the list now and asks the window's save dialog for a path (reviewListSaveAsked).
@@ -973,12 +972,18 @@ class RunModel : public QObject {
   /// The plan's totals made the run's when the run lists the card otherwise (files still being
   /// written when the plan listed it): media from the run's inventory, bytes from its progress.
   void followCarriedCard(std::optional<int> media, std::optional<std::int64_t> bytes);
+  /// The shown progress follows the files checked on every live copy (carry_pace.hpp).
+  void followPace();
+  /// A batch of the run's events is handled: the fields it changed are told, the line updated.
+  void releaseFileNotices();
   void handleRetry(const RetryEvent& retry);
   void handleSummary(const RunSummary& summary);
   void finishRunNow(const RunSummary& summary, bool wasCatchUp);
   /// The claim ticket of the run that just ended; none until sharing is built.
   std::optional<TicketShareData> ticketShareData() const;
   void prepareShareVideo(const TicketShareData& data);
+  /// The claim ticket's pictures for ticketImages, made off the GUI thread.
+  void writeTickets(const TicketShareData& data);
   void finishCatchUp(const RunSummary& summary);
   /// The run's summary with what the catch-up under way did (the fill's own summary counts the
   /// copy's files, not the card's); the lagging copy's checked count goes back to what it holds of
@@ -1006,6 +1011,13 @@ class RunModel : public QObject {
   int catchUpFrom_ = 0;
   int checkedBeforeCatchUp_ = 0;
   std::optional<EngineEventPump::Id> runStream_;
+  // The fields every file of a run changes are told once a batch of the run's events, not once an
+  // event: observers (the window's bindings, the words) then work once a frame, not once a file.
+  static inline const std::set<Field> heldFields = {Field::checked,     Field::progress,
+                                                    Field::lastChecked, Field::newFiles,
+                                                    Field::keptFiles,   Field::retries};
+  bool holdingFileNotices_ = false;
+  std::set<Field> heldNotices_;
   RunState state_;
   std::unique_ptr<EngineEventPump> pump_;
   // The planning task: a pending start and the stream being read.

@@ -201,7 +201,7 @@ std::string phoneDetail(const RunState& state, const DeskFacts& facts) {
       // A rate that is not a finite number that fits reads as no rate.
       const double rate = state.progress ? state.progress->mbPerSecond : 0;
       if (std::isfinite(rate) && rate > 0 && rate < 1e15)
-        return std::to_string(std::llround(rate)) + " MB/s" + dot +
+        return std::to_string(std::llround(rate)) + " MB/s checked" + dot +
                durationText(state.progress->secondsLeft) + " left" + dot +
                "keeping your computer awake";
       return "Keeping your computer awake.";

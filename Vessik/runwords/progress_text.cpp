@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <iterator>
 
+#include "Vessik/runwords/carry_pace.hpp"
 #include "Vessik/runwords/run_nouns.hpp"
 #include "Vessik/runwords/run_view.hpp"
 #include "Vessik/runwords/text_helpers.hpp"
@@ -109,25 +110,15 @@ std::optional<ProgressText> carry(const RunState& state, const Texts& text) {
     });
   }
 
-  // The copies as destinations() numbers them (the first copyCount targets, from 1), read in
-  // place: this runs after every engine event.
   const int copyTotal = std::min<int>(state.copyCount, static_cast<int>(state.targets.size()));
   auto labelOf = [&](int copy) -> const std::string& {
     return state.targets[static_cast<std::size_t>(copy - 1)].label;
   };
   const int total = state.catchingUp ? state.catchTotal : state.report ? state.report->media : 0;
-  const std::vector<int> waiting = waitingCopies(state);
-  int liveCount = 0;
-  int firstLive = 0;
-  int done = 0;
-  for (int copy = 1; copy <= copyTotal; ++copy) {
-    if (std::find(waiting.begin(), waiting.end(), copy) != waiting.end() ||
-        state.lost.contains(copy))
-      continue;
-    const int checked = checkedOn(state, copy);
-    done = liveCount == 0 ? checked : std::min(done, checked);
-    if (liveCount++ == 0) firstLive = copy;
-  }
+  const LiveChecks live = liveChecks(state);
+  const int liveCount = live.count;
+  const int firstLive = live.first;
+  const int done = live.checked;
   auto copiesName = [&]() -> std::string {
     return liveCount > 1 ? "both copies" : liveCount == 1 ? labelOf(firstLive) : "your copy";
   };

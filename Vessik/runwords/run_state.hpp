@@ -15,6 +15,7 @@
 
 #include "Vessik/foundation/folder_layout.hpp"
 #include "Vessik/foundation/run_history.hpp"
+#include "Vessik/runwords/carry_pace.hpp"
 #include "assistant/agent_records.hpp"
 #include "engine/backup/camera/archive_scan.hpp"
 #include "engine/backup/records/destination.hpp"
@@ -254,7 +255,10 @@ struct RunState {
   std::map<int, RetryEvent> retries;
   std::map<int, std::string> failed;
   std::set<int> lost;
+  // The work's progress (carry_pace.hpp): the bytes checked on every live copy, their rate and
+  // the time left; none until a file is checked.
   std::optional<ProgressEvent> progress;
+  CarryPace pace;
   bool paused = false;
   std::optional<CardCheckEvent> cardCheck;
   std::optional<RunSummary> summary;

@@ -150,7 +150,7 @@ std::string speedText(const ProgressEvent& progress) {
   constexpr double limit = 9.2e18;
   const long long whole =
       std::isfinite(rate) && rate > -limit && rate < limit ? static_cast<long long>(rate) : 0;
-  return fmt::format("{} MB/s \u00b7 {} left", whole, durationText(progress.secondsLeft));
+  return fmt::format("{} MB/s checked \u00b7 {} left", whole, durationText(progress.secondsLeft));
 }
 
 std::string folderTitle(std::string_view path) {

@@ -33,7 +33,8 @@ std::string clipRangeText(std::int64_t first, std::int64_t last, int digits);
 /// "Jan 5, 2024": the UTC day in US English, whatever the zone and language.
 std::string shortDateText(Date date);
 
-/// "84 MB/s · 3 min left". A rate that is not finite or does not fit reads as 0 MB/s.
+/// "84 MB/s checked · 3 min left": the rate and time left of the bytes checked on the copies. A
+/// rate that is not finite or does not fit reads as 0 MB/s.
 std::string speedText(const ProgressEvent& progress);
 
 /// "August 2024" for "2024/2024-08-August", "2024-08-15, 2024" for "2024/2024-08-15", otherwise

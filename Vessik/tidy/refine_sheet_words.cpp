@@ -12,7 +12,7 @@ namespace {
 
 std::string grouped(std::int64_t value) { return groupedInteger(value); }
 
-std::string lastComponent(const std::string& path) {
+std::string fileNameOf(const std::string& path) {
   const auto slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
@@ -59,7 +59,7 @@ RefineFolderRow refineFolderRow(const Tidy::FolderGroup& group, std::string_view
   const Tidy::FolderDays days = Tidy::days(group.files, timeZone);
   RefineFolderRow row;
   row.folder = group.folder;
-  row.name = group.folder.empty() ? "(top)" : lastComponent(group.folder);
+  row.name = group.folder.empty() ? "(top)" : fileNameOf(group.folder);
   if (days.worthSplitting) row.hint = "Could split: " + grouped(days.days) + " days";
   row.files = days.files;
   row.indent = std::max(depthOf(group.folder) - 1, 0) * 14;
@@ -89,7 +89,7 @@ std::vector<RefineChoice> refineChoices(bool hasCollections) {
 
 std::string refineHeadline(const std::string& folder, TidySplit split, int landings) {
   const SplitWords& words = wordsOf(split);
-  const std::string name = lastComponent(folder);
+  const std::string name = fileNameOf(folder);
   if (landings == 0) {
     std::string word = words.title;
     std::transform(word.begin(), word.end(), word.begin(),

@@ -45,11 +45,11 @@ class TextToolTest : public QObject {
     QTest::newRow("date") << QStringList{"shortDateText", "2024-01-05T23:59:59Z"}
                           << "\"Jan 5, 2024\"";
     QTest::newRow("speed") << QStringList{"speedText", "83.6", "150"}
-                           << "\"84 MB/s \u00b7 3 min left\"";
+                           << "\"84 MB/s checked \u00b7 3 min left\"";
     QTest::newRow("speed nan") << QStringList{"speedText", "nan", "5"}
-                               << "\"0 MB/s \u00b7 5s left\"";
+                               << "\"0 MB/s checked \u00b7 5s left\"";
     QTest::newRow("speed inf") << QStringList{"speedText", "inf", "5"}
-                               << "\"0 MB/s \u00b7 5s left\"";
+                               << "\"0 MB/s checked \u00b7 5s left\"";
     QTest::newRow("folder") << QStringList{"folderTitle", "2024/2024-08-15"}
                             << "\"2024-08-15, 2024\"";
     QTest::newRow("verdict") << QStringList{"verdictLine",

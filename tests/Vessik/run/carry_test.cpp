@@ -149,9 +149,16 @@ class VideoSharing : public Sharing {
     VideoSharing& owner;
     VideoDone done;
   };
-  std::optional<std::filesystem::path> writeTicket(const TicketShareData&, TicketFormat) override {
-    return std::nullopt;
+  std::optional<std::filesystem::path> writeTicket(const TicketShareData&,
+                                                   TicketFormat format) override {
+    std::lock_guard lock(mutex);
+    ticketThreads.push_back(std::this_thread::get_id());
+    if (!writesTickets) return std::nullopt;
+    return format == TicketFormat::story ? "/cache/story.png" : "/cache/square.png";
   }
+  std::mutex mutex;
+  bool writesTickets = false;
+  std::vector<std::thread::id> ticketThreads;
   std::unique_ptr<ShareVideoJob> startVideo(const TicketShareData& data, VideoDone done) override {
     started.push_back(data);
     auto job = std::make_unique<Job>(*this, std::move(done));
@@ -707,6 +714,20 @@ class CarryTest : public QObject {
     auto& owner = *sharing;
     model.reset();
     QCOMPARE(owner.dropped, 1);
+  }
+
+  void theTicketsPicturesAreMadeOffTheGuiThread() {
+    makeCarrying();
+    sharing->writesTickets = true;
+    endRun(summaryOf(RunVerdict::clearCard(1)));
+    // Two large pictures painted and encoded at the stamp would hold the window still.
+    QVERIFY(waitUntil([&] { return model->state().ticketImages.size() == 2; }));
+    QCOMPARE(model->state().ticketImages,
+             (std::vector<std::filesystem::path>{"/cache/story.png", "/cache/square.png"}));
+    std::lock_guard lock(sharing->mutex);
+    QCOMPARE(sharing->ticketThreads.size(), 2u);
+    for (std::thread::id thread : sharing->ticketThreads)
+      QVERIFY(thread != std::this_thread::get_id());
   }
 
   void endOfOtherRuns() {

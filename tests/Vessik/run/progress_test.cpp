@@ -1,4 +1,5 @@
-// The desk's progress line through the model: the same kind is kept 4 s, a new kind shows at once.
+// The desk's progress line through the model: the same kind is kept 4 s, a new kind shows at once,
+// and the running count moves with the copy tiles.
 #include <QSettings>
 
 #include "Vessik/run/run_model.hpp"
@@ -41,20 +42,45 @@ class ProgressTest : public QObject {
 
   void sameKindIsHeldFourSeconds() {
     makeCarry();
+    model->setStage(Stage::checkIn);
+    auto counted = [&](int count) {
+      model->set(RunModel::Field::snapshot, &RunState::snapshot,
+                 std::optional<CardSnapshotEvent>{CardSnapshotEvent{count, ""}});
+      model->updateProgressLine();
+    };
+    counted(2);
+    QCOMPARE(line(), std::string("Reading the card: 2 files so far."));
+    advance(3.9);
+    counted(3);
+    QCOMPARE(line(), std::string("Reading the card: 2 files so far."));
+    advance(0.1);
+    counted(3);
+    QCOMPARE(line(), std::string("Reading the card: 3 files so far."));
+    // A new kind shows at once.
+    model->set(RunModel::Field::inventory, &RunState::inventory,
+               std::optional<InventoryEvent>{InventoryEvent{3, 3}});
+    model->updateProgressLine();
+    QCOMPARE(line(), std::string("Found 3 clips. Working out where they go."));
+  }
+
+  void runningCountIsTheTilesCount() {
+    makeCarry();
+    auto tileCount = [&] {
+      return model->property("copyTiles").toMap()["1"].toMap()["count"].toString().toStdString();
+    };
     model->addChecked(1, 2);
     model->updateProgressLine();
     QCOMPARE(line(), std::string("2 of 10 checked on Red drive, all matching."));
-    model->addChecked(1, 1);
-    advance(3.9);
+    // Within the 4 s a line of one kind is held, the count still moves with the tile's.
+    model->addChecked(1, 5);
+    advance(0.5);
     model->updateProgressLine();
-    QCOMPARE(line(), std::string("2 of 10 checked on Red drive, all matching."));
-    advance(0.1);
-    model->updateProgressLine();
-    QCOMPARE(line(), std::string("3 of 10 checked on Red drive, all matching."));
+    QCOMPARE(line(), std::string("7 of 10 checked on Red drive, all matching."));
+    QCOMPARE(tileCount(), std::string("7 / 10"));
     // A new kind shows at once.
     model->set(RunModel::Field::paused, &RunState::paused, true);
     model->updateProgressLine();
-    QCOMPARE(line(), std::string("Paused. The 3 clips checked so far are safe."));
+    QCOMPARE(line(), std::string("Paused. The 7 clips checked so far are safe."));
   }
 
   void eachRetryShowsAtOnce() {

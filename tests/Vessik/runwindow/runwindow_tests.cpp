@@ -67,7 +67,7 @@ const char* const carryRun = R"({"run": {
           "note": "Not plugged in", "count": "0 / 40", "dashed": true},
     "2": {"label": "Red", "meta": "1.2 TB free", "tone": "live", "progress": 0.25,
           "note": "Copying", "count": "9 / 40", "dashed": false}},
-  "carryStatus": "84 MB/s · 3 min left",
+  "carryStatus": "84 MB/s checked · 3 min left",
   "deskTitle": "Carrying 40 clips.", "deskDetail": "Red first; Blue when it is back."
 }})";
 

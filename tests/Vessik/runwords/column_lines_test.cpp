@@ -131,7 +131,7 @@ TEST(ColumnLines, CarryStatus) {
   state.stage = Stage::carry;
   EXPECT_EQ(carryStatus(state), "Carrying.");
   state.progress = ProgressEvent{0, 0, 83.6, 150};
-  EXPECT_EQ(carryStatus(state), "84 MB/s \u00b7 3 min left");
+  EXPECT_EQ(carryStatus(state), "84 MB/s checked \u00b7 3 min left");
   state.paused = true;
   EXPECT_EQ(carryStatus(state), "Paused.");
   state.paused = false;

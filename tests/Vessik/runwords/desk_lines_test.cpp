@@ -308,7 +308,8 @@ TEST(PhoneWords, LinesOfAnIPhoneRun) {
   EXPECT_EQ(deskTitle(state, {}), "Unlock your iPhone and tap Trust.");
   state.stage = Stage::carry;
   state.progress = ProgressEvent{1, 2, 83.6, 150};
-  EXPECT_EQ(deskDetail(state, {}), "84 MB/s \u00b7 3 min left \u00b7 keeping your computer awake");
+  EXPECT_EQ(deskDetail(state, {}),
+            "84 MB/s checked \u00b7 3 min left \u00b7 keeping your computer awake");
   state.progress->mbPerSecond = std::numeric_limits<double>::infinity();
   EXPECT_EQ(deskDetail(state, {}), "Keeping your computer awake.");
   state.phoneLocked = true;

@@ -103,12 +103,12 @@ TEST(TextHelpers, SpeedTextReadsOddRatesAsZero) {
     progress.secondsLeft = seconds;
     return speedText(progress);
   };
-  EXPECT_EQ(speed(83.6, 150), "84 MB/s \u00b7 3 min left");
-  EXPECT_EQ(speed(0.5, 0), "1 MB/s \u00b7 1s left");
-  EXPECT_EQ(speed(std::nan(""), 10), "0 MB/s \u00b7 10s left");
-  EXPECT_EQ(speed(std::numeric_limits<double>::infinity(), 10), "0 MB/s \u00b7 10s left");
-  EXPECT_EQ(speed(-std::numeric_limits<double>::infinity(), 10), "0 MB/s \u00b7 10s left");
-  EXPECT_EQ(speed(1e300, 10), "0 MB/s \u00b7 10s left");
+  EXPECT_EQ(speed(83.6, 150), "84 MB/s checked \u00b7 3 min left");
+  EXPECT_EQ(speed(0.5, 0), "1 MB/s checked \u00b7 1s left");
+  EXPECT_EQ(speed(std::nan(""), 10), "0 MB/s checked \u00b7 10s left");
+  EXPECT_EQ(speed(std::numeric_limits<double>::infinity(), 10), "0 MB/s checked \u00b7 10s left");
+  EXPECT_EQ(speed(-std::numeric_limits<double>::infinity(), 10), "0 MB/s checked \u00b7 10s left");
+  EXPECT_EQ(speed(1e300, 10), "0 MB/s checked \u00b7 10s left");
 }
 
 TEST(TextHelpers, FolderTitle) {

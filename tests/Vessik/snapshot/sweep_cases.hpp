@@ -74,7 +74,7 @@ class Sweep {
       "2": {"label": ")" +
                second + R"(", "meta": "1.2 TB free", "tone": "live", "progress": 0.25,
             "note": "Copying", "count": "9 / 40", "dashed": false}},
-    "carryStatus": "84 MB/s · 3 min left",
+    "carryStatus": "84 MB/s checked · 3 min left",
     "deskTitle": "Carrying 40 clips.", "deskDetail": "Red first; Blue when it is back.")");
   }
 
