@@ -329,6 +329,44 @@ TEST(Undo, MovesFromAnEditedLogNeverLeaveTheFolder) {
   EXPECT_FALSE(fs::exists(s.dir / "outside2.jpg"));
 }
 
+TEST(Undo, NothingMovesMakesOrRemovesThroughALinkedFolderOfTheTidiedFolder) {
+  // "Photos/away" is a link to a canary folder of the user's beside it. A crafted log takes a file
+  // from there into the folder, sends one there, makes a folder there and removes one there; a
+  // tidy in place sends one there. Each file stays, named with the link.
+  Folder s;
+  const fs::path canary = s.dir / "canary";
+  writeFile(canary / "photo.jpg", "p");
+  fs::create_directories(canary / "empty");
+  writeFile(s.root() / "keep.jpg", "k");
+  writeFile(s.root() / "a.jpg", "a");
+  fs::create_directory_symlink(canary, s.root() / "away");
+  const std::string before = test::treeHash(canary);
+  const std::string words =
+      "away on Photos is a link; Vessik writes only into real folders on a drive";
+
+  const TidySummary tidied =
+      Tidy::apply(inPlacePlan(s.root(), {step("a.jpg", "away/a.jpg", 1)}), s.context);
+  EXPECT_EQ(tidied.failed, (std::map<std::string, std::string>{{"a.jpg", words}}));
+
+  MoveLog log;
+  MoveRun run;
+  run.id = "crafted";
+  run.moves = {step("photo.jpg", "away/photo.jpg", 1), step("away/keep.jpg", "keep.jpg", 1)};
+  run.removedFolders = {"away/made"};
+  run.newFolders = {"away/empty"};
+  log.runs = {run};
+  MoveLog::save(log, s.root());
+  const TidySummary back = Tidy::undo(s.root(), s.context);
+  EXPECT_EQ(back.placed, 0);
+  EXPECT_EQ(back.failed,
+            (std::map<std::string, std::string>{{"photo.jpg", words}, {"away/keep.jpg", words}}));
+  EXPECT_TRUE(back.removedFolders.empty());
+  EXPECT_EQ(test::treeHash(canary), before);
+  EXPECT_EQ(readFile(s.root() / "keep.jpg"), "k");
+  EXPECT_EQ(readFile(s.root() / "a.jpg"), "a");
+  EXPECT_FALSE(fs::exists(s.root() / "photo.jpg"));
+}
+
 TEST(ApplyCopy, CopiesVerifiedRecordsTheManifestAndLeavesTheSourceAlone) {
   Folder s;
   writeFile(s.root() / "a.jpg", "aaaa");
