@@ -60,3 +60,7 @@ STREAM_WITHIN = 10.0
 # Writers that began waiting after the job but may be served before it.
 STREAM_SERVED_BEFORE = 0
 JOURNAL_SUFFIX = ".json"
+# A job stopped while its manifest write waits for another process's lock: the jobs in turn by
+# seed, then the holder letting go at once or this long after the stop.
+STOPPED_WRITE_JOBS = ("run", "fill", "mirror", "tidy-copy")
+STOPPED_WRITE_LET_GO = (0.0, 0.25)

@@ -7,6 +7,7 @@
 #include "engine/backup/sources/posix_volume_inspector.hpp"
 #include "engine/collections/shoot_collections.hpp"
 #include "engine/core/atomic_file.hpp"
+#include "engine/core/record_file.hpp"
 #include "engine/core/writer_lock.hpp"
 #include "engine/notes/catalog.hpp"
 #include "engine/notes/library_notes.hpp"
@@ -49,7 +50,8 @@ fs::path ShootCollections::fileURL(const fs::path& root,
 
 std::map<std::string, ShootCollections> ShootCollections::load(
     const fs::path& root, const std::optional<fs::path>& notesFolder) {
-  auto text = readWholeFile(notesFolderOf(root, notesFolder) / fileName);
+  auto text =
+      readRecordFile(notesFolderOf(root, notesFolder) / fileName, LibraryNotes::largestNotesFile);
   if (!text) return {};
   return decodeFile(*text).value_or(FileMap{});
 }
@@ -105,7 +107,7 @@ void ShootCollections::save(const ShootCollections& value, const fs::path& root,
   FileMap members;
   std::error_code error;
   if (fs::symlink_status(file, error).type() != fs::file_type::not_found) {
-    auto text = readWholeFile(file);
+    auto text = readRecordFile(file, LibraryNotes::largestNotesFile);
     auto decoded = text ? decodeFile(*text) : std::nullopt;
     if (decoded) {
       members = std::move(*decoded);
@@ -129,7 +131,7 @@ bool ShootCollections::update(
   const fs::path file = reached.folder / fileName;
   // Held from the read to the rename, as save does.
   const WriterLock lock(reached.folder, LibraryNotes::writerLockName);
-  auto text = readWholeFile(file);
+  auto text = readRecordFile(file, LibraryNotes::largestNotesFile);
   auto members = text ? decodeFile(*text) : std::nullopt;
   if (!members || !change(*members)) return false;
   writeMembers(*members, file);

@@ -299,6 +299,18 @@ void throwCorrupted(const Path& path, std::string description) {
   throw DecodeError(DecodeError::Kind::dataCorrupted, path, std::move(description));
 }
 
+void throwAbsent(const Path& path, std::string_view key, bool missing) {
+  Path at = path;
+  at.emplace_back(key);
+  if (missing) {
+    throw DecodeError(DecodeError::Kind::keyNotFound, std::move(at),
+                      "No value associated with key \"" + std::string(key) + "\".");
+  }
+  throw DecodeError(
+      DecodeError::Kind::valueNotFound, std::move(at),
+      "Expected a value for key \"" + std::string(key) + "\" but found null instead.");
+}
+
 std::string asString(const Value& v, const Path& path) {
   if (!v.is_string()) throwTypeMismatch(path, "String", v);
   return v.get<std::string>();
@@ -372,15 +384,7 @@ const Value* Object::optional(std::string_view key) const {
 
 const Value& Object::required(std::string_view key) const {
   auto it = value_->find(key);
-  if (it == value_->end()) {
-    throw DecodeError(DecodeError::Kind::keyNotFound, pathTo(key),
-                      "No value associated with key \"" + std::string(key) + "\".");
-  }
-  if (it->is_null()) {
-    throw DecodeError(
-        DecodeError::Kind::valueNotFound, pathTo(key),
-        "Expected a value for key \"" + std::string(key) + "\" but found null instead.");
-  }
+  if (it == value_->end() || it->is_null()) throwAbsent(path_, key, it == value_->end());
   return *it;
 }
 

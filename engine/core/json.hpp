@@ -148,6 +148,8 @@ Date asDate(const Value& value, const Path& path, DateStyle style);
 
 [[noreturn]] void throwTypeMismatch(const Path& path, const char* expected, const Value& found);
 [[noreturn]] void throwCorrupted(const Path& path, std::string description);
+/// keyNotFound (missing) or valueNotFound (null) for key in the object at path.
+[[noreturn]] void throwAbsent(const Path& path, std::string_view key, bool missing);
 
 /// Decodes a JSON array with decode(element, elementPath) per element; typeMismatch when value is
 /// not an array. For nested lists, which Object::array cannot reach by key.

@@ -28,18 +28,6 @@ std::optional<std::int64_t> decimalKey(std::string_view text) {
   return n;
 }
 
-void throwAbsent(const Path& path, const char* key, bool missing) {
-  Path at = path;
-  at.emplace_back(key);
-  if (missing) {
-    throw DecodeError(DecodeError::Kind::keyNotFound, std::move(at),
-                      "No value associated with key \"" + std::string(key) + "\".");
-  }
-  throw DecodeError(
-      DecodeError::Kind::valueNotFound, std::move(at),
-      "Expected a value for key \"" + std::string(key) + "\" but found null instead.");
-}
-
 void throwBadKey(const Path& path) {
   throw DecodeError(DecodeError::Kind::typeMismatch, path,
                     "Expected Int key but found String key instead.");

@@ -256,8 +256,6 @@ namespace detail {
 /// A map key written as decimal text: an optional sign and digits, nothing else.
 std::optional<std::int64_t> decimalKey(std::string_view text);
 [[noreturn]] void throwBadKey(const Path& path);
-/// keyNotFound (missing) or valueNotFound (null) for key in the object at path.
-[[noreturn]] void throwAbsent(const Path& path, const char* key, bool missing);
 }  // namespace detail
 
 /// A map written as one object; number keys as decimal text. A key that is not a number where a
@@ -432,7 +430,7 @@ struct RecordForm {
     if (it == v.end() || it->is_null()) {
       if (f.presence != Presence::required) return;
       p.pop_back();
-      detail::throwAbsent(p, f.key, it == v.end());
+      throwAbsent(p, f.key, it == v.end());
     }
     p.back() = f.key;
     out.*f.member = f.form.decode(*it, p, style);

@@ -6,6 +6,7 @@
 #include "engine/backup/sources/held_drive.hpp"
 #include "engine/core/atomic_file.hpp"
 #include "engine/core/beneath.hpp"
+#include "engine/core/record_file.hpp"
 #include "engine/core/safe_path.hpp"
 #include "engine/core/text.hpp"
 #include "engine/notes/library_notes.hpp"
@@ -74,7 +75,7 @@ std::vector<FileNote> notesFromCatalogText(std::string_view text) {
 
 std::vector<FileNote> readCatalog(const fs::path& root,
                                   const std::optional<fs::path>& notesFolder) {
-  auto text = readWholeFile(notesFolderFor(root, notesFolder) / "catalog.jsonl");
+  auto text = readRecordFile(notesFolderFor(root, notesFolder) / "catalog.jsonl", largestCatalog);
   if (!text || !isValidUtf8(*text)) return {};
   return notesFromCatalogText(*text);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The library notes' constants, the remembered summary of one day and the notes error.
 
+#include <cstddef>
 #include <filesystem>
 #include <map>
 #include <stdexcept>
@@ -16,6 +17,11 @@ inline constexpr const char* folderName = "Vessik Notes";
 /// The notes folder's writer lock: every process's writers of its catalog, its pages and its
 /// collections file take it (WriterLock), one job at a time.
 inline constexpr const char* writerLockName = ".vessik-notes.lock";
+/// The largest catalog read (about two million notes, as many files as a drive index holds), and
+/// the largest summaries or collections file (a sentence a day, a folder's collections): a
+/// larger file is unreadable.
+inline constexpr std::size_t largestCatalog = std::size_t{512} << 20;
+inline constexpr std::size_t largestNotesFile = std::size_t{64} << 20;
 /// Version of the per-file look: written into every new note and required for reuse.
 inline constexpr int lookVersion = 3;
 

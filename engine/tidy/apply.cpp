@@ -1,5 +1,6 @@
 #include "engine/tidy/apply.hpp"
 
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -76,16 +77,38 @@ TidySummary summaryOf(const TidyPlan& plan) {
   return summary;
 }
 
-/// Writes the entries into the target's manifest while it is still there.
-void appendQuietly(std::vector<ManifestEntry>& pending, const AnchoredFolder& target) {
-  if (pending.empty() || !target.stillThere()) return;
-  try {
-    Manifest::appendEntries(pending, target.handlePath());
-  } catch (const std::exception&) {
-    // The copies stand verified on disk; only their record is missing.
+/// The entries of the files copied into the target that its manifest does not list yet, written
+/// every manifestBatch files and before the tidy ends.
+class PendingEntries {
+ public:
+  explicit PendingEntries(const AnchoredFolder& target) : target_(target) {}
+
+  void add(ManifestEntry entry) { entries_.push_back(std::move(entry)); }
+  void writeIfDue() {
+    if (entries_.size() >= due_) write();
   }
-  pending.clear();
-}
+  /// Writes them while the target is still there; true when none is left unwritten. A write that
+  /// did not end written (stopped while another writer held the manifest, refused by the drive)
+  /// keeps them for the next one: a later write of only the files after them would leave them
+  /// unlisted.
+  bool write() {
+    if (entries_.empty()) return true;
+    if (!target_.stillThere()) return false;
+    try {
+      Manifest::appendEntries(entries_, target_.handlePath());
+      entries_.clear();
+    } catch (const std::exception&) {
+      // The copies stand verified on disk; only their record waits.
+    }
+    due_ = entries_.size() + manifestBatch;
+    return entries_.empty();
+  }
+
+ private:
+  const AnchoredFolder& target_;
+  std::vector<ManifestEntry> entries_;
+  std::size_t due_ = manifestBatch;
+};
 
 /// The manifest entry of a verified file of the target with the given digest.
 ManifestEntry entryFor(const TidyMove& move, const std::string& digest, const fs::path& source,
@@ -152,7 +175,7 @@ TidySummary applyCopy(const TidyPlan& plan, const TidyDrive& drive,
   };
   TidySummary summary = summaryOf(plan);
   const std::string runId = makeJobId();
-  std::vector<ManifestEntry> pending;
+  PendingEntries pending(target);
   std::int64_t bytesDone = 0;
   const std::int64_t bytesTotal = plan.bytesToMove();
   const int total = static_cast<int>(plan.moves.size());
@@ -160,7 +183,7 @@ TidySummary applyCopy(const TidyPlan& plan, const TidyDrive& drive,
     try {
       context.control.checkpoint();
     } catch (...) {
-      appendQuietly(pending, target);
+      pending.write();
       throw;
     }
   };
@@ -172,7 +195,7 @@ TidySummary applyCopy(const TidyPlan& plan, const TidyDrive& drive,
   const auto recordFound = [&](const TidyMove& move, const std::string& digest,
                                const fs::path& source) {
     if (listed.lists(move.to, move.size)) return;
-    pending.push_back(entryFor(move, digest, source, runId));
+    pending.add(entryFor(move, digest, source, runId));
     listed.add(move.to, move.size);
   };
   for (const TidyMove& twin : plan.alreadyThereAt) {
@@ -186,7 +209,7 @@ TidySummary applyCopy(const TidyPlan& plan, const TidyDrive& drive,
     if (auto digest = sameContentDigest(*destination, describedBy(twin), plan.source)) {
       recordFound(twin, *digest, *source);
     }
-    if (pending.size() >= manifestBatch) appendQuietly(pending, target);
+    pending.writeIfDue();
   }
 
   for (int i = 0; i < total; ++i) {
@@ -225,17 +248,17 @@ TidySummary applyCopy(const TidyPlan& plan, const TidyDrive& drive,
       if (move.sha256 && *move.sha256 != digest) {
         summary.failed[move.from] = "didn't match after 3 tries";
       } else {
-        pending.push_back(entryFor(move, digest, *source, runId));
+        pending.add(entryFor(move, digest, *source, runId));
         listed.add(move.to, move.size);
         ++summary.placed;
       }
     } catch (const TidyError& error) {
       if (error.kind() != TidyError::Case::stopped) throw;
-      appendQuietly(pending, target);
+      pending.write();
       throw TidyError::stopped();
     } catch (const EngineError& error) {
       if (error.kind() != EngineError::Case::stopped) throw;
-      appendQuietly(pending, target);
+      pending.write();
       throw TidyError::stopped();
     } catch (const LinkOnTheWay& link) {
       // A folder of the target that is a link: this file is not placed, the others go on.
@@ -245,12 +268,14 @@ TidySummary applyCopy(const TidyPlan& plan, const TidyDrive& drive,
       summary.failed[move.from] = "didn't match after 3 tries";
     }
     bytesDone += move.size;
-    if (pending.size() >= manifestBatch) appendQuietly(pending, target);
+    pending.writeIfDue();
     report(context, TidyProgress{TidyProgress::Phase::placing, i + 1, total, bytesDone, bytesTotal,
                                  move.from, move.to});
   }
   drive.check();
-  appendQuietly(pending, target);
+  // The last write ended by the stop (another writer held the manifest) ends the tidy as a stop,
+  // not as done: its copies stand verified, and the next tidy records them where they are.
+  if (!pending.write() && context.control.stopped()) throw EngineError::stopped();
   return summary;
 }
 
@@ -348,6 +373,28 @@ TidySummary apply(const TidyPlan& plan, TidyContext& context) {
   const std::optional<std::string> targetVolume =
       plan.mode == TidyMode::inPlace ? scannedVolume(plan) : plan.targetVolume;
   const TidyDrive nearestDrive(*drive, context.volumes, targetVolume);
+  // Room is asked of the drive before anything is made on it: a tidy it refuses leaves nothing.
+  if (auto free = context.volumes.freeBytes(nearest); free && *free < needed) {
+    throw TidyError::notEnoughSpace(needed, *free);
+  }
+  // The folders the target needs that are not there yet; until the tidy begins its work, a
+  // refusal takes back the ones it made (only while they are still empty).
+  std::vector<fs::path> made;
+  for (fs::path folder = plan.target; folder != nearest && folder.has_relative_path();
+       folder = folder.parent_path())
+    made.push_back(folder);
+  bool begun = false;
+  const auto takeBack = [&] {
+    if (begun) return;
+    for (const fs::path& folder : made) {
+      std::error_code ignored;
+      fs::remove(drive->through(folder), ignored);  // an empty folder only
+    }
+  };
+  struct AtExit {
+    std::function<void()> run;
+    ~AtExit() { run(); }
+  } takeBackOnRefusal{takeBack};
   // Beneath the held folder with no link followed: a linked folder on the way makes nothing
   // elsewhere (LinkOnTheWay).
   if (const std::optional<fs::path> rel = drive->inside(plan.target)) {
@@ -371,6 +418,7 @@ TidySummary apply(const TidyPlan& plan, TidyContext& context) {
       logf("tidy finds another folder at {} than the one it scanned", plan.target.string());
       throw TidyError::sourceMissing();
     }
+    begun = true;
     return applyInPlace(plan, onTarget, context);
   }
   std::optional<AnchoredFolder> source;
@@ -385,6 +433,7 @@ TidySummary apply(const TidyPlan& plan, TidyContext& context) {
     }
   }
   const TidyDrive onTarget(target, context.volumes, nearestDrive.volume());
+  begun = true;
   return applyCopy(plan, onTarget, sourceDrive, context);
 }
 

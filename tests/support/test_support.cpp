@@ -190,6 +190,31 @@ bool takeDriveAway(const fs::path& mountPoint) {
   return ::umount2(mountPoint.c_str(), MNT_DETACH) == 0;
 }
 
+StartedTool startTool(const std::string& arguments, bool errNonBlocking) {
+  int out[2], err[2];
+  EXPECT_EQ(::pipe(out), 0);
+  EXPECT_EQ(::pipe2(err, errNonBlocking ? O_NONBLOCK : 0), 0);
+  const std::string command =
+      "exec " + shellQuote(vessik::build_tree::besideProgram(VESSIK_ENGINE_TOOL)) + " " + arguments;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(out[1], STDOUT_FILENO);
+    ::dup2(err[1], STDERR_FILENO);
+    for (const int fd : {out[0], out[1], err[0], err[1]}) ::close(fd);
+    ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  ::close(err[1]);
+  return {pid, out[0], err[0]};
+}
+
+bool isTransientName(std::string_view fileName) {
+  return fileName == ".vessik-manifest.lock" || fileName == ".vessik-manifest.lock.line" ||
+         fileName == ".vessik-write-test" ||
+         (fileName.starts_with(".") && fileName.find(".tmp-") != std::string_view::npos);
+}
+
 bool blockedInAFlock() {
   std::ifstream locks("/proc/locks");
   const std::string pid = " " + std::to_string(::getpid()) + " ";

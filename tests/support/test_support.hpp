@@ -88,6 +88,21 @@ bool bindDrive(const std::filesystem::path& drive, const std::filesystem::path& 
 /// force; false when refused.
 bool takeDriveAway(const std::filesystem::path& mountPoint);
 
+/// The tool started on arguments in a process of its own, its standard output and error each the
+/// write end of a pipe: the process and the read ends (the caller closes them and waits for it).
+/// With errNonBlocking the error's read end does not block.
+struct StartedTool {
+  int pid = -1;
+  int out = -1;
+  int err = -1;
+};
+StartedTool startTool(const std::string& arguments, bool errNonBlocking = false);
+
+/// Whether a file name is one the program keeps only while it writes: a manifest's lock and its
+/// waiting line, a temporary of an atomic write (".<name>.tmp-XXXXXX"), a copy's write test. A
+/// checker looking at a drive while a job runs meets them beside the files it checks.
+bool isTransientName(std::string_view fileName);
+
 /// Whether a thread of this process is blocked in a flock (a waiter in /proc/locks): the only way
 /// to see, without waiting, that a writer waits for another's lock.
 bool blockedInAFlock();

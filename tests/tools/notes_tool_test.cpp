@@ -112,28 +112,14 @@ TEST(NotesTool, AWaitForAnotherProgramsNotesLockIsNamedAndEndsAtSigterm) {
   test::HeldManifestLock holder(folder / ".vessik-notes.lock", test::HeldManifestLock::BareFlock{});
   ASSERT_NE(holder.pid(), 0);
 
-  int out[2], err[2];
-  ASSERT_EQ(::pipe(out), 0);
-  ASSERT_EQ(::pipe2(err, O_NONBLOCK), 0);
-  const std::string command = "exec " +
-                              shellQuote(vessik::build_tree::besideProgram(VESSIK_ENGINE_TOOL)) +
-                              " notes " + shellQuote(drive.string());
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(out[1], STDOUT_FILENO);
-    ::dup2(err[1], STDERR_FILENO);
-    for (const int fd : {out[0], out[1], err[0], err[1]}) ::close(fd);
-    ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ::close(out[1]);
-  ::close(err[1]);
+  const test::StartedTool tool = test::startTool("notes " + shellQuote(drive.string()), true);
+  const pid_t pid = tool.pid;
   // Until it says it waits, or is found blocked in the lock without a word.
   std::string said;
   bool blocked = false;
   while (said.find("waiting for") == std::string::npos && !blocked) {
     char buffer[512];
-    const ssize_t n = ::read(err[0], buffer, sizeof buffer);
+    const ssize_t n = ::read(tool.err, buffer, sizeof buffer);
     if (n > 0) said.append(buffer, static_cast<std::size_t>(n));
     if (n == 0) break;
     blocked = blockedInAFlock(pid);
@@ -142,9 +128,9 @@ TEST(NotesTool, AWaitForAnotherProgramsNotesLockIsNamedAndEndsAtSigterm) {
   ::kill(pid, SIGTERM);
   std::string printed;
   char buffer[512];
-  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) printed.append(buffer, n);
-  ::close(out[0]);
-  ::close(err[0]);
+  for (ssize_t n; (n = ::read(tool.out, buffer, sizeof buffer)) > 0;) printed.append(buffer, n);
+  ::close(tool.out);
+  ::close(tool.err);
   int status = 0;
   ::waitpid(pid, &status, 0);
 

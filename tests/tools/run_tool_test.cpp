@@ -303,3 +303,48 @@ TEST(RunTool, SigintStopsARunWaitingForAnotherWritersLock) {
   ASSERT_TRUE(holder.release());
   expectFinishedClean(card);
 }
+
+// Paths given relative to the working folder are kept absolute: what the journal of a stopped run
+// names (its partial files, its copies' roots) leads to the same files for a run started anywhere
+// else, whose recovery would otherwise refuse names that are not plain absolute paths.
+TEST(RunTool, RelativePathsAreKeptAsAbsolutePaths) {
+  RunCard card;
+  const fs::path control = card.dir / "control";
+  test::writeFile(control, "");
+  const std::string relative =
+      "run --source card --copy One=c1 --copy Two=./c2/ --journal Journal --control-file control "
+      "--tz UTC --pattern {yyyy}/{yyyy}-{mm} --disk 1:one --disk 2:two --chunk 16384 "
+      "--free 1:1000000000000000 --free 2:1000000000000000 "
+      "--stop-after-chunk DCIM/100/IMG_0002.JPG";
+  const fs::path out = card.dir / "out";
+  const std::string command = "cd " + shellQuote(card.dir.path().string()) + " && " +
+                              shellQuote(vessik::build_tree::besideProgram(VESSIK_ENGINE_TOOL)) +
+                              " " + relative + " >" + shellQuote(out.string()) + " 2>/dev/null";
+  const int raw = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(raw));
+  EXPECT_EQ(WEXITSTATUS(raw), 1);
+  const std::vector<json::Value> lines = jsonLines(test::readFile(out));
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back()["streamError"]["code"], "stopped");
+
+  // Every path the kept journal holds, as written.
+  std::vector<std::string> paths;
+  for (const auto& entry : fs::directory_iterator(card.dir / "Journal")) {
+    if (entry.path().extension() != ".json") continue;
+    const json::Value journal = json::parse(test::readFile(entry.path()));
+    for (const auto& partial : journal["partials"]) paths.push_back(partial.get<std::string>());
+    for (const auto& placed : journal["placed"]) {
+      paths.push_back(placed["copyRoot"].get<std::string>());
+    }
+    for (const char* name : {"drives", "made"}) {
+      const json::Value named = journal.value(name, json::Value::object());
+      for (const auto& item : named.items()) paths.push_back(item.key());
+    }
+  }
+  ASSERT_FALSE(paths.empty()) << "the stopped run kept nothing to look at";
+  for (const std::string& path : paths) {
+    EXPECT_TRUE(path.starts_with(card.dir.path().string() + "/")) << path;
+    EXPECT_EQ(path.find("/./"), std::string::npos) << path;
+  }
+  expectFinishedClean(card);
+}

@@ -26,14 +26,13 @@ fs::path homeFolder() {
 }  // namespace
 
 Destination driveArgument(int copy, const std::string& folder) {
-  fs::path url = fs::absolute(folder).lexically_normal();
-  if (url.has_parent_path() && url.filename().empty()) url = url.parent_path();  // trailing "/"
+  const fs::path url = absoluteArgument(folder);
   std::string label = url.filename().string();
   return Destination{copy, label.empty() ? url.string() : label, url};
 }
 
 fs::path journalFolder(const Options& options) {
-  if (auto journal = options.value("journal")) return *journal;
+  if (auto journal = options.value("journal")) return absoluteArgument(*journal);
   // The XDG rule: a relative XDG_STATE_HOME is invalid and ignored.
   if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state == '/') {
     return fs::path(state) / "vessik" / "Journal";

@@ -31,7 +31,7 @@ namespace {
 int runNotes(const Args& args) {
   auto options = Options::parse(args, {"drive", "save-every", "brain"});
   if (!options || options->positional().size() != 1) return usageError("notes");
-  const std::filesystem::path root = options->positional()[0];
+  const std::filesystem::path root = absoluteArgument(options->positional()[0]);
   auto control = std::make_shared<RunControl>();
   // Before any thread starts, so that every one of them leaves the signals to the watcher.
   const StopOnSignals signals(control);

@@ -21,7 +21,7 @@ namespace {
 int runNotesWrite(const Args& args) {
   auto options = Options::parse(args, {"drive", "brain"});
   if (!options || options->positional().size() != 2) return usageError("notes-write");
-  const std::filesystem::path root = options->positional()[0];
+  const std::filesystem::path root = absoluteArgument(options->positional()[0]);
   auto text = readWholeFile(options->positional()[1]);
   if (!text) {
     std::fprintf(stderr, "vessik-engine: cannot read %s\n", options->positional()[1].c_str());

@@ -3,6 +3,7 @@
 // everything else is positional, and "--" ends the options. A value option may be repeated.
 
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <set>
@@ -78,5 +79,14 @@ class Options {
   std::set<std::string> flags_;
   std::vector<std::string> positional_;
 };
+
+/// A path the command was given, made absolute against the working folder and lexically normal
+/// (a trailing "/" dropped), as it is read: what a job keeps of it (a journal's partial names, a
+/// copy's root) must name the same file from any working folder.
+inline std::filesystem::path absoluteArgument(const std::string& text) {
+  std::filesystem::path path = std::filesystem::absolute(text).lexically_normal();
+  if (path.has_parent_path() && path.filename().empty()) path = path.parent_path();
+  return path;
+}
 
 }  // namespace vessik::tool

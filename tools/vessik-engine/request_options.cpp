@@ -65,6 +65,7 @@ RequestOptions requestOptions(const Options& options) {
   if (source && phoneFixture) throw OptionError("--source and --phone-fixture exclude each other");
   if (phoneFixture) source = fs::temp_directory_path().string();
   if (!source) throw OptionError("--source is required");
+  source = absoluteArgument(*source).string();
 
   std::vector<Destination> destinations;
   for (const std::string& text : options.values("copy")) {
@@ -74,7 +75,7 @@ RequestOptions requestOptions(const Options& options) {
     }
     int copy = static_cast<int>(destinations.size()) + 1;
     destinations.push_back(
-        Destination{copy, text.substr(0, equals), fs::path(text.substr(equals + 1))});
+        Destination{copy, text.substr(0, equals), absoluteArgument(text.substr(equals + 1))});
   }
 
   std::optional<int> required;
@@ -94,7 +95,7 @@ RequestOptions requestOptions(const Options& options) {
                     options.valueOr("pattern", "{yyyy}/{yyyy}-{mm}-{month}"), "", *preset),
       RunRequest::newJobId(), 8 * 1024 * 1024, options.valueOr("tz", ""), fallbackDate);
   out.request.monthLocale = options.valueOr("locale", "en_US_POSIX");
-  out.journal = options.valueOr("journal", "");
+  if (auto journal = options.value("journal")) out.journal = absoluteArgument(*journal);
 
   InspectorOverrides& overrides = out.overrides;
   for (const auto& text : options.values("free")) {
@@ -119,7 +120,7 @@ RequestOptions requestOptions(const Options& options) {
   out.cities = options.valueOr("cities", PlaceNames::defaultTable());
   if (phoneFixture) {
     try {
-      out.phone = openFolderPhone(*phoneFixture);
+      out.phone = openFolderPhone(absoluteArgument(*phoneFixture));
     } catch (const std::runtime_error& error) {
       throw OptionError("--phone-fixture: " + std::string(error.what()));
     }

@@ -219,7 +219,7 @@ int runRun(const Args& args) {
   StopOnSignals signals(control);
   auto engine = makeEngine(options, std::move(hooks));
   std::optional<ControlFileWatcher> watcher;
-  if (auto file = parsed->value("control-file")) watcher.emplace(*file, control);
+  if (auto file = parsed->value("control-file")) watcher.emplace(absoluteArgument(*file), control);
 
   EngineEventStream stream = engine->run(options.request, control);
   // The lines that wait go out together: each as soon as the run has nothing more to say right

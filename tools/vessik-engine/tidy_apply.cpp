@@ -6,10 +6,12 @@
 // places and camera makes), plans it (or refines the files directly in REL, "" by default, by the
 // way given; "collection" takes the collections stored for REL), carries the plan out, printing
 // each progress report as a JSON line ({"progress":{...}}) and then {"summary":{...}}. An error
-// ends the output with a streamError line and exit status 1.
+// ends the output with a streamError line and exit status 1. SIGINT or SIGTERM stops the tidy
+// after the file under way (the move log kept for undo): exit status 1.
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -25,6 +27,7 @@
 #include "engine/tidy/tidy_scan.hpp"
 #include "tools/vessik-engine/command.hpp"
 #include "tools/vessik-engine/drive_options.hpp"
+#include "tools/vessik-engine/stop_on_signals.hpp"
 #include "tools/vessik-engine/tidy_options.hpp"
 
 namespace vessik::tool {
@@ -77,35 +80,37 @@ int runTidyApply(const Args& args) {
     return usageError("tidy-apply");
   }
   try {
+    auto control = std::make_shared<RunControl>();
+    // Before any thread starts, so that every one of them leaves the signals to the watcher.
+    const StopOnSignals signals(control);
     auto folder = std::filesystem::absolute(options->positional()[0]).lexically_normal();
     std::optional<std::filesystem::path> target;
     if (auto given = options->value("copy-to")) {
       target = std::filesystem::absolute(*given).lexically_normal();
     }
-    RunControl control;
     const DiskInspector volumes;
     MountRoots mounts = MountRoots::system();
     // The target's drive as the command begins: one swapped in while the source is read gets
     // nothing.
     const std::optional<std::string> targetVolume =
         target ? Tidy::targetVolumeOf(*target, volumes) : std::nullopt;
-    auto scan = Tidy::scan(folder, MediaCaptureDates(), control, printProgress, &volumes);
+    auto scan = Tidy::scan(folder, MediaCaptureDates(), *control, printProgress, &volumes);
     auto plan =
         refining ? refinePlan(scan, *options)
                  : Tidy::plan(scan, target,
                               tidyOptions(*options, inPlace ? TidyMode::inPlace : TidyMode::copy),
                               mounts, cardHome());
     if (plan.mode == TidyMode::copy) plan.targetVolume = targetVolume;
-    Tidy::TidyContext context{control, volumes, mounts, std::nullopt, printProgress};
+    Tidy::TidyContext context{*control, volumes, mounts, std::nullopt, printProgress};
     auto summary = Tidy::apply(plan, context);
     json::Value line = json::Value::object();
     line["summary"] = json::encode(summary);
     printResult(line);
+    return signals.caught() ? 1 : 0;
   } catch (const std::exception& error) {
     printTidyError(error);
     return 1;
   }
-  return 0;
 }
 
 const bool registeredTidyApply = registerCommand(

@@ -1,8 +1,8 @@
 """Other bad days (--specials): each a trial of its own, by name."""
 
 from . import (bad_days, journal_full, lock_wait, notes_lock, nproc, recovery_race, same_card,
-               same_names, tidy_swap, tidy_target)
-from ..settings import NPROC_JOBS, NPROC_LIMITS
+               same_names, stopped_write, tidy_swap, tidy_target)
+from ..settings import NPROC_JOBS, NPROC_LIMITS, STOPPED_WRITE_JOBS, STOPPED_WRITE_LET_GO
 
 
 class Special:
@@ -36,4 +36,6 @@ SPECIALS = {
     "lock-stream": Special(lock_wait.lock_stream),
     "same-card": Special(same_card.same_card),
     "tidy-target": Special(tidy_target.tidy_target, needs=("tidy-copy",)),
+    "stopped-write": Special(stopped_write.stopped_write,
+                             len(STOPPED_WRITE_JOBS) * len(STOPPED_WRITE_LET_GO)),
 }

@@ -303,8 +303,11 @@ void RunContext::writeManifests(bool now) {
     ManifestWrite& write = manifestWrites.emplace_back();
     write.copy = copy;
     write.root = &dest.url;
-    write.entries = withPreparedEntries(
-        copy, placedSince ? std::move(placed->second) : std::vector<ManifestEntry>{});
+    std::vector<ManifestEntry> since =
+        placedSince ? std::move(placed->second) : std::vector<ManifestEntry>{};
+    const std::size_t placedCount = since.size();
+    write.entries = withPreparedEntries(copy, std::move(since));
+    write.earlierEntries = write.entries.size() - placedCount;
     write.carriesEarlier = earlier;
   }
   manifestsWritten = started;
@@ -374,6 +377,15 @@ void RunContext::writeAll(std::vector<ManifestWrite>& writes) {
   });
 }
 
+void RunContext::giveBackEntries(ManifestWrite& write) {
+  // The entries an earlier job placed go in again with the copy's next write (withPreparedEntries).
+  const auto placed = write.entries.begin() + static_cast<std::ptrdiff_t>(write.earlierEntries);
+  std::vector<ManifestEntry>& next = unrecorded[write.copy];
+  next.insert(next.begin(), std::make_move_iterator(placed),
+              std::make_move_iterator(write.entries.end()));
+  write.entries.clear();
+}
+
 void RunContext::applyManifestWrites(std::vector<ManifestWrite>& manifestWrites,
                                      std::size_t records, std::uint64_t movesBefore) {
   std::vector<std::string_view> writtenRoots;  // a root or two: looked through for each record
@@ -409,6 +421,12 @@ void RunContext::applyManifestWrites(std::vector<ManifestWrite>& manifestWrites,
   }
   // Each write's sync came before it, after every move listed before it was made.
   unlistSyncedOn(written, movesBefore);
+  // A stopped write gives its placed entries back, ahead of those placed since: the next write of
+  // the copy (the stop's own) holds them, and takes their records only then. A failed one gave
+  // its copy up: no write of it follows, and its records stay.
+  for (ManifestWrite& write : manifestWrites) {
+    if (write.stopped) giveBackEntries(write);
+  }
   // What the written entries and records held is kept for the next ones, a write's worth at most,
   // and the copy's next entries go into the vector this write took, where none came since: it is
   // not grown again.

@@ -733,7 +733,8 @@ class RunContext {
     int copy = 0;
     const std::filesystem::path* root = nullptr;  // the destination's, which stays for the run
     std::vector<ManifestEntry> entries;
-    bool carriesEarlier = false;                 // takes over what earlier jobs placed
+    bool carriesEarlier = false;     // takes over what earlier jobs placed
+    std::size_t earlierEntries = 0;  // the leading entries that are earlier jobs', not this run's
     std::shared_ptr<const PackedEntries> added;  // what the file took, as the cache keeps it
     std::optional<std::string> error;
     std::optional<CopyRefusal> refusal;  // the error's, when the drive refused the file
@@ -752,6 +753,9 @@ class RunContext {
   std::unique_ptr<PendingManifests> pendingManifests_;
   /// Every copy's manifest written at once, on the calling thread.
   void writeAll(std::vector<ManifestWrite>& writes);
+  /// Puts the entries this run placed of a stopped write back among the copy's unrecorded ones,
+  /// ahead of any placed since.
+  void giveBackEntries(ManifestWrite& write);
   /// What the ended writes change: copies given up, names unlisted, records taken.
   void applyManifestWrites(std::vector<ManifestWrite>& writes, std::size_t records,
                            std::uint64_t movesBefore);

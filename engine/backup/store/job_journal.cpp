@@ -28,6 +28,7 @@
 #include "engine/core/json_fields.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/mount_roots.hpp"
+#include "engine/core/record_file.hpp"
 #include "engine/core/safe_path.hpp"
 #include "engine/core/text.hpp"
 #include "engine/core/unique_fd.hpp"
@@ -56,13 +57,13 @@ std::vector<std::string> journalNames(const fs::path& folder) {
   return names;
 }
 
-/// The job lock of the journal named name, taken: its job is dead. nullopt while the job still
-/// holds it (running: its records are its own to write and its partial files are being written),
-/// and when it cannot be taken (logged).
+/// The job lock of the journal named name, taken (as a recovery's): its job is dead. nullopt while
+/// the job still holds it (running: its records are its own to write and its partial files are
+/// being written), while another job's recovery holds it, and when it cannot be taken (logged).
 std::optional<JobLock> deadJobsLock(const fs::path& folder, const std::string& name) {
   const std::string stem = name.substr(0, name.size() - journalExtension.size());
   try {
-    return JobLock::tryAcquire(folder, stem);
+    return JobLock::tryAcquireToRecover(folder, stem);
   } catch (const std::exception& e) {
     logf("left the job journal {} alone: {}", name, e.what());
     return std::nullopt;
@@ -70,7 +71,7 @@ std::optional<JobLock> deadJobsLock(const fs::path& folder, const std::string& n
 }
 
 std::optional<JobJournal> readJournal(const fs::path& file) {
-  auto bytes = readWholeFile(file);
+  auto bytes = readRecordFile(file, JobJournal::largestFile);
   if (!bytes) return std::nullopt;
   try {
     return decodeJobJournal(*bytes);
@@ -419,11 +420,51 @@ struct Collected {
   std::map<std::string, Root> roots;
 };
 
+/// Whether another job's recovery holds the lock of the journal named name, and the journal names
+/// a copy attached now.
+bool recoveredElsewhere(const fs::path& folder, const std::string& name,
+                        const VolumeInspector& volumes) {
+  const std::string stem = name.substr(0, name.size() - journalExtension.size());
+  if (!JobLock::heldByRecovery(folder, stem)) return false;
+  const std::optional<JobJournal> journal = readJournal(folder / name);
+  if (!journal) return false;
+  const auto attached = [&](const std::string& root) { return volumes.isMounted(root); };
+  const bool namesAttached =
+      std::any_of(journal->drives.begin(), journal->drives.end(),
+                  [&](const auto& drive) { return attached(drive.first); }) ||
+      std::any_of(journal->placed.begin(), journal->placed.end(),
+                  [&](const JournalPlaced& record) { return attached(record.copyRoot); });
+  return namesAttached;
+}
+
+/// collect's one reading of the journals; awaited names a journal another job is recovering, of
+/// which this one must wait for the records (nothing is then collected).
+Collected collectOnce(const fs::path& folder, const VolumeInspector& volumes,
+                      std::optional<std::string>& awaited);
+
 Collected collect(const fs::path& folder, const VolumeInspector& volumes) {
+  // A journal another job is recovering holds records this job must plan with: once that
+  // recovery ends (its records in their manifests or still in the journal) the journals are read
+  // again. No journal's lock is held during the wait, so two jobs never wait for each other.
+  for (;;) {
+    std::optional<std::string> awaited;
+    Collected collected = collectOnce(folder, volumes, awaited);
+    if (!awaited) return collected;
+    const std::string stem = awaited->substr(0, awaited->size() - journalExtension.size());
+    JobLock::awaitRecovery(folder, stem, folder / *awaited);
+  }
+}
+
+Collected collectOnce(const fs::path& folder, const VolumeInspector& volumes,
+                      std::optional<std::string>& awaited) {
   Collected collected;
   for (const auto& name : journalNames(folder)) {
     std::optional<JobLock> lock = deadJobsLock(folder, name);
-    if (!lock) continue;
+    if (!lock) {
+      if (!recoveredElsewhere(folder, name, volumes)) continue;
+      awaited = name;
+      return {};
+    }
     auto journal = readJournal(folder / name);
     if (!journal) continue;
     collected.locks.push_back(std::move(*lock));

@@ -13,8 +13,11 @@
 #include <system_error>
 #include <utility>
 
+#include "engine/core/lock_wait.hpp"
+#include "engine/core/log.hpp"
 #include "engine/core/safe_path.hpp"
 #include "engine/core/text.hpp"
+#include "engine/core/unique_fd.hpp"
 
 namespace fs = std::filesystem;
 
@@ -24,6 +27,8 @@ namespace {
 
 std::mutex heldLock;
 std::vector<std::string> heldJobs;  // one entry per JobLock alive in this process
+
+constexpr std::string_view recovering = " (recovering job ";
 
 }  // namespace
 
@@ -91,6 +96,68 @@ std::optional<JobLock> JobLock::tryAcquire(const fs::path& journalFolder,
     }
     ::close(fd);
   }
+}
+
+std::optional<JobLock> JobLock::tryAcquireToRecover(const fs::path& journalFolder,
+                                                    const std::string& jobId) {
+  std::optional<JobLock> lock = tryAcquire(journalFolder, jobId);
+  if (lock) {
+    const std::string note =
+        "process " + std::to_string(::getpid()) + std::string(recovering) + jobId + ")";
+    // Only a help for a job that finds it held: a failed write leaves that job passing it over.
+    if (::ftruncate(lock->fd_, 0) == 0) (void)!::pwrite(lock->fd_, note.data(), note.size(), 0);
+  }
+  return lock;
+}
+
+namespace {
+
+/// The job's lock file opened, when a recovery holds its lock now; what it says then in wait.
+UniqueFd recoveryHolding(const fs::path& journalFolder, const std::string& jobId,
+                         const fs::path& journalFile, LockWait& wait) {
+  if (jobId.empty() || safeComponent(jobId) != jobId) return {};
+  UniqueFd fd(
+      ::open(JobLock::lockPath(journalFolder, jobId).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  if (fd.get() < 0) return {};
+  wait = lockHolderOf(fd.get(), journalFile);
+  if (wait.note.find(recovering) == std::string::npos) return {};
+  // A shared lock conflicts with the holder's only: it is taken once the recovery lets go, even
+  // after the file left its name (or when its holder died before removing it).
+  if (::flock(fd.get(), LOCK_SH | LOCK_NB) == 0) return {};
+  return fd;
+}
+
+}  // namespace
+
+bool JobLock::heldByRecovery(const fs::path& journalFolder, const std::string& jobId) {
+  LockWait wait;
+  return recoveryHolding(journalFolder, jobId, {}, wait).get() >= 0;
+}
+
+bool JobLock::awaitRecovery(const fs::path& journalFolder, const std::string& jobId,
+                            const fs::path& journalFile) {
+  LockWait wait;
+  const UniqueFd fd = recoveryHolding(journalFolder, jobId, journalFile, wait);
+  if (fd.get() < 0) return false;
+  LockWaitListener* listener = ListeningToLockWaits::current();
+  logf("waiting for {} to finish with {}", wait.note, journalFile.string());
+  if (!listener) {
+    while (::flock(fd.get(), LOCK_SH) != 0 && errno == EINTR) {
+    }
+    return true;
+  }
+  listener->lockWaitBegins(wait);
+  try {
+    LockWaitPauses pauses;
+    while (::flock(fd.get(), LOCK_SH | LOCK_NB) != 0 && (errno == EWOULDBLOCK || errno == EINTR)) {
+      listener->pauseOrStop(pauses.next());
+    }
+  } catch (...) {
+    listener->lockWaitEnds(wait);
+    throw;
+  }
+  listener->lockWaitEnds(wait);
+  return true;
 }
 
 JobLock::JobLock(JobLock&& other) noexcept

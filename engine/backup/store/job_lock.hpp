@@ -4,7 +4,9 @@
 // lock lives on an open file (flock), so it ends however the job ends, a crash included.
 //
 // A job takes its lock before it first saves its journal and holds it until the journal is
-// deleted or saved as finished. Recovery takes the lock of each journal it works on.
+// deleted or saved as finished. Recovery takes the lock of each journal it works on, and says so
+// in the lock file: a job that finds it held then waits for the recovery rather than passing the
+// journal over as a running job's.
 
 #include <filesystem>
 #include <optional>
@@ -25,6 +27,23 @@ class JobLock {
   /// plain file name.
   static std::optional<JobLock> tryAcquire(const std::filesystem::path& journalFolder,
                                            const std::string& jobId);
+
+  /// As tryAcquire, for a recovery (or a replay) of the dead job's journal: the lock file then
+  /// names this process and what it does ("process <pid> (recovering job <jobId>)").
+  static std::optional<JobLock> tryAcquireToRecover(const std::filesystem::path& journalFolder,
+                                                    const std::string& jobId);
+
+  /// Whether the job's lock is held now by a recovery (tryAcquireToRecover) of another JobLock.
+  /// Never fails.
+  static bool heldByRecovery(const std::filesystem::path& journalFolder, const std::string& jobId);
+
+  /// When the job's lock is held by another job's recovery (tryAcquireToRecover): waits until it
+  /// is let go and returns true. The wait is the calling thread's lock wait (its listener told,
+  /// with journalFile as what is written; it ends as the job's stop does); with no listener it
+  /// lasts as long as the recovery. False at once when the lock is free, held by a running job,
+  /// or its file cannot be opened. Throws only what the listener's stop throws.
+  static bool awaitRecovery(const std::filesystem::path& journalFolder, const std::string& jobId,
+                            const std::filesystem::path& journalFile);
 
   /// Removes from the folder every "*.lock" file nobody holds: those of jobs that died after their
   /// journal went. One held (in any process) stays; one a starting job has just opened goes from

@@ -36,7 +36,8 @@ std::vector<std::string> unvouched(const fs::path& drive, const fs::path& root,
           journal.partials.end()) {
         out.push_back("partial " + below);
       }
-    } else if (below != Manifest::fileName && !known.contains(below)) {
+    } else if (below != Manifest::fileName && !known.contains(below) &&
+               !test::isTransientName(entry.path().filename().string())) {
       out.push_back("placed " + below);
     }
   }

@@ -121,7 +121,8 @@ void addUnknownOnCopies(const RunFixture& f, const std::string& jobId, const std
         if (partials && !listedPartials.contains(path)) {
           unknown.push_back("partial " + below + " at " + rel);
         }
-      } else if (below != "vessik-manifest.json" && !known.contains(below)) {
+      } else if (below != "vessik-manifest.json" && !known.contains(below) &&
+                 !test::isTransientName(entry.path().filename().string())) {
         unknown.push_back("placed " + below + " at " + rel);
       }
     }
