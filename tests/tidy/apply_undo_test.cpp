@@ -308,19 +308,32 @@ TEST(ApplyInPlace, SavingTheLogRemovesTheTemporariesOfSavesThatDied) {
   EXPECT_EQ(MoveLog::load(s.root()).runs.size(), 1u);
 }
 
+namespace {
+
+// Undo of a move log written by hand (one open run of these moves and folders).
+TidySummary undoCraftedLog(Folder& s, std::vector<TidyMove> moves,
+                           std::vector<std::string> removedFolders,
+                           std::vector<std::string> newFolders) {
+  MoveLog log;
+  MoveRun run;
+  run.id = "crafted";
+  run.moves = std::move(moves);
+  run.removedFolders = std::move(removedFolders);
+  run.newFolders = std::move(newFolders);
+  log.runs = {run};
+  MoveLog::save(log, s.root());
+  return Tidy::undo(s.root(), s.context);
+}
+
+}  // namespace
+
 TEST(Undo, MovesFromAnEditedLogNeverLeaveTheFolder) {
   Folder s;
   writeFile(s.dir / "outside.jpg", "o");
   writeFile(s.root() / "in.jpg", "i");
-  MoveLog log;
-  MoveRun run;
-  run.id = "edited";
-  run.moves = {step("../outside2.jpg", "in.jpg", 1), step("/tmp/x.jpg", "../outside.jpg", 1)};
-  run.removedFolders = {"../made-outside"};
-  run.newFolders = {".."};
-  log.runs = {run};
-  MoveLog::save(log, s.root());
-  auto summary = Tidy::undo(s.root(), s.context);
+  auto summary = undoCraftedLog(
+      s, {step("../outside2.jpg", "in.jpg", 1), step("/tmp/x.jpg", "../outside.jpg", 1)},
+      {"../made-outside"}, {".."});
   EXPECT_EQ(summary.placed, 0);
   EXPECT_EQ(summary.failed.size(), 2u);
   EXPECT_EQ(readFile(s.dir / "outside.jpg"), "o");
@@ -348,15 +361,9 @@ TEST(Undo, NothingMovesMakesOrRemovesThroughALinkedFolderOfTheTidiedFolder) {
       Tidy::apply(inPlacePlan(s.root(), {step("a.jpg", "away/a.jpg", 1)}), s.context);
   EXPECT_EQ(tidied.failed, (std::map<std::string, std::string>{{"a.jpg", words}}));
 
-  MoveLog log;
-  MoveRun run;
-  run.id = "crafted";
-  run.moves = {step("photo.jpg", "away/photo.jpg", 1), step("away/keep.jpg", "keep.jpg", 1)};
-  run.removedFolders = {"away/made"};
-  run.newFolders = {"away/empty"};
-  log.runs = {run};
-  MoveLog::save(log, s.root());
-  const TidySummary back = Tidy::undo(s.root(), s.context);
+  const TidySummary back = undoCraftedLog(
+      s, {step("photo.jpg", "away/photo.jpg", 1), step("away/keep.jpg", "keep.jpg", 1)},
+      {"away/made"}, {"away/empty"});
   EXPECT_EQ(back.placed, 0);
   EXPECT_EQ(back.failed,
             (std::map<std::string, std::string>{{"photo.jpg", words}, {"away/keep.jpg", words}}));
