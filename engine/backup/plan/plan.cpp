@@ -170,6 +170,7 @@ PlanReport planRun(const EngineContext& context, const RunRequest& request, cons
     report.landing.push_back(FolderLanding{folder, landing.count, std::move(landing.names)});
   }
   report.invalidNames = std::move(prepared.invalidNames);
+  report.linksOutside = std::move(prepared.linksOutside);
 
   // The prepared value (manifests, indexes) is let go before the report travels on.
   prepared = PreparedRun{};

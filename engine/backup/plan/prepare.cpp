@@ -247,6 +247,13 @@ PreparedRun prepareRun(const EngineContext& context, const RunRequest& request, 
     // A plan's answer is thrown away once the program leaves: it stops between files. A run
     // stops through its control instead.
     if (scope == PrepareScope::indexOnly && OwnedThreads::stopAsked()) throw EngineError::stopped();
+    // What it leads to is not on the card: a copy of it would make a card "safe" that never held
+    // it, and may carry any file of this computer onto a drive.
+    if (file.leadsOutside) {
+      logf("not carrying {}: the link leads outside the card", file.rel);
+      prepared.linksOutside.push_back(std::move(file.rel));
+      return;
+    }
     if (file.size <= 0) {
       ++prepared.ignored;
       return;

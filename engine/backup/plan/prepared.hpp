@@ -39,6 +39,9 @@ struct PreparedRun {
   /// listing order. They cannot be named on a copy nor recorded anywhere, so a run reports them
   /// as failed and a card holding one is never called clear.
   std::vector<std::string> invalidNames;
+  /// Links on the source that lead outside it (to a file or a folder), in listing order: never
+  /// read, so never carried.
+  std::vector<std::string> linksOutside;
 
   bool operator==(const PreparedRun&) const = default;
 };

@@ -38,7 +38,8 @@ inline constexpr auto json::codec<PlanReport> = json::record(
     json::field("clockConflict", &PlanReport::clockConflict),
     json::field("landing", &PlanReport::landing), json::field("firstDate", &PlanReport::firstDate),
     json::field("lastDate", &PlanReport::lastDate), json::field("places", &PlanReport::places),
-    json::field("invalidNames", &PlanReport::invalidNames).omitWhenEmpty());
+    json::field("invalidNames", &PlanReport::invalidNames).omitWhenEmpty(),
+    json::field("linksOutside", &PlanReport::linksOutside).omitWhenEmpty());
 
 json::Value toJson(const PlanExample& example) { return json::encode(example); }
 json::Value toJson(const FolderLanding& landing) { return json::encode(landing); }

@@ -3,10 +3,10 @@
 //
 // JSON: each record is one object keyed by its field names. "dateConflict", "clockConflict",
 // "firstDate" and "lastDate" are left out when absent and read as absent when missing or null;
-// "invalidNames" is left out when empty and read as empty when missing or null; every other key
-// is written always and required. "neededBytes" is keyed by the decimal text of
-// the copy number. Dates take the style the caller picks: ISO 8601 for pretty files, seconds since
-// 2001 where the value must read back to the same instant (engine events).
+// "invalidNames" and "linksOutside" are left out when empty and read as empty when missing or null;
+// every other key is written always and required. "neededBytes" is keyed by the decimal text of the
+// copy number. Dates take the style the caller picks: ISO 8601 for pretty files, seconds since 2001
+// where the value must read back to the same instant (engine events).
 
 #include <cstdint>
 #include <map>
@@ -73,6 +73,8 @@ struct PlanReport {
   /// Source files whose names are not valid UTF-8, shown with U+FFFD for each invalid sequence,
   /// in listing order: a run cannot carry them and reports them as failed. Not among `media`.
   std::vector<std::string> invalidNames;
+  /// Links on the source that lead outside it, in listing order: skipped, never read.
+  std::vector<std::string> linksOutside;
 
   bool operator==(const PlanReport&) const = default;
 };

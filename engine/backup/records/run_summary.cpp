@@ -51,7 +51,8 @@ inline constexpr auto json::codec<RunSummary> = json::record(
     json::field("cardUntouched", &RunSummary::cardUntouched),
     json::field("dateFallbacks", &RunSummary::dateFallbacks),
     json::field("clipGaps", &RunSummary::clipGaps),
-    json::field("bytesCopied", &RunSummary::bytesCopied));
+    json::field("bytesCopied", &RunSummary::bytesCopied),
+    json::field("linksOutside", &RunSummary::linksOutside).omitWhenEmpty());
 
 RunVerdict decideVerdict(bool cardCheckMatched, const std::vector<FailedFile>& failed,
                          const std::set<int>& lost, const std::vector<int>& verifiedCopies,
@@ -90,6 +91,7 @@ void appendJsonMembers(std::string& out, const RunSummary& summary) {
   std::size_t room = 1024;
   const auto roomFor = [&room](const std::string& text) { room += 2 * text.size() + 8; };
   for (const std::string& path : summary.junkSkipped) roomFor(path);
+  for (const std::string& path : summary.linksOutside) roomFor(path);
   for (const std::string& path : summary.dateFallbacks) roomFor(path);
   // The failed files stand twice when they are the verdict's reason too.
   for (const FailedFile& file : summary.failed) {

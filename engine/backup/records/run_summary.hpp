@@ -144,6 +144,9 @@ struct RunSummary {
   std::vector<std::string> dateFallbacks;  // items dated by modification date, in item order
   std::vector<ClipGap> clipGaps;
   std::int64_t bytesCopied = 0;  // total size of the items counted in `copied`
+  /// Links on the source that lead outside it, in listing order: skipped, never read. Written
+  /// only when there is one; read as none when missing or null.
+  std::vector<std::string> linksOutside;
 
   bool operator==(const RunSummary&) const = default;
 };
@@ -161,7 +164,7 @@ inline constexpr auto json::codec<CopyRefusal> =
 json::Value toJson(const FailedFile& file);
 json::Value toJson(const NotSafeReason& reason);
 json::Value toJson(const RunVerdict& verdict);
-/// The twenty keys in field order.
+/// The twenty keys in field order, and "linksOutside" when there is one.
 json::Value toJson(const RunSummary& summary);
 /// Appends what json::writeCompact(toJson(summary)) writes between its braces, straight from the
 /// fields (a summary may name every file of a card). Throws json::JsonError as the writer does;

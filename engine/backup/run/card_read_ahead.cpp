@@ -15,6 +15,7 @@
 
 #include "engine/backup/store/file_tools.hpp"
 #include "engine/core/new_thread.hpp"
+#include "engine/core/resolved_path.hpp"
 #include "engine/core/sha256.hpp"
 
 namespace fs = std::filesystem;
@@ -61,12 +62,13 @@ std::shared_ptr<const std::vector<unsigned char>> CardReadAhead::share(
 }
 
 CardReadAhead::CardReadAhead(std::size_t largest, std::size_t windowBytes, std::size_t windowFiles,
-                             HeldPlace place)
+                             HeldPlace place, std::string within)
     : largest_(largest),
       windowBytes_(windowBytes),
       buffers_(std::make_shared<ReadBuffers>(2 * windowBytes)),
       windowFiles_(std::max<std::size_t>(windowFiles, 1)),
-      place_(std::move(place)) {
+      place_(std::move(place)),
+      within_(std::move(within)) {
   threads_.reserve(readers);
   try {
     for (int i = 0; i < readers; ++i) threads_.push_back(newThread([this] { work(); }));
@@ -238,8 +240,9 @@ void CardReadAhead::work() {
 FileReadAhead CardReadAhead::readFile(const fs::path& file) const {
   FileReadAhead read;
   const int fd = openToRead(file);
-  if (fd < 0) {
-    read.openError = errno;
+  if (fd < 0 || !openedWithin(fd, within_)) {
+    read.openError = fd < 0 ? errno : ELOOP;
+    if (fd >= 0) ::close(fd);
     return read;
   }
   struct Closer {

@@ -121,9 +121,10 @@ class CardReadAhead {
   /// Starts the reading threads. largest: the largest file read (a larger one comes back not
   /// whole); windowBytes and windowFiles: how much may be read and not yet taken. Never fails:
   /// when no thread can be made, take reads the file on the caller's thread. place finds the
-  /// copies' files to read back; without it none is.
+  /// copies' files to read back; without it none is. within: the resolved folder a file must lie
+  /// in once opened (openedWithin), else it is not read (openError ELOOP).
   CardReadAhead(std::size_t largest, std::size_t windowBytes, std::size_t windowFiles,
-                HeldPlace place = {});
+                HeldPlace place = {}, std::string within = {});
   /// Ends the reading threads after the files in hand and waits for them.
   ~CardReadAhead();
   CardReadAhead(const CardReadAhead&) = delete;
@@ -220,6 +221,7 @@ class CardReadAhead {
   bool takerWaits_ = false;  // take waits for the file it asked for
   bool ending_ = false;
   const HeldPlace place_;
+  const std::string within_;
   std::map<int, std::unique_ptr<CopyReader>> copyReaders_;  // a copy's, made at its first ask
   // Last: started once everything they use is made. Several, so that the drive has reads queued
   // while one file is hashed or waits: a run with nothing to write waits on little else.

@@ -15,6 +15,7 @@
 #include <optional>
 #include <set>
 #include <system_error>
+#include <utility>
 
 #include "engine/backup/camera/file_names.hpp"
 #include "engine/backup/records/engine_error.hpp"
@@ -24,6 +25,7 @@
 #include "engine/core/background_writer.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/open_files.hpp"
+#include "engine/core/resolved_path.hpp"
 #include "engine/core/safe_path.hpp"
 
 namespace fs = std::filesystem;
@@ -255,6 +257,11 @@ RunContext::CopyResult RunContext::copyItem(PlannedItem& planned) {
   int in = -1;
   int error = ahead ? ahead->openError : 0;
   if (!ahead && (in = openToRead(local)) < 0) error = errno;
+  // A link made on the card since it was listed: what it leads to is not the card's.
+  if (in >= 0 && !openedWithin(in, sourceRoot)) {
+    ::close(std::exchange(in, -1));
+    error = ELOOP;
+  }
   if (error != 0) {
     // No handle left on this computer is not the card's fault: the run ends saying so.
     if (isOpenFileLimit(error)) {

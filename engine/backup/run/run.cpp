@@ -530,6 +530,7 @@ EngineEvent carryRun(const EngineContext& context, const RunRequest& request, Ru
   summary.alreadyPresent = state.alreadyPresent;
   summary.helpersSkipped = prepared.helpers;
   summary.junkSkipped = prepared.junk;
+  summary.linksOutside = prepared.linksOutside;
   summary.verifiedCopies = std::move(verified);
   for (const Destination& destination : request.destinations) {
     if (!prepared.mounted[destination.copy]) summary.waitingCopies.push_back(destination.copy);

@@ -114,6 +114,7 @@ RunContext::RunContext(const EngineContext& e, const RunRequest& r, std::vector<
       request(r),
       destinations(std::move(d)),
       source(std::move(s)),
+      sourceRoot(source->resolvedRoot()),
       staging(std::move(st)),
       prepared(p),
       state(rs),

@@ -217,6 +217,8 @@ class RunContext {
   // Each copy's root as held at preparation: every call that touches a copy goes through it.
   CopyAnchors anchors;
   const std::shared_ptr<MediaSource> source;
+  // Where every card file read must lie once opened (MediaSource::resolvedRoot).
+  const std::string sourceRoot;
   const std::filesystem::path staging;
   PreparedRun& prepared;
   RunState& state;
@@ -230,7 +232,7 @@ class RunContext {
   // them as it reads the card ahead.
   CardReadAhead cardAhead{
       readWholeAheadLargest(request.chunkSize), 8 * 1024 * 1024, 256,
-      [this](int copy, const std::string& path) { return heldFile(copy, path); }};
+      [this](int copy, const std::string& path) { return heldFile(copy, path); }, sourceRoot};
 
   // Written copies waiting to be synced, read back and placed, and what the commit resets.
   std::vector<PendingWrite> batch;

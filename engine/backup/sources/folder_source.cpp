@@ -1,12 +1,16 @@
 #include "engine/backup/sources/folder_source.hpp"
 
+#include <fcntl.h>
+
 #include <utility>
 
 #include "engine/backup/sources/volume_inspector.hpp"
 #include "engine/backup/store/card_snapshot.hpp"
 #include "engine/backup/store/card_walk.hpp"
 #include "engine/backup/store/file_tools.hpp"
+#include "engine/core/resolved_path.hpp"
 #include "engine/core/safe_path.hpp"
+#include "engine/core/unique_fd.hpp"
 
 namespace fs = std::filesystem;
 
@@ -32,7 +36,9 @@ namespace {
 SourceFile listedFile(WalkedFile&& file) {
   const Date modified{static_cast<double>(file.target.modified.tv_sec) +
                       static_cast<double>(file.target.modified.tv_nsec) / 1e9};
-  return SourceFile(std::move(file.rel), std::nullopt, file.target.size, std::nullopt, modified);
+  SourceFile listed(std::move(file.rel), std::nullopt, file.target.size, std::nullopt, modified);
+  listed.leadsOutside = file.outside;
+  return listed;
 }
 
 // The listing of a walk's files, in its order.
@@ -61,6 +67,11 @@ int FolderSource::snapshotThenEach(const std::function<void(CardSnapshot)>& take
     walk.files.pop_front();
   }
   return walk.total;
+}
+
+std::string FolderSource::resolvedRoot() const {
+  const UniqueFd root(::open(root_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  return root.get() < 0 ? std::string() : resolvedPathOf(root.get());
 }
 
 std::optional<fs::path> FolderSource::localFile(const SourceFile& file) const {

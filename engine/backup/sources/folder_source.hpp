@@ -23,7 +23,8 @@ class FolderSource : public MediaSource {
   /// Every visible file below the root (names beginning with "." are left out at every level, with
   /// everything in them), in plain string order, with size and modification date read through
   /// links (0 and 1970 when they cannot be read); the total counts every non-folder entry, hidden
-  /// ones included. Never fails: unreadable folders yield fewer files.
+  /// ones included. A link that leads outside the root is listed by its own name, leadsOutside.
+  /// Never fails: unreadable folders yield fewer files.
   SourceListing listFiles() const override;
   /// CardSnapshot::take of the root.
   CardSnapshot snapshot() const override;
@@ -37,6 +38,8 @@ class FolderSource : public MediaSource {
   std::filesystem::path fileURL(const SourceFile& file,
                                 const std::filesystem::path& stagingFolder) const override;
   bool isPhone() const override { return false; }
+  /// The root as the system resolves it; empty when it cannot be opened.
+  std::string resolvedRoot() const override;
 
  private:
   std::filesystem::path root_;

@@ -66,6 +66,9 @@ class MediaSource {
                                         const std::filesystem::path& stagingFolder) const = 0;
   /// True for a phone: the run makes a staging folder only then.
   virtual bool isPhone() const = 0;
+  /// The folder, every link resolved, that a file read in place must lie in once opened (a link
+  /// made on the source after it was listed may lead elsewhere); empty for none. Never throws.
+  virtual std::string resolvedRoot() const { return {}; }
   /// The file's path when it can be read in place, without fetching anything (so the run may
   /// read it ahead of use); nullopt otherwise, the default. Never throws.
   virtual std::optional<std::filesystem::path> localFile(const SourceFile& file) const {

@@ -18,6 +18,7 @@ struct SourceFile {
   std::optional<std::string> fingerprint;  // identity the source can supply
   std::optional<std::string> group;        // replaces the derived group key when present
   std::optional<std::string> place;        // place text when the source knows it
+  bool leadsOutside = false;               // a link out of the source: never read, only named
 
   SourceFile() = default;
   /// An absent name becomes the last component of rel.

@@ -12,6 +12,7 @@
 #include "engine/backup/store/card_walk_detail.hpp"
 #include "engine/core/joined_threads.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/resolved_path.hpp"
 #include "engine/core/text.hpp"
 #include "engine/core/unique_fd.hpp"
 
@@ -47,6 +48,7 @@ class CardWalker {
     struct stat st {};
     if (::fstat(top.get(), &st) != 0) return {};
     ancestors_.push_back(WalkedFolderId{st.st_dev, st.st_ino});
+    top_ = resolvedPathOf(top.get());
     folder(::openat(top.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC), "", true, countAll_);
     sortFiles();
     lookAtPlainFiles(top.get());
@@ -95,6 +97,12 @@ class CardWalker {
       struct stat target = own;
       if (S_ISLNK(own.st_mode)) {
         if (::fstatat(dirfd(dir), name, &target, 0) != 0) continue;  // a dangling link
+        if (listed && !leadsInside(dirfd(dir), name)) {
+          if (counts && !S_ISDIR(target.st_mode)) ++walk_.total;
+          walk_.files.push_back(
+              WalkedFile{relative(prefix, name), FileLook::of(own), FileLook::of(target), true});
+          continue;
+        }
         if (S_ISDIR(target.st_mode)) {
           // A link to a folder is listed through, never counted through.
           if (listed) enter(dirfd(dir), name, prefix, true, false);
@@ -133,6 +141,13 @@ class CardWalker {
     ancestors_.pop_back();
   }
 
+  // Whether what name in folder leads to (links followed) lies within the walked folder. A link
+  // that leads elsewhere would have the card's copy hold any file of this computer.
+  bool leadsInside(int folder, const char* name) const {
+    const UniqueFd fd(::openat(folder, name, O_PATH | O_CLOEXEC));
+    return fd.get() >= 0 && liesWithin(resolvedPathOf(fd.get()), top_);
+  }
+
   static std::string relative(const std::string& prefix, const char* name) {
     if (prefix.empty()) return name;
     std::string rel;
@@ -162,11 +177,12 @@ class CardWalker {
         continue;
       }
       file.own = file.target = FileLook::of(st);
-      // Made a link since it was listed: the copy reads what it leads to.
+      // Made a link since it was listed: the copy reads what it leads to, when on the card.
       if (S_ISLNK(st.st_mode)) {
         struct stat target {};
         file.target =
             ::fstatat(top, file.rel.c_str(), &target, 0) == 0 ? FileLook::of(target) : FileLook{};
+        file.outside = !leadsInside(top, file.rel.c_str());
       }
     }
     return unread;
@@ -235,6 +251,7 @@ class CardWalker {
   const detail::CardWalkTuning tuning_;
   CardWalk walk_;
   std::vector<WalkedFolderId> ancestors_;
+  std::string top_;  // the walked folder as the system resolves it
 };
 
 }  // namespace

@@ -31,6 +31,9 @@ struct WalkedFile {
   FileLook own;
   /// Through links: what the copy reads. The same as own for anything but a link.
   FileLook target;
+  /// A link that leads outside the walked folder (to a file or a folder): listed by its own name,
+  /// never entered nor read.
+  bool outside = false;
 };
 
 struct CardWalk {
@@ -43,9 +46,11 @@ struct CardWalk {
 
 /// The files collectRelativePaths lists under folder (names beginning with "." left out with
 /// everything in them, links followed, dangling links left out, a link back to a folder on the
-/// current path not entered again), each looked at once, sorted. With countAll, total is also
-/// counted in the same walk. Never fails: a folder that cannot be listed adds nothing. A large
-/// card's files are looked at by a few threads at once, all joined before this returns.
+/// current path not entered again), each looked at once, sorted. A link whose target lies outside
+/// folder is not followed: it is listed once, marked outside (a link to a folder too). With
+/// countAll, total is also counted in the same walk. Never fails: a folder that cannot be listed
+/// adds nothing. A large card's files are looked at by a few threads at once, all joined before
+/// this returns.
 CardWalk walkCard(const std::filesystem::path& folder, bool countAll);
 
 }  // namespace vessik

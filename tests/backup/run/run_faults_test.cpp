@@ -599,8 +599,9 @@ TEST(RunFaults, CardFileThatCannotBeReadFailsOnEveryCopyAndTheOthersGoOn) {
         if (rel == f.rels[0]) fs::remove(f.card / f.rels[2]);
       };
     } else {
-      fs::create_directories(f.dir / "a-folder");
-      request.device = std::make_shared<CardReadingAs>(f.card, f.rels[2], f.dir / "a-folder");
+      // On the card (hidden, so never listed): a card file is read only where the card holds it.
+      fs::create_directories(f.card / ".a-folder");
+      request.device = std::make_shared<CardReadingAs>(f.card, f.rels[2], f.card / ".a-folder");
     }
     Outcome run = f.perform(request);
     ASSERT_TRUE(run.summary) << run.otherError;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -33,6 +34,7 @@ fs::path makeCard(const test::TempDir& dir) {
   file(card / "MISC/notes.txt", "nn", 2000.25);
   file(dir / "elsewhere/outside.MOV", "ooo", 3000.75);
   fs::create_symlink("../elsewhere", card / "linked");
+  test::setModificationTime(card / "linked", 4500);
   fs::create_symlink("../elsewhere/outside.MOV", card / "photo.JPG");
   test::setModificationTime(card / "photo.JPG", 4000);
   fs::create_symlink(card / "gone", card / "dangling");
@@ -51,7 +53,9 @@ std::string described(const CardWalk& walk) {
     out += file.rel + " " + std::to_string(file.own.size) + "@" +
            std::to_string(file.own.modified.tv_sec) + "." +
            std::to_string(file.own.modified.tv_nsec / 1000000) + " " +
-           std::to_string(file.target.size) + "@" + std::to_string(file.target.modified.tv_sec) +
+           (file.outside ? std::string("outside")
+                         : std::to_string(file.target.size) + "@" +
+                               std::to_string(file.target.modified.tv_sec)) +
            "\n";
   }
   return out + "total " + std::to_string(walk.total);
@@ -68,8 +72,8 @@ TEST(CardWalk, ListsLooksAtAndCountsEveryKindOfEntryHoweverTheWorkIsSpread) {
       "MISC/notes.txt 2@2000.250 2@2000\n"
       "bad\xff name.JPG 4@5000.0 4@5000\n"
       "f.jpg 6@7000.0 6@7000\n"
-      "linked/outside.MOV 3@3000.750 3@3000\n"
-      "photo.JPG 24@4000.0 3@3000\n"
+      "linked 12@4500.0 outside\n"
+      "photo.JPG 24@4000.0 outside\n"
       "pipe 0@8000.0 0@8000\n"
       "e\xcc\x81.jpg 5@6000.0 5@6000\n"
       "total 9";
@@ -102,13 +106,13 @@ TEST(CardSnapshot, OfEveryKindOfEntryIsItsOwnSizeAndTimeInPlainOrder) {
                                           "MISC/notes.txt|2|2000",
                                           "bad\xff name.JPG|4|5000",
                                           "f.jpg|6|7000",
-                                          "linked/outside.MOV|3|3000",
+                                          "linked|12|4500",
                                           "photo.JPG|24|4000",
                                           "pipe|0|8000",
                                           "e\xcc\x81.jpg|5|6000"};
   EXPECT_EQ(CardSnapshot::take(card), CardSnapshot::fromLines(lines));
   EXPECT_EQ(CardSnapshot::take(card).listingHash,
-            "670a50f46b0c3a69c7fcaaed5a3ac41fb6f5df2e66a82ed30200c09b4a807127");
+            "3655f41c1bbd81b7676fe24ba460d40313f36b399a2984456d4223460827ff51");
 }
 
 TEST(CardWalk, AFolderThatCanBeListedButNotEnteredGivesItsNamesUnread) {
@@ -127,4 +131,58 @@ TEST(CardWalk, AFolderThatCanBeListedButNotEnteredGivesItsNamesUnread) {
                            [&] { return described(walkCard(dir / "card", true)); });
   if (!result) GTEST_SKIP() << "cannot run as an unprivileged user here";
   EXPECT_EQ(*result, "open.jpg 1@100.0 1@100\nshut/name.jpg 0@0.0 0@0\ntotal 1");
+}
+
+TEST(CardWalk, ALinkIsFollowedOnlyWithinTheCard) {
+  struct Case {
+    const char* what;
+    fs::path link;  // below the card
+    fs::path to;    // the link's text
+    bool withinCard;
+  };
+  const std::vector<Case> cases = {
+      {"a file to a file on the card", "DCIM/100MEDIA/SAME.JPG", "A001.JPG", true},
+      {"a folder to a folder on the card", "DCIM/101MEDIA", "100MEDIA", true},
+      {"a file by its absolute path on the card", "DCIM/ABS.JPG", "CARD/DCIM/100MEDIA/A001.JPG",
+       true},
+      {"a file to a file outside", "DCIM/100MEDIA/KEY.JPG", "../../../outside/id_key", false},
+      {"a folder to a folder outside", "DCIM/102MEDIA", "../../outside", false},
+      {"DCIM itself to a folder outside", "DCIM", "../outside", false},
+      {"a link on the card to a link outside", "DCIM/100MEDIA/VIA.JPG", "KEY.JPG", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir dir;
+    const fs::path card = dir / "card";
+    test::writeFile(dir / "outside/id_key", "secret");
+    test::writeFile(dir / "outside/DCIM/100MEDIA/B001.JPG", "b");
+    test::writeFile(card / "MISC/version.txt", "v");
+    if (c.link != "DCIM") test::writeFile(card / "DCIM/100MEDIA/A001.JPG", "a");
+    if (c.link.filename() == "VIA.JPG") {
+      fs::create_symlink("../../../outside/id_key", card / "DCIM/100MEDIA/KEY.JPG");
+    }
+    std::string to = c.to.string();
+    if (to.starts_with("CARD/")) to = (card / to.substr(5)).string();
+    fs::create_directories((card / c.link).parent_path());
+    fs::create_symlink(to, card / c.link);
+    const std::string canary = test::treeHash(dir / "outside");
+
+    const CardWalk walk = walkCard(card, true);
+    std::vector<std::string> listed, outside;
+    for (const WalkedFile& file : walk.files) (file.outside ? outside : listed).push_back(file.rel);
+    if (c.withinCard) {
+      EXPECT_TRUE(outside.empty());
+      EXPECT_NE(std::find(listed.begin(), listed.end(),
+                          c.link.string() + (c.link.extension().empty() ? "/A001.JPG" : "")),
+                listed.end());
+    } else {
+      // Listed by its own name only: nothing behind it is read or entered.
+      EXPECT_NE(std::find(outside.begin(), outside.end(), c.link.string()), outside.end());
+      for (const std::string& rel : listed) {
+        EXPECT_FALSE(rel.starts_with(c.link.string())) << rel;
+        EXPECT_EQ(rel.find("B001"), std::string::npos) << rel;
+      }
+    }
+    EXPECT_EQ(test::treeHash(dir / "outside"), canary);
+  }
 }
