@@ -1,7 +1,9 @@
-"""A drive lent or bought used: links placed at random where a job's folders go on the drive it
-writes to (the folders its clean run named, the notes folders), each leading to a canary folder
-outside every drive. Nothing there may be written, moved or deleted, nor carried from there onto a
-drive."""
+"""A drive lent or bought used, and a card from someone else's camera: links placed at random where
+a job's folders go on the drive it writes to (the folders its clean run named, the notes folders)
+and, for a run, on its card (a folder or a file), each leading to a canary folder outside every
+drive; in every other trial a record file of the drive is a FIFO or a link to /dev/zero instead.
+Nothing in the canary may be written, moved or deleted, nor carried from there onto a drive, and
+the job must end on its own."""
 
 import os
 import random
@@ -16,6 +18,15 @@ NOTES_FOLDERS = ("Vessik Notes", "Vessik Notes/shoots")
 # The canary's files: names a writer might use there, bytes no drive or card holds.
 CANARY_FILES = ("thesis.md", "CONTEXT.md", "summaries.json", "catalog.jsonl", "keep.jpg",
                 "2024/keep.jpg")
+# The record files each job reads on the drive it writes to, below that drive's folder.
+RECORDS = {
+    "run": ("vessik-manifest.json",),
+    "mirror": ("vessik-manifest.json", ".vessik-index.json"),
+    "fill": ("vessik-manifest.json",),
+    "tidy-copy": ("vessik-manifest.json",),
+    "tidy-move": ("vessik-moves.json", "vessik-manifest.json"),
+    "notes": ("Vessik Notes/catalog.jsonl", "Vessik Notes/summaries.json"),
+}
 
 
 def folders_named(lines, root):
@@ -85,6 +96,30 @@ def hostile_drive(campaign, seed, at=None):
     placed = []
     for rel in rng.sample(sorted(candidates), min(2, len(candidates))):
         place_link(os.path.join(target, rel), canary, placed, aside)
+    if name == "run":
+        card = campaign.cards["A"]
+        dcim = next((os.path.join(card, d) for d in sorted(os.listdir(card))
+                     if os.path.isdir(os.path.join(card, d))), card)
+        if rng.random() < 0.5:
+            place_link(os.path.join(dcim, "ZZZ_OUTSIDE"), canary, placed)
+        else:
+            place_link(os.path.join(dcim, "ZZZ_0001.JPG"), os.path.join(canary, "keep.jpg"),
+                       placed)
+    if seed % 2 == 0:
+        record = os.path.join(point(spec.target), rng.choice(RECORDS[name]))
+        inside = os.path.realpath(canary)
+        folder = os.path.realpath(os.path.dirname(record))
+        linked = folder == inside or folder.startswith(inside + os.sep)
+        if not linked:
+            os.makedirs(os.path.dirname(record), exist_ok=True)
+            if os.path.lexists(record) and not os.path.isdir(record):
+                os.unlink(record)
+        if not linked and not os.path.lexists(record):
+            if rng.random() < 0.5:
+                os.mkfifo(record)
+            else:
+                os.symlink("/dev/zero", record)
+            placed.append(record)
     where = ", ".join(os.path.relpath(p, os.path.dirname(point(spec.target))) for p in placed)
 
     problems = []
@@ -101,8 +136,9 @@ def hostile_drive(campaign, seed, at=None):
             if carried:
                 problems.append("carried %d file(s) from outside onto %s" % (len(carried), drive))
     finally:
+        # The card is every trial's: its links go whatever happened.
         for path in placed:
-            if os.path.islink(path):
+            if os.path.lexists(path) and not os.path.isdir(path) or os.path.islink(path):
                 os.unlink(path)
     campaign.record("other", name, "links", seed, where[:40] or "none", bool(placed), problems, note,
                     special="hostile-drive")
