@@ -113,9 +113,10 @@ void makeFoldersBelow(const fs::path& root, std::string_view rel) {
 std::string copyVerified(const fs::path& source, const fs::path& destination,
                          const RunControl& control) {
   // Below a held root (its handle path) the folders are made beneath it, never through a link.
-  const HandleAndRest at = handleAndRest(destination.parent_path().c_str());
+  const fs::path folder = destination.parent_path();  // at.rest points into it
+  const HandleAndRest at = handleAndRest(folder.c_str());
   if (at.handle == AT_FDCWD) {
-    fs::create_directories(destination.parent_path());
+    fs::create_directories(folder);
   } else {
     makeFoldersBelow(fs::path("/proc/self/fd") / std::to_string(at.handle), at.rest);
   }
