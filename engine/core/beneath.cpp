@@ -190,10 +190,12 @@ std::string linkRefusal(const std::filesystem::path& link, std::string_view plac
          " is a link; Vessik writes only into real folders on a drive";
 }
 
-LinkOnTheWay::LinkOnTheWay(const std::filesystem::path& root, std::filesystem::path link)
+LinkOnTheWay::LinkOnTheWay(const std::filesystem::path& root, std::filesystem::path link,
+                           std::string place)
     : std::filesystem::filesystem_error("a link where a real folder must be", root / link,
                                         std::error_code(ELOOP, std::generic_category())),
-      link_(std::move(link)) {}
+      link_(std::move(link)),
+      words_(linkRefusal(link_, place.empty() ? root.filename().string() : place)) {}
 
 void walkBeneathByPartsForTests(bool byParts) {
   byPartsForTests.store(byParts, std::memory_order_relaxed);

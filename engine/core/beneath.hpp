@@ -34,16 +34,22 @@ std::string linkOnTheWay(int root, std::string_view rel);
 /// real folders on a drive", link as shown to the user (below the place), place the drive's name.
 std::string linkRefusal(const std::filesystem::path& link, std::string_view place);
 
-/// A link met beneath a root where a real folder (or file) must be: what() is plain, path1() the
-/// link as shown (the root's path joined with link), code() ELOOP.
+/// A link met beneath a root where a real folder (or file) must be: path1() is the link as shown
+/// (the root's path joined with link), code() ELOOP, what() the words of the refusal.
 class LinkOnTheWay : public std::filesystem::filesystem_error {
  public:
-  LinkOnTheWay(const std::filesystem::path& root, std::filesystem::path link);
-  /// The link's path below the root ("A/2026"), for linkRefusal.
+  /// place: the drive's name for the words; "" takes the root's own folder name.
+  LinkOnTheWay(const std::filesystem::path& root, std::filesystem::path link,
+               std::string place = {});
+  /// The link's path below the root ("A/2026").
   const std::filesystem::path& link() const { return link_; }
+  /// linkRefusal's words for it; also what().
+  const std::string& refusal() const { return words_; }
+  const char* what() const noexcept override { return words_.c_str(); }
 
  private:
   std::filesystem::path link_;
+  std::string words_;
 };
 
 /// Tests walk the path part by part as where the kernel refuses the one-call lookup (a seccomp

@@ -93,6 +93,19 @@ void HeldFolders::clear() {
   held_.clear();
 }
 
+bool HeldFolders::make(std::string_view folder) {
+  const int made = reach(folder, true);
+  if (made < 0) return false;
+  ::close(made);
+  return true;
+}
+
+fs::path HeldFolders::linkOnTheWay(std::string_view folder) const {
+  const std::optional<fs::path> rel = root_ ? root_->inside(fs::path(folder)) : std::nullopt;
+  if (!rel) return {};
+  return vessik::linkOnTheWay(root_->fd(), rel->native());
+}
+
 int HeldFolders::createIn(std::string_view folder, const char* name, int flags) {
   const int at = open(folder);
   if (at < 0) return -1;
@@ -106,9 +119,7 @@ int HeldFolders::createFile(const std::string& file, int flags) {
   // other than a folder in the way is told as making the folder tells it.
   if (handle < 0 && (errno == ENOENT || errno == ENOTDIR)) {
     forget(folder);
-    const int made = reach(folder, true);
-    if (made < 0) return -1;
-    ::close(made);
+    if (!make(folder)) return -1;
     handle = createIn(folder, name, flags);
   }
   return handle;

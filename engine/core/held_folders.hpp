@@ -41,6 +41,12 @@ class HeldFolders {
   /// made first, once, with each missing folder below the root (never through a link). Returns the
   /// open handle, or -1 with errno set (the folder's error when it could not be made).
   int createFile(const std::string& file, int flags);
+  /// Makes folder, each missing folder on its way below the root first (never through a link):
+  /// true, or false with errno set (ELOOP for a link met, ENOTDIR for a file in the way).
+  bool make(std::string_view folder);
+  /// After ELOOP: the link met on the way to folder as a path below the root, for the words of a
+  /// refusal (LinkOnTheWay); "" when none is found there now or nothing is held as the root.
+  std::filesystem::path linkOnTheWay(std::string_view folder) const;
   /// Makes a new file name in folder (as createFile, never over anything) through the folder's
   /// handle, without making the folder: -1 with errno set, ENOENT when the folder is missing or
   /// was removed under its handle.

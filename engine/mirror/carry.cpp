@@ -19,6 +19,7 @@
 #include "engine/backup/records/run_control.hpp"
 #include "engine/backup/sources/held_drive.hpp"
 #include "engine/backup/store/file_tools.hpp"
+#include "engine/core/beneath.hpp"
 #include "engine/core/file_ops.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/new_thread.hpp"
@@ -292,8 +293,7 @@ void CarryJob::carryBatch(const Placed& placed) {
           break;
         }
       }
-      const fs::path folder = reach(file.target.parent_path());
-      fs::create_directories(folder);
+      const fs::path folder = makeFolder(file.target.parent_path());
       syncHandles.cover(folder);
       ++begun;
       if (begun < files.size()) {
@@ -719,6 +719,25 @@ fs::path CarryJob::reach(const fs::path& path) const {
     if (through != path) return through;
   }
   return path;
+}
+
+fs::path CarryJob::makeFolder(const fs::path& folder) const {
+  for (auto it = held_.rbegin(); it != held_.rend(); ++it) {
+    const std::optional<fs::path> rel = it->second.inside(folder);
+    if (!rel) continue;
+    const int made = makeFoldersBeneath(it->second.fd(), rel->native());
+    if (made < 0) {
+      const int error = errno;
+      if (error == ELOOP)
+        throw LinkOnTheWay(it->first, linkOnTheWay(it->second.fd(), rel->native()));
+      throw fs::filesystem_error("cannot make the folder", folder,
+                                 std::error_code(error, std::generic_category()));
+    }
+    ::close(made);
+    return it->second.through(folder);
+  }
+  fs::create_directories(folder);
+  return folder;
 }
 
 fs::path CarryJob::shown(const fs::path& path) const {

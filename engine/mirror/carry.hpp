@@ -124,6 +124,10 @@ class CarryJob {
   /// path as reached through the held root it lies below; any other path as given. For the
   /// job's own reads and writes only: events, journals and records keep the user's paths.
   std::filesystem::path reach(const std::filesystem::path& path) const;
+  /// Makes folder (below a held root: beneath it with no link followed, each missing folder on
+  /// the way made) and returns it as reach() gives it. Throws LinkOnTheWay for a link on the way,
+  /// std::filesystem::filesystem_error when it cannot be made.
+  std::filesystem::path makeFolder(const std::filesystem::path& folder) const;
   /// Whether root is held.
   bool holds(const std::filesystem::path& root) const { return held_.contains(root); }
   /// Whether root, when held, still lies at its path: the held folder, on the same file system as

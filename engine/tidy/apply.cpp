@@ -13,6 +13,7 @@
 #include "engine/backup/store/folder_entries.hpp"
 #include "engine/backup/store/manifest.hpp"
 #include "engine/core/anchored_folder.hpp"
+#include "engine/core/beneath.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/safe_path.hpp"
 #include "engine/tidy/stored_paths.hpp"
@@ -259,6 +260,9 @@ TidySummary applyCopy(const TidyPlan& plan, const TidyDrive& drive,
       if (error.kind() != EngineError::Case::stopped) throw;
       pending.write();
       throw TidyError::stopped();
+    } catch (const LinkOnTheWay& link) {
+      // A folder of the target that is a link: this file is not placed, the others go on.
+      summary.failed[move.from] = linkRefusal(link.link(), target.path().filename().string());
     } catch (const std::exception&) {
       checkDrives();  // a drive that went fails the tidy, not each file
       summary.failed[move.from] = "didn't match after 3 tries";
@@ -304,7 +308,8 @@ TidySummary applyInPlace(const TidyPlan& plan, const TidyDrive& drive, TidyConte
     if (i > 0 && i % scannedBatch == 0) {
       drive.checkFiles(plan.moves, i, scannedBatch, plan.scannedDates);
     }
-    if (auto reason = moveFile(root, move.from, move.to, move.size)) {
+    if (auto reason =
+            moveFile(root, move.from, move.to, move.size, target.path().filename().string())) {
       summary.failed[move.from] = *reason;
     } else {
       ++summary.placed;
@@ -390,7 +395,13 @@ TidySummary apply(const TidyPlan& plan, TidyContext& context) {
     std::function<void()> run;
     ~AtExit() { run(); }
   } takeBackOnRefusal{takeBack};
-  fs::create_directories(drive->through(plan.target));
+  // Beneath the held folder with no link followed: a linked folder on the way makes nothing
+  // elsewhere (LinkOnTheWay).
+  if (const std::optional<fs::path> rel = drive->inside(plan.target)) {
+    makeFoldersBelow(drive->handlePath(), rel->native());
+  } else {
+    fs::create_directories(plan.target);
+  }
   if (auto free = context.volumes.freeBytes(plan.target); free && *free < needed) {
     throw TidyError::notEnoughSpace(needed, *free);
   }

@@ -16,6 +16,8 @@
 #include "engine/backup/records/engine_error.hpp"
 #include "engine/backup/store/file_tools.hpp"
 #include "engine/backup/store/folder_entries.hpp"
+#include "engine/core/anchored_folder.hpp"
+#include "engine/core/beneath.hpp"
 #include "engine/core/safe_path.hpp"
 #include "engine/core/text.hpp"
 #include "engine/core/unique_fd.hpp"
@@ -96,9 +98,28 @@ void removeDeadPartials(const fs::path& destination) {
   }
 }
 
+void makeFoldersBelow(const fs::path& root, std::string_view rel) {
+  const UniqueFd at(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  const int made = at.get() < 0 ? -1 : makeFoldersBeneath(at.get(), rel);
+  if (made < 0) {
+    const int error = errno;
+    if (error == ELOOP) throw LinkOnTheWay(root, linkOnTheWay(at.get(), rel));
+    throw fs::filesystem_error("cannot make the folder", root / rel,
+                               std::error_code(error, std::generic_category()));
+  }
+  ::close(made);
+}
+
 std::string copyVerified(const fs::path& source, const fs::path& destination,
                          const RunControl& control) {
-  fs::create_directories(destination.parent_path());
+  // Below a held root (its handle path) the folders are made beneath it, never through a link.
+  const fs::path folder = destination.parent_path();  // at.rest points into it
+  const HandleAndRest at = handleAndRest(folder.c_str());
+  if (at.handle == AT_FDCWD) {
+    fs::create_directories(folder);
+  } else {
+    makeFoldersBelow(fs::path("/proc/self/fd") / std::to_string(at.handle), at.rest);
+  }
   if (control.stopped()) throw TidyError::stopped();
   // What a killed tidy left at this file's names goes first. Then a new partial file only: one
   // still at a name is another job's work in progress, left as it is while the next name is
@@ -145,11 +166,23 @@ std::string copyVerified(const fs::path& source, const fs::path& destination,
 }
 
 std::optional<std::string> moveFile(const fs::path& root, std::string_view from,
-                                    std::string_view to, std::int64_t size) {
+                                    std::string_view to, std::int64_t size,
+                                    std::string_view place) {
   // Paths may come from a move log people can edit: nothing outside the root is ever touched.
   auto source = joinInside(root, from);
   auto destination = joinInside(root, to);
   if (!source || !destination) return std::string("not inside the folder");
+  // Nor reached through a link on the drive: each part of both paths is looked at beneath it.
+  const UniqueFd at(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (at.get() < 0) {
+    throw fs::filesystem_error("cannot hold the folder", root,
+                               std::error_code(errno, std::generic_category()));
+  }
+  const std::string placeName = place.empty() ? root.filename().string() : std::string(place);
+  for (const std::string_view path : {from, to}) {
+    const std::string link = linkOnTheWay(at.get(), path);
+    if (!link.empty()) return linkRefusal(link, placeName);
+  }
 
   bool sourceThere = itemExists(*source);
   bool caseOnly = from != to && lowercased(from) == lowercased(to);
@@ -164,7 +197,11 @@ std::optional<std::string> moveFile(const fs::path& root, std::string_view from,
   }
   if (fileSize(*source) != size) return std::string("changed since the plan");
 
-  fs::create_directories(destination->parent_path());
+  try {
+    makeFoldersBelow(root, fs::path(to).parent_path().native());
+  } catch (const LinkOnTheWay& link) {
+    return linkRefusal(link.link(), placeName);
+  }
   if (caseOnly) {
     fs::path hop = source->parent_path() / (".vessik-hop-" + newUuid());
     moveNoReplace(*source, hop);

@@ -41,7 +41,8 @@ void removeDeadPartials(const std::filesystem::path& destination);
 /// which must not exist (it is never replaced). Returns the digest (64 lower-case hex characters).
 /// Throws TidyError::stopped() for a stop seen between chunks, EngineError::stopped() for one seen
 /// in the read-back, std::system_error(EIO) when no attempt matched, and the system's error for
-/// anything else. No partial file of its own remains after a throw.
+/// anything else, LinkOnTheWay when a folder on the way below the held root destination is
+/// reached through is a link. No partial file of its own remains after a throw.
 std::string copyVerified(const std::filesystem::path& source,
                          const std::filesystem::path& destination, const RunControl& control);
 
@@ -49,12 +50,20 @@ std::string copyVerified(const std::filesystem::path& source,
 /// file is in place (moved, or already at `to` while `from` is gone), else the reason it was not
 /// moved: "not there any more", "a different file took the name <name>", "changed since the plan",
 /// "changed while moving", or "not inside the folder" for a path that is absolute or climbs out
-/// with "..". Never replaces a file: `to` counts as taken unless it is the very file at `from`
-/// (a case-only rename on a volume that ignores case). A case-only rename goes through a
-/// ".vessik-hop-<UUID>" name in the same folder and is put back when its second step fails.
-/// Throws std::filesystem::filesystem_error when a folder cannot be made or a rename fails.
+/// with "..", or linkRefusal's words (place: the folder's name; "" takes root's) when a part of
+/// either path below root is a link: nothing is taken from, nor put, nor a folder made, elsewhere.
+/// Never replaces a file: `to` counts as taken unless it is the very file at `from` (a case-only
+/// rename on a volume that ignores case). A case-only rename goes through a ".vessik-hop-<UUID>"
+/// name in the same folder and is put back when its second step fails. Throws
+/// std::filesystem::filesystem_error when a folder cannot be made or a rename fails.
 std::optional<std::string> moveFile(const std::filesystem::path& root, std::string_view from,
-                                    std::string_view to, std::int64_t size);
+                                    std::string_view to, std::int64_t size,
+                                    std::string_view place = {});
+
+/// Makes rel's folders beneath root (a held folder's handle path, or a folder) with no link
+/// followed (engine/core/beneath). Throws LinkOnTheWay for a link on the way (its path below
+/// root), std::filesystem::filesystem_error otherwise.
+void makeFoldersBelow(const std::filesystem::path& root, std::string_view rel);
 
 /// Removes folder when it holds nothing but a ".DS_Store" (which goes with it). Never fails.
 bool removeIfEmpty(const std::filesystem::path& folder);

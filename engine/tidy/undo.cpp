@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "engine/backup/sources/held_drive.hpp"
+#include "engine/core/beneath.hpp"
 #include "engine/core/safe_path.hpp"
 #include "engine/core/text.hpp"
 #include "engine/tidy/apply.hpp"
@@ -34,12 +35,16 @@ TidySummary undo(const fs::path& root, TidyContext& context) {
   if (!run) throw TidyError::nothingToUndo();
 
   for (const auto& folder : run->removedFolders) {
-    // The log is a file people can edit: folders outside the root are never made.
-    if (auto path = joinInside(folderAt, folder)) {
-      std::error_code error;
-      fs::create_directories(*path, error);
+    // The log is a file people can edit: folders outside the root, or through a link on the
+    // drive, are never made.
+    if (!joinInside(folderAt, folder)) continue;
+    try {
+      makeFoldersBelow(folderAt, folder);
+    } catch (const std::exception&) {
+      // The moves into it say why each file stays.
     }
   }
+  const std::string place = root.filename().string();
 
   TidySummary summary;
   summary.mode = TidyMode::inPlace;
@@ -50,7 +55,7 @@ TidySummary undo(const fs::path& root, TidyContext& context) {
     const TidyMove& move = run->moves[total - 1 - k];
     context.control.checkpoint();
     drive.check();
-    if (auto reason = moveFile(folderAt, move.to, move.from, move.size)) {
+    if (auto reason = moveFile(folderAt, move.to, move.from, move.size, place)) {
       summary.failed[move.from] = *reason;
     } else {
       ++summary.placed;
@@ -69,7 +74,9 @@ TidySummary undo(const fs::path& root, TidyContext& context) {
   });
   for (const auto& folder : made) {
     auto path = joinInside(folderAt, folder);
-    if (path && removeIfEmpty(*path)) summary.removedFolders.push_back(folder);
+    // Never an empty folder a link on the way leads to.
+    if (!path || !linkOnTheWay(held.fd(), folder).empty()) continue;
+    if (removeIfEmpty(*path)) summary.removedFolders.push_back(folder);
   }
 
   std::map<std::string, std::string> back;

@@ -686,3 +686,51 @@ TEST_F(Fill, StopReachesAFillWaitingForAnotherWritersLock) {
   EXPECT_EQ(to.manifestPaths(), (Strings{"a.jpg", "b.jpg"}));
   EXPECT_TRUE(test::journalsIn(journals).empty());
 }
+
+TEST_F(Fill, EntriesReachedThroughALinkedFolderAreNeitherReadNorCountedNorWrittenThrough) {
+  // A folder "2024" on one drive is a link to a canary folder of the user's beside the drives,
+  // which holds a file with the bytes of the recorded 2024/a.jpg.
+  struct Case {
+    const char* what;
+    bool onSource;    // the link is on the source drive (else on the receiving one)
+    bool recordedOn;  // the receiving drive's manifest records 2024/a.jpg
+    bool ends;        // the fill ends refusing the link (a file must go into it)
+  };
+  const Case cases[] = {
+      {"the source's recorded folder: its file is not the drive's", true, false, false},
+      {"the receiving drive's recorded folder: its file is not there", false, true, true},
+      {"the receiving drive's folder to fill", false, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Drive main{1, "Main"};
+    Drive spare{2, "Spare"};
+    TempDir canary;
+    main.record({{"2024/a.jpg", "alpha"}, {"b.jpg", "bravo"}});
+    if (c.recordedOn) spare.record({{"2024/a.jpg", "alpha"}});
+    test::writeFile(canary / "2024/a.jpg", "alpha");
+    const Drive& linked = c.onSource ? main : spare;
+    fs::remove_all(linked / "2024");
+    fs::create_directory_symlink(canary / "2024", linked / "2024");
+    const std::string before = test::treeHash(canary.path());
+    Events seen;
+    std::optional<RunSummary> summary;
+    std::string refusal;
+    try {
+      summary = engine->fill(main.destination, spare.destination, CameraProfile(), "fill-links",
+                             4096, control, seen.emit());
+    } catch (const std::exception& error) {
+      refusal = error.what();
+    }
+    if (c.ends) {
+      EXPECT_FALSE(summary);
+      EXPECT_EQ(refusal, "2024 on " + spare.dir.path().filename().string() +
+                             " is a link; Vessik writes only into real folders on a drive");
+    } else {
+      ASSERT_TRUE(summary) << refusal;
+      EXPECT_EQ(summary->copied, 1) << "b.jpg alone";
+      EXPECT_FALSE(fs::exists(spare / "2024"));
+    }
+    EXPECT_EQ(test::treeHash(canary.path()), before);
+  }
+}

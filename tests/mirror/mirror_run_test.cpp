@@ -137,6 +137,27 @@ TEST_F(Mirror, EachDriveReceivesTheOthersFilesFirstAThenBWithRecordsAndIndex) {
   EXPECT_TRUE(compare().isInStep());
 }
 
+TEST_F(Mirror, AFolderOfTheReceivingDriveThatIsALinkIsRefusedByNameAndNothingLandsWhereItLeads) {
+  // B's "2024" is a link to a folder of the user's beside the drives: its walk passes it over,
+  // so A's 2024/a1.jpg is missing on B, and the carry must not write it there.
+  TempDir canary;
+  test::writeFile(canary / "mine.txt", "mine");
+  a.put("2024/a1.jpg", "alpha one");
+  fs::create_directory_symlink(canary.path(), b / "2024");
+  const std::string before = test::treeHash(canary.path());
+  MirrorPlan plan = compare();
+  ASSERT_EQ(plan.missingOnB.size(), 1u);
+  try {
+    run(plan);
+    ADD_FAILURE() << "carried through the link";
+  } catch (const std::exception& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "2024 on " + b.dir.path().filename().string() +
+                  " is a link; Vessik writes only into real folders on a drive");
+  }
+  EXPECT_EQ(test::treeHash(canary.path()), before);
+}
+
 TEST_F(Mirror, AMissingDriveIsNamedBeforeAnythingIsCopied) {
   a.put("only-a.jpg", "a");
   b.put("only-b.jpg", "b");

@@ -308,25 +308,70 @@ TEST(ApplyInPlace, SavingTheLogRemovesTheTemporariesOfSavesThatDied) {
   EXPECT_EQ(MoveLog::load(s.root()).runs.size(), 1u);
 }
 
+namespace {
+
+// Undo of a move log written by hand (one open run of these moves and folders).
+TidySummary undoCraftedLog(Folder& s, std::vector<TidyMove> moves,
+                           std::vector<std::string> removedFolders,
+                           std::vector<std::string> newFolders) {
+  MoveLog log;
+  MoveRun run;
+  run.id = "crafted";
+  run.moves = std::move(moves);
+  run.removedFolders = std::move(removedFolders);
+  run.newFolders = std::move(newFolders);
+  log.runs = {run};
+  MoveLog::save(log, s.root());
+  return Tidy::undo(s.root(), s.context);
+}
+
+}  // namespace
+
 TEST(Undo, MovesFromAnEditedLogNeverLeaveTheFolder) {
   Folder s;
   writeFile(s.dir / "outside.jpg", "o");
   writeFile(s.root() / "in.jpg", "i");
-  MoveLog log;
-  MoveRun run;
-  run.id = "edited";
-  run.moves = {step("../outside2.jpg", "in.jpg", 1), step("/tmp/x.jpg", "../outside.jpg", 1)};
-  run.removedFolders = {"../made-outside"};
-  run.newFolders = {".."};
-  log.runs = {run};
-  MoveLog::save(log, s.root());
-  auto summary = Tidy::undo(s.root(), s.context);
+  auto summary = undoCraftedLog(
+      s, {step("../outside2.jpg", "in.jpg", 1), step("/tmp/x.jpg", "../outside.jpg", 1)},
+      {"../made-outside"}, {".."});
   EXPECT_EQ(summary.placed, 0);
   EXPECT_EQ(summary.failed.size(), 2u);
   EXPECT_EQ(readFile(s.dir / "outside.jpg"), "o");
   EXPECT_EQ(readFile(s.root() / "in.jpg"), "i");
   EXPECT_FALSE(fs::exists(s.dir / "made-outside"));
   EXPECT_FALSE(fs::exists(s.dir / "outside2.jpg"));
+}
+
+TEST(Undo, NothingMovesMakesOrRemovesThroughALinkedFolderOfTheTidiedFolder) {
+  // "Photos/away" is a link to a canary folder of the user's beside it. A crafted log takes a file
+  // from there into the folder, sends one there, makes a folder there and removes one there; a
+  // tidy in place sends one there. Each file stays, named with the link.
+  Folder s;
+  const fs::path canary = s.dir / "canary";
+  writeFile(canary / "photo.jpg", "p");
+  fs::create_directories(canary / "empty");
+  writeFile(s.root() / "keep.jpg", "k");
+  writeFile(s.root() / "a.jpg", "a");
+  fs::create_directory_symlink(canary, s.root() / "away");
+  const std::string before = test::treeHash(canary);
+  const std::string words =
+      "away on Photos is a link; Vessik writes only into real folders on a drive";
+
+  const TidySummary tidied =
+      Tidy::apply(inPlacePlan(s.root(), {step("a.jpg", "away/a.jpg", 1)}), s.context);
+  EXPECT_EQ(tidied.failed, (std::map<std::string, std::string>{{"a.jpg", words}}));
+
+  const TidySummary back = undoCraftedLog(
+      s, {step("photo.jpg", "away/photo.jpg", 1), step("away/keep.jpg", "keep.jpg", 1)},
+      {"away/made"}, {"away/empty"});
+  EXPECT_EQ(back.placed, 0);
+  EXPECT_EQ(back.failed,
+            (std::map<std::string, std::string>{{"photo.jpg", words}, {"away/keep.jpg", words}}));
+  EXPECT_TRUE(back.removedFolders.empty());
+  EXPECT_EQ(test::treeHash(canary), before);
+  EXPECT_EQ(readFile(s.root() / "keep.jpg"), "k");
+  EXPECT_EQ(readFile(s.root() / "a.jpg"), "a");
+  EXPECT_FALSE(fs::exists(s.root() / "photo.jpg"));
 }
 
 TEST(ApplyCopy, CopiesVerifiedRecordsTheManifestAndLeavesTheSourceAlone) {

@@ -1,7 +1,7 @@
 """Other bad days (--specials): each a trial of its own, by name."""
 
-from . import (bad_days, journal_full, lock_wait, notes_lock, nproc, recovery_race, same_card,
-               same_names, stopped_write, tidy_swap, tidy_target)
+from . import (bad_days, hostile_drive, journal_full, lock_wait, notes_lock, nproc, recovery_race,
+               same_card, same_names, stopped_write, tidy_swap, tidy_target)
 from ..settings import NPROC_JOBS, NPROC_LIMITS, STOPPED_WRITE_JOBS, STOPPED_WRITE_LET_GO
 
 
@@ -36,6 +36,8 @@ SPECIALS = {
     "lock-stream": Special(lock_wait.lock_stream),
     "same-card": Special(same_card.same_card),
     "tidy-target": Special(tidy_target.tidy_target, needs=("tidy-copy",)),
+    "hostile-drive": Special(hostile_drive.hostile_drive, 2 * len(hostile_drive.JOBS),
+                             needs=hostile_drive.JOBS),
     "stopped-write": Special(stopped_write.stopped_write,
                              len(STOPPED_WRITE_JOBS) * len(STOPPED_WRITE_LET_GO)),
 }

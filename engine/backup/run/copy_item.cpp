@@ -641,10 +641,11 @@ void RunContext::settleMade(bool mayThrow) {
       } else if (job.openError != 0) {
         unlist(writer.partial);
         saveJournal();
-        write = failed(fs::filesystem_error(
-            job.openError == ENAMETOOLONG ? "name too long for the drive"
-                                          : "cannot create the partial file",
-            writer.partial, std::error_code(job.openError, std::generic_category())));
+        try {
+          throwPartialRefused(*writer.dest, writer.partial, job.openError);
+        } catch (const std::exception& error) {
+          write = failed(error);
+        }
         continue;
       } else {
         writer.handle = job.handle;

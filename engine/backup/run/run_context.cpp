@@ -18,6 +18,7 @@
 #include "engine/backup/records/engine_error.hpp"
 #include "engine/backup/records/job_progress.hpp"
 #include "engine/backup/records/run_control.hpp"
+#include "engine/core/beneath.hpp"
 #include "engine/core/log.hpp"
 
 namespace fs = std::filesystem;
@@ -56,6 +57,9 @@ std::optional<CopyRefusal> refusalOf(int copy, int error) {
 }
 
 std::optional<CopyRefusal> refusalOf(int copy, const std::exception& error) {
+  if (const auto* link = dynamic_cast<const LinkOnTheWay*>(&error)) {
+    return CopyRefusal{copy, "notWritable", link->refusal()};
+  }
   if (const auto* engine = dynamic_cast<const EngineError*>(&error)) {
     if (engine->kind() != EngineError::Case::notWritable) return std::nullopt;
     return CopyRefusal{copy, "notWritable", engine->message()};
@@ -271,12 +275,13 @@ PartialWriter RunContext::openPartialAt(const Destination& dest, std::string tar
     // removed under its handle takes no new file either: it is found again by its path.
     if (handle < 0 && (errno == ENOENT || errno == ENOTDIR) && !folderMade) {
       folders.forget(at.folder);
-      try {
-        fs::create_directories(onCopy(dest.copy, fs::path(target).parent_path()));
-      } catch (...) {
+      if (!folders.make(at.folder)) {
+        const int error = errno;
         unlist(partial);
         saveJournal();
-        throw;
+        if (error == ELOOP) throwPartialRefused(dest, partial, error);
+        throw fs::filesystem_error("cannot make the folder", fs::path(target).parent_path(),
+                                   std::error_code(error, std::generic_category()));
       }
       folderMade = true;
       handle = folders.createIn(at.folder, at.name, O_RDWR);
@@ -287,11 +292,23 @@ PartialWriter RunContext::openPartialAt(const Destination& dest, std::string tar
     if (error == EEXIST && attempt < partialAttempts) continue;
     saveJournal();
     if (error == EEXIST) throw EngineError::notWritable(dest.copy);
-    // The system's own error: it tells a full or read-only drive from one that went away.
-    throw fs::filesystem_error(
-        error == ENAMETOOLONG ? "name too long for the drive" : "cannot create the partial file",
-        partial, std::error_code(error, std::generic_category()));
+    throwPartialRefused(dest, partial, error);
   }
+}
+
+void RunContext::throwPartialRefused(const Destination& dest, const std::string& partial,
+                                     int error) const {
+  // A link on the way to the item's folder: refused with words that name it.
+  const AnchoredFolder* root = anchors.root(dest.copy);
+  if (error == ELOOP && root) {
+    const std::optional<fs::path> folder = root->inside(fs::path(partial).parent_path());
+    fs::path link = folder ? fs::path(linkOnTheWay(root->fd(), folder->native())) : fs::path();
+    if (!link.empty()) throw LinkOnTheWay(dest.url, std::move(link), dest.label);
+  }
+  // The system's own error: it tells a full or read-only drive from one that went away.
+  throw fs::filesystem_error(
+      error == ENAMETOOLONG ? "name too long for the drive" : "cannot create the partial file",
+      partial, std::error_code(error, std::generic_category()));
 }
 
 const HeldFiles& RunContext::heldOn(int copy) const {

@@ -615,6 +615,10 @@ class RunContext {
   bool copyThere(int copy);
   /// copyThere for every copy not lost yet.
   void loseCopiesGone();
+  /// Throws why a partial file could not be made on dest (errno error): LinkOnTheWay when a folder
+  /// on its way is a link, else the system's error naming the partial.
+  [[noreturn]] void throwPartialRefused(const Destination& dest, const std::string& partial,
+                                        int error) const;
   /// path (on the copy) as reached through the copy's held root.
   std::filesystem::path onCopy(int copy, const std::filesystem::path& path) const {
     return anchors.through(copy, path);

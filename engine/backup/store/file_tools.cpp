@@ -23,6 +23,7 @@
 #include "engine/core/anchored_folder.hpp"
 #include "engine/core/atomic_file.hpp"
 #include "engine/core/background_hasher.hpp"
+#include "engine/core/beneath.hpp"
 #include "engine/core/chunk_buffer.hpp"
 #include "engine/core/file_ops.hpp"
 #include "engine/core/log.hpp"
@@ -154,9 +155,13 @@ std::vector<std::string> digestHexPairs(const Sha256Digest& digest) {
 int openToRead(const fs::path& file, int flags) {
   const HandleAndRest at = handleAndRest(file.c_str());
   flags |= O_RDONLY | O_CLOEXEC;
+  const auto open = [&](int with) {
+    return at.handle == AT_FDCWD ? ::openat(at.handle, at.rest, with)
+                                 : openBeneath(at.handle, at.rest, with);
+  };
   // Reading to check a file is no use of it; only its owner may say so.
-  int fd = ::openat(at.handle, at.rest, flags | O_NOATIME);
-  if (fd < 0 && errno == EPERM) fd = ::openat(at.handle, at.rest, flags);
+  int fd = open(flags | O_NOATIME);
+  if (fd < 0 && errno == EPERM) fd = open(flags);
   return fd;
 }
 

@@ -39,7 +39,8 @@ std::vector<std::string> digestHexPairs(const Sha256Digest& digest);
 
 /// Opens a file to read it, its access time left as it is where the file system lets us (nothing
 /// on a card is changed, not even that; a check is no use of a copy's file); a path below a held
-/// handle is opened from the handle (handleAndRest). The handle, or -1 with errno.
+/// handle is opened beneath the handle (handleAndRest) with no link followed on the way or at the
+/// file (ELOOP): a file on a drive is never read from elsewhere. The handle, or -1 with errno.
 int openToRead(const std::filesystem::path& file, int flags = 0);
 
 /// SHA-256 of a file's content as 64 lower-case hex characters, read past the page cache: the

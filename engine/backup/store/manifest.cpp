@@ -14,8 +14,10 @@
 #include "engine/backup/store/manifest_cache.hpp"
 #include "engine/core/anchored_folder.hpp"
 #include "engine/core/atomic_file.hpp"
+#include "engine/core/beneath.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/safe_path.hpp"
+#include "engine/core/unique_fd.hpp"
 
 namespace fs = std::filesystem;
 
@@ -48,10 +50,21 @@ Manifest::OnDisk Manifest::stillOnDisk(const fs::path& root, std::string_view pa
                                        std::int64_t size) {
   auto file = joinInside(root, path);
   if (!file) return OnDisk::outside;
-  // One look, the link itself: a link in a file's place is not the file the entry names.
+  // Looked up beneath the root with no link followed: a link in a file's place, or a linked folder
+  // on its way, does not hold the file the entry names on this drive.
   const HandleAndRest at = handleAndRest(file->c_str());
+  UniqueFd rootHandle;
+  int from = at.handle;
+  std::string_view rel = at.rest;
+  if (from == AT_FDCWD) {
+    rootHandle = UniqueFd(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (rootHandle.get() < 0) return OnDisk::gone;
+    from = rootHandle.get();
+    rel = path;
+  }
+  const UniqueFd found(openBeneath(from, rel, O_PATH));
   struct stat st {};
-  if (::fstatat(at.handle, at.rest, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) {
+  if (found.get() < 0 || ::fstat(found.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
     return OnDisk::gone;
   }
   return st.st_size == size ? OnDisk::there : OnDisk::gone;

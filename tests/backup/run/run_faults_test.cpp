@@ -326,6 +326,47 @@ TEST(RunFaults, FailedSyncLosesTheCopyWithoutReadingItBack) {
   EXPECT_TRUE(journal->finished);
 }
 
+TEST(RunFaults, ACopyWithALinkedFolderOnTheWayIsLostByNameAndNothingLandsWhereItLeads) {
+  // A folder of copy 2's dated path is a link to a canary folder beside the drives, either before
+  // anything was placed, or after a first run placed every file there (the folder then moved out
+  // and linked back): its manifest lists files the copy no longer holds.
+  struct Case {
+    const char* what;
+    const char* linked;
+    bool placedBefore;
+  };
+  const Case cases[] = {
+      {"the year folder", "2024", false},
+      {"the month folder", "2024/2024-05", false},
+      {"the year folder, its files recorded", "2024", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FourFiles f;
+    const fs::path canary = f.dir / "canary";
+    test::writeFile(canary / "mine.txt", "mine");
+    if (c.placedBefore) {
+      ASSERT_TRUE(f.perform().summary);
+      fs::rename(f.copies[1] / c.linked, canary / "moved");
+    }
+    fs::create_directories((f.copies[1] / c.linked).parent_path());
+    fs::create_directory_symlink(c.placedBefore ? canary / "moved" : canary,
+                                 f.copies[1] / c.linked);
+    const std::string before = test::treeHash(canary);
+    Outcome run = f.perform();
+    ASSERT_TRUE(run.summary) << run.otherError;
+    const std::string words =
+        std::string(c.linked) +
+        " on Copy 2 is a link; Vessik writes only into real folders on a drive";
+    EXPECT_EQ(run.summary->verdict,
+              RunVerdict::notSafe(NotSafeReason::driveLost({2}, {{2, "notWritable", words}})));
+    for (const auto& file : run.filesOf(2)) EXPECT_NE(file.check, CopyCheck::alreadyPresent);
+    f.expectComplete(1);
+    EXPECT_EQ(test::treeHash(canary), before);
+    f.expectCardUntouched();
+  }
+}
+
 TEST(RunFaults, CopyWhoseFolderCannotBeMadeIsLostAndTheOtherCopyCompletes) {
   FourFiles f;
   // A file where copy 2's dated folder must go.
