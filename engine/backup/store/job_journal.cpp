@@ -419,49 +419,57 @@ struct Collected {
   std::map<std::string, Root> roots;
 };
 
-/// Whether another job's recovery holds the lock of the journal named name, and the journal names
-/// a copy attached now.
-bool recoveredElsewhere(const fs::path& folder, const std::string& name,
-                        const VolumeInspector& volumes) {
+/// A journal another job is recovering: its name, and the manifest of a copy it names that is
+/// attached now (what the recovery writes, as the wait for it tells).
+struct Awaited {
+  std::string name;
+  fs::path manifest;
+};
+
+/// The journal named name as Awaited when another job's recovery holds its lock and it names a
+/// copy attached now.
+std::optional<Awaited> recoveredElsewhere(const fs::path& folder, const std::string& name,
+                                          const VolumeInspector& volumes) {
   const std::string stem = name.substr(0, name.size() - journalExtension.size());
-  if (!JobLock::heldByRecovery(folder, stem)) return false;
+  if (!JobLock::heldByRecovery(folder, stem)) return std::nullopt;
   const std::optional<JobJournal> journal = readJournal(folder / name);
-  if (!journal) return false;
-  const auto attached = [&](const std::string& root) { return volumes.isMounted(root); };
-  const bool namesAttached =
-      std::any_of(journal->drives.begin(), journal->drives.end(),
-                  [&](const auto& drive) { return attached(drive.first); }) ||
-      std::any_of(journal->placed.begin(), journal->placed.end(),
-                  [&](const JournalPlaced& record) { return attached(record.copyRoot); });
-  return namesAttached;
+  if (!journal) return std::nullopt;
+  std::vector<std::string> roots;
+  for (const auto& [root, volume] : journal->drives) roots.push_back(root);
+  for (const JournalPlaced& record : journal->placed) roots.push_back(record.copyRoot);
+  for (const std::string& root : roots) {
+    if (volumes.isMounted(root)) return Awaited{name, Manifest::fileURL(root)};
+  }
+  return std::nullopt;
 }
 
-/// collect's one reading of the journals; awaited names a journal another job is recovering, of
-/// which this one must wait for the records (nothing is then collected).
+/// collect's one reading of the journals; awaited, a journal another job is recovering, of which
+/// this one must wait for the records (nothing is then collected).
 Collected collectOnce(const fs::path& folder, const VolumeInspector& volumes,
-                      std::optional<std::string>& awaited);
+                      std::optional<Awaited>& awaited);
 
 Collected collect(const fs::path& folder, const VolumeInspector& volumes) {
   // A journal another job is recovering holds records this job must plan with: once that
   // recovery ends (its records in their manifests or still in the journal) the journals are read
   // again. No journal's lock is held during the wait, so two jobs never wait for each other.
   for (;;) {
-    std::optional<std::string> awaited;
+    std::optional<Awaited> awaited;
     Collected collected = collectOnce(folder, volumes, awaited);
     if (!awaited) return collected;
-    const std::string stem = awaited->substr(0, awaited->size() - journalExtension.size());
-    JobLock::awaitRecovery(folder, stem, folder / *awaited);
+    const std::string& name = awaited->name;
+    JobLock::awaitRecovery(folder, name.substr(0, name.size() - journalExtension.size()),
+                           awaited->manifest);
   }
 }
 
 Collected collectOnce(const fs::path& folder, const VolumeInspector& volumes,
-                      std::optional<std::string>& awaited) {
+                      std::optional<Awaited>& awaited) {
   Collected collected;
   for (const auto& name : journalNames(folder)) {
     std::optional<JobLock> lock = deadJobsLock(folder, name);
     if (!lock) {
-      if (!recoveredElsewhere(folder, name, volumes)) continue;
-      awaited = name;
+      awaited = recoveredElsewhere(folder, name, volumes);
+      if (!awaited) continue;
       return {};
     }
     auto journal = readJournal(folder / name);
