@@ -31,6 +31,7 @@
 #include "engine/core/log.hpp"
 #include "look/symbols.hpp"
 #include "qml/desk_bell.hpp"
+#include "qml/local_network.hpp"
 
 namespace vessik::app {
 namespace {
@@ -62,6 +63,7 @@ QIcon bellIcon() {
 AppWindows::AppWindows(VessikApp& app, QObject* parent)
     : QObject(parent), app_(app), engine_(std::make_unique<QQmlEngine>()) {
   commands_ = std::make_unique<AppCommands>(app_, [this](const QString& id) { open(id); });
+  keepToLocalFiles(*engine_);
   engine_->addImportPath("qrc:/qt/qml");
   settings::SettingsServices services;
   services.ring = [](bool stamp, int strikes) { DeskBell::shared().ring(stamp, strikes); };

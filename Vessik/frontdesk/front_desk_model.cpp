@@ -353,7 +353,7 @@ void FrontDeskModel::countNew(const MountedVolume& volume, const CardCamera& cam
   auto report = std::make_shared<std::optional<PlanReport>>();
   ++countsRunning_;
   pump_->watch(
-      services_.jobs->plan(request, pump_->waker()),
+      services_.jobs->count(request, pump_->waker()),
       [report](const EngineEvent& event) {
         if (event.kind() == EngineEvent::Kind::plan) *report = event.get<EngineEvent::Kind::plan>();
         return true;

@@ -7,8 +7,10 @@
 #include "Vessik/foundation/store_folder.hpp"
 #include "engine/backup/records/engine_error.hpp"
 #include "engine/backup/records/run_control.hpp"
+#include "engine/backup/sources/no_embedded_dates.hpp"
 #include "engine/core/new_thread.hpp"
 #include "engine/core/owned_threads.hpp"
+#include "engine/devices/dated_files.hpp"
 #include "engine/devices/disk_inspector.hpp"
 #include "engine/devices/media_capture_dates.hpp"
 #include "engine/vessik_engine.hpp"
@@ -27,6 +29,10 @@ bool PumpWaker::queued() {
   return pump_ != nullptr && queued_;
 }
 
+EngineEventStream EngineJobs::count(const RunRequest& request, std::shared_ptr<PumpWaker> wake) {
+  return plan(request, std::move(wake));
+}
+
 MirrorPlan EngineJobs::compare(const Destination&, const Destination&, bool, RunControl&,
                                const std::function<void(const MirrorProgress&)>&) {
   throw std::logic_error("these engine jobs do not compare drives");
@@ -39,6 +45,10 @@ MirrorSummary EngineJobs::mirror(const MirrorPlan&, const std::string&, std::int
 
 EngineEventStream ForwardingJobs::plan(const RunRequest& request, std::shared_ptr<PumpWaker> wake) {
   return inner_->plan(request, std::move(wake));
+}
+EngineEventStream ForwardingJobs::count(const RunRequest& request,
+                                        std::shared_ptr<PumpWaker> wake) {
+  return inner_->count(request, std::move(wake));
 }
 EngineEventStream ForwardingJobs::run(const RunRequest& request,
                                       std::shared_ptr<RunControl> control,
@@ -73,7 +83,10 @@ namespace {
 class RealEngineJobs : public EngineJobs {
  public:
   explicit RealEngineJobs(std::shared_ptr<const VessikEngine> engine)
-      : engine_(std::move(engine)) {}
+      : engine_(std::move(engine)),
+        counter_(std::make_shared<VessikEngine>(engine_->context().volumes,
+                                                std::make_shared<NoEmbeddedDates>(),
+                                                engine_->journalDirectory(), engine_->hooks())) {}
 
   EngineEventStream run(const RunRequest& request, std::shared_ptr<RunControl> control,
                         std::shared_ptr<PumpWaker> wake) override {
@@ -127,8 +140,23 @@ class RealEngineJobs : public EngineJobs {
   }
 
   EngineEventStream plan(const RunRequest& request, std::shared_ptr<PumpWaker> wake) override {
+    return planOn(engine_, request, std::move(wake), "a plan");
+  }
+
+  EngineEventStream count(const RunRequest& request, std::shared_ptr<PumpWaker> wake) override {
+    return planOn(counter_, request, std::move(wake), "a count");
+  }
+
+ private:
+  static EngineEventStream planOn(std::shared_ptr<const VessikEngine> engine,
+                                  const RunRequest& request, std::shared_ptr<PumpWaker> wake,
+                                  std::string name) {
     return startWorkerThread(
-        [engine = engine_, request, wake](const EngineEventStream::Producer& producer) {
+        [engine = std::move(engine), request, wake](const EngineEventStream::Producer& producer) {
+          // The plan asks for the card's dates and places one file at a time: they are read
+          // first on every core, and the plan finds them in the cache.
+          if (const auto* dates = dynamic_cast<const MediaCaptureDates*>(&engine->dates()))
+            dates->readAhead(filesDatedBy(request), [] { return OwnedThreads::stopAsked(); });
           engine->plan(request, [&](const EngineEvent& event) {
             // A plan asked to stop is thrown away: it ends at its next step.
             if (OwnedThreads::stopAsked()) throw EngineError::stopped();
@@ -136,11 +164,12 @@ class RealEngineJobs : public EngineJobs {
             wake->wake();
           });
         },
-        wake, "a plan");
+        wake, std::move(name));
   }
 
- private:
   std::shared_ptr<const VessikEngine> engine_;
+  // The same inspector and journal folder, but no file's capture date or place is read.
+  std::shared_ptr<const VessikEngine> counter_;
 };
 
 }  // namespace

@@ -50,6 +50,10 @@ class EngineJobs {
   virtual ~EngineJobs() = default;
   /// Plans request on a thread of its own. wake is called after every event and at the end.
   virtual EngineEventStream plan(const RunRequest& request, std::shared_ptr<PumpWaker> wake) = 0;
+  /// A plan read only for its counts (`wouldCopy`, `alreadySafe`): the real jobs read no capture
+  /// date or place for it, so a card of any size is counted in about the time its listing takes.
+  /// plan() unless overridden.
+  virtual EngineEventStream count(const RunRequest& request, std::shared_ptr<PumpWaker> wake);
   /// Starts the run; its events come from the engine's own thread, read by one more that wakes.
   virtual EngineEventStream run(const RunRequest& request, std::shared_ptr<RunControl> control,
                                 std::shared_ptr<PumpWaker> wake) = 0;
@@ -88,6 +92,7 @@ class ForwardingJobs : public EngineJobs {
   explicit ForwardingJobs(std::shared_ptr<EngineJobs> inner) : inner_(std::move(inner)) {}
 
   EngineEventStream plan(const RunRequest& request, std::shared_ptr<PumpWaker> wake) override;
+  EngineEventStream count(const RunRequest& request, std::shared_ptr<PumpWaker> wake) override;
   EngineEventStream run(const RunRequest& request, std::shared_ptr<RunControl> control,
                         std::shared_ptr<PumpWaker> wake) override;
   EngineEventStream fill(const Destination& from, const Destination& to,

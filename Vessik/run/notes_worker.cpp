@@ -15,6 +15,8 @@
 #include "engine/core/locale_text.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/owned_threads.hpp"
+#include "engine/core/thread_priority.hpp"
+#include "engine/media/media_library.hpp"
 #include "engine/notes/notes_folder.hpp"
 #include "engine/notes/shoot.hpp"
 #include "engine/notes/summaries.hpp"
@@ -88,6 +90,13 @@ class NotesWorker::Run {
 };
 
 void NotesWorker::Run::work(const Input& in) {
+  // The notes give way to the window: this thread and the looks it starts run below it. The
+  // media library is loaded first, at full priority. A job run on the caller's thread (no thread
+  // could be made) leaves that thread as it was.
+  if (OwnedThreads::onOwnedThread()) {
+    media::mediaLibrary();
+    lowerThisThreadPriority();
+  }
   const NotesJob& job = *in.job;
   std::map<std::string, LibraryNotes::Summary> cache;  // by the day's summary hash
   std::optional<NotesDone> result;

@@ -53,15 +53,24 @@ QString udisksEscape(const std::string& name) {
   return out;
 }
 
+/// A Notify call. The server may read the body as markup (an <img> it fetches, an <a> it
+/// opens), and bodies carry names off cards and drives: the body goes escaped. The summary is
+/// plain text to every server.
+QDBusMessage notifyCall(const std::string& title, const std::string& body, uint replaces,
+                        const QVariantMap& hints) {
+  QDBusMessage call = QDBusMessage::createMethodCall(
+      QStringLiteral("org.freedesktop.Notifications"),
+      QStringLiteral("/org/freedesktop/Notifications"),
+      QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
+  call << QStringLiteral("Vessik") << replaces << QString() << QString::fromStdString(title)
+       << QString::fromStdString(body).toHtmlEscaped() << QStringList() << hints << -1;
+  return call;
+}
+
 class SessionDesktop : public Desktop {
  public:
   void notify(const std::string& title, const std::string& body) override {
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.Notifications"),
-        QStringLiteral("/org/freedesktop/Notifications"),
-        QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
-    call << QStringLiteral("Vessik") << 0u << QString() << QString::fromStdString(title)
-         << QString::fromStdString(body) << QStringList() << QVariantMap() << -1;
+    const QDBusMessage call = notifyCall(title, body, 0u, QVariantMap());
     send(call, [title] { logLine("could not post the notification \"" + title + "\""); });
   }
 
@@ -71,10 +80,6 @@ class SessionDesktop : public Desktop {
       logLine("could not post the notification \"" + note.title + "\"");
       return;
     }
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.Notifications"),
-        QStringLiteral("/org/freedesktop/Notifications"),
-        QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
     // The server numbers notifications; a second one with the same id replaces the first.
     const uint replaces = ids_->count(note.id) ? ids_->at(note.id) : 0u;
     QVariantMap hints;
@@ -82,9 +87,8 @@ class SessionDesktop : public Desktop {
       hints.insert(QStringLiteral("sound-name"), QStringLiteral("message-new-instant"));
     else
       hints.insert(QStringLiteral("suppress-sound"), true);
-    call << QStringLiteral("Vessik") << replaces << QString() << QString::fromStdString(note.title)
-         << QString::fromStdString(note.body) << QStringList() << hints << -1;
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call));
+    auto* watcher = new QDBusPendingCallWatcher(
+        bus.asyncCall(notifyCall(note.title, note.body, replaces, hints)));
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished,
                      [ids = ids_, note](QDBusPendingCallWatcher* done) {
                        QDBusPendingReply<uint> reply = *done;

@@ -9,6 +9,7 @@
 
 #include "Vessik/run/run_model.hpp"
 #include "engine/core/log.hpp"
+#include "qml/local_network.hpp"
 #include "screen_info.hpp"
 #include "x11_window_state.hpp"
 
@@ -84,6 +85,7 @@ void NotchPanel::hostPill(double inset) {
   delete pill_.data();
   if (!engine_) {
     engine_ = std::make_unique<QQmlEngine>();
+    keepToLocalFiles(*engine_);
     engine_->addImportPath("qrc:/qt/qml");
   }
   QQmlComponent component(engine_.get(), QUrl("qrc:/qt/qml/Vessik/RunWindow/NotchPill.qml"));

@@ -24,6 +24,11 @@ std::string withoutLastComponent(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
+/// "1 folder", "12 folders".
+std::string folderCount(std::int64_t count) {
+  return groupedInteger(count) + (count == 1 ? " folder" : " folders");
+}
+
 /// The last component of a folder path, also when it ends in "/".
 std::string planFolderName(const std::filesystem::path& path) {
   std::string text = path.string();
@@ -85,7 +90,8 @@ std::string targetLocation(const std::optional<std::filesystem::path>& target,
                            const std::optional<std::string>& volumeName) {
   if (!target) return {};
   const std::string name = planFolderName(*target);
-  if (!volumeName || volumeName->empty()) return name;
+  // A volume without a label is named by its mount point: the root's "/" is no name.
+  if (!volumeName || volumeName->empty() || volumeName->find('/') != std::string::npos) return name;
   return *volumeName + " / " + name;
 }
 
@@ -118,15 +124,14 @@ std::vector<std::string> optionSummary(int moves, TidyMode mode, TidyLayout layo
 }
 
 PreviewFact nowFact(const TidyPlan& plan, const TidyScan* scan) {
-  return {"Now", groupedInteger(plan.foldersBefore) + " folders",
+  return {"Now", folderCount(plan.foldersBefore),
           scan ? groupedInteger(scan->looseFiles()) + " files loose at the top" : std::string()};
 }
 
 PreviewFact afterFact(const TidyPlan& plan, TidyLayout layout) {
   static const char* const details[] = {"by month", "by day", "by day, named for the place",
                                         "by camera", "by place"};
-  return {"After", groupedInteger(plan.foldersAfter) + " folders",
-          details[static_cast<int>(layout)]};
+  return {"After", folderCount(plan.foldersAfter), details[static_cast<int>(layout)]};
 }
 
 std::string previewRoot(const TidyPlan& plan, const std::string& sourceName) {

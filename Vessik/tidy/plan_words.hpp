@@ -29,7 +29,8 @@ std::string goTitle(TidyMode mode, int moves);
 std::string guardLine(TidyMode mode);
 /// The first move that is not undated, its "to" with " / " between components; none without one.
 std::optional<std::string> examplePath(const TidyPlan& plan);
-/// "CARD / Tidied", or the last component alone without a volume name; empty without a target.
+/// "CARD / Tidied", or the last component alone without a volume name (or with one that is a
+/// path, such as the root's "/"); empty without a target.
 std::string targetLocation(const std::optional<std::filesystem::path>& target,
                            const std::optional<std::string>& volumeName);
 /// "A new folder. 1.2 GB to copy, 40 GB free."
@@ -48,7 +49,8 @@ struct PreviewFact {
   std::string detail;
   bool operator==(const PreviewFact&) const = default;
 };
-/// "Now": the folders before and, with a scan, the files loose at the top.
+/// "Now": the folders before ("1 folder", "3 folders") and, with a scan, the files loose at the
+/// top.
 PreviewFact nowFact(const TidyPlan& plan, const TidyScan* scan);
 /// "After": the folders after and how they are made, by layout.
 PreviewFact afterFact(const TidyPlan& plan, TidyLayout layout);

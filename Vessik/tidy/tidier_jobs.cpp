@@ -292,6 +292,9 @@ void Tidier::carryFinished(Outcome<TidySummary> outcome,
                            const std::shared_ptr<const TidyPlan>& plan) {
   releaseSleep();
   if (!outcome.value) {
+    // The room on the drive is read again: a refusal for room may come back with the same plan,
+    // whose preview would still tell of the free space read before.
+    previewOf_.reset();
     set(Field::stage, &TidyState::stage, Stage::plan);
     set(Field::problem, &TidyState::problem, std::optional<std::string>(outcome.failure));
     replan();

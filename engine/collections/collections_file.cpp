@@ -7,7 +7,9 @@
 #include "engine/backup/sources/posix_volume_inspector.hpp"
 #include "engine/collections/shoot_collections.hpp"
 #include "engine/core/atomic_file.hpp"
+#include "engine/core/record_file.hpp"
 #include "engine/core/writer_lock.hpp"
+#include "engine/notes/catalog.hpp"
 #include "engine/notes/library_notes.hpp"
 
 namespace vessik {
@@ -48,7 +50,8 @@ fs::path ShootCollections::fileURL(const fs::path& root,
 
 std::map<std::string, ShootCollections> ShootCollections::load(
     const fs::path& root, const std::optional<fs::path>& notesFolder) {
-  auto text = readWholeFile(notesFolderOf(root, notesFolder) / fileName);
+  auto text =
+      readRecordFile(notesFolderOf(root, notesFolder) / fileName, LibraryNotes::largestNotesFile);
   if (!text) return {};
   return decodeFile(*text).value_or(FileMap{});
 }
@@ -58,12 +61,14 @@ namespace {
 /// root held (or held, when given) and checked, and its notes folder as reached through it.
 struct NotesFolderReached {
   std::optional<AnchoredFolder> ours;
+  std::optional<AnchoredFolder> notes;  // held with no link followed
   fs::path folder;
 };
 
 NotesFolderReached reachNotesFolder(const fs::path& root,
                                     const std::optional<fs::path>& notesFolder,
-                                    const AnchoredFolder* held, const VolumeInspector* volumes) {
+                                    const AnchoredFolder* held, const VolumeInspector* volumes,
+                                    bool make) {
   std::error_code error;
   if (!fs::exists(root, error)) throw LibraryNotes::NotesError::driveGone();
   // Held here when the caller holds nothing, then checked: a folder its drive has left is never
@@ -76,7 +81,8 @@ NotesFolderReached reachNotesFolder(const fs::path& root,
     held = &*out.ours;
   }
   if (!held->stillThere()) throw LibraryNotes::NotesError::driveGone();
-  out.folder = held->through(notesFolderOf(root, notesFolder));
+  out.notes.emplace(LibraryNotes::holdNotesFolder(root, notesFolder, held, make));
+  out.folder = out.notes->handlePath();
   return out;
 }
 
@@ -93,8 +99,7 @@ void writeMembers(const FileMap& members, const fs::path& file) {
 void ShootCollections::save(const ShootCollections& value, const fs::path& root,
                             const std::optional<fs::path>& notesFolder, const AnchoredFolder* held,
                             const VolumeInspector* volumes) {
-  const NotesFolderReached reached = reachNotesFolder(root, notesFolder, held, volumes);
-  fs::create_directories(reached.folder);
+  const NotesFolderReached reached = reachNotesFolder(root, notesFolder, held, volumes, true);
   const fs::path file = reached.folder / fileName;
   // Held from the read to the rename: another job's folder written meanwhile is not lost.
   const WriterLock lock(reached.folder, LibraryNotes::writerLockName);
@@ -102,7 +107,7 @@ void ShootCollections::save(const ShootCollections& value, const fs::path& root,
   FileMap members;
   std::error_code error;
   if (fs::symlink_status(file, error).type() != fs::file_type::not_found) {
-    auto text = readWholeFile(file);
+    auto text = readRecordFile(file, LibraryNotes::largestNotesFile);
     auto decoded = text ? decodeFile(*text) : std::nullopt;
     if (decoded) {
       members = std::move(*decoded);
@@ -122,11 +127,11 @@ bool ShootCollections::update(
     const AnchoredFolder* held, const VolumeInspector* volumes) {
   std::error_code error;
   if (!fs::exists(fileURL(root, notesFolder), error)) return false;
-  const NotesFolderReached reached = reachNotesFolder(root, notesFolder, held, volumes);
+  const NotesFolderReached reached = reachNotesFolder(root, notesFolder, held, volumes, false);
   const fs::path file = reached.folder / fileName;
   // Held from the read to the rename, as save does.
   const WriterLock lock(reached.folder, LibraryNotes::writerLockName);
-  auto text = readWholeFile(file);
+  auto text = readRecordFile(file, LibraryNotes::largestNotesFile);
   auto members = text ? decodeFile(*text) : std::nullopt;
   if (!members || !change(*members)) return false;
   writeMembers(*members, file);

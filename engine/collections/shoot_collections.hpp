@@ -67,11 +67,11 @@ struct ShootCollections {
   /// open) when given; without it, root is held here and then checked to be on its mounted drive
   /// (by volumes; null: the system's mount table). Throws LibraryNotes::NotesError::driveGone when
   /// nothing exists at root, root is not on its drive once held, or, with held, root no longer
-  /// leads to it (nothing written), and the
-  /// file system's error when the folder or file cannot be written (the old file stays whole). A
-  /// file that exists but cannot be read is first set aside as
-  /// "collections.json.unreadable-<yyyyMMdd-HHmmss>"; when that fails the save is refused with the
-  /// file system's error, so the file is never overwritten.
+  /// leads to it (nothing written), LibraryNotes::NotesError::linkedFolder when the notes folder or
+  /// one on its way is a link (nothing written there), and the file system's error when the folder
+  /// or file cannot be written (the old file stays whole). A file that exists but cannot be read is
+  /// first set aside as "collections.json.unreadable-<yyyyMMdd-HHmmss>"; when that fails the save
+  /// is refused with the file system's error, so the file is never overwritten.
   static void save(const ShootCollections& value, const std::filesystem::path& root,
                    const std::optional<std::filesystem::path>& notesFolder = {},
                    const AnchoredFolder* held = nullptr, const VolumeInspector* volumes = nullptr);

@@ -12,6 +12,8 @@
 #include <system_error>
 #include <utility>
 
+#include "engine/core/beneath.hpp"
+
 namespace vessik {
 
 namespace fs = std::filesystem;
@@ -58,11 +60,32 @@ AnchoredFolder::AnchoredFolder(const fs::path& folder) : path_(folder) {
     throw fs::filesystem_error("cannot hold the folder", folder,
                                std::error_code(errno, std::generic_category()));
   }
+  identifyOrThrow();
+}
+
+AnchoredFolder::AnchoredFolder(int fd, fs::path path) : path_(std::move(path)), fd_(fd) {
+  identifyOrThrow();
+}
+
+AnchoredFolder AnchoredFolder::beneath(const AnchoredFolder& root, const fs::path& rel, bool make) {
+  const fs::path shown = rel.empty() ? root.path() : root.path() / rel;
+  const int fd = make ? makeFoldersBeneath(root.fd(), rel.native())
+                      : openBeneath(root.fd(), rel.native(), O_PATH | O_DIRECTORY);
+  if (fd < 0) {
+    const int error = errno;
+    if (error == ELOOP) throw LinkOnTheWay(root.path(), linkOnTheWay(root.fd(), rel.native()));
+    throw fs::filesystem_error("cannot hold the folder", shown,
+                               std::error_code(error, std::generic_category()));
+  }
+  return AnchoredFolder(fd, shown);
+}
+
+void AnchoredFolder::identifyOrThrow() {
   Identity identity;
   if (!identify(fd_, "", identity)) {
     const int error = errno;
     close();
-    throw fs::filesystem_error("cannot read the folder's identity", folder,
+    throw fs::filesystem_error("cannot read the folder's identity", path_,
                                std::error_code(error, std::generic_category()));
   }
   device_ = identity.device;
@@ -105,6 +128,12 @@ fs::path AnchoredFolder::through(const fs::path& path) const {
   fs::path rel;
   if (!isOpen() || !relativeBelow(path, path_, rel)) return path;
   return rel.empty() ? handlePath_ : handlePath_ / rel;
+}
+
+std::optional<fs::path> AnchoredFolder::inside(const fs::path& path) const {
+  fs::path rel;
+  if (!isOpen() || !relativeBelow(path, path_, rel)) return std::nullopt;
+  return rel;
 }
 
 fs::path AnchoredFolder::shown(const fs::path& path) const {

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 
 namespace vessik {
 
@@ -22,6 +23,12 @@ class AnchoredFolder {
   /// Opens folder (links followed) and records its device and inode. Throws
   /// std::filesystem::filesystem_error when it is not a folder that can be opened.
   explicit AnchoredFolder(const std::filesystem::path& folder);
+  /// The folder rel (relative, no "." nor ".." part) beneath root's held folder, opened with no
+  /// link followed on the way or at its end (engine/core/beneath); with make, each missing folder
+  /// on the way is made first. Its path() is root.path() / rel. Throws LinkOnTheWay for a link met,
+  /// std::filesystem::filesystem_error for anything else that stops it (missing, not a folder).
+  static AnchoredFolder beneath(const AnchoredFolder& root, const std::filesystem::path& rel,
+                                bool make);
   AnchoredFolder(AnchoredFolder&& other) noexcept;
   AnchoredFolder& operator=(AnchoredFolder&& other) noexcept;
   AnchoredFolder(const AnchoredFolder&) = delete;
@@ -45,6 +52,9 @@ class AnchoredFolder {
 
   /// path below path() (or path() itself) as reached through the handle; any other path as given.
   std::filesystem::path through(const std::filesystem::path& path) const;
+  /// path below path() as the path relative to it ("" for path() itself); nullopt for any other
+  /// path or when nothing is held. For the lookups beneath the held handle (engine/core/beneath).
+  std::optional<std::filesystem::path> inside(const std::filesystem::path& path) const;
   /// The inverse of through(): a path below handlePath() as the user knows it, below path().
   std::filesystem::path shown(const std::filesystem::path& path) const;
 
@@ -53,7 +63,10 @@ class AnchoredFolder {
   bool stillThere() const;
 
  private:
+  // Takes fd (an open folder handle) as the folder at path.
+  AnchoredFolder(int fd, std::filesystem::path path);
   void close() noexcept;
+  void identifyOrThrow();
 
   std::filesystem::path path_;
   std::filesystem::path handlePath_;

@@ -39,7 +39,9 @@ TemporaryFile createTemporaryBeside(const std::filesystem::path& target);
 void removeStaleTemporaries(const std::filesystem::path& folder,
                             const std::function<bool(std::string_view name)>& whose);
 
-/// Reads a whole file; nullopt when it cannot be read.
+/// Reads a whole regular file of the system's or the app's own (a link at its name is followed;
+/// a FIFO or device there is refused, never waited on); nullopt when it cannot be read. Files on
+/// drives and cards, and others someone else may have placed, are read by readRecordFile.
 std::optional<std::string> readWholeFile(const std::filesystem::path& path);
 
 /// Moves a file that could not be read out of the way before it is replaced:

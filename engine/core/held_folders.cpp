@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <system_error>
 
 #include "engine/core/anchored_folder.hpp"
+#include "engine/core/beneath.hpp"
 
 namespace fs = std::filesystem;
 
@@ -32,13 +34,29 @@ FolderAndName folderAndName(const std::string& text) {
   return {folder, text.c_str() + slash + 1};
 }
 
+int HeldFolders::reach(std::string_view folder, bool make) const {
+  const fs::path path(folder);
+  const std::optional<fs::path> rel = root_ ? root_->inside(path) : std::nullopt;
+  if (rel) {
+    return make ? makeFoldersBeneath(root_->fd(), rel->native())
+                : openBeneath(root_->fd(), rel->native(), O_PATH | O_DIRECTORY);
+  }
+  if (make) {
+    std::error_code error;
+    fs::create_directories(path, error);
+    if (error) {
+      errno = error.value();
+      return -1;
+    }
+  }
+  return ::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
 int HeldFolders::open(std::string_view folder) {
   for (auto held = held_.rbegin(); held != held_.rend(); ++held) {
     if (held->folder == folder) return held->fd;
   }
-  const fs::path path(folder);
-  const fs::path reached = root_ ? root_->through(path) : path;
-  const int fd = ::open(reached.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  const int fd = reach(folder, false);
   if (fd < 0) return -1;
   if (held_.size() >= mostHeld) {
     ::close(held_.front().fd);
@@ -88,13 +106,9 @@ int HeldFolders::createFile(const std::string& file, int flags) {
   // other than a folder in the way is told as making the folder tells it.
   if (handle < 0 && (errno == ENOENT || errno == ENOTDIR)) {
     forget(folder);
-    const fs::path path(folder);
-    std::error_code error;
-    fs::create_directories(root_ ? root_->through(path) : path, error);
-    if (error) {
-      errno = error.value();
-      return -1;
-    }
+    const int made = reach(folder, true);
+    if (made < 0) return -1;
+    ::close(made);
     handle = createIn(folder, name, flags);
   }
   return handle;

@@ -17,16 +17,16 @@ class AnchoredFolder;
 
 class HeldFolders {
  public:
-  /// Folders below root are reached through its handle (AnchoredFolder::through); without one,
-  /// by their path as given.
+  /// Folders below root are reached beneath its handle with no link followed (engine/core/beneath):
+  /// a link met on the way fails with ELOOP. Without a root, by their path as given.
   explicit HeldFolders(const AnchoredFolder* root = nullptr) : root_(root) {}
   ~HeldFolders() { clear(); }
   HeldFolders(const HeldFolders&) = delete;
   HeldFolders& operator=(const HeldFolders&) = delete;
 
-  /// The handle (O_PATH) on folder, a path as the user knows it: opened the first time as a call
-  /// by that path would reach it (links followed), then held until clear or forget. -1 with errno
-  /// set when it cannot be opened.
+  /// The handle (O_PATH) on folder, a path as the user knows it: opened the first time, then held
+  /// until clear or forget. -1 with errno set when it cannot be opened (ELOOP for a link on the
+  /// way below the root).
   int open(std::string_view folder);
   /// Whether folder's path, as the user knows it (not through the root's handle), still leads to
   /// the folder held for it: a file moved there is found where it is said to be. False when none
@@ -38,8 +38,8 @@ class HeldFolders {
 
   /// Makes a new file at file (O_CREAT|O_EXCL|O_NOFOLLOW with flags, never over anything that
   /// stands there) through its folder's handle. A folder missing, or removed since it was held, is
-  /// made first, once. Returns the open handle, or -1 with errno set (the folder's error when it
-  /// could not be made).
+  /// made first, once, with each missing folder below the root (never through a link). Returns the
+  /// open handle, or -1 with errno set (the folder's error when it could not be made).
   int createFile(const std::string& file, int flags);
   /// Makes a new file name in folder (as createFile, never over anything) through the folder's
   /// handle, without making the folder: -1 with errno set, ENOENT when the folder is missing or
@@ -47,6 +47,9 @@ class HeldFolders {
   int createIn(std::string_view folder, const char* name, int flags);
 
  private:
+  // A new handle on folder, the folders on the way made first when make is set.
+  int reach(std::string_view folder, bool make) const;
+
   struct Held {
     std::string folder;
     int fd = -1;

@@ -4,7 +4,7 @@
 #include <set>
 
 #include "engine/backup/camera/camera_serial.hpp"
-#include "engine/core/atomic_file.hpp"
+#include "engine/core/record_file.hpp"
 #include "engine/core/regex.hpp"
 #include "engine/core/text.hpp"
 #include "engine/media/capture_metadata.hpp"
@@ -73,8 +73,11 @@ std::optional<std::string> jsonValue(std::string_view key, std::string_view text
   return last;
 }
 
+// A camera's version file is a few lines; a larger one is no camera's.
+constexpr std::size_t largestVersionFile = 64 << 10;
+
 Identity versionInfo(const fs::path& card) {
-  auto text = readWholeFile(card / "MISC" / "version.txt");
+  auto text = readRecordFile(card / "MISC" / "version.txt", largestVersionFile);
   if (!text) return {};
   std::string utf8 = replacingInvalidUtf8(*text);
   return {jsonValue("camera type", utf8), jsonValue("camera serial number", utf8), std::nullopt};

@@ -4,13 +4,16 @@
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
 #include <map>
 #include <mutex>
+#include <thread>
 
 #include "engine/backup/camera/clip_extensions.hpp"
+#include "engine/core/joined_threads.hpp"
 #include "engine/core/local_date_time.hpp"
 #include "engine/core/text.hpp"
 #include "engine/devices/card_detection.hpp"
@@ -241,6 +244,25 @@ std::optional<std::string> MediaCaptureDates::place(const fs::path& file) const 
 
 std::optional<CameraMake> MediaCaptureDates::cameraMake(const fs::path& file) const {
   return cachedValue<CameraMake>(file, &Entry::camera, [&] { return readCamera(file); });
+}
+
+void MediaCaptureDates::readAhead(const std::vector<fs::path>& files,
+                                  const std::function<bool()>& stop, unsigned threads) const {
+  if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t parts = std::min<std::size_t>(threads, files.size());
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> stopped{false};
+  partsAtOnce(parts, [&](std::size_t part) {
+    for (;;) {
+      // Only the caller can hear its stop; the others follow it.
+      if (part == 0 && stop && stop()) stopped = true;
+      if (stopped) return;
+      const std::size_t i = next++;
+      if (i >= files.size()) return;
+      captureDate(files[i]);
+      place(files[i]);
+    }
+  });
 }
 
 }  // namespace vessik

@@ -7,10 +7,12 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "engine/backup/sources/capture_date_provider.hpp"
 #include "engine/devices/place_names.hpp"
@@ -25,6 +27,13 @@ class MediaCaptureDates : public CaptureDateProvider {
   std::optional<Date> captureDate(const std::filesystem::path& file) const override;
   std::optional<std::string> place(const std::filesystem::path& file) const override;
   std::optional<CameraMake> cameraMake(const std::filesystem::path& file) const override;
+
+  /// Asks captureDate and place of every file, on up to threads threads at once (the caller's
+  /// among them; 0: one a core), so that the answers are in the cache when they are asked one by
+  /// one. stop, asked on the calling thread between its files, ends it early (each other thread
+  /// finishes the file it reads). Returns once every thread has ended; never throws.
+  void readAhead(const std::vector<std::filesystem::path>& files,
+                 const std::function<bool()>& stop = {}, unsigned threads = 0) const;
 
   /// By the system's one list of clip extensions (clipExtensions()); every other file is a photo.
   static bool isClip(const std::filesystem::path& file);

@@ -12,6 +12,7 @@
 #include "engine/core/atomic_file.hpp"
 #include "engine/core/json_fields.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/record_file.hpp"
 #include "engine/core/safe_path.hpp"
 #include "engine/core/sha256.hpp"
 
@@ -64,7 +65,7 @@ void decodeIndexEntries(std::string_view bytes,
                         const std::function<void(std::string&&, DriveIndex::Entry&&)>& sink);
 
 std::optional<DriveIndex> readIndexFile(const fs::path& file) {
-  auto bytes = readWholeFile(file);
+  auto bytes = readRecordFile(file, DriveIndex::largestFile);
   if (!bytes) return std::nullopt;
   try {
     return decodeDriveIndex(*bytes);
@@ -79,7 +80,7 @@ bool mayReplace(const fs::path& file) {
   auto identity = identityOf(file);
   if (!identity) return errno == ENOENT;
   if (isKnownReadable(file, *identity)) return true;
-  if (auto bytes = readWholeFile(file)) {
+  if (auto bytes = readRecordFile(file, DriveIndex::largestFile)) {
     try {
       decodeIndexEntries(*bytes, [](std::string&&, DriveIndex::Entry&&) {});
       return true;
@@ -417,7 +418,7 @@ PackedDriveIndex PackedDriveIndex::decode(std::string_view bytes) {
 
 PackedDriveIndex PackedDriveIndex::load(const fs::path& root) {
   const fs::path file = root / DriveIndex::fileName;
-  auto bytes = readWholeFile(file);
+  auto bytes = readRecordFile(file, DriveIndex::largestFile);
   if (!bytes) return {};
   try {
     PackedDriveIndex index = decode(*bytes);

@@ -3,6 +3,7 @@
 // second comparison reads next to nothing.
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -36,6 +37,9 @@ struct DriveIndex {
   bool operator==(const DriveIndex&) const = default;
 
   static constexpr const char* fileName = ".vessik-index.json";
+  /// The largest index file read: about two million files' entries (a 24 TB drive of 12 MB
+  /// pictures). A larger one is unreadable, and set aside before the next write.
+  static constexpr std::size_t largestFile = std::size_t{512} << 20;
 
   /// The index of the drive at root. Never fails: a missing, unreadable or undecodable file gives
   /// the empty index; entries whose path would leave the drive are dropped.

@@ -19,12 +19,22 @@ std::string lostSentence(const Destination& drive, const char* job) {
 
 }  // namespace
 
+EngineError compareDriveMissing(const Destination& drive) {
+  return EngineError::sourceMissing(drive.url.string())
+      .withMessage(nameOf(drive) +
+                   " isn't plugged in. Plug it back in and compare again; nothing was lost.");
+}
+
 EngineError mirrorDriveLost(const Destination& drive) {
   return EngineError::sourceMissing(drive.url.string()).withMessage(lostSentence(drive, "mirror"));
 }
 
 EngineError fillCopyLost(const Destination& to) {
   return EngineError::noDestinations().withMessage(lostSentence(to, "copy"));
+}
+
+EngineError fillSourceLost(const Destination& from) {
+  return EngineError::sourceMissing(from.url.string()).withMessage(lostSentence(from, "copy"));
 }
 
 }  // namespace vessik

@@ -81,14 +81,14 @@ RunSummary fillCopy(const EngineContext& context, const Destination& from, const
   const ListeningToLockWaits listening(control);
   const VolumeInspector& volumes = *context.volumes;
   if (!volumes.isMounted(from.url)) {
-    EngineError error = EngineError::sourceMissing(from.url.string());
+    const EngineError error = fillSourceLost(from);
     events(EngineEvent::error(ErrorEvent{error.code(), error.message()}));
     throw error;
   }
   // Held before it is checked, and kept held: a drive pulled after a check by path would leave
   // the fill holding its mount point folder on the computer's disk.
   std::optional<AnchoredFolder> receiving = holdDrive(to.url, volumes, to.volume);
-  if (!receiving) throwCopyMissing(to, events);
+  if (!receiving) throwCopyMissing(to, events, fillCopyLost(to));
   const std::string fromDisk = diskOf(volumes, from);
   const std::string toDisk = diskOf(volumes, to);
   // Files an interrupted job placed count as present below.

@@ -8,6 +8,7 @@
 #include "engine/backup/records/engine_error.hpp"
 #include "engine/backup/records/run_control.hpp"
 #include "engine/core/text.hpp"
+#include "engine/mirror/drive_lost.hpp"
 #include "engine/mirror/drive_walk.hpp"
 #include "engine/mirror/fingerprints.hpp"
 #include "engine/mirror/mirror.hpp"
@@ -143,7 +144,7 @@ MirrorPlan compareDrives(const EngineContext& context, const Destination& a, con
                          const std::function<void(const MirrorProgress&)>& progress) {
   const VolumeInspector& volumes = *context.volumes;
   for (const Destination* d : {&a, &b}) {
-    if (!volumes.isMounted(d->url)) throw EngineError::sourceMissing(d->url.string());
+    if (!volumes.isMounted(d->url)) throw compareDriveMissing(*d);
   }
 
   // The drives as compared: each keeps the identity found now (unless it came with one), so that

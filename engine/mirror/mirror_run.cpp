@@ -157,7 +157,8 @@ MirrorSummary mirrorDrives(const EngineContext& context, const MirrorPlan& plan,
     for (const Destination* drive : {&d.from, &d.to}) {
       if (job.holds(drive->url)) continue;
       std::optional<AnchoredFolder> held = holdDrive(drive->url, volumes, drive->volume);
-      if (!held) throw EngineError::sourceMissing(drive->url.string());
+      // Gone since the comparison, before a byte was copied: named as a drive gone later is.
+      if (!held) throw mirrorDriveLost(*drive);
       job.hold(std::move(*held));
     }
   }

@@ -5,6 +5,8 @@
 
 #include "engine/backup/sources/held_drive.hpp"
 #include "engine/core/atomic_file.hpp"
+#include "engine/core/beneath.hpp"
+#include "engine/core/record_file.hpp"
 #include "engine/core/safe_path.hpp"
 #include "engine/core/text.hpp"
 #include "engine/notes/library_notes.hpp"
@@ -73,7 +75,7 @@ std::vector<FileNote> notesFromCatalogText(std::string_view text) {
 
 std::vector<FileNote> readCatalog(const fs::path& root,
                                   const std::optional<fs::path>& notesFolder) {
-  auto text = readWholeFile(notesFolderFor(root, notesFolder) / "catalog.jsonl");
+  auto text = readRecordFile(notesFolderFor(root, notesFolder) / "catalog.jsonl", largestCatalog);
   if (!text || !isValidUtf8(*text)) return {};
   return notesFromCatalogText(*text);
 }
@@ -99,17 +101,45 @@ void checkDriveThere(const fs::path& root, const AnchoredFolder* held) {
   if (held && !held->stillThere()) throw NotesError::driveGone();
 }
 
+AnchoredFolder holdNotesFolder(const fs::path& root, const std::optional<fs::path>& notesFolder,
+                               const AnchoredFolder* held, bool make) {
+  checkDriveThere(root, held);
+  std::optional<AnchoredFolder> ours;
+  if (!held) held = &ours.emplace(root);
+  const fs::path shown = notesFolderFor(root, notesFolder);
+  const std::optional<fs::path> rel = held->inside(shown);
+  if (!rel) {
+    // A notes folder the caller chose elsewhere is reached by its path, as given.
+    if (make) fs::create_directories(shown);
+    return AnchoredFolder(shown);
+  }
+  try {
+    return AnchoredFolder::beneath(*held, *rel, make);
+  } catch (const LinkOnTheWay& link) {
+    throw NotesError::linkedFolder(link.link(), root.filename().string());
+  }
+}
+
 void removeDeadTemporaries(const fs::path& root, const std::optional<fs::path>& notesFolder,
                            const AnchoredFolder* held) {
   if (held && !held->stillThere()) return;
-  const fs::path shown = notesFolderFor(root, notesFolder);
-  const fs::path folder = held ? held->through(shown) : shown;
-  removeStaleTemporaries(folder, [](std::string_view name) {
+  std::optional<AnchoredFolder> folder;
+  try {
+    folder.emplace(holdNotesFolder(root, notesFolder, held, false));
+  } catch (const std::exception&) {
+    // No folder (or a link in its place): nothing of ours to tidy there.
+    return;
+  }
+  removeStaleTemporaries(folder->handlePath(), [](std::string_view name) {
     return name == "catalog.jsonl" || name == "summaries.json" || name == "CONTEXT.md" ||
            name == "collections.json";
   });
-  removeStaleTemporaries(folder / "shoots",
-                         [](std::string_view name) { return name.ends_with(".md"); });
+  try {
+    const AnchoredFolder pages = AnchoredFolder::beneath(*folder, "shoots", false);
+    removeStaleTemporaries(pages.handlePath(),
+                           [](std::string_view name) { return name.ends_with(".md"); });
+  } catch (const std::exception&) {
+  }
 }
 
 void writeCatalog(const fs::path& root, const std::vector<FileNote>& notes,
@@ -121,10 +151,10 @@ void writeCatalogOf(const fs::path& root, const std::vector<const FileNote*>& no
                     const std::optional<fs::path>& notesFolder, const AnchoredFolder* held) {
   checkDriveThere(root, held);
   const fs::path shown = notesFolderFor(root, notesFolder);
-  const fs::path folder = held ? held->through(shown) : shown;
   // Encode first: a note that cannot be stored must not cost the old catalog anything.
   const std::string text = catalogTextOf(notes);
-  fs::create_directories(folder);
+  const AnchoredFolder notesHeld = holdNotesFolder(root, notesFolder, held, true);
+  const fs::path folder = notesHeld.handlePath();
   // Another job's catalog of this folder goes in whole before or after this one, never between.
   const ListeningAsNotesJob listening(nullptr);
   const WriterLock lock = lockNotesFolder(folder, shown / "catalog.jsonl");

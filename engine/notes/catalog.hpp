@@ -50,6 +50,15 @@ std::shared_ptr<const AnchoredFolder> holdDriveRoot(const std::filesystem::path&
 /// notes must never land on the system disk beneath it.
 void checkDriveThere(const std::filesystem::path& root, const AnchoredFolder* held);
 
+/// The notes folder held open for writes: beneath root's handle (held, or root opened here) with
+/// no link followed on the way or as the folder itself, its missing folders made first when make
+/// is set; a notes folder given outside root by its path. Throws NotesError::linkedFolder for a
+/// link met, NotesError::driveGone as checkDriveThere, std::filesystem::filesystem_error when the
+/// folder is missing (without make) or cannot be made.
+AnchoredFolder holdNotesFolder(const std::filesystem::path& root,
+                               const std::optional<std::filesystem::path>& notesFolder,
+                               const AnchoredFolder* held, bool make);
+
 /// Removes from the notes folder (and its "shoots") the temporaries that writes of its files left
 /// when their process died before the rename; a live writer's temporary is locked and stays, and
 /// no other file is touched. Through held when given; nothing when held no longer leads to root's
@@ -59,8 +68,9 @@ void removeDeadTemporaries(const std::filesystem::path& root,
                            const AnchoredFolder* held = nullptr);
 
 /// Writes the catalog atomically, through held when given (a notes folder below root is then
-/// reached on root's own drive, whatever now lies at its path). Throws NotesError::driveGone when
-/// checkDriveThere does (nothing is written), std::filesystem::filesystem_error when the folder
+/// reached on root's own drive, whatever now lies at its path), never through a link
+/// (holdNotesFolder). Throws NotesError::driveGone when checkDriveThere does and
+/// NotesError::linkedFolder (nothing is written), std::filesystem::filesystem_error when the folder
 /// cannot be made or the file written, json::JsonError when a note cannot be encoded; the old
 /// catalog then stays whole.
 void writeCatalog(const std::filesystem::path& root, const std::vector<FileNote>& notes,

@@ -1,5 +1,6 @@
 #include "engine/notes/library_notes.hpp"
 
+#include "engine/core/beneath.hpp"
 #include "engine/core/json_fields.hpp"
 
 namespace vessik {
@@ -22,10 +23,16 @@ NotesError NotesError::driveGone() {
   return NotesError(Case::driveGone, "The drive isn't there any more.");
 }
 
+NotesError NotesError::linkedFolder(const std::filesystem::path& link, std::string_view drive) {
+  return NotesError(Case::linkedFolder, linkRefusal(link, drive));
+}
+
 std::string NotesError::code() const {
   switch (case_) {
     case Case::driveGone:
       return "driveGone";
+    case Case::linkedFolder:
+      return "linkedFolder";
   }
   return "driveGone";
 }

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "engine/core/atomic_file.hpp"
+#include "engine/core/beneath.hpp"
 #include "engine/core/locale_text.hpp"
 #include "engine/core/text.hpp"
 #include "engine/notes/catalog.hpp"
@@ -66,6 +67,14 @@ void writeInto(const fs::path& root, const AnchoredFolder* held, const fs::path&
                                std::make_error_code(std::errc::no_such_file_or_directory));
   }
   writeFileAtomically(folder / name, bytes);
+}
+
+AnchoredFolder holdPages(const fs::path& root, const AnchoredFolder& notes) {
+  try {
+    return AnchoredFolder::beneath(notes, "shoots", true);
+  } catch (const LinkOnTheWay& link) {
+    throw NotesError::linkedFolder(fs::path(folderName) / link.link(), root.filename().string());
+  }
 }
 
 }  // namespace
@@ -254,11 +263,14 @@ fs::path writeNotesFolder(const fs::path& root, const std::vector<FileNote>& not
   removeDeadTemporaries(root, std::nullopt, held);
   writeCatalog(root, notes, std::nullopt, held);
   const fs::path shown = root / folderName;
-  const fs::path folder = held ? held->through(shown) : shown;
+  // Every file below is written, and every old page removed, through handles on these folders
+  // taken with no link followed: a link on the drive never leads the writes elsewhere.
+  const AnchoredFolder notesHeld = holdNotesFolder(root, std::nullopt, held, true);
+  const fs::path folder = notesHeld.handlePath();
   // The rest of the folder is one job's too: its pages and their guide are never another's mixed.
   const WriterLock lock = lockNotesFolder(folder, shown);
-  const fs::path pages = folder / "shoots";
-  fs::create_directory(pages);
+  const AnchoredFolder pagesHeld = holdPages(root, notesHeld);
+  const fs::path pages = pagesHeld.handlePath();
 
   const std::vector<Shoot> days = shoots(notes);
   Summaries kept;

@@ -1,12 +1,12 @@
 #include "engine/notes/summaries.hpp"
 
-#include "engine/core/atomic_file.hpp"
 #include "engine/core/json_fields.hpp"
+#include "engine/core/record_file.hpp"
 
 namespace vessik::LibraryNotes {
 
 Summaries readSummaries(const std::filesystem::path& root) {
-  auto text = readWholeFile(root / folderName / "summaries.json");
+  auto text = readRecordFile(root / folderName / "summaries.json", largestNotesFile);
   if (!text) return {};
   try {
     const json::Value value = json::parse(*text);

@@ -1,5 +1,6 @@
 #include "engine/tidy/apply.hpp"
 
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -367,6 +368,28 @@ TidySummary apply(const TidyPlan& plan, TidyContext& context) {
   const std::optional<std::string> targetVolume =
       plan.mode == TidyMode::inPlace ? scannedVolume(plan) : plan.targetVolume;
   const TidyDrive nearestDrive(*drive, context.volumes, targetVolume);
+  // Room is asked of the drive before anything is made on it: a tidy it refuses leaves nothing.
+  if (auto free = context.volumes.freeBytes(nearest); free && *free < needed) {
+    throw TidyError::notEnoughSpace(needed, *free);
+  }
+  // The folders the target needs that are not there yet; until the tidy begins its work, a
+  // refusal takes back the ones it made (only while they are still empty).
+  std::vector<fs::path> made;
+  for (fs::path folder = plan.target; folder != nearest && folder.has_relative_path();
+       folder = folder.parent_path())
+    made.push_back(folder);
+  bool begun = false;
+  const auto takeBack = [&] {
+    if (begun) return;
+    for (const fs::path& folder : made) {
+      std::error_code ignored;
+      fs::remove(drive->through(folder), ignored);  // an empty folder only
+    }
+  };
+  struct AtExit {
+    std::function<void()> run;
+    ~AtExit() { run(); }
+  } takeBackOnRefusal{takeBack};
   fs::create_directories(drive->through(plan.target));
   if (auto free = context.volumes.freeBytes(plan.target); free && *free < needed) {
     throw TidyError::notEnoughSpace(needed, *free);
@@ -384,6 +407,7 @@ TidySummary apply(const TidyPlan& plan, TidyContext& context) {
       logf("tidy finds another folder at {} than the one it scanned", plan.target.string());
       throw TidyError::sourceMissing();
     }
+    begun = true;
     return applyInPlace(plan, onTarget, context);
   }
   std::optional<AnchoredFolder> source;
@@ -398,6 +422,7 @@ TidySummary apply(const TidyPlan& plan, TidyContext& context) {
     }
   }
   const TidyDrive onTarget(target, context.volumes, nearestDrive.volume());
+  begun = true;
   return applyCopy(plan, onTarget, sourceDrive, context);
 }
 

@@ -6,6 +6,7 @@
 #include "engine/backup/store/folder_entries.hpp"
 #include "engine/core/atomic_file.hpp"
 #include "engine/core/file_url.hpp"
+#include "engine/core/record_file.hpp"
 
 namespace vessik {
 
@@ -14,7 +15,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::optional<MoveLog> decodeLog(const fs::path& file) {
-  auto bytes = readWholeFile(file);
+  auto bytes = readRecordFile(file, MoveLog::largestFile);
   if (!bytes) return std::nullopt;
   try {
     return json::decode<MoveLog>(json::parse(*bytes));

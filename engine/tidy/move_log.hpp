@@ -3,6 +3,7 @@
 // is about to make, written before the first file is touched, so the newest tidy can be taken back
 // after a stop or a crash. And the summary of an apply or undo.
 
+#include <cstddef>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -32,6 +33,8 @@ struct MoveRun {
 
 struct MoveLog {
   static constexpr std::string_view fileName = "vessik-moves.json";
+  /// The largest log read, as large as a drive index may be: a larger one is unreadable.
+  static constexpr std::size_t largestFile = std::size_t{512} << 20;
 
   int version = 1;
   std::vector<MoveRun> runs;  // oldest first; only ever appended and flagged

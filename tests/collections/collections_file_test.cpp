@@ -185,6 +185,21 @@ TEST(CollectionsFile, SaveFailures) {
   EXPECT_THROW(ShootCollections::save(sample(""), root.path()), fs::filesystem_error);
   EXPECT_EQ(test::readFile(root / "Vessik Notes"), "in the way");
 
+  // The notes folder a link to a folder of the user's: refused by name, that folder untouched.
+  TempDir linked;
+  test::writeFile(linked / "mine/collections.json", "{}");
+  fs::create_directory(linked / "T7");
+  fs::create_directory_symlink(linked / "mine", linked / "T7/Vessik Notes");
+  try {
+    ShootCollections::save(sample(""), linked / "T7");
+    ADD_FAILURE() << "saved through the link";
+  } catch (const LibraryNotes::NotesError& e) {
+    EXPECT_EQ(e.message(),
+              "Vessik Notes on T7 is a link; Vessik writes only into real folders on a drive");
+  }
+  EXPECT_EQ(test::readFile(linked / "mine/collections.json"), "{}");
+  EXPECT_EQ(fs::directory_iterator(linked / "mine")->path().filename(), "collections.json");
+
   // Text that cannot be stored leaves the earlier file whole.
   TempDir third;
   ShootCollections::save(sample(""), third.path());

@@ -66,3 +66,27 @@ TEST(HeldFolders, EachNewFileLandsInTheFolderHeldOnTheAnchoredDriveUntilItIsLetG
     EXPECT_EQ(make("after"), EEXIST);
   }
 }
+
+TEST(HeldFolders, ANewFileIsNeverMadeThroughALinkedFolderBelowTheRoot) {
+  // The drive copy holds A/2026; one of its folders is a link to a canary folder beside the drive.
+  for (const char* linked : {"A", "A/2026"}) {
+    for (const bool folderThere : {true, false}) {
+      SCOPED_TRACE(std::string(linked) + (folderThere ? ", the folder there" : ", to be made"));
+      test::TempDir dir;
+      fs::create_directories(dir / "copy/A/2026");
+      test::writeFile(dir / "canary/2026/keep.txt", "keep");
+      test::writeFile(dir / "canary/keep.txt", "keep");
+      const std::string before = test::treeHash(dir / "canary");
+      fs::remove_all(dir / "copy" / linked);
+      fs::create_directory_symlink(dir / "canary", dir / "copy" / linked);
+      const AnchoredFolder root(dir / "copy");
+      HeldFolders folders(&root);
+      const fs::path folder = dir / "copy/A/2026" / (folderThere ? "" : "05");
+      errno = 0;
+      EXPECT_EQ(folders.createFile((folder / "x.jpg").lexically_normal(), O_RDWR), -1);
+      EXPECT_EQ(errno, ELOOP);
+      EXPECT_EQ(folders.open(folder.parent_path().native()), -1);
+      EXPECT_EQ(test::treeHash(dir / "canary"), before);
+    }
+  }
+}

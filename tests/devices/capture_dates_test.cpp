@@ -345,6 +345,47 @@ TEST_F(CaptureDates, EightThreadsAtOnce) {
   EXPECT_EQ(found.load(), 160);
 }
 
+// Read ahead on several threads, the answers are those asked one by one, each read once; a
+// second read ahead reads nothing.
+TEST_F(CaptureDates, ReadAheadFillsTheCacheOnce) {
+  std::vector<fs::path> files;
+  for (int i = 0; i < 12; ++i)
+    files.push_back(
+        photo("ahead" + std::to_string(i) + ".jpg",
+              {{{"Exif.Photo.DateTimeOriginal", "2024:05:01 10:00:" + std::to_string(10 + i)},
+                {"Exif.GPSInfo.GPSLatitude", "48/1 51/1 0/1"},
+                {"Exif.GPSInfo.GPSLongitude", "2/1 21/1 0/1"}}}));
+  files.push_back(dir / "missing.jpg");
+  MediaCaptureDates dates(places.get());
+  const long start = MediaCaptureDates::fileReads();
+  dates.readAhead(files, {}, 4);
+  const long read = MediaCaptureDates::fileReads() - start;
+  EXPECT_EQ(read, 26);  // the date and the place of each file, the missing one's nothing too
+  dates.readAhead(files, {}, 4);
+  for (int i = 0; i < 12; ++i) {
+    const auto& file = files[static_cast<std::size_t>(i)];
+    EXPECT_EQ(isoOf(dates.captureDate(file)), "2024-05-01T10:00:" + std::to_string(10 + i) + "Z");
+    EXPECT_EQ(dates.place(file), std::optional<std::string>("Paris"));
+  }
+  EXPECT_FALSE(dates.captureDate(files.back()));
+  EXPECT_EQ(MediaCaptureDates::fileReads() - start, read);
+}
+
+// Stop is heard between files: on one thread, files after it are left unread.
+TEST_F(CaptureDates, ReadAheadStopsBetweenFiles) {
+  std::vector<fs::path> files;
+  for (int i = 0; i < 5; ++i)
+    files.push_back(photo("stop" + std::to_string(i) + ".jpg",
+                          {{{"Exif.Photo.DateTimeOriginal", "2024:05:01 10:00:00"}}}));
+  MediaCaptureDates dates(places.get());
+  int asked = 0;
+  const long start = MediaCaptureDates::fileReads();
+  dates.readAhead(
+      files, [&] { return ++asked > 2; }, 1);
+  EXPECT_EQ(MediaCaptureDates::fileReads() - start, 4);  // two files, date and place
+  EXPECT_EQ(asked, 3);
+}
+
 class Places : public ::testing::Test {
  protected:
   test::TempDir dir;

@@ -98,6 +98,39 @@ expect fail Vessik/run/qml/Card.qml '    ToolTip { text: "Eject" }' 'ToolTip is 
 expect pass Vessik/run/qml/Card.qml '    VessikToolTip { visible: parent.hovered; text: "Eject" }'
 expect pass Vessik/look/qml/VessikToolTip.qml 'T.ToolTip {'
 
+# Text from outside is plain: a text item whose text is not a literal says a plain or styled format.
+markup='shows outside text as markup'
+expect fail Vessik/run/qml/Card.qml 'Text { text: model.name }' "Vessik/run/qml/Card.qml:1: Text $markup"
+for format in RichText AutoText MarkdownText; do
+  expect fail Vessik/run/qml/Card.qml "Text { text: model.name; textFormat: Text.$format }" "$markup"
+done
+expect pass Vessik/run/qml/Card.qml 'Text { text: model.name; textFormat: Text.PlainText }'
+expect pass Vessik/run/qml/Card.qml 'Text { textFormat: Text.StyledText; text: "<b>" + safe + "</b>" }'
+expect pass Vessik/run/qml/Card.qml 'Text { text: "Eject"; font.bold: true }'
+expect pass Vessik/run/qml/Card.qml 'Text { text: qsTr("Eject") }'
+expect pass Vessik/run/qml/Card.qml 'Text { text: "<b>{ text: name }</b>"; textFormat: Text.RichText }'
+expect pass Vessik/run/qml/Card.qml '// Text { text: model.name }'
+expect fail Vessik/run/qml/Card.qml $'Item {\n    Text {\n        text: "Drive "\n            + name\n    }\n}' \
+  "Vessik/run/qml/Card.qml:2: Text $markup"
+# A text given by the item's users, a nested text and a text set in a handler.
+expect fail Vessik/run/qml/Heading.qml $'Text {\n    font.bold: true\n}' "Heading.qml:1: Text $markup"
+expect fail Vessik/run/qml/Card.qml $'Text {\n    text: "Eject"\n    Text { text: name }\n}' \
+  "Card.qml:3: Text $markup"
+expect fail Vessik/run/qml/Card.qml $'Text {\n    textFormat: Text.PlainText\n    Text { text: name }\n}' \
+  "Card.qml:3: Text $markup"
+expect pass Vessik/run/qml/Card.qml $'Text {\n    id: t\n    text: "x"\n    onVisibleChanged: { text: name }\n}'
+expect fail Vessik/look/qml/Button.qml 'T.Button { contentItem: Text { text: control.text } }' \
+  "Button.qml:1: Text $markup"
+expect fail Vessik/run/qml/Card.qml 'TextEdit { text: note.words }' "TextEdit $markup"
+expect pass Vessik/run/qml/Card.qml 'TextEdit { text: note.words; textFormat: TextEdit.PlainText }'
+expect fail Vessik/look/qml/Kit.qml 'Label { text: name }' "Label $markup"
+expect fail tools/scenes/Scene.qml 'Text { text: fixture.name }' "Text $markup"
+# A tool tip shows its text through a content item of its own, itself checked.
+expect fail Vessik/look/qml/Tip.qml 'T.ToolTip { text: name }' "T.ToolTip $markup"
+expect pass Vessik/look/qml/Tip.qml \
+  'T.ToolTip { contentItem: Text { text: tip.text; textFormat: Text.PlainText } }'
+expect pass Vessik/run/qml/Card.qml 'VessikToolTip { text: drive.name }'
+
 if [ $failures -gt 0 ]; then
   echo "$failures case(s) failed"
   exit 1

@@ -233,10 +233,17 @@ TEST_F(Fill, AMissingCopyIsAnnouncedAndNothingHappens) {
     fs::path unmounted;
     Strings kinds;
     EngineError error;
+    std::string message;  // the drive by its name, as one that goes mid-copy
   };
   for (const Case& c :
-       {Case{from.dir.path(), {"error"}, EngineError::sourceMissing(from.dir.path().string())},
-        Case{to.dir.path(), {"waitingForDrive", "error"}, EngineError::noDestinations()}}) {
+       {Case{from.dir.path(),
+             {"error"},
+             EngineError::sourceMissing(from.dir.path().string()),
+             "Main went missing mid-copy. Plug it back in and copy again; nothing was lost."},
+        Case{to.dir.path(),
+             {"waitingForDrive", "error"},
+             EngineError::noDestinations(),
+             "Spare went missing mid-copy. Plug it back in and copy again; nothing was lost."}}) {
     SCOPED_TRACE(c.unmounted.string());
     volumes->unmounted = {c.unmounted};
     events.list.clear();
@@ -245,11 +252,12 @@ TEST_F(Fill, AMissingCopyIsAnnouncedAndNothingHappens) {
       ADD_FAILURE() << "filled a missing copy";
     } catch (const EngineError& e) {
       EXPECT_EQ(e, c.error);
+      EXPECT_EQ(e.message(), c.message);
     }
     EXPECT_EQ(events.kinds(), c.kinds);
     const auto& error = events.list.back().get<EngineEvent::Kind::error>();
     EXPECT_EQ(error.code, c.error.code());
-    EXPECT_EQ(error.message, c.error.message());
+    EXPECT_EQ(error.message, c.message);
   }
   EXPECT_EQ(events.list[0], EngineEvent::waitingForDrive(DriveEvent{2, "Spare"}));
   EXPECT_FALSE(fs::exists(to / "a.jpg"));

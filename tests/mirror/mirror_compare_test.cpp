@@ -204,6 +204,9 @@ TEST_F(Compare, AMissingDriveFailsBeforeAnythingIsReadOrWritten) {
       ADD_FAILURE() << "no error";
     } catch (const EngineError& e) {
       EXPECT_EQ(e, EngineError::sourceMissing(c.named.string()));
+      const std::string label = c.named == a.dir.path() ? "Red" : "Blue";
+      EXPECT_EQ(e.message(),
+                label + " isn't plugged in. Plug it back in and compare again; nothing was lost.");
     }
   }
   EXPECT_EQ(test::treeHash(a.dir.path()) + test::treeHash(b.dir.path()), before);

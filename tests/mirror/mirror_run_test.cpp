@@ -170,6 +170,11 @@ TEST_F(Mirror, AMissingDriveIsNamedBeforeAnythingIsCopied) {
     } catch (const EngineError& e) {
       ASSERT_TRUE(c.error);
       EXPECT_EQ(e, EngineError::sourceMissing(c.error->string()));
+      // Named by the drive's label, as one that goes later in the copy is.
+      const std::string label = *c.error == a.dir.path() ? "Red" : "Blue";
+      EXPECT_EQ(
+          e.message(),
+          label + " went missing mid-mirror. Plug it back in and copy again; nothing was lost.");
       EXPECT_TRUE(events.list.empty()) << "no event for a missing drive";
     }
   }

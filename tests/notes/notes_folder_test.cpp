@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unicode/locid.h>
 
+#include "engine/core/anchored_folder.hpp"
 #include "engine/core/locale_text.hpp"
 #include "engine/notes/catalog.hpp"
 #include "engine/notes/library_notes.hpp"
@@ -228,6 +229,46 @@ TEST(NotesFolder, FailuresStopTheWriteAndKeepWhatWasWritten) {
         LibraryNotes::writeNotesFolder(root.path(), lisbonDay(), {}, "Card", Date{may3}));
     EXPECT_TRUE(fs::exists(root / "Vessik Notes/summaries.json"));
     EXPECT_EQ(test::readFile(root / "Vessik Notes/CONTEXT.md"), "old guide");
+  }
+}
+
+TEST(NotesFolder, ALinkedNotesFolderIsRefusedByNameAndNothingOutsideIsTouched) {
+  // The drive's notes folder, or its pages folder, is a link to a folder of the user's own that
+  // holds a page, a guide and a summaries file of the same names.
+  struct Case {
+    const char* linked;
+    std::string words;
+  };
+  const std::vector<Case> cases = {
+      {"Vessik Notes",
+       "Vessik Notes on T7 is a link; Vessik writes only into real folders on a drive"},
+      {"Vessik Notes/shoots",
+       "Vessik Notes/shoots on T7 is a link; Vessik writes only into real folders on a drive"},
+  };
+  for (const Case& c : cases) {
+    for (const bool held : {false, true}) {
+      SCOPED_TRACE(std::string(c.linked) + (held ? ", root held" : ""));
+      TempDir dir;
+      const fs::path root = dir / "T7";
+      fs::create_directories(root / "Vessik Notes");
+      for (const char* name : {"thesis.md", "CONTEXT.md", "summaries.json", "catalog.jsonl",
+                               ".CONTEXT.md.tmp-abcdef"}) {
+        test::writeFile(dir / "mine" / name, "mine");
+      }
+      const std::string before = test::treeHash(dir / "mine");
+      fs::remove_all(root / c.linked);
+      fs::create_directory_symlink(dir / "mine", root / c.linked);
+      const AnchoredFolder heldRoot(root);
+      try {
+        LibraryNotes::writeNotesFolder(root, lisbonDay(), {}, "T7", Date{may3},
+                                       held ? &heldRoot : nullptr);
+        ADD_FAILURE() << "written through the link";
+      } catch (const LibraryNotes::NotesError& error) {
+        EXPECT_EQ(error.kind(), LibraryNotes::NotesError::Case::linkedFolder);
+        EXPECT_EQ(error.message(), c.words);
+      }
+      EXPECT_EQ(test::treeHash(dir / "mine"), before);
+    }
   }
 }
 

@@ -380,6 +380,26 @@ TEST(ApplyCopy, CopiesVerifiedRecordsTheManifestAndLeavesTheSourceAlone) {
   }
 }
 
+// A tidy by copy that is refused makes nothing on the drive: no empty folder is left where the
+// copy would have gone.
+TEST(ApplyCopy, ARefusedCopyLeavesNoFolderBehind) {
+  Folder s;
+  writeFile(s.root() / "a.jpg", "aaaa");
+  const fs::path target = s.dir / "Pictures/Shoot tidied";
+  TidyPlan plan;
+  plan.source = s.root();
+  plan.target = target;
+  plan.moves = {step("a.jpg", "2024/a.jpg", 4)};
+  s.volumes.free = 100;
+  EXPECT_THROW(Tidy::apply(plan, s.context), TidyError);
+  EXPECT_FALSE(fs::exists(s.dir / "Pictures"));
+  // A folder that stood before the tidy stays.
+  fs::create_directories(s.dir / "Pictures");
+  EXPECT_THROW(Tidy::apply(plan, s.context), TidyError);
+  EXPECT_TRUE(fs::exists(s.dir / "Pictures"));
+  EXPECT_FALSE(fs::exists(target));
+}
+
 TEST(ApplyCopy, AStopInsideACopyWritesWhatWasCopiedAndEnds) {
   Folder s;
   writeFile(s.root() / "a.jpg", "aaaa");

@@ -16,6 +16,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <QTextDocument>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -50,6 +51,7 @@
 #include "onboarding_fixture.hpp"
 #include "qml/appearance.hpp"
 #include "qml/clock.hpp"
+#include "qml/local_network.hpp"
 #include "qml/script_errors.hpp"
 #include "qml/trace_bridge.hpp"
 #include "run_fixture.hpp"
@@ -501,13 +503,30 @@ bool act(QQuickWindow& window, QQuickItem* scene, const std::pair<QString, QStri
   return true;
 }
 
+// What a reader sees of a text item: its text as typed, or, where the item reads the text as
+// markup, the words the markup leaves (an image is one U+FFFC).
+QString shownText(const QQuickItem* item) {
+  const QString text = item->property("text").toString();
+  const QVariant format = item->property("textFormat");  // none: an input, always plain
+  enum { plain = 0, autoText = 2, markdown = 3 };
+  if (!format.isValid() || format.toInt() == plain ||
+      (format.toInt() == autoText && !Qt::mightBeRichText(text)))
+    return text;
+  QTextDocument document;
+  if (format.toInt() == markdown)
+    document.setMarkdown(text);
+  else
+    document.setHtml(text);
+  return document.toPlainText();
+}
+
 // Every text shown, in drawing order, and what each field holds.
 void collectTexts(QQuickItem* item, QStringList& lines) {
   if (!item->isVisible() || item->opacity() <= 0) return;
   // QML types built on a text item (a label, a field) are texts too.
   if (item->inherits("QQuickText") || item->inherits("QQuickTextInput") ||
       item->inherits("QQuickTextEdit")) {
-    const QString text = item->property("text").toString();
+    const QString text = shownText(item);
     if (!text.isEmpty()) lines.append(text);
   }
   for (QQuickItem* child : item->childItems()) collectTexts(child, lines);
@@ -739,6 +758,7 @@ int run(const Options& o) {
   trace = std::move(sceneTrace);
 
   QQmlEngine engine;
+  keepToLocalFiles(engine);
   engine.addImportPath("qrc:/qt/qml");
   // The tidy scene shows a Tidier loaded from its fixture.
   std::unique_ptr<Tidier> tidier;

@@ -30,12 +30,14 @@ Item {
         spacing: 8
         Text {
             text: card.title
+            textFormat: Text.PlainText
             font: Type.smallStrong
             color: Colors.ink
         }
         Text {
             width: parent.width
             text: card.description
+            textFormat: Text.PlainText
             font: Type.caption
             color: Colors.inkDim
             wrapMode: Text.Wrap
@@ -45,6 +47,7 @@ Item {
             visible: card.hint !== null && card.hint !== undefined
             width: parent.width
             text: visible ? card.hint : ""
+            textFormat: Text.PlainText
             font: Type.micro
             color: Colors.brassInk
             wrapMode: Text.Wrap
@@ -59,6 +62,7 @@ Item {
             LayoutCheck.mayOverflow: true
             contentItem: Text {
                 text: card.buttonTitle
+                textFormat: Text.PlainText
                 font: parent.font
                 color: card.highlighted ? Colors.onBrass : Colors.ink
                 elide: Text.ElideRight

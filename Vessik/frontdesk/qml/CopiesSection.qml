@@ -29,6 +29,7 @@ Column {
         visible: note !== ""
         width: section.width
         text: note
+        textFormat: Text.PlainText
         font: Type.caption
         color: Colors.inkDim
         wrapMode: Text.Wrap
@@ -59,6 +60,7 @@ Column {
                   ? DeskScreenRules.fillProgressText(section.desk.filling[0],
                                                      section.desk.filling[1],
                                                      section.desk.fillTarget) : ""
+            textFormat: Text.PlainText
             font: Type.caption
             color: Colors.inkDim
         }
@@ -79,6 +81,7 @@ Column {
         Text {
             width: parent.width - 19
             text: parent.offered ? section.desk.outOfStepSentence : ""
+            textFormat: Text.PlainText
             font: Type.caption
             color: Colors.inkDim
             wrapMode: Text.Wrap
@@ -106,6 +109,7 @@ Column {
         visible: !section.filling && section.present(section.desk.fillResult)
         width: section.width
         text: visible ? section.desk.fillResult : ""
+        textFormat: Text.PlainText
         font: Type.caption
         color: Colors.inkDim
         wrapMode: Text.Wrap
@@ -123,6 +127,7 @@ Column {
         Text {
             width: parent.width - 19
             text: parent.visible ? section.desk.notesStatus : ""
+            textFormat: Text.PlainText
             font: Type.caption
             color: Colors.inkDim
             wrapMode: Text.Wrap
@@ -152,6 +157,7 @@ Column {
                     objectName: "mirrorLine"
                     width: section.width - mirrorSymbol.width - parent.spacing
                     text: section.mirrorWorks ? section.mirror.deskLine : ""
+                    textFormat: Text.PlainText
                     font: Type.font("system", 12, 0, Font.DemiBold)
                     color: Colors.ink
                     wrapMode: Text.Wrap

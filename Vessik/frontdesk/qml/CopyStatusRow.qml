@@ -42,6 +42,7 @@ RowLayout {
         objectName: "copyState"
         Layout.leftMargin: 8
         text: row.state
+        textFormat: Text.PlainText
         font: Type.caption
         color: Colors.inkDim
         Accessible.ignored: true

@@ -55,6 +55,7 @@ Item {
             Text {
                 objectName: "dropTitle"
                 text: zone.targeted ? "Drop to have a look" : "Drop a folder or drive here"
+                textFormat: Text.PlainText
                 font: Type.smallStrong
                 color: zone.targeted ? Colors.brassInk : Colors.ink
             }

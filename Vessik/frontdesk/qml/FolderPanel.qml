@@ -38,6 +38,7 @@ Column {
             width: parent.width
             text: "Drop a drive or folder. I'll look first, then you choose: collections for your "
                   + "editor, or real folders by date."
+            textFormat: Text.PlainText
             font: Type.small
             color: Colors.inkDim
             wrapMode: Text.Wrap
@@ -93,6 +94,7 @@ Column {
                 objectName: "sortStatusText"
                 width: panel.width - 19
                 text: panel.sortStatus || ""
+                textFormat: Text.PlainText
                 font: Type.caption
                 color: Colors.ink
                 wrapMode: Text.Wrap
@@ -123,6 +125,7 @@ Column {
                 objectName: "tidyStatusText"
                 width: panel.width - 19
                 text: parent.parent.line
+                textFormat: Text.PlainText
                 font: Type.caption
                 color: Colors.ink
                 wrapMode: Text.Wrap
@@ -149,6 +152,7 @@ Column {
                 text: visible ? panel.seeAll : ""
                 contentItem: Text {
                     text: parent.text
+                    textFormat: Text.PlainText
                     font: Type.font("system", 12, 0, Font.DemiBold)
                     color: Colors.brassInk
                     verticalAlignment: Text.AlignVCenter

@@ -182,6 +182,7 @@ Item {
                                             property int changes: 0
                                             width: parent.width
                                             text: view.desk.line ? view.desk.line : " "
+                                            textFormat: Text.PlainText
                                             font: Type.bigTitle
                                             color: Colors.ink
                                             wrapMode: Text.Wrap
@@ -201,6 +202,7 @@ Item {
                                             visible: !!view.desk.sub
                                             width: parent.width
                                             text: view.desk.sub || ""
+                                            textFormat: Text.PlainText
                                             font: Type.small
                                             color: Colors.inkDim
                                             wrapMode: Text.Wrap

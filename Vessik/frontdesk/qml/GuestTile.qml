@@ -41,6 +41,7 @@ Column {
             Layout.preferredWidth: titleRow.titleWidth
             Layout.maximumWidth: titleRow.titleWidth
             text: tile.guest.title || ""
+            textFormat: Text.PlainText
             font: Type.bodyStrong
             color: Colors.ink
             elide: Text.ElideRight
@@ -55,6 +56,7 @@ Column {
             Layout.maximumWidth: titleRow.badgeWidth
             visible: !tile.done && tile.badge !== null && tile.badge !== undefined
             text: visible ? tile.badge : ""
+            textFormat: Text.PlainText
             font: Type.font("JetBrainsMono-SemiBold", 10, 1.9)
             color: Colors.brassInk
             elide: Text.ElideRight
@@ -80,6 +82,7 @@ Column {
             objectName: "guestDone"
             visible: tile.done
             text: visible ? DeskScreenRules.doneLine(tile.guest.done) : ""
+            textFormat: Text.PlainText
             font: Type.caption
             color: Colors.inkDim
         }
@@ -106,6 +109,7 @@ Column {
                 width: Math.min(implicitWidth, tile.width - (volume.visible ? 80 : 0))
                 text: tile.countLine !== null && tile.countLine !== undefined
                       ? tile.countLine : (tile.guest.make || "")
+                textFormat: Text.PlainText
                 font: Type.caption
                 color: Colors.inkDim
                 elide: Text.ElideRight
@@ -118,6 +122,7 @@ Column {
                 visible: tile.hasVolumeLine
                 width: Math.min(implicitWidth, tile.width - parent.children[0].width)
                 text: visible ? " · " + String(tile.guest.volumeLine).toUpperCase() : ""
+                textFormat: Text.PlainText
                 font: Type.font("JetBrainsMono-Regular", 11)
                 color: Colors.inkDim
                 elide: Text.ElideRight

@@ -46,6 +46,7 @@ Item {
                 objectName: "stripDetail"
                 width: parent.width
                 text: strip.facts ? strip.facts.detail : ""
+                textFormat: Text.PlainText
                 font: Type.font("JetBrainsMono-Regular", 11)
                 color: Colors.paperInk
                 wrapMode: Text.Wrap

@@ -39,6 +39,7 @@ Item {
                 Layout.minimumWidth: 0
                 Layout.maximumWidth: implicitWidth
                 text: card.name
+                textFormat: Text.PlainText
                 font: Type.smallStrong
                 color: Colors.ink
                 // One line, shortened at its end.
@@ -53,6 +54,7 @@ Item {
                 text: Number(card.look.files || 0).toLocaleString(Qt.locale(), "f", 0) + " files · "
                       + Number(card.look.folders || 0).toLocaleString(Qt.locale(), "f", 0)
                       + " folders"
+                textFormat: Text.PlainText
                 font: Type.caption
                 color: Colors.inkDim
                 maximumLineCount: 1

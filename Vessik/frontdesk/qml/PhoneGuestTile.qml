@@ -29,6 +29,7 @@ Column {
             objectName: "phoneName"
             Layout.maximumWidth: tile.width - 40 - (stamp.visible ? stamp.implicitWidth : 0)
             text: tile.phone.name || ""
+            textFormat: Text.PlainText
             font: Type.bodyStrong
             color: Colors.ink
             elide: Text.ElideMiddle
@@ -47,6 +48,7 @@ Column {
         objectName: "phoneStatus"
         width: tile.width
         text: DeskScreenRules.phoneStatusLine(tile.phone)
+        textFormat: Text.PlainText
         font: Type.caption
         color: tile.phone.needsTrust ? Colors.warnAmber : Colors.inkDim
         wrapMode: Text.Wrap

@@ -38,6 +38,7 @@ RowLayout {
         objectName: "recentTag"
         Layout.leftMargin: 8
         text: row.sorted ? "SORTED" : "TIDIED"
+        textFormat: Text.PlainText
         font: Type.font("JetBrainsMono-SemiBold", 9, 1.71)
         color: Colors.inkDim
     }

@@ -5,6 +5,7 @@ import Vessik.Look
 Text {
     property string heading: ""
     text: heading.toUpperCase()
+    textFormat: Text.PlainText
     font: Type.font("JetBrainsMono-SemiBold", 10, 1.9)
     color: Colors.inkDim
     Accessible.role: Accessible.Heading

@@ -57,6 +57,7 @@ Item {
             objectName: "driveName"
             width: parent.width
             text: row.drive.name || ""
+            textFormat: Text.PlainText
             font: Type.smallStrong
             color: Colors.ink
             // A long name wraps: it is the row's subject and is read whole.
@@ -67,6 +68,7 @@ Item {
             objectName: "driveDetail"
             width: parent.width
             text: DeskScreenRules.spareDriveDetail(row.drive)
+            textFormat: Text.PlainText
             font: Type.caption
             color: Colors.inkDim
             wrapMode: Text.Wrap

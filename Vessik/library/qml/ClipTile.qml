@@ -156,6 +156,7 @@ Item {
         Text {
             width: 168
             text: tile.fileName
+            textFormat: Text.PlainText
             font: Type.font("JetBrainsMono-Regular", 11)
             color: Colors.ink
             elide: Text.ElideMiddle
@@ -166,6 +167,7 @@ Item {
         Text {
             width: 168
             text: tile.subtitle
+            textFormat: Text.PlainText
             font: Type.font("system", 12)
             color: Colors.inkDim
             elide: Text.ElideRight

@@ -104,6 +104,7 @@ Item {
                 visible: !nameField.visible
                 width: parent.width
                 text: collectionRow.row.other ? (collectionRow.row.name || "") : collectionRow.namePart
+                textFormat: Text.PlainText
                 font: Type.font("system", 15, 0, Font.DemiBold)
                 color: Colors.ink
                 wrapMode: Text.Wrap
@@ -113,6 +114,7 @@ Item {
             objectName: "countLine"
             width: parent.width
             text: collectionRow.row.countLine || ""
+            textFormat: Text.PlainText
             font: Type.font("system", 12)
             color: Colors.inkDim
             elide: Text.ElideRight
@@ -123,6 +125,7 @@ Item {
         Text {
             width: parent.width
             text: collectionRow.row.source || ""
+            textFormat: Text.PlainText
             font: Type.font("system", 12)
             color: Colors.inkDim
             elide: Text.ElideRight
@@ -204,6 +207,7 @@ Item {
                         id: label
                         anchors.centerIn: parent
                         text: "Show all " + collectionRow.fileCount
+                        textFormat: Text.PlainText
                         font: Type.font("system", 12)
                         color: Colors.inkDim
                         Accessible.ignored: true
@@ -254,6 +258,7 @@ Item {
     // A borderless text button in the accent ink.
     component LinkButton: Text {
         id: link
+        textFormat: Text.PlainText
         signal activated()
         font: Type.font("system", 12)
         color: Colors.brassInk

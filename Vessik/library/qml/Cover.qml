@@ -72,6 +72,7 @@ Item {
             Text {
                 width: parent.width
                 text: cover.name
+                textFormat: Text.PlainText
                 font: Type.font("system", 15, 0, Font.DemiBold)
                 color: Colors.paper
                 elide: Text.ElideRight
@@ -100,6 +101,7 @@ Item {
         y: tile.height + 6
         width: cover.width
         text: cover.meta
+        textFormat: Text.PlainText
         font: Type.font("system", 12)
         color: Colors.inkDim
         wrapMode: Text.Wrap

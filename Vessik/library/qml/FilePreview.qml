@@ -81,6 +81,7 @@ Window {
             visible: picture.status !== Image.Loading && picture.status !== Image.Ready
                      && !player.playing
             text: preview.fileName
+            textFormat: Text.PlainText
             font: Type.font("system", 15)
             color: Colors.inkOnDark
         }

@@ -60,6 +60,7 @@ Item {
         Text {
             width: parent.width
             text: row.title
+            textFormat: Text.PlainText
             font: Type.font("system", 15, 0, Font.DemiBold)
             color: Colors.ink
             wrapMode: Text.Wrap
@@ -67,6 +68,7 @@ Item {
         Text {
             width: parent.width
             text: row.detail
+            textFormat: Text.PlainText
             font: Type.font("system", 12)
             color: Colors.inkDim
             wrapMode: Text.Wrap

@@ -38,6 +38,7 @@ Item {
         Text {
             width: parent.width
             text: tile.name
+            textFormat: Text.PlainText
             font: Type.font("system", 15)
             color: Colors.ink
             elide: Text.ElideRight
@@ -46,6 +47,7 @@ Item {
         Text {
             width: parent.width
             text: tile.folders
+            textFormat: Text.PlainText
             font: Type.font("system", 11)
             color: Colors.inkDim
             elide: Text.ElideRight
@@ -58,6 +60,7 @@ Item {
         anchors.rightMargin: 16
         anchors.verticalCenter: parent.verticalCenter
         text: tile.items
+        textFormat: Text.PlainText
         font: Type.font("system", 15)
         color: Colors.inkDim
         Component.onCompleted: font.features = { "tnum": 1 }

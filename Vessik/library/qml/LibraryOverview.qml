@@ -107,6 +107,7 @@ Item {
                 width: field.width
                 text: overview.screen && overview.screen.query !== "" ? overview.screen.query
                                                                       : "Search collections"
+                textFormat: Text.PlainText
                 color: overview.screen && overview.screen.query !== "" ? Colors.ink : Colors.inkDim
                 font: Type.font("system", 15)
                 elide: Text.ElideRight
@@ -191,12 +192,14 @@ Item {
                 Text {
                     id: titleText
                     text: line.title
+                    textFormat: Text.PlainText
                     font: Type.font("system", 22, 0, Font.DemiBold)
                     color: Colors.ink
                 }
                 Text {
                     anchors.baseline: titleText.baseline
                     text: line.detail
+                    textFormat: Text.PlainText
                     font: Type.font("system", 12)
                     color: Colors.inkDim
                 }
@@ -267,6 +270,7 @@ Item {
             readonly property var line: parent && parent.line ? parent.line : overview.emptyLine
             topPadding: 28 - 16
             text: line.text
+            textFormat: Text.PlainText
             font: Type.font("system", 12)
             color: Colors.inkDim
             wrapMode: Text.Wrap
@@ -279,6 +283,7 @@ Item {
             readonly property var line: parent && parent.line ? parent.line : overview.emptyLine
             bottomPadding: 8
             text: line.text
+            textFormat: Text.PlainText
             font: Type.font("system", 13)
             color: Colors.inkDim
             wrapMode: Text.Wrap

@@ -26,6 +26,7 @@ Item {
         Text {
             width: parent.width
             text: block.title
+            textFormat: Text.PlainText
             font: Type.font("system", 22, 0, Font.DemiBold)
             color: Colors.ink
             horizontalAlignment: Text.AlignHCenter
@@ -35,6 +36,7 @@ Item {
             width: parent.width
             bottomPadding: 12
             text: block.body
+            textFormat: Text.PlainText
             font: Type.font("system", 15)
             color: Colors.inkDim
             horizontalAlignment: Text.AlignHCenter

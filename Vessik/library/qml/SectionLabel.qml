@@ -3,6 +3,7 @@ import Vessik.Look
 
 // A section label of the sidebar, upper-cased.
 Text {
+    textFormat: Text.PlainText
     leftPadding: 8
     rightPadding: 8
     topPadding: 16

@@ -54,6 +54,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             width: Math.max(0, line.width - 16 - 8 - (detailText.visible ? detailText.width + 12 : 4))
             text: row.name
+            textFormat: Text.PlainText
             font: Type.font("system", 13)
             color: Colors.ink
             opacity: row.away ? 0.45 : 1
@@ -70,6 +71,7 @@ Item {
         anchors.rightMargin: 8
         anchors.verticalCenter: parent.verticalCenter
         text: row.detail
+        textFormat: Text.PlainText
         font: row.away ? Type.font("system", 11) : Type.font("JetBrainsMono-Regular", 10)
         color: Colors.inkDim
     }

@@ -90,6 +90,7 @@ Item {
                     id: countText
                     anchors.centerIn: parent
                     text: tray.count
+                    textFormat: Text.PlainText
                     font: Type.font("system", 13, 0, Font.DemiBold)
                     color: Colors.onBrass
                 }
@@ -116,6 +117,7 @@ Item {
                 id: summaryLine
                 width: parent.width
                 text: tray.model ? tray.model.checkedSummaryText : ""
+                textFormat: Text.PlainText
                 font: Type.font("system", 15, 0, Font.DemiBold)
                 color: Colors.ink
                 wrapMode: Text.Wrap
@@ -124,6 +126,7 @@ Item {
                 id: detailLine
                 width: parent.width
                 text: tray.model ? tray.model.checkedDetailText : ""
+                textFormat: Text.PlainText
                 font: Type.font("system", 12)
                 color: Colors.inkDim
                 wrapMode: Text.Wrap
@@ -139,6 +142,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             width: Math.min(implicitWidth, Math.max(tray.shared - summary.naturalWidth, tray.shared / 2))
             text: tray.hint
+            textFormat: Text.PlainText
             font: Type.font("system", 12)
             color: Colors.inkDim
             wrapMode: Text.Wrap

@@ -126,6 +126,7 @@ Item {
                 id: summary
                 width: parent.width
                 text: view.ready ? view.model.summaryLine : ""
+                textFormat: Text.PlainText
                 font: Type.font("JetBrainsMono-SemiBold", 10, 1.4)
                 color: Colors.inkDim
                 elide: Text.ElideRight
@@ -135,6 +136,7 @@ Item {
                 objectName: "titleLine"
                 width: parent.width
                 text: view.windowTitle
+                textFormat: Text.PlainText
                 font: Type.font("system", 34, 0, Font.DemiBold)
                 color: Colors.ink
                 // One line: a long title is cut at its end.
@@ -160,13 +162,24 @@ Item {
                 Text {
                     id: stillText
                     anchors.verticalCenter: parent.verticalCenter
-                    // Wraps on a narrow page so the link after it stays in view.
-                    width: Math.max(0, Math.min(implicitWidth, header.width - 40 - 14 - 8 - 8
-                                                               - showInFolder.implicitWidth))
+                    // Wraps on a narrow page so the link after it stays in view. The line's own
+                    // width is measured unwrapped: a wrapped text's implicit width can follow its
+                    // width (a long name broken anywhere), and the two would chase each other.
+                    width: Math.max(0, Math.min(stillWidth.implicitWidth,
+                                                header.width - 40 - 14 - 8 - 8
+                                                - showInFolder.implicitWidth))
                     text: "Your files haven't moved. " + (view.ready ? view.model.stillThereLine : "")
+                    textFormat: Text.PlainText
                     font: Type.font("system", 13)
                     color: Colors.inkDim
                     wrapMode: Text.Wrap
+                    Text {
+                        id: stillWidth
+                        visible: false
+                        text: stillText.text
+                        textFormat: Text.PlainText
+                        font: stillText.font
+                    }
                 }
                 TextLink {
                     id: showInFolder
@@ -416,6 +429,7 @@ Item {
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: Math.min(implicitWidth, body.width - 40)
                 text: view.ready ? view.model.unpluggedLine : ""
+                textFormat: Text.PlainText
                 font: Type.font("system", 15, 0, Font.DemiBold)
                 color: Colors.ink
                 horizontalAlignment: Text.AlignHCenter
@@ -539,6 +553,7 @@ Item {
 
     component TextLink: Text {
         id: link
+        textFormat: Text.PlainText
         signal activated()
         font: Type.font("system", 13)
         color: Colors.brassInk

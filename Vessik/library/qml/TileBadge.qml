@@ -19,6 +19,7 @@ Item {
     }
     Text {
         id: label
+        textFormat: Text.PlainText
         x: 8
         y: 5
         width: parent.width - 16

@@ -58,6 +58,7 @@ Item {
         Item { width: 1; height: 8 }
         Text {
             text: ticket.bigLine
+            textFormat: Text.PlainText
             font: Type.ticketNumber
             color: Colors.paperInk
         }
@@ -76,6 +77,7 @@ Item {
                     readonly property bool isKey: index % 2 === 0
                     objectName: isKey ? "ticketKey" : "ticketValue"
                     text: row ? String(row[isKey ? 0 : 1]) : ""
+                    textFormat: Text.PlainText
                     font: Type.font("JetBrainsMono-Regular", 10.5)
                     color: isKey ? Colors.paperInkDim : Colors.paperInk
                     Layout.alignment: isKey ? Qt.AlignLeft : Qt.AlignRight

@@ -93,6 +93,7 @@ Item {
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
                         text: modelData.word
+                        textFormat: Text.PlainText
                         font.family: Type.monoTag.family
                         font.styleName: Type.monoTag.styleName
                         font.pixelSize: 10
@@ -102,6 +103,7 @@ Item {
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
                         text: modelData.caption
+                        textFormat: Text.PlainText
                         font: Type.caption
                         color: Colors.inkDim
                     }
@@ -169,6 +171,7 @@ Item {
                         anchors.verticalCenter: parent.verticalCenter
                         width: Math.max(0, parent.width - parent.spacing - momentTag.width)
                         text: parent.text
+                        textFormat: Text.PlainText
                         elide: Text.ElideRight
                         maximumLineCount: 1
                         LayoutCheck.mayOverflow: true

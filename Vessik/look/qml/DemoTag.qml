@@ -32,6 +32,7 @@ Rectangle {
         Text {
             anchors.verticalCenter: parent.verticalCenter
             text: tag.word
+            textFormat: Text.PlainText
             font.family: Type.monoTag.family
             font.styleName: Type.monoTag.styleName
             font.pixelSize: 10

@@ -122,6 +122,7 @@ Item {
                 x: 12
                 y: 6
                 text: stage.hasNameplate ? stage.nameplate.toUpperCase() : ""
+                textFormat: Text.PlainText
                 font: Type.font("JetBrainsMono-ExtraBold", 12, 2.16)
                 color: Colors.onBrass
             }
@@ -131,6 +132,7 @@ Item {
             x: desk.width - 22 - width
             y: desk.height - 18 - height
             text: stage.hasArrivals ? stage.arrivals : ""
+            textFormat: Text.PlainText
             font: Type.font("JetBrainsMono-ExtraBold", 12, 1.44)
             color: Colors.brassInk
         }

@@ -57,6 +57,7 @@ Item {
             Text {
                 anchors.verticalCenter: parent.verticalCenter
                 text: note.heading.toUpperCase()
+                textFormat: Text.PlainText
                 font: Type.font("JetBrainsMono-SemiBold", 10, 1.9)
                 color: Colors.inkDim
             }
@@ -66,6 +67,7 @@ Item {
             Text {
                 width: Math.min(implicitWidth, column.width)
                 text: modelData
+                textFormat: Text.PlainText
                 font: Type.font("JetBrainsMono-Regular", 11)
                 color: Colors.ink
                 // One line: a long name loses its middle, keeping its folder and its end.
@@ -77,6 +79,7 @@ Item {
         Text {
             visible: note.hiddenCount > 0
             text: "and " + note.hiddenCount + " more"
+            textFormat: Text.PlainText
             font: Type.caption
             color: Colors.inkDim
         }

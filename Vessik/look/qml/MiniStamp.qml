@@ -41,6 +41,7 @@ Item {
         Text {
             anchors.verticalCenter: parent.verticalCenter
             text: Verdicts.word(stamp.verdict, stamp.copies)
+            textFormat: Text.PlainText
             font: Type.font("JetBrainsMono-SemiBold", 9, 1.71)
             color: stamp.ink
         }

@@ -154,6 +154,7 @@ Item {
                         width: parent.width
                         text: bubble.answered && bubble.run.answer.source === "model"
                               ? "Suggested by Vessik" : "Suggested by rules"
+                        textFormat: Text.PlainText
                         font: Type.caption
                         color: Colors.paperInkDim
                         elide: Text.ElideRight
@@ -187,6 +188,7 @@ Item {
                         padding: 4
                         contentItem: Text {
                             text: bubble.closeLabel
+                            textFormat: Text.PlainText
                             font: Type.caption
                             color: Colors.paperInk
                         }

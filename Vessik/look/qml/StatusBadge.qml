@@ -35,6 +35,7 @@ Row {
     Text {
         anchors.verticalCenter: parent.verticalCenter
         text: badge.text
+        textFormat: Text.PlainText
         font: Type.smallStrong
         color: Colors.ink
         Accessible.ignored: true

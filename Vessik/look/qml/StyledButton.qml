@@ -42,6 +42,7 @@ T.Button {
 
     contentItem: Text {
         text: control.text
+        textFormat: Text.PlainText
         font: control.font
         color: control.quiet ? Colors.inkDim : control.ghost ? Colors.ink : Colors.onBrass
         horizontalAlignment: Text.AlignHCenter

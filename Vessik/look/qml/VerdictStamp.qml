@@ -71,6 +71,7 @@ RotatedSlot {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 text: Verdicts.word(slot.verdict, slot.copies)
+                textFormat: Text.PlainText
                 font: Type.font("JetBrainsMono-ExtraBold", 26, 1.04)
                 fontSizeMode: Text.HorizontalFit
                 minimumPixelSize: 13
@@ -82,6 +83,7 @@ RotatedSlot {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 text: Verdicts.subLine(slot.verdict, slot.copies)
+                textFormat: Text.PlainText
                 font: Type.font("JetBrainsMono-ExtraBold", 11, 0.88)
                 fontSizeMode: Text.HorizontalFit
                 minimumPixelSize: 6

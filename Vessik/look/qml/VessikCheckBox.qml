@@ -47,6 +47,7 @@ T.CheckBox {
     contentItem: Text {
         leftPadding: box.indicator.width + box.spacing
         text: box.text
+        textFormat: Text.PlainText
         font: box.font
         color: Colors.ink
         wrapMode: Text.Wrap

@@ -63,6 +63,7 @@ T.ComboBox {
             Text {
                 anchors.verticalCenter: parent.verticalCenter
                 text: row.text
+                textFormat: Text.PlainText
                 font: row.font
                 color: Colors.ink
                 Accessible.ignored: true
@@ -87,6 +88,7 @@ T.ComboBox {
 
     contentItem: Text {
         text: box.displayText
+        textFormat: Text.PlainText
         font: box.font
         color: Colors.ink
         elide: Text.ElideRight

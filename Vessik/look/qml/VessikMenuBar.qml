@@ -20,6 +20,7 @@ T.MenuBar {
         hoverEnabled: true
         contentItem: Text {
             text: title.text
+            textFormat: Text.PlainText
             font: title.font
             color: Colors.ink
             verticalAlignment: Text.AlignVCenter

@@ -25,6 +25,7 @@ T.MenuItem {
 
     contentItem: Text {
         text: item.text
+        textFormat: Text.PlainText
         font: item.font
         color: Colors.ink
         elide: Text.ElideRight

@@ -141,6 +141,7 @@ Item {
                 contentItem: Text {
                     id: labelText
                     text: segment.text
+                    textFormat: Text.PlainText
                     font: Type.smallStrong
                     color: ink.value
                     horizontalAlignment: Text.AlignHCenter

@@ -31,6 +31,7 @@ T.ToolTip {
         id: label
         objectName: "toolTipText"
         text: tip.text
+        textFormat: Text.PlainText
         font: tip.font
         color: Colors.ink
         wrapMode: Text.Wrap

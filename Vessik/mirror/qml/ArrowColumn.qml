@@ -44,6 +44,7 @@ Column {
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: modelData.data.count
+                textFormat: Text.PlainText
                 font: Type.font("JetBrainsMono-Regular", 11)
                 color: parent.tint
                 Accessible.ignored: true

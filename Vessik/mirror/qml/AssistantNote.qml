@@ -58,12 +58,14 @@ Item {
             Text {
                 width: parent.width
                 text: note.answer ? note.answer.text : ""
+                textFormat: Text.PlainText
                 font: Type.body
                 color: Colors.paperInk
                 wrapMode: Text.Wrap
             }
             Text {
                 text: note.answer ? note.answer.signature : ""
+                textFormat: Text.PlainText
                 font: Type.caption
                 color: Colors.paperInkDim
             }

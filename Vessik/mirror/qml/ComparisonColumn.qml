@@ -23,6 +23,7 @@ Column {
     }
     Text {
         text: card.title || ""
+        textFormat: Text.PlainText
         font: Type.font("JetBrainsMono-SemiBold", 10, 1.9)
         color: Colors.inkDim
     }
@@ -63,6 +64,7 @@ Column {
         id: folderButton
         visible: !!card.lacks && !!card.folderButton
         text: card.folderButton || ""
+        textFormat: Text.PlainText
         font: column.smallFont
         color: Colors.brassInk
         activeFocusOnTab: visible
@@ -84,6 +86,7 @@ Column {
         width: column.width
         visible: !!card.lacks && !!card.clashLine
         text: card.clashLine || ""
+        textFormat: Text.PlainText
         font: column.smallFont
         color: Colors.inkDim
         wrapMode: Text.Wrap

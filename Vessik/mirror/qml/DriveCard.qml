@@ -53,6 +53,7 @@ Item {
                     // One line: a label longer than the card is shortened at its end.
                     contentItem: Text {
                         text: driveCard.card.label + "  \u25BE"
+                        textFormat: Text.PlainText
                         font: Type.smallStrong
                         color: Colors.ink
                         elide: Text.ElideRight
@@ -85,6 +86,7 @@ Item {
                 Text {
                     visible: text !== ""
                     text: card.freeLine || ""
+                    textFormat: Text.PlainText
                     font: Type.caption
                     color: Colors.inkDim
                     elide: Text.ElideRight
@@ -102,6 +104,7 @@ Item {
         Text {
             visible: driveCard.model.hasPlan
             text: card.totals || ""
+            textFormat: Text.PlainText
             font: Type.smallStrong
             color: Colors.ink
         }

@@ -31,6 +31,7 @@ Item {
         anchors.rightMargin: 4
         anchors.verticalCenter: parent.verticalCenter
         text: row.name
+        textFormat: Text.PlainText
         font: row.folderFont
         color: Colors.ink
         // A long path keeps its end, the folder the files belong in.
@@ -44,6 +45,7 @@ Item {
         anchors.right: parent.right
         anchors.verticalCenter: parent.verticalCenter
         text: row.count
+        textFormat: Text.PlainText
         font: row.folderFont
         color: Colors.inkDim
         Accessible.ignored: true

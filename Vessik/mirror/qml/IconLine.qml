@@ -33,6 +33,7 @@ Item {
             id: label
             width: Math.max(0, line.width - icon.width - row.spacing)
             text: line.text
+            textFormat: Text.PlainText
             font: line.font
             color: line.color
             wrapMode: Text.Wrap

@@ -150,6 +150,7 @@ FocusScope {
                         spacing: 8
                         Text {
                             text: sheet.model.readingHeading
+                            textFormat: Text.PlainText
                             font: Type.smallStrong
                             color: Colors.ink
                         }
@@ -159,6 +160,7 @@ FocusScope {
                         }
                         Text {
                             text: sheet.model.readingLine
+                            textFormat: Text.PlainText
                             font: Type.caption
                             color: Colors.inkDim
                         }
@@ -166,6 +168,7 @@ FocusScope {
                             width: parent.width
                             visible: sheet.model.reading
                             text: sheet.model.readCountLine
+                            textFormat: Text.PlainText
                             font: Type.caption
                             color: Colors.inkDim
                             wrapMode: Text.Wrap
@@ -225,6 +228,7 @@ FocusScope {
                         Text {
                             width: parent.width
                             text: sheet.model.copyingHeading
+                            textFormat: Text.PlainText
                             font: Type.smallStrong
                             color: Colors.ink
                             wrapMode: Text.Wrap
@@ -235,6 +239,7 @@ FocusScope {
                         }
                         Text {
                             text: sheet.model.copyingLine
+                            textFormat: Text.PlainText
                             font: Type.caption
                             color: Colors.inkDim
                         }

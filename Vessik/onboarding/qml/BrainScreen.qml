@@ -63,6 +63,7 @@ Column {
                     Text {
                         width: parent.width
                         text: StepWords.brainStatus(screen.brainState)
+                        textFormat: Text.PlainText
                         font: Type.small
                         color: Colors.inkDim
                         wrapMode: Text.WordWrap
@@ -111,6 +112,7 @@ Column {
                 }
                 Text {
                     text: screen.progress.line
+                    textFormat: Text.PlainText
                     font: Type.font("JetBrainsMono-Regular", 11)
                     color: Colors.inkDim
                 }

@@ -63,6 +63,7 @@ Column {
                         Text {
                             anchors.verticalCenter: parent.verticalCenter
                             text: card.modelData.name
+                            textFormat: Text.PlainText
                             font: Type.bodyStrong
                             color: Colors.ink
                             Accessible.ignored: true
@@ -97,6 +98,7 @@ Column {
                     Text {
                         width: parent.width
                         text: card.modelData.detail
+                        textFormat: Text.PlainText
                         font: Type.font("JetBrainsMono-Regular", 11)
                         color: Colors.inkDim
                         wrapMode: Text.WordWrap

@@ -34,6 +34,7 @@ Item {
             Text {
                 width: parent.width
                 text: row.title
+                textFormat: Text.PlainText
                 font: Type.bodyStrong
                 color: Colors.ink
                 elide: Text.ElideRight
@@ -41,6 +42,7 @@ Item {
             Text {
                 width: parent.width
                 text: row.detail
+                textFormat: Text.PlainText
                 font: Type.small
                 color: Colors.inkDim
                 wrapMode: Text.WordWrap

@@ -3,6 +3,7 @@ import Vessik.Look
 
 // A step's opening sentence in the dim colour, with 7 points between lines; wraps, never cut.
 Text {
+    textFormat: Text.PlainText
     property real lineSpacing: 7
     width: parent ? parent.width : implicitWidth
     font: Type.lead

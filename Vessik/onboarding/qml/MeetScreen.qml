@@ -16,6 +16,7 @@ Column {
         visible: false
         width: parent.width
         text: title.text
+        textFormat: Text.PlainText
         font: title.font
         wrapMode: Text.WordWrap
     }
@@ -26,6 +27,7 @@ Column {
         width: parent.width
         height: fitsFull ? implicitHeight : 2 * fullLine.height
         text: "Meet " + screen.model.displayName + "."
+        textFormat: Text.PlainText
         font: Type.font("InstrumentSerif-Regular", 68, -0.34)
         color: Colors.ink
         wrapMode: fitsFull ? Text.WordWrap : Text.WrapAtWordBoundaryOrAnywhere

@@ -201,6 +201,7 @@ Item {
             id: toastLabel
             anchors.centerIn: parent
             text: view.toastText
+            textFormat: Text.PlainText
             font: Type.small
             color: Colors.ink
             Accessible.ignored: true

@@ -64,6 +64,7 @@ Column {
                         Layout.fillWidth: true
                         horizontalAlignment: Text.AlignHCenter
                         text: StepWords.optionTitle(lookRow.modelData.row, screen.model.look)
+                        textFormat: Text.PlainText
                         font: Type.bodyStrong
                         color: Colors.ink
                         Accessible.role: Accessible.StaticText
@@ -159,6 +160,7 @@ Column {
     }
 
     component RowLabel: Text {
+        textFormat: Text.PlainText
         property bool lit: false
         Layout.preferredWidth: 56
         font: Type.small

@@ -60,6 +60,7 @@ Column {
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
                     text: ring.text
+                    textFormat: Text.PlainText
                     font: ring.font
                     color: Colors.onBrass
                     Accessible.ignored: true

@@ -206,6 +206,7 @@ Column {
             rightPadding: 20
             topPadding: 20
             text: stopQuestion.title
+            textFormat: Text.PlainText
             font: Type.bodyStrong
             color: Colors.ink
         }

@@ -61,6 +61,7 @@ Item {
                 id: stepText
                 anchors.verticalCenter: parent.verticalCenter
                 text: "Step " + column.step
+                textFormat: Text.PlainText
                 font: Type.font("JetBrainsMono-SemiBold", 10, 1.2)
                 color: Colors.inkDim
                 Accessible.ignored: true
@@ -80,6 +81,7 @@ Item {
                 contentItem: Text {
                     id: foldLabel
                     text: column.folded ? "Open" : "Fold"
+                    textFormat: Text.PlainText
                     font: Type.caption
                     color: Colors.brassInk
                 }

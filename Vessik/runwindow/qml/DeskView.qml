@@ -131,6 +131,7 @@ Item {
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
                         text: modelData
+                        textFormat: Text.PlainText
                         font: Type.smallStrong
                         color: index > view.step ? Colors.inkDim : Colors.ink
                     }

@@ -176,6 +176,7 @@ Item {
                 onClicked: footer.act(link.action)
                 contentItem: Text {
                     text: linkButton.visible ? linkButton.link.title : ""
+                    textFormat: Text.PlainText
                     font: Type.smallStrong
                     color: Colors.brassInk
                 }

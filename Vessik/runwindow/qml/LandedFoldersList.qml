@@ -90,6 +90,7 @@ Column {
             Text {
                 id: label
                 text: HandBackRules.showAllFolders(list.expanded, list.count)
+                textFormat: Text.PlainText
                 font: Type.caption
                 color: Colors.brassInk
                 Accessible.ignored: true

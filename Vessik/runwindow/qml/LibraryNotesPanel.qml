@@ -47,6 +47,7 @@ Column {
         onClicked: panel.act(panel.words.secondAction)
         contentItem: Text {
             text: panel.words.secondText
+            textFormat: Text.PlainText
             font: Type.caption
             color: Colors.brassInk
         }

@@ -145,6 +145,7 @@ Item {
                     id: stampText
                     anchors.centerIn: parent
                     text: pill.kind === "stamp" ? pill.shown.stampText : ""
+                    textFormat: Text.PlainText
                     font: Type.font("JetBrainsMono-Regular", 12, 0.5, Font.Black)
                     color: pill.verdictColor
                     Accessible.ignored: true
@@ -270,6 +271,7 @@ Item {
                 visible: trailing.waitText
                 anchors.centerIn: parent
                 text: pill.kind === "waiting" && pill.shown.trailing ? pill.shown.trailing : ""
+                textFormat: Text.PlainText
                 font: Type.font("JetBrainsMono-Regular", 11)
                 color: pill.warn
             }

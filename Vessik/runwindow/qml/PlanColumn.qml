@@ -224,6 +224,7 @@ Column {
             contentItem: Text {
                 id: toggleText
                 text: parent.title
+                textFormat: Text.PlainText
                 font: Type.caption
                 color: Colors.brassInk
             }

@@ -30,6 +30,7 @@ StyledButton {
         Text {
             anchors.verticalCenter: parent.verticalCenter
             text: button.text
+            textFormat: Text.PlainText
             font: button.font
             color: Colors.ink
             Accessible.ignored: true

@@ -51,6 +51,7 @@ StyledButton {
                 anchors.verticalCenter: parent.verticalCenter
                 visible: menu.hasLabel
                 text: menu.text
+                textFormat: Text.PlainText
                 font: menu.font
                 color: Colors.ink
                 Accessible.ignored: true

@@ -33,6 +33,7 @@ Item {
         Text {
             anchors.verticalCenter: parent.verticalCenter
             text: row.title
+            textFormat: Text.PlainText
             font: Type.small
             color: Colors.ink
         }

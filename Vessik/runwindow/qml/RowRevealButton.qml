@@ -18,6 +18,7 @@ AbstractButton {
         Text {
             anchors.verticalCenter: parent.verticalCenter
             text: button.title
+            textFormat: Text.PlainText
             font: Type.caption
             color: Colors.brassInk
             Accessible.ignored: true

@@ -28,6 +28,7 @@ Column {
     Text {
         objectName: "worthHeading"
         text: HandBackRules.flagsHeading(list.reviewing, list.count)
+        textFormat: Text.PlainText
         font: Type.font("JetBrainsMono-SemiBold", 10, 1.9)
         color: Colors.inkDim
     }
@@ -69,6 +70,7 @@ Column {
             onClicked: list.toggle()
             contentItem: Text {
                 text: visible ? String(list.showAll) : ""
+                textFormat: Text.PlainText
                 font: Type.caption
                 color: Colors.brassInk
             }

@@ -49,6 +49,7 @@ Item {
                 objectName: "cardTitle"
                 width: Math.max(0, content.width - mark.width - 6)
                 text: card.title
+                textFormat: Text.PlainText
                 font: Type.bodyStrong
                 color: Colors.ink
                 wrapMode: Text.Wrap
@@ -58,6 +59,7 @@ Item {
         Text {
             width: parent.width
             text: card.detail
+            textFormat: Text.PlainText
             font: Type.caption
             color: Colors.inkDim
             wrapMode: Text.WordWrap

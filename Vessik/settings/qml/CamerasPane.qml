@@ -92,6 +92,7 @@ Column {
                             objectName: "prefixCell"
                             Layout.preferredWidth: 110
                             text: record.modelData.prefix
+                            textFormat: Text.PlainText
                             font: record.modelData.prefixEmpty ? Type.small
                                                                : Type.font("JetBrainsMono-Regular", 12)
                             color: Colors.ink
@@ -101,6 +102,7 @@ Column {
                             objectName: "foldersCell"
                             Layout.preferredWidth: 110
                             text: record.modelData.folders
+                            textFormat: Text.PlainText
                             font: Type.small
                             color: Colors.ink
                             elide: Text.ElideRight
@@ -109,6 +111,7 @@ Column {
                             objectName: "modeCell"
                             Layout.preferredWidth: 110
                             text: record.modelData.mode
+                            textFormat: Text.PlainText
                             font: Type.small
                             color: record.modelData.autopilot ? Colors.brassInk : Colors.ink
                         }

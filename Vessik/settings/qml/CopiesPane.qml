@@ -99,6 +99,7 @@ Column {
         }
         Text {
             text: pane.copies.warning || ""
+            textFormat: Text.PlainText
             font: Type.caption
             color: Colors.warnAmber
         }

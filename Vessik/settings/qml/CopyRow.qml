@@ -36,6 +36,7 @@ Item {
             Text {
                 anchors.centerIn: parent
                 text: String(row.copy.number)
+                textFormat: Text.PlainText
                 font: Type.font("JetBrainsMono-Regular", 12)
                 color: Colors.ink
             }
@@ -46,6 +47,7 @@ Item {
             Text {
                 width: parent.width
                 text: row.copy.name
+                textFormat: Text.PlainText
                 font: Type.bodyStrong
                 color: Colors.ink
                 elide: Text.ElideRight
@@ -54,6 +56,7 @@ Item {
                 objectName: "copyDetail"
                 width: parent.width
                 text: row.copy.detail
+                textFormat: Text.PlainText
                 font: Type.caption
                 color: Colors.inkDim
                 elide: Text.ElideRight
@@ -80,6 +83,7 @@ Item {
             }
             Text {
                 text: row.copy.fullness ? row.copy.fullness.text : ""
+                textFormat: Text.PlainText
                 font: Type.micro
                 color: Colors.inkDim
             }

@@ -10,6 +10,7 @@ Column {
     spacing: 6
     Text {
         text: header.title
+        textFormat: Text.PlainText
         font: Type.serifTitle
         color: Colors.ink
         Accessible.role: Accessible.Heading
@@ -18,6 +19,7 @@ Column {
     Text {
         width: header.width
         text: header.subtitle
+        textFormat: Text.PlainText
         font: Type.small
         color: Colors.inkDim
         wrapMode: Text.WordWrap

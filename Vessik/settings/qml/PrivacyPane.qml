@@ -78,6 +78,7 @@ Column {
             x: 6
             width: parent.width - 12
             text: pane.settings.privacyFootnote(pane.cards)
+            textFormat: Text.PlainText
             font: Type.caption
             color: Colors.inkDim
             wrapMode: Text.WordWrap

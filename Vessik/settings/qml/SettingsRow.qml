@@ -56,6 +56,7 @@ Item {
             Text {
                 width: parent.width
                 text: row.title
+                textFormat: Text.PlainText
                 font: Type.bodyStrong
                 color: Colors.ink
                 wrapMode: Text.WordWrap
@@ -64,6 +65,7 @@ Item {
                 objectName: "rowDetail"
                 width: parent.width
                 text: row.detail
+                textFormat: Text.PlainText
                 font: Type.caption
                 color: Colors.inkDim
                 wrapMode: Text.WordWrap

@@ -90,6 +90,7 @@ Rectangle {
                                 objectName: "identityName"
                                 width: sideColumn.width - 32 - 56
                                 text: view.settings.name
+                                textFormat: Text.PlainText
                                 font: Type.serifTitle
                                 color: Colors.ink
                                 elide: Text.ElideRight
@@ -98,6 +99,7 @@ Rectangle {
                             Text {
                                 objectName: "runsLine"
                                 text: view.settings.runsLine
+                                textFormat: Text.PlainText
                                 font: Type.caption
                                 color: Colors.inkDim
                             }
@@ -130,6 +132,7 @@ Rectangle {
                                 x: 8
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: sectionRow.modelData.title
+                                textFormat: Text.PlainText
                                 font: Type.smallStrong
                                 color: sectionRow.selected ? Colors.ink : Colors.inkDim
                             }

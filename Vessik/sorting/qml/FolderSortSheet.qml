@@ -73,6 +73,7 @@ FocusScope {
                 width: parent.width
                 objectName: "lead"
                 text: SortWords.lead(sheet.folder)
+                textFormat: Text.PlainText
                 font: Type.caption
                 color: Colors.inkDim
                 wrapMode: Text.Wrap
@@ -107,6 +108,7 @@ FocusScope {
                 Text {
                     width: parent.width
                     text: sheet.title
+                    textFormat: Text.PlainText
                     font: Type.bodyStrong
                     color: Colors.ink
                     wrapMode: Text.Wrap
@@ -126,6 +128,7 @@ FocusScope {
                 Text {
                     width: parent.width
                     text: SortWords.workingNote(sheet.sorter.stopping, sheet.sorter.inCloud)
+                    textFormat: Text.PlainText
                     font: Type.caption
                     color: Colors.inkDim
                     wrapMode: Text.Wrap
@@ -170,6 +173,7 @@ FocusScope {
             width: frame.width
             visible: text !== ""
             text: SortWords.message(sheet.sorter.state, sheet.sorter.statusLine)
+            textFormat: Text.PlainText
             font: Type.small
             color: Colors.ink
             wrapMode: Text.Wrap

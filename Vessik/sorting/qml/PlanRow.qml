@@ -40,6 +40,7 @@ Item {
             width: parent.width
             anchors.verticalCenter: parent.verticalCenter
             text: planRow.plain ? planRow.shown : ""
+            textFormat: Text.PlainText
             font: Type.bodyStrong
             color: Colors.ink
             wrapMode: Text.Wrap
@@ -79,6 +80,7 @@ Item {
         anchors.rightMargin: 8
         anchors.verticalCenter: parent.verticalCenter
         text: SortWords.sourceLabel(planRow.row.source || "files")
+        textFormat: Text.PlainText
         font: Type.caption
         color: Colors.inkDim
     }
@@ -89,6 +91,7 @@ Item {
         width: Math.max(44, implicitWidth)
         horizontalAlignment: Text.AlignRight
         text: SortWords.grouped(planRow.row.count || 0)
+        textFormat: Text.PlainText
         font: Type.font("JetBrainsMono-Regular", 12)
         color: Colors.ink
     }

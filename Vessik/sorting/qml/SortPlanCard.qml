@@ -27,6 +27,7 @@ Column {
         width: card.width
         visible: card.sorter.hasPlan
         text: SortWords.summary(card.sorter.planFiles, card.rows.length, card.folder)
+        textFormat: Text.PlainText
         font: Type.title
         color: Colors.ink
         wrapMode: Text.Wrap
@@ -35,6 +36,7 @@ Column {
         width: card.width
         visible: card.sorter.hasPlan && text !== ""
         text: SortWords.partialLine(card.sorter.partial, card.folder)
+        textFormat: Text.PlainText
         font: Type.caption
         color: Colors.ink
         wrapMode: Text.Wrap
@@ -43,6 +45,7 @@ Column {
         width: card.width
         visible: card.sorter.hasPlan
         text: "Nothing moves. Nothing is saved until you say so." + card.cloudNote
+        textFormat: Text.PlainText
         font: Type.caption
         color: Colors.inkDim
         wrapMode: Text.Wrap
@@ -88,6 +91,7 @@ Column {
         width: card.width
         visible: card.sorter.problem !== ""
         text: card.sorter.problem
+        textFormat: Text.PlainText
         font: Type.caption
         color: Colors.ink
         wrapMode: Text.Wrap

@@ -29,6 +29,7 @@ Rectangle {
         Text {
             width: parent.width
             text: card.question ? SortWords.question(card.question, card.sorter.folderName) : ""
+            textFormat: Text.PlainText
             font: Type.body
             color: Colors.ink
             wrapMode: Text.Wrap

@@ -16,6 +16,7 @@ Column {
         Text {
             id: done
             text: screen.words.done || "0"
+            textFormat: Text.PlainText
             font.family: Type.bigTitle.family
             font.pixelSize: 34
             font.weight: Font.DemiBold
@@ -26,6 +27,7 @@ Column {
             id: ofTotal
             anchors.baseline: done.baseline
             text: screen.words.ofTotal || ""
+            textFormat: Text.PlainText
             font: Type.body
             color: Colors.inkDim
             Accessible.ignored: true
@@ -35,6 +37,7 @@ Column {
         width: parent.width
         visible: text.length > 0
         text: screen.words.detail || ""
+        textFormat: Text.PlainText
         elide: Text.ElideRight
         font: Type.small
         color: Colors.inkDim
@@ -72,6 +75,7 @@ Column {
             x: tick.width + 6
             width: Math.min(implicitWidth, (parent.width - x) / 2)
             text: (screen.words.file || {}).name || ""
+            textFormat: Text.PlainText
             elide: Text.ElideMiddle
             font.family: "JetBrainsMono-Regular"
             font.pixelSize: 11
@@ -83,6 +87,7 @@ Column {
             x: fileName.x + fileName.width + 6
             width: parent.width - x
             text: "\u2192 " + ((screen.words.file || {}).folder || "")
+            textFormat: Text.PlainText
             elide: Text.ElideLeft
             font.family: "JetBrainsMono-Regular"
             font.pixelSize: 11

@@ -19,6 +19,7 @@ Column {
             width: parent.width
             visible: detail.tidier.source.length > 0
             text: detail.words.volumeLine || ""
+            textFormat: Text.PlainText
             elide: Text.ElideRight
             font: Type.caption
             color: Colors.inkDim
@@ -26,6 +27,7 @@ Column {
         Text {
             width: parent.width
             text: detail.tidier.sourceName
+            textFormat: Text.PlainText
             wrapMode: Text.Wrap
             maximumLineCount: 2
             elide: Text.ElideRight

@@ -12,6 +12,7 @@ Column {
     Text {
         width: parent.width
         text: summary.tidier.sourceName
+        textFormat: Text.PlainText
         // The folded column is narrow: the folder's whole name wraps rather than losing its end.
         wrapMode: Text.WrapAtWordBoundaryOrAnywhere
         font: Type.smallStrong
@@ -28,6 +29,7 @@ Column {
         Text {
             width: summary.width
             text: modelData
+            textFormat: Text.PlainText
             elide: Text.ElideRight
             font: Type.caption
             color: Colors.inkDim

@@ -44,6 +44,7 @@ T.AbstractButton {
             Text {
                 width: parent.width
                 text: card.title
+                textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 font: Type.smallStrong
                 color: Colors.ink
@@ -52,6 +53,7 @@ T.AbstractButton {
             Text {
                 width: parent.width
                 text: card.subtitle
+                textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 font: Type.caption
                 color: Colors.inkDim

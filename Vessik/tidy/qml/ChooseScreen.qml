@@ -32,6 +32,7 @@ Column {
         anchors.horizontalCenter: parent.horizontalCenter
         visible: screen.tidier.problem !== undefined && screen.tidier.problem !== null
         text: visible ? screen.tidier.problem : ""
+        textFormat: Text.PlainText
         font: Type.small
         color: Colors.inkDim
     }

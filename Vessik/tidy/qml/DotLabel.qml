@@ -35,6 +35,7 @@ Row {
     Text {
         anchors.verticalCenter: parent.verticalCenter
         text: label.text
+        textFormat: Text.PlainText
         font: label.font
         color: label.color
         Accessible.ignored: true

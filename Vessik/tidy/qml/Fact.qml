@@ -14,6 +14,7 @@ Column {
     Text {
         width: parent.width
         text: fact.caption
+        textFormat: Text.PlainText
         elide: Text.ElideRight
         font: Type.caption
         color: Colors.inkDim
@@ -22,6 +23,7 @@ Column {
     Text {
         width: parent.width
         text: fact.value
+        textFormat: Text.PlainText
         elide: Text.ElideRight
         font.family: Type.bodyStrong.family
         font.weight: Type.bodyStrong.weight
@@ -32,6 +34,7 @@ Column {
     Text {
         width: parent.width
         text: fact.detail
+        textFormat: Text.PlainText
         wrapMode: Text.Wrap
         maximumLineCount: 2
         elide: Text.ElideRight

@@ -11,6 +11,7 @@ Column {
     Text {
         width: parent.width
         text: figure.value
+        textFormat: Text.PlainText
         font.family: Type.bodyStrong.family
         font.weight: Type.bodyStrong.weight
         font.pixelSize: 15
@@ -23,6 +24,7 @@ Column {
     Text {
         width: parent.width
         text: figure.caption
+        textFormat: Text.PlainText
         wrapMode: Text.Wrap
         maximumLineCount: 2
         elide: Text.ElideRight

@@ -40,6 +40,7 @@ Item {
         // The same size as the title's: on its first line, on its baseline.
         y: 6
         text: row.finding.count || ""
+        textFormat: Text.PlainText
         font.family: Type.smallStrong.family
         font.weight: Type.smallStrong.weight
         font.pixelSize: Type.smallStrong.pixelSize

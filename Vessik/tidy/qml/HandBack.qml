@@ -49,6 +49,7 @@ Column {
                 objectName: "headline"
                 width: parent.width
                 text: hand.words.headline || ""
+                textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 font: Type.title
                 color: Colors.ink
@@ -90,6 +91,7 @@ Column {
                     x: confirmIcon.width + 6
                     width: parent.width - x
                     text: confirmed.line.text || ""
+                    textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     font: Type.small
                     color: confirmed.line.ok ? Colors.okGreen : Colors.warnAmber

@@ -14,6 +14,7 @@ Column {
         Text {
             width: tally.width
             text: modelData
+            textFormat: Text.PlainText
             // The folded column is narrow: the lines wrap rather than lose their ends.
             wrapMode: Text.Wrap
             font: index === 0 ? Type.smallStrong : Type.caption

@@ -14,6 +14,7 @@ T.Button {
 
     contentItem: Text {
         text: control.text
+        textFormat: Text.PlainText
         font.family: Type.caption.family
         font.pixelSize: 12
         font.weight: Font.DemiBold

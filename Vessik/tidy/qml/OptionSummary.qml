@@ -14,6 +14,7 @@ Column {
         Text {
             width: summary.width
             text: modelData
+            textFormat: Text.PlainText
             elide: Text.ElideRight
             font: index === 0 ? Type.smallStrong : Type.caption
             color: index === 0 ? Colors.ink : Colors.inkDim

@@ -21,6 +21,7 @@ Column {
         Text {
             width: parent.width
             text: screen.tidier.planSentence.length > 0 ? screen.tidier.planSentence : " "
+            textFormat: Text.PlainText
             wrapMode: Text.Wrap
             font: Type.heading
             color: Colors.ink
@@ -28,6 +29,7 @@ Column {
         Text {
             width: parent.width
             text: screen.words.reassurance || ""
+            textFormat: Text.PlainText
             wrapMode: Text.Wrap
             font: Type.small
             color: Colors.inkDim
@@ -46,6 +48,7 @@ Column {
             x: problemIcon.width + 6
             width: parent.width - x
             text: parent.visible ? screen.tidier.problem : ""
+            textFormat: Text.PlainText
             wrapMode: Text.Wrap
             font: Type.small
             color: Colors.warnAmber
@@ -99,6 +102,7 @@ Column {
                 Text {
                     width: parent.width
                     text: screen.words.targetLocation || ""
+                    textFormat: Text.PlainText
                     wrapMode: Text.WrapAnywhere
                     maximumLineCount: 2
                     elide: Text.ElideMiddle
@@ -110,6 +114,7 @@ Column {
                     width: parent.width
                     visible: !!screen.words.roomLine
                     text: screen.words.roomLine || ""
+                    textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     font: Type.caption
                     color: Colors.inkDim
@@ -134,6 +139,7 @@ Column {
                     width: parent.width
                     visible: !!screen.words.examplePath
                     text: screen.words.examplePath || ""
+                    textFormat: Text.PlainText
                     wrapMode: Text.WrapAnywhere
                     maximumLineCount: 2
                     elide: Text.ElideRight
@@ -163,6 +169,7 @@ Column {
                     width: parent.width
                     text: screen.tidier.keepNames ? "The original names"
                                                   : "Camera prefix, then the original name"
+                    textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     font: Type.small
                     color: Colors.ink
@@ -205,6 +212,7 @@ Column {
         Text {
             anchors.verticalCenter: parent.verticalCenter
             text: screen.words.guardLine || ""
+            textFormat: Text.PlainText
             font: Type.caption
             color: Colors.inkDim
         }

@@ -46,6 +46,7 @@ RoundedBox {
         Text {
             anchors.verticalCenter: parent.verticalCenter
             text: chip.camera
+            textFormat: Text.PlainText
             elide: Text.ElideRight
             width: Math.min(implicitWidth, 180)
             font: Type.caption

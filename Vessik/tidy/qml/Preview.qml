@@ -79,6 +79,7 @@ Column {
             Text {
                 width: parent.width
                 text: preview.words.root || ""
+                textFormat: Text.PlainText
                 elide: Text.ElideMiddle
                 font.family: "JetBrainsMono-Regular"
                 font.pixelSize: 12
@@ -99,6 +100,7 @@ Column {
                             id: folderText
                             width: parent.width - countText.implicitWidth - 8
                             text: "\u25BE " + modelData.folder
+                            textFormat: Text.PlainText
                             elide: Text.ElideLeft
                             font.family: "JetBrainsMono-Regular"
                             font.pixelSize: 12
@@ -110,6 +112,7 @@ Column {
                             anchors.right: parent.right
                             anchors.baseline: folderText.baseline
                             text: modelData.count
+                            textFormat: Text.PlainText
                             font.family: "JetBrainsMono-Regular"
                             font.pixelSize: 11
                             color: Colors.inkDim
@@ -122,6 +125,7 @@ Column {
                             x: 28
                             width: list.width - 28
                             text: modelData
+                            textFormat: Text.PlainText
                             elide: Text.ElideRight
                             font.family: "JetBrainsMono-Regular"
                             font.pixelSize: 11

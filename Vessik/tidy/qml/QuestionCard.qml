@@ -41,6 +41,7 @@ RoundedBox {
         Text {
             width: parent.width
             text: card.words.question || ""
+            textFormat: Text.PlainText
             wrapMode: Text.Wrap
             font: Type.body
             color: Colors.ink
@@ -55,6 +56,7 @@ RoundedBox {
         Text {
             width: parent.width
             text: card.words.questionList || ""
+            textFormat: Text.PlainText
             wrapMode: Text.Wrap
             maximumLineCount: 2
             elide: Text.ElideRight

@@ -25,6 +25,7 @@ RoundedBox {
             Text {
                 id: name
                 text: card.phase.name || ""
+                textFormat: Text.PlainText
                 font: Type.caption
                 color: Colors.ink
                 Accessible.ignored: true
@@ -32,6 +33,7 @@ RoundedBox {
             Text {
                 anchors.right: parent.right
                 text: card.phase.count || ""
+                textFormat: Text.PlainText
                 font.family: Type.caption.family
                 font.pixelSize: Type.caption.pixelSize
                 color: Colors.inkDim

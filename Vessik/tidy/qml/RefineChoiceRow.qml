@@ -47,6 +47,7 @@ T.AbstractButton {
             Text {
                 width: parent.width
                 text: choice.option.title || ""
+                textFormat: Text.PlainText
                 elide: Text.ElideRight
                 font: Type.small
                 color: Colors.ink
@@ -56,6 +57,7 @@ T.AbstractButton {
                 visible: choice.hasSubtitle
                 width: parent.width
                 text: visible ? choice.option.subtitle : ""
+                textFormat: Text.PlainText
                 elide: Text.ElideRight
                 font.family: Type.micro.family
                 font.pixelSize: 11

@@ -36,6 +36,7 @@ T.AbstractButton {
             Text {
                 width: parent.width
                 text: row.name
+                textFormat: Text.PlainText
                 elide: Text.ElideRight
                 maximumLineCount: 1
                 LayoutCheck.mayOverflow: true
@@ -49,6 +50,7 @@ T.AbstractButton {
                 visible: row.hasHint
                 width: parent.width
                 text: row.hint
+                textFormat: Text.PlainText
                 font.family: Type.micro.family
                 font.pixelSize: 11
                 color: Colors.brassInk
@@ -60,6 +62,7 @@ T.AbstractButton {
             x: row.width - width - 8
             y: 6 + 2
             text: row.files
+            textFormat: Text.PlainText
             font.family: Type.monoTag.family
             font.pixelSize: 11
             font.weight: Font.Normal

@@ -89,6 +89,7 @@ Popup {
                         objectName: "rootName"
                         width: parent.width
                         text: sheet.words.rootName || ""
+                        textFormat: Text.PlainText
                         elide: Text.ElideMiddle
                         maximumLineCount: 1
                         LayoutCheck.mayOverflow: true
@@ -169,6 +170,7 @@ Popup {
                         objectName: "headline"
                         width: parent.width
                         text: sheet.words.headline || ""
+                        textFormat: Text.PlainText
                         wrapMode: Text.Wrap
                         font: Type.title
                         color: Colors.ink
@@ -178,6 +180,7 @@ Popup {
                     Text {
                         width: parent.width
                         text: sheet.words.insideLine || ""
+                        textFormat: Text.PlainText
                         wrapMode: Text.Wrap
                         font: Type.small
                         color: Colors.inkDim
@@ -269,6 +272,7 @@ Popup {
                                         objectName: "pickedName"
                                         width: parent.width
                                         text: sheet.words.folderName || ""
+                                        textFormat: Text.PlainText
                                         wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                                         font.family: Type.monoTag.family
                                         font.pixelSize: 12
@@ -290,6 +294,7 @@ Popup {
                                                     id: landingName
                                                     width: parent.width - landingCount.width - 8
                                                     text: "▾ " + modelData.name
+                                                    textFormat: Text.PlainText
                                                     elide: Text.ElideRight
                                                     maximumLineCount: 1
                                                     LayoutCheck.mayOverflow: true
@@ -302,6 +307,7 @@ Popup {
                                                     id: landingCount
                                                     anchors.right: parent.right
                                                     text: modelData.count
+                                                    textFormat: Text.PlainText
                                                     font.family: Type.monoTag.family
                                                     font.pixelSize: 11
                                                     font.weight: Font.Normal
@@ -314,6 +320,7 @@ Popup {
                                                     x: 28
                                                     width: box.width - 28
                                                     text: modelData
+                                                    textFormat: Text.PlainText
                                                     elide: Text.ElideMiddle
                                                     maximumLineCount: 1
                                                     LayoutCheck.mayOverflow: true
@@ -331,6 +338,7 @@ Popup {
                                         x: 14
                                         width: box.width - 14
                                         text: sheet.words.stayLine || ""
+                                        textFormat: Text.PlainText
                                         wrapMode: Text.Wrap
                                         font: Type.caption
                                         color: Colors.inkDim
@@ -353,6 +361,7 @@ Popup {
                                 y: 12
                                 width: parent.width - 24
                                 text: sheet.words.collectionsNote || ""
+                                textFormat: Text.PlainText
                                 wrapMode: Text.Wrap
                                 font: Type.caption
                                 color: Colors.inkDim

@@ -33,6 +33,7 @@ Item {
         anchors.right: parent.right
         y: 6
         text: row.result.count || ""
+        textFormat: Text.PlainText
         font.family: Type.smallStrong.family
         font.weight: Type.smallStrong.weight
         font.pixelSize: Type.smallStrong.pixelSize

@@ -5,6 +5,7 @@ import Vessik.Look
 Text {
     property string heading
     text: heading.toUpperCase()
+    textFormat: Text.PlainText
     font.family: Type.monoTag.family
     font.pixelSize: 10
     font.weight: Type.monoTag.weight

@@ -22,6 +22,7 @@ Item {
         Text {
             width: parent.width
             text: row.folder.name || ""
+            textFormat: Text.PlainText
             elide: Text.ElideMiddle
             font: Type.small
             color: Colors.ink
@@ -30,6 +31,7 @@ Item {
         Text {
             width: parent.width
             text: row.folder.detail || ""
+            textFormat: Text.PlainText
             elide: Text.ElideRight
             font: Type.caption
             color: Colors.inkDim

@@ -17,6 +17,7 @@ Item {
             id: number
             anchors.verticalCenter: parent.verticalCenter
             text: header.step.number || ""
+            textFormat: Text.PlainText
             font.family: "JetBrainsMono-Regular"
             font.pixelSize: 10
             color: Colors.inkDim
@@ -25,6 +26,7 @@ Item {
         Text {
             anchors.verticalCenter: parent.verticalCenter
             text: header.step.label || ""
+            textFormat: Text.PlainText
             font.family: Type.monoTag.family
             font.pixelSize: 10
             font.weight: Type.monoTag.weight

@@ -57,6 +57,7 @@ Item {
             horizontalAlignment: Text.AlignHCenter
             elide: Text.ElideRight
             text: view.tidier.title
+            textFormat: Text.PlainText
             font.family: Type.monoTag.family
             font.pixelSize: 10
             font.weight: Type.monoTag.weight
@@ -284,6 +285,7 @@ Item {
                 objectName: "stageLine"
                 anchors.verticalCenter: parent.verticalCenter
                 text: view.tidier.stageLine
+                textFormat: Text.PlainText
                 font: Type.serifTitle
                 color: Colors.ink
             }

@@ -13,6 +13,7 @@ Column {
     Text {
         width: parent.width
         text: pair.title
+        textFormat: Text.PlainText
         wrapMode: Text.Wrap
         font: Type.small
         color: Colors.ink
@@ -22,6 +23,7 @@ Column {
         width: parent.width
         visible: pair.detail !== undefined && pair.detail !== null
         text: visible ? String(pair.detail) : ""
+        textFormat: Text.PlainText
         wrapMode: Text.Wrap
         maximumLineCount: pair.detailLines > 0 ? pair.detailLines : 100000
         elide: pair.detailLines > 0 ? Text.ElideRight : Text.ElideNone

@@ -26,6 +26,7 @@ Item {
         x: mark.width + 6
         width: line.width - x
         text: line.text
+        textFormat: Text.PlainText
         wrapMode: Text.Wrap
         font: Type.small
         color: line.color

@@ -28,6 +28,7 @@
 #include "engine/core/json_fields.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/mount_roots.hpp"
+#include "engine/core/record_file.hpp"
 #include "engine/core/safe_path.hpp"
 #include "engine/core/text.hpp"
 #include "engine/core/unique_fd.hpp"
@@ -70,7 +71,7 @@ std::optional<JobLock> deadJobsLock(const fs::path& folder, const std::string& n
 }
 
 std::optional<JobJournal> readJournal(const fs::path& file) {
-  auto bytes = readWholeFile(file);
+  auto bytes = readRecordFile(file, JobJournal::largestFile);
   if (!bytes) return std::nullopt;
   try {
     return decodeJobJournal(*bytes);

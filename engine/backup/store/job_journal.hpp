@@ -65,6 +65,9 @@ struct JournalPlaced {
 
 struct JobJournal {
   static constexpr std::string_view partialSuffix = ".vessik-partial";
+  /// The largest journal read: a job's journal names a batch or two of partials and a few
+  /// thousand placed files, some MiB. A larger one is unreadable, and left alone.
+  static constexpr std::size_t largestFile = std::size_t{64} << 20;
 
   std::string jobId;
   /// Absolute paths of partial files made or about to be made: final path + ".vessik-partial".

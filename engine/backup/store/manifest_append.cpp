@@ -33,6 +33,7 @@
 #include "engine/core/file_ops.hpp"
 #include "engine/core/lock_wait.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/record_file.hpp"
 #include "engine/core/unique_fd.hpp"
 #include "engine/core/writer_lock.hpp"
 
@@ -157,10 +158,10 @@ std::optional<off_t> bodyEndOf(int fd, off_t size, int version) {
 /// Whether the file ends as the writer ends it ("version" and "}" last), which a torn end does
 /// not; false also when it cannot be read, and for a missing file true: nothing to cut.
 bool endsAsWritten(const fs::path& file) {
-  const UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  const UniqueFd fd(openRecordFile(file));
   if (fd.get() < 0) return errno == ENOENT || errno == ENOTDIR;
   struct stat st {};
-  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (::fstat(fd.get(), &st) != 0) return false;
   char last[40];
   const off_t want = std::min<off_t>(st.st_size, sizeof last);
   if (::pread(fd.get(), last, static_cast<std::size_t>(want), st.st_size - want) != want) {

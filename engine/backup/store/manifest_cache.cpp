@@ -21,6 +21,7 @@
 #include "engine/backup/store/packed_entries.hpp"
 #include "engine/core/dates.hpp"
 #include "engine/core/json.hpp"
+#include "engine/core/record_file.hpp"
 
 namespace fs = std::filesystem;
 
@@ -139,11 +140,20 @@ std::shared_ptr<const Entries> entriesOf(const fs::path& folder, const fs::path&
     if (error) *error = code;
     return nullptr;
   };
-  int fd = ::open(Manifest::fileURL(reached).c_str(), O_RDONLY | O_CLOEXEC);
+  const fs::path path = Manifest::fileURL(reached);
+  int fd = openRecordFile(path);
+  if (fd < 0 && (errno == ELOOP || errno == EINVAL)) {
+    // A link, a FIFO or a device at the manifest's name is there but is no manifest: read as
+    // none, and set aside by the next append. Never followed nor waited on.
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return failed(errno);
+    if (stampOut) *stampOut = FileStamp::of(st);
+    return std::make_shared<Entries>();
+  }
   if (fd < 0) return failed(errno);
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    const int code = S_ISDIR(st.st_mode) ? EISDIR : errno;
+  if (::fstat(fd, &st) != 0) {
+    const int code = errno;
     ::close(fd);
     return failed(code);
   }
@@ -244,7 +254,7 @@ std::shared_ptr<const Packed> packedOfSizes(const fs::path& folder, const FileSt
   if (taken) bytes += static_cast<std::size_t>(stamp.size - *taken);
   auto packed = std::make_shared<Packed>();
   if (offsets.empty()) return packed;
-  const int fd = ::open(Manifest::fileURL(folder).c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = openRecordFile(Manifest::fileURL(folder));
   if (fd < 0) return nullptr;
   struct stat st {};
   bool read = ::fstat(fd, &st) == 0 && FileStamp::of(st) == stamp;

@@ -9,6 +9,7 @@
 #include "engine/backup/store/job_journal.hpp"
 #include "engine/backup/store/manifest.hpp"
 #include "engine/core/atomic_file.hpp"
+#include "engine/devices/media_capture_dates.hpp"
 #include "engine/vessik_engine.hpp"
 
 using namespace vessik;
@@ -198,6 +199,41 @@ class DeskCountsTest : public QObject {
     // The closing check shows what is still missing.
     QVERIFY(
         test::waitUntil([&] { return f.desk->outOfStep() && f.desk->outOfStep()->missing == 1; }));
+  }
+
+  // The count needs no date: it reads none, however many photos the card holds. A run's plan of
+  // the card reads each photo's date and place once, and a plan after it reads nothing again.
+  void theCountReadsNoCaptureDateAndAPlanReadsEachOnce() {
+    test::TestFolders scratch;
+    auto jobs = EngineJobs::of(std::make_shared<VessikEngine>(
+        std::make_shared<test::FakeInspector>(), std::make_shared<MediaCaptureDates>(),
+        scratch.path("Journal")));
+    test::DeskFixture f(jobs);
+    const MountedVolume card = f.mounts.mount("CARD", true);
+    for (int i = 0; i < 6; ++i) photo(card.url, "IMG_000" + std::to_string(i) + ".JPG");
+    const long before = MediaCaptureDates::fileReads();
+    f.desk->start();
+    f.clock.advance(5);
+    QVERIFY(test::waitUntil([&] { return f.desk->pendingWork() == 0; }));
+    QCOMPARE(f.guest("CARD")->newCount, std::optional<int>(6));
+    QCOMPARE(MediaCaptureDates::fileReads(), before);
+
+    const fs::path copy = f.folders.path("copy");
+    fs::create_directories(copy);
+    const RunRequest request(card.url, {{1, "Copy", copy}}, 1,
+                             CameraProfile("Camera", "", "{yyyy}", "", CameraPreset::other()),
+                             RunRequest::newJobId(), 1 << 20, "UTC");
+    for (const long reads : {12L, 0L}) {
+      const long start = MediaCaptureDates::fileReads();
+      EngineEventStream stream = jobs->plan(request, std::make_shared<PumpWaker>());
+      std::optional<PlanReport> report;
+      while (auto event = stream.next())
+        if (event->kind() == EngineEvent::Kind::plan)
+          report = event->get<EngineEvent::Kind::plan>();
+      QVERIFY(!stream.error());
+      QCOMPARE(report ? report->wouldCopy : -1, 6);
+      QCOMPARE(MediaCaptureDates::fileReads() - start, reads);
+    }
   }
 
   void aCardThatCannotBeCountedKeepsItsGuest() {

@@ -4,10 +4,12 @@
 
 #include <QSignalSpy>
 #include <fstream>
+#include <thread>
 
 #include "Vessik/foundation/demo_trace.hpp"
 #include "after_run_fakes.hpp"
 #include "app_test.hpp"
+#include "engine/core/thread_priority.hpp"
 #include "engine/notes/notes_folder.hpp"
 #include "engine/notes/shoot.hpp"
 #include "engine/notes/summaries.hpp"
@@ -143,6 +145,33 @@ class NotesWorkerTest : public QObject {
     background.runOne();
     QCOMPARE(failed->state().kind, Kind::failed);
     QCOMPARE(worker->pendingWork(), 0);
+  }
+
+  // The looks start threads of their own: they and the job's thread run below the window, whose
+  // thread keeps its priority.
+  void notesRunBelowTheWindowsPriority() {
+    const ThreadPriority window = thisThreadPriority();
+    std::optional<ThreadPriority> working, looking;
+    describer->during = [&] {
+      working = thisThreadPriority();
+      std::thread([&] { looking = thisThreadPriority(); }).join();
+    };
+    NotesWorker::Services services;
+    services.describer = describer;
+    services.desktop = desktop;
+    services.background = threadPool("notes");
+    services.keepAwake = [](bool, const std::string&) {};
+    services.clock = clock.get();
+    NotesWorker real(std::move(services));
+    real.enqueue(job({copyIn("a", "A", {"1.jpg"})}));
+    QVERIFY(test::waitUntil([&] { return real.jobs().empty() && real.pendingWork() == 0; }));
+    QVERIFY(working && looking);
+    QCOMPARE(working->nice, backgroundNice);
+    QCOMPARE(looking->nice, backgroundNice);
+    QCOMPARE(working->io, 2 << 13 | 7);  // best effort, the lowest level
+    QCOMPARE(looking->io, working->io);
+    QCOMPARE(thisThreadPriority().nice, window.nice);
+    QCOMPARE(thisThreadPriority().io, window.io);
   }
 
   void progressFromTheFirstCopyOnly() {

@@ -90,6 +90,32 @@ class NotificationsTest : public QObject {
     QCOMPARE(server.calls.back().replaces, 0u);
   }
 
+  // The server may read a body as markup: a drive's or a file's name in it goes as typed.
+  void namesInTheBodyReachTheServerEscaped() {
+    const struct {
+      std::string body, sent;
+    } cases[] = {
+        {"<img src=\"http://127.0.0.1:9/x.png\">Blue is safe.",
+         "&lt;img src=&quot;http://127.0.0.1:9/x.png&quot;&gt;Blue is safe."},
+        {"<a href=\"http://x\">Red</a> & Blue",
+         "&lt;a href=&quot;http://x&quot;&gt;Red&lt;/a&gt; &amp; Blue"},
+        {"All 3 are on Drive A.", "All 3 are on Drive A."},
+    };
+    std::shared_ptr<Desktop> desktop = Desktop::ofThisComputer();
+    for (const auto& c : cases) {
+      server.calls.clear();
+      desktop->post({"job-markup", "<b>Backed Up</b>", c.body, false});
+      QVERIFY(test::waitUntil([&] { return server.calls.size() == 1; }));
+      QCOMPARE(server.calls[0].body, QString::fromStdString(c.sent));
+      // The summary is plain text to every server.
+      QCOMPARE(server.calls[0].summary, QString("<b>Backed Up</b>"));
+      roundTrip();
+      desktop->notify("Backed Up", c.body);
+      QVERIFY(test::waitUntil([&] { return server.calls.size() == 2; }));
+      QCOMPARE(server.calls[1].body, QString::fromStdString(c.sent));
+    }
+  }
+
   void noServerIsOneLogLine() {
     QDBusConnection::connectToBus(address, "server")
         .unregisterService("org.freedesktop.Notifications");

@@ -483,6 +483,34 @@ class TidierTest : public QObject {
     }
   }
 
+  // Room that went between the preview and the carry: the tidy refuses it, makes nothing on the
+  // drive, and the preview reads the room again (the plan comes back the same) and stops the go.
+  void aRefusalForRoomLeavesNothingAndThePreviewReadsTheRoomAgain() {
+    Bench b;
+    const fs::path a = b.photos("A", {{"a1.jpg", 0}, {"a2.jpg", 1}});
+    const fs::path drive = b.folders.path("T9");
+    const auto volumes = overDrive(b, drive);
+    b.tidier->checkIn(a);
+    QVERIFY(b.settle());
+    const std::int64_t needed = Tidy::roomNeeded(*b.state().plan);
+    volumes->free(needed);
+    b.tidier->setLayout(TidyLayout::day);
+    QVERIFY(b.settle());
+    QVERIFY(b.tidier->planView()["goEnabled"].toBool());
+
+    volumes->free(needed - 1);
+    b.tidier->carry();
+    QVERIFY(b.settle());
+    QCOMPARE(b.state().stage, TidyStage::plan);
+    QCOMPARE(b.state().problem,
+             std::optional<std::string>(TidyError::notEnoughSpace(needed, needed - 1).message()));
+    QVERIFY(!fs::exists(b.state().plan->target));
+    const QVariantMap view = b.tidier->planView();
+    const QVariantMap note = view["preview"].toMap()["notes"].toList()[0].toMap();
+    QCOMPARE(note["title"].toString(), QString("Not enough room"));
+    QVERIFY(!view["goEnabled"].toBool());
+  }
+
   void undoAfterARefineLeavesTheRefineAndMarksNothing() {
     Bench b;
     const fs::path a = b.photos("A", {{"a1.jpg", 0}, {"a2.jpg", 1}});

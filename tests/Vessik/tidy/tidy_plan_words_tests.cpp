@@ -83,6 +83,9 @@ TEST_F(PlanWords, ExamplePathTargetAndRoom) {
   EXPECT_EQ(targetLocation(std::filesystem::path("/media/u/T7/Trip tidied/"), std::nullopt),
             "Trip tidied");
   EXPECT_EQ(targetLocation(std::filesystem::path("/home/me/Out"), ""), "Out");
+  // The root file system has no label: its name is its mount point.
+  EXPECT_EQ(targetLocation(std::filesystem::path("/home/me/Pictures/Shoot tidied"), "/"),
+            "Shoot tidied");
   EXPECT_EQ(roomLine(1'500'000'000, 40'000'000'000), "A new folder. 1.5 GB to copy, 40 GB free.");
 }
 
@@ -178,10 +181,12 @@ TEST_F(PlanWords, FactsRootAndTally) {
   plan.foldersBefore = 1;
   plan.foldersAfter = 12;
   TidyScan scan;
-  EXPECT_EQ(nowFact(plan, &scan), (PreviewFact{"Now", "1 folders", "0 files loose at the top"}));
+  EXPECT_EQ(nowFact(plan, &scan), (PreviewFact{"Now", "1 folder", "0 files loose at the top"}));
   EXPECT_EQ(nowFact(plan, nullptr).detail, "");
   EXPECT_EQ(afterFact(plan, TidyLayout::dayPlace),
             (PreviewFact{"After", "12 folders", "by day, named for the place"}));
+  plan.foldersAfter = 1;
+  EXPECT_EQ(afterFact(plan, TidyLayout::month).value, "1 folder");
   EXPECT_EQ(previewRoot(plan, "Trip"), "Trip tidied");
   plan.mode = TidyMode::inPlace;
   EXPECT_EQ(previewRoot(plan, "Trip"), "Trip");

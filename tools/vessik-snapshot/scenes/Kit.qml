@@ -45,6 +45,7 @@ Item {
                 Text {
                     width: 44
                     text: modelData
+                    textFormat: Text.PlainText
                     // A swatch's name is a caption under it; long names shorten.
                     elide: Text.ElideRight
                     LayoutCheck.mayOverflow: true
@@ -79,6 +80,7 @@ Item {
                 model: styleNames
                 Text {
                     text: modelData
+                    textFormat: Text.PlainText
                     font: Type.style(modelData)
                     color: Colors.ink
                 }
