@@ -114,12 +114,12 @@ namespace {
 
 /// The job's lock file opened, when a recovery holds its lock now; what it says then in wait.
 UniqueFd recoveryHolding(const fs::path& journalFolder, const std::string& jobId,
-                         const fs::path& journalFile, LockWait& wait) {
+                         const fs::path& writing, LockWait& wait) {
   if (jobId.empty() || safeComponent(jobId) != jobId) return {};
   UniqueFd fd(
       ::open(JobLock::lockPath(journalFolder, jobId).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
   if (fd.get() < 0) return {};
-  wait = lockHolderOf(fd.get(), journalFile);
+  wait = lockHolderOf(fd.get(), writing);
   if (wait.note.find(recovering) == std::string::npos) return {};
   // A shared lock conflicts with the holder's only: it is taken once the recovery lets go, even
   // after the file left its name (or when its holder died before removing it).
@@ -135,12 +135,12 @@ bool JobLock::heldByRecovery(const fs::path& journalFolder, const std::string& j
 }
 
 bool JobLock::awaitRecovery(const fs::path& journalFolder, const std::string& jobId,
-                            const fs::path& journalFile) {
+                            const fs::path& writing) {
   LockWait wait;
-  const UniqueFd fd = recoveryHolding(journalFolder, jobId, journalFile, wait);
+  const UniqueFd fd = recoveryHolding(journalFolder, jobId, writing, wait);
   if (fd.get() < 0) return false;
   LockWaitListener* listener = ListeningToLockWaits::current();
-  logf("waiting for {} to finish with {}", wait.note, journalFile.string());
+  logf("waiting for {} to finish writing {}", wait.note, writing.string());
   if (!listener) {
     while (::flock(fd.get(), LOCK_SH) != 0 && errno == EINTR) {
     }

@@ -39,11 +39,12 @@ class JobLock {
 
   /// When the job's lock is held by another job's recovery (tryAcquireToRecover): waits until it
   /// is let go and returns true. The wait is the calling thread's lock wait (its listener told,
-  /// with journalFile as what is written; it ends as the job's stop does); with no listener it
-  /// lasts as long as the recovery. False at once when the lock is free, held by a running job,
-  /// or its file cannot be opened. Throws only what the listener's stop throws.
+  /// with writing as what the recovery writes: a manifest of a copy the journal names; it ends as
+  /// the job's stop does); with no listener it lasts as long as the recovery. False at once when
+  /// the lock is free, held by a running job, or its file cannot be opened. Throws only what the
+  /// listener's stop throws.
   static bool awaitRecovery(const std::filesystem::path& journalFolder, const std::string& jobId,
-                            const std::filesystem::path& journalFile);
+                            const std::filesystem::path& writing);
 
   /// Removes from the folder every "*.lock" file nobody holds: those of jobs that died after their
   /// journal went. One held (in any process) stays; one a starting job has just opened goes from

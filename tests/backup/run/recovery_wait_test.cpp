@@ -54,7 +54,7 @@ TEST(RecoveryWait, ARunWaitsForAnotherJobsRecoveryOfItsCopysJournalThenPlansWith
     const Outcome outcome = f.perform(f.request(), &control);
     ASSERT_TRUE(told) << "the run did not wait for the recovery";
     EXPECT_EQ(told->pid, ::getpid());
-    EXPECT_EQ(told->writing, JobJournal::fileURL(f.journal, dead.jobId));
+    EXPECT_EQ(told->writing, Manifest::fileURL(f.copies[0])) << "what the recovery writes";
     EXPECT_FALSE(control.lockWait());
     if (stop) {
       EXPECT_TRUE(outcome.endedWith(EngineError::Case::stopped));
