@@ -53,6 +53,9 @@ std::vector<std::pair<std::string, std::string>> ticketRows(const RunSummary& su
     if (summary.clipGaps.size() > 1) value += " +" + std::to_string(summary.clipGaps.size() - 1);
     rows.emplace_back(summary.clipGaps.size() == 1 ? "Gap" : "Gaps", std::move(value));
   }
+  // Links that lead off the card are never read; the ticket counts them beside the mismatches.
+  if (!summary.linksOutside.empty())
+    rows.emplace_back("Links skipped", std::to_string(summary.linksOutside.size()));
   return rows;
 }
 

@@ -62,6 +62,13 @@ std::vector<PlanCheck> planChecks(const RunView& view) {
                                         " camera preview files stay on the card; the camera makes "
                                         "them again"});
   }
+  // A link that leads off the card is never read: what it points at is not the card's to copy.
+  if (const std::size_t links = report.linksOutside.size(); links == 1)
+    checks.push_back({Tone::warn, report.linksOutside.front() +
+                                      " is a link that leads off the card; it isn't copied"});
+  else if (links > 1)
+    checks.push_back({Tone::warn, std::to_string(links) + " links lead off the card (" +
+                                      report.linksOutside.front() + ", …); they aren't copied"});
   if (state.camera) {
     const CardCamera& camera = *state.camera;
     if (camera.isFusion && state.layout == FolderLayout::asShot)

@@ -93,6 +93,10 @@ TEST(HandBackTicket, RowsCountTheRunAndItsGaps) {
   summary.clipGaps = {{42, 50, 4}, {60, 61, 4}, {70, 70, 4}};
   EXPECT_EQ(ticketRows(summary, false)[4],
             (std::pair<std::string, std::string>{"Gaps", "0042 to 0050 +2"}));
+  summary.linksOutside = {"DCIM/100CANON/KEY.JPG", "DCIM/101CANON"};
+  rows = ticketRows(summary, false);
+  ASSERT_EQ(rows.size(), 6u);
+  EXPECT_EQ(rows[5], (std::pair<std::string, std::string>{"Links skipped", "2"}));
 }
 
 TEST(HandBackLayout, WideOnlyForAClearRunWithRoom) {

@@ -20,6 +20,32 @@ std::vector<std::string> texts(const std::vector<PlanCheck>& checks) {
   return out;
 }
 
+TEST(PlanChecks, LinksThatLeadOffTheCardAreNamedAsNotCopied) {
+  struct Case {
+    std::vector<std::string> links;
+    std::string line;  // "" for none
+  };
+  const std::vector<Case> cases{
+      {{}, ""},
+      {{"DCIM/100CANON/KEY.JPG"},
+       "DCIM/100CANON/KEY.JPG is a link that leads off the card; it isn't copied"},
+      {{"DCIM/100CANON/KEY.JPG", "DCIM/101CANON"},
+       "2 links lead off the card (DCIM/100CANON/KEY.JPG, …); they aren't copied"},
+  };
+  for (const Case& c : cases) {
+    RunState state = planState({"Red"});
+    state.report = reportOf(12, 0);
+    state.report->linksOutside = c.links;
+    RunView view{state};
+    std::vector<std::string> warnings;
+    for (const PlanCheck& check : planChecks(view))
+      if (check.tone == CheckTone::warn && check.text.find("link") != std::string::npos)
+        warnings.push_back(check.text);
+    EXPECT_EQ(warnings,
+              c.line.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.line});
+  }
+}
+
 TEST(PlanChecks, CardRun) {
   RunState state = planState({"Red", "Blue"});
   RunView view{state};
