@@ -31,6 +31,15 @@ std::shared_ptr<DriveVolumes> overDrive(Bench& b, const fs::path& drive) {
   return volumes;
 }
 
+/// Two photos of A checked in for a copy onto a drive T9 whose free room the test sets (volumes,
+/// made here); false when the check-in does not settle.
+bool checkInOverADrive(Bench& b, std::shared_ptr<DriveVolumes>& volumes) {
+  const fs::path a = b.photos("A", {{"a1.jpg", 0}, {"a2.jpg", 1}});
+  volumes = overDrive(b, b.folders.path("T9"));
+  b.tidier->checkIn(a);
+  return b.settle();
+}
+
 }  // namespace
 
 class TidierTest : public QObject {
@@ -454,11 +463,8 @@ class TidierTest : public QObject {
   // and the tidy's reserve. Short of it, the note warns with that figure and nothing starts.
   void roomIsOneFigureForThePreviewTheButtonAndTheCarry() {
     Bench b;
-    const fs::path a = b.photos("A", {{"a1.jpg", 0}, {"a2.jpg", 1}});
-    const fs::path drive = b.folders.path("T9");
-    const auto volumes = overDrive(b, drive);
-    b.tidier->checkIn(a);
-    QVERIFY(b.settle());
+    std::shared_ptr<DriveVolumes> volumes;
+    QVERIFY(checkInOverADrive(b, volumes));
     const std::int64_t needed = Tidy::roomNeeded(*b.state().plan);
     QVERIFY(needed > b.state().plan->bytesToMove());
 
@@ -487,11 +493,8 @@ class TidierTest : public QObject {
   // drive, and the preview reads the room again (the plan comes back the same) and stops the go.
   void aRefusalForRoomLeavesNothingAndThePreviewReadsTheRoomAgain() {
     Bench b;
-    const fs::path a = b.photos("A", {{"a1.jpg", 0}, {"a2.jpg", 1}});
-    const fs::path drive = b.folders.path("T9");
-    const auto volumes = overDrive(b, drive);
-    b.tidier->checkIn(a);
-    QVERIFY(b.settle());
+    std::shared_ptr<DriveVolumes> volumes;
+    QVERIFY(checkInOverADrive(b, volumes));
     const std::int64_t needed = Tidy::roomNeeded(*b.state().plan);
     volumes->free(needed);
     b.tidier->setLayout(TidyLayout::day);
