@@ -8,6 +8,10 @@
 //   VESSIK_HOLD_RENAME_HAS=TEXT      or a text the source name holds ("vessik-manifest.json.tmp-")
 //   VESSIK_HOLD_UNLINK_AT=N          which matching removal holds (1 is the first)
 //   VESSIK_HOLD_UNLINK_OF=MARK       the end of the removed name that counts
+//   VESSIK_HOLD_ALSO_AT, VESSIK_HOLD_ALSO_FROM, VESSIK_HOLD_ALSO_HAS
+//                                    a second rename hold with a count of its own, so that one
+//                                    process can be held twice (at its first journal save, then
+//                                    at its first move)
 //
 // Built by the campaign itself: cc -shared -fPIC -O2 -o hold_rename.so hold_rename.c -ldl
 
@@ -20,7 +24,7 @@
 #include <string.h>
 #include <unistd.h>
 
-static atomic_int renames, unlinks;
+static atomic_int renames, also, unlinks;
 
 static int ends_with(const char* name, const char* mark) {
   size_t length = strlen(name), tail = strlen(mark);
@@ -40,6 +44,8 @@ static void hold_at(atomic_int* seen, const char* at, const char* name, const ch
 static void hold_before(const char* source) {
   hold_at(&renames, getenv("VESSIK_HOLD_RENAME_AT"), source, getenv("VESSIK_HOLD_RENAME_FROM"),
           getenv("VESSIK_HOLD_RENAME_HAS"));
+  hold_at(&also, getenv("VESSIK_HOLD_ALSO_AT"), source, getenv("VESSIK_HOLD_ALSO_FROM"),
+          getenv("VESSIK_HOLD_ALSO_HAS"));
 }
 
 static void hold_before_unlink(const char* path) {

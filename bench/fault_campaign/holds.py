@@ -15,13 +15,14 @@ def hold_rename_preload(campaign):
     return built
 
 
-def held_env(campaign, at, mark=".vessik-partial", has=None):
+def held_env(campaign, at, mark=".vessik-partial", has=None, also=False):
     """The environment that holds a job just before its at-th rename of a name ending in mark
-    (or holding has)."""
-    env = {"LD_PRELOAD": hold_rename_preload(campaign), "VESSIK_HOLD_RENAME_AT": str(at),
-           "VESSIK_HOLD_RENAME_FROM": "" if has else mark}
+    (or holding has); also: the preload's second hold, counted apart, to join to a first."""
+    key = "VESSIK_HOLD_ALSO_" if also else "VESSIK_HOLD_RENAME_"
+    env = {"LD_PRELOAD": hold_rename_preload(campaign), key + "AT": str(at),
+           key + "FROM": "" if has else mark}
     if has:
-        env["VESSIK_HOLD_RENAME_HAS"] = has
+        env[key + "HAS"] = has
     return env
 
 

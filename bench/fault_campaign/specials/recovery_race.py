@@ -1,16 +1,17 @@
-"""A recovery racing a live job's partial: a fill (T1 to T2) killed at its n-th move leaves a
-journal that lists partial names; a second fill (T1 to T3: it recovers every dead journal, and
-copies nothing onto T2 itself), held just before it removes the first of them still standing
-(it has read the live journals by then), lets a run of the same card make its own partial at a
-later listed name on T2 and stop just before moving it, then goes on. The run's file must survive and the run must
-not end notSafe for it. Or (replaced) a file of other bytes put at a listed partial's name before
-the second fill: it may not be removed without a word. On ext4 and on tmpfs (no file
+"""A recovery racing a live job's partial: a fill (T1 to T2) held at its n-th move leaves a
+journal that lists partial names. A run of card C (A's names, other bytes) onto T2 starts while
+that fill still lives, and is held at its first journal save; the fill is killed, and a second
+fill (T1 to T3: it recovers every dead journal, and copies nothing onto T2 itself) is held just
+before it removes the first listed partial still standing (it has read the live journals by
+then); the run then makes its own partials at later listed names on T2 and is held just before
+its first move; the fill goes on, then the run. The run's files must survive and the run must
+not end notSafe for them. Or (replaced) a file of other bytes put at a listed partial's name
+before the second fill: it may not be removed without a word. On ext4 and on tmpfs (no file
 generation) drives."""
 
 import json
 import os
 import random
-import re
 
 from ..drives import point
 from ..files import sha256
@@ -20,7 +21,6 @@ from ..settings import HELD_WITHIN, JOURNAL_SUFFIX, RACE_VARIANTS
 from ..watches import wait_state
 
 PARTIAL = ".vessik-partial"
-PLAIN = re.compile(r"[A-Z]+_\d+\.[A-Z0-9]+" + re.escape(PARTIAL))
 
 
 def dead_partials(folder):
@@ -33,24 +33,47 @@ def dead_partials(folder):
     return listed
 
 
+def unstamp(folder, names):
+    """Drops from the journals in folder the note of the file their job made at each of names, as
+    a job that died before the save noting them leaves it."""
+    for name in sorted(os.listdir(folder)):
+        if not name.endswith(JOURNAL_SUFFIX) or name.startswith("."):
+            continue
+        path = os.path.join(folder, name)
+        with open(path) as f:
+            journal = json.load(f)
+        made = journal.get("made", {})
+        for partial in names:
+            made.pop(partial, None)
+        with open(path + ".unstamped", "w") as f:
+            json.dump(journal, f, separators=(",", ":"))
+        os.replace(path + ".unstamped", path)
+
+
 def held(job, within=HELD_WITHIN):
     return wait_state(job.proc, ("T", "t"), timeout=within)
 
 
-def let_go(job):
-    job.kill()
-    job.resume()
-    job.finish()
+def let_go(*jobs):
+    """Kills the jobs, held or not, and reaps them: none is left stopped for its timeout."""
+    for job in jobs:
+        job.kill()
+        job.resume()
+    for job in jobs:
+        job.finish()
 
 
 def recovery_race(campaign, seed, at=None):
     system, standing = RACE_VARIANTS[(seed - 1) % len(RACE_VARIANTS)]
-    A = campaign.hashes["A"]
+    A, C = campaign.hashes["A"], campaign.hashes["C"]
     journal = ["--journal", campaign.journal]
     chunk = ["--chunk", "262144"]
     fill = Spec("fill", {}, ["fill", point("T1"), point("T2")] + chunk + journal, "T2", {}, [])
     second = Spec("fill", {}, ["fill", point("T1"), point("T3")] + chunk + journal, "T3", {}, [])
-    run = Spec("run", {}, campaign.run_argv("A", ["T2"]), "T2", {}, [])
+    # The live run carries C (A's names, other bytes): it plans beside the dead fill's files
+    # before a replay records them, and A's bytes would be planned again under `_2` names.
+    run = Spec("run", {}, campaign.run_argv("C" if standing == "live" else "A", ["T2"]), "T2",
+               {}, [])
     drives = {"T1": campaign.templates["A-T1"],
               "T3": campaign.templates[campaign.template("empty-T3", "T3")]}
     if system == "ext4":
@@ -66,68 +89,87 @@ def recovery_race(campaign, seed, at=None):
     if not held(dead):
         note += "the first fill ended before its move %d" % n
         dead.finish()
+    elif standing == "live":
+        landed, note = live_race(campaign, dead, second, run, problems, note)
     else:
         let_go(dead)
-        listed = dead_partials(campaign.journal)
-        if standing == "live":
-            landed, note = live_race(campaign, second, run, listed, problems, note)
-        else:
-            landed, note = replaced(campaign, second, listed, problems, note)
-    for spec in (run, second):
+        landed, note = replaced(campaign, second, dead_partials(campaign.journal), problems, note)
+    again = (run, fill, second) if standing == "live" else (run, second)
+    for spec in again:
         problems += campaign.run_again(spec)
-    problems += campaign.check_drives({"T1": {"": A}, "T2": {"": A}, "T3": {"": A}},
+    on_t2 = A | C if standing == "live" else A
+    problems += campaign.check_drives({"T1": {"": A}, "T2": {"": on_t2}, "T3": {"": A}},
                                       [("T1", ""), ("T2", ""), ("T3", "")]) + \
         campaign.check_journal()
     campaign.record("other", "fill", "race", seed, "move %d, %s" % (n, standing), landed,
                     problems, note, special="recovery-race")
 
 
-def live_race(campaign, fill, run, listed, problems, note):
-    """The run's partial made at a listed name while the second fill recovers."""
+def live_race(campaign, dead, fill, run, problems, note):
+    """The run's partials made at names the dead fill listed, while the second fill recovers.
+
+    A job that starts while another recovers a dead journal naming its drive waits for that
+    recovery, so the run starts first: while the first fill still lives (its journal then a
+    running job's, passed over), held at its first journal save, before it lists a name. The
+    first fill dies, the second one's recovery reads the live journals and is held at its first
+    removal; only then does the run list and make its partials, held at its first move."""
+    listed = dead_partials(campaign.journal)
     # Removed in the journal's order: held at the first partial still standing (cut to half, as
     # a copy killed mid-write leaves it, so that no replay takes it for its file and moves it),
-    # the fill has yet to reach the later names. A plain name (no `_2`): the run plans those as
-    # the fill named them.
+    # the recovery has yet to reach the later names. Those are freed, as a fill killed between
+    # listing the names and making their files leaves them, for the run to make its own there
+    # (and no replay finds a whole partial of them to move into place).
     standing = [i for i, p in enumerate(listed) if os.path.isfile(p)]
-    later = [p for p in listed[standing[0] + 1:] if not os.path.lexists(p[:-len(PARTIAL)]) and
-             PLAIN.fullmatch(os.path.basename(p))] if standing else []
+    later = [p for p in listed[standing[0] + 1:]
+             if not os.path.lexists(p[:-len(PARTIAL)])] if standing else []
     if not later:
-        return False, note + "the dead fill left no partial before a name still free (%d listed)" \
-            % len(listed)
+        let_go(dead)
+        return False, note + "the dead fill left no partial before a name still free (%d " \
+            "listed)" % len(listed)
     first = listed[standing[0]]
     os.truncate(first, os.path.getsize(first) // 2)
-    name = next((p for p in later if not os.path.lexists(p)), later[-1])
-    if os.path.lexists(name):
-        # As a fill killed between listing the name and making its file leaves it: the name
-        # free for the run, and no whole partial there for a recovery to move into place.
-        os.unlink(name)
+    for name in later:
+        if os.path.lexists(name):
+            os.unlink(name)
+    # Nor had it noted every one of them: at those only the live journals, read again before
+    # each removal, tell the run's partials from its own; at the others its notes do too.
+    unstamp(campaign.journal, later[::2])
+    live = campaign.start(run, "run", env=dict(held_env(campaign, 1, has=campaign.journal + "/."),
+                                               **held_env(campaign, 1, also=True)))
+    if not held(live):
+        let_go(dead, live)
+        return False, note + "the run ended before its first journal save"
+    let_go(dead)
     second = campaign.start(fill, "second",
                             env=held_at_removal(campaign, 1, os.path.basename(first)))
     if not held(second):
-        second.finish()
+        let_go(second, live)
         return False, note + "the second fill removed nothing at %s" % os.path.basename(first)
-    live = campaign.start(run, "run", env=held_env(campaign, 1, os.path.basename(name)))
+    live.resume()
     if not held(live):
-        second.resume()
-        second.finish()
-        live.finish()
-        return False, note + "the run made nothing at %s" % os.path.basename(name)
-    made = os.lstat(name).st_ino if os.path.lexists(name) else None
+        let_go(second, live)
+        return False, note + "the run moved nothing"
+    made = {name: os.lstat(name).st_ino for name in later if os.path.lexists(name)}
+    if not made:
+        let_go(second, live)
+        return False, note + "the run made no partial at the %d names freed" % len(later)
     second.resume()
-    code, lines = second.finish()
-    there = os.lstat(name).st_ino if os.path.lexists(name) else None
-    if made is not None and there != made:
-        problems.append("the recovering fill removed the run's partial %s" %
-                        os.path.relpath(name, point("T2")))
+    second.finish()
+    for name, inode in sorted(made.items()):
+        if not os.path.lexists(name) or os.lstat(name).st_ino != inode:
+            problems.append("the recovering fill removed the run's partial %s" %
+                            os.path.relpath(name, point("T2")))
     live.resume()
     code, lines = live.finish()
     said = " ".join(lines[-1:])
     if "notSafe" in said or any("no longer the file this run wrote" in line for line in lines):
         problems.append("the run ended notSafe: %s" % said[:160])
-    final = name[:-len(PARTIAL)]
-    if not os.path.isfile(final) or sha256(final) not in campaign.hashes["A"]:
-        problems.append("the run's file %s is not there" % os.path.relpath(final, point("T2")))
-    return True, note + "the run's partial at %s" % os.path.relpath(name, point("T2"))
+    for name in sorted(made):
+        final = name[:-len(PARTIAL)]
+        if not os.path.isfile(final) or sha256(final) not in campaign.hashes["C"]:
+            problems.append("the run's file %s is not there" % os.path.relpath(final, point("T2")))
+    return True, note + "the run's partials at %d listed names (%s)" % (
+        len(made), os.path.relpath(min(made), point("T2")))
 
 
 def replaced(campaign, fill, listed, problems, note):
