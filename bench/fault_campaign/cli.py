@@ -12,6 +12,12 @@ from .settings import DEFAULT_FAULTS, FAULTS, JOB_FAULTS, JOBS, MOMENTS, PAIRS
 from .specials import SPECIALS
 
 
+RUN_TIME = ("The default run (every job, fault, pair and bad day: 268 trials) takes about 15 to 20 "
+            "minutes on the shared 8-core machine; --trials 3 --pair-trials 5 --special-trials 2 "
+            "(174 trials) about 10. What each trial does and checks: the opening text of "
+            "bench/fault-campaign.")
+
+
 def chosen(text, known, what):
     if text == "none":
         return []
@@ -27,7 +33,7 @@ def main(command, doc):
     docstring."""
     began = time.monotonic()
     here = os.path.dirname(os.path.dirname(os.path.realpath(command)))
-    parser = argparse.ArgumentParser(description=doc.splitlines()[0])
+    parser = argparse.ArgumentParser(description=doc.splitlines()[0], epilog=RUN_TIME)
     parser.add_argument("--tool", default=os.path.join(here, "build/tools/vessik-engine"))
     parser.add_argument("--trials", type=int, default=6, help="trials per job and fault")
     parser.add_argument("--pair-trials", type=int, default=10, help="trials per pair")
