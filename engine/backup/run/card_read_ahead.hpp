@@ -5,6 +5,7 @@
 // seems to hold already is read back there too, on a thread per copy, once the card's hash tells
 // which of the copy's files to read (held_read_back.cpp).
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +26,12 @@
 #include "engine/backup/store/file_tools.hpp"
 
 namespace vessik {
+
+/// The largest card file read whole ahead of the copying: one read in a single chunk, of at most
+/// a megabyte.
+inline std::size_t readWholeAheadLargest(int chunkSize) {
+  return static_cast<std::size_t>(std::clamp(chunkSize - 1, 0, 1024 * 1024));
+}
 
 /// A file as looked at: which one, and what writing to it changes.
 struct HeldLook {

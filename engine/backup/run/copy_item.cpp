@@ -33,6 +33,8 @@ namespace fs = std::filesystem;
 namespace vessik {
 
 namespace {
+// How much of a copy's same-named file is compared with the start of the source's file.
+constexpr std::size_t probeBytes = 64 * 1024;
 // The largest file read in one chunk that is written on the run's thread.
 constexpr ssize_t writtenHereLargest = 256 * 1024;
 }  // namespace

@@ -56,8 +56,12 @@
 #include "engine/backup/run/copy_anchors.hpp"
 #include "engine/backup/run/name_set.hpp"
 #include "engine/backup/run/partial_maker.hpp"
+#include "engine/backup/run/partial_writer.hpp"
+#include "engine/backup/run/planned_item.hpp"
 #include "engine/backup/run/run.hpp"
+#include "engine/backup/run/run_state.hpp"
 #include "engine/backup/run/shared_sync.hpp"
+#include "engine/backup/run/write_refusal.hpp"
 #include "engine/backup/sources/media_source.hpp"
 #include "engine/backup/store/file_tools.hpp"
 #include "engine/backup/store/job_journal.hpp"
@@ -71,131 +75,6 @@
 namespace vessik {
 
 class RunControl;
-
-/// How far reads of a card or a copy run ahead of the reader: the drive then always has work
-/// queued while a chunk is hashed or written.
-inline constexpr std::int64_t readAheadBytes = 32 * 1024 * 1024;
-
-/// The largest card file read whole ahead of the copying: one read in a single chunk, of at most
-/// a megabyte.
-inline std::size_t readWholeAheadLargest(int chunkSize) {
-  return static_cast<std::size_t>(std::clamp(chunkSize - 1, 0, 1024 * 1024));
-}
-
-/// How much of a copy's same-named file is compared with the start of the source's file.
-inline constexpr std::size_t probeBytes = 64 * 1024;
-
-/// The error says a name was too long for the drive: the file fails on that copy, which goes on.
-bool nameTooLong(const std::exception& error);
-
-/// What a copy's failed write or file making says of the copy, by its error number: refused
-/// (read-only, no permission, something in the way, full, or another refusal of the file system)
-/// with the system's words, or nullopt when the drive seems to have gone (an I/O error, a device
-/// or file gone).
-std::optional<CopyRefusal> refusalOf(int copy, int error);
-/// The same for a thrown error: a system error by its number, EngineError::notWritable as
-/// notWritable, anything else as gone.
-std::optional<CopyRefusal> refusalOf(int copy, const std::exception& error);
-
-/// What the steps of one run learn and count, from the start of copying to the summary.
-struct RunState {
-  JobJournal journal;                  // saved by whoever changes it
-  std::set<int> lost;                  // copies given up for the rest of the run
-  std::map<int, CopyRefusal> refused;  // why, for those whose drive refused a file
-  /// copy -> the last check on that copy of each prepared item, by its place among them (none
-  /// before its first), and of each name that is no item's (one that cannot be carried).
-  std::map<int, std::vector<std::optional<CopyCheck>>> checks;
-  std::map<int, std::map<std::string, CopyCheck>> otherChecks;
-  std::vector<FailedFile> failed;  // in the order the failures happened
-  int copied = 0;                  // items written and verified by this run
-  std::int64_t bytesCopied = 0;
-  int alreadyPresent = 0;      // items every copy already held
-  std::int64_t bytesDone = 0;  // bytes of the items gone through, for progress
-  std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
-
-  explicit RunState(std::string jobId) { journal.jobId = std::move(jobId); }
-};
-
-/// A copy a writer writes to: its number at hand, the rest through the run's own Destination,
-/// which outlives every writer. A writer is made for every file on every copy, and a Destination
-/// copied with it cost a path's parse each time.
-struct DestinationRef {
-  int copy = 0;
-  const Destination* whole = nullptr;
-
-  DestinationRef() = default;
-  explicit DestinationRef(const Destination& dest) : copy(dest.copy), whole(&dest) {}
-  explicit DestinationRef(const Destination&& dest) = delete;
-  const Destination& operator*() const { return *whole; }
-  const Destination* operator->() const { return whole; }
-};
-
-/// One partial file being written on one copy. Owns its open handle: moving hands it on, and it
-/// is closed at the latest when the writer goes away.
-struct PartialWriter {
-  DestinationRef dest;  // one of the run's destinations
-  // Texts, not paths: a path is split into its parts when made, which a run's thread would do
-  // twice a file on every copy. Made into paths only where a call needs one.
-  std::string target;   // copy root / item folder / final name
-  std::string partial;  // target + ".vessik-partial" (or a later attempt's name)
-  int handle = -1;      // open (for reading too) until the file is read back
-  // The partial file this run made: only it is written again or placed. Taken from the handle
-  // when the file is synced, on the syncing thread: until then the handle holds that file.
-  FileIdentity own;
-  // Its file system's handle of it, taken with own where the file system gives one: the move checks
-  // the name by it in one call.
-  FileSystemHandle ownHandle;
-  struct timespec modified {};  // the source's modification time, given before the sync
-  // Non-zero while the copy's maker thread makes and fills the file (its ticket there): the
-  // handle is taken with what became of it before the batch is synced (settleMade).
-  std::uint64_t making = 0;
-
-  PartialWriter() = default;
-  PartialWriter(const Destination& dest, std::string target, std::string partial, int handle);
-  PartialWriter(PartialWriter&& other) noexcept;
-  PartialWriter& operator=(PartialWriter&& other) noexcept;
-  PartialWriter(const PartialWriter&) = delete;
-  PartialWriter& operator=(const PartialWriter&) = delete;
-  ~PartialWriter() { close(); }
-
-  bool isOpen() const { return handle >= 0; }
-  /// Closes the handle when open, ignoring any error.
-  void close();
-};
-
-/// Where a planned item goes on one copy: its paths made once, when it is planned, for the
-/// journal's listing, the partial file and its move alike.
-struct PlannedPlace {
-  int copy = 0;
-  std::string target;   // copy root / item folder / final name, as PartialWriter keeps it
-  std::string partial;  // partialPathFor(target), its first attempt
-};
-
-/// An item of the coming batch with where it goes on each copy.
-struct PlannedItem {
-  std::shared_ptr<const BackupItem> item;  // made whole from the prepared items for its batch
-  /// In request order; none for a copy where the item's folder is not one inside the copy.
-  std::vector<PlannedPlace> places;
-
-  /// The item's place on the copy, nullptr when it has none there.
-  const PlannedPlace* placeOn(int copy) const {
-    auto found = std::find_if(places.begin(), places.end(),
-                              [copy](const PlannedPlace& place) { return place.copy == copy; });
-    return found == places.end() ? nullptr : &*found;
-  }
-  PlannedPlace* placeOn(int copy) {
-    return const_cast<PlannedPlace*>(std::as_const(*this).placeOn(copy));
-  }
-};
-
-/// A partial file written completely, waiting for the batch commit.
-struct PendingWrite {
-  PartialWriter writer;
-  std::shared_ptr<const BackupItem> item;  // shared with its plan and its other copies' writes
-  std::string sha;                         // of the bytes read from the source
-  // The local file the bytes came from, shared by the item's writes: retries copy it again.
-  std::shared_ptr<const std::filesystem::path> readFrom;
-};
 
 /// The working values of one run's copying phase and the steps that share them. Made by perform;
 /// lives on the run's thread.
