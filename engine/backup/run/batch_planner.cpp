@@ -19,12 +19,12 @@ namespace vessik {
 
 BatchPlanner::BatchPlanner(const RunRequest& request, PreparedRun& prepared,
                            const std::vector<Destination>& copies, const CopyAnchors& anchors,
-                           const std::set<int>& lost, std::size_t batchWrites)
+                           const CopyChecks& checks, std::size_t batchWrites)
     : request_(request),
       prepared_(prepared),
       copies_(copies),
       anchors_(anchors),
-      lost_(lost),
+      checks_(checks),
       batchWrites_(batchWrites),
       groups_(groupOrderOf(prepared.items)) {}
 
@@ -32,12 +32,6 @@ void BatchPlanner::release() {
   groups_ = {};
   listed_ = {};
   madeItems_ = {};
-}
-
-int BatchPlanner::writesNeeded() const {
-  return static_cast<int>(std::count_if(
-      copies_.begin(), copies_.end(),
-      [&](const Destination& destination) { return !lost_.contains(destination.copy); }));
 }
 
 void BatchPlanner::noteName(NameSet& names, std::string_view name) {
@@ -140,7 +134,7 @@ std::vector<PlannedItem> BatchPlanner::next() {
             PlannedPlace{destination.copy, std::move(*target), std::move(partial)});
       }
     }
-    const int writes = writesNeeded();
+    const int writes = checks_.writesNeeded();
     plannedWrites += static_cast<std::size_t>(writes);
     if (writes > 0) plannedBytes += member->size;
     next.item = std::move(member);

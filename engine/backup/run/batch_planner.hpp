@@ -9,7 +9,6 @@
 #include <deque>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -21,6 +20,7 @@
 #include "engine/backup/records/destination.hpp"
 #include "engine/backup/records/run_request.hpp"
 #include "engine/backup/run/copy_anchors.hpp"
+#include "engine/backup/run/copy_checks.hpp"
 #include "engine/backup/run/name_set.hpp"
 #include "engine/backup/run/planned_item.hpp"
 
@@ -29,11 +29,11 @@ namespace vessik {
 class BatchPlanner {
  public:
   /// Plans the prepared items in their groups' order for copies (request order), whose folders are
-  /// looked at through anchors; a batch holds at most batchWrites writes (one for each copy not in
-  /// lost) or about batchByteLimit bytes. Every reference outlives the planner.
+  /// looked at through anchors; a batch holds at most batchWrites writes (one for each copy checks
+  /// has not lost) or about batchByteLimit bytes. Every reference outlives the planner.
   BatchPlanner(const RunRequest& request, PreparedRun& prepared,
                const std::vector<Destination>& copies, const CopyAnchors& anchors,
-               const std::set<int>& lost, std::size_t batchWrites);
+               const CopyChecks& checks, std::size_t batchWrites);
 
   /// The next batch's items, in the room of the batch given back last; empty once every item is
   /// planned. Throws what looking at a copy's folder throws.
@@ -49,8 +49,6 @@ class BatchPlanner {
   void release();
 
  private:
-  /// The copies' writes an item needs now.
-  int writesNeeded() const;
   /// The names of the copy's folder, as found when first looked at and claimed since.
   NameSet& namesOn(int copy, const std::filesystem::path& folder);
   void noteName(NameSet& names, std::string_view name);
@@ -65,7 +63,7 @@ class BatchPlanner {
   PreparedRun& prepared_;
   const std::vector<Destination>& copies_;
   const CopyAnchors& anchors_;
-  const std::set<int>& lost_;
+  const CopyChecks& checks_;
   const std::size_t batchWrites_;
   GroupOrder groups_;
   std::size_t groupIndex_ = 0, memberIndex_ = 0;

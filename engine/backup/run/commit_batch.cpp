@@ -82,8 +82,8 @@ std::uint64_t heldKey(std::int64_t size, char kind, std::string_view text) {
 
 void RunContext::markDriveLost(PendingWrite& write) {
   write.writer.close();
-  setCheck(write.writer.dest.copy, write.item->rel, CopyCheck::driveLost);
-  emitFile(write.writer.dest.copy, write.item->rel, write.sha, CopyCheck::driveLost);
+  copyChecks.set(write.writer.dest.copy, write.item->rel, CopyCheck::driveLost);
+  events.file(write.writer.dest.copy, write.item->rel, write.sha, CopyCheck::driveLost);
 }
 
 std::unique_ptr<RunContext::InFlight> RunContext::prepareCheck(std::vector<PendingWrite> writes) {
@@ -297,9 +297,9 @@ void RunContext::writeManifests(bool now) {
     // written even when this run placed nothing there: their records stay in those jobs'
     // journals until a manifest holds them, and the copy counts only once one does.
     const bool earlier = !manifestWritten.contains(copy) && prepared.manifests.contains(copy);
-    if (!placedSince && !(earlier && !state.lost.contains(copy))) continue;
+    if (!placedSince && !(earlier && !copyChecks.isLost(copy))) continue;
     // Gone since its files were placed: their journal records stay for a later replay.
-    if (!copyThere(copy)) continue;
+    if (!copyChecks.copyThere(copy)) continue;
     ManifestWrite& write = manifestWrites.emplace_back();
     write.copy = copy;
     write.root = &dest.url;
@@ -349,11 +349,11 @@ void RunContext::settleManifests(bool wait) {
   std::unique_ptr<PendingManifests> pending = std::move(pendingManifests_);
   // As a write made here would have: nothing it took counts as written.
   if (pending->failure) std::rethrow_exception(pending->failure);
-  const std::set<int> lostBefore = state.lost;
+  const std::set<int> lostBefore = copyChecks.lost();
   applyManifestWrites(pending->writes, pending->records, pending->movesBefore);
   // A copy given up now was handed the batches after the write already: as for a copy lost while
   // a batch was placed, they get nothing more there.
-  for (int copy : state.lost) {
+  for (int copy : copyChecks.lost()) {
     if (!lostBefore.contains(copy)) lostByCommit.insert(copy);
   }
   manifestWriteTook = pending->took;
@@ -409,7 +409,7 @@ void RunContext::applyManifestWrites(std::vector<ManifestWrite>& manifestWrites,
       } else {
         logf("could not write the manifest of copy {}: {}", write.copy, *write.error);
       }
-      giveUp(write.copy, std::move(refusal));
+      copyChecks.giveUp(write.copy, std::move(refusal));
       continue;
     }
     manifestWritten.insert(write.copy);

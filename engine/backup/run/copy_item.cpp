@@ -40,17 +40,17 @@ constexpr ssize_t writtenHereLargest = 256 * 1024;
 }  // namespace
 
 void RunContext::failItem(const BackupItem& item, const std::optional<std::string>& sourceError) {
-  for (const Destination* dest : liveCopies()) {
-    setCheck(dest->copy, item.rel, CopyCheck::mismatch);
+  for (const Destination* dest : copyChecks.live()) {
+    copyChecks.set(dest->copy, item.rel, CopyCheck::mismatch);
     state.failed.push_back(FailedFile{item.rel, dest->copy, sourceError});
-    emitFile(dest->copy, item.rel, "", CopyCheck::mismatch);
+    events.file(dest->copy, item.rel, "", CopyCheck::mismatch);
   }
 }
 
 void RunContext::failOnCopy(int copy, const BackupItem& item, const std::string& sha) {
-  setCheck(copy, item.rel, CopyCheck::mismatch);
+  copyChecks.set(copy, item.rel, CopyCheck::mismatch);
   state.failed.push_back(FailedFile{item.rel, copy});
-  emitFile(copy, item.rel, sha, CopyCheck::mismatch);
+  events.file(copy, item.rel, sha, CopyCheck::mismatch);
 }
 
 bool RunContext::beginsAsHeld(const Destination& dest, const BackupItem& item,
@@ -115,7 +115,7 @@ HeldCandidates RunContext::heldCandidates(std::int64_t size, const SourceFile& f
   constexpr std::size_t lookedAt = 16;
   HeldCandidates candidates;
   for (const auto& [copy, held] : heldBefore_) {
-    if (state.lost.contains(copy)) continue;
+    if (copyChecks.isLost(copy)) continue;
     heldOn(copy).eachLookalike(
         size, file.fingerprint, file.name, lookedAt, held,
         [&](std::string_view sha, std::string_view path) { candidates.add(copy, sha, path); });
@@ -134,7 +134,7 @@ RunContext::CopyResult RunContext::copyItem(PlannedItem& planned) {
   placeIfChecked();
 
   std::vector<const Destination*>& live = live_;
-  liveCopies(live);
+  copyChecks.live(live);
   if (live.empty()) return {};  // nothing to write, count or report
   // Already present on every copy, by the source's own fingerprint: then the source is not read
   // at all (a phone downloads nothing).
@@ -148,9 +148,9 @@ RunContext::CopyResult RunContext::copyItem(PlannedItem& planned) {
     }
     if (onCopies.size() == live.size()) {
       for (std::size_t i = 0; i < live.size(); ++i) {
-        setCheck(live[i]->copy, rel, CopyCheck::alreadyPresent);
-        emitFile(live[i]->copy, rel, onCopies[i].sha256, CopyCheck::alreadyPresent,
-                 onCopies[i].path);
+        copyChecks.set(live[i]->copy, rel, CopyCheck::alreadyPresent);
+        events.file(live[i]->copy, rel, onCopies[i].sha256, CopyCheck::alreadyPresent,
+                    onCopies[i].path);
       }
       ++state.alreadyPresent;
       return {};
@@ -200,7 +200,7 @@ RunContext::CopyResult RunContext::copyItem(PlannedItem& planned) {
   // copy lost there takes nothing more.
   if (!makers_.empty()) {
     settleMade();
-    liveCopies(live);
+    copyChecks.live(live);
     if (live.empty()) return {};
   }
 
@@ -227,7 +227,7 @@ RunContext::CopyResult RunContext::copyItem(PlannedItem& planned) {
         failOnCopy(dest.copy, item);
         return;
       }
-      loseCopy(dest.copy, rel, refusalOf(dest.copy, error));
+      copyChecks.lose(dest.copy, rel, refusalOf(dest.copy, error));
       writers.emplace_back(dest, std::string(), std::string(), -1);
     }
   };
@@ -248,8 +248,8 @@ RunContext::CopyResult RunContext::copyItem(PlannedItem& planned) {
     logf("could not read {}: {}", rel, why);
     abandonWriters(writers);
     for (const PartialWriter& writer : writers) {
-      if (state.lost.contains(writer.dest.copy)) {
-        emitFile(writer.dest.copy, rel, "", CopyCheck::driveLost);
+      if (copyChecks.isLost(writer.dest.copy)) {
+        events.file(writer.dest.copy, rel, "", CopyCheck::driveLost);
       }
     }
     failItem(item, why);
@@ -358,15 +358,15 @@ RunContext::CopyResult RunContext::copyItem(PlannedItem& planned) {
       if (!writer.isOpen()) continue;
       const int copy = writer.dest.copy;
       // Lost since the item began, through a late write error of the item before.
-      if (state.lost.contains(copy)) {
+      if (copyChecks.isLost(copy)) {
         writer.close();
-        loseCopy(copy, rel);
+        copyChecks.lose(copy, rel);
         continue;
       }
       if (hooks.pullDrive && hooks.pullDrive(rel, copy)) {
         logf("copy {} failed while writing {}: {}", copy, rel, std::strerror(EACCES));
         writer.close();
-        loseCopy(copy, rel);
+        copyChecks.lose(copy, rel);
         continue;
       }
       if (wholeFile) {
@@ -375,7 +375,7 @@ RunContext::CopyResult RunContext::copyItem(PlannedItem& planned) {
         if (error != 0) {
           logf("copy {} failed while writing {}: {}", copy, rel, std::strerror(error));
           writer.close();
-          loseCopy(copy, rel, refusalOf(copy, error));
+          copyChecks.lose(copy, rel, refusalOf(copy, error));
         }
         continue;
       }
@@ -406,8 +406,8 @@ RunContext::CopyResult RunContext::copyItem(PlannedItem& planned) {
     if (!writer.isOpen()) continue;
     writer.close();
     dropPartial(writer.dest.copy, writer.partial);
-    setCheck(writer.dest.copy, rel, CopyCheck::alreadyPresent);
-    emitFile(writer.dest.copy, rel, sha, CopyCheck::alreadyPresent, known->path);
+    copyChecks.set(writer.dest.copy, rel, CopyCheck::alreadyPresent);
+    events.file(writer.dest.copy, rel, sha, CopyCheck::alreadyPresent, known->path);
     alreadyThere.insert(i);
   }
 
@@ -418,8 +418,8 @@ RunContext::CopyResult RunContext::copyItem(PlannedItem& planned) {
     const Destination& dest = *match;
     const std::optional<HeldEntry> known = heldOn(dest.copy).withHash(item.size, sha);
     if (known && hashOnCopy(dest, *known) == sha) {
-      setCheck(dest.copy, rel, CopyCheck::alreadyPresent);
-      emitFile(dest.copy, rel, sha, CopyCheck::alreadyPresent, known->path);
+      copyChecks.set(dest.copy, rel, CopyCheck::alreadyPresent);
+      events.file(dest.copy, rel, sha, CopyCheck::alreadyPresent, known->path);
       continue;
     }
     saveAnnouncedFirst();
@@ -447,8 +447,8 @@ RunContext::CopyResult RunContext::copyItem(PlannedItem& planned) {
         failOnCopy(dest.copy, item, sha);
         continue;
       }
-      loseCopy(dest.copy, rel, refusalOf(dest.copy, error));
-      emitFile(dest.copy, rel, sha, CopyCheck::driveLost);
+      copyChecks.lose(dest.copy, rel, refusalOf(dest.copy, error));
+      events.file(dest.copy, rel, sha, CopyCheck::driveLost);
     }
   }
 
@@ -460,7 +460,7 @@ RunContext::CopyResult RunContext::copyItem(PlannedItem& planned) {
       writer.modified = modified;
       result.pending.push_back(PendingWrite{std::move(writer), planned.item, sha, readFrom});
     } else {
-      emitFile(writer.dest.copy, rel, sha, CopyCheck::driveLost);
+      events.file(writer.dest.copy, rel, sha, CopyCheck::driveLost);
     }
   }
   for (PartialWriter& writer : filled) {
@@ -469,7 +469,7 @@ RunContext::CopyResult RunContext::copyItem(PlannedItem& planned) {
   }
   if (!result.pending.empty()) return result;
   if (std::all_of(live.begin(), live.end(), [&](const Destination* dest) {
-        return checkOf(dest->copy, rel) == CopyCheck::alreadyPresent;
+        return copyChecks.of(dest->copy, rel) == CopyCheck::alreadyPresent;
       })) {
     ++state.alreadyPresent;
   }
@@ -512,29 +512,29 @@ std::optional<RunContext::CopyResult> RunContext::copyReadAhead(
   for (const Destination* dest : live) {
     const int copy = dest->copy;
     // Lost since the item began, through a late failure of an item before.
-    if (state.lost.contains(copy)) {
-      loseCopy(copy, rel);
-      emitFile(copy, rel, sha, CopyCheck::driveLost);
+    if (copyChecks.isLost(copy)) {
+      copyChecks.lose(copy, rel);
+      events.file(copy, rel, sha, CopyCheck::driveLost);
       continue;
     }
     // Already there: one of the copy's files of the size has the hash and still reads back so.
     const std::optional<HeldEntry> known = heldOn(copy).withHash(item.size, sha);
     if (known && readsBackAs(*dest, *known, sha, ahead.held)) {
-      setCheck(copy, rel, CopyCheck::alreadyPresent);
-      emitFile(copy, rel, sha, CopyCheck::alreadyPresent, known->path);
+      copyChecks.set(copy, rel, CopyCheck::alreadyPresent);
+      events.file(copy, rel, sha, CopyCheck::alreadyPresent, known->path);
       continue;
     }
     if (hooks.pullDrive && hooks.pullDrive(rel, copy)) {
       logf("copy {} failed while writing {}: {}", copy, rel, std::strerror(EACCES));
-      loseCopy(copy, rel);
-      emitFile(copy, rel, sha, CopyCheck::driveLost);
+      copyChecks.lose(copy, rel);
+      events.file(copy, rel, sha, CopyCheck::driveLost);
       continue;
     }
     PlannedPlace* place = planned.placeOn(copy);
     if (!place) {
       logf("copy {} cannot take {}: not a folder inside the copy", copy, rel);
-      loseCopy(copy, rel);
-      emitFile(copy, rel, sha, CopyCheck::driveLost);
+      copyChecks.lose(copy, rel);
+      events.file(copy, rel, sha, CopyCheck::driveLost);
       continue;
     }
     // Listed and saved before the file exists; the batch's first names were saved together.
@@ -553,7 +553,7 @@ std::optional<RunContext::CopyResult> RunContext::copyReadAhead(
         PendingWrite{std::move(writer), planned.item, std::move(its), readFrom});
   }
   if (result.pending.empty() && std::all_of(live.begin(), live.end(), [&](const Destination* dest) {
-        return checkOf(dest->copy, rel) == CopyCheck::alreadyPresent;
+        return copyChecks.of(dest->copy, rel) == CopyCheck::alreadyPresent;
       })) {
     ++state.alreadyPresent;
   }
@@ -621,8 +621,8 @@ void RunContext::settleMade(bool mayThrow) {
         if (noHandle || nameTooLong(error)) {
           failOnCopy(copy, *write->item);
         } else {
-          loseCopy(copy, rel, refusalOf(copy, error));
-          emitFile(copy, rel, write->sha, CopyCheck::driveLost);
+          copyChecks.lose(copy, rel, refusalOf(copy, error));
+          events.file(copy, rel, write->sha, CopyCheck::driveLost);
           lostHere = true;
         }
         return batch.erase(write);
@@ -656,8 +656,8 @@ void RunContext::settleMade(bool mayThrow) {
         // As settleWrites treats a failed write: the copy is lost, its partial file stays listed.
         logf("copy {} failed while writing {}: {}", copy, rel, std::strerror(job.writeError));
         writer.close();
-        loseCopy(copy, rel, refusalOf(copy, job.writeError));
-        emitFile(copy, rel, write->sha, CopyCheck::driveLost);
+        copyChecks.lose(copy, rel, refusalOf(copy, job.writeError));
+        events.file(copy, rel, write->sha, CopyCheck::driveLost);
         lostHere = true;
         write = batch.erase(write);
         continue;

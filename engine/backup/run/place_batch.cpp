@@ -41,7 +41,8 @@ void RunContext::startPlacing(std::unique_ptr<InFlight> flight) {
   // A copy whose drive went is lost as one whose sync failed: nothing of the batch counts there.
   placing->unsynced = flight->check.unsynced;
   for (const auto& [copy, writes] : flight->byCopy) {
-    if (!placing->unsynced.contains(copy) && !copyThere(copy)) placing->unsynced.insert(copy);
+    if (!placing->unsynced.contains(copy) && !copyChecks.copyThere(copy))
+      placing->unsynced.insert(copy);
   }
   // The flight's syncs began after every move the batches before it made: on the copies that
   // synced, those files are on the drive under their final names now.
@@ -51,7 +52,7 @@ void RunContext::startPlacing(std::unique_ptr<InFlight> flight) {
   // nothing more, as later items get nothing, so these writes are neither placed nor reported,
   // and their partial files go where the copy's drive is still there (a drive that went keeps
   // them listed for a recovery). A copy lost while this batch was written keeps what it took.
-  placing->lostBefore = state.lost;
+  placing->lostBefore = copyChecks.lost();
   placing->skipped.assign(batch.size(), false);
   for (std::size_t i = 0; i < batch.size(); ++i) {
     PendingWrite& write = batch[i];
@@ -232,7 +233,7 @@ void RunContext::finishPlacing() {
     checkpoint(write.item->rel, Checkpoint::inCommit);
     const int copy = write.writer.dest.copy;
     if (placing->unsynced.contains(copy)) {
-      state.lost.insert(copy);
+      copyChecks.giveUp(copy);
       markDriveLost(write);
       continue;
     }
@@ -255,7 +256,7 @@ void RunContext::finishPlacing() {
       journalRefused = true;
     } catch (const std::exception& error) {
       logf("copy {} failed while placing {}: {}", copy, write.item->rel, error.what());
-      giveUp(copy, refusalOf(copy, error));
+      copyChecks.giveUp(copy, refusalOf(copy, error));
       markDriveLost(write);
     }
   }
@@ -272,7 +273,7 @@ void RunContext::finishPlacing() {
 
   for (const fs::path& file : flight.tempFiles) ::unlink(file.c_str());
   recordPlaced(false);
-  for (int copy : state.lost) {
+  for (int copy : copyChecks.lost()) {
     if (!placing->lostBefore.contains(copy)) lostByCommit.insert(copy);
   }
   // Its check's room serves the next batch handed over; nothing reads it once placed.

@@ -203,9 +203,9 @@ void failUncarriedNames(RunContext& run, const PreparedRun& prepared,
                         const std::vector<Destination>& copies) {
   for (const std::string& shown : prepared.invalidNames) {
     for (const Destination& destination : copies) {
-      run.setCheck(destination.copy, shown, CopyCheck::mismatch);
+      run.copyChecks.set(destination.copy, shown, CopyCheck::mismatch);
       run.state.failed.push_back(FailedFile{shown, destination.copy});
-      run.emitFile(destination.copy, shown, "", CopyCheck::mismatch);
+      run.events.file(destination.copy, shown, "", CopyCheck::mismatch);
     }
   }
 }
@@ -226,7 +226,7 @@ class CardAsker {
       budget -= bytes;
       if (i < askedUpTo_) continue;
       askedUpTo_ = i + 1;
-      if (run_.writesNeeded() == 0) continue;
+      if (run_.copyChecks.writesNeeded() == 0) continue;
       // Only the source's file is made whole: the item's other texts are not needed here.
       const std::int64_t size = items.sizeAt(order[i]);
       items.fileAt(order[i], asked_);
@@ -311,7 +311,7 @@ void carryItem(RunContext& run, PlannedItem& next, std::int64_t total) {
   if (wrote) run.batchBytes += member.size;
 
   run.state.bytesDone += member.size;
-  run.emitProgress(total);
+  run.events.progress(total);
   run.recordPlaced(false);
 
   // The commit before a simulated crash records what it placed in the manifests too.
@@ -378,13 +378,13 @@ void carry(RunContext& run, BatchPlanner& plan, CardAsker& readsAhead, CardLookA
 // The copies that hold every item verified, on a drive still where the user and the next run
 // will look for it.
 std::vector<int> verifiedCopies(RunContext& run, const std::vector<Destination>& copies) {
-  run.loseCopiesGone();
+  run.copyChecks.loseCopiesGone();
   std::vector<int> verified;
   for (const Destination& destination : copies) {
-    if (run.state.lost.contains(destination.copy) || !run.prepared.invalidNames.empty()) continue;
+    if (run.copyChecks.isLost(destination.copy) || !run.prepared.invalidNames.empty()) continue;
     bool holdsAll = true;
     for (std::size_t i = 0; i < run.prepared.items.size() && holdsAll; ++i) {
-      auto check = run.checkOfItem(destination.copy, i);
+      auto check = run.copyChecks.ofItem(destination.copy, i);
       holdsAll = check == CopyCheck::ok || check == CopyCheck::alreadyPresent;
     }
     if (holdsAll) verified.push_back(destination.copy);
@@ -413,13 +413,13 @@ EngineEvent finish(RunContext& run, const std::vector<Destination>& copies,
   // What only the copying needed goes before the summary is made: with a card of many small
   // files, these are a good part of the run's memory.
   for (auto& [copy, held] : prepared.bySize) held = HeldFiles();
-  run.emit(EngineEvent::copyDone());
+  run.events.send(EngineEvent::copyDone());
 
   lookAgain.finish();
   const CardSnapshot& after = lookAgain.after;
   const bool match =
       after.count == prepared.before.count && after.listingHash == prepared.before.listingHash;
-  run.emit(EngineEvent::cardCheck(CardCheckEvent{after.count, match}));
+  run.events.send(EngineEvent::cardCheck(CardCheckEvent{after.count, match}));
 
   // A copy counts only where the user and the next run will look for it.
   std::vector<int> verified = verifiedCopies(run, copies);
@@ -455,7 +455,7 @@ EngineEvent finish(RunContext& run, const std::vector<Destination>& copies,
   prepared.items = {};
   state.checks = {};
   EngineEvent done = EngineEvent::summary(std::move(summary));
-  run.emit(done);
+  run.events.send(done);
   return done;
 }
 
@@ -483,13 +483,13 @@ EngineEvent carryRun(const EngineContext& context, const RunRequest& request, Ru
   RunContext run(context, request, copies, source, staging, prepared, state, control, emit);
   run.anchors = std::move(anchors);
   for (const Destination& destination : copies) {
-    if (run.anchors.goneBeforeCarry(destination.copy)) state.lost.insert(destination.copy);
+    if (run.anchors.goneBeforeCarry(destination.copy)) run.copyChecks.giveUp(destination.copy);
   }
   std::int64_t total = 0;
   for (std::size_t i = 0; i < prepared.items.size(); ++i) total += prepared.items.sizeAt(i);
   failUncarriedNames(run, prepared, copies);
 
-  BatchPlanner plan(request, prepared, run.destinations, run.anchors, state.lost,
+  BatchPlanner plan(request, prepared, run.destinations, run.anchors, run.copyChecks,
                     run.handles.batchWrites);
   CardAsker readsAhead(run, plan);
   CardLookAgain lookAgain(request, prepared.items, *source);

@@ -37,101 +37,17 @@ RunContext::RunContext(const EngineContext& e, const RunRequest& r, std::vector<
       prepared(p),
       state(rs),
       control(c),
-      emit(em) {
+      events(em, rs),
+      copyChecks(rs, p.items, destinations, anchors) {
   for (const Destination& destination : destinations) {
     const std::size_t held = std::as_const(*this).heldOn(destination.copy).count();
     if (held > 0) heldBefore_[destination.copy] = held;
   }
-  byRel_.resize(prepared.items.size());
-  std::iota(byRel_.begin(), byRel_.end(), std::uint32_t{0});
-  std::sort(byRel_.begin(), byRel_.end(), [this](std::uint32_t a, std::uint32_t b) {
-    return prepared.items.relAt(a) < prepared.items.relAt(b);
-  });
 }
 
 RunContext::~RunContext() {
   waitForCheck();
   if (placer_) placer_->wait();
-}
-
-std::vector<const Destination*> RunContext::liveCopies() const {
-  std::vector<const Destination*> live;
-  liveCopies(live);
-  return live;
-}
-
-void RunContext::liveCopies(std::vector<const Destination*>& live) const {
-  live.clear();
-  live.reserve(destinations.size());
-  for (const Destination& destination : destinations) {
-    if (!state.lost.contains(destination.copy)) live.push_back(&destination);
-  }
-}
-
-std::optional<std::size_t> RunContext::itemNumber(const std::string& rel) const {
-  const auto found = std::lower_bound(byRel_.begin(), byRel_.end(), rel,
-                                      [this](std::uint32_t item, const std::string& key) {
-                                        return prepared.items.relAt(item) < key;
-                                      });
-  if (found == byRel_.end() || prepared.items.relAt(*found) != rel) return std::nullopt;
-  return *found;
-}
-
-void RunContext::setCheck(int copy, const std::string& rel, CopyCheck check) {
-  // An item's copies are most often checked one after the other: its number is looked up once.
-  if (!checkedLast_ || prepared.items.relAt(*checkedLast_) != rel) checkedLast_ = itemNumber(rel);
-  const std::optional<std::size_t> item = checkedLast_;
-  if (!item) {
-    state.otherChecks[copy][rel] = check;
-    return;
-  }
-  std::vector<std::optional<CopyCheck>>& checks = state.checks[copy];
-  if (checks.empty()) checks.resize(prepared.items.size());
-  checks[*item] = check;
-}
-
-std::optional<CopyCheck> RunContext::checkOf(int copy, const std::string& rel) const {
-  const std::optional<std::size_t> item = itemNumber(rel);
-  if (!item) {
-    auto checks = state.otherChecks.find(copy);
-    if (checks == state.otherChecks.end()) return std::nullopt;
-    auto found = checks->second.find(rel);
-    if (found == checks->second.end()) return std::nullopt;
-    return found->second;
-  }
-  return checkOfItem(copy, *item);
-}
-
-std::optional<CopyCheck> RunContext::checkOfItem(int copy, std::size_t item) const {
-  auto checks = state.checks.find(copy);
-  if (checks == state.checks.end() || checks->second.empty()) return std::nullopt;
-  return checks->second[item];
-}
-
-void RunContext::loseCopy(int copy, const std::string& rel, std::optional<CopyRefusal> refusal) {
-  giveUp(copy, std::move(refusal));
-  setCheck(copy, rel, CopyCheck::driveLost);
-}
-
-void RunContext::giveUp(int copy, std::optional<CopyRefusal> refusal) {
-  // The first cause is the one to tell: what follows it is most often its consequence.
-  if (refusal && !state.lost.contains(copy)) state.refused.emplace(copy, std::move(*refusal));
-  state.lost.insert(copy);
-}
-
-bool RunContext::copyThere(int copy) {
-  if (anchors.stillThere(copy)) return true;
-  if (state.lost.insert(copy).second) {
-    auto dest = std::find_if(destinations.begin(), destinations.end(),
-                             [copy](const Destination& d) { return d.copy == copy; });
-    logf("copy {} was unplugged during the carry: {} no longer leads to its drive", copy,
-         dest == destinations.end() ? std::string() : dest->url.string());
-  }
-  return false;
-}
-
-void RunContext::loseCopiesGone() {
-  for (const Destination* dest : liveCopies()) copyThere(dest->copy);
 }
 
 void RunContext::endIfJournalRefused() const {
@@ -146,13 +62,13 @@ void RunContext::checkpoint(const std::string& rel, Checkpoint where,
   // The control's lock is held only to read the flags and while waiting, never while an event
   // goes out or a file is touched.
   const RunControl::Flags seen = control.flags();
-  if (seen.isPaused && !seen.isStopped) emit(EngineEvent::paused(ControlEvent{rel}));
+  if (seen.isPaused && !seen.isStopped) events.send(EngineEvent::paused(ControlEvent{rel}));
   const RunControl::Flags now = control.waitWhilePaused();
   // A commit goes on through a stop: what was written completely is still verified and placed.
   if (!now.isStopped || where == Checkpoint::inCommit) return;
   if (where == Checkpoint::afterChunk) {
     if (writers) abandonWriters(*writers);
-    emit(EngineEvent::stopped(ControlEvent{rel}));
+    events.send(EngineEvent::stopped(ControlEvent{rel}));
   }
   throw EngineError::stopped();
 }
@@ -239,12 +155,6 @@ bool RunContext::hashFirst(int copy, const BackupItem& item) const {
   return heldOn(copy).seemsToHold(item.size, item.file.fingerprint, item.file.name);
 }
 
-int RunContext::writesNeeded() const {
-  return static_cast<int>(std::count_if(
-      destinations.begin(), destinations.end(),
-      [&](const Destination& destination) { return !state.lost.contains(destination.copy); }));
-}
-
 void RunContext::announcePartials(const std::vector<PlannedItem>& items) {
   listPartials(items, announced);
   announcedListing_ = ++listing_;
@@ -260,7 +170,7 @@ void RunContext::listPartialsAhead(const std::vector<PlannedItem>& items) {
 
 void RunContext::listPartials(const std::vector<PlannedItem>& items, NameSet& listed) {
   const std::size_t before = state.journal.partials.size();
-  const std::vector<const Destination*> live = liveCopies();
+  const std::vector<const Destination*> live = copyChecks.live();
   for (const PlannedItem& planned : items) {
     // Also for a copy that seems to hold the item: should its hash say otherwise, the write goes
     // into the batch; a name listed for nothing is passed over by recovery.
@@ -404,9 +314,9 @@ void RunContext::settleWrites(std::vector<PartialWriter>* writers) {
     const int copy = writer->dest.copy;
     logf("copy {} failed while writing {}: {}", copy, owner.rel, std::strerror(error));
     writer->close();
-    loseCopy(copy, owner.rel, refusalOf(copy, error));
+    copyChecks.lose(copy, owner.rel, refusalOf(copy, error));
     if (write != batch.end()) {
-      emitFile(copy, owner.rel, write->sha, CopyCheck::driveLost);
+      events.file(copy, owner.rel, write->sha, CopyCheck::driveLost);
       batch.erase(write);
     }
   }
@@ -421,18 +331,6 @@ void RunContext::abandonWriters(std::vector<PartialWriter>& writers) {
     dropPartial(writer.dest.copy, writer.partial);
   }
   saveJournal();
-}
-
-void RunContext::emitFile(int copy, const std::string& rel, const std::string& sha, CopyCheck check,
-                          std::optional<std::string> destPath) {
-  emit(EngineEvent::file(FileEvent{copy, rel, sha, check, std::move(destPath), std::nullopt}));
-}
-
-void RunContext::emitProgress(std::int64_t total) {
-  state.bytesDone = std::min(total, state.bytesDone);
-  const double elapsed =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - state.started).count();
-  emit(EngineEvent::progress(progressAt(state.bytesDone, total, elapsed)));
 }
 
 }  // namespace vessik

@@ -54,11 +54,13 @@
 #include "engine/backup/records/run_summary.hpp"
 #include "engine/backup/run/card_read_ahead.hpp"
 #include "engine/backup/run/copy_anchors.hpp"
+#include "engine/backup/run/copy_checks.hpp"
 #include "engine/backup/run/name_set.hpp"
 #include "engine/backup/run/partial_maker.hpp"
 #include "engine/backup/run/partial_writer.hpp"
 #include "engine/backup/run/planned_item.hpp"
 #include "engine/backup/run/run.hpp"
+#include "engine/backup/run/run_events.hpp"
 #include "engine/backup/run/run_state.hpp"
 #include "engine/backup/run/shared_sync.hpp"
 #include "engine/backup/run/write_refusal.hpp"
@@ -102,7 +104,9 @@ class RunContext {
   PreparedRun& prepared;
   RunState& state;
   RunControl& control;
-  const Emit& emit;
+  // The events sent and the copies' checks, both of the run's thread.
+  RunEvents events;
+  CopyChecks copyChecks;
   // The handles the run may hold, from the open-file limit as it starts (and a test's bound).
   const HandleBounds handles = handleBounds(openFileLimit(), context.hooks.batchWrites);
   // The card's small files (read in one chunk) read whole and hashed ahead of the copying, on
@@ -199,10 +203,6 @@ class RunContext {
   /// the hash say otherwise. A file that cannot be read begins otherwise.
   bool beginsAsHeld(const Destination& dest, const BackupItem& item, const unsigned char* head,
                     std::size_t n) const;
-
-  /// The partial files the item may need: one on each live copy (where hashFirst is true, the
-  /// write joins the batch once the hash says the copy lacks the file). Bounds a batch's writes.
-  int writesNeeded() const;
 
   /// Lists in the journal the first partial name of every write the items may need (also on copies
   /// that seem to hold them), unsaved: saveAnnouncedFirst saves them before the first of those
@@ -476,24 +476,6 @@ class RunContext {
   /// The write's copy was lost before its file could be verified.
   void markDriveLost(PendingWrite& write);
 
-  /// One progress event for the run's total.
-  void emitProgress(std::int64_t total);
-
-  void setCheck(int copy, const std::string& rel, CopyCheck check);
-  /// The item's check on the copy, when it has one.
-  std::optional<CopyCheck> checkOf(int copy, const std::string& rel) const;
-  /// The same by the item's place among the prepared items.
-  std::optional<CopyCheck> checkOfItem(int copy, std::size_t item) const;
-  /// The copy is given up for the rest of the run; its check for the item is driveLost. A
-  /// refusal is kept for the verdict (the first one of the copy).
-  void loseCopy(int copy, const std::string& rel, std::optional<CopyRefusal> refusal = {});
-  /// The copy is given up for the rest of the run, for a refusal when it was one.
-  void giveUp(int copy, std::optional<CopyRefusal> refusal);
-  /// Whether the copy's root still leads to the drive it was held on. When it does not, the copy
-  /// joins the lost ones (logged the first time): what it holds no longer counts.
-  bool copyThere(int copy);
-  /// copyThere for every copy not lost yet.
-  void loseCopiesGone();
   /// Throws why a partial file could not be made on dest (errno error): LinkOnTheWay when a folder
   /// on its way is a link, else the system's error naming the partial.
   [[noreturn]] void throwPartialRefused(const Destination& dest, const std::string& partial,
@@ -518,8 +500,6 @@ class RunContext {
   /// only once it is surely gone from the drive: deleted or missing there while the copy's root
   /// still leads to that drive; otherwise it stays listed for a recovery. True when it left.
   bool dropPartial(int copy, const std::filesystem::path& partial);
-  void emitFile(int copy, const std::string& rel, const std::string& sha, CopyCheck check,
-                std::optional<std::string> destPath = std::nullopt);
 
  private:
   /// The journal's text as saved, nullopt (logged) when it cannot be encoded.
@@ -549,20 +529,9 @@ class RunContext {
   /// to listed, leaving out names listed already.
   void listPartials(const std::vector<PlannedItem>& items, NameSet& listed);
 
-  /// The destinations not yet lost, in request order.
-  std::vector<const Destination*> liveCopies() const;
-  /// The same in live, its room kept: copyItem asks for every item.
-  void liveCopies(std::vector<const Destination*>& live) const;
   /// An empty result for an item's writes, in the vector the item before handed to the batch.
   CopyResult spareResult();
 
-  /// The place of the prepared item with that rel among the prepared items.
-  std::optional<std::size_t> itemNumber(const std::string& rel) const;
-
-  // The prepared items' places, in the order of their rel: a check is kept in a byte or two by
-  // place, where a map by rel held a copy of every rel for every copy.
-  std::vector<std::uint32_t> byRel_;
-  std::optional<std::size_t> checkedLast_;  // the item setCheck looked up last
   // How many entries each copy's index held before the run placed files there; none when none.
   std::map<int, std::size_t> heldBefore_;
   // The copies whose index was given room for every item once a batch was placed there.

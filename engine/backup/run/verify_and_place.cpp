@@ -87,9 +87,9 @@ bool RunContext::verifyAndPlace(PartialWriter& writer, const BackupItem& item,
   const fs::path partial = onCopy(dest.copy, writer.partial);
   const auto fail = [&] {
     saveJournal();
-    setCheck(dest.copy, item.rel, CopyCheck::mismatch);
+    copyChecks.set(dest.copy, item.rel, CopyCheck::mismatch);
     state.failed.push_back(FailedFile{item.rel, dest.copy});
-    emitFile(dest.copy, item.rel, sha, CopyCheck::mismatch);
+    events.file(dest.copy, item.rel, sha, CopyCheck::mismatch);
     return false;
   };
   // The name no longer holds the file this run made (another job's stands there): it is neither
@@ -111,7 +111,7 @@ bool RunContext::verifyAndPlace(PartialWriter& writer, const BackupItem& item,
       if (!isFileAt(partial, writer.own)) return notOurs();
       dropPartial(dest.copy, writer.partial);
     }
-    emit(EngineEvent::retry(RetryEvent{dest.copy, item.rel, attempt}));
+    events.send(EngineEvent::retry(RetryEvent{dest.copy, item.rel, attempt}));
     if (last) return fail();
     try {
       copyAgainInChunks(readFrom, partial, writer.own, request.chunkSize, writer.modified);
@@ -197,13 +197,13 @@ void RunContext::recordMove(const PartialWriter& writer, const BackupItem& item,
                             const std::string& sha, ManifestEntry&& entry) {
   const int copy = writer.dest.copy;
   heldOn(copy).add(entry);
-  setCheck(copy, item.rel, CopyCheck::ok);
+  copyChecks.set(copy, item.rel, CopyCheck::ok);
   std::string path = entry.path;
   std::vector<ManifestEntry>& entries = unrecorded[copy];
   // A batch's worth of room at once: grown from one, every entry was moved at each doubling.
   if (entries.capacity() < batchWriteLimit) entries.reserve(batchWriteLimit);
   entries.push_back(std::move(entry));
-  emitFile(copy, item.rel, sha, CopyCheck::ok, std::move(path));
+  events.file(copy, item.rel, sha, CopyCheck::ok, std::move(path));
 }
 
 }  // namespace vessik
