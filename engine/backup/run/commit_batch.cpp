@@ -86,7 +86,7 @@ void RunContext::markDriveLost(PendingWrite& write) {
   events.file(write.writer.dest.copy, write.item->rel, write.sha, CopyCheck::driveLost);
 }
 
-std::unique_ptr<RunContext::InFlight> RunContext::prepareCheck(std::vector<PendingWrite> writes) {
+std::unique_ptr<InFlight> RunContext::prepareCheck(std::vector<PendingWrite> writes) {
   const EngineHooks& hooks = context.hooks;
   auto flight = std::make_unique<InFlight>();
   flight->batch = std::move(writes);
@@ -201,20 +201,7 @@ void RunContext::handOver() {
   settleWrites();
   // The next batch's folders are found by their paths again.
   partialFolders_.clear();
-  // Names announced for writes that never began: no file was made under them.
-  if (!announced.empty()) {
-    std::erase_if(state.journal.partials,
-                  [&](const std::string& partial) { return announced.contains(partial); });
-    journalTrimmed = true;
-  }
-  announced.clear();
-  announcedListing_ = 0;
-  if (!announcedAhead.empty()) {
-    // The emptied set's room is kept for the names listed next.
-    spareListed_ = std::exchange(announced, std::move(announcedAhead.front().names));
-    announcedListing_ = announcedAhead.front().listing;
-    announcedAhead.pop_front();
-  }
+  journal.nextBatch();
   if (batch.empty()) return;
   const EngineHooks& hooks = context.hooks;
   if (hooks.syncBatch) hooks.syncBatch(static_cast<int>(batch.size()));
@@ -228,7 +215,19 @@ void RunContext::handOver() {
   flight->tempFiles = std::exchange(tempFiles, {});
   batchBytes = 0;
   inFlight_.push_back(std::move(flight));
-  startCheck(*inFlight_.back());
+  checkers_.start(*inFlight_.back());
+}
+
+void RunContext::waitForCheck() {
+  for (const std::unique_ptr<InFlight>& flight : inFlight_) vessik::waitForCheck(*flight);
+}
+
+std::unique_ptr<InFlight> RunContext::takeChecked() {
+  if (inFlight_.empty()) return nullptr;
+  vessik::waitForCheck(*inFlight_.front());
+  std::unique_ptr<InFlight> checked = std::move(inFlight_.front());
+  inFlight_.pop_front();
+  return checked;
 }
 
 bool RunContext::inFlightMayHold(const BackupItem& item, const std::string* sha) const {
@@ -267,18 +266,18 @@ void RunContext::finishCommit() {
 void RunContext::recordPlaced(bool now) {
   writeManifests(now);
   // What was placed is recorded before a run without a journal ends.
-  if (now) endIfJournalRefused();
+  if (now) journal.endIfRefused();
 }
 
 void RunContext::writeManifests(bool now) {
   using Clock = std::chrono::steady_clock;
   // A write handed to the placing thread ends before the next one begins.
-  settleManifests(now || journalSaveFailed);
+  settleManifests(now || journal.saveFailed);
   if (pendingManifests_) return;
   const Clock::time_point started = Clock::now();
-  if (!now && !journalSaveFailed) {
+  if (!now && !journal.saveFailed) {
     const Clock::duration since = started - manifestsWritten;
-    if (!manifestsDue(since, manifestWriteTook, state.journal.placed.size())) return;
+    if (!manifestsDue(since, manifestWriteTook, journal.record.placed.size())) return;
     // A write takes the batch being moved with it: while its moves go on, the run copies on, and
     // the write is made once they are done (finishPlacingIfMoved), not waited for here.
     if (placing_ && placing_->posted && !placing_->movesDone.load(std::memory_order_acquire)) {
@@ -312,14 +311,14 @@ void RunContext::writeManifests(bool now) {
   }
   manifestsWritten = started;
   if (manifestWrites.empty()) return;
-  const std::size_t records = state.journal.placed.size();
-  if (!now && !journalSaveFailed) {
+  const std::size_t records = journal.record.placed.size();
+  if (!now && !journal.saveFailed) {
     // Written on the placing thread while the run copies on: until it is applied, the journal
     // keeps every record it takes, and the names its syncs cover stay listed.
     auto pending = std::make_unique<PendingManifests>();
     pending->writes = std::move(manifestWrites);
     pending->records = records;
-    pending->movesBefore = movesListed_;
+    pending->movesBefore = journal.movesListed();
     if (!placer_) placer_ = std::make_unique<WorkerThread>();
     placer_->post([this, writing = pending.get()] {
       const Clock::time_point began = Clock::now();
@@ -335,7 +334,7 @@ void RunContext::writeManifests(bool now) {
     return;
   }
   writeAll(manifestWrites);
-  applyManifestWrites(manifestWrites, records, movesListed_);
+  applyManifestWrites(manifestWrites, records, journal.movesListed());
   manifestWriteTook = Clock::now() - started;
   manifestsWritten = Clock::now();
 }
@@ -420,7 +419,7 @@ void RunContext::applyManifestWrites(std::vector<ManifestWrite>& manifestWrites,
     heldOn(write.copy).adopt(std::move(write.added));
   }
   // Each write's sync came before it, after every move listed before it was made.
-  unlistSyncedOn(written, movesBefore);
+  journal.unlistSyncedOn(written, movesBefore);
   // A stopped write gives its placed entries back, ahead of those placed since: the next write of
   // the copy (the stop's own) holds them, and takes their records only then. A failed one gave
   // its copy up: no write of it follows, and its records stay.
@@ -446,7 +445,7 @@ void RunContext::applyManifestWrites(std::vector<ManifestWrite>& manifestWrites,
     if (next.empty()) next = std::move(write.entries);
   }
   // Only the records the write was made with: those added since name files it does not hold.
-  auto& placed = state.journal.placed;
+  auto& placed = journal.record.placed;
   const std::size_t before = placed.size();
   const std::size_t taken = std::min(records, placed.size());
   // The records left keep their order; those taken gather at the end.
@@ -465,7 +464,7 @@ void RunContext::applyManifestWrites(std::vector<ManifestWrite>& manifestWrites,
   placed.resize(kept);
   // Written by the next save (or at the run's end): until then the saved journal still vouches for
   // the files, which replay finds already in their manifests.
-  if (placed.size() != before) journalTrimmed = true;
+  if (placed.size() != before) journal.trimmed = true;
 }
 
 }  // namespace vessik

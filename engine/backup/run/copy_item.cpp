@@ -127,7 +127,7 @@ RunContext::CopyResult RunContext::copyItem(PlannedItem& planned) {
   const BackupItem& item = *planned.item;
   const std::string& rel = item.rel;
   const EngineHooks& hooks = context.hooks;
-  checkpoint(rel, Checkpoint::beforeItem);
+  checkpoint.at(rel, RunCheckpoint::Where::beforeItem);
   // What the copies hold is decided once the batch before is placed, should it hold the item.
   if (inFlightMayHold(item)) finishCommit();
   finishPlacingIfMoved();
@@ -235,7 +235,7 @@ RunContext::CopyResult RunContext::copyItem(PlannedItem& planned) {
     if (hashFirst(dest->copy, item)) {
       sizeMatches.push_back(dest);
     } else {
-      saveAnnouncedFirst();
+      journal.saveAnnouncedFirst();
       openWriter(*dest);
     }
   }
@@ -389,7 +389,7 @@ RunContext::CopyResult RunContext::copyItem(PlannedItem& planned) {
       ::posix_fadvise(in, offset, readAheadBytes, POSIX_FADV_WILLNEED);
     }
     if (hooks.afterChunk) hooks.afterChunk(rel);
-    checkpoint(rel, Checkpoint::afterChunk, &writers);
+    checkpoint.at(rel, RunCheckpoint::Where::afterChunk, &writers);
   }
   const std::string sha = ahead ? ahead->sha : hexString(hasher_.finish());
   if (inFlightMayHold(item, &sha)) finishCommit();
@@ -422,7 +422,7 @@ RunContext::CopyResult RunContext::copyItem(PlannedItem& planned) {
       events.file(dest.copy, rel, sha, CopyCheck::alreadyPresent, known->path);
       continue;
     }
-    saveAnnouncedFirst();
+    journal.saveAnnouncedFirst();
     try {
       PartialWriter writer = openPartialWriter(dest, planned);
       if (chunks == 1) {
@@ -504,7 +504,7 @@ std::optional<RunContext::CopyResult> RunContext::copyReadAhead(
   if (inFlightMayHold(item, &sha)) finishCommit();
 
   // A stop taken now leaves nothing of the item made.
-  checkpoint(rel, Checkpoint::afterChunk);
+  checkpoint.at(rel, RunCheckpoint::Where::afterChunk);
 
   const auto bytes = cardAhead.share(std::move(ahead.bytes));
   CopyResult result = spareResult();
@@ -538,10 +538,10 @@ std::optional<RunContext::CopyResult> RunContext::copyReadAhead(
       continue;
     }
     // Listed and saved before the file exists; the batch's first names were saved together.
-    saveAnnouncedFirst();
-    if (!announced.erase(place->partial)) {
-      state.journal.partials.push_back(place->partial);
-      saveJournal();
+    journal.saveAnnouncedFirst();
+    if (!journal.takeAnnounced(place->partial)) {
+      journal.record.partials.push_back(place->partial);
+      journal.save();
     }
     // Each copy's place serves its one write: its paths go with it.
     PartialWriter writer(*dest, std::move(place->target), std::move(place->partial), -1);
@@ -604,7 +604,7 @@ void RunContext::settleMade(bool mayThrow) {
           ::close(job.handle);
           dropPartial(copy, writer.partial);
         } else {
-          unlist(writer.partial);
+          journal.unlist(writer.partial);
         }
         write = batch.erase(write);
         continue;
@@ -630,7 +630,7 @@ void RunContext::settleMade(bool mayThrow) {
       if (job.openError == EEXIST) {
         // Another job's file stands at the first name: the next names are tried here, each listed
         // and saved first, and the bytes kept for it written there.
-        unlist(writer.partial);
+        journal.unlist(writer.partial);
         try {
           PartialWriter other = openPartialAt(*writer.dest, writer.target, 2);
           job.writeError = writeAllAt(other.handle, job.bytes->data(), job.bytes->size(), 0);
@@ -641,8 +641,8 @@ void RunContext::settleMade(bool mayThrow) {
           continue;
         }
       } else if (job.openError != 0) {
-        unlist(writer.partial);
-        saveJournal();
+        journal.unlist(writer.partial);
+        journal.save();
         try {
           throwPartialRefused(*writer.dest, writer.partial, job.openError);
         } catch (const std::exception& error) {

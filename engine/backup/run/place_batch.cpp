@@ -46,7 +46,7 @@ void RunContext::startPlacing(std::unique_ptr<InFlight> flight) {
   }
   // The flight's syncs began after every move the batches before it made: on the copies that
   // synced, those files are on the drive under their final names now.
-  unlistSyncedBy(*flight, placing->unsynced);
+  journal.unlistSyncedBy(flight->number, flight->byCopy, placing->unsynced);
 
   // A copy the commit of the batch before gave up on was handed this batch already: it gets
   // nothing more, as later items get nothing, so these writes are neither placed nor reported,
@@ -78,38 +78,30 @@ void RunContext::startPlacing(std::unique_ptr<InFlight> flight) {
     if (!readBacks[i] || *readBacks[i] != write.sha) continue;
     ManifestEntry entry = entryFor(write.writer, *write.item, write.sha, write.writer.target);
     const std::string& root = write.writer.dest->url.native();
-    const auto drive = state.journal.drives.find(root);
+    const auto drive = journal.record.drives.find(root);
     JournalPlaced record;
     if (!spareRecords_.empty()) {
       record = std::move(spareRecords_.back());
       spareRecords_.pop_back();
     }
-    record.assign(root, entry, drive != state.journal.drives.end() ? &drive->second : nullptr);
-    state.journal.placed.push_back(std::move(record));
+    record.assign(root, entry, drive != journal.record.drives.end() ? &drive->second : nullptr);
+    journal.record.placed.push_back(std::move(record));
     placing->entries[i] = std::move(entry);  // what its move records, when it is moved there
     placing->noted[i] = true;
   }
   // The files the batch made, known now: a recovery of this job deletes only these at their names.
   for (std::size_t i = 0; i < batch.size(); ++i) {
     if (!placing->skipped[i]) {
-      state.journal.noteMade(batch[i].writer.partial, batch[i].writer.own, spareMade_);
+      journal.noteMade(batch[i].writer.partial, batch[i].writer.own);
     }
   }
-  state.journal.forgetUnlistedMade(spareMade_, listedTable_);
+  journal.forgetUnlistedMade();
   // The later batches' partial names, listed ahead, go in the same save.
   const bool anyNoted =
       std::find(placing->noted.begin(), placing->noted.end(), true) != placing->noted.end();
-  if (journalUnsaved || anyNoted) {
-    settleSave(true);  // saves land in the order they were made
-    placing->journalText = encodeJournal();
-    if (placing->journalText) {
-      pendingSave_ =
-          PendingSave{placing->journalSaved.get_future(), journalUnsaved, journalTrimmed, listing_};
-      journalUnsaved = false;
-      journalTrimmed = false;
-    } else {
-      journalSaveFailed = true;
-    }
+  if (journal.unsaved || anyNoted) {
+    placing->journalText = journal.encodeForSave();
+    if (placing->journalText) journal.savingElsewhere(placing->journalSaved.get_future());
   }
 
   placing->moved.assign(batch.size(), 0);
@@ -209,8 +201,8 @@ void RunContext::finishPlacing() {
   if (!placing_) return;
   std::unique_ptr<Placing> placing = std::move(placing_);
   if (placing->posted) placer_->wait();
-  settleSave(false);  // its save, if it made one, has ended
-  if (placing->journalText) journalBuffer_ = std::move(*placing->journalText);
+  journal.settleSave(false);  // its save, if it made one, has ended
+  if (placing->journalText) journal.keepText(std::move(*placing->journalText));
   if (placing->emptiedWrites.capacity() > spareBatch_.capacity()) {
     spareBatch_ = std::move(placing->emptiedWrites);
   }
@@ -230,7 +222,7 @@ void RunContext::finishPlacing() {
   for (std::size_t i = 0; i < batch.size(); ++i) {
     PendingWrite& write = batch[i];
     if (placing->skipped[i]) continue;
-    checkpoint(write.item->rel, Checkpoint::inCommit);
+    checkpoint.at(write.item->rel, RunCheckpoint::Where::inCommit);
     const int copy = write.writer.dest.copy;
     if (placing->unsynced.contains(copy)) {
       copyChecks.giveUp(copy);
@@ -239,13 +231,13 @@ void RunContext::finishPlacing() {
     }
     if (placing->moved[i]) {
       placedWrites.push_back(&write);
-      unlistOnceSynced(copy, write.writer.partial, placing->movedAfter);
+      journal.unlistOnceSynced(copy, write.writer.partial, placing->movedAfter);
       recordMove(write.writer, *write.item, write.sha, std::move(placing->entries[i]));
       continue;
     }
     // Without a journal that can be saved, nothing more moves: the partial files stay listed as
     // the saved journal lists them, for the next run.
-    if (journalRefused) continue;
+    if (journal.refused) continue;
     try {
       if (verifyAndPlace(write.writer, *write.item, write.sha, *write.readFrom,
                          std::move(readBacks[i]), placing->noted[i])) {
@@ -253,7 +245,7 @@ void RunContext::finishPlacing() {
       }
     } catch (const JournalNotSaved& error) {
       logf("{}", error.what());
-      journalRefused = true;
+      journal.refused = true;
     } catch (const std::exception& error) {
       logf("copy {} failed while placing {}: {}", copy, write.item->rel, error.what());
       copyChecks.giveUp(copy, refusalOf(copy, error));
@@ -282,80 +274,6 @@ void RunContext::finishPlacing() {
   spareCheck_.readBacks = std::move(flight.check.readBacks);
   // Its many names and paths are freed by the next batch's moving thread, off the run's.
   spent_ = std::move(placing);
-}
-
-void RunContext::unlistOnceSynced(int copy, const std::string& partial) {
-  unlistOnceSynced(copy, partial, handedOver_.load());
-}
-
-void RunContext::unlistOnceSynced(int copy, const std::string& partial, std::size_t after) {
-  UnsyncedMove& move = unsyncedMoves_.emplace_back();
-  move.copy = copy;
-  move.after = after;
-  move.number = movesListed_++;
-  // A name that left the list lends its memory.
-  if (!sparePartials_.empty()) {
-    move.partial = std::move(sparePartials_.back());
-    sparePartials_.pop_back();
-  }
-  move.partial.assign(partial);
-}
-
-void RunContext::unlistSyncedBy(const InFlight& flight, const std::set<int>& unsynced) {
-  if (unsyncedMoves_.empty()) return;
-  unlistReleased([&](const UnsyncedMove& move) {
-    return move.after < flight.number && flight.byCopy.contains(move.copy) &&
-           !unsynced.contains(move.copy);
-  });
-}
-
-void RunContext::unlistSyncedOn(const std::vector<int>& copies, std::uint64_t before) {
-  if (unsyncedMoves_.empty() || copies.empty()) return;
-  unlistReleased([&](const UnsyncedMove& move) {
-    return move.number < before &&
-           std::find(copies.begin(), copies.end(), move.copy) != copies.end();
-  });
-}
-
-void RunContext::unlistReleased(const std::function<bool(const UnsyncedMove&)>& released) {
-  // The names released, found in the journal by their hashes: a name is compared whole only with
-  // one of its hash. Every name the journal lists is hashed at each call.
-  std::vector<std::pair<std::size_t, std::string_view>>& names = movedPartials_;
-  names.clear();
-  const auto hashOf = partialNameHash;
-  const auto waiting = std::stable_partition(unsyncedMoves_.begin(), unsyncedMoves_.end(),
-                                             [&](const UnsyncedMove& m) { return !released(m); });
-  for (auto move = waiting; move != unsyncedMoves_.end(); ++move) {
-    names.emplace_back(hashOf(move->partial), move->partial);
-  }
-  if (!names.empty()) {
-    std::sort(names.begin(), names.end());
-    std::vector<std::string>& partials = state.journal.partials;
-    const auto left =
-        std::remove_if(partials.begin(), partials.end(), [&](const std::string& partial) {
-          const std::size_t hash = hashOf(partial);
-          auto moved =
-              std::lower_bound(names.begin(), names.end(), hash,
-                               [](const auto& one, std::size_t key) { return one.first < key; });
-          for (; moved != names.end() && moved->first == hash; ++moved) {
-            if (moved->second == partial) return true;
-          }
-          return false;
-        });
-    // The names taken out keep their memory for the names listed next.
-    for (auto name = left; name != partials.end() && sparePartials_.size() < 2 * batchWriteLimit;
-         ++name) {
-      sparePartials_.push_back(std::move(*name));
-    }
-    partials.erase(left, partials.end());
-    journalTrimmed = true;
-  }
-  names.clear();  // its views are of the names released
-  for (auto move = waiting; move != unsyncedMoves_.end(); ++move) {
-    if (sparePartials_.size() >= 2 * batchWriteLimit) break;
-    sparePartials_.push_back(std::move(move->partial));
-  }
-  unsyncedMoves_.erase(waiting, unsyncedMoves_.end());
 }
 
 }  // namespace vessik

@@ -322,7 +322,7 @@ void carryItem(RunContext& run, PlannedItem& next, std::int64_t total) {
     run.recordPlaced(true);
   }
   if (hooks.crashAfter && hooks.crashAfter(member.rel)) {
-    run.saveJournalIfChanged();
+    run.journal.saveIfChanged();
     throw EngineError::simulatedCrash();
   }
 }
@@ -338,11 +338,11 @@ void carry(RunContext& run, BatchPlanner& plan, CardAsker& readsAhead, CardLookA
     // first batch's on their own, every later batch's with the records of the batch before it,
     // which is planned while that one is committed. A batch that makes no file saves nothing.
     std::vector<PlannedItem> planned = plan.next();
-    run.announcePartials(planned);
+    run.journal.announce(planned, run.copyChecks.live());
     // Each batch is planned two ahead of its copying: the journal save of a commit, which runs
     // while the run copies on, names the partials of the batch after the next one.
     std::vector<PlannedItem> following = plan.next();
-    run.listPartialsAhead(following);
+    run.journal.listAhead(following, run.copyChecks.live());
     while (!planned.empty()) {
       readsAhead.askFrom(plan.plannedCount() - following.size() - planned.size());
       for (PlannedItem& next : planned) carryItem(run, next, total);
@@ -352,7 +352,7 @@ void carry(RunContext& run, BatchPlanner& plan, CardAsker& readsAhead, CardLookA
       // it is placed meanwhile, its journal save naming the partials of the batch after next.
       std::vector<PlannedItem> later = plan.next();
       readsAhead.askFrom(plan.plannedCount() - later.size() - following.size());
-      run.listPartialsAhead(later);
+      run.journal.listAhead(later, run.copyChecks.live());
       run.settleMade();
       run.commitInTurn();
       plan.giveBack(std::exchange(planned, std::exchange(following, std::move(later))));
@@ -368,8 +368,8 @@ void carry(RunContext& run, BatchPlanner& plan, CardAsker& readsAhead, CardLookA
     if (error.kind() == EngineError::Case::stopped) {
       run.commitPending();
       run.recordPlaced(true);
-      run.unlistNeverMade();
-      run.saveJournalIfChanged();
+      run.journal.unlistNeverMade();
+      run.journal.saveIfChanged();
     }
     throw;
   }

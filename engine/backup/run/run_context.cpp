@@ -36,9 +36,12 @@ RunContext::RunContext(const EngineContext& e, const RunRequest& r, std::vector<
       staging(std::move(st)),
       prepared(p),
       state(rs),
+      journal(e.journalDirectory, rs.journal),
       control(c),
       events(em, rs),
-      copyChecks(rs, p.items, destinations, anchors) {
+      copyChecks(rs, p.items, destinations, anchors),
+      checkpoint(c, events, journal,
+                 [this](std::vector<PartialWriter>& writers) { abandonWriters(writers); }) {
   for (const Destination& destination : destinations) {
     const std::size_t held = std::as_const(*this).heldOn(destination.copy).count();
     if (held > 0) heldBefore_[destination.copy] = held;
@@ -48,29 +51,6 @@ RunContext::RunContext(const EngineContext& e, const RunRequest& r, std::vector<
 RunContext::~RunContext() {
   waitForCheck();
   if (placer_) placer_->wait();
-}
-
-void RunContext::endIfJournalRefused() const {
-  if (journalRefused) {
-    throw JournalNotSaved(JobJournal::fileURL(context.journalDirectory, state.journal.jobId));
-  }
-}
-
-void RunContext::checkpoint(const std::string& rel, Checkpoint where,
-                            std::vector<PartialWriter>* writers) {
-  if (where == Checkpoint::beforeItem) endIfJournalRefused();
-  // The control's lock is held only to read the flags and while waiting, never while an event
-  // goes out or a file is touched.
-  const RunControl::Flags seen = control.flags();
-  if (seen.isPaused && !seen.isStopped) events.send(EngineEvent::paused(ControlEvent{rel}));
-  const RunControl::Flags now = control.waitWhilePaused();
-  // A commit goes on through a stop: what was written completely is still verified and placed.
-  if (!now.isStopped || where == Checkpoint::inCommit) return;
-  if (where == Checkpoint::afterChunk) {
-    if (writers) abandonWriters(*writers);
-    events.send(EngineEvent::stopped(ControlEvent{rel}));
-  }
-  throw EngineError::stopped();
 }
 
 PartialWriter RunContext::openPartialWriter(const Destination& dest, const PlannedItem& planned) {
@@ -91,13 +71,13 @@ PartialWriter RunContext::openPartialAt(const Destination& dest, std::string tar
     std::string partial = partialPathText(target, attempt);
     // Listed and saved before the file exists: an interruption at any later moment leaves no
     // partial file the journal does not know. The batch's first names were saved together.
-    if (attempt > 1 || !announced.erase(partial)) {
-      state.journal.partials.push_back(partial);
-      saveJournal();
-      if (journalSaveFailed) {
-        unlist(partial);
-        journalRefused = true;
-        endIfJournalRefused();
+    if (attempt > 1 || !journal.takeAnnounced(partial)) {
+      journal.record.partials.push_back(partial);
+      journal.save();
+      if (journal.saveFailed) {
+        journal.unlist(partial);
+        journal.refused = true;
+        journal.endIfRefused();
       }
     }
 
@@ -111,8 +91,8 @@ PartialWriter RunContext::openPartialAt(const Destination& dest, std::string tar
       folders.forget(at.folder);
       if (!folders.make(at.folder)) {
         const int error = errno;
-        unlist(partial);
-        saveJournal();
+        journal.unlist(partial);
+        journal.save();
         if (error == ELOOP) throwPartialRefused(dest, partial, error);
         throw fs::filesystem_error("cannot make the folder", fs::path(target).parent_path(),
                                    std::error_code(error, std::generic_category()));
@@ -122,9 +102,9 @@ PartialWriter RunContext::openPartialAt(const Destination& dest, std::string tar
     }
     if (handle >= 0) return PartialWriter(dest, std::move(target), std::move(partial), handle);
     const int error = errno;
-    unlist(partial);
+    journal.unlist(partial);
     if (error == EEXIST && attempt < partialAttempts) continue;
-    saveJournal();
+    journal.save();
     if (error == EEXIST) throw EngineError::notWritable(dest.copy);
     throwPartialRefused(dest, partial, error);
   }
@@ -155,137 +135,12 @@ bool RunContext::hashFirst(int copy, const BackupItem& item) const {
   return heldOn(copy).seemsToHold(item.size, item.file.fingerprint, item.file.name);
 }
 
-void RunContext::announcePartials(const std::vector<PlannedItem>& items) {
-  listPartials(items, announced);
-  announcedListing_ = ++listing_;
-}
-
-void RunContext::listPartialsAhead(const std::vector<PlannedItem>& items) {
-  Announced ahead;
-  ahead.names = std::exchange(spareListed_, NameSet());
-  ahead.listing = ++listing_;
-  listPartials(items, ahead.names);
-  announcedAhead.push_back(std::move(ahead));
-}
-
-void RunContext::listPartials(const std::vector<PlannedItem>& items, NameSet& listed) {
-  const std::size_t before = state.journal.partials.size();
-  const std::vector<const Destination*> live = copyChecks.live();
-  for (const PlannedItem& planned : items) {
-    // Also for a copy that seems to hold the item: should its hash say otherwise, the write goes
-    // into the batch; a name listed for nothing is passed over by recovery.
-    for (const Destination* dest : live) {
-      const PlannedPlace* place = planned.placeOn(dest->copy);
-      if (!place) continue;
-      const std::string& partial = place->partial;
-      if (listed.contains(partial) || announced.contains(partial) ||
-          std::any_of(announcedAhead.begin(), announcedAhead.end(),
-                      [&](const Announced& ahead) { return ahead.names.contains(partial); })) {
-        continue;
-      }
-      listed.insert(partial);
-      if (sparePartials_.empty()) {
-        state.journal.partials.push_back(partial);
-      } else {
-        state.journal.partials.push_back(std::move(sparePartials_.back()));
-        sparePartials_.pop_back();
-        state.journal.partials.back().assign(partial);
-      }
-    }
-  }
-  if (state.journal.partials.size() != before) journalUnsaved = true;
-}
-
-void RunContext::unlistNeverMade() {
-  const bool none =
-      announced.empty() && std::all_of(announcedAhead.begin(), announcedAhead.end(),
-                                       [](const Announced& ahead) { return ahead.names.empty(); });
-  if (!none) {
-    std::erase_if(state.journal.partials, [&](const std::string& partial) {
-      return announced.contains(partial) ||
-             std::any_of(announcedAhead.begin(), announcedAhead.end(),
-                         [&](const Announced& ahead) { return ahead.names.contains(partial); });
-    });
-    journalTrimmed = true;
-  }
-  announced.clear();
-  announcedAhead.clear();
-  announcedListing_ = 0;
-}
-
-std::optional<std::string> RunContext::encodeJournal() {
-  try {
-    std::string text = std::move(journalBuffer_);
-    encodeJobJournal(state.journal, text, journalTexts_);
-    return text;
-  } catch (const std::exception& error) {
-    logf("could not save the job journal {}: {}",
-         JobJournal::fileURL(context.journalDirectory, state.journal.jobId).string(), error.what());
-    return std::nullopt;
-  }
-}
-
-void RunContext::settleSave(bool wait) {
-  if (!pendingSave_) return;
-  std::future<bool>& saved = pendingSave_->saved;
-  if (!wait && saved.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
-  journalSaveFailed = !saved.get();
-  if (journalSaveFailed) {
-    // What it would have saved is unsaved still, and what changed since.
-    journalUnsaved = journalUnsaved || pendingSave_->unsaved;
-    journalTrimmed = journalTrimmed || pendingSave_->trimmed;
-  } else {
-    savedListing_ = std::max(savedListing_, pendingSave_->listing);
-  }
-  pendingSave_.reset();
-}
-
-void RunContext::saveJournal() {
-  settleSave(true);  // saves land in the order they were made
-  const std::optional<std::string> text = encodeJournal();
-  journalSaveFailed =
-      !text || !JobJournal::saveEncoded(context.journalDirectory, state.journal.jobId, *text);
-  if (text) journalBuffer_ = std::move(*text);
-  if (journalSaveFailed) return;
-  journalUnsaved = false;
-  journalTrimmed = false;
-  savedListing_ = listing_;
-}
-
-void RunContext::saveJournalIfChanged() {
-  settleSave(true);
-  if (journalUnsaved || journalTrimmed) saveJournal();
-}
-
-void RunContext::saveJournalIfUnsaved() {
-  // The batch's names are in the save still running, or in none that ended: no file of the batch
-  // is made before they are on disk.
-  settleSave(savedListing_ < announcedListing_);
-  if (journalUnsaved || savedListing_ < announcedListing_) saveJournal();
-  // A partial file no saved journal lists is never removed by a recovery, and takes its name from
-  // every later run: none of the batch is made.
-  if (savedListing_ < announcedListing_) {
-    journalRefused = true;
-    endIfJournalRefused();
-  }
-}
-
-void RunContext::saveAnnouncedFirst() {
-  // Cheap once the names are saved: asked before every file a batch makes.
-  if (savedListing_ < announcedListing_) saveJournalIfUnsaved();
-}
-
-void RunContext::unlist(const fs::path& partial) {
-  auto& partials = state.journal.partials;
-  partials.erase(std::remove(partials.begin(), partials.end(), partial.string()), partials.end());
-}
-
 bool RunContext::dropPartial(int copy, const fs::path& partial) {
   if (!anchors.held(copy)) return false;  // nothing of this run reached it
   const bool gone = ::unlink(onCopy(copy, partial).c_str()) == 0 || errno == ENOENT;
   // On a drive that went, the deletion may never reach the medium: a recovery makes sure.
   if (!gone || !anchors.stillThere(copy)) return false;
-  unlist(partial);
+  journal.unlist(partial);
   return true;
 }
 
@@ -330,7 +185,7 @@ void RunContext::abandonWriters(std::vector<PartialWriter>& writers) {
     writer.close();
     dropPartial(writer.dest.copy, writer.partial);
   }
-  saveJournal();
+  journal.save();
 }
 
 }  // namespace vessik

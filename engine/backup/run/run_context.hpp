@@ -52,14 +52,17 @@
 #include "engine/backup/records/engine_context.hpp"
 #include "engine/backup/records/run_request.hpp"
 #include "engine/backup/records/run_summary.hpp"
+#include "engine/backup/run/batch_checkers.hpp"
 #include "engine/backup/run/card_read_ahead.hpp"
 #include "engine/backup/run/copy_anchors.hpp"
 #include "engine/backup/run/copy_checks.hpp"
+#include "engine/backup/run/journal_keeper.hpp"
 #include "engine/backup/run/name_set.hpp"
 #include "engine/backup/run/partial_maker.hpp"
 #include "engine/backup/run/partial_writer.hpp"
 #include "engine/backup/run/planned_item.hpp"
 #include "engine/backup/run/run.hpp"
+#include "engine/backup/run/run_checkpoint.hpp"
 #include "engine/backup/run/run_events.hpp"
 #include "engine/backup/run/run_state.hpp"
 #include "engine/backup/run/shared_sync.hpp"
@@ -103,10 +106,14 @@ class RunContext {
   const std::filesystem::path staging;
   PreparedRun& prepared;
   RunState& state;
+  // The job journal's saves and listed names; of the run's thread.
+  JournalKeeper journal;
   RunControl& control;
   // The events sent and the copies' checks, both of the run's thread.
   RunEvents events;
   CopyChecks copyChecks;
+  // Where the run's thread heeds a pause or a stop.
+  RunCheckpoint checkpoint;
   // The handles the run may hold, from the open-file limit as it starts (and a test's bound).
   const HandleBounds handles = handleBounds(openFileLimit(), context.hooks.batchWrites);
   // The card's small files (read in one chunk) read whole and hashed ahead of the copying, on
@@ -121,15 +128,6 @@ class RunContext {
   std::vector<PendingWrite> batch;
   std::int64_t batchBytes = 0;  // sizes of the items with a pending write in the batch
   std::vector<std::filesystem::path> tempFiles;  // a phone's downloads, deleted by the commit
-  // Partial paths listed ahead for the batch's writes and not opened yet, and those listed for the
-  // batches after it (two: each is listed a batch earlier than it is copied, with the save of the
-  // commit before, so that its files never wait for a save still running).
-  NameSet announced;
-  struct Announced {
-    NameSet names;
-    std::uint64_t listing = 0;  // when they were listed (listing_)
-  };
-  std::deque<Announced> announcedAhead;
   // Entries placed on each copy since its manifest was last written (the journal holds their
   // records), and the copies whose manifest this run wrote already.
   std::map<int, std::vector<ManifestEntry>> unrecorded;
@@ -143,55 +141,8 @@ class RunContext {
   std::chrono::steady_clock::duration manifestWriteTook{};
   // Copies given up while a batch was placed: the batch handed over before gets nothing on them.
   std::set<int> lostByCommit;
-  // The journal lists names its saved form lacks: saved before any new partial file is made.
-  bool journalUnsaved = false;
-  // The journal lost records and names since its last save (a commit's trim): the saved form
-  // still vouches for files now in their manifests, which replay finds there, and names partials
-  // that are gone, which recovery passes over; the next save writes the trim.
-  bool journalTrimmed = false;
-  // The last journal save failed (the system disk full): no file moves until a save naming it
-  // succeeds, and the manifests of the files placed before are written at once rather than when
-  // due.
-  bool journalSaveFailed = false;
-  // A file could not be made or placed for want of a journal save naming it: the run ends
-  // (endIfJournalRefused) before its next item, once what was placed is in the manifests.
-  bool journalRefused = false;
-
-  /// Throws JournalNotSaved when journalRefused.
-  void endIfJournalRefused() const;
-
   // A manifest write ended at the job's stop, waiting for another writer: the run ends stopped.
   bool recordingStopped = false;
-
-  /// Saves the journal, once the save running on the placing thread (if any) has ended; a failed
-  /// save is logged, and the flags above stay as they were so that the next save tries again.
-  /// Never throws.
-  void saveJournal();
-  /// Makes sure the names listed for the batch about to be copied are saved: waits for the save
-  /// running on the placing thread when it lists them, and saves the journal when no save that
-  /// ended did (or when it lists other names its saved form lacks).
-  void saveJournalIfUnsaved();
-  /// saveJournalIfUnsaved before a file is made under a name listed for the batch being copied,
-  /// when no save that ended lists those names: a batch that makes no file (every copy holds its
-  /// items) saves nothing. Throws JournalNotSaved when they cannot be saved.
-  void saveAnnouncedFirst();
-  /// Saves the journal when it changed in any way since its last save (before the run ends early).
-  void saveJournalIfChanged();
-  /// Unlists the partial names listed ahead whose files were never made, for a run that makes no
-  /// more: its saved journal then names no file another job may make at such a name. Called once
-  /// nothing is being made; the next save writes it.
-  void unlistNeverMade();
-
-  /// Where a checkpoint stands: before an item, after one of its chunks, or before a pending write
-  /// of a commit is verified.
-  enum class Checkpoint { beforeItem, afterChunk, inCommit };
-
-  /// Emits paused (naming rel) when the job is paused and not stopped, then waits while it stays
-  /// paused. A stop found before an item throws EngineError::stopped, and a journal refused there
-  /// JournalNotSaved (endIfJournalRefused); after a chunk a stop first abandons the item's writers
-  /// and emits stopped naming rel. In a commit a stop is not acted on.
-  void checkpoint(const std::string& rel, Checkpoint where,
-                  std::vector<PartialWriter>* writers = nullptr);
 
   /// Whether the copy seems to hold the item already: a file of its size with its fingerprint
   /// (when both have one) or its name. The source is then hashed before the copy is written.
@@ -203,16 +154,6 @@ class RunContext {
   /// the hash say otherwise. A file that cannot be read begins otherwise.
   bool beginsAsHeld(const Destination& dest, const BackupItem& item, const unsigned char* head,
                     std::size_t n) const;
-
-  /// Lists in the journal the first partial name of every write the items may need (also on copies
-  /// that seem to hold them), unsaved: saveAnnouncedFirst saves them before the first of those
-  /// files is made. openPartialWriter then opens them without saving again.
-  void announcePartials(const std::vector<PlannedItem>& items);
-
-  /// Lists the first partial names of the writes of the batch after those listed so far, without
-  /// saving: the commit of a batch saves them with its records (or saveAnnouncedFirst before the
-  /// first of their files is made).
-  void listPartialsAhead(const std::vector<PlannedItem>& items);
 
   /// Makes the item's folder on the copy when missing, lists the partial path in the journal (saved
   /// before the file exists) and creates and opens a new partial file (partialPathFor; the next
@@ -343,46 +284,6 @@ class RunContext {
   /// The item's checks of what a copy holds wait for those batches to be placed.
   bool inFlightMayHold(const BackupItem& item, const std::string* sha = nullptr) const;
 
-  /// What syncing and reading back a batch found.
-  struct BatchCheck {
-    std::set<int> unsynced;  // copies whose sync failed
-    /// The first read-back hash of every write whose copy synced, by batch index ("" for a file
-    /// that cannot be read; none for the others).
-    std::vector<std::optional<std::string>> readBacks;
-  };
-  /// A batch being synced and read back on a thread of its own.
-  struct InFlight {
-    std::vector<PendingWrite> batch;
-    std::vector<std::filesystem::path> tempFiles;    // deleted once the batch is placed
-    std::map<int, std::vector<std::size_t>> byCopy;  // batch indices, in batch order
-    std::map<int, bool> synced;                      // false: the failSync hook said so
-    std::vector<std::vector<int>> disks;             // the copies of each disk
-    BatchCheck check;                                // written by the checkers until they end
-    std::vector<std::set<int>> unsyncedOn;           // by disk, merged into check once checked
-    std::unique_ptr<SharedSyncs> syncs;              // the copies' file-system syncs, shared
-    std::size_t number = 0;                          // batches handed over before it, and it
-    // Each disk's synced files, handed from its sync to its read-back.
-    struct ToRead {
-      std::vector<std::size_t> indices;
-      std::vector<std::filesystem::path> files;
-      std::vector<std::int64_t> sizes;  // as written: no file is looked at again for its size
-      std::vector<int> held;            // the handles that wrote them
-      bool inMemory = true;             // on file systems kept in memory: nothing asked ahead
-    };
-    std::vector<ToRead> toRead;  // by disk
-    // The disks not yet read back; told under the lock, so that the waiter can free the flight
-    // once it sees none left.
-    std::mutex checkMutex;
-    std::condition_variable checkDone;
-    std::size_t disksLeft = 0;
-    std::atomic<bool> checked{false};  // disksLeft reached 0: asked without the lock
-    // A copy's file system keeps its files on a drive, whose sync the run waits for.
-    bool onDrive = false;
-    // What inFlightMayHold compares, hashed and sorted (one buffer a batch, where a set took a
-    // node a key): a key the batch lacks rules its writes out at once.
-    std::vector<std::uint64_t> heldKeys;
-  };
-
   /// A batch synced and read back whose verified files are being moved to their final names on
   /// a thread of its own, the journal naming them saved first, while the run copies on.
   struct Placing {
@@ -426,7 +327,7 @@ class RunContext {
   /// the batch's order, records what was moved (events, checks, the manifests' entries) and
   /// verifies and places every other file as verifyAndPlace does. Never throws: when the journal
   /// could not be saved before a move, that file and every later one of the batch stay partial
-  /// files, listed as the saved journal lists them, and journalRefused is set.
+  /// files, listed as the saved journal lists them, and journal.refused is set.
   void finishPlacing();
   /// Finishes the batch being placed once its moves are done, without waiting: its files are
   /// reported while the next batch is copied, not only at the next commit.
@@ -442,37 +343,9 @@ class RunContext {
 
   /// Groups the writes by copy and disk and asks the hooks of syncing and reading back.
   std::unique_ptr<InFlight> prepareCheck(std::vector<PendingWrite> writes);
-  /// Hands the batch to the run's checkers, which sync and close every partial file of the batch
-  /// (one file-system sync and one full sync per copy) and read back the files of every copy that
-  /// synced. Each disk's copies are synced and read on a checker of their own, so one drive's
-  /// wait does not hold the other's: its syncing thread syncs the batch and hands it to its
-  /// reading thread, and is then free for the next batch's sync while this one is read back. The
-  /// checkers live for the run. Their work touches only the flight and what never changes during
-  /// a run; every handle of the batch is closed once waitForCheck returns.
-  void startCheck(InFlight& flight);
-  /// A checker's sync: the copies of the flight's disk d dated and synced, their files listed in
-  /// the flight's toRead[d].
-  void syncDisk(InFlight& flight, std::size_t d);
-  /// A checker's read-back: the files syncDisk listed read back past the cache and closed.
-  void readDisk(InFlight& flight, std::size_t d, FilesHashing& hashing);
-
-  /// Gives the copy's partial files of the batch (batch indices, in batch order) their dates and
-  /// finds the handles its sync goes through (one per folder) into handles. False, with every
-  /// handle closed, when a step failed.
-  bool dateCopy(std::vector<PendingWrite>& batch, int copy, const std::vector<std::size_t>& writes,
-                std::vector<int>& handles);
-  /// Syncs and closes the copy's partial files of the batch, dated, through handles; a file
-  /// system another copy of the flight shares is synced once for both. False, with every handle
-  /// closed, when a step failed.
-  bool syncCopy(InFlight& flight, int copy, const std::vector<int>& handles);
-
   /// Waits until every batch in flight is synced and read back, and gathers what the checkers
   /// found into their checks.
   void waitForCheck();
-  /// Waits until the flight is synced and read back, and gathers what the checkers found into
-  /// its check.
-  void waitForCheck(InFlight& flight);
-
   /// The write's copy was lost before its file could be verified.
   void markDriveLost(PendingWrite& write);
 
@@ -484,30 +357,12 @@ class RunContext {
   std::filesystem::path onCopy(int copy, const std::filesystem::path& path) const {
     return anchors.through(copy, path);
   }
-  /// Removes every listing of the partial path from the journal (not saved).
-  void unlist(const std::filesystem::path& partial);
-  /// The partial name of a file just moved or deleted on the copy leaves the journal only once
-  /// that change is on the drive: after a sync of the copy that began after it (a later batch's,
-  /// or a manifest write's). Until then a power cut can take the move back, and the file must
-  /// still be listed for the next run's recovery, which passes over a name whose file is gone.
-  void unlistOnceSynced(int copy, const std::string& partial);
-  /// The same, for a move made when after batches had been handed over.
-  void unlistOnceSynced(int copy, const std::string& partial, std::size_t after);
-  /// Unlists the names waiting for a sync that the checked flight's syncs cover: its copies
-  /// that synced, for names moved before it was handed over.
-  void unlistSyncedBy(const InFlight& flight, const std::set<int>& unsynced);
   /// Deletes a partial file of the copy through its held root. It leaves the journal (not saved)
   /// only once it is surely gone from the drive: deleted or missing there while the copy's root
   /// still leads to that drive; otherwise it stays listed for a recovery. True when it left.
   bool dropPartial(int copy, const std::filesystem::path& partial);
 
  private:
-  /// The journal's text as saved, nullopt (logged) when it cannot be encoded.
-  std::optional<std::string> encodeJournal();
-  /// Takes the result of the journal save running on the placing thread, if any, once it has
-  /// ended (or at once when it has ended already and wait is false): the flags above as the save
-  /// left them.
-  void settleSave(bool wait);
   /// The placing worker's own save, then its moves when moves is true and the save succeeded.
   void saveAndMove(Placing& placing, bool moves) const;
 
@@ -525,10 +380,6 @@ class RunContext {
   /// The same after asking the corruptWrite hook about this attempt.
   std::string readBackHash(const PartialWriter& writer, const std::string& rel, int attempt) const;
 
-  /// Adds the first partial name of every write the items will need to the journal (unsaved) and
-  /// to listed, leaving out names listed already.
-  void listPartials(const std::vector<PlannedItem>& items, NameSet& listed);
-
   /// An empty result for an item's writes, in the vector the item before handed to the batch.
   CopyResult spareResult();
 
@@ -536,20 +387,12 @@ class RunContext {
   std::map<int, std::size_t> heldBefore_;
   // The copies whose index was given room for every item once a batch was placed there.
   std::set<int> heldRoomMade_;
-  std::string journalBuffer_;  // a saved text of the journal, for its memory
-  JournalTexts journalTexts_;  // the journal's texts as the last save encoded them
   // Entries and journal records that manifests took, written over for the files placed next: a
   // run makes one of each for every file, and reuses their texts' memory.
   std::vector<ManifestEntry> spareEntries_;
   std::vector<JournalPlaced> spareRecords_;
   std::vector<PendingWrite> spareWrites_;  // an item's writes' vector, emptied into the batch
   std::vector<const Destination*> live_;   // the copies copyItem writes the item to
-  JobJournal::SpareMade spareMade_;  // the journal's made files forgotten, for those made next
-  std::vector<std::uint64_t> listedTable_;  // the room of the table the journal forgets through
-  // Partial names that left the journal's list once moved, written over by the names listed next:
-  // a run lists one for every write.
-  std::vector<std::string> sparePartials_;
-  NameSet spareListed_;  // the room of a batch's announced names, for the names listed next
   // The room of a batch placed before, for the writes of the batch after the one handed over: a
   // fresh vector of a batch's writes cost its pages anew each batch.
   std::vector<PendingWrite> spareBatch_;
@@ -561,23 +404,8 @@ class RunContext {
     std::vector<std::optional<std::string>> readBacks;
   };
   CheckRoom spareCheck_;
-  // The writes a batch placed, and the partial names it moved with their hashes: room kept for
-  // the next batch.
+  // The writes a batch placed: room kept for the next batch.
   std::vector<const PendingWrite*> placedWrites_;
-  std::vector<std::pair<std::size_t, std::string_view>> movedPartials_;
-  // Partial names of files moved or deleted, still listed until a sync of their copy that began
-  // after the change: after is the number of batches handed over by then.
-  struct UnsyncedMove {
-    int copy = 0;
-    std::size_t after = 0;
-    std::uint64_t number = 0;  // in the order the moves were listed
-    std::string partial;
-  };
-  std::vector<UnsyncedMove> unsyncedMoves_;
-  std::uint64_t movesListed_ = 0;
-  /// Unlists the names waiting on the copies, whose file systems were synced, that were listed
-  /// before the move numbered before.
-  void unlistSyncedOn(const std::vector<int>& copies, std::uint64_t before);
   // A manifest write: the entries for one copy's file, and what came of it.
   struct ManifestWrite {
     int copy = 0;
@@ -611,19 +439,6 @@ class RunContext {
                            std::uint64_t movesBefore);
   // Batches handed to the checkers so far; read by the placing thread after its moves.
   std::atomic<std::size_t> handedOver_{0};
-  /// Takes out of the journal the names of unsyncedMoves_ that released marks, keeping the rest.
-  void unlistReleased(const std::function<bool(const UnsyncedMove&)>& released);
-  // A journal save handed to the placing worker, and what its success or failure changes.
-  struct PendingSave {
-    std::future<bool> saved;
-    bool unsaved = false;  // journalUnsaved and journalTrimmed as they were when it was encoded
-    bool trimmed = false;
-    std::uint64_t listing = 0;  // the names listed by then
-  };
-  std::optional<PendingSave> pendingSave_;
-  std::uint64_t listing_ = 0;           // counts the listings of partial names ahead
-  std::uint64_t savedListing_ = 0;      // the names a save that ended saved, by listing_
-  std::uint64_t announcedListing_ = 0;  // when the names in announced were listed
   // Batches being synced and read back, oldest first: at most handles.batchesChecked.
   std::deque<std::unique_ptr<InFlight>> inFlight_;
   std::unique_ptr<Placing> placing_;  // a batch being moved to its final names
@@ -643,22 +458,14 @@ class RunContext {
   // the handles of files it made that were not taken.
   std::map<int, std::unique_ptr<PartialMaker>> makers_;
   bool makersRefused_ = false;  // no thread could be made: small files are written here
-  // What was learnt of the copies' file systems, not asked again of each file.
-  FileSystemFacts fileSystems_;
   // Each copy's folders the run's thread makes partial files in, held while a batch is written.
   std::map<int, HeldFolders> partialFolders_;
-  // The threads that sync and read back a batch (one per disk, each with its hashing thread and
-  // buffers), move a batch's files, and write the manifests beside the run's own: made as first
-  // needed and kept for the run, where a thread a batch cost more than the work of small files.
-  // Last, so that they end before anything their work touches goes.
-  // Each disk's checker syncs a batch on one thread and reads it back on another: the next
-  // batch's sync then runs while the batch before is read back.
-  struct Checker {
-    FilesHashing hashing;
-    WorkerThread reading;  // after what its work uses: ends first
-    WorkerThread syncing;  // hands its work on to reading: ends before it
-  };
-  std::vector<std::unique_ptr<Checker>> checkers_;
+  // The threads that sync and read back a batch, move a batch's files, and write the manifests
+  // beside the run's own: made as first needed and kept for the run, where a thread a batch cost
+  // more than the work of small files. Last, so that they end before anything their work touches
+  // goes.
+  BatchCheckers checkers_{control, anchors, context.hooks.checkAsOnDrives, request.chunkSize,
+                          handles.readBackFiles};
   std::unique_ptr<WorkerThread> placer_;
   std::vector<std::unique_ptr<WorkerThread>> helpers_;
 };

@@ -86,7 +86,7 @@ bool RunContext::verifyAndPlace(PartialWriter& writer, const BackupItem& item,
   const Destination& dest = *writer.dest;
   const fs::path partial = onCopy(dest.copy, writer.partial);
   const auto fail = [&] {
-    saveJournal();
+    journal.save();
     copyChecks.set(dest.copy, item.rel, CopyCheck::mismatch);
     state.failed.push_back(FailedFile{item.rel, dest.copy});
     events.file(dest.copy, item.rel, sha, CopyCheck::mismatch);
@@ -97,7 +97,7 @@ bool RunContext::verifyAndPlace(PartialWriter& writer, const BackupItem& item,
   const auto notOurs = [&] {
     logf("copy {}: {} is no longer the file this run wrote; {} fails there", dest.copy,
          writer.partial, item.rel);
-    unlist(writer.partial);
+    journal.unlist(writer.partial);
     return fail();
   };
   for (int attempt = 1;; ++attempt) {
@@ -132,7 +132,7 @@ bool RunContext::verifyAndPlace(PartialWriter& writer, const BackupItem& item,
     const fs::path chosen = anchors.shown(dest.copy, reached);
     const std::string path(pathBelow(dest.url, chosen.native()));
     if (recorded != path) {
-      auto& placed = state.journal.placed;
+      auto& placed = journal.record.placed;
       auto record = std::find_if(placed.begin(), placed.end(), [&](const JournalPlaced& p) {
         return recorded && p.copyRoot == root && p.path == *recorded;
       });
@@ -140,17 +140,17 @@ bool RunContext::verifyAndPlace(PartialWriter& writer, const BackupItem& item,
         record->path = path;
       } else {
         placed.push_back(JournalPlaced::make(root, entryFor(writer, item, sha, chosen.native()),
-                                             state.journal.volumeOf(root)));
+                                             journal.record.volumeOf(root)));
       }
       recorded = path;
-    } else if (!journalSaveFailed) {
+    } else if (!journal.saveFailed) {
       return;  // the last save, which named it, went through
     }
-    saveJournal();
+    journal.save();
     // A file moves only once a saved journal names it: a kill after an unrecorded move leaves a
     // file no manifest or journal knows, which the next run copies again under a second name.
-    if (journalSaveFailed) {
-      throw JournalNotSaved(JobJournal::fileURL(context.journalDirectory, state.journal.jobId));
+    if (journal.saveFailed) {
+      throw JournalNotSaved(JobJournal::fileURL(context.journalDirectory, journal.record.jobId));
     }
   };
   // A taken name whose file reads back with the item's hash holds it already: another job (a run
@@ -171,7 +171,7 @@ bool RunContext::verifyAndPlace(PartialWriter& writer, const BackupItem& item,
   } catch (...) {
     // Not moved: the journal must not vouch for a file at that name.
     if (recorded) {
-      std::erase_if(state.journal.placed, [&](const JournalPlaced& p) {
+      std::erase_if(journal.record.placed, [&](const JournalPlaced& p) {
         return p.copyRoot == root && p.path == *recorded;
       });
     }
@@ -181,14 +181,14 @@ bool RunContext::verifyAndPlace(PartialWriter& writer, const BackupItem& item,
     // Recorded there once; this job's copy goes (listed still should it stay).
     logf("copy {}: {} holds {} already", dest.copy, placed.string(), item.rel);
     if (removeOwnFile(partial, writer.own) && anchors.stillThere(dest.copy)) {
-      unlistOnceSynced(dest.copy, writer.partial);
+      journal.unlistOnceSynced(dest.copy, writer.partial, handedOver_.load());
     }
   } else {
     // A save after the copy's next sync drops the partial, which recovery passes over meanwhile:
     // it is gone.
-    unlistOnceSynced(dest.copy, writer.partial);
+    journal.unlistOnceSynced(dest.copy, writer.partial, handedOver_.load());
   }
-  journalTrimmed = true;
+  journal.trimmed = true;
   recordMove(writer, item, sha, entryFor(writer, item, sha, placed.native()));
   return true;
 }
