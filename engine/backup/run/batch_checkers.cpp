@@ -21,6 +21,9 @@
 #include <vector>
 
 #include "engine/backup/run/run.hpp"
+#include "engine/backup/store/file_hashing.hpp"
+#include "engine/backup/store/file_identity.hpp"
+#include "engine/backup/store/file_writing.hpp"
 #include "engine/core/log.hpp"
 
 namespace fs = std::filesystem;

@@ -20,7 +20,8 @@
 #include "engine/backup/run/copy_anchors.hpp"
 #include "engine/backup/run/partial_writer.hpp"
 #include "engine/backup/run/shared_sync.hpp"
-#include "engine/backup/store/file_tools.hpp"
+#include "engine/backup/store/file_hashing.hpp"
+#include "engine/backup/store/file_identity.hpp"
 #include "engine/core/worker_thread.hpp"
 
 namespace vessik {

@@ -13,7 +13,7 @@
 #include <new>
 #include <system_error>
 
-#include "engine/backup/store/file_tools.hpp"
+#include "engine/backup/store/file_hashing.hpp"
 #include "engine/core/new_thread.hpp"
 #include "engine/core/resolved_path.hpp"
 #include "engine/core/sha256.hpp"

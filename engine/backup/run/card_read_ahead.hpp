@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "engine/backup/plan/held_files.hpp"
-#include "engine/backup/store/file_tools.hpp"
+#include "engine/backup/store/file_hashing.hpp"
 
 namespace vessik {
 

@@ -18,7 +18,7 @@
 #include "engine/backup/records/engine_error.hpp"
 #include "engine/backup/records/run_control.hpp"
 #include "engine/backup/run/run_context.hpp"
-#include "engine/backup/store/file_tools.hpp"
+#include "engine/backup/store/file_writing.hpp"
 #include "engine/backup/store/packed_entries.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/worker_thread.hpp"

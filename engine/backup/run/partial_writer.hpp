@@ -11,7 +11,7 @@
 
 #include "engine/backup/plan/backup_item.hpp"
 #include "engine/backup/records/destination.hpp"
-#include "engine/backup/store/file_tools.hpp"
+#include "engine/backup/store/file_identity.hpp"
 
 namespace vessik {
 

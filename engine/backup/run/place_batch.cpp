@@ -23,7 +23,7 @@
 #include "engine/backup/camera/file_names.hpp"
 #include "engine/backup/records/run_control.hpp"
 #include "engine/backup/run/run_context.hpp"
-#include "engine/backup/store/file_tools.hpp"
+#include "engine/backup/store/file_identity.hpp"
 #include "engine/core/held_folders.hpp"
 #include "engine/core/log.hpp"
 

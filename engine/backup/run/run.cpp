@@ -29,7 +29,7 @@
 #include "engine/backup/run/run_context.hpp"
 #include "engine/backup/run/run_threads.hpp"
 #include "engine/backup/store/card_lock.hpp"
-#include "engine/backup/store/file_tools.hpp"
+#include "engine/backup/store/file_hashing.hpp"
 #include "engine/backup/store/job_journal.hpp"
 #include "engine/backup/store/job_lock.hpp"
 #include "engine/core/joined_threads.hpp"

@@ -13,7 +13,9 @@
 
 #include "engine/backup/camera/file_names.hpp"
 #include "engine/backup/run/run_context.hpp"
-#include "engine/backup/store/file_tools.hpp"
+#include "engine/backup/store/file_hashing.hpp"
+#include "engine/backup/store/file_identity.hpp"
+#include "engine/backup/store/file_writing.hpp"
 #include "engine/core/log.hpp"
 
 namespace fs = std::filesystem;
