@@ -1,11 +1,6 @@
-// Committing a batch of written copies, on the run's thread: the batches' turns (one being
-// copied, one or two handed to the checkers to be synced and read back, check_batch.cpp, one
-// being placed, place_batch.cpp), and the placed files' entries written into each copy's manifest
-// every few seconds and at the end, each copy's on a helper thread kept for the run, the last on
-// the calling thread (which also takes any its helper has not begun): during the run the moving
-// thread, after the moves of the batch the write takes, while the run copies on; at the end the
-// run's own. A manifest write hands on the journal records it took over: they leave the journal,
-// on the run's thread, before the next batch is placed.
+// The batches' turns and the manifest writes, on the run's thread: a written batch handed to the
+// checkers, a checked one placed, and the placed files' entries written into each copy's manifest
+// every few seconds, on the placing thread during the run and on the run's thread at its end.
 
 #include <algorithm>
 #include <atomic>

@@ -1,8 +1,6 @@
-// Carrying one item to every copy: the source is read once, each chunk hashed and written to a
-// partial file on every copy that does not already hold a file of that size. Runs on the run's
-// thread, which reads the chunks and hands them to the hasher and to a writing thread per copy (a
-// small file read whole ahead goes to each copy's maker thread instead, partial_maker.cpp); it
-// hands on the item's pending writes, which join the batch.
+// Carrying one item to every live copy: the card read once, hashed on the way and written to a
+// partial file on each copy. On the run's thread, with a writing thread per copy for large chunks;
+// a small file read ahead goes to each copy's maker thread instead (partial_maker.cpp).
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,12 +1,6 @@
-// Placing a batch that read back. On the run's thread, startPlacing records every file that read
-// back equal under its final name in the journal and hands the batch to the run's placing thread,
-// kept for the whole run, which saves that journal and then moves those files to their final names
-// (just before its no-replace rename, each one's path checked to lead to the file written, by its
-// file system's handle of it, or, where the file system gives none, its identity checked in its
-// folder, held for the batch, and that folder's path checked to lead there still) while the run
-// copies on. finishPlacing, on the run's thread again, takes what was moved, places every other
-// file as verifyAndPlace does, and hands the placed entries on to the copies' manifests
-// (unrecorded, written by commit_batch.cpp).
+// Placing a checked batch: every file that read back equal recorded in one journal save, then
+// moved to its final name on the placing thread while the run copies on. The run's thread takes
+// what was moved and places the rest itself (verify_and_place.cpp).
 
 #include <fcntl.h>
 #include <unistd.h>

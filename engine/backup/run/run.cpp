@@ -1,10 +1,7 @@
-// The run: from the journals of earlier jobs through preparation, space and write checks, copying
-// in verified batches and the card's re-check to the verdict. Runs on the run's own thread, which
-// plans each batch (folders, names, the partial names listed in the journal ahead), asks the card
-// to be read ahead (card_read_ahead.cpp), hands every item to copyItem (copy_item.cpp) and each
-// written batch to the commit (commit_batch.cpp); once the card is read no more, a thread of its
-// own looks at the card again while the last manifests are written. It hands on the summary, its
-// last event.
+// The verified run's body as its steps: take the card, recover, plan, refuse early, hold the
+// copies, carry in verified batches, finish with the card's second look and the verdict. On the
+// run's own thread; the card's second look runs on a thread of its own while the last manifests
+// are written.
 
 #include "engine/backup/run/run.hpp"
 

@@ -1,6 +1,5 @@
 #pragma once
-// The verified run: from the journals of earlier jobs through preparation, space and write checks
-// and copying in verified batches to the card's re-check and the verdict.
+// The verified run: its entry points and the bounds its batches keep.
 
 #include <chrono>
 #include <cstddef>

@@ -1,5 +1,5 @@
-// The shared pieces of a run's copying phase, all on the run's thread: partial writers, the
-// journal's saves, the pause-and-stop checkpoint, checks, file and progress events.
+// The copying phase's partial files on the run's thread: made (their names listed and saved
+// first), their writing threads waited for, and deleted again when a stop cuts an item short.
 
 #include "engine/backup/run/run_context.hpp"
 

@@ -1,28 +1,7 @@
 #pragma once
-// Engine-internal: the working state of one backup run and the steps that share it. Everything
-// here runs on the run's own thread and is changed without locks, but the writing of the chunks
-// in hand (a thread per copy), the reading ahead of the card's small files (CardReadAhead, which
-// keeps its own), the syncing and reading back of a batch in flight and the moves of a batch being
-// placed, which touch only those chunks and those batches (InFlight, Placing); the only other
-// locks taken are the run control's (inside checkpoints) and a manifest's folder lock.
-//
-// A file reaches a copy in this order: its partial path is listed in the job journal, which is
-// saved once for the whole batch before any of its partial files is made (with the records of a
-// commit a batch earlier, on the placing thread); the partial file is created and written while
-// the source is read and hashed; the batch is synced and read back past the cache while the next
-// batch is copied; then, on the run's thread and while that next batch is synced and read back in
-// turn, the batch's files that read back equal to the source's hash are recorded under their final
-// names in one journal save, and each is moved to its final name on a thread of its own while the
-// run copies on (its identity and its folder's path checked just before each no-replace rename). At
-// the next commit the run's thread takes what was moved (events, checks, entries) and deals with
-// the rest: a file copied again when it differed, or moved to another name (the journal saved first
-// when the name has to change). The entries go into each copy's manifest every few seconds and at
-// the end of the run, each write dropping from the journal the records it took over; no batch is
-// being moved then.
-//
-// Every file operation on a copy goes through its root as held at preparation (anchors), and a
-// copy whose root no longer leads there is lost before a batch is placed on it, before its
-// manifest is written and before the summary; paths kept, recorded and reported stay the user's.
+// The copying phase's shared state: the parts each stage uses and the batches in their turns.
+// Owned by the run's thread; each part says where it is declared which thread touches it. The
+// only locks taken are the run control's (inside checkpoints) and a manifest's folder lock.
 
 #include <algorithm>
 #include <atomic>
@@ -82,8 +61,17 @@ namespace vessik {
 
 class RunControl;
 
-/// The working values of one run's copying phase and the steps that share them. Made by perform;
-/// lives on the run's thread.
+/// The working values of one run's copying phase and the stages that share them. Made by the run's
+/// body; lives on the run's thread.
+///
+/// A file reaches a copy in this order: its partial path is listed in the job journal, saved once
+/// for the whole batch before any of its partial files is made; the partial file is written while
+/// the card is read and hashed; the batch is synced and read back past the cache while the next
+/// is copied; its files that read back equal are recorded under their final names in one journal
+/// save and moved on the placing thread while the run copies on; the run's thread takes what was
+/// moved and places the rest. The entries go into each copy's manifest every few seconds and at
+/// the end, each write dropping from the journal the records it took over. Every file operation
+/// on a copy goes through its held root (anchors).
 class RunContext {
  public:
   RunContext(const EngineContext& context, const RunRequest& request,
@@ -115,7 +103,8 @@ class RunContext {
   CopyChecks copyChecks;
   // Where the run's thread heeds a pause or a stop.
   RunCheckpoint checkpoint;
-  // The handles the run may hold, from the open-file limit as it starts (and a test's bound).
+  // The handles the run may hold, from the open-file limit as it starts (and a test's bound); read
+  // on any thread.
   const HandleBounds handles = handleBounds(openFileLimit(), context.hooks.batchWrites);
   // The card's small files (read in one chunk) read whole and hashed ahead of the copying, on
   // threads of their own, at most 8 MiB or 256 files ahead of what the run has taken, each copy's
@@ -125,12 +114,14 @@ class RunContext {
       readWholeAheadLargest(request.chunkSize), 8 * 1024 * 1024, 256,
       [this](int copy, const std::string& path) { return heldFile(copy, path); }, sourceRoot};
 
-  // Written copies waiting to be synced, read back and placed, and what the commit resets.
+  // Written copies waiting to be synced, read back and placed, and what the commit resets: of the
+  // run's thread, the batch handed whole to the checkers.
   std::vector<PendingWrite> batch;
   std::int64_t batchBytes = 0;  // sizes of the items with a pending write in the batch
   std::vector<std::filesystem::path> tempFiles;  // a phone's downloads, deleted by the commit
   // Entries placed on each copy since its manifest was last written (the journal holds their
-  // records), and the copies whose manifest this run wrote already.
+  // records), and the copies whose manifest this run wrote already: of the run's thread, a write
+  // on the placing thread taking them over until it is applied.
   std::map<int, std::vector<ManifestEntry>> unrecorded;
   std::set<int> manifestWritten;
   /// What the copy holds of the items' sizes, with the files this run placed since (the
@@ -238,7 +229,7 @@ class RunContext {
   /// thread and taken by settleManifests. A written copy's records leave the journal (saved by its
   /// next save); a copy whose manifest cannot be written keeps them for a later replay and is
   /// given up. Throws nothing but, with now, JournalNotSaved once the manifests are written when a
-  /// file could not be placed for want of a journal save (endIfJournalRefused).
+  /// file could not be placed for want of a journal save (JournalKeeper::endIfRefused).
   void recordPlaced(bool now);
   /// recordPlaced without its end.
   void writeManifests(bool now);
@@ -440,9 +431,10 @@ class RunContext {
                            std::uint64_t movesBefore);
   // Batches handed to the checkers so far; read by the placing thread after its moves.
   std::atomic<std::size_t> handedOver_{0};
-  // Batches being synced and read back, oldest first: at most handles.batchesChecked.
+  // Batches being synced and read back, oldest first: at most handles.batchesChecked. Handed over
+  // and taken back on the run's thread, in between the checkers'.
   std::deque<std::unique_ptr<InFlight>> inFlight_;
-  std::unique_ptr<Placing> placing_;  // a batch being moved to its final names
+  std::unique_ptr<Placing> placing_;  // a batch being moved, on the placing thread till it ends
   std::unique_ptr<Placing> spent_;    // the batch placed last, to be freed off the run's thread
   ChunkBuffer buffers_[2];            // two chunks, reused for every item
   BackgroundHasher hasher_;           // after the buffers: ends before they go

@@ -1,9 +1,6 @@
-// No file counts as backed up until it was read back from its drive and found equal to what was
-// read from the source. Then, and only then, it gets its final name and its records. Runs on the
-// run's thread, for every file the placing thread did not simply move (it differed at its first
-// read-back, its name is taken, the journal had to change): read back again, copied again at
-// most twice, recorded in the journal, moved; it hands on the file's entry to the copy's next
-// manifest write (recordMove) and its file event.
+// Verifying and placing one file the placing thread did not simply move, on the run's thread:
+// read back again, copied again at most twice, recorded in the journal, moved. No file counts as
+// backed up until it reads back equal to what was read from the card.
 
 #include <unistd.h>
 
