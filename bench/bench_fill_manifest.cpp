@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/backup/store/file_tools.hpp"
+#include "engine/backup/store/file_identity.hpp"
 #include "engine/backup/store/manifest.hpp"
 #include "engine/core/sha256.hpp"
 #include "engine/mirror/manifest_batch.hpp"

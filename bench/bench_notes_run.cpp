@@ -11,7 +11,7 @@
 #include <string>
 
 #include "engine/backup/sources/no_embedded_dates.hpp"
-#include "engine/backup/store/file_tools.hpp"
+#include "engine/backup/store/file_identity.hpp"
 #include "engine/media/local_recogniser.hpp"
 #include "engine/notes/catalog.hpp"
 #include "engine/notes/library_notes.hpp"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/backup/store/file_tools.hpp"
+#include "engine/backup/store/file_hashing.hpp"
 #include "engine/core/file_ops.hpp"
 #include "engine/core/sha256.hpp"
 

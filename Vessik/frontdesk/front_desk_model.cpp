@@ -23,7 +23,7 @@
 #include "Vessik/run/verdict_line.hpp"
 #include "engine/backup/records/engine_error.hpp"
 #include "engine/backup/records/run_control.hpp"
-#include "engine/backup/run/run_context.hpp"
+#include "engine/backup/run/write_refusal.hpp"
 #include "engine/core/log.hpp"
 #include "engine/devices/card_detection.hpp"
 

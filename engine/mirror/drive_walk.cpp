@@ -13,7 +13,7 @@
 #include <optional>
 #include <utility>
 
-#include "engine/backup/store/file_tools.hpp"
+#include "engine/backup/store/file_identity.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/text.hpp"
 

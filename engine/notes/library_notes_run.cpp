@@ -13,7 +13,7 @@
 #include "engine/backup/records/run_control.hpp"
 #include "engine/backup/sources/capture_date_provider.hpp"
 #include "engine/backup/sources/posix_volume_inspector.hpp"
-#include "engine/backup/store/file_tools.hpp"
+#include "engine/backup/store/file_identity.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/new_thread.hpp"
 #include "engine/core/owned_threads.hpp"

@@ -9,7 +9,8 @@
 #include <cstdio>
 
 #include "engine/backup/records/run_control.hpp"
-#include "engine/backup/store/file_tools.hpp"
+#include "engine/backup/store/file_identity.hpp"
+#include "engine/backup/store/folder_entries.hpp"
 #include "engine/core/json_fields.hpp"
 #include "engine/core/text.hpp"
 #include "engine/media/clip_reader.hpp"

@@ -9,7 +9,7 @@
 #include "engine/backup/records/engine_error.hpp"
 #include "engine/backup/records/job_id.hpp"
 #include "engine/backup/sources/held_drive.hpp"
-#include "engine/backup/store/file_tools.hpp"
+#include "engine/backup/store/file_identity.hpp"
 #include "engine/backup/store/folder_entries.hpp"
 #include "engine/backup/store/manifest.hpp"
 #include "engine/core/anchored_folder.hpp"

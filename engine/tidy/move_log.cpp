@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "engine/backup/store/file_tools.hpp"
+#include "engine/backup/store/file_writing.hpp"
 #include "engine/backup/store/folder_entries.hpp"
 #include "engine/core/atomic_file.hpp"
 #include "engine/core/file_url.hpp"

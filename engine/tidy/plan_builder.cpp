@@ -10,7 +10,7 @@
 #include <unordered_set>
 
 #include "engine/backup/camera/file_names.hpp"
-#include "engine/backup/store/file_tools.hpp"
+#include "engine/backup/store/file_identity.hpp"
 #include "engine/backup/store/folder_entries.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/text.hpp"

@@ -14,7 +14,9 @@
 
 #include "engine/backup/camera/file_names.hpp"
 #include "engine/backup/records/engine_error.hpp"
-#include "engine/backup/store/file_tools.hpp"
+#include "engine/backup/store/file_hashing.hpp"
+#include "engine/backup/store/file_identity.hpp"
+#include "engine/backup/store/file_writing.hpp"
 #include "engine/backup/store/folder_entries.hpp"
 #include "engine/core/anchored_folder.hpp"
 #include "engine/core/beneath.hpp"

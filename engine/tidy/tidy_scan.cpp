@@ -10,7 +10,8 @@
 
 #include "engine/backup/camera/camera_preset.hpp"
 #include "engine/backup/camera/file_names.hpp"
-#include "engine/backup/store/file_tools.hpp"
+#include "engine/backup/store/file_hashing.hpp"
+#include "engine/backup/store/file_identity.hpp"
 #include "engine/backup/store/folder_entries.hpp"
 #include "engine/backup/store/manifest.hpp"
 #include "engine/core/anchored_folder.hpp"

@@ -13,7 +13,7 @@
 #include "devices/devices_fixture.hpp"
 #include "engine/backup/records/engine_error.hpp"
 #include "engine/backup/records/run_control.hpp"
-#include "engine/backup/store/file_tools.hpp"
+#include "engine/backup/store/file_hashing.hpp"
 #include "engine/core/safe_path.hpp"
 #include "engine/devices/place_names.hpp"
 #include "engine/devices/scripted_phone.hpp"

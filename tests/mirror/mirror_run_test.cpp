@@ -10,7 +10,7 @@
 
 #include "engine/backup/records/engine_error.hpp"
 #include "engine/backup/records/run_control.hpp"
-#include "engine/backup/store/file_tools.hpp"
+#include "engine/backup/store/file_identity.hpp"
 #include "engine/backup/store/manifest.hpp"
 #include "engine/core/atomic_file.hpp"
 #include "engine/core/log.hpp"

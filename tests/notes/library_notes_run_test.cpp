@@ -12,7 +12,7 @@
 
 #include "engine/backup/records/run_control.hpp"
 #include "engine/backup/sources/no_embedded_dates.hpp"
-#include "engine/backup/store/file_tools.hpp"
+#include "engine/backup/store/file_identity.hpp"
 #include "engine/core/atomic_file.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/new_thread.hpp"

@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "engine/backup/records/run_control.hpp"
-#include "engine/backup/store/file_tools.hpp"
+#include "engine/backup/store/file_identity.hpp"
 #include "engine/notes/library_notes.hpp"
 #include "engine/notes/library_notes_run.hpp"
 #include "engine/notes/notes_folder.hpp"

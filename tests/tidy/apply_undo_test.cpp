@@ -7,7 +7,7 @@
 
 #include "engine/backup/camera/file_names.hpp"
 #include "engine/backup/records/engine_error.hpp"
-#include "engine/backup/store/file_tools.hpp"
+#include "engine/backup/store/file_hashing.hpp"
 #include "engine/backup/store/manifest.hpp"
 #include "engine/core/atomic_file.hpp"
 #include "engine/core/sha256.hpp"

@@ -13,7 +13,8 @@
 #include <map>
 #include <string>
 
-#include "engine/backup/store/file_tools.hpp"
+#include "engine/backup/store/file_hashing.hpp"
+#include "engine/backup/store/file_writing.hpp"
 #include "engine/backup/store/manifest.hpp"
 #include "engine/collections/shoot_collections.hpp"
 #include "engine/core/file_ops.hpp"

@@ -6,7 +6,8 @@
 #include <system_error>
 
 #include "engine/backup/records/engine_error.hpp"
-#include "engine/backup/store/file_tools.hpp"
+#include "engine/backup/store/file_identity.hpp"
+#include "engine/backup/store/file_writing.hpp"
 #include "engine/core/file_ops.hpp"
 #include "engine/core/sha256.hpp"
 #include "engine/tidy/tidy_error.hpp"

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "engine/backup/store/file_tools.hpp"
+#include "engine/backup/store/file_hashing.hpp"
 #include "tools/vessik-engine/command.hpp"
 
 namespace vessik::tool {

@@ -6,7 +6,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "engine/backup/store/file_tools.hpp"
+#include "engine/backup/store/file_identity.hpp"
+#include "engine/backup/store/folder_entries.hpp"
 #include "engine/core/json.hpp"
 #include "engine/core/text.hpp"
 #include "engine/media/local_recogniser.hpp"

@@ -1,6 +1,6 @@
-// Reading the card's small files ahead, on four reading threads of the run's, each file read whole
-// and hashed; copyItem, on the run's thread, takes them in order (take) and hands their bytes on
-// to the copies' makers, whose last to write them gives their buffer back for the files after.
+// Reading the card's small files ahead on four reading threads, each file read whole and hashed;
+// copyItem, on the run's thread, takes them in order and hands their bytes to the copies' makers,
+// whose last to write them gives the buffer back for the files after.
 
 #include "engine/backup/run/card_read_ahead.hpp"
 
@@ -13,7 +13,7 @@
 #include <new>
 #include <system_error>
 
-#include "engine/backup/store/file_tools.hpp"
+#include "engine/backup/store/file_hashing.hpp"
 #include "engine/core/new_thread.hpp"
 #include "engine/core/resolved_path.hpp"
 #include "engine/core/sha256.hpp"

@@ -1,10 +1,9 @@
 #pragma once
-// Engine-internal: a card's small files read whole and hashed on a thread of their own, a bounded
-// window ahead of the run's thread, which then only writes them. Each file is read once, here,
-// and hashed as it is read; the run takes it in the order the files were asked for. A file a copy
-// seems to hold already is read back there too, on a thread per copy, once the card's hash tells
-// which of the copy's files to read (held_read_back.cpp).
+// The card's small files read whole and hashed ahead of the run's thread, which then only writes
+// them. On four reading threads of the run's, a bounded window ahead; each file is read once, and a
+// copy's file that may hold one is read back on that copy's thread (held_read_back.cpp).
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -22,9 +21,15 @@
 #include <vector>
 
 #include "engine/backup/plan/held_files.hpp"
-#include "engine/backup/store/file_tools.hpp"
+#include "engine/backup/store/file_hashing.hpp"
 
 namespace vessik {
+
+/// The largest card file read whole ahead of the copying: one read in a single chunk, of at most
+/// a megabyte.
+inline std::size_t readWholeAheadLargest(int chunkSize) {
+  return static_cast<std::size_t>(std::clamp(chunkSize - 1, 0, 1024 * 1024));
+}
 
 /// A file as looked at: which one, and what writing to it changes.
 struct HeldLook {

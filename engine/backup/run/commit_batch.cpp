@@ -1,11 +1,6 @@
-// Committing a batch of written copies, on the run's thread: the batches' turns (one being
-// copied, one or two handed to the checkers to be synced and read back, check_batch.cpp, one
-// being placed, place_batch.cpp), and the placed files' entries written into each copy's manifest
-// every few seconds and at the end, each copy's on a helper thread kept for the run, the last on
-// the calling thread (which also takes any its helper has not begun): during the run the moving
-// thread, after the moves of the batch the write takes, while the run copies on; at the end the
-// run's own. A manifest write hands on the journal records it took over: they leave the journal,
-// on the run's thread, before the next batch is placed.
+// The batches' turns and the manifest writes, on the run's thread: a written batch handed to the
+// checkers, a checked one placed, and the placed files' entries written into each copy's manifest
+// every few seconds, on the placing thread during the run and on the run's thread at its end.
 
 #include <algorithm>
 #include <atomic>
@@ -18,7 +13,7 @@
 #include "engine/backup/records/engine_error.hpp"
 #include "engine/backup/records/run_control.hpp"
 #include "engine/backup/run/run_context.hpp"
-#include "engine/backup/store/file_tools.hpp"
+#include "engine/backup/store/file_writing.hpp"
 #include "engine/backup/store/packed_entries.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/worker_thread.hpp"
@@ -82,11 +77,11 @@ std::uint64_t heldKey(std::int64_t size, char kind, std::string_view text) {
 
 void RunContext::markDriveLost(PendingWrite& write) {
   write.writer.close();
-  setCheck(write.writer.dest.copy, write.item->rel, CopyCheck::driveLost);
-  emitFile(write.writer.dest.copy, write.item->rel, write.sha, CopyCheck::driveLost);
+  copyChecks.set(write.writer.dest.copy, write.item->rel, CopyCheck::driveLost);
+  events.file(write.writer.dest.copy, write.item->rel, write.sha, CopyCheck::driveLost);
 }
 
-std::unique_ptr<RunContext::InFlight> RunContext::prepareCheck(std::vector<PendingWrite> writes) {
+std::unique_ptr<InFlight> RunContext::prepareCheck(std::vector<PendingWrite> writes) {
   const EngineHooks& hooks = context.hooks;
   auto flight = std::make_unique<InFlight>();
   flight->batch = std::move(writes);
@@ -201,20 +196,7 @@ void RunContext::handOver() {
   settleWrites();
   // The next batch's folders are found by their paths again.
   partialFolders_.clear();
-  // Names announced for writes that never began: no file was made under them.
-  if (!announced.empty()) {
-    std::erase_if(state.journal.partials,
-                  [&](const std::string& partial) { return announced.contains(partial); });
-    journalTrimmed = true;
-  }
-  announced.clear();
-  announcedListing_ = 0;
-  if (!announcedAhead.empty()) {
-    // The emptied set's room is kept for the names listed next.
-    spareListed_ = std::exchange(announced, std::move(announcedAhead.front().names));
-    announcedListing_ = announcedAhead.front().listing;
-    announcedAhead.pop_front();
-  }
+  journal.nextBatch();
   if (batch.empty()) return;
   const EngineHooks& hooks = context.hooks;
   if (hooks.syncBatch) hooks.syncBatch(static_cast<int>(batch.size()));
@@ -228,7 +210,19 @@ void RunContext::handOver() {
   flight->tempFiles = std::exchange(tempFiles, {});
   batchBytes = 0;
   inFlight_.push_back(std::move(flight));
-  startCheck(*inFlight_.back());
+  checkers_.start(*inFlight_.back());
+}
+
+void RunContext::waitForCheck() {
+  for (const std::unique_ptr<InFlight>& flight : inFlight_) vessik::waitForCheck(*flight);
+}
+
+std::unique_ptr<InFlight> RunContext::takeChecked() {
+  if (inFlight_.empty()) return nullptr;
+  vessik::waitForCheck(*inFlight_.front());
+  std::unique_ptr<InFlight> checked = std::move(inFlight_.front());
+  inFlight_.pop_front();
+  return checked;
 }
 
 bool RunContext::inFlightMayHold(const BackupItem& item, const std::string* sha) const {
@@ -267,18 +261,18 @@ void RunContext::finishCommit() {
 void RunContext::recordPlaced(bool now) {
   writeManifests(now);
   // What was placed is recorded before a run without a journal ends.
-  if (now) endIfJournalRefused();
+  if (now) journal.endIfRefused();
 }
 
 void RunContext::writeManifests(bool now) {
   using Clock = std::chrono::steady_clock;
   // A write handed to the placing thread ends before the next one begins.
-  settleManifests(now || journalSaveFailed);
+  settleManifests(now || journal.saveFailed);
   if (pendingManifests_) return;
   const Clock::time_point started = Clock::now();
-  if (!now && !journalSaveFailed) {
+  if (!now && !journal.saveFailed) {
     const Clock::duration since = started - manifestsWritten;
-    if (!manifestsDue(since, manifestWriteTook, state.journal.placed.size())) return;
+    if (!manifestsDue(since, manifestWriteTook, journal.record.placed.size())) return;
     // A write takes the batch being moved with it: while its moves go on, the run copies on, and
     // the write is made once they are done (finishPlacingIfMoved), not waited for here.
     if (placing_ && placing_->posted && !placing_->movesDone.load(std::memory_order_acquire)) {
@@ -297,9 +291,9 @@ void RunContext::writeManifests(bool now) {
     // written even when this run placed nothing there: their records stay in those jobs'
     // journals until a manifest holds them, and the copy counts only once one does.
     const bool earlier = !manifestWritten.contains(copy) && prepared.manifests.contains(copy);
-    if (!placedSince && !(earlier && !state.lost.contains(copy))) continue;
+    if (!placedSince && !(earlier && !copyChecks.isLost(copy))) continue;
     // Gone since its files were placed: their journal records stay for a later replay.
-    if (!copyThere(copy)) continue;
+    if (!copyChecks.copyThere(copy)) continue;
     ManifestWrite& write = manifestWrites.emplace_back();
     write.copy = copy;
     write.root = &dest.url;
@@ -312,14 +306,14 @@ void RunContext::writeManifests(bool now) {
   }
   manifestsWritten = started;
   if (manifestWrites.empty()) return;
-  const std::size_t records = state.journal.placed.size();
-  if (!now && !journalSaveFailed) {
+  const std::size_t records = journal.record.placed.size();
+  if (!now && !journal.saveFailed) {
     // Written on the placing thread while the run copies on: until it is applied, the journal
     // keeps every record it takes, and the names its syncs cover stay listed.
     auto pending = std::make_unique<PendingManifests>();
     pending->writes = std::move(manifestWrites);
     pending->records = records;
-    pending->movesBefore = movesListed_;
+    pending->movesBefore = journal.movesListed();
     if (!placer_) placer_ = std::make_unique<WorkerThread>();
     placer_->post([this, writing = pending.get()] {
       const Clock::time_point began = Clock::now();
@@ -335,7 +329,7 @@ void RunContext::writeManifests(bool now) {
     return;
   }
   writeAll(manifestWrites);
-  applyManifestWrites(manifestWrites, records, movesListed_);
+  applyManifestWrites(manifestWrites, records, journal.movesListed());
   manifestWriteTook = Clock::now() - started;
   manifestsWritten = Clock::now();
 }
@@ -349,11 +343,11 @@ void RunContext::settleManifests(bool wait) {
   std::unique_ptr<PendingManifests> pending = std::move(pendingManifests_);
   // As a write made here would have: nothing it took counts as written.
   if (pending->failure) std::rethrow_exception(pending->failure);
-  const std::set<int> lostBefore = state.lost;
+  const std::set<int> lostBefore = copyChecks.lost();
   applyManifestWrites(pending->writes, pending->records, pending->movesBefore);
   // A copy given up now was handed the batches after the write already: as for a copy lost while
   // a batch was placed, they get nothing more there.
-  for (int copy : state.lost) {
+  for (int copy : copyChecks.lost()) {
     if (!lostBefore.contains(copy)) lostByCommit.insert(copy);
   }
   manifestWriteTook = pending->took;
@@ -409,7 +403,7 @@ void RunContext::applyManifestWrites(std::vector<ManifestWrite>& manifestWrites,
       } else {
         logf("could not write the manifest of copy {}: {}", write.copy, *write.error);
       }
-      giveUp(write.copy, std::move(refusal));
+      copyChecks.giveUp(write.copy, std::move(refusal));
       continue;
     }
     manifestWritten.insert(write.copy);
@@ -420,7 +414,7 @@ void RunContext::applyManifestWrites(std::vector<ManifestWrite>& manifestWrites,
     heldOn(write.copy).adopt(std::move(write.added));
   }
   // Each write's sync came before it, after every move listed before it was made.
-  unlistSyncedOn(written, movesBefore);
+  journal.unlistSyncedOn(written, movesBefore);
   // A stopped write gives its placed entries back, ahead of those placed since: the next write of
   // the copy (the stop's own) holds them, and takes their records only then. A failed one gave
   // its copy up: no write of it follows, and its records stay.
@@ -446,7 +440,7 @@ void RunContext::applyManifestWrites(std::vector<ManifestWrite>& manifestWrites,
     if (next.empty()) next = std::move(write.entries);
   }
   // Only the records the write was made with: those added since name files it does not hold.
-  auto& placed = state.journal.placed;
+  auto& placed = journal.record.placed;
   const std::size_t before = placed.size();
   const std::size_t taken = std::min(records, placed.size());
   // The records left keep their order; those taken gather at the end.
@@ -465,7 +459,7 @@ void RunContext::applyManifestWrites(std::vector<ManifestWrite>& manifestWrites,
   placed.resize(kept);
   // Written by the next save (or at the run's end): until then the saved journal still vouches for
   // the files, which replay finds already in their manifests.
-  if (placed.size() != before) journalTrimmed = true;
+  if (placed.size() != before) journal.trimmed = true;
 }
 
 }  // namespace vessik

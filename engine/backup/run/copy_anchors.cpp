@@ -1,3 +1,5 @@
+// Each copy's root held open for the run, and the checks that it still leads to its drive.
+
 #include "engine/backup/run/copy_anchors.hpp"
 
 #include "engine/backup/sources/held_drive.hpp"

@@ -1,10 +1,7 @@
 #pragma once
-// Engine-internal: each copy's root held open for the whole run, so that every write of the run
-// reaches the drive the copy was planned on, and a copy whose root no longer leads to that drive
-// is found before anything on it counts.
-//
-// Paths kept, recorded, reported and shown stay the user's (below the copy's root); only the
-// calls that touch a copy go through() its held root.
+// Each copy's root held open for the whole run, so that every write reaches the drive the copy was
+// planned on and a copy whose root no longer leads there is found before anything on it counts.
+// Paths kept, recorded and shown stay the user's; only the calls that touch a copy go through().
 
 #include <filesystem>
 #include <map>

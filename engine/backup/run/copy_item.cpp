@@ -1,8 +1,6 @@
-// Carrying one item to every copy: the source is read once, each chunk hashed and written to a
-// partial file on every copy that does not already hold a file of that size. Runs on the run's
-// thread, which reads the chunks and hands them to the hasher and to a writing thread per copy (a
-// small file read whole ahead goes to each copy's maker thread instead, partial_maker.cpp); it
-// hands on the item's pending writes, which join the batch.
+// Carrying one item to every live copy: the card read once, hashed on the way and written to a
+// partial file on each copy. On the run's thread, with a writing thread per copy for large chunks;
+// a small file read ahead goes to each copy's maker thread instead (partial_maker.cpp).
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -21,7 +19,9 @@
 #include "engine/backup/records/engine_error.hpp"
 #include "engine/backup/run/card_read_ahead.hpp"
 #include "engine/backup/run/run_context.hpp"
-#include "engine/backup/store/file_tools.hpp"
+#include "engine/backup/store/file_hashing.hpp"
+#include "engine/backup/store/file_identity.hpp"
+#include "engine/backup/store/file_writing.hpp"
 #include "engine/core/background_writer.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/open_files.hpp"
@@ -33,22 +33,24 @@ namespace fs = std::filesystem;
 namespace vessik {
 
 namespace {
+// How much of a copy's same-named file is compared with the start of the source's file.
+constexpr std::size_t probeBytes = 64 * 1024;
 // The largest file read in one chunk that is written on the run's thread.
 constexpr ssize_t writtenHereLargest = 256 * 1024;
 }  // namespace
 
 void RunContext::failItem(const BackupItem& item, const std::optional<std::string>& sourceError) {
-  for (const Destination* dest : liveCopies()) {
-    setCheck(dest->copy, item.rel, CopyCheck::mismatch);
+  for (const Destination* dest : copyChecks.live()) {
+    copyChecks.set(dest->copy, item.rel, CopyCheck::mismatch);
     state.failed.push_back(FailedFile{item.rel, dest->copy, sourceError});
-    emitFile(dest->copy, item.rel, "", CopyCheck::mismatch);
+    events.file(dest->copy, item.rel, "", CopyCheck::mismatch);
   }
 }
 
 void RunContext::failOnCopy(int copy, const BackupItem& item, const std::string& sha) {
-  setCheck(copy, item.rel, CopyCheck::mismatch);
+  copyChecks.set(copy, item.rel, CopyCheck::mismatch);
   state.failed.push_back(FailedFile{item.rel, copy});
-  emitFile(copy, item.rel, sha, CopyCheck::mismatch);
+  events.file(copy, item.rel, sha, CopyCheck::mismatch);
 }
 
 bool RunContext::beginsAsHeld(const Destination& dest, const BackupItem& item,
@@ -113,7 +115,7 @@ HeldCandidates RunContext::heldCandidates(std::int64_t size, const SourceFile& f
   constexpr std::size_t lookedAt = 16;
   HeldCandidates candidates;
   for (const auto& [copy, held] : heldBefore_) {
-    if (state.lost.contains(copy)) continue;
+    if (copyChecks.isLost(copy)) continue;
     heldOn(copy).eachLookalike(
         size, file.fingerprint, file.name, lookedAt, held,
         [&](std::string_view sha, std::string_view path) { candidates.add(copy, sha, path); });
@@ -125,14 +127,14 @@ RunContext::CopyResult RunContext::copyItem(PlannedItem& planned) {
   const BackupItem& item = *planned.item;
   const std::string& rel = item.rel;
   const EngineHooks& hooks = context.hooks;
-  checkpoint(rel, Checkpoint::beforeItem);
+  checkpoint.at(rel, RunCheckpoint::Where::beforeItem);
   // What the copies hold is decided once the batch before is placed, should it hold the item.
   if (inFlightMayHold(item)) finishCommit();
   finishPlacingIfMoved();
   placeIfChecked();
 
   std::vector<const Destination*>& live = live_;
-  liveCopies(live);
+  copyChecks.live(live);
   if (live.empty()) return {};  // nothing to write, count or report
   // Already present on every copy, by the source's own fingerprint: then the source is not read
   // at all (a phone downloads nothing).
@@ -146,9 +148,9 @@ RunContext::CopyResult RunContext::copyItem(PlannedItem& planned) {
     }
     if (onCopies.size() == live.size()) {
       for (std::size_t i = 0; i < live.size(); ++i) {
-        setCheck(live[i]->copy, rel, CopyCheck::alreadyPresent);
-        emitFile(live[i]->copy, rel, onCopies[i].sha256, CopyCheck::alreadyPresent,
-                 onCopies[i].path);
+        copyChecks.set(live[i]->copy, rel, CopyCheck::alreadyPresent);
+        events.file(live[i]->copy, rel, onCopies[i].sha256, CopyCheck::alreadyPresent,
+                    onCopies[i].path);
       }
       ++state.alreadyPresent;
       return {};
@@ -198,7 +200,7 @@ RunContext::CopyResult RunContext::copyItem(PlannedItem& planned) {
   // copy lost there takes nothing more.
   if (!makers_.empty()) {
     settleMade();
-    liveCopies(live);
+    copyChecks.live(live);
     if (live.empty()) return {};
   }
 
@@ -225,7 +227,7 @@ RunContext::CopyResult RunContext::copyItem(PlannedItem& planned) {
         failOnCopy(dest.copy, item);
         return;
       }
-      loseCopy(dest.copy, rel, refusalOf(dest.copy, error));
+      copyChecks.lose(dest.copy, rel, refusalOf(dest.copy, error));
       writers.emplace_back(dest, std::string(), std::string(), -1);
     }
   };
@@ -233,7 +235,7 @@ RunContext::CopyResult RunContext::copyItem(PlannedItem& planned) {
     if (hashFirst(dest->copy, item)) {
       sizeMatches.push_back(dest);
     } else {
-      saveAnnouncedFirst();
+      journal.saveAnnouncedFirst();
       openWriter(*dest);
     }
   }
@@ -246,8 +248,8 @@ RunContext::CopyResult RunContext::copyItem(PlannedItem& planned) {
     logf("could not read {}: {}", rel, why);
     abandonWriters(writers);
     for (const PartialWriter& writer : writers) {
-      if (state.lost.contains(writer.dest.copy)) {
-        emitFile(writer.dest.copy, rel, "", CopyCheck::driveLost);
+      if (copyChecks.isLost(writer.dest.copy)) {
+        events.file(writer.dest.copy, rel, "", CopyCheck::driveLost);
       }
     }
     failItem(item, why);
@@ -356,15 +358,15 @@ RunContext::CopyResult RunContext::copyItem(PlannedItem& planned) {
       if (!writer.isOpen()) continue;
       const int copy = writer.dest.copy;
       // Lost since the item began, through a late write error of the item before.
-      if (state.lost.contains(copy)) {
+      if (copyChecks.isLost(copy)) {
         writer.close();
-        loseCopy(copy, rel);
+        copyChecks.lose(copy, rel);
         continue;
       }
       if (hooks.pullDrive && hooks.pullDrive(rel, copy)) {
         logf("copy {} failed while writing {}: {}", copy, rel, std::strerror(EACCES));
         writer.close();
-        loseCopy(copy, rel);
+        copyChecks.lose(copy, rel);
         continue;
       }
       if (wholeFile) {
@@ -373,7 +375,7 @@ RunContext::CopyResult RunContext::copyItem(PlannedItem& planned) {
         if (error != 0) {
           logf("copy {} failed while writing {}: {}", copy, rel, std::strerror(error));
           writer.close();
-          loseCopy(copy, rel, refusalOf(copy, error));
+          copyChecks.lose(copy, rel, refusalOf(copy, error));
         }
         continue;
       }
@@ -387,7 +389,7 @@ RunContext::CopyResult RunContext::copyItem(PlannedItem& planned) {
       ::posix_fadvise(in, offset, readAheadBytes, POSIX_FADV_WILLNEED);
     }
     if (hooks.afterChunk) hooks.afterChunk(rel);
-    checkpoint(rel, Checkpoint::afterChunk, &writers);
+    checkpoint.at(rel, RunCheckpoint::Where::afterChunk, &writers);
   }
   const std::string sha = ahead ? ahead->sha : hexString(hasher_.finish());
   if (inFlightMayHold(item, &sha)) finishCommit();
@@ -404,8 +406,8 @@ RunContext::CopyResult RunContext::copyItem(PlannedItem& planned) {
     if (!writer.isOpen()) continue;
     writer.close();
     dropPartial(writer.dest.copy, writer.partial);
-    setCheck(writer.dest.copy, rel, CopyCheck::alreadyPresent);
-    emitFile(writer.dest.copy, rel, sha, CopyCheck::alreadyPresent, known->path);
+    copyChecks.set(writer.dest.copy, rel, CopyCheck::alreadyPresent);
+    events.file(writer.dest.copy, rel, sha, CopyCheck::alreadyPresent, known->path);
     alreadyThere.insert(i);
   }
 
@@ -416,11 +418,11 @@ RunContext::CopyResult RunContext::copyItem(PlannedItem& planned) {
     const Destination& dest = *match;
     const std::optional<HeldEntry> known = heldOn(dest.copy).withHash(item.size, sha);
     if (known && hashOnCopy(dest, *known) == sha) {
-      setCheck(dest.copy, rel, CopyCheck::alreadyPresent);
-      emitFile(dest.copy, rel, sha, CopyCheck::alreadyPresent, known->path);
+      copyChecks.set(dest.copy, rel, CopyCheck::alreadyPresent);
+      events.file(dest.copy, rel, sha, CopyCheck::alreadyPresent, known->path);
       continue;
     }
-    saveAnnouncedFirst();
+    journal.saveAnnouncedFirst();
     try {
       PartialWriter writer = openPartialWriter(dest, planned);
       if (chunks == 1) {
@@ -445,8 +447,8 @@ RunContext::CopyResult RunContext::copyItem(PlannedItem& planned) {
         failOnCopy(dest.copy, item, sha);
         continue;
       }
-      loseCopy(dest.copy, rel, refusalOf(dest.copy, error));
-      emitFile(dest.copy, rel, sha, CopyCheck::driveLost);
+      copyChecks.lose(dest.copy, rel, refusalOf(dest.copy, error));
+      events.file(dest.copy, rel, sha, CopyCheck::driveLost);
     }
   }
 
@@ -458,7 +460,7 @@ RunContext::CopyResult RunContext::copyItem(PlannedItem& planned) {
       writer.modified = modified;
       result.pending.push_back(PendingWrite{std::move(writer), planned.item, sha, readFrom});
     } else {
-      emitFile(writer.dest.copy, rel, sha, CopyCheck::driveLost);
+      events.file(writer.dest.copy, rel, sha, CopyCheck::driveLost);
     }
   }
   for (PartialWriter& writer : filled) {
@@ -467,7 +469,7 @@ RunContext::CopyResult RunContext::copyItem(PlannedItem& planned) {
   }
   if (!result.pending.empty()) return result;
   if (std::all_of(live.begin(), live.end(), [&](const Destination* dest) {
-        return checkOf(dest->copy, rel) == CopyCheck::alreadyPresent;
+        return copyChecks.of(dest->copy, rel) == CopyCheck::alreadyPresent;
       })) {
     ++state.alreadyPresent;
   }
@@ -502,7 +504,7 @@ std::optional<RunContext::CopyResult> RunContext::copyReadAhead(
   if (inFlightMayHold(item, &sha)) finishCommit();
 
   // A stop taken now leaves nothing of the item made.
-  checkpoint(rel, Checkpoint::afterChunk);
+  checkpoint.at(rel, RunCheckpoint::Where::afterChunk);
 
   const auto bytes = cardAhead.share(std::move(ahead.bytes));
   CopyResult result = spareResult();
@@ -510,36 +512,36 @@ std::optional<RunContext::CopyResult> RunContext::copyReadAhead(
   for (const Destination* dest : live) {
     const int copy = dest->copy;
     // Lost since the item began, through a late failure of an item before.
-    if (state.lost.contains(copy)) {
-      loseCopy(copy, rel);
-      emitFile(copy, rel, sha, CopyCheck::driveLost);
+    if (copyChecks.isLost(copy)) {
+      copyChecks.lose(copy, rel);
+      events.file(copy, rel, sha, CopyCheck::driveLost);
       continue;
     }
     // Already there: one of the copy's files of the size has the hash and still reads back so.
     const std::optional<HeldEntry> known = heldOn(copy).withHash(item.size, sha);
     if (known && readsBackAs(*dest, *known, sha, ahead.held)) {
-      setCheck(copy, rel, CopyCheck::alreadyPresent);
-      emitFile(copy, rel, sha, CopyCheck::alreadyPresent, known->path);
+      copyChecks.set(copy, rel, CopyCheck::alreadyPresent);
+      events.file(copy, rel, sha, CopyCheck::alreadyPresent, known->path);
       continue;
     }
     if (hooks.pullDrive && hooks.pullDrive(rel, copy)) {
       logf("copy {} failed while writing {}: {}", copy, rel, std::strerror(EACCES));
-      loseCopy(copy, rel);
-      emitFile(copy, rel, sha, CopyCheck::driveLost);
+      copyChecks.lose(copy, rel);
+      events.file(copy, rel, sha, CopyCheck::driveLost);
       continue;
     }
     PlannedPlace* place = planned.placeOn(copy);
     if (!place) {
       logf("copy {} cannot take {}: not a folder inside the copy", copy, rel);
-      loseCopy(copy, rel);
-      emitFile(copy, rel, sha, CopyCheck::driveLost);
+      copyChecks.lose(copy, rel);
+      events.file(copy, rel, sha, CopyCheck::driveLost);
       continue;
     }
     // Listed and saved before the file exists; the batch's first names were saved together.
-    saveAnnouncedFirst();
-    if (!announced.erase(place->partial)) {
-      state.journal.partials.push_back(place->partial);
-      saveJournal();
+    journal.saveAnnouncedFirst();
+    if (!journal.takeAnnounced(place->partial)) {
+      journal.record.partials.push_back(place->partial);
+      journal.save();
     }
     // Each copy's place serves its one write: its paths go with it.
     PartialWriter writer(*dest, std::move(place->target), std::move(place->partial), -1);
@@ -551,7 +553,7 @@ std::optional<RunContext::CopyResult> RunContext::copyReadAhead(
         PendingWrite{std::move(writer), planned.item, std::move(its), readFrom});
   }
   if (result.pending.empty() && std::all_of(live.begin(), live.end(), [&](const Destination* dest) {
-        return checkOf(dest->copy, rel) == CopyCheck::alreadyPresent;
+        return copyChecks.of(dest->copy, rel) == CopyCheck::alreadyPresent;
       })) {
     ++state.alreadyPresent;
   }
@@ -602,7 +604,7 @@ void RunContext::settleMade(bool mayThrow) {
           ::close(job.handle);
           dropPartial(copy, writer.partial);
         } else {
-          unlist(writer.partial);
+          journal.unlist(writer.partial);
         }
         write = batch.erase(write);
         continue;
@@ -619,8 +621,8 @@ void RunContext::settleMade(bool mayThrow) {
         if (noHandle || nameTooLong(error)) {
           failOnCopy(copy, *write->item);
         } else {
-          loseCopy(copy, rel, refusalOf(copy, error));
-          emitFile(copy, rel, write->sha, CopyCheck::driveLost);
+          copyChecks.lose(copy, rel, refusalOf(copy, error));
+          events.file(copy, rel, write->sha, CopyCheck::driveLost);
           lostHere = true;
         }
         return batch.erase(write);
@@ -628,7 +630,7 @@ void RunContext::settleMade(bool mayThrow) {
       if (job.openError == EEXIST) {
         // Another job's file stands at the first name: the next names are tried here, each listed
         // and saved first, and the bytes kept for it written there.
-        unlist(writer.partial);
+        journal.unlist(writer.partial);
         try {
           PartialWriter other = openPartialAt(*writer.dest, writer.target, 2);
           job.writeError = writeAllAt(other.handle, job.bytes->data(), job.bytes->size(), 0);
@@ -639,8 +641,8 @@ void RunContext::settleMade(bool mayThrow) {
           continue;
         }
       } else if (job.openError != 0) {
-        unlist(writer.partial);
-        saveJournal();
+        journal.unlist(writer.partial);
+        journal.save();
         try {
           throwPartialRefused(*writer.dest, writer.partial, job.openError);
         } catch (const std::exception& error) {
@@ -654,8 +656,8 @@ void RunContext::settleMade(bool mayThrow) {
         // As settleWrites treats a failed write: the copy is lost, its partial file stays listed.
         logf("copy {} failed while writing {}: {}", copy, rel, std::strerror(job.writeError));
         writer.close();
-        loseCopy(copy, rel, refusalOf(copy, job.writeError));
-        emitFile(copy, rel, write->sha, CopyCheck::driveLost);
+        copyChecks.lose(copy, rel, refusalOf(copy, job.writeError));
+        events.file(copy, rel, write->sha, CopyCheck::driveLost);
         lostHere = true;
         write = batch.erase(write);
         continue;

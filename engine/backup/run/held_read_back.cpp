@@ -1,8 +1,6 @@
-// Reading back the copies' files that already hold a card's small file. Runs on a thread per copy,
-// kept for the run: a card reading thread, once it has hashed a file, hands each copy the one of
-// its candidates whose entry has that hash (heldReadsOf); the copy's thread reads those back past
-// the cache, several files at a time, and hands what each read back found (its hash, and the file
-// as looked at just before) to the file's entry, which copyReadAhead takes on the run's thread.
+// Reading back the copies' files that may already hold a card's small file, on a thread per copy
+// kept for the run: the card's hash names the one file to read, and what it found goes to the
+// file's entry, which copyReadAhead takes on the run's thread.
 
 #include <sys/stat.h>
 

@@ -1,3 +1,5 @@
+// The packed name set: open addressing over one buffer of texts.
+
 #include "engine/backup/run/name_set.hpp"
 
 #include <algorithm>

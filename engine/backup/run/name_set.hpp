@@ -1,8 +1,7 @@
 #pragma once
-// Engine-internal: a set of file names packed into one buffer, for the names a run finds and
-// claims in a copy's folders and the partial paths it lists ahead. A card of many small files
-// claims a name and lists a partial path a file on every copy: held as a node each, they were a
-// good part of the run's memory and of its allocations.
+// A set of file names packed into one buffer, for the names a run claims in a copy's folders and
+// the partial paths it lists ahead: a node a name made them a good part of the run's memory and of
+// its allocations on a card of many small files.
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
-// Making a copy's partial files of small files, on that copy's maker thread, kept for the run:
-// each file made new and written whole from the bytes read ahead. What became of each (its handle,
-// or the error) it hands back to the run's thread (settleMade) before the batch is synced.
+// Making a copy's partial files of small files on that copy's maker thread, kept for the run; what
+// became of each (its handle or the error) goes back to the run's thread before the batch is
+// synced.
 
 #include "engine/backup/run/partial_maker.hpp"
 

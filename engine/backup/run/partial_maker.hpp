@@ -1,9 +1,7 @@
 #pragma once
-// Engine-internal: a copy's partial files made and written whole on a thread of its own, for the
-// card's small files read ahead. The run's thread hands each file over and goes on with the next
-// item; it takes what became of them all before the batch is synced. The thread is woken for a
-// handful of files at a time, not for each: a wake-up a file costs the run's thread more than the
-// write it hands over.
+// A copy's partial files for the card's small files, made and written whole on the copy's maker
+// thread. The run's thread hands each file over and goes on; the thread is woken for a handful of
+// files at a time, as a wake-up a file cost the run's thread more than the write it handed over.
 
 #include <atomic>
 #include <condition_variable>

@@ -1,12 +1,6 @@
-// Placing a batch that read back. On the run's thread, startPlacing records every file that read
-// back equal under its final name in the journal and hands the batch to the run's placing thread,
-// kept for the whole run, which saves that journal and then moves those files to their final names
-// (just before its no-replace rename, each one's path checked to lead to the file written, by its
-// file system's handle of it, or, where the file system gives none, its identity checked in its
-// folder, held for the batch, and that folder's path checked to lead there still) while the run
-// copies on. finishPlacing, on the run's thread again, takes what was moved, places every other
-// file as verifyAndPlace does, and hands the placed entries on to the copies' manifests
-// (unrecorded, written by commit_batch.cpp).
+// Placing a checked batch: every file that read back equal recorded in one journal save, then
+// moved to its final name on the placing thread while the run copies on. The run's thread takes
+// what was moved and places the rest itself (verify_and_place.cpp).
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -23,7 +17,7 @@
 #include "engine/backup/camera/file_names.hpp"
 #include "engine/backup/records/run_control.hpp"
 #include "engine/backup/run/run_context.hpp"
-#include "engine/backup/store/file_tools.hpp"
+#include "engine/backup/store/file_identity.hpp"
 #include "engine/core/held_folders.hpp"
 #include "engine/core/log.hpp"
 
@@ -41,17 +35,18 @@ void RunContext::startPlacing(std::unique_ptr<InFlight> flight) {
   // A copy whose drive went is lost as one whose sync failed: nothing of the batch counts there.
   placing->unsynced = flight->check.unsynced;
   for (const auto& [copy, writes] : flight->byCopy) {
-    if (!placing->unsynced.contains(copy) && !copyThere(copy)) placing->unsynced.insert(copy);
+    if (!placing->unsynced.contains(copy) && !copyChecks.copyThere(copy))
+      placing->unsynced.insert(copy);
   }
   // The flight's syncs began after every move the batches before it made: on the copies that
   // synced, those files are on the drive under their final names now.
-  unlistSyncedBy(*flight, placing->unsynced);
+  journal.unlistSyncedBy(flight->number, flight->byCopy, placing->unsynced);
 
   // A copy the commit of the batch before gave up on was handed this batch already: it gets
   // nothing more, as later items get nothing, so these writes are neither placed nor reported,
   // and their partial files go where the copy's drive is still there (a drive that went keeps
   // them listed for a recovery). A copy lost while this batch was written keeps what it took.
-  placing->lostBefore = state.lost;
+  placing->lostBefore = copyChecks.lost();
   placing->skipped.assign(batch.size(), false);
   for (std::size_t i = 0; i < batch.size(); ++i) {
     PendingWrite& write = batch[i];
@@ -77,38 +72,30 @@ void RunContext::startPlacing(std::unique_ptr<InFlight> flight) {
     if (!readBacks[i] || *readBacks[i] != write.sha) continue;
     ManifestEntry entry = entryFor(write.writer, *write.item, write.sha, write.writer.target);
     const std::string& root = write.writer.dest->url.native();
-    const auto drive = state.journal.drives.find(root);
+    const auto drive = journal.record.drives.find(root);
     JournalPlaced record;
     if (!spareRecords_.empty()) {
       record = std::move(spareRecords_.back());
       spareRecords_.pop_back();
     }
-    record.assign(root, entry, drive != state.journal.drives.end() ? &drive->second : nullptr);
-    state.journal.placed.push_back(std::move(record));
+    record.assign(root, entry, drive != journal.record.drives.end() ? &drive->second : nullptr);
+    journal.record.placed.push_back(std::move(record));
     placing->entries[i] = std::move(entry);  // what its move records, when it is moved there
     placing->noted[i] = true;
   }
   // The files the batch made, known now: a recovery of this job deletes only these at their names.
   for (std::size_t i = 0; i < batch.size(); ++i) {
     if (!placing->skipped[i]) {
-      state.journal.noteMade(batch[i].writer.partial, batch[i].writer.own, spareMade_);
+      journal.noteMade(batch[i].writer.partial, batch[i].writer.own);
     }
   }
-  state.journal.forgetUnlistedMade(spareMade_, listedTable_);
+  journal.forgetUnlistedMade();
   // The later batches' partial names, listed ahead, go in the same save.
   const bool anyNoted =
       std::find(placing->noted.begin(), placing->noted.end(), true) != placing->noted.end();
-  if (journalUnsaved || anyNoted) {
-    settleSave(true);  // saves land in the order they were made
-    placing->journalText = encodeJournal();
-    if (placing->journalText) {
-      pendingSave_ =
-          PendingSave{placing->journalSaved.get_future(), journalUnsaved, journalTrimmed, listing_};
-      journalUnsaved = false;
-      journalTrimmed = false;
-    } else {
-      journalSaveFailed = true;
-    }
+  if (journal.unsaved || anyNoted) {
+    placing->journalText = journal.encodeForSave();
+    if (placing->journalText) journal.savingElsewhere(placing->journalSaved.get_future());
   }
 
   placing->moved.assign(batch.size(), 0);
@@ -208,8 +195,8 @@ void RunContext::finishPlacing() {
   if (!placing_) return;
   std::unique_ptr<Placing> placing = std::move(placing_);
   if (placing->posted) placer_->wait();
-  settleSave(false);  // its save, if it made one, has ended
-  if (placing->journalText) journalBuffer_ = std::move(*placing->journalText);
+  journal.settleSave(false);  // its save, if it made one, has ended
+  if (placing->journalText) journal.keepText(std::move(*placing->journalText));
   if (placing->emptiedWrites.capacity() > spareBatch_.capacity()) {
     spareBatch_ = std::move(placing->emptiedWrites);
   }
@@ -229,22 +216,22 @@ void RunContext::finishPlacing() {
   for (std::size_t i = 0; i < batch.size(); ++i) {
     PendingWrite& write = batch[i];
     if (placing->skipped[i]) continue;
-    checkpoint(write.item->rel, Checkpoint::inCommit);
+    checkpoint.at(write.item->rel, RunCheckpoint::Where::inCommit);
     const int copy = write.writer.dest.copy;
     if (placing->unsynced.contains(copy)) {
-      state.lost.insert(copy);
+      copyChecks.giveUp(copy);
       markDriveLost(write);
       continue;
     }
     if (placing->moved[i]) {
       placedWrites.push_back(&write);
-      unlistOnceSynced(copy, write.writer.partial, placing->movedAfter);
+      journal.unlistOnceSynced(copy, write.writer.partial, placing->movedAfter);
       recordMove(write.writer, *write.item, write.sha, std::move(placing->entries[i]));
       continue;
     }
     // Without a journal that can be saved, nothing more moves: the partial files stay listed as
     // the saved journal lists them, for the next run.
-    if (journalRefused) continue;
+    if (journal.refused) continue;
     try {
       if (verifyAndPlace(write.writer, *write.item, write.sha, *write.readFrom,
                          std::move(readBacks[i]), placing->noted[i])) {
@@ -252,10 +239,10 @@ void RunContext::finishPlacing() {
       }
     } catch (const JournalNotSaved& error) {
       logf("{}", error.what());
-      journalRefused = true;
+      journal.refused = true;
     } catch (const std::exception& error) {
       logf("copy {} failed while placing {}: {}", copy, write.item->rel, error.what());
-      giveUp(copy, refusalOf(copy, error));
+      copyChecks.giveUp(copy, refusalOf(copy, error));
       markDriveLost(write);
     }
   }
@@ -272,7 +259,7 @@ void RunContext::finishPlacing() {
 
   for (const fs::path& file : flight.tempFiles) ::unlink(file.c_str());
   recordPlaced(false);
-  for (int copy : state.lost) {
+  for (int copy : copyChecks.lost()) {
     if (!placing->lostBefore.contains(copy)) lostByCommit.insert(copy);
   }
   // Its check's room serves the next batch handed over; nothing reads it once placed.
@@ -281,80 +268,6 @@ void RunContext::finishPlacing() {
   spareCheck_.readBacks = std::move(flight.check.readBacks);
   // Its many names and paths are freed by the next batch's moving thread, off the run's.
   spent_ = std::move(placing);
-}
-
-void RunContext::unlistOnceSynced(int copy, const std::string& partial) {
-  unlistOnceSynced(copy, partial, handedOver_.load());
-}
-
-void RunContext::unlistOnceSynced(int copy, const std::string& partial, std::size_t after) {
-  UnsyncedMove& move = unsyncedMoves_.emplace_back();
-  move.copy = copy;
-  move.after = after;
-  move.number = movesListed_++;
-  // A name that left the list lends its memory.
-  if (!sparePartials_.empty()) {
-    move.partial = std::move(sparePartials_.back());
-    sparePartials_.pop_back();
-  }
-  move.partial.assign(partial);
-}
-
-void RunContext::unlistSyncedBy(const InFlight& flight, const std::set<int>& unsynced) {
-  if (unsyncedMoves_.empty()) return;
-  unlistReleased([&](const UnsyncedMove& move) {
-    return move.after < flight.number && flight.byCopy.contains(move.copy) &&
-           !unsynced.contains(move.copy);
-  });
-}
-
-void RunContext::unlistSyncedOn(const std::vector<int>& copies, std::uint64_t before) {
-  if (unsyncedMoves_.empty() || copies.empty()) return;
-  unlistReleased([&](const UnsyncedMove& move) {
-    return move.number < before &&
-           std::find(copies.begin(), copies.end(), move.copy) != copies.end();
-  });
-}
-
-void RunContext::unlistReleased(const std::function<bool(const UnsyncedMove&)>& released) {
-  // The names released, found in the journal by their hashes: a name is compared whole only with
-  // one of its hash. Every name the journal lists is hashed at each call.
-  std::vector<std::pair<std::size_t, std::string_view>>& names = movedPartials_;
-  names.clear();
-  const auto hashOf = partialNameHash;
-  const auto waiting = std::stable_partition(unsyncedMoves_.begin(), unsyncedMoves_.end(),
-                                             [&](const UnsyncedMove& m) { return !released(m); });
-  for (auto move = waiting; move != unsyncedMoves_.end(); ++move) {
-    names.emplace_back(hashOf(move->partial), move->partial);
-  }
-  if (!names.empty()) {
-    std::sort(names.begin(), names.end());
-    std::vector<std::string>& partials = state.journal.partials;
-    const auto left =
-        std::remove_if(partials.begin(), partials.end(), [&](const std::string& partial) {
-          const std::size_t hash = hashOf(partial);
-          auto moved =
-              std::lower_bound(names.begin(), names.end(), hash,
-                               [](const auto& one, std::size_t key) { return one.first < key; });
-          for (; moved != names.end() && moved->first == hash; ++moved) {
-            if (moved->second == partial) return true;
-          }
-          return false;
-        });
-    // The names taken out keep their memory for the names listed next.
-    for (auto name = left; name != partials.end() && sparePartials_.size() < 2 * batchWriteLimit;
-         ++name) {
-      sparePartials_.push_back(std::move(*name));
-    }
-    partials.erase(left, partials.end());
-    journalTrimmed = true;
-  }
-  names.clear();  // its views are of the names released
-  for (auto move = waiting; move != unsyncedMoves_.end(); ++move) {
-    if (sparePartials_.size() >= 2 * batchWriteLimit) break;
-    sparePartials_.push_back(std::move(move->partial));
-  }
-  unsyncedMoves_.erase(waiting, unsyncedMoves_.end());
 }
 
 }  // namespace vessik

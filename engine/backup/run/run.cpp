@@ -1,10 +1,7 @@
-// The run: from the journals of earlier jobs through preparation, space and write checks, copying
-// in verified batches and the card's re-check to the verdict. Runs on the run's own thread, which
-// plans each batch (folders, names, the partial names listed in the journal ahead), asks the card
-// to be read ahead (card_read_ahead.cpp), hands every item to copyItem (copy_item.cpp) and each
-// written batch to the commit (commit_batch.cpp); once the card is read no more, a thread of its
-// own looks at the card again while the last manifests are written. It hands on the summary, its
-// last event.
+// The verified run's body as its steps: take the card, recover, plan, refuse early, hold the
+// copies, carry in verified batches, finish with the card's second look and the verdict. On the
+// run's own thread; the card's second look runs on a thread of its own while the last manifests
+// are written.
 
 #include "engine/backup/run/run.hpp"
 
@@ -14,34 +11,26 @@
 
 #include <algorithm>
 #include <atomic>
-#include <deque>
 #include <exception>
 #include <map>
 #include <memory>
 #include <optional>
-#include <span>
 #include <string_view>
 #include <system_error>
-#include <unordered_map>
 
-#include "engine/backup/camera/file_names.hpp"
-#include "engine/backup/camera/folder_pattern.hpp"
-#include "engine/backup/plan/group_suffix.hpp"
 #include "engine/backup/plan/plan.hpp"
 #include "engine/backup/plan/refusal.hpp"
 #include "engine/backup/records/engine_error.hpp"
 #include "engine/backup/records/run_control.hpp"
-#include "engine/backup/run/name_set.hpp"
+#include "engine/backup/run/batch_planner.hpp"
 #include "engine/backup/run/run_context.hpp"
 #include "engine/backup/run/run_threads.hpp"
 #include "engine/backup/store/card_lock.hpp"
-#include "engine/backup/store/file_tools.hpp"
+#include "engine/backup/store/file_hashing.hpp"
 #include "engine/backup/store/job_journal.hpp"
 #include "engine/backup/store/job_lock.hpp"
-#include "engine/core/file_ops.hpp"
 #include "engine/core/joined_threads.hpp"
 #include "engine/core/log.hpp"
-#include "engine/core/safe_path.hpp"
 
 namespace fs = std::filesystem;
 
@@ -127,19 +116,8 @@ std::int64_t internalFloor(std::optional<std::int64_t> totalBytes) {
 
 namespace {
 
-// The run's body; its last event, the summary, comes back as emitted, shared with the event
-// queue rather than copied (it lists every file dated by its modification date).
-EngineEvent carryRun(const EngineContext& context, const RunRequest& request, RunControl& control,
-                     const Emit& emit) {
-  // Its waits for another writer's lock (the card's, replay, the manifests) end at its stop.
-  const ListeningToLockWaits listening(control);
-  // Before the plan: a run of the card still under way holds partial files at the names this one
-  // would plan, and its files are found on the copies once it has ended.
-  const CardLock card(context.journalDirectory, *request.mediaSource(), request.jobId);
-  const VolumeInspector& volumes = *context.volumes;
-  JobJournal::replay(context.journalDirectory, volumes);
-  PreparedRun prepared = prepareRun(context, request, emit);
-
+// The copies whose drive is there, in request order, each with its volume as planned.
+std::vector<Destination> copiesThere(const RunRequest& request, PreparedRun& prepared) {
   std::vector<Destination> copies;
   for (const Destination& destination : request.destinations) {
     if (!prepared.mounted[destination.copy]) continue;
@@ -148,8 +126,16 @@ EngineEvent carryRun(const EngineContext& context, const RunRequest& request, Ru
       copies.back().volume = planned->second;
     }
   }
+  return copies;
+}
 
-  // Every copy's space before any write test, then every write test before anything else.
+// Refuses the run, before anything is written, when a copy lacks the space the plan needs there
+// (or would leave the computer's own disk too full): every copy's space is asked before any
+// write test.
+void refuseWithoutSpace(const EngineContext& context, const RunRequest& request,
+                        const PreparedRun& prepared, const std::vector<Destination>& copies,
+                        const Emit& emit) {
+  const VolumeInspector& volumes = *context.volumes;
   const std::map<int, std::int64_t> needed = neededBytes(request, prepared);
   for (const Destination& destination : copies) {
     auto bytes = needed.find(destination.copy);
@@ -163,8 +149,13 @@ EngineEvent carryRun(const EngineContext& context, const RunRequest& request, Ru
       refuse(EngineError::internalDiskFloor(destination.copy, need, *free), emit);
     }
   }
-  // Every copy held from here on: all its writes go through its held root, so none lands in a
-  // mount point folder its drive has left.
+}
+
+// Every copy held from here on: all its writes go through its held root, so none lands in a
+// mount point folder its drive has left. Refuses the run when a copy still there cannot be
+// written.
+CopyAnchors holdCopies(const std::vector<Destination>& copies, const VolumeInspector& volumes,
+                       const Emit& emit) {
   CopyAnchors anchors(copies, volumes);
   for (const Destination& destination : copies) {
     if (anchors.goneBeforeCarry(destination.copy)) continue;  // lost below, before any write
@@ -173,351 +164,263 @@ EngineEvent carryRun(const EngineContext& context, const RunRequest& request, Ru
       refuse(EngineError::notWritable(destination.copy), emit);
     }
   }
+  return anchors;
+}
 
+// The job's lock, held for the whole run, so that no other job's recovery takes this run's
+// partial files for an interrupted job's; then what this job left of an interrupted run is
+// recovered.
+JobLock takeJob(const EngineContext& context, const RunRequest& request) {
   fs::create_directories(context.journalDirectory);
-  // Held for the whole run, so that no other job's recovery takes this run's partial files for
-  // an interrupted job's.
   std::optional<JobLock> lock = JobLock::tryAcquire(context.journalDirectory, request.jobId);
   if (!lock) {
     throw std::system_error(EBUSY, std::generic_category(),
                             "job " + request.jobId + " is already running");
   }
-  JobJournal::recover(context.journalDirectory, request.jobId, volumes);
+  JobJournal::recover(context.journalDirectory, request.jobId, *context.volumes);
+  return std::move(*lock);
+}
 
-  RunState state(request.jobId);
-  // What the journal names on a copy is the job's on the drive held here, and only there.
+// The job's first journal, saved before anything is copied: what it names on a copy is the job's
+// on the drive held here, and only there.
+void startJournal(const EngineContext& context, const std::vector<Destination>& copies,
+                  const CopyAnchors& anchors, RunState& state) {
   for (const Destination& destination : copies) {
     if (!anchors.held(destination.copy)) continue;
     const fs::path root = anchors.through(destination.copy, destination.url);
-    if (std::optional<std::string> volume = volumes.volumeUUID(root)) {
+    if (std::optional<std::string> volume = context.volumes->volumeUUID(root)) {
       state.journal.drives[destination.url.string()] = *volume;
     }
   }
   state.journal.save(context.journalDirectory);
+}
 
-  std::shared_ptr<MediaSource> source = request.mediaSource();
-  const fs::path staging = context.journalDirectory / ("staging-" + request.jobId);
-  StagingFolder stagingFolder(*source, staging);
-
-  RunContext run(context, request, copies, source, staging, prepared, state, control, emit);
-  run.anchors = std::move(anchors);
-  for (const Destination& destination : copies) {
-    if (run.anchors.goneBeforeCarry(destination.copy)) state.lost.insert(destination.copy);
-  }
-  std::int64_t total = 0;
-  for (std::size_t i = 0; i < prepared.items.size(); ++i) total += prepared.items.sizeAt(i);
-
-  // Files whose names cannot be carried fail on every copy, so the card is never called clear.
+// Files whose names cannot be carried fail on every copy, so the card is never called clear.
+void failUncarriedNames(RunContext& run, const PreparedRun& prepared,
+                        const std::vector<Destination>& copies) {
   for (const std::string& shown : prepared.invalidNames) {
     for (const Destination& destination : copies) {
-      run.setCheck(destination.copy, shown, CopyCheck::mismatch);
-      state.failed.push_back(FailedFile{shown, destination.copy});
-      run.emitFile(destination.copy, shown, "", CopyCheck::mismatch);
+      run.copyChecks.set(destination.copy, shown, CopyCheck::mismatch);
+      run.state.failed.push_back(FailedFile{shown, destination.copy});
+      run.events.file(destination.copy, shown, "", CopyCheck::mismatch);
     }
   }
+}
 
-  // The names each copy's folders held when first looked at, with the names this run claimed in
-  // them since (a name, not a whole path, a file: the card's size does not make them weigh): a
-  // folder is listed once, however many names are tried in it (a card whose folders share their
-  // names tries many). A name taken later by someone else is found when the file is placed, which
-  // then takes the next free one.
-  std::unordered_map<std::string, NameSet> listed;
-  // Whether some folder's names hold one that ends as a partial file's does: until one does, no
-  // partial name can be taken, and none is made to be looked up (copies seldom hold partials).
-  bool anyPartialName = false;
-  const auto noteName = [&anyPartialName](NameSet& names, std::string_view name) {
-    names.insert(name);
-    if (name.ends_with(JobJournal::partialSuffix)) anyPartialName = true;
-  };
-  const auto namesOn = [&](int copy, const fs::path& folder) -> NameSet& {
-    auto [names, added] = listed.try_emplace(std::to_string(copy) + ":" + folder.string());
-    if (added) {
-      for (const std::string& name : fileOps().namesIn(run.onCopy(copy, folder))) {
-        noteName(names->second, name);
-      }
-    }
-    return names->second;
-  };
-  // The group's folder on each copy (none where the folder is not one inside the copy): every
-  // member's name lies in it, so its names are found once a group and each name tried is text.
-  std::map<int, NameSet*> groupNames;
-  std::string partialName;  // the name looked up by takenIn, its buffer kept
-  const auto takenIn = [&partialName, &anyPartialName](const NameSet* names,
-                                                       const std::string& name) {
-    // A name that is not one safe component is never taken: no file is made under it.
-    if (!names || name.find('/') != std::string::npos || !isContainedRelativePath(name)) {
-      return false;
-    }
-    if (names->contains(name)) return true;
-    if (!anyPartialName) return false;
-    partialName.clear();
-    appendPartialName(partialName, name);
-    return names->contains(partialName);
-  };
-  // The suffix searches, by the folder's names.
-  std::unordered_map<const NameSet*, GroupSuffixes> suffixSearches;
+// The card read ahead of the copying, readAheadBytes from a given item on, so that it is being
+// read while the drives sync and read back the batch before. Only items that will be read are
+// asked for; the rest of a large file is read ahead while it is copied.
+class CardAsker {
+ public:
+  CardAsker(RunContext& run, const BatchPlanner& plan) : run_(run), plan_(plan) {}
 
-  // Copies the planned items: their partial names listed in one journal save first, then each
-  // item carried, and the batch committed at its end (or after a simulated crash).
-  // Items are made whole from the packed ones as they are planned, each for its batch.
-  GroupOrder groups = groupOrderOf(prepared.items);
-  const std::vector<std::uint32_t>& order = groups.items;
-  // The card is read ahead of the copying, readAheadBytes from the given item on, so that it is
-  // being read while the drives sync and read back the batch before. Only items that will be read
-  // are asked for; the rest of a large file is read ahead while it is copied.
-  std::size_t askedUpTo = 0;
-  SourceFile asked;  // the source's file asked for, its texts' room kept for the next
-  const auto readCardAhead = [&](std::size_t from) {
+  void askFrom(std::size_t from) {
+    const std::vector<std::uint32_t>& order = plan_.order();
+    const PackedItems& items = run_.prepared.items;
     std::int64_t budget = readAheadBytes;
     for (std::size_t i = from; i < order.size() && budget > 0; ++i) {
-      const std::int64_t bytes = std::min(prepared.items.sizeAt(order[i]), budget);
+      const std::int64_t bytes = std::min(items.sizeAt(order[i]), budget);
       budget -= bytes;
-      if (i < askedUpTo) continue;
-      askedUpTo = i + 1;
-      if (run.writesNeeded() == 0) continue;
+      if (i < askedUpTo_) continue;
+      askedUpTo_ = i + 1;
+      if (run_.copyChecks.writesNeeded() == 0) continue;
       // Only the source's file is made whole: the item's other texts are not needed here.
-      const std::int64_t size = prepared.items.sizeAt(order[i]);
-      prepared.items.fileAt(order[i], asked);
+      const std::int64_t size = items.sizeAt(order[i]);
+      items.fileAt(order[i], asked_);
       // A text: the reading thread makes the path of it, not this one.
-      std::optional<std::string> local = source->localFileText(asked);
+      std::optional<std::string> local = run_.source->localFileText(asked_);
       if (!local) continue;
       // A small file is read whole and hashed on the reading thread; the run's own thread then
       // only writes it. One the copies may hold by its fingerprint is not read at all.
-      if (size <= static_cast<std::int64_t>(run.cardAhead.largest()) && !asked.fingerprint) {
-        run.cardAhead.add(std::string(prepared.items.relAt(order[i])), std::move(*local),
-                          run.heldCandidates(size, asked));
+      if (size <= static_cast<std::int64_t>(run_.cardAhead.largest()) && !asked_.fingerprint) {
+        run_.cardAhead.add(std::string(items.relAt(order[i])), std::move(*local),
+                           run_.heldCandidates(size, asked_));
       } else {
         readAhead(fs::path(std::move(*local)), bytes);
       }
     }
-  };
+  }
 
-  // The items of the coming batch, each group's folder and suffixes decided when its first member
-  // is planned: items join until the batch holds the run's bound of writes or batchByteLimit
-  // bytes.
-  std::size_t groupIndex = 0, memberIndex = 0;
-  std::size_t nextIndex = 0;  // in order, of the first item not planned yet
-  std::string folder;
-  std::map<int, std::string> suffixes;
-  // A batch copied, its items kept for the batch planned next: their places' room is reused.
-  std::vector<PlannedItem> spent;
-  // The items made whole, oldest first: one that no plan or write holds any more is made again
-  // over its texts' room (a card of many small files makes one for every file). At most
-  // keptItems are kept: one held long is let go, not waited for.
-  constexpr std::size_t keptItems = 4096;
-  std::deque<std::shared_ptr<BackupItem>> madeItems;
-  const auto makeItem = [&](std::size_t i) {
-    std::shared_ptr<BackupItem> item;
-    if (!madeItems.empty() && madeItems.front().use_count() == 1) {
-      item = std::move(madeItems.front());
-      madeItems.pop_front();
-      // Its last other holder may have let go on another thread (a checker, the placing
-      // thread): what that one read of it comes before it is written over here.
-      std::atomic_thread_fence(std::memory_order_acquire);
-      prepared.items.assign(i, *item);
-    } else {
-      item = std::make_shared<BackupItem>(prepared.items[i]);
-      if (madeItems.size() == keptItems) madeItems.pop_front();
-    }
-    madeItems.push_back(item);
-    return std::shared_ptr<const BackupItem>(std::move(item));
-  };
-  const auto planBatch = [&] {
-    std::vector<PlannedItem> planned = std::move(spent);
-    std::size_t count = 0;
-    std::size_t plannedWrites = 0;
-    std::int64_t plannedBytes = 0;
-    while (groupIndex < groups.size() && plannedWrites < run.handles.batchWrites &&
-           plannedBytes < batchByteLimit) {
-      const std::span<const std::uint32_t> group = groups[groupIndex];
-      std::shared_ptr<const BackupItem> member = makeItem(group[memberIndex]);
-      if (memberIndex == 0) {
-        const BackupItem& lead = *member;
-        const CameraProfile& leadProfile = request.profileForPath(lead.rel);
-        const std::string leadFolder = renderFolderPattern(
-            leadProfile.folderPattern, lead.date, leadProfile, request.timeZone,
-            cardFolderOf(lead.rel), request.monthLocale, request.placeName(lead.place));
-        // Most groups go into the folder of the group before: its names are found by its text.
-        if (groupNames.empty() || leadFolder != folder) {
-          groupNames.clear();
-          for (const Destination& destination : copies) {
-            const std::optional<fs::path> inFolder =
-                finalTargetPath(destination.url, leadFolder, "_");
-            groupNames[destination.copy] =
-                inFolder ? &namesOn(destination.copy, inFolder->parent_path()) : nullptr;
-          }
-        }
-        folder = leadFolder;
-        // One suffix per copy for the whole group, so that files belonging together keep
-        // matching names: the first at which no member's name is claimed, taken or held by a
-        // partial file. Each copy's is set anew.
-        for (const Destination& destination : copies) {
-          NameSet* names = groupNames[destination.copy];
-          const auto taken = [&](const std::string& name) { return takenIn(names, name); };
-          suffixes[destination.copy] = suffixFor(
-              suffixSearches[names].firstFree(leadProfile.prefix, prepared.items, group, taken));
-        }
-      }
+ private:
+  RunContext& run_;
+  const BatchPlanner& plan_;
+  std::size_t askedUpTo_ = 0;
+  SourceFile asked_;  // the source's file asked for, its texts' room kept for the next
+};
 
-      const std::string& prefix = request.profileForPath(member->rel).prefix;
-      PlannedItem& next = count < planned.size() ? planned[count] : planned.emplace_back();
-      ++count;
-      next.places.clear();
-      next.places.reserve(copies.size());
-      for (const Destination& destination : copies) {
-        NameSet* names = groupNames[destination.copy];
-        std::string name =
-            finalFileName(prefix, member->stem, suffixes[destination.copy], member->ext);
-        if (names && name.find('/') == std::string::npos && isContainedRelativePath(name)) {
-          noteName(*names, name);
-        }
-        if (std::optional<std::string> target =
-                finalTargetText(destination.url.native(), folder, name)) {
-          std::string partial = partialPathText(*target);
-          next.places.push_back(
-              PlannedPlace{destination.copy, std::move(*target), std::move(partial)});
-        }
-      }
-      const int writes = run.writesNeeded();
-      plannedWrites += static_cast<std::size_t>(writes);
-      if (writes > 0) plannedBytes += member->size;
-      next.item = std::move(member);
-      ++nextIndex;
-      if (++memberIndex == group.size()) {
-        ++groupIndex;
-        memberIndex = 0;
-      }
-    }
-    planned.erase(planned.begin() + static_cast<std::ptrdiff_t>(count), planned.end());
-    return planned;
-  };
+// The card looked at again on a thread of its own while the last manifests are written, and the
+// summary's lists of the items made by whichever of the two threads is free first: the items
+// stay as they are until both are done.
+class CardLookAgain {
+ public:
+  CardLookAgain(const RunRequest& request, const PackedItems& items, MediaSource& source)
+      : request_(request), items_(items), source_(source) {}
 
-  // The card looked at again on a thread of its own while the last manifests are written, and the
-  // summary's lists of the items made by whichever of the two threads is free first: the items
-  // stay as they are until both are done.
+  void start() {
+    if (!looking_.start([this] { look(); })) look();
+  }
+  /// Waits for the look, with the lists made here when its thread has not begun them; throws
+  /// what either failed with.
+  void finish() {
+    makeLists();
+    looking_.join();
+    if (lookFailed_) std::rethrow_exception(lookFailed_);
+    if (listsFailed_) std::rethrow_exception(listsFailed_);
+  }
+  void join() { looking_.join(); }
+
   CardSnapshot after;
   std::optional<ItemLists> lists;
-  std::exception_ptr lookFailed, listsFailed;
-  std::atomic<bool> listsTaken{false};
-  const auto makeLists = [&] {
-    if (listsTaken.exchange(true)) return;
+
+ private:
+  void makeLists() {
+    if (listsTaken_.exchange(true)) return;
     try {
-      lists = itemListsOf(request, prepared.items);
+      lists = itemListsOf(request_, items_);
     } catch (...) {
-      listsFailed = std::current_exception();
+      listsFailed_ = std::current_exception();
     }
-  };
-  const auto look = [&] {
+  }
+  void look() {
     try {
-      after = source->snapshot();
+      after = source_.snapshot();
     } catch (...) {
-      lookFailed = std::current_exception();
+      lookFailed_ = std::current_exception();
     }
     makeLists();
-  };
-  JoinedThreads looking;
+  }
 
+  const RunRequest& request_;
+  const PackedItems& items_;
+  MediaSource& source_;
+  std::exception_ptr lookFailed_, listsFailed_;
+  std::atomic<bool> listsTaken_{false};
+  JoinedThreads looking_;  // last: joined before what its thread touches goes
+};
+
+// One planned item carried to the copies, its writes joining the batch.
+void carryItem(RunContext& run, PlannedItem& next, std::int64_t total) {
+  const EngineHooks& hooks = run.context.hooks;
+  const BackupItem& member = *next.item;
+  RunContext::CopyResult copied = run.copyItem(next);
+  const bool wrote = !copied.pending.empty();
+  run.joinBatch(std::move(copied));
+  if (wrote) run.batchBytes += member.size;
+
+  run.state.bytesDone += member.size;
+  run.events.progress(total);
+  run.recordPlaced(false);
+
+  // The commit before a simulated crash records what it placed in the manifests too.
+  const bool crash = hooks.crashAfter && hooks.crashAfter(member.rel);
+  if (crash) {
+    run.settleMade();
+    run.commitPending();
+    run.recordPlaced(true);
+  }
+  if (hooks.crashAfter && hooks.crashAfter(member.rel)) {
+    run.journal.saveIfChanged();
+    throw EngineError::simulatedCrash();
+  }
+}
+
+// Copies every planned item in verified batches, then starts the card's second look. A stop
+// still verifies, places and records every file already written completely.
+void carry(RunContext& run, BatchPlanner& plan, CardAsker& readsAhead, CardLookAgain& lookAgain,
+           std::int64_t total) {
   try {
     // The card's first files are read while the first batches are planned and announced.
-    readCardAhead(0);
+    readsAhead.askFrom(0);
     // Each batch's partial names are saved in the journal before its first file is made: the
     // first batch's on their own, every later batch's with the records of the batch before it,
     // which is planned while that one is committed. A batch that makes no file saves nothing.
-    std::vector<PlannedItem> planned = planBatch();
-    run.announcePartials(planned);
+    std::vector<PlannedItem> planned = plan.next();
+    run.journal.announce(planned, run.copyChecks.live());
     // Each batch is planned two ahead of its copying: the journal save of a commit, which runs
     // while the run copies on, names the partials of the batch after the next one.
-    std::vector<PlannedItem> following = planBatch();
-    run.listPartialsAhead(following);
+    std::vector<PlannedItem> following = plan.next();
+    run.journal.listAhead(following, run.copyChecks.live());
     while (!planned.empty()) {
-      readCardAhead(nextIndex - following.size() - planned.size());
-      for (PlannedItem& next : planned) {
-        const BackupItem& member = *next.item;
-        RunContext::CopyResult copied = run.copyItem(next);
-        const bool wrote = !copied.pending.empty();
-        run.joinBatch(std::move(copied));
-        if (wrote) run.batchBytes += member.size;
-
-        state.bytesDone += member.size;
-        run.emitProgress(total);
-        run.recordPlaced(false);
-
-        // The commit before a simulated crash records what it placed in the manifests too.
-        const bool crash = context.hooks.crashAfter && context.hooks.crashAfter(member.rel);
-        if (crash) {
-          run.settleMade();
-          run.commitPending();
-          run.recordPlaced(true);
-        }
-        if (context.hooks.crashAfter && context.hooks.crashAfter(member.rel)) {
-          run.saveJournalIfChanged();
-          throw EngineError::simulatedCrash();
-        }
-      }
+      readsAhead.askFrom(plan.plannedCount() - following.size() - planned.size());
+      for (PlannedItem& next : planned) carryItem(run, next, total);
       // The batch's last small files are made while the next batch is planned.
       run.handOverMade();
       // The batch is synced and read back while the following one is copied; the batch before
       // it is placed meanwhile, its journal save naming the partials of the batch after next.
-      std::vector<PlannedItem> later = planBatch();
-      readCardAhead(nextIndex - later.size() - following.size());
-      run.listPartialsAhead(later);
+      std::vector<PlannedItem> later = plan.next();
+      readsAhead.askFrom(plan.plannedCount() - later.size() - following.size());
+      run.journal.listAhead(later, run.copyChecks.live());
       run.settleMade();
       run.commitInTurn();
-      spent = std::exchange(planned, std::exchange(following, std::move(later)));
+      plan.giveBack(std::exchange(planned, std::exchange(following, std::move(later))));
     }
     run.finishCommit();
     // The card is read no more: only the planning needed these.
-    groups = {};
-    listed = {};
-    madeItems = {};
-    if (!looking.start(look)) look();
+    plan.release();
+    lookAgain.start();
     run.recordPlaced(true);
     if (run.recordingStopped) throw EngineError::stopped();
   } catch (const EngineError& error) {
-    looking.join();
-    // Every file already written completely is still verified, placed and recorded.
+    lookAgain.join();
     if (error.kind() == EngineError::Case::stopped) {
       run.commitPending();
       run.recordPlaced(true);
-      run.unlistNeverMade();
-      run.saveJournalIfChanged();
+      run.journal.unlistNeverMade();
+      run.journal.saveIfChanged();
     }
     throw;
   }
-  // What only the copying needed goes before the summary is made: with a card of many small
-  // files, these are a good part of the run's memory.
-  for (auto& [copy, held] : prepared.bySize) held = HeldFiles();
-  emit(EngineEvent::copyDone());
+}
 
-  makeLists();
-  looking.join();
-  if (lookFailed) std::rethrow_exception(lookFailed);
-  if (listsFailed) std::rethrow_exception(listsFailed);
-  const bool match =
-      after.count == prepared.before.count && after.listingHash == prepared.before.listingHash;
-  emit(EngineEvent::cardCheck(CardCheckEvent{after.count, match}));
-
-  // A copy counts only where the user and the next run will look for it.
-  run.loseCopiesGone();
+// The copies that hold every item verified, on a drive still where the user and the next run
+// will look for it.
+std::vector<int> verifiedCopies(RunContext& run, const std::vector<Destination>& copies) {
+  run.copyChecks.loseCopiesGone();
   std::vector<int> verified;
   for (const Destination& destination : copies) {
-    if (state.lost.contains(destination.copy) || !prepared.invalidNames.empty()) continue;
+    if (run.copyChecks.isLost(destination.copy) || !run.prepared.invalidNames.empty()) continue;
     bool holdsAll = true;
-    for (std::size_t i = 0; i < prepared.items.size() && holdsAll; ++i) {
-      auto check = run.checkOfItem(destination.copy, i);
+    for (std::size_t i = 0; i < run.prepared.items.size() && holdsAll; ++i) {
+      auto check = run.copyChecks.ofItem(destination.copy, i);
       holdsAll = check == CopyCheck::ok || check == CopyCheck::alreadyPresent;
     }
     if (holdsAll) verified.push_back(destination.copy);
   }
+  return verified;
+}
 
+// The journal kept, marked finished, while it names what the next run must finish; else deleted.
+void endJournal(const EngineContext& context, RunState& state) {
   if (!state.journal.partials.empty() || !state.journal.placed.empty()) {
     // The next run's recovery removes what is left once the copy's drive is back, and its replay
     // records the placed files a manifest could not take.
     state.journal.finished = true;
     state.journal.save(context.journalDirectory);
   } else {
-    ::unlink(JobJournal::fileURL(context.journalDirectory, request.jobId).c_str());
+    ::unlink(JobJournal::fileURL(context.journalDirectory, state.journal.jobId).c_str());
   }
+}
+
+// The card's check, the verdict and the summary, its last event.
+EngineEvent finish(RunContext& run, const std::vector<Destination>& copies,
+                   CardLookAgain& lookAgain, std::int64_t total) {
+  const RunRequest& request = run.request;
+  PreparedRun& prepared = run.prepared;
+  RunState& state = run.state;
+  // What only the copying needed goes before the summary is made: with a card of many small
+  // files, these are a good part of the run's memory.
+  for (auto& [copy, held] : prepared.bySize) held = HeldFiles();
+  run.events.send(EngineEvent::copyDone());
+
+  lookAgain.finish();
+  const CardSnapshot& after = lookAgain.after;
+  const bool match =
+      after.count == prepared.before.count && after.listingHash == prepared.before.listingHash;
+  run.events.send(EngineEvent::cardCheck(CardCheckEvent{after.count, match}));
+
+  // A copy counts only where the user and the next run will look for it.
+  std::vector<int> verified = verifiedCopies(run, copies);
+  endJournal(run.context, state);
 
   RunSummary summary;
   summary.jobId = request.jobId;
@@ -541,16 +444,54 @@ EngineEvent carryRun(const EngineContext& context, const RunRequest& request, Ru
   summary.cardCountBefore = prepared.before.count;
   summary.cardCountAfter = after.count;
   summary.cardUntouched = match;
-  summary.dateFallbacks = std::move(lists->dateFallbacks);
-  summary.clipGaps = std::move(lists->clipGaps);
+  summary.dateFallbacks = std::move(lookAgain.lists->dateFallbacks);
+  summary.clipGaps = std::move(lookAgain.lists->clipGaps);
   summary.bytesCopied = state.bytesCopied;
   // The card's items and each copy's checks go before the summary is handed on: its reader may
   // write all of it out at once (a line of JSON naming every file), and never holds both.
   prepared.items = {};
   state.checks = {};
   EngineEvent done = EngineEvent::summary(std::move(summary));
-  emit(done);
+  run.events.send(done);
   return done;
+}
+
+// The run's body, as its steps; its last event, the summary, comes back as emitted, shared with
+// the event queue rather than copied (it lists every file dated by its modification date).
+EngineEvent carryRun(const EngineContext& context, const RunRequest& request, RunControl& control,
+                     const Emit& emit) {
+  // Its waits for another writer's lock (the card's, replay, the manifests) end at its stop.
+  const ListeningToLockWaits listening(control);
+  // Before the plan: a run of the card still under way holds partial files at the names this one
+  // would plan, and its files are found on the copies once it has ended.
+  const CardLock card(context.journalDirectory, *request.mediaSource(), request.jobId);
+  JobJournal::replay(context.journalDirectory, *context.volumes);
+  PreparedRun prepared = prepareRun(context, request, emit);
+  const std::vector<Destination> copies = copiesThere(request, prepared);
+  refuseWithoutSpace(context, request, prepared, copies, emit);
+  CopyAnchors anchors = holdCopies(copies, *context.volumes, emit);
+  const JobLock lock = takeJob(context, request);
+  RunState state(request.jobId);
+  startJournal(context, copies, anchors, state);
+
+  std::shared_ptr<MediaSource> source = request.mediaSource();
+  const fs::path staging = context.journalDirectory / ("staging-" + request.jobId);
+  StagingFolder stagingFolder(*source, staging);
+  RunContext run(context, request, copies, source, staging, prepared, state, control, emit);
+  run.anchors = std::move(anchors);
+  for (const Destination& destination : copies) {
+    if (run.anchors.goneBeforeCarry(destination.copy)) run.copyChecks.giveUp(destination.copy);
+  }
+  std::int64_t total = 0;
+  for (std::size_t i = 0; i < prepared.items.size(); ++i) total += prepared.items.sizeAt(i);
+  failUncarriedNames(run, prepared, copies);
+
+  BatchPlanner plan(request, prepared, run.destinations, run.anchors, run.copyChecks,
+                    run.handles.batchWrites);
+  CardAsker readsAhead(run, plan);
+  CardLookAgain lookAgain(request, prepared.items, *source);
+  carry(run, plan, readsAhead, lookAgain, total);
+  return finish(run, copies, lookAgain, total);
 }
 
 }  // namespace

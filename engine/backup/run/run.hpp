@@ -1,6 +1,5 @@
 #pragma once
-// The verified run: from the journals of earlier jobs through preparation, space and write checks
-// and copying in verified batches to the card's re-check and the verdict.
+// The verified run: its entry points and the bounds its batches keep.
 
 #include <chrono>
 #include <cstddef>
@@ -51,6 +50,9 @@ void stopAllRuns();
 /// those ext4 drives.
 inline constexpr std::size_t batchWriteLimit = 512;
 inline constexpr std::int64_t batchByteLimit = 32 * 1024 * 1024;
+/// How far reads of a card or a copy run ahead of the reader: the drive then always has work
+/// queued while a chunk is hashed or written.
+inline constexpr std::int64_t readAheadBytes = 32 * 1024 * 1024;
 /// At most this many files are open ahead of the read-back, whatever the number of disks.
 inline constexpr std::size_t readBackFilesLimit = 64;
 /// Handles a run leaves to everything else the process holds (the program's own files, the

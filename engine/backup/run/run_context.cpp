@@ -1,5 +1,5 @@
-// The shared pieces of a run's copying phase, all on the run's thread: partial writers, the
-// journal's saves, the pause-and-stop checkpoint, checks, file and progress events.
+// The copying phase's partial files on the run's thread: made (their names listed and saved
+// first), their writing threads waited for, and deleted again when a stop cuts an item short.
 
 #include "engine/backup/run/run_context.hpp"
 
@@ -25,88 +25,6 @@ namespace fs = std::filesystem;
 
 namespace vessik {
 
-bool nameTooLong(const std::exception& error) {
-  const auto* system = dynamic_cast<const std::system_error*>(&error);
-  return system && system->code() == std::errc::filename_too_long;
-}
-
-std::optional<CopyRefusal> refusalOf(int copy, int error) {
-  switch (error) {
-    case 0:
-    case EIO:
-    case ENODEV:
-    case ENXIO:
-    case ENOENT:
-    case ESTALE:
-    case ENOTCONN:
-    case EBADF:
-      return std::nullopt;
-    case ENOSPC:
-    case EDQUOT:
-      return CopyRefusal{copy, "full", std::strerror(error)};
-    case EROFS:
-    case EACCES:
-    case EPERM:
-    case ENOTDIR:
-    case EEXIST:
-    case EISDIR:
-      return CopyRefusal{copy, "notWritable", std::strerror(error)};
-    default:
-      return CopyRefusal{copy, "fileSystem", std::strerror(error)};
-  }
-}
-
-std::optional<CopyRefusal> refusalOf(int copy, const std::exception& error) {
-  if (const auto* link = dynamic_cast<const LinkOnTheWay*>(&error)) {
-    return CopyRefusal{copy, "notWritable", link->refusal()};
-  }
-  if (const auto* engine = dynamic_cast<const EngineError*>(&error)) {
-    if (engine->kind() != EngineError::Case::notWritable) return std::nullopt;
-    return CopyRefusal{copy, "notWritable", engine->message()};
-  }
-  const auto* system = dynamic_cast<const std::system_error*>(&error);
-  if (!system) return std::nullopt;
-  const std::error_category& category = system->code().category();
-  if (category != std::generic_category() && category != std::system_category()) {
-    return std::nullopt;
-  }
-  return refusalOf(copy, system->code().value());
-}
-
-PartialWriter::PartialWriter(const Destination& d, std::string t, std::string p, int h)
-    : dest(d), target(std::move(t)), partial(std::move(p)), handle(h) {}
-
-PartialWriter::PartialWriter(PartialWriter&& other) noexcept
-    : dest(other.dest),
-      target(std::move(other.target)),
-      partial(std::move(other.partial)),
-      handle(std::exchange(other.handle, -1)),
-      own(other.own),
-      ownHandle(other.ownHandle),
-      modified(other.modified),
-      making(std::exchange(other.making, 0)) {}
-
-PartialWriter& PartialWriter::operator=(PartialWriter&& other) noexcept {
-  if (this != &other) {
-    close();
-    dest = other.dest;
-    target = std::move(other.target);
-    partial = std::move(other.partial);
-    handle = std::exchange(other.handle, -1);
-    own = other.own;
-    ownHandle = other.ownHandle;
-    modified = other.modified;
-    making = std::exchange(other.making, 0);
-  }
-  return *this;
-}
-
-void PartialWriter::close() {
-  if (handle < 0) return;
-  ::close(handle);  // what matters about the data is proven by the sync and the read-back
-  handle = -1;
-}
-
 RunContext::RunContext(const EngineContext& e, const RunRequest& r, std::vector<Destination> d,
                        std::shared_ptr<MediaSource> s, fs::path st, PreparedRun& p, RunState& rs,
                        RunControl& c, const Emit& em)
@@ -118,125 +36,21 @@ RunContext::RunContext(const EngineContext& e, const RunRequest& r, std::vector<
       staging(std::move(st)),
       prepared(p),
       state(rs),
+      journal(e.journalDirectory, rs.journal),
       control(c),
-      emit(em) {
+      events(em, rs),
+      copyChecks(rs, p.items, destinations, anchors),
+      checkpoint(c, events, journal,
+                 [this](std::vector<PartialWriter>& writers) { abandonWriters(writers); }) {
   for (const Destination& destination : destinations) {
     const std::size_t held = std::as_const(*this).heldOn(destination.copy).count();
     if (held > 0) heldBefore_[destination.copy] = held;
   }
-  byRel_.resize(prepared.items.size());
-  std::iota(byRel_.begin(), byRel_.end(), std::uint32_t{0});
-  std::sort(byRel_.begin(), byRel_.end(), [this](std::uint32_t a, std::uint32_t b) {
-    return prepared.items.relAt(a) < prepared.items.relAt(b);
-  });
 }
 
 RunContext::~RunContext() {
   waitForCheck();
   if (placer_) placer_->wait();
-}
-
-std::vector<const Destination*> RunContext::liveCopies() const {
-  std::vector<const Destination*> live;
-  liveCopies(live);
-  return live;
-}
-
-void RunContext::liveCopies(std::vector<const Destination*>& live) const {
-  live.clear();
-  live.reserve(destinations.size());
-  for (const Destination& destination : destinations) {
-    if (!state.lost.contains(destination.copy)) live.push_back(&destination);
-  }
-}
-
-std::optional<std::size_t> RunContext::itemNumber(const std::string& rel) const {
-  const auto found = std::lower_bound(byRel_.begin(), byRel_.end(), rel,
-                                      [this](std::uint32_t item, const std::string& key) {
-                                        return prepared.items.relAt(item) < key;
-                                      });
-  if (found == byRel_.end() || prepared.items.relAt(*found) != rel) return std::nullopt;
-  return *found;
-}
-
-void RunContext::setCheck(int copy, const std::string& rel, CopyCheck check) {
-  // An item's copies are most often checked one after the other: its number is looked up once.
-  if (!checkedLast_ || prepared.items.relAt(*checkedLast_) != rel) checkedLast_ = itemNumber(rel);
-  const std::optional<std::size_t> item = checkedLast_;
-  if (!item) {
-    state.otherChecks[copy][rel] = check;
-    return;
-  }
-  std::vector<std::optional<CopyCheck>>& checks = state.checks[copy];
-  if (checks.empty()) checks.resize(prepared.items.size());
-  checks[*item] = check;
-}
-
-std::optional<CopyCheck> RunContext::checkOf(int copy, const std::string& rel) const {
-  const std::optional<std::size_t> item = itemNumber(rel);
-  if (!item) {
-    auto checks = state.otherChecks.find(copy);
-    if (checks == state.otherChecks.end()) return std::nullopt;
-    auto found = checks->second.find(rel);
-    if (found == checks->second.end()) return std::nullopt;
-    return found->second;
-  }
-  return checkOfItem(copy, *item);
-}
-
-std::optional<CopyCheck> RunContext::checkOfItem(int copy, std::size_t item) const {
-  auto checks = state.checks.find(copy);
-  if (checks == state.checks.end() || checks->second.empty()) return std::nullopt;
-  return checks->second[item];
-}
-
-void RunContext::loseCopy(int copy, const std::string& rel, std::optional<CopyRefusal> refusal) {
-  giveUp(copy, std::move(refusal));
-  setCheck(copy, rel, CopyCheck::driveLost);
-}
-
-void RunContext::giveUp(int copy, std::optional<CopyRefusal> refusal) {
-  // The first cause is the one to tell: what follows it is most often its consequence.
-  if (refusal && !state.lost.contains(copy)) state.refused.emplace(copy, std::move(*refusal));
-  state.lost.insert(copy);
-}
-
-bool RunContext::copyThere(int copy) {
-  if (anchors.stillThere(copy)) return true;
-  if (state.lost.insert(copy).second) {
-    auto dest = std::find_if(destinations.begin(), destinations.end(),
-                             [copy](const Destination& d) { return d.copy == copy; });
-    logf("copy {} was unplugged during the carry: {} no longer leads to its drive", copy,
-         dest == destinations.end() ? std::string() : dest->url.string());
-  }
-  return false;
-}
-
-void RunContext::loseCopiesGone() {
-  for (const Destination* dest : liveCopies()) copyThere(dest->copy);
-}
-
-void RunContext::endIfJournalRefused() const {
-  if (journalRefused) {
-    throw JournalNotSaved(JobJournal::fileURL(context.journalDirectory, state.journal.jobId));
-  }
-}
-
-void RunContext::checkpoint(const std::string& rel, Checkpoint where,
-                            std::vector<PartialWriter>* writers) {
-  if (where == Checkpoint::beforeItem) endIfJournalRefused();
-  // The control's lock is held only to read the flags and while waiting, never while an event
-  // goes out or a file is touched.
-  const RunControl::Flags seen = control.flags();
-  if (seen.isPaused && !seen.isStopped) emit(EngineEvent::paused(ControlEvent{rel}));
-  const RunControl::Flags now = control.waitWhilePaused();
-  // A commit goes on through a stop: what was written completely is still verified and placed.
-  if (!now.isStopped || where == Checkpoint::inCommit) return;
-  if (where == Checkpoint::afterChunk) {
-    if (writers) abandonWriters(*writers);
-    emit(EngineEvent::stopped(ControlEvent{rel}));
-  }
-  throw EngineError::stopped();
 }
 
 PartialWriter RunContext::openPartialWriter(const Destination& dest, const PlannedItem& planned) {
@@ -257,13 +71,13 @@ PartialWriter RunContext::openPartialAt(const Destination& dest, std::string tar
     std::string partial = partialPathText(target, attempt);
     // Listed and saved before the file exists: an interruption at any later moment leaves no
     // partial file the journal does not know. The batch's first names were saved together.
-    if (attempt > 1 || !announced.erase(partial)) {
-      state.journal.partials.push_back(partial);
-      saveJournal();
-      if (journalSaveFailed) {
-        unlist(partial);
-        journalRefused = true;
-        endIfJournalRefused();
+    if (attempt > 1 || !journal.takeAnnounced(partial)) {
+      journal.record.partials.push_back(partial);
+      journal.save();
+      if (journal.saveFailed) {
+        journal.unlist(partial);
+        journal.refused = true;
+        journal.endIfRefused();
       }
     }
 
@@ -277,8 +91,8 @@ PartialWriter RunContext::openPartialAt(const Destination& dest, std::string tar
       folders.forget(at.folder);
       if (!folders.make(at.folder)) {
         const int error = errno;
-        unlist(partial);
-        saveJournal();
+        journal.unlist(partial);
+        journal.save();
         if (error == ELOOP) throwPartialRefused(dest, partial, error);
         throw fs::filesystem_error("cannot make the folder", fs::path(target).parent_path(),
                                    std::error_code(error, std::generic_category()));
@@ -288,9 +102,9 @@ PartialWriter RunContext::openPartialAt(const Destination& dest, std::string tar
     }
     if (handle >= 0) return PartialWriter(dest, std::move(target), std::move(partial), handle);
     const int error = errno;
-    unlist(partial);
+    journal.unlist(partial);
     if (error == EEXIST && attempt < partialAttempts) continue;
-    saveJournal();
+    journal.save();
     if (error == EEXIST) throw EngineError::notWritable(dest.copy);
     throwPartialRefused(dest, partial, error);
   }
@@ -321,143 +135,12 @@ bool RunContext::hashFirst(int copy, const BackupItem& item) const {
   return heldOn(copy).seemsToHold(item.size, item.file.fingerprint, item.file.name);
 }
 
-int RunContext::writesNeeded() const {
-  return static_cast<int>(std::count_if(
-      destinations.begin(), destinations.end(),
-      [&](const Destination& destination) { return !state.lost.contains(destination.copy); }));
-}
-
-void RunContext::announcePartials(const std::vector<PlannedItem>& items) {
-  listPartials(items, announced);
-  announcedListing_ = ++listing_;
-}
-
-void RunContext::listPartialsAhead(const std::vector<PlannedItem>& items) {
-  Announced ahead;
-  ahead.names = std::exchange(spareListed_, NameSet());
-  ahead.listing = ++listing_;
-  listPartials(items, ahead.names);
-  announcedAhead.push_back(std::move(ahead));
-}
-
-void RunContext::listPartials(const std::vector<PlannedItem>& items, NameSet& listed) {
-  const std::size_t before = state.journal.partials.size();
-  const std::vector<const Destination*> live = liveCopies();
-  for (const PlannedItem& planned : items) {
-    // Also for a copy that seems to hold the item: should its hash say otherwise, the write goes
-    // into the batch; a name listed for nothing is passed over by recovery.
-    for (const Destination* dest : live) {
-      const PlannedPlace* place = planned.placeOn(dest->copy);
-      if (!place) continue;
-      const std::string& partial = place->partial;
-      if (listed.contains(partial) || announced.contains(partial) ||
-          std::any_of(announcedAhead.begin(), announcedAhead.end(),
-                      [&](const Announced& ahead) { return ahead.names.contains(partial); })) {
-        continue;
-      }
-      listed.insert(partial);
-      if (sparePartials_.empty()) {
-        state.journal.partials.push_back(partial);
-      } else {
-        state.journal.partials.push_back(std::move(sparePartials_.back()));
-        sparePartials_.pop_back();
-        state.journal.partials.back().assign(partial);
-      }
-    }
-  }
-  if (state.journal.partials.size() != before) journalUnsaved = true;
-}
-
-void RunContext::unlistNeverMade() {
-  const bool none =
-      announced.empty() && std::all_of(announcedAhead.begin(), announcedAhead.end(),
-                                       [](const Announced& ahead) { return ahead.names.empty(); });
-  if (!none) {
-    std::erase_if(state.journal.partials, [&](const std::string& partial) {
-      return announced.contains(partial) ||
-             std::any_of(announcedAhead.begin(), announcedAhead.end(),
-                         [&](const Announced& ahead) { return ahead.names.contains(partial); });
-    });
-    journalTrimmed = true;
-  }
-  announced.clear();
-  announcedAhead.clear();
-  announcedListing_ = 0;
-}
-
-std::optional<std::string> RunContext::encodeJournal() {
-  try {
-    std::string text = std::move(journalBuffer_);
-    encodeJobJournal(state.journal, text, journalTexts_);
-    return text;
-  } catch (const std::exception& error) {
-    logf("could not save the job journal {}: {}",
-         JobJournal::fileURL(context.journalDirectory, state.journal.jobId).string(), error.what());
-    return std::nullopt;
-  }
-}
-
-void RunContext::settleSave(bool wait) {
-  if (!pendingSave_) return;
-  std::future<bool>& saved = pendingSave_->saved;
-  if (!wait && saved.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
-  journalSaveFailed = !saved.get();
-  if (journalSaveFailed) {
-    // What it would have saved is unsaved still, and what changed since.
-    journalUnsaved = journalUnsaved || pendingSave_->unsaved;
-    journalTrimmed = journalTrimmed || pendingSave_->trimmed;
-  } else {
-    savedListing_ = std::max(savedListing_, pendingSave_->listing);
-  }
-  pendingSave_.reset();
-}
-
-void RunContext::saveJournal() {
-  settleSave(true);  // saves land in the order they were made
-  const std::optional<std::string> text = encodeJournal();
-  journalSaveFailed =
-      !text || !JobJournal::saveEncoded(context.journalDirectory, state.journal.jobId, *text);
-  if (text) journalBuffer_ = std::move(*text);
-  if (journalSaveFailed) return;
-  journalUnsaved = false;
-  journalTrimmed = false;
-  savedListing_ = listing_;
-}
-
-void RunContext::saveJournalIfChanged() {
-  settleSave(true);
-  if (journalUnsaved || journalTrimmed) saveJournal();
-}
-
-void RunContext::saveJournalIfUnsaved() {
-  // The batch's names are in the save still running, or in none that ended: no file of the batch
-  // is made before they are on disk.
-  settleSave(savedListing_ < announcedListing_);
-  if (journalUnsaved || savedListing_ < announcedListing_) saveJournal();
-  // A partial file no saved journal lists is never removed by a recovery, and takes its name from
-  // every later run: none of the batch is made.
-  if (savedListing_ < announcedListing_) {
-    journalRefused = true;
-    endIfJournalRefused();
-  }
-}
-
-void RunContext::saveAnnouncedFirst() {
-  // Cheap once the names are saved: asked before every file a batch makes.
-  if (savedListing_ < announcedListing_) saveJournalIfUnsaved();
-}
-
-void RunContext::unlist(const fs::path& partial) {
-  auto& partials = state.journal.partials;
-  partials.erase(std::remove(partials.begin(), partials.end(), partial.string()), partials.end());
-}
-
 bool RunContext::dropPartial(int copy, const fs::path& partial) {
   if (!anchors.held(copy)) return false;  // nothing of this run reached it
   const bool gone = ::unlink(onCopy(copy, partial).c_str()) == 0 || errno == ENOENT;
   // On a drive that went, the deletion may never reach the medium: a recovery makes sure.
   if (!gone || !anchors.stillThere(copy)) return false;
-  unlist(partial);
+  journal.unlist(partial);
   return true;
 }
 
@@ -486,9 +169,9 @@ void RunContext::settleWrites(std::vector<PartialWriter>* writers) {
     const int copy = writer->dest.copy;
     logf("copy {} failed while writing {}: {}", copy, owner.rel, std::strerror(error));
     writer->close();
-    loseCopy(copy, owner.rel, refusalOf(copy, error));
+    copyChecks.lose(copy, owner.rel, refusalOf(copy, error));
     if (write != batch.end()) {
-      emitFile(copy, owner.rel, write->sha, CopyCheck::driveLost);
+      events.file(copy, owner.rel, write->sha, CopyCheck::driveLost);
       batch.erase(write);
     }
   }
@@ -502,19 +185,7 @@ void RunContext::abandonWriters(std::vector<PartialWriter>& writers) {
     writer.close();
     dropPartial(writer.dest.copy, writer.partial);
   }
-  saveJournal();
-}
-
-void RunContext::emitFile(int copy, const std::string& rel, const std::string& sha, CopyCheck check,
-                          std::optional<std::string> destPath) {
-  emit(EngineEvent::file(FileEvent{copy, rel, sha, check, std::move(destPath), std::nullopt}));
-}
-
-void RunContext::emitProgress(std::int64_t total) {
-  state.bytesDone = std::min(total, state.bytesDone);
-  const double elapsed =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - state.started).count();
-  emit(EngineEvent::progress(progressAt(state.bytesDone, total, elapsed)));
+  journal.save();
 }
 
 }  // namespace vessik

@@ -1,28 +1,7 @@
 #pragma once
-// Engine-internal: the working state of one backup run and the steps that share it. Everything
-// here runs on the run's own thread and is changed without locks, but the writing of the chunks
-// in hand (a thread per copy), the reading ahead of the card's small files (CardReadAhead, which
-// keeps its own), the syncing and reading back of a batch in flight and the moves of a batch being
-// placed, which touch only those chunks and those batches (InFlight, Placing); the only other
-// locks taken are the run control's (inside checkpoints) and a manifest's folder lock.
-//
-// A file reaches a copy in this order: its partial path is listed in the job journal, which is
-// saved once for the whole batch before any of its partial files is made (with the records of a
-// commit a batch earlier, on the placing thread); the partial file is created and written while
-// the source is read and hashed; the batch is synced and read back past the cache while the next
-// batch is copied; then, on the run's thread and while that next batch is synced and read back in
-// turn, the batch's files that read back equal to the source's hash are recorded under their final
-// names in one journal save, and each is moved to its final name on a thread of its own while the
-// run copies on (its identity and its folder's path checked just before each no-replace rename). At
-// the next commit the run's thread takes what was moved (events, checks, entries) and deals with
-// the rest: a file copied again when it differed, or moved to another name (the journal saved first
-// when the name has to change). The entries go into each copy's manifest every few seconds and at
-// the end of the run, each write dropping from the journal the records it took over; no batch is
-// being moved then.
-//
-// Every file operation on a copy goes through its root as held at preparation (anchors), and a
-// copy whose root no longer leads there is lost before a batch is placed on it, before its
-// manifest is written and before the summary; paths kept, recorded and reported stay the user's.
+// The copying phase's shared state: the parts each stage uses and the batches in their turns.
+// Owned by the run's thread; each part says where it is declared which thread touches it. The
+// only locks taken are the run control's (inside checkpoints) and a manifest's folder lock.
 
 #include <algorithm>
 #include <atomic>
@@ -52,14 +31,24 @@
 #include "engine/backup/records/engine_context.hpp"
 #include "engine/backup/records/run_request.hpp"
 #include "engine/backup/records/run_summary.hpp"
+#include "engine/backup/run/batch_checkers.hpp"
 #include "engine/backup/run/card_read_ahead.hpp"
 #include "engine/backup/run/copy_anchors.hpp"
+#include "engine/backup/run/copy_checks.hpp"
+#include "engine/backup/run/journal_keeper.hpp"
 #include "engine/backup/run/name_set.hpp"
 #include "engine/backup/run/partial_maker.hpp"
+#include "engine/backup/run/partial_writer.hpp"
+#include "engine/backup/run/planned_item.hpp"
 #include "engine/backup/run/run.hpp"
+#include "engine/backup/run/run_checkpoint.hpp"
+#include "engine/backup/run/run_events.hpp"
+#include "engine/backup/run/run_state.hpp"
 #include "engine/backup/run/shared_sync.hpp"
+#include "engine/backup/run/write_refusal.hpp"
 #include "engine/backup/sources/media_source.hpp"
-#include "engine/backup/store/file_tools.hpp"
+#include "engine/backup/store/file_hashing.hpp"
+#include "engine/backup/store/file_identity.hpp"
 #include "engine/backup/store/job_journal.hpp"
 #include "engine/core/background_hasher.hpp"
 #include "engine/core/background_writer.hpp"
@@ -72,133 +61,17 @@ namespace vessik {
 
 class RunControl;
 
-/// How far reads of a card or a copy run ahead of the reader: the drive then always has work
-/// queued while a chunk is hashed or written.
-inline constexpr std::int64_t readAheadBytes = 32 * 1024 * 1024;
-
-/// The largest card file read whole ahead of the copying: one read in a single chunk, of at most
-/// a megabyte.
-inline std::size_t readWholeAheadLargest(int chunkSize) {
-  return static_cast<std::size_t>(std::clamp(chunkSize - 1, 0, 1024 * 1024));
-}
-
-/// How much of a copy's same-named file is compared with the start of the source's file.
-inline constexpr std::size_t probeBytes = 64 * 1024;
-
-/// The error says a name was too long for the drive: the file fails on that copy, which goes on.
-bool nameTooLong(const std::exception& error);
-
-/// What a copy's failed write or file making says of the copy, by its error number: refused
-/// (read-only, no permission, something in the way, full, or another refusal of the file system)
-/// with the system's words, or nullopt when the drive seems to have gone (an I/O error, a device
-/// or file gone).
-std::optional<CopyRefusal> refusalOf(int copy, int error);
-/// The same for a thrown error: a system error by its number, EngineError::notWritable as
-/// notWritable, anything else as gone.
-std::optional<CopyRefusal> refusalOf(int copy, const std::exception& error);
-
-/// What the steps of one run learn and count, from the start of copying to the summary.
-struct RunState {
-  JobJournal journal;                  // saved by whoever changes it
-  std::set<int> lost;                  // copies given up for the rest of the run
-  std::map<int, CopyRefusal> refused;  // why, for those whose drive refused a file
-  /// copy -> the last check on that copy of each prepared item, by its place among them (none
-  /// before its first), and of each name that is no item's (one that cannot be carried).
-  std::map<int, std::vector<std::optional<CopyCheck>>> checks;
-  std::map<int, std::map<std::string, CopyCheck>> otherChecks;
-  std::vector<FailedFile> failed;  // in the order the failures happened
-  int copied = 0;                  // items written and verified by this run
-  std::int64_t bytesCopied = 0;
-  int alreadyPresent = 0;      // items every copy already held
-  std::int64_t bytesDone = 0;  // bytes of the items gone through, for progress
-  std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
-
-  explicit RunState(std::string jobId) { journal.jobId = std::move(jobId); }
-};
-
-/// A copy a writer writes to: its number at hand, the rest through the run's own Destination,
-/// which outlives every writer. A writer is made for every file on every copy, and a Destination
-/// copied with it cost a path's parse each time.
-struct DestinationRef {
-  int copy = 0;
-  const Destination* whole = nullptr;
-
-  DestinationRef() = default;
-  explicit DestinationRef(const Destination& dest) : copy(dest.copy), whole(&dest) {}
-  explicit DestinationRef(const Destination&& dest) = delete;
-  const Destination& operator*() const { return *whole; }
-  const Destination* operator->() const { return whole; }
-};
-
-/// One partial file being written on one copy. Owns its open handle: moving hands it on, and it
-/// is closed at the latest when the writer goes away.
-struct PartialWriter {
-  DestinationRef dest;  // one of the run's destinations
-  // Texts, not paths: a path is split into its parts when made, which a run's thread would do
-  // twice a file on every copy. Made into paths only where a call needs one.
-  std::string target;   // copy root / item folder / final name
-  std::string partial;  // target + ".vessik-partial" (or a later attempt's name)
-  int handle = -1;      // open (for reading too) until the file is read back
-  // The partial file this run made: only it is written again or placed. Taken from the handle
-  // when the file is synced, on the syncing thread: until then the handle holds that file.
-  FileIdentity own;
-  // Its file system's handle of it, taken with own where the file system gives one: the move checks
-  // the name by it in one call.
-  FileSystemHandle ownHandle;
-  struct timespec modified {};  // the source's modification time, given before the sync
-  // Non-zero while the copy's maker thread makes and fills the file (its ticket there): the
-  // handle is taken with what became of it before the batch is synced (settleMade).
-  std::uint64_t making = 0;
-
-  PartialWriter() = default;
-  PartialWriter(const Destination& dest, std::string target, std::string partial, int handle);
-  PartialWriter(PartialWriter&& other) noexcept;
-  PartialWriter& operator=(PartialWriter&& other) noexcept;
-  PartialWriter(const PartialWriter&) = delete;
-  PartialWriter& operator=(const PartialWriter&) = delete;
-  ~PartialWriter() { close(); }
-
-  bool isOpen() const { return handle >= 0; }
-  /// Closes the handle when open, ignoring any error.
-  void close();
-};
-
-/// Where a planned item goes on one copy: its paths made once, when it is planned, for the
-/// journal's listing, the partial file and its move alike.
-struct PlannedPlace {
-  int copy = 0;
-  std::string target;   // copy root / item folder / final name, as PartialWriter keeps it
-  std::string partial;  // partialPathFor(target), its first attempt
-};
-
-/// An item of the coming batch with where it goes on each copy.
-struct PlannedItem {
-  std::shared_ptr<const BackupItem> item;  // made whole from the prepared items for its batch
-  /// In request order; none for a copy where the item's folder is not one inside the copy.
-  std::vector<PlannedPlace> places;
-
-  /// The item's place on the copy, nullptr when it has none there.
-  const PlannedPlace* placeOn(int copy) const {
-    auto found = std::find_if(places.begin(), places.end(),
-                              [copy](const PlannedPlace& place) { return place.copy == copy; });
-    return found == places.end() ? nullptr : &*found;
-  }
-  PlannedPlace* placeOn(int copy) {
-    return const_cast<PlannedPlace*>(std::as_const(*this).placeOn(copy));
-  }
-};
-
-/// A partial file written completely, waiting for the batch commit.
-struct PendingWrite {
-  PartialWriter writer;
-  std::shared_ptr<const BackupItem> item;  // shared with its plan and its other copies' writes
-  std::string sha;                         // of the bytes read from the source
-  // The local file the bytes came from, shared by the item's writes: retries copy it again.
-  std::shared_ptr<const std::filesystem::path> readFrom;
-};
-
-/// The working values of one run's copying phase and the steps that share them. Made by perform;
-/// lives on the run's thread.
+/// The working values of one run's copying phase and the stages that share them. Made by the run's
+/// body; lives on the run's thread.
+///
+/// A file reaches a copy in this order: its partial path is listed in the job journal, saved once
+/// for the whole batch before any of its partial files is made; the partial file is written while
+/// the card is read and hashed; the batch is synced and read back past the cache while the next
+/// is copied; its files that read back equal are recorded under their final names in one journal
+/// save and moved on the placing thread while the run copies on; the run's thread takes what was
+/// moved and places the rest. The entries go into each copy's manifest every few seconds and at
+/// the end, each write dropping from the journal the records it took over. Every file operation
+/// on a copy goes through its held root (anchors).
 class RunContext {
  public:
   RunContext(const EngineContext& context, const RunRequest& request,
@@ -222,9 +95,16 @@ class RunContext {
   const std::filesystem::path staging;
   PreparedRun& prepared;
   RunState& state;
+  // The job journal's saves and listed names; of the run's thread.
+  JournalKeeper journal;
   RunControl& control;
-  const Emit& emit;
-  // The handles the run may hold, from the open-file limit as it starts (and a test's bound).
+  // The events sent and the copies' checks, both of the run's thread.
+  RunEvents events;
+  CopyChecks copyChecks;
+  // Where the run's thread heeds a pause or a stop.
+  RunCheckpoint checkpoint;
+  // The handles the run may hold, from the open-file limit as it starts (and a test's bound); read
+  // on any thread.
   const HandleBounds handles = handleBounds(openFileLimit(), context.hooks.batchWrites);
   // The card's small files (read in one chunk) read whole and hashed ahead of the copying, on
   // threads of their own, at most 8 MiB or 256 files ahead of what the run has taken, each copy's
@@ -234,21 +114,14 @@ class RunContext {
       readWholeAheadLargest(request.chunkSize), 8 * 1024 * 1024, 256,
       [this](int copy, const std::string& path) { return heldFile(copy, path); }, sourceRoot};
 
-  // Written copies waiting to be synced, read back and placed, and what the commit resets.
+  // Written copies waiting to be synced, read back and placed, and what the commit resets: of the
+  // run's thread, the batch handed whole to the checkers.
   std::vector<PendingWrite> batch;
   std::int64_t batchBytes = 0;  // sizes of the items with a pending write in the batch
   std::vector<std::filesystem::path> tempFiles;  // a phone's downloads, deleted by the commit
-  // Partial paths listed ahead for the batch's writes and not opened yet, and those listed for the
-  // batches after it (two: each is listed a batch earlier than it is copied, with the save of the
-  // commit before, so that its files never wait for a save still running).
-  NameSet announced;
-  struct Announced {
-    NameSet names;
-    std::uint64_t listing = 0;  // when they were listed (listing_)
-  };
-  std::deque<Announced> announcedAhead;
   // Entries placed on each copy since its manifest was last written (the journal holds their
-  // records), and the copies whose manifest this run wrote already.
+  // records), and the copies whose manifest this run wrote already: of the run's thread, a write
+  // on the placing thread taking them over until it is applied.
   std::map<int, std::vector<ManifestEntry>> unrecorded;
   std::set<int> manifestWritten;
   /// What the copy holds of the items' sizes, with the files this run placed since (the
@@ -260,55 +133,8 @@ class RunContext {
   std::chrono::steady_clock::duration manifestWriteTook{};
   // Copies given up while a batch was placed: the batch handed over before gets nothing on them.
   std::set<int> lostByCommit;
-  // The journal lists names its saved form lacks: saved before any new partial file is made.
-  bool journalUnsaved = false;
-  // The journal lost records and names since its last save (a commit's trim): the saved form
-  // still vouches for files now in their manifests, which replay finds there, and names partials
-  // that are gone, which recovery passes over; the next save writes the trim.
-  bool journalTrimmed = false;
-  // The last journal save failed (the system disk full): no file moves until a save naming it
-  // succeeds, and the manifests of the files placed before are written at once rather than when
-  // due.
-  bool journalSaveFailed = false;
-  // A file could not be made or placed for want of a journal save naming it: the run ends
-  // (endIfJournalRefused) before its next item, once what was placed is in the manifests.
-  bool journalRefused = false;
-
-  /// Throws JournalNotSaved when journalRefused.
-  void endIfJournalRefused() const;
-
   // A manifest write ended at the job's stop, waiting for another writer: the run ends stopped.
   bool recordingStopped = false;
-
-  /// Saves the journal, once the save running on the placing thread (if any) has ended; a failed
-  /// save is logged, and the flags above stay as they were so that the next save tries again.
-  /// Never throws.
-  void saveJournal();
-  /// Makes sure the names listed for the batch about to be copied are saved: waits for the save
-  /// running on the placing thread when it lists them, and saves the journal when no save that
-  /// ended did (or when it lists other names its saved form lacks).
-  void saveJournalIfUnsaved();
-  /// saveJournalIfUnsaved before a file is made under a name listed for the batch being copied,
-  /// when no save that ended lists those names: a batch that makes no file (every copy holds its
-  /// items) saves nothing. Throws JournalNotSaved when they cannot be saved.
-  void saveAnnouncedFirst();
-  /// Saves the journal when it changed in any way since its last save (before the run ends early).
-  void saveJournalIfChanged();
-  /// Unlists the partial names listed ahead whose files were never made, for a run that makes no
-  /// more: its saved journal then names no file another job may make at such a name. Called once
-  /// nothing is being made; the next save writes it.
-  void unlistNeverMade();
-
-  /// Where a checkpoint stands: before an item, after one of its chunks, or before a pending write
-  /// of a commit is verified.
-  enum class Checkpoint { beforeItem, afterChunk, inCommit };
-
-  /// Emits paused (naming rel) when the job is paused and not stopped, then waits while it stays
-  /// paused. A stop found before an item throws EngineError::stopped, and a journal refused there
-  /// JournalNotSaved (endIfJournalRefused); after a chunk a stop first abandons the item's writers
-  /// and emits stopped naming rel. In a commit a stop is not acted on.
-  void checkpoint(const std::string& rel, Checkpoint where,
-                  std::vector<PartialWriter>* writers = nullptr);
 
   /// Whether the copy seems to hold the item already: a file of its size with its fingerprint
   /// (when both have one) or its name. The source is then hashed before the copy is written.
@@ -320,20 +146,6 @@ class RunContext {
   /// the hash say otherwise. A file that cannot be read begins otherwise.
   bool beginsAsHeld(const Destination& dest, const BackupItem& item, const unsigned char* head,
                     std::size_t n) const;
-
-  /// The partial files the item may need: one on each live copy (where hashFirst is true, the
-  /// write joins the batch once the hash says the copy lacks the file). Bounds a batch's writes.
-  int writesNeeded() const;
-
-  /// Lists in the journal the first partial name of every write the items may need (also on copies
-  /// that seem to hold them), unsaved: saveAnnouncedFirst saves them before the first of those
-  /// files is made. openPartialWriter then opens them without saving again.
-  void announcePartials(const std::vector<PlannedItem>& items);
-
-  /// Lists the first partial names of the writes of the batch after those listed so far, without
-  /// saving: the commit of a batch saves them with its records (or saveAnnouncedFirst before the
-  /// first of their files is made).
-  void listPartialsAhead(const std::vector<PlannedItem>& items);
 
   /// Makes the item's folder on the copy when missing, lists the partial path in the journal (saved
   /// before the file exists) and creates and opens a new partial file (partialPathFor; the next
@@ -417,7 +229,7 @@ class RunContext {
   /// thread and taken by settleManifests. A written copy's records leave the journal (saved by its
   /// next save); a copy whose manifest cannot be written keeps them for a later replay and is
   /// given up. Throws nothing but, with now, JournalNotSaved once the manifests are written when a
-  /// file could not be placed for want of a journal save (endIfJournalRefused).
+  /// file could not be placed for want of a journal save (JournalKeeper::endIfRefused).
   void recordPlaced(bool now);
   /// recordPlaced without its end.
   void writeManifests(bool now);
@@ -464,46 +276,6 @@ class RunContext {
   /// The item's checks of what a copy holds wait for those batches to be placed.
   bool inFlightMayHold(const BackupItem& item, const std::string* sha = nullptr) const;
 
-  /// What syncing and reading back a batch found.
-  struct BatchCheck {
-    std::set<int> unsynced;  // copies whose sync failed
-    /// The first read-back hash of every write whose copy synced, by batch index ("" for a file
-    /// that cannot be read; none for the others).
-    std::vector<std::optional<std::string>> readBacks;
-  };
-  /// A batch being synced and read back on a thread of its own.
-  struct InFlight {
-    std::vector<PendingWrite> batch;
-    std::vector<std::filesystem::path> tempFiles;    // deleted once the batch is placed
-    std::map<int, std::vector<std::size_t>> byCopy;  // batch indices, in batch order
-    std::map<int, bool> synced;                      // false: the failSync hook said so
-    std::vector<std::vector<int>> disks;             // the copies of each disk
-    BatchCheck check;                                // written by the checkers until they end
-    std::vector<std::set<int>> unsyncedOn;           // by disk, merged into check once checked
-    std::unique_ptr<SharedSyncs> syncs;              // the copies' file-system syncs, shared
-    std::size_t number = 0;                          // batches handed over before it, and it
-    // Each disk's synced files, handed from its sync to its read-back.
-    struct ToRead {
-      std::vector<std::size_t> indices;
-      std::vector<std::filesystem::path> files;
-      std::vector<std::int64_t> sizes;  // as written: no file is looked at again for its size
-      std::vector<int> held;            // the handles that wrote them
-      bool inMemory = true;             // on file systems kept in memory: nothing asked ahead
-    };
-    std::vector<ToRead> toRead;  // by disk
-    // The disks not yet read back; told under the lock, so that the waiter can free the flight
-    // once it sees none left.
-    std::mutex checkMutex;
-    std::condition_variable checkDone;
-    std::size_t disksLeft = 0;
-    std::atomic<bool> checked{false};  // disksLeft reached 0: asked without the lock
-    // A copy's file system keeps its files on a drive, whose sync the run waits for.
-    bool onDrive = false;
-    // What inFlightMayHold compares, hashed and sorted (one buffer a batch, where a set took a
-    // node a key): a key the batch lacks rules its writes out at once.
-    std::vector<std::uint64_t> heldKeys;
-  };
-
   /// A batch synced and read back whose verified files are being moved to their final names on
   /// a thread of its own, the journal naming them saved first, while the run copies on.
   struct Placing {
@@ -547,7 +319,7 @@ class RunContext {
   /// the batch's order, records what was moved (events, checks, the manifests' entries) and
   /// verifies and places every other file as verifyAndPlace does. Never throws: when the journal
   /// could not be saved before a move, that file and every later one of the batch stay partial
-  /// files, listed as the saved journal lists them, and journalRefused is set.
+  /// files, listed as the saved journal lists them, and journal.refused is set.
   void finishPlacing();
   /// Finishes the batch being placed once its moves are done, without waiting: its files are
   /// reported while the next batch is copied, not only at the next commit.
@@ -563,58 +335,12 @@ class RunContext {
 
   /// Groups the writes by copy and disk and asks the hooks of syncing and reading back.
   std::unique_ptr<InFlight> prepareCheck(std::vector<PendingWrite> writes);
-  /// Hands the batch to the run's checkers, which sync and close every partial file of the batch
-  /// (one file-system sync and one full sync per copy) and read back the files of every copy that
-  /// synced. Each disk's copies are synced and read on a checker of their own, so one drive's
-  /// wait does not hold the other's: its syncing thread syncs the batch and hands it to its
-  /// reading thread, and is then free for the next batch's sync while this one is read back. The
-  /// checkers live for the run. Their work touches only the flight and what never changes during
-  /// a run; every handle of the batch is closed once waitForCheck returns.
-  void startCheck(InFlight& flight);
-  /// A checker's sync: the copies of the flight's disk d dated and synced, their files listed in
-  /// the flight's toRead[d].
-  void syncDisk(InFlight& flight, std::size_t d);
-  /// A checker's read-back: the files syncDisk listed read back past the cache and closed.
-  void readDisk(InFlight& flight, std::size_t d, FilesHashing& hashing);
-
-  /// Gives the copy's partial files of the batch (batch indices, in batch order) their dates and
-  /// finds the handles its sync goes through (one per folder) into handles. False, with every
-  /// handle closed, when a step failed.
-  bool dateCopy(std::vector<PendingWrite>& batch, int copy, const std::vector<std::size_t>& writes,
-                std::vector<int>& handles);
-  /// Syncs and closes the copy's partial files of the batch, dated, through handles; a file
-  /// system another copy of the flight shares is synced once for both. False, with every handle
-  /// closed, when a step failed.
-  bool syncCopy(InFlight& flight, int copy, const std::vector<int>& handles);
-
   /// Waits until every batch in flight is synced and read back, and gathers what the checkers
   /// found into their checks.
   void waitForCheck();
-  /// Waits until the flight is synced and read back, and gathers what the checkers found into
-  /// its check.
-  void waitForCheck(InFlight& flight);
-
   /// The write's copy was lost before its file could be verified.
   void markDriveLost(PendingWrite& write);
 
-  /// One progress event for the run's total.
-  void emitProgress(std::int64_t total);
-
-  void setCheck(int copy, const std::string& rel, CopyCheck check);
-  /// The item's check on the copy, when it has one.
-  std::optional<CopyCheck> checkOf(int copy, const std::string& rel) const;
-  /// The same by the item's place among the prepared items.
-  std::optional<CopyCheck> checkOfItem(int copy, std::size_t item) const;
-  /// The copy is given up for the rest of the run; its check for the item is driveLost. A
-  /// refusal is kept for the verdict (the first one of the copy).
-  void loseCopy(int copy, const std::string& rel, std::optional<CopyRefusal> refusal = {});
-  /// The copy is given up for the rest of the run, for a refusal when it was one.
-  void giveUp(int copy, std::optional<CopyRefusal> refusal);
-  /// Whether the copy's root still leads to the drive it was held on. When it does not, the copy
-  /// joins the lost ones (logged the first time): what it holds no longer counts.
-  bool copyThere(int copy);
-  /// copyThere for every copy not lost yet.
-  void loseCopiesGone();
   /// Throws why a partial file could not be made on dest (errno error): LinkOnTheWay when a folder
   /// on its way is a link, else the system's error naming the partial.
   [[noreturn]] void throwPartialRefused(const Destination& dest, const std::string& partial,
@@ -623,32 +349,12 @@ class RunContext {
   std::filesystem::path onCopy(int copy, const std::filesystem::path& path) const {
     return anchors.through(copy, path);
   }
-  /// Removes every listing of the partial path from the journal (not saved).
-  void unlist(const std::filesystem::path& partial);
-  /// The partial name of a file just moved or deleted on the copy leaves the journal only once
-  /// that change is on the drive: after a sync of the copy that began after it (a later batch's,
-  /// or a manifest write's). Until then a power cut can take the move back, and the file must
-  /// still be listed for the next run's recovery, which passes over a name whose file is gone.
-  void unlistOnceSynced(int copy, const std::string& partial);
-  /// The same, for a move made when after batches had been handed over.
-  void unlistOnceSynced(int copy, const std::string& partial, std::size_t after);
-  /// Unlists the names waiting for a sync that the checked flight's syncs cover: its copies
-  /// that synced, for names moved before it was handed over.
-  void unlistSyncedBy(const InFlight& flight, const std::set<int>& unsynced);
   /// Deletes a partial file of the copy through its held root. It leaves the journal (not saved)
   /// only once it is surely gone from the drive: deleted or missing there while the copy's root
   /// still leads to that drive; otherwise it stays listed for a recovery. True when it left.
   bool dropPartial(int copy, const std::filesystem::path& partial);
-  void emitFile(int copy, const std::string& rel, const std::string& sha, CopyCheck check,
-                std::optional<std::string> destPath = std::nullopt);
 
  private:
-  /// The journal's text as saved, nullopt (logged) when it cannot be encoded.
-  std::optional<std::string> encodeJournal();
-  /// Takes the result of the journal save running on the placing thread, if any, once it has
-  /// ended (or at once when it has ended already and wait is false): the flags above as the save
-  /// left them.
-  void settleSave(bool wait);
   /// The placing worker's own save, then its moves when moves is true and the save succeeded.
   void saveAndMove(Placing& placing, bool moves) const;
 
@@ -666,42 +372,19 @@ class RunContext {
   /// The same after asking the corruptWrite hook about this attempt.
   std::string readBackHash(const PartialWriter& writer, const std::string& rel, int attempt) const;
 
-  /// Adds the first partial name of every write the items will need to the journal (unsaved) and
-  /// to listed, leaving out names listed already.
-  void listPartials(const std::vector<PlannedItem>& items, NameSet& listed);
-
-  /// The destinations not yet lost, in request order.
-  std::vector<const Destination*> liveCopies() const;
-  /// The same in live, its room kept: copyItem asks for every item.
-  void liveCopies(std::vector<const Destination*>& live) const;
   /// An empty result for an item's writes, in the vector the item before handed to the batch.
   CopyResult spareResult();
 
-  /// The place of the prepared item with that rel among the prepared items.
-  std::optional<std::size_t> itemNumber(const std::string& rel) const;
-
-  // The prepared items' places, in the order of their rel: a check is kept in a byte or two by
-  // place, where a map by rel held a copy of every rel for every copy.
-  std::vector<std::uint32_t> byRel_;
-  std::optional<std::size_t> checkedLast_;  // the item setCheck looked up last
   // How many entries each copy's index held before the run placed files there; none when none.
   std::map<int, std::size_t> heldBefore_;
   // The copies whose index was given room for every item once a batch was placed there.
   std::set<int> heldRoomMade_;
-  std::string journalBuffer_;  // a saved text of the journal, for its memory
-  JournalTexts journalTexts_;  // the journal's texts as the last save encoded them
   // Entries and journal records that manifests took, written over for the files placed next: a
   // run makes one of each for every file, and reuses their texts' memory.
   std::vector<ManifestEntry> spareEntries_;
   std::vector<JournalPlaced> spareRecords_;
   std::vector<PendingWrite> spareWrites_;  // an item's writes' vector, emptied into the batch
   std::vector<const Destination*> live_;   // the copies copyItem writes the item to
-  JobJournal::SpareMade spareMade_;  // the journal's made files forgotten, for those made next
-  std::vector<std::uint64_t> listedTable_;  // the room of the table the journal forgets through
-  // Partial names that left the journal's list once moved, written over by the names listed next:
-  // a run lists one for every write.
-  std::vector<std::string> sparePartials_;
-  NameSet spareListed_;  // the room of a batch's announced names, for the names listed next
   // The room of a batch placed before, for the writes of the batch after the one handed over: a
   // fresh vector of a batch's writes cost its pages anew each batch.
   std::vector<PendingWrite> spareBatch_;
@@ -713,23 +396,8 @@ class RunContext {
     std::vector<std::optional<std::string>> readBacks;
   };
   CheckRoom spareCheck_;
-  // The writes a batch placed, and the partial names it moved with their hashes: room kept for
-  // the next batch.
+  // The writes a batch placed: room kept for the next batch.
   std::vector<const PendingWrite*> placedWrites_;
-  std::vector<std::pair<std::size_t, std::string_view>> movedPartials_;
-  // Partial names of files moved or deleted, still listed until a sync of their copy that began
-  // after the change: after is the number of batches handed over by then.
-  struct UnsyncedMove {
-    int copy = 0;
-    std::size_t after = 0;
-    std::uint64_t number = 0;  // in the order the moves were listed
-    std::string partial;
-  };
-  std::vector<UnsyncedMove> unsyncedMoves_;
-  std::uint64_t movesListed_ = 0;
-  /// Unlists the names waiting on the copies, whose file systems were synced, that were listed
-  /// before the move numbered before.
-  void unlistSyncedOn(const std::vector<int>& copies, std::uint64_t before);
   // A manifest write: the entries for one copy's file, and what came of it.
   struct ManifestWrite {
     int copy = 0;
@@ -763,22 +431,10 @@ class RunContext {
                            std::uint64_t movesBefore);
   // Batches handed to the checkers so far; read by the placing thread after its moves.
   std::atomic<std::size_t> handedOver_{0};
-  /// Takes out of the journal the names of unsyncedMoves_ that released marks, keeping the rest.
-  void unlistReleased(const std::function<bool(const UnsyncedMove&)>& released);
-  // A journal save handed to the placing worker, and what its success or failure changes.
-  struct PendingSave {
-    std::future<bool> saved;
-    bool unsaved = false;  // journalUnsaved and journalTrimmed as they were when it was encoded
-    bool trimmed = false;
-    std::uint64_t listing = 0;  // the names listed by then
-  };
-  std::optional<PendingSave> pendingSave_;
-  std::uint64_t listing_ = 0;           // counts the listings of partial names ahead
-  std::uint64_t savedListing_ = 0;      // the names a save that ended saved, by listing_
-  std::uint64_t announcedListing_ = 0;  // when the names in announced were listed
-  // Batches being synced and read back, oldest first: at most handles.batchesChecked.
+  // Batches being synced and read back, oldest first: at most handles.batchesChecked. Handed over
+  // and taken back on the run's thread, in between the checkers'.
   std::deque<std::unique_ptr<InFlight>> inFlight_;
-  std::unique_ptr<Placing> placing_;  // a batch being moved to its final names
+  std::unique_ptr<Placing> placing_;  // a batch being moved, on the placing thread till it ends
   std::unique_ptr<Placing> spent_;    // the batch placed last, to be freed off the run's thread
   ChunkBuffer buffers_[2];            // two chunks, reused for every item
   BackgroundHasher hasher_;           // after the buffers: ends before they go
@@ -795,22 +451,14 @@ class RunContext {
   // the handles of files it made that were not taken.
   std::map<int, std::unique_ptr<PartialMaker>> makers_;
   bool makersRefused_ = false;  // no thread could be made: small files are written here
-  // What was learnt of the copies' file systems, not asked again of each file.
-  FileSystemFacts fileSystems_;
   // Each copy's folders the run's thread makes partial files in, held while a batch is written.
   std::map<int, HeldFolders> partialFolders_;
-  // The threads that sync and read back a batch (one per disk, each with its hashing thread and
-  // buffers), move a batch's files, and write the manifests beside the run's own: made as first
-  // needed and kept for the run, where a thread a batch cost more than the work of small files.
-  // Last, so that they end before anything their work touches goes.
-  // Each disk's checker syncs a batch on one thread and reads it back on another: the next
-  // batch's sync then runs while the batch before is read back.
-  struct Checker {
-    FilesHashing hashing;
-    WorkerThread reading;  // after what its work uses: ends first
-    WorkerThread syncing;  // hands its work on to reading: ends before it
-  };
-  std::vector<std::unique_ptr<Checker>> checkers_;
+  // The threads that sync and read back a batch, move a batch's files, and write the manifests
+  // beside the run's own: made as first needed and kept for the run, where a thread a batch cost
+  // more than the work of small files. Last, so that they end before anything their work touches
+  // goes.
+  BatchCheckers checkers_{control, anchors, context.hooks.checkAsOnDrives, request.chunkSize,
+                          handles.readBackFiles};
   std::unique_ptr<WorkerThread> placer_;
   std::vector<std::unique_ptr<WorkerThread>> helpers_;
 };

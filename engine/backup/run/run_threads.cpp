@@ -1,3 +1,5 @@
+// The process's run threads: started, counted, stopped and waited for.
+
 #include "engine/backup/run/run_threads.hpp"
 
 #include <pthread.h>

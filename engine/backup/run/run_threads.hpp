@@ -1,8 +1,6 @@
 #pragma once
-// The run threads of this process. A run lives on a thread of its own; shutting the program down
-// while one is in flight must not pull memory from under it, so every run thread is one of the
-// process's owned threads (stopped through its control when the program leaves) and is counted
-// here, so that runs can be stopped and waited for apart from other work.
+// The run threads of this process, each an owned thread stopped through its job's control, counted
+// so that runs can be stopped and waited for apart from other work when the program leaves.
 
 #include <functional>
 #include <memory>

@@ -1,3 +1,5 @@
+// The shared file-system syncs of a batch, asked by the checkers' syncing threads.
+
 #include "engine/backup/run/shared_sync.hpp"
 
 #include <cerrno>

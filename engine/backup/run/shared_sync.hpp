@@ -1,10 +1,7 @@
 #pragma once
-// One file-system sync a batch's copies share where they lie on one file system. Each copy's
-// checker dates its files, then syncs their file system before reading them back; two copies on
-// one drive would sync it twice, and on a drive that serves one request at a time (a loop device)
-// the second sync's flush holds up the card's reads and the read-back behind it. Here the sync of
-// a shared file system begins once every copy of the batch on it is dated, so that it covers all
-// of them, and every copy there takes its outcome.
+// One file-system sync shared by a batch's copies that lie on one file system. Two copies on one
+// drive would sync it twice, and on a drive that serves one request at a time (a loop device) the
+// second flush holds up the card's reads and the read-back. Used by the checkers' syncing threads.
 
 #include <condition_variable>
 #include <cstddef>

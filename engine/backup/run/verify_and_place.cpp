@@ -1,9 +1,6 @@
-// No file counts as backed up until it was read back from its drive and found equal to what was
-// read from the source. Then, and only then, it gets its final name and its records. Runs on the
-// run's thread, for every file the placing thread did not simply move (it differed at its first
-// read-back, its name is taken, the journal had to change): read back again, copied again at
-// most twice, recorded in the journal, moved; it hands on the file's entry to the copy's next
-// manifest write (recordMove) and its file event.
+// Verifying and placing one file the placing thread did not simply move, on the run's thread:
+// read back again, copied again at most twice, recorded in the journal, moved. No file counts as
+// backed up until it reads back equal to what was read from the card.
 
 #include <unistd.h>
 
@@ -13,7 +10,9 @@
 
 #include "engine/backup/camera/file_names.hpp"
 #include "engine/backup/run/run_context.hpp"
-#include "engine/backup/store/file_tools.hpp"
+#include "engine/backup/store/file_hashing.hpp"
+#include "engine/backup/store/file_identity.hpp"
+#include "engine/backup/store/file_writing.hpp"
 #include "engine/core/log.hpp"
 
 namespace fs = std::filesystem;
@@ -86,10 +85,10 @@ bool RunContext::verifyAndPlace(PartialWriter& writer, const BackupItem& item,
   const Destination& dest = *writer.dest;
   const fs::path partial = onCopy(dest.copy, writer.partial);
   const auto fail = [&] {
-    saveJournal();
-    setCheck(dest.copy, item.rel, CopyCheck::mismatch);
+    journal.save();
+    copyChecks.set(dest.copy, item.rel, CopyCheck::mismatch);
     state.failed.push_back(FailedFile{item.rel, dest.copy});
-    emitFile(dest.copy, item.rel, sha, CopyCheck::mismatch);
+    events.file(dest.copy, item.rel, sha, CopyCheck::mismatch);
     return false;
   };
   // The name no longer holds the file this run made (another job's stands there): it is neither
@@ -97,7 +96,7 @@ bool RunContext::verifyAndPlace(PartialWriter& writer, const BackupItem& item,
   const auto notOurs = [&] {
     logf("copy {}: {} is no longer the file this run wrote; {} fails there", dest.copy,
          writer.partial, item.rel);
-    unlist(writer.partial);
+    journal.unlist(writer.partial);
     return fail();
   };
   for (int attempt = 1;; ++attempt) {
@@ -111,7 +110,7 @@ bool RunContext::verifyAndPlace(PartialWriter& writer, const BackupItem& item,
       if (!isFileAt(partial, writer.own)) return notOurs();
       dropPartial(dest.copy, writer.partial);
     }
-    emit(EngineEvent::retry(RetryEvent{dest.copy, item.rel, attempt}));
+    events.send(EngineEvent::retry(RetryEvent{dest.copy, item.rel, attempt}));
     if (last) return fail();
     try {
       copyAgainInChunks(readFrom, partial, writer.own, request.chunkSize, writer.modified);
@@ -132,7 +131,7 @@ bool RunContext::verifyAndPlace(PartialWriter& writer, const BackupItem& item,
     const fs::path chosen = anchors.shown(dest.copy, reached);
     const std::string path(pathBelow(dest.url, chosen.native()));
     if (recorded != path) {
-      auto& placed = state.journal.placed;
+      auto& placed = journal.record.placed;
       auto record = std::find_if(placed.begin(), placed.end(), [&](const JournalPlaced& p) {
         return recorded && p.copyRoot == root && p.path == *recorded;
       });
@@ -140,17 +139,17 @@ bool RunContext::verifyAndPlace(PartialWriter& writer, const BackupItem& item,
         record->path = path;
       } else {
         placed.push_back(JournalPlaced::make(root, entryFor(writer, item, sha, chosen.native()),
-                                             state.journal.volumeOf(root)));
+                                             journal.record.volumeOf(root)));
       }
       recorded = path;
-    } else if (!journalSaveFailed) {
+    } else if (!journal.saveFailed) {
       return;  // the last save, which named it, went through
     }
-    saveJournal();
+    journal.save();
     // A file moves only once a saved journal names it: a kill after an unrecorded move leaves a
     // file no manifest or journal knows, which the next run copies again under a second name.
-    if (journalSaveFailed) {
-      throw JournalNotSaved(JobJournal::fileURL(context.journalDirectory, state.journal.jobId));
+    if (journal.saveFailed) {
+      throw JournalNotSaved(JobJournal::fileURL(context.journalDirectory, journal.record.jobId));
     }
   };
   // A taken name whose file reads back with the item's hash holds it already: another job (a run
@@ -171,7 +170,7 @@ bool RunContext::verifyAndPlace(PartialWriter& writer, const BackupItem& item,
   } catch (...) {
     // Not moved: the journal must not vouch for a file at that name.
     if (recorded) {
-      std::erase_if(state.journal.placed, [&](const JournalPlaced& p) {
+      std::erase_if(journal.record.placed, [&](const JournalPlaced& p) {
         return p.copyRoot == root && p.path == *recorded;
       });
     }
@@ -181,14 +180,14 @@ bool RunContext::verifyAndPlace(PartialWriter& writer, const BackupItem& item,
     // Recorded there once; this job's copy goes (listed still should it stay).
     logf("copy {}: {} holds {} already", dest.copy, placed.string(), item.rel);
     if (removeOwnFile(partial, writer.own) && anchors.stillThere(dest.copy)) {
-      unlistOnceSynced(dest.copy, writer.partial);
+      journal.unlistOnceSynced(dest.copy, writer.partial, handedOver_.load());
     }
   } else {
     // A save after the copy's next sync drops the partial, which recovery passes over meanwhile:
     // it is gone.
-    unlistOnceSynced(dest.copy, writer.partial);
+    journal.unlistOnceSynced(dest.copy, writer.partial, handedOver_.load());
   }
-  journalTrimmed = true;
+  journal.trimmed = true;
   recordMove(writer, item, sha, entryFor(writer, item, sha, placed.native()));
   return true;
 }
@@ -197,13 +196,13 @@ void RunContext::recordMove(const PartialWriter& writer, const BackupItem& item,
                             const std::string& sha, ManifestEntry&& entry) {
   const int copy = writer.dest.copy;
   heldOn(copy).add(entry);
-  setCheck(copy, item.rel, CopyCheck::ok);
+  copyChecks.set(copy, item.rel, CopyCheck::ok);
   std::string path = entry.path;
   std::vector<ManifestEntry>& entries = unrecorded[copy];
   // A batch's worth of room at once: grown from one, every entry was moved at each doubling.
   if (entries.capacity() < batchWriteLimit) entries.reserve(batchWriteLimit);
   entries.push_back(std::move(entry));
-  emitFile(copy, item.rel, sha, CopyCheck::ok, std::move(path));
+  events.file(copy, item.rel, sha, CopyCheck::ok, std::move(path));
 }
 
 }  // namespace vessik

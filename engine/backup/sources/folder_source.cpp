@@ -7,7 +7,7 @@
 #include "engine/backup/sources/volume_inspector.hpp"
 #include "engine/backup/store/card_snapshot.hpp"
 #include "engine/backup/store/card_walk.hpp"
-#include "engine/backup/store/file_tools.hpp"
+#include "engine/backup/store/file_hashing.hpp"
 #include "engine/core/resolved_path.hpp"
 #include "engine/core/safe_path.hpp"
 #include "engine/core/unique_fd.hpp"

@@ -5,6 +5,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/core/log.hpp"
+
+namespace fs = std::filesystem;
+
 namespace vessik {
 
 namespace {
@@ -13,6 +23,96 @@ EntryType typeOfMode(mode_t mode) {
   if (S_ISDIR(mode)) return EntryType::folder;
   if (S_ISREG(mode)) return EntryType::regularFile;
   return EntryType::other;
+}
+
+class Dir {
+ public:
+  explicit Dir(const fs::path& folder) : dir_(::opendir(folder.c_str())) {}
+  ~Dir() {
+    if (dir_) ::closedir(dir_);
+  }
+  Dir(const Dir&) = delete;
+  Dir& operator=(const Dir&) = delete;
+  explicit operator bool() const { return dir_ != nullptr; }
+  /// The next name other than "." and "..", or nullptr at the end (or on a read error).
+  const char* next() {
+    while (dirent* entry = ::readdir(dir_)) {
+      const char* name = entry->d_name;
+      if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0) {
+        type_ = entry->d_type;
+        return name;
+      }
+    }
+    return nullptr;
+  }
+  /// The kind of the last name next gave, as the listing tells it (DT_UNKNOWN where it does not).
+  unsigned char type() const { return type_; }
+
+ private:
+  DIR* dir_;
+  unsigned char type_ = DT_UNKNOWN;
+};
+
+struct FolderId {
+  dev_t device;
+  ino_t inode;
+  bool operator==(const FolderId&) const = default;
+};
+
+std::string joinRelative(const std::string& prefix, const char* name) {
+  return prefix.empty() ? std::string(name) : prefix + "/" + name;
+}
+
+void collect(const fs::path& folder, const std::string& prefix, std::vector<std::string>& list,
+             std::vector<FolderId>& ancestors) {
+  Dir dir(folder);
+  if (!dir) return;
+  while (const char* name = dir.next()) {
+    if (name[0] == '.') continue;
+    // A plain file, as the listing itself says: no look at it is needed to list it.
+    if (dir.type() == DT_REG) {
+      list.push_back(joinRelative(prefix, name));
+      continue;
+    }
+    fs::path item = folder / name;
+    struct stat st {};
+    if (::stat(item.c_str(), &st) != 0) continue;  // gone, or a dangling link
+    std::string rel = joinRelative(prefix, name);
+    if (!S_ISDIR(st.st_mode)) {
+      list.push_back(std::move(rel));
+      continue;
+    }
+    FolderId id{st.st_dev, st.st_ino};
+    if (std::find(ancestors.begin(), ancestors.end(), id) != ancestors.end()) {
+      logf("not listing {} again: a link leads back to a folder above it", item.string());
+      continue;
+    }
+    ancestors.push_back(id);
+    collect(item, rel, list, ancestors);
+    ancestors.pop_back();
+  }
+}
+
+int count(const fs::path& folder) {
+  Dir dir(folder);
+  if (!dir) return 0;
+  int total = 0;
+  while (const char* name = dir.next()) {
+    fs::path item = folder / name;
+    struct stat own {};
+    if (::lstat(item.c_str(), &own) != 0) continue;
+    if (S_ISDIR(own.st_mode)) {
+      total += count(item);
+      continue;
+    }
+    struct stat target {};
+    if (S_ISLNK(own.st_mode)) {
+      // A link counts as a file when what it leads to exists and is not a folder.
+      if (::stat(item.c_str(), &target) != 0 || S_ISDIR(target.st_mode)) continue;
+    }
+    ++total;
+  }
+  return total;
 }
 
 }  // namespace
@@ -78,5 +178,15 @@ const std::set<std::string, std::less<>>& packageExtensions() {
       "tvlibrary",     "musiclibrary", "dvdmedia",  "theater"};
   return extensions;
 }
+
+void collectRelativePaths(const fs::path& folder, const std::string& prefix,
+                          std::vector<std::string>& list) {
+  std::vector<FolderId> ancestors;
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) == 0) ancestors.push_back(FolderId{st.st_dev, st.st_ino});
+  collect(folder, prefix, list, ancestors);
+}
+
+int countRegularFiles(const fs::path& folder) { return count(folder); }
 
 }  // namespace vessik

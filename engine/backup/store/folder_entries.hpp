@@ -1,12 +1,13 @@
 #pragma once
-// One folder's entries with their own types (links not followed), for the readers of folder
-// layouts. Internal to the engine's backup folder.
+// Listing folders: one folder's entries with their own types (links not followed), and the files
+// at every depth beneath a folder. Used by the readers of folder layouts; any thread.
 
 #include <filesystem>
 #include <functional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vessik {
 
@@ -30,5 +31,18 @@ bool itemExists(const std::filesystem::path& path);
 
 /// Lower-case folder extensions that make a folder one item (libraries, bundles, apps).
 const std::set<std::string, std::less<>>& packageExtensions();
+
+/// Appends to list the relative path ("prefix/name", or "name" at the top) of every file under
+/// folder, in listing order (unsorted). Names beginning with "." are left out with everything in
+/// them; links are followed, dangling links left out, and a link back to a folder already on the
+/// current path is not entered again. Names are kept as the bytes the system gives, valid UTF-8 or
+/// not. Never fails: a folder that cannot be listed adds nothing.
+void collectRelativePaths(const std::filesystem::path& folder, const std::string& prefix,
+                          std::vector<std::string>& list);
+
+/// The number of non-folder entries at every depth under folder, hidden ones included. Links are
+/// not descended; a link counts when it leads to something that is not a folder. 0 when the folder
+/// cannot be listed; unreadable sub-folders add nothing.
+int countRegularFiles(const std::filesystem::path& folder);
 
 }  // namespace vessik

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/backup/store/file_tools.hpp"
+#include "engine/backup/store/file_identity.hpp"
 #include "engine/backup/store/manifest.hpp"
 #include "engine/core/dates.hpp"
 #include "engine/core/json.hpp"

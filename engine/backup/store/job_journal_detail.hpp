@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/backup/store/file_tools.hpp"
+#include "engine/backup/store/file_identity.hpp"
 #include "engine/backup/store/job_journal.hpp"
 
 namespace vessik::journal_detail {

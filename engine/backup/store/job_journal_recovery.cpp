@@ -18,7 +18,9 @@
 
 #include "engine/backup/sources/same_volume.hpp"
 #include "engine/backup/sources/volume_inspector.hpp"
-#include "engine/backup/store/file_tools.hpp"
+#include "engine/backup/store/file_hashing.hpp"
+#include "engine/backup/store/file_identity.hpp"
+#include "engine/backup/store/file_writing.hpp"
 #include "engine/backup/store/job_journal.hpp"
 #include "engine/backup/store/job_journal_detail.hpp"
 #include "engine/backup/store/job_lock.hpp"

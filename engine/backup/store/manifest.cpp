@@ -10,7 +10,6 @@
 #include <unordered_set>
 #include <utility>
 
-#include "engine/backup/store/file_tools.hpp"
 #include "engine/backup/store/manifest_cache.hpp"
 #include "engine/core/anchored_folder.hpp"
 #include "engine/core/atomic_file.hpp"

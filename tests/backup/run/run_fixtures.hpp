@@ -3,6 +3,7 @@
 // the staging folder; and a child process with mounts of its own, for tests that need a real
 // second device, a full one or a read-only one.
 
+#include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
@@ -21,14 +22,13 @@
 #include <utility>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "backup/plan/plan_fixtures.hpp"
-#include "engine/backup/store/card_snapshot.hpp"
 #include "engine/backup/records/engine_error.hpp"
-#include "engine/backup/store/file_tools.hpp"
-#include "engine/backup/store/job_journal.hpp"
 #include "engine/backup/records/run_control.hpp"
+#include "engine/backup/store/card_snapshot.hpp"
+#include "engine/backup/store/file_identity.hpp"
+#include "engine/backup/store/folder_entries.hpp"
+#include "engine/backup/store/job_journal.hpp"
 #include "engine/core/atomic_file.hpp"
 #include "engine/core/sha256.hpp"
 #include "support/test_support.hpp"

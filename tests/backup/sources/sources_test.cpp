@@ -6,7 +6,7 @@
 #include "engine/backup/records/run_request.hpp"
 #include "engine/backup/sources/folder_source.hpp"
 #include "engine/backup/sources/no_embedded_dates.hpp"
-#include "engine/backup/store/file_tools.hpp"
+#include "engine/backup/store/file_hashing.hpp"
 #include "engine/vessik_engine.hpp"
 #include "support/test_support.hpp"
 

@@ -11,7 +11,7 @@
 
 #include "engine/backup/store/card_snapshot.hpp"
 #include "engine/backup/store/card_walk_detail.hpp"
-#include "engine/backup/store/file_tools.hpp"
+#include "engine/backup/store/folder_entries.hpp"
 #include "support/test_support.hpp"
 
 using namespace vessik;

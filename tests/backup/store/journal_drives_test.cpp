@@ -18,7 +18,7 @@
 
 #include "backup/store/journal_fixture.hpp"
 #include "engine/backup/sources/posix_volume_inspector.hpp"
-#include "engine/backup/store/file_tools.hpp"
+#include "engine/backup/store/file_identity.hpp"
 #include "engine/backup/store/job_journal.hpp"
 #include "engine/backup/store/job_lock.hpp"
 #include "engine/backup/store/manifest.hpp"

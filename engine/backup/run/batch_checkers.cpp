@@ -1,12 +1,9 @@
-// Syncing and reading back a batch. Runs on the run's checkers, one per disk, each kept for the
-// whole run: handed a batch by the run's thread (handOver), a checker's syncing thread dates its
-// disk's copies' files and syncs them (one file-system sync, shared with the other copies on that
-// file system, and one full sync per copy), then hands them to its reading thread, which reads
-// each partial file back past the cache through the handle that wrote it and closes it. The next
-// batch's sync runs while the batch before is read back. What it found (the copies whose sync
-// failed, each file's first read-back hash) it hands on to the placing (place_batch.cpp) when the
-// run's thread takes the batch (takeChecked), oldest first, while the next batches are being
-// copied and checked.
+// The run's checkers: a batch synced on one thread per disk and read back past the cache on
+// another. Each disk's syncing thread dates its copies' files and syncs them (one file-system sync,
+// shared with the other copies on that file system, and one full sync per copy), then hands them
+// to its reading thread, which reads each back through the handle that wrote it and closes it.
+
+#include "engine/backup/run/batch_checkers.hpp"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,16 +20,23 @@
 #include <utility>
 #include <vector>
 
-#include "engine/backup/run/run_context.hpp"
-#include "engine/backup/store/file_tools.hpp"
+#include "engine/backup/run/run.hpp"
+#include "engine/backup/store/file_hashing.hpp"
+#include "engine/backup/store/file_identity.hpp"
+#include "engine/backup/store/file_writing.hpp"
 #include "engine/core/log.hpp"
 
 namespace fs = std::filesystem;
 
 namespace vessik {
 
-bool RunContext::dateCopy(std::vector<PendingWrite>& batch, int copy,
-                          const std::vector<std::size_t>& writes, std::vector<int>& handles) {
+namespace {
+
+// Gives the copy's partial files of the batch (batch indices, in batch order) their dates and
+// finds the handles its sync goes through (one per folder) into handles. False, with every handle
+// closed, when a step failed.
+bool dateCopy(std::vector<PendingWrite>& batch, int copy, const std::vector<std::size_t>& writes,
+              std::vector<int>& handles) {
   try {
     // One handle per folder: the files of a folder live on its file system.
     std::set<fs::path> folders;
@@ -52,7 +56,17 @@ bool RunContext::dateCopy(std::vector<PendingWrite>& batch, int copy,
   }
 }
 
-bool RunContext::syncCopy(InFlight& flight, int copy, const std::vector<int>& handles) {
+}  // namespace
+
+BatchCheckers::BatchCheckers(const RunControl& control, const CopyAnchors& anchors,
+                             bool checkAsOnDrives, int chunkSize, std::size_t readBackFiles)
+    : control_(control),
+      anchors_(anchors),
+      checkAsOnDrives_(checkAsOnDrives),
+      chunkSize_(chunkSize),
+      readBackFiles_(readBackFiles) {}
+
+bool BatchCheckers::syncCopy(InFlight& flight, int copy, const std::vector<int>& handles) {
   std::vector<PendingWrite>& batch = flight.batch;
   const std::vector<std::size_t>& writes = flight.byCopy.at(copy);
   try {
@@ -67,7 +81,7 @@ bool RunContext::syncCopy(InFlight& flight, int copy, const std::vector<int>& ha
     // read-back behind it. A failed sync is never tried again: a second one can report success
     // for data already lost.
     syncFileSystems(handles, "copy " + std::to_string(copy), [&](int fd, std::uint64_t device) {
-      return flight.syncs->sync(fd, device, control);
+      return flight.syncs->sync(fd, device, control_);
     });
     // Each handle is kept for the read-back, which reads through it: no file is opened again.
     for (std::size_t i : writes) {
@@ -86,7 +100,7 @@ bool RunContext::syncCopy(InFlight& flight, int copy, const std::vector<int>& ha
   }
 }
 
-void RunContext::startCheck(InFlight& flight) {
+void BatchCheckers::start(InFlight& flight) {
   flight.unsyncedOn.assign(flight.disks.size(), {});
   flight.toRead.assign(flight.disks.size(), {});
   while (checkers_.size() < flight.disks.size()) checkers_.push_back(std::make_unique<Checker>());
@@ -105,8 +119,7 @@ void RunContext::startCheck(InFlight& flight) {
     const auto device = static_cast<std::uint64_t>(st.st_dev);
     if (together && looked && flight.synced.at(copy)) deviceOf[copy] = device;
     if (!flight.onDrive) {
-      flight.onDrive =
-          context.hooks.checkAsOnDrives || !looked || !fileSystems_.inMemory(handle, device);
+      flight.onDrive = checkAsOnDrives_ || !looked || !fileSystems_.inMemory(handle, device);
     }
   }
   flight.syncs = std::make_unique<SharedSyncs>(deviceOf);
@@ -139,7 +152,7 @@ void RunContext::startCheck(InFlight& flight) {
   }
 }
 
-void RunContext::syncDisk(InFlight& flight, std::size_t d) {
+void BatchCheckers::syncDisk(InFlight& flight, std::size_t d) {
   std::vector<PendingWrite>& batch = flight.batch;
   InFlight::ToRead& toRead = flight.toRead[d];
   // Every copy of the disk dated before any is synced: a sync another copy on the same file
@@ -162,7 +175,7 @@ void RunContext::syncDisk(InFlight& flight, std::size_t d) {
     }
     for (std::size_t i : writes) {
       toRead.indices.push_back(i);
-      toRead.files.push_back(onCopy(copy, batch[i].writer.partial));
+      toRead.files.push_back(anchors_.through(copy, batch[i].writer.partial));
       toRead.sizes.push_back(batch[i].item->size);
       toRead.held.push_back(batch[i].writer.handle);
       toRead.inMemory =
@@ -171,18 +184,17 @@ void RunContext::syncDisk(InFlight& flight, std::size_t d) {
   }
 }
 
-void RunContext::readDisk(InFlight& flight, std::size_t d, FilesHashing& hashing) {
+void BatchCheckers::readDisk(InFlight& flight, std::size_t d, FilesHashing& hashing) const {
   std::vector<PendingWrite>& batch = flight.batch;
   InFlight::ToRead& toRead = flight.toRead[d];
   // The read-back holds two chunks in all, whatever the number of disks: each disk reads its share
   // of a chunk at a time (a whole page at least) while the drive reads on ahead of it.
   const std::int64_t disks =
       std::max<std::int64_t>(1, static_cast<std::int64_t>(flight.disks.size()));
-  const std::int64_t share = std::max<std::int64_t>(4096, request.chunkSize / disks / 4096 * 4096);
-  std::vector<std::string> hashes =
-      sha256OfFiles(toRead.files, share, toRead.inMemory ? 0 : readAheadBytes,
-                    handles.readBackFiles / static_cast<std::size_t>(disks), hashing, &toRead.sizes,
-                    &toRead.held);
+  const std::int64_t share = std::max<std::int64_t>(4096, chunkSize_ / disks / 4096 * 4096);
+  std::vector<std::string> hashes = sha256OfFiles(
+      toRead.files, share, toRead.inMemory ? 0 : readAheadBytes,
+      readBackFiles_ / static_cast<std::size_t>(disks), hashing, &toRead.sizes, &toRead.held);
   for (std::size_t k = 0; k < toRead.indices.size(); ++k) {
     PartialWriter& writer = batch[toRead.indices[k]].writer;
     // A copy whose file fails to close is taken as one whose sync failed.
@@ -195,25 +207,13 @@ void RunContext::readDisk(InFlight& flight, std::size_t d, FilesHashing& hashing
   toRead = {};
 }
 
-void RunContext::waitForCheck() {
-  for (const std::unique_ptr<InFlight>& flight : inFlight_) waitForCheck(*flight);
-}
-
-void RunContext::waitForCheck(InFlight& flight) {
+void waitForCheck(InFlight& flight) {
   {
     std::unique_lock lock(flight.checkMutex);
     flight.checkDone.wait(lock, [&] { return flight.disksLeft == 0; });
   }
   for (std::set<int>& copies : flight.unsyncedOn) flight.check.unsynced.merge(copies);
   flight.unsyncedOn.clear();
-}
-
-std::unique_ptr<RunContext::InFlight> RunContext::takeChecked() {
-  if (inFlight_.empty()) return nullptr;
-  waitForCheck(*inFlight_.front());
-  std::unique_ptr<InFlight> checked = std::move(inFlight_.front());
-  inFlight_.pop_front();
-  return checked;
 }
 
 }  // namespace vessik
