@@ -1,7 +1,7 @@
 #pragma once
-// One run of a card at a time. A second run of the card while the first still carries it would
-// find the first one's partial files at the names it plans, take the next names and place every
-// file twice; it waits instead, and then finds the first one's files on the copies.
+// One run of a card at a time.
+// A second run of a card the first still carries would find the first one's partial files at the
+// names it plans and place every file twice; it waits instead, then finds the first one's files.
 
 #include <filesystem>
 #include <optional>

@@ -1,6 +1,6 @@
 #pragma once
-// A fingerprint of a card's whole listing, taken before a run and after it, so that the run can
-// prove the card was not changed while it was read.
+// A card's fingerprint: a hash of its whole listing, taken before a run and after it.
+// It proves the card was not changed while the run read it.
 
 #include <deque>
 #include <filesystem>

@@ -1,6 +1,6 @@
 #pragma once
-// One walk over a card's visible files with one look at each: what its snapshot and its listing
-// are both made from.
+// One walk over a card's visible files, one look at each.
+// The card's snapshot and its listing are both made from it.
 
 #include <sys/stat.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 // How walkCard spreads its work, for tests that must reach every path of it on a small card.
-// Internal to the engine's backup folder.
+// Internal to the store.
 
 #include <cstddef>
 #include <filesystem>

@@ -1,5 +1,6 @@
 #pragma once
-// The buffer size shared by the hashing readers and the chunked writers. Internal to the store.
+// The chunk buffer size the hashing readers and the chunked writers share.
+// Internal to the store.
 
 #include <sys/stat.h>
 

@@ -1,7 +1,7 @@
 #pragma once
-// Hashing files as the medium holds them: one file, or many with the reading kept ahead of the
-// hashing. A copy is proven by reading it back, so every read first drops the file's cached pages.
-// Any thread may call these; a FilesHashing serves one call at a time.
+// Hashing files as the medium holds them: one file, or many with the reading kept ahead.
+// A copy is proven by reading it back, so each read first drops the file's cached pages. Any
+// thread may call these; a FilesHashing serves one call at a time.
 
 #include <cstdint>
 #include <filesystem>

@@ -1,7 +1,7 @@
 #pragma once
-// Which file a name leads to: identities (device, inode, generation, birth), the file system's own
-// handles, and what is learnt once of each file system. A job writes and deletes only the files it
-// made, told by these. Stateless but for FileSystemFacts, which any thread may share.
+// Which file a name leads to: file identities, file system handles, facts per file system.
+// A job writes and deletes only the files it made, told by these. Any thread may call these and
+// share a FileSystemFacts.
 
 #include <array>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
-// Writing copies: new files made in chunks (never through a link, never over another's file),
-// rewrites of a job's own file, syncs of files and whole file systems, and file times. The
-// errors come back as std::system_error for the caller to collect. Any thread may call these.
+// Writing copies: new files in chunks, rewrites of a job's own file, syncs and file times.
+// A new file is never made through a link or over another's file. Failures are thrown as
+// std::system_error for the caller to collect. Any thread may call these.
 
 #include <cstdint>
 #include <ctime>

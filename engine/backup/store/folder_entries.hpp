@@ -1,6 +1,6 @@
 #pragma once
-// Listing folders: one folder's entries with their own types (links not followed), and the files
-// at every depth beneath a folder. Used by the readers of folder layouts; any thread.
+// Listing folders: one folder's entries by type, and every file beneath a folder.
+// For the readers of folder layouts and cards; any thread may call these.
 
 #include <filesystem>
 #include <functional>

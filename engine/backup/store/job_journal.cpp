@@ -1,7 +1,5 @@
-// The job journal as a job keeps it: its records and noted files, and its save. Called on the
-// job's own thread, and a save on the run's placing thread too (through saveEncoded); the replay
-// and recovery of dead jobs' journals are in job_journal_recovery.cpp, the encoding in
-// job_journal_codec.cpp.
+// The job journal as a job keeps it: its records, its noted files and its saves.
+// On the job's own thread, and a save on the run's placing thread too (saveEncoded).
 
 #include "engine/backup/store/job_journal.hpp"
 

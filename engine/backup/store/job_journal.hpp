@@ -1,7 +1,7 @@
 #pragma once
-// The job journal: one small JSON file per copying job in the shared journal folder, naming the
-// partial files the job has made and the files it placed whose manifest entries may not be
-// written yet, so that the next job can finish the records (replay) and clean up (recover).
+// The job journal: one small JSON file per copying job in the shared journal folder.
+// It names the partial files the job made and the files it placed whose manifest entries may not
+// be written yet, so that the next job can finish the records (replay) and clean up (recover).
 
 #include <cstdint>
 #include <filesystem>

@@ -1,7 +1,6 @@
-// The journal's text: a compact JSON object, dates as seconds since 2001, written straight from
-// the records with the texts of the encoding before kept for what did not change, and read back
-// through its field lists. Called on the job's thread and on the run's placing thread, each with
-// its own kept texts; reading on whatever thread reads a journal.
+// The journal's text: compact JSON, dates as seconds since 2001, read through its field lists.
+// Written straight from the records, the texts of the encoding before kept for what did not
+// change. On the job's thread and the run's placing thread, each with its own kept texts.
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
-// What the journal's record and save (job_journal.cpp) share with the replay and recovery of dead
-// jobs' journals (job_journal_recovery.cpp). Internal to the engine's store folder.
+// What the journal's save shares with the replay and recovery of dead jobs' journals.
+// Internal to the store.
 
 #include <filesystem>
 #include <optional>

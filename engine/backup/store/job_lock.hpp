@@ -1,12 +1,7 @@
 #pragma once
-// The exclusive lock a running job holds on "<jobId>.lock" beside its journal, so that another
-// job's recovery (in this process or another) leaves the running job's partial files alone. The
-// lock lives on an open file (flock), so it ends however the job ends, a crash included.
-//
-// A job takes its lock before it first saves its journal and holds it until the journal is
-// deleted or saved as finished. Recovery takes the lock of each journal it works on, and says so
-// in the lock file: a job that finds it held then waits for the recovery rather than passing the
-// journal over as a running job's.
+// The exclusive lock a running job holds on "<jobId>.lock" beside its journal.
+// While it is held, another job's recovery (in this process or another) leaves the job's partial
+// files alone. It is an flock on an open file, so it ends however the job ends, a crash included.
 
 #include <filesystem>
 #include <optional>
@@ -15,6 +10,10 @@
 
 namespace vessik {
 
+/// A job takes its lock before it first saves its journal and holds it until the journal is
+/// deleted or saved as finished. Recovery takes the lock of each journal it works on, and says so
+/// in the lock file: a job that finds it held then waits for the recovery rather than passing the
+/// journal over as a running job's.
 class JobLock {
  public:
   /// folder/<jobId>.lock

@@ -1,8 +1,7 @@
 #pragma once
-// The per-copy record of verified files: one "vessik-manifest.json" at the top of the folder it
-// describes, listing every verified file below it by its path relative to that folder. A manifest
-// is only ever extended: in place when it is in the writer's own layout (the new entries and the
-// end written over its old end, then synced), else rewritten whole and atomically.
+// The per-copy record of verified files: "vessik-manifest.json" atop the folder it describes.
+// It lists every verified file below that folder by its relative path. It is only ever extended:
+// in place when it is in the writer's own layout, else rewritten whole and atomically.
 
 #include <cstdint>
 #include <filesystem>

@@ -1,10 +1,8 @@
-// Extending a manifest file. A copy's manifest can list hundreds of thousands of files, and a job
-// extends it many times: what this process knows of a file it read or wrote (its state on disk,
-// the hashes of its entries' merge keys, where its last entry ends) is kept between writes, and a
-// file in the writer's own layout is extended in place, the new entries and the writer's end
-// written over its old end, so an append costs the new entries, not the archive. A torn end that
-// an append cut short left (the power cut mid-write) reads as the entries before it and is cut by
-// the next write.
+// Appending entries to a manifest file, and clearing what a dead writer left beside it.
+// A copy's manifest can list hundreds of thousands of files and a job extends it many times, so
+// what this process knows of a file (its state, its keys, where its last entry ends) is kept
+// between writes, and a file in the writer's own layout is extended in place: an append costs the
+// new entries, not the archive. A torn end a power cut left is cut by the next write.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -28,6 +26,7 @@
 #include "engine/backup/store/manifest.hpp"
 #include "engine/backup/store/manifest_cache.hpp"
 #include "engine/backup/store/manifest_reader.hpp"
+#include "engine/backup/store/manifest_writers.hpp"
 #include "engine/backup/store/packed_entries.hpp"
 #include "engine/core/atomic_file.hpp"
 #include "engine/core/file_ops.hpp"
@@ -44,6 +43,10 @@ namespace vessik {
 namespace {
 
 using manifest_cache::FileStamp;
+using manifest_detail::fail;
+using manifest_detail::FileBeside;
+using manifest_detail::FileInPlace;
+using manifest_detail::removeDeadTemporaries;
 
 /// What this process knows of one manifest file, as of the state stamp.
 struct Known {
@@ -172,16 +175,6 @@ bool endsAsWritten(const fs::path& file) {
   return version != std::string_view::npos && end.ends_with("\n}");
 }
 
-/// What manifest writers that died before their rename left in the folder goes.
-void removeDeadTemporaries(const fs::path& folder) {
-  const std::string name(Manifest::fileName);
-  removeStaleTemporaries(folder, [&name](std::string_view of) { return of == name; });
-}
-
-[[noreturn]] void fail(const char* what, const fs::path& path, int error) {
-  throw fs::filesystem_error(what, path, std::error_code(error, std::generic_category()));
-}
-
 constexpr const char* lockName = ".vessik-manifest.lock";
 
 /// The folder the manifest lives in, open for the *at calls and its syncs.
@@ -213,184 +206,6 @@ std::unique_lock<std::mutex> folderLockListening(const fs::path& folder) {
   return lockListening(Manifest::folderLock(folder),
                        LockWait{Manifest::fileURL(folder), ::getpid(), "", "this process"});
 }
-
-/// The text buffer of this thread's last write, for its next: a megabyte made anew for every
-/// append was mapped, and its pages faulted in, again each time.
-thread_local std::string keptRoom;
-
-/// A buffer of at least bytes, empty.
-std::string takeRoom(std::size_t bytes) {
-  std::string room = std::move(keptRoom);
-  room.clear();
-  room.reserve(bytes);
-  return room;
-}
-
-/// Keeps the buffer for this thread's next write, unless it grew past twice bytes.
-void keepRoom(std::string& room, std::size_t bytes) {
-  if (room.capacity() <= 2 * bytes) keptRoom = std::move(room);
-}
-
-/// A new file written beside target and put in its place whole: written, synced, renamed over the
-/// target, the folder (open as folderFd) synced. Removed again when it is not committed.
-class FileBeside {
- public:
-  FileBeside(const fs::path& target, int folderFd) : target_(target), folderFd_(folderFd) {
-    folder_ = target.parent_path();
-    if (folder_.empty()) folder_ = ".";
-    // What writers that died before their rename left here goes before another is made.
-    removeDeadTemporaries(folder_);
-    TemporaryFile made = createTemporaryBeside(target);
-    fd_ = made.fd;
-    lock_ = made.lock;
-    temp_ = std::move(made.path);
-    buffer_ = takeRoom(bufferBytes);
-  }
-  ~FileBeside() {
-    if (fd_ >= 0) ::close(fd_);
-    if (!committed_) ::unlink(temp_.c_str());
-    ::close(lock_);
-    keepRoom(buffer_, bufferBytes);
-  }
-  FileBeside(const FileBeside&) = delete;
-  FileBeside& operator=(const FileBeside&) = delete;
-
-  /// The buffer the bytes to write go into; written out once it holds a megabyte.
-  std::string& text() { return buffer_; }
-  void flushIfFull() {
-    if (buffer_.size() >= bufferBytes) flush();
-  }
-
-  /// Writes what is buffered, syncs, and renames the file over the target. The stamp of the file
-  /// written.
-  FileStamp commit() {
-    flush();
-    // Sync before rename: a crash must never leave a half-written manifest under the real name.
-    if (fileOps().fullSync(fd_) != 0) fail("cannot sync", target_, errno);
-    struct stat st {};
-    if (::fstat(fd_, &st) != 0) fail("cannot sync", target_, errno);
-    const int fd = std::exchange(fd_, -1);
-    if (::close(fd) != 0) fail("cannot close", target_, errno);
-    if (::rename(temp_.c_str(), target_.c_str()) != 0) fail("cannot rename", target_, errno);
-    committed_ = true;
-    // The rename itself lives in the folder; sync it so the new name survives a power cut. Until
-    // it is synced the new entries are not on the drive for sure: a failed sync fails the write,
-    // so that the journal keeps its records. (EINVAL: a file system that cannot sync folders.)
-    if (fileOps().fullSync(folderFd_) != 0 && errno != EINVAL) {
-      fail("cannot sync the manifest's folder", target_, errno);
-    }
-    return FileStamp::of(st);
-  }
-
- private:
-  static constexpr std::size_t bufferBytes = 1 << 20;
-
-  void flush() {
-    writeAll(buffer_);
-    buffer_.clear();
-  }
-  void writeAll(std::string_view bytes) {
-    while (!bytes.empty()) {
-      ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) fail("cannot write", target_, errno);
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-  }
-
-  fs::path target_;
-  fs::path folder_;
-  fs::path temp_;
-  int folderFd_;
-  int fd_ = -1;
-  int lock_ = -1;  // the temporary file is this writer's until it is renamed or removed
-  bool committed_ = false;
-  std::string buffer_;
-};
-
-/// The manifest extended where it stands: its bytes kept up to where its last entry ends, the new
-/// entries and the writer's end written over what followed, then synced. Until it is committed, a
-/// failure puts back what followed (the old end), so that the file reads as before; a process that
-/// dies meanwhile leaves a torn end, which readers pass over and the next write cuts.
-class FileInPlace {
- public:
-  FileInPlace(UniqueFd fd, off_t keep, off_t size, const fs::path& target)
-      : fd_(std::move(fd)), target_(target), keep_(keep), size_(size), at_(keep) {
-    old_.resize(static_cast<std::size_t>(size - keep));
-    std::size_t got = 0;
-    while (got < old_.size()) {
-      const ssize_t n =
-          ::pread(fd_.get(), old_.data() + got, old_.size() - got, keep + static_cast<off_t>(got));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) fail("cannot read the manifest", target_, n < 0 ? errno : EIO);
-      got += static_cast<std::size_t>(n);
-    }
-    buffer_ = takeRoom(bufferBytes);
-  }
-  ~FileInPlace() {
-    keepRoom(buffer_, bufferBytes);
-    if (committed_ || !written_) return;
-    // What followed the entries goes back; a drive that went keeps the torn end for its next
-    // writer to cut.
-    if (writeAt(old_, keep_) && ::ftruncate(fd_.get(), size_) == 0) return;
-    logf("could not put back the end of {} after a failed write", target_.string());
-  }
-  FileInPlace(const FileInPlace&) = delete;
-  FileInPlace& operator=(const FileInPlace&) = delete;
-
-  /// The buffer the bytes to write go into; written out once it holds a megabyte.
-  std::string& text() { return buffer_; }
-  void flushIfFull() {
-    if (buffer_.size() >= bufferBytes) flush();
-  }
-
-  /// Writes what is buffered, cuts what is left of a longer torn end, and syncs: the file's stamp.
-  FileStamp commit() {
-    flush();
-    if (at_ < size_ && ::ftruncate(fd_.get(), at_) != 0) fail("cannot write", target_, errno);
-    // The caller's journal records vouch for the new entries until they are on the drive.
-    if (fileOps().fullSync(fd_.get()) != 0) fail("cannot sync", target_, errno);
-    struct stat st {};
-    if (::fstat(fd_.get(), &st) != 0) fail("cannot sync", target_, errno);
-    committed_ = true;
-    return FileStamp::of(st);
-  }
-
- private:
-  static constexpr std::size_t bufferBytes = 1 << 20;
-
-  void flush() {
-    if (buffer_.empty()) return;
-    written_ = true;
-    if (!writeAt(buffer_, at_)) fail("cannot write", target_, errno);
-    at_ += static_cast<off_t>(buffer_.size());
-    buffer_.clear();
-  }
-  bool writeAt(std::string_view bytes, off_t at) {
-    while (!bytes.empty()) {
-      const ssize_t n = ::pwrite(fd_.get(), bytes.data(), bytes.size(), at);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return false;
-      if (n == 0) {
-        errno = EIO;
-        return false;
-      }
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-      at += n;
-    }
-    return true;
-  }
-
-  UniqueFd fd_;
-  fs::path target_;
-  off_t keep_;
-  off_t size_;
-  off_t at_;
-  std::string old_;  // what followed the entries
-  std::string buffer_;
-  bool written_ = false;
-  bool committed_ = false;
-};
 
 /// Appends an entry to the file's text, as a failure to encode it is reported.
 void encodeInto(std::string& out, const ManifestEntry& entry, bool first, const fs::path& file) {

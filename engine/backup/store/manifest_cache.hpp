@@ -1,8 +1,8 @@
 #pragma once
-// The manifests this process has read, kept while their file is unchanged on disk: the same path,
-// device, inode, size and modification time. Planning again after every edit of a run's names
-// then reads a copy's manifest without parsing it again. Entries are held packed (about 40% of
-// the memory of ManifestEntry values), the most recently used few manifests only.
+// The manifests this process has read, kept while their files are unchanged on disk.
+// Unchanged: the same path, device, inode, size and modification time. Planning again after every
+// edit of a run's names then reads a copy's manifest without parsing it. Entries are held packed,
+// the most recently used few manifests only.
 
 #include <sys/stat.h>
 

@@ -1,5 +1,6 @@
 #pragma once
-// Engine-internal: the manifest file form read entry by entry.
+// The manifest's file form read entry by entry: by the parser, or scanned in the writer's form.
+// Internal to the engine.
 
 #include <sys/types.h>
 

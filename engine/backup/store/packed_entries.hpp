@@ -1,7 +1,7 @@
 #pragma once
-// Manifest entries packed one after the other into one buffer: about 40% of the memory of
-// ManifestEntry values. What a large manifest holds is kept this way while it is read, cached and
-// looked up; an entry is made whole only when it is needed.
+// Manifest entries packed one after the other into one buffer.
+// They take about 40% of the memory of ManifestEntry values: a large manifest is kept so while it
+// is read, cached and looked up, and an entry is made whole only when it is needed.
 
 #include <cstddef>
 #include <cstdint>
