@@ -62,6 +62,7 @@ void Tidier::workOutPreview() const {
   if (auto example = examplePath(plan)) preview_["examplePath"] = planText(*example);
   const std::optional<std::int64_t> free =
       services_.volumes ? services_.volumes->freeBytes(parentOf(plan.target)) : std::nullopt;
+  previewFree_ = free;
   if (free) preview_["roomLine"] = planText(roomLine(plan.bytesToMove(), *free));
   roomShort_ = roomShort(plan, free);
   preview_["now"] = factMap(nowFact(plan, s.scan ? &*s.scan : nullptr));
@@ -119,6 +120,16 @@ QVariantMap Tidier::planView() const {
     if (preview_.contains("roomLine")) view["roomLine"] = preview_["roomLine"];
   }
   return view;
+}
+
+void Tidier::readRoomAgain() {
+  assertGuiThread();
+  if (state_.stage != Stage::plan || !previewOf_ || previewOf_->mode != TidyMode::copy) return;
+  const std::optional<std::int64_t> free =
+      services_.volumes ? services_.volumes->freeBytes(parentOf(previewOf_->target)) : std::nullopt;
+  if (free == previewFree_) return;
+  previewOf_.reset();
+  Q_EMIT stateChanged();
 }
 
 bool Tidier::isRoomShort() const {
