@@ -124,12 +124,23 @@ QVariantMap Tidier::planView() const {
 
 void Tidier::readRoomAgain() {
   assertGuiThread();
-  if (state_.stage != Stage::plan || !previewOf_ || previewOf_->mode != TidyMode::copy) return;
+  if (state_.stage != Stage::plan || !previewOf_ || previewOf_->mode != TidyMode::copy ||
+      !services_.volumes)
+    return;
   const std::optional<std::int64_t> free =
-      services_.volumes ? services_.volumes->freeBytes(parentOf(previewOf_->target)) : std::nullopt;
+      services_.volumes->freeBytes(parentOf(previewOf_->target));
   if (free == previewFree_) return;
+  // A refusal for the room read before goes with that figure: it is told with the new one, or
+  // not at all once the copy fits.
+  const std::int64_t needed = Tidy::roomNeeded(*previewOf_);
+  const bool refused =
+      previewFree_ && state_.problem == TidyError::notEnoughSpace(needed, *previewFree_).message();
   previewOf_.reset();
-  Q_EMIT stateChanged();
+  std::optional<std::string> problem;
+  if (const std::int64_t bytes = free.value_or(needed); bytes < needed)
+    problem = TidyError::notEnoughSpace(needed, bytes).message();
+  if (!refused || !set(Field::problem, &TidyState::problem, std::move(problem)))
+    Q_EMIT stateChanged();
 }
 
 bool Tidier::isRoomShort() const {
