@@ -25,7 +25,8 @@ struct SweepCase {
   QString scene;
   QString fixture;
   Window window;
-  QStringList shows;  // texts the first render must hold: the scene drew what it was given
+  QStringList shows;       // texts the first render must hold: the scene drew what it was given
+  QStringList hides = {};  // texts it must not hold: a fault the case was made for
 };
 
 /// The names the fixtures put on the screens. The fixtures are JSON written as text and some
@@ -507,7 +508,8 @@ class Sweep {
             "scan": )" +
               tidyScan()),
          tidyWindow,
-         {"Shoot tidied", "1 folder"}},
+         {"Shoot tidied", "1 folder"},
+         {"/ / Shoot tidied", "1 folders"}},
         {"tidy-carry",
          "tidy",
          tidy(R"("stage": "carry", "mode": "inPlace", "source": "/x/Trip")"),
