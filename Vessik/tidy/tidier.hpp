@@ -146,6 +146,9 @@ class Tidier : public QObject {
   void replan();
   /// Asks where a copy goes; a cancelled dialog changes nothing.
   Q_INVOKABLE void chooseTarget();
+  /// Reads the free space of the copy's drive again for the preview, the room line and the go
+  /// button (the window is back in front: room may have been made or used meanwhile).
+  Q_INVOKABLE void readRoomAgain();
   /// Carries the plan out, when there is one, no re-plan runs and no question is open.
   Q_INVOKABLE void carry();
   Q_INVOKABLE void pause();
@@ -421,6 +424,8 @@ class Tidier : public QObject {
   mutable std::vector<TidyLanding> landings_;
   mutable int previewCounts_ = 0;
   mutable bool roomShort_ = false;
+  mutable std::optional<std::int64_t>
+      previewFree_;  // the free space the preview was worked out with
   mutable std::pair<std::shared_ptr<const TidyScan>, std::shared_ptr<const TidyPlan>>
       suggestionsOf_;
   mutable std::vector<SplittableFolder> suggestions_;

@@ -62,6 +62,7 @@ void Tidier::workOutPreview() const {
   if (auto example = examplePath(plan)) preview_["examplePath"] = planText(*example);
   const std::optional<std::int64_t> free =
       services_.volumes ? services_.volumes->freeBytes(parentOf(plan.target)) : std::nullopt;
+  previewFree_ = free;
   if (free) preview_["roomLine"] = planText(roomLine(plan.bytesToMove(), *free));
   roomShort_ = roomShort(plan, free);
   preview_["now"] = factMap(nowFact(plan, s.scan ? &*s.scan : nullptr));
@@ -119,6 +120,27 @@ QVariantMap Tidier::planView() const {
     if (preview_.contains("roomLine")) view["roomLine"] = preview_["roomLine"];
   }
   return view;
+}
+
+void Tidier::readRoomAgain() {
+  assertGuiThread();
+  if (state_.stage != Stage::plan || !previewOf_ || previewOf_->mode != TidyMode::copy ||
+      !services_.volumes)
+    return;
+  const std::optional<std::int64_t> free =
+      services_.volumes->freeBytes(parentOf(previewOf_->target));
+  if (free == previewFree_) return;
+  // A refusal for the room read before goes with that figure: it is told with the new one, or
+  // not at all once the copy fits.
+  const std::int64_t needed = Tidy::roomNeeded(*previewOf_);
+  const bool refused =
+      previewFree_ && state_.problem == TidyError::notEnoughSpace(needed, *previewFree_).message();
+  previewOf_.reset();
+  std::optional<std::string> problem;
+  if (const std::int64_t bytes = free.value_or(needed); bytes < needed)
+    problem = TidyError::notEnoughSpace(needed, bytes).message();
+  if (!refused || !set(Field::problem, &TidyState::problem, std::move(problem)))
+    Q_EMIT stateChanged();
 }
 
 bool Tidier::isRoomShort() const {

@@ -15,6 +15,8 @@ Window {
     color: Colors.canvas
 
     BringToFront {}
+    // Back in front, the preview reads the room again: room may have been made or used meanwhile.
+    onActiveChanged: if (active) sharedTidier.readRoomAgain()
     // Ctrl+W closes the window as its close button does.
     Shortcut {
         sequence: "Ctrl+W"

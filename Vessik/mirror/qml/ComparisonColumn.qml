@@ -1,5 +1,6 @@
 import QtQuick
 import Vessik.Look
+import Vessik.Mirror
 
 // Inside a drive card, once compared: what the drive lacks (or received), its room, the folders
 // of what it lacks, the folder-list button and the clash line.
@@ -51,11 +52,24 @@ Column {
         color: card.roomFits ? Colors.inkDim : Colors.warnAmber
         font: column.smallFont
     }
+    // The names are cut where the rows read alike, so two days of one long shoot keep their
+    // dates (the mono font gives every character one width).
+    TextMetrics {
+        id: advance
+        font: Type.font("JetBrainsMono-Regular", 11)
+        text: "0"
+    }
+    readonly property var folders: card.lacks ? (card.folders || []) : []
+    readonly property var folderNames: FolderCut.rows(folders, Math.floor(
+        (column.width - 22 - folders.reduce((widest, f) => Math.max(widest,
+            String(f.count).length), 0) * advance.advanceWidth) / Math.max(1, advance.advanceWidth)))
     Repeater {
-        model: card.lacks ? card.folders : []
+        model: column.folders
         FolderRow {
+            required property var modelData
+            required property int index
             width: column.width
-            name: modelData.name
+            name: column.folderNames[index] ?? modelData.name
             count: modelData.count
             tip: modelData.tip
         }

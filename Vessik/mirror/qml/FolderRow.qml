@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Vessik.Look
 
-// One folder a drive lacks files from: its name cut at the start, and the count.
+// One folder a drive lacks files from: its name (cut by the column), and the count.
 Item {
     id: row
     property string name: ""
@@ -34,8 +34,7 @@ Item {
         textFormat: Text.PlainText
         font: row.folderFont
         color: Colors.ink
-        // A long path keeps its end, the folder the files belong in.
-        elide: Text.ElideLeft
+        elide: Text.ElideRight
         maximumLineCount: 1
         LayoutCheck.mayOverflow: true
         Accessible.ignored: true

@@ -77,6 +77,8 @@ class LayoutSweep : public QObject {
       for (const QString& text : c->shows)
         if (!result.texts().contains(text))
           problems << c->name + ": does not show \"" + text + "\"";
+      for (const QString& text : c->hides)
+        if (result.texts().contains(text)) problems << c->name + ": shows \"" + text + "\"";
     }
     // Each on a line of its own: a failure's message is cut short.
     for (const QString& line : problems + faults) qInfo().noquote() << line;

@@ -25,7 +25,8 @@ struct SweepCase {
   QString scene;
   QString fixture;
   Window window;
-  QStringList shows;  // texts the first render must hold: the scene drew what it was given
+  QStringList shows;       // texts the first render must hold: the scene drew what it was given
+  QStringList hides = {};  // texts it must not hold: a fault the case was made for
 };
 
 /// The names the fixtures put on the screens. The fixtures are JSON written as text and some
@@ -351,6 +352,21 @@ class Sweep {
           "progress": 0, "note": "Not plugged in", "count": "", "dashed": true}}}})";
   }
 
+  // Compared: the second drive lacks two days of one long shoot name.
+  QString mirrorTwoDays() const {
+    const QString shoot = "Grandmothers-ninetieth-birthday-garden-party-in-the-orchard";
+    return mirror("compared", R"(,
+    "plan": {"a": {"copy": 1, "label": "T7", "url": "file:///media/a"},
+             "b": {"copy": 2, "label": "T9", "url": "file:///media/b"},
+             "missingOnA": [],
+             "missingOnB": [{"path": "2024/2024-06-01 )" +
+                                  shoot + R"(/IMG_1.jpg", "size": 4200000},
+                            {"path": "2024/2024-06-02 )" +
+                                  shoot + R"(/IMG_2.jpg", "size": 4200000}],
+             "filesOnA": 2, "filesOnB": 0, "bytesOnA": 8400000, "bytesOnB": 0,
+             "skippedOnA": [], "skippedOnB": [], "clashesOnA": [], "clashesOnB": []})");
+  }
+
   std::vector<SweepCase> cases() const {
     const QString deskFixture = [] {
       QFile file(QFINDTESTDATA("../frontdesk/fixtures/front-desk.json"));
@@ -492,7 +508,8 @@ class Sweep {
             "scan": )" +
               tidyScan()),
          tidyWindow,
-         {"Shoot tidied", "1 folder"}},
+         {"Shoot tidied", "1 folder"},
+         {"/ / Shoot tidied", "1 folders"}},
         {"tidy-carry",
          "tidy",
          tidy(R"("stage": "carry", "mode": "inPlace", "source": "/x/Trip")"),
@@ -520,6 +537,13 @@ class Sweep {
          mirrorCompared(),
          mainWindow,
          {"WHICH WAY", words}},
+        // Two days of one long shoot name: each folder row keeps its date.
+        {"mirror-two-days",
+         "mirror-sheet",
+         mirrorTwoDays(),
+         mainWindow,
+         {"2024/2024-06-01 Grandmothers-ninetieth-bi\u2026",
+          "2024/2024-06-02 Grandmothers-ninetieth-bi\u2026"}},
         {"mirror-reading-long",
          "mirror-sheet",
          mirror("comparing", R"(, "reading": {"label": ")" + longDrive + R"(",

@@ -512,6 +512,26 @@ class TidierTest : public QObject {
     const QVariantMap note = view["preview"].toMap()["notes"].toList()[0].toMap();
     QCOMPARE(note["title"].toString(), QString("Not enough room"));
     QVERIFY(!view["goEnabled"].toBool());
+
+    // Room made on the drive meanwhile is seen when the window asks again (as it comes back in
+    // front), and only a change of the figure is told.
+    QSignalSpy told(b.tidier.get(), &Tidier::stateChanged);
+    volumes->free(needed - 2);
+    QVERIFY(QMetaObject::invokeMethod(b.tidier.get(), "readRoomAgain"));
+    QCOMPARE(told.count(), 1);
+    QCOMPARE(b.state().problem,  // the refusal is told with the figure now read
+             std::optional<std::string>(TidyError::notEnoughSpace(needed, needed - 2).message()));
+    QVERIFY(!b.tidier->planView()["goEnabled"].toBool());
+    volumes->free(needed);
+    QVERIFY(QMetaObject::invokeMethod(b.tidier.get(), "readRoomAgain"));
+    QCOMPARE(told.count(), 2);
+    QCOMPARE(b.state().problem, std::nullopt);  // and goes once the copy fits
+    const QVariantMap again = b.tidier->planView();
+    QCOMPARE(again["preview"].toMap()["notes"].toList()[0].toMap()["title"].toString(),
+             QString("Room on the drive"));
+    QVERIFY(again["goEnabled"].toBool());
+    QVERIFY(QMetaObject::invokeMethod(b.tidier.get(), "readRoomAgain"));
+    QCOMPARE(told.count(), 2);
   }
 
   void undoAfterARefineLeavesTheRefineAndMarksNothing() {
