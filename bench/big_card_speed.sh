@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # A photographer's big card through the app beside the engine: a card of 19,900 small JPEGs and
-# 100 clips (bench/make_photo_card.py) carried onto two fresh ext4 loop drives, T7 and T9, in a
+# 100 clips (bench/big_card.py) carried onto two fresh ext4 loop drives, T7 and T9, in a
 # private mount namespace, ROUNDS times each:
 #   engine  `vessik-engine run` of the card: wall seconds and peak memory;
 #   app     `vessik-app-tool run --go` (the app's run model, headless; NOTES=1 adds
@@ -44,7 +44,7 @@ trap cleanup EXIT
 card=${CARD:-}
 if [ -z "$card" ]; then
   card=$base/card
-  python3 "$here/bench/make_photo_card.py" "$card"
+  python3 "$here/bench/big_card.py" "$card"
 fi
 card=$(realpath "$card")
 for d in T7 T9; do truncate -s 4G "$base/$d.img"; done

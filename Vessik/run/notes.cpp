@@ -1,4 +1,6 @@
 // Library notes for the run's copies: the job handed to the shared queue.
+#include <span>
+
 #include "Vessik/run/notes_worker.hpp"
 #include "Vessik/run/run_model.hpp"
 
@@ -38,10 +40,15 @@ std::vector<NotesCopy> RunModel::notesCopies(const RunSummary& summary) const {
         summary.verifiedCopies.end())
       continue;
     NotesCopy notes{copy.label, copy.url, {}};
-    for (const auto* files : {&state_.newFiles, &state_.keptFiles})
-      if (auto found = files->find(copy.copy); found != files->end())
-        for (const auto& path : found->second)
-          notes.paths.push_back(path.starts_with('/') ? path.substr(1) : path);
+    const auto filesOf = [&copy](const std::map<int, std::vector<std::string>>& files) {
+      const auto found = files.find(copy.copy);
+      return found == files.end() ? std::span<const std::string>() : std::span(found->second);
+    };
+    const auto fresh = filesOf(state_.newFiles), kept = filesOf(state_.keptFiles);
+    notes.paths.reserve(fresh.size() + kept.size());
+    for (const auto files : {fresh, kept})
+      for (const std::string& path : files)
+        notes.paths.emplace_back(path.starts_with('/') ? std::string_view(path).substr(1) : path);
     copies.push_back(std::move(notes));
   }
   return copies;

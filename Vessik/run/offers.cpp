@@ -12,9 +12,9 @@ namespace vessik::app {
 namespace {
 
 /// The path without its last component; "" for a file in the top folder.
-std::string parentFolder(const std::string& path) {
+std::string_view parentFolder(std::string_view path) {
   const auto slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash);
+  return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
 }
 
 const std::vector<std::string>& filesOf(const std::map<int, std::vector<std::string>>& files,
@@ -30,13 +30,19 @@ std::vector<FiledFolder> RunModel::filedFolders() const {
   const auto copies = destinations();
   if (copies.empty()) return {};
   const int copy = copies.front().copy;
-  std::map<std::string, FiledFolder> rows;  // ordered by folder text, the top folder first
+  // Ordered by folder text, the top folder first; a folder's text is made once, not once a file.
+  std::map<std::string, FiledFolder, std::less<>> rows;
+  const auto rowOf = [&rows](std::string_view folder) -> FiledFolder& {
+    auto found = rows.find(folder);
+    if (found == rows.end()) found = rows.emplace(std::string(folder), FiledFolder{}).first;
+    return found->second;
+  };
   for (const auto& path : filesOf(state_.newFiles, copy)) {
-    FiledFolder& row = rows[parentFolder(path)];
+    FiledFolder& row = rowOf(parentFolder(path));
     ++row.files;
     ++row.newCount;
   }
-  for (const auto& path : filesOf(state_.keptFiles, copy)) ++rows[parentFolder(path)].files;
+  for (const auto& path : filesOf(state_.keptFiles, copy)) ++rowOf(parentFolder(path)).files;
   std::vector<FiledFolder> folders;
   for (auto& [folder, row] : rows) {
     row.folder = folder;
@@ -52,7 +58,7 @@ void RunModel::openCopyFolder() {
   const auto& fresh = filesOf(state_.newFiles, copy);
   const auto& files = fresh.empty() ? filesOf(state_.keptFiles, copy) : fresh;
   if (!files.empty())
-    revealFolder(parentFolder(files.front()));
+    revealFolder(std::string(parentFolder(files.front())));
   else if (services_.desktop)
     services_.desktop->open(copies.front().url);
 }

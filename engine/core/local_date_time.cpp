@@ -5,17 +5,29 @@
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
 
+#include <functional>
+#include <map>
 #include <memory>
+#include <string>
 
 namespace vessik {
 
 std::optional<Date> parseLocalDateTime(std::string_view text, std::string_view pattern) {
   UErrorCode status = U_ZERO_ERROR;
-  icu::SimpleDateFormat format(icu::UnicodeString::fromUTF8(icu::StringPiece(
-                                   pattern.data(), static_cast<int32_t>(pattern.size()))),
-                               icu::Locale("en_US_POSIX"), status);
-  if (U_FAILURE(status)) return std::nullopt;
-  format.setLenient(false);
+  // One formatter a pattern and thread: making one costs more than the parse. Each parse sets
+  // its zone first.
+  thread_local std::map<std::string, std::unique_ptr<icu::SimpleDateFormat>, std::less<>> formats;
+  auto found = formats.find(pattern);
+  if (found == formats.end()) {
+    auto made = std::make_unique<icu::SimpleDateFormat>(
+        icu::UnicodeString::fromUTF8(
+            icu::StringPiece(pattern.data(), static_cast<int32_t>(pattern.size()))),
+        icu::Locale("en_US_POSIX"), status);
+    if (U_FAILURE(status)) return std::nullopt;
+    made->setLenient(false);
+    found = formats.emplace(std::string(pattern), std::move(made)).first;
+  }
+  icu::SimpleDateFormat& format = *found->second;
   const icu::UnicodeString input = icu::UnicodeString::fromUTF8(
       icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
   const auto parse = [&](icu::TimeZone* zone) -> std::optional<UDate> {

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -30,13 +31,18 @@ namespace {
 
 std::atomic<long> reads{0};
 
-template <class T>
-using Answer = std::optional<std::optional<T>>;  // outer: read yet; inner: found
+using Position = std::pair<double, double>;
+
+/// What one read of a file tells; a file that cannot be read tells nothing.
+struct FileFacts {
+  std::optional<Date> date;
+  std::optional<Position> position;
+  std::optional<CameraMake> camera;
+};
 
 struct Entry {
-  Answer<Date> date;
-  Answer<std::string> place;
-  Answer<CameraMake> camera;
+  std::optional<FileFacts> facts;                   // read yet
+  std::optional<std::optional<std::string>> place;  // outer: named yet; inner: found
 };
 
 struct Cache {
@@ -49,31 +55,25 @@ Cache& cache() {
   return *shared;
 }
 
-template <class T, class Read>
-std::optional<T> cachedValue(const fs::path& file, Answer<T> Entry::*field, Read&& read) {
-  std::string key = MediaCaptureDates::cacheKey(file);
-  {
-    std::lock_guard guard(cache().lock);
-    auto it = cache().entries.find(key);
-    if (it != cache().entries.end() && (it->second.*field).has_value()) return *(it->second.*field);
-  }
-  std::optional<T> value = read();
-  std::lock_guard guard(cache().lock);
-  cache().entries[key].*field = value;
-  return value;
-}
-
 /// ICU parse of the whole text in en_US_POSIX, not lenient; the pattern carries the offset.
 std::optional<Date> parseDate(std::string_view text, const char* pattern) {
-  UErrorCode status = U_ZERO_ERROR;
-  icu::SimpleDateFormat format(icu::UnicodeString(pattern), icu::Locale("en_US_POSIX"), status);
-  if (U_FAILURE(status)) return std::nullopt;
-  format.setLenient(false);
-  format.adoptTimeZone(icu::TimeZone::detectHostTimeZone());
+  // One formatter a thread: making one costs more than the parse.
+  thread_local std::map<std::string, std::unique_ptr<icu::SimpleDateFormat>, std::less<>> formats;
+  auto found = formats.find(std::string_view(pattern));
+  if (found == formats.end()) {
+    UErrorCode status = U_ZERO_ERROR;
+    auto made = std::make_unique<icu::SimpleDateFormat>(icu::UnicodeString(pattern),
+                                                        icu::Locale("en_US_POSIX"), status);
+    if (U_FAILURE(status)) return std::nullopt;
+    made->setLenient(false);
+    found = formats.emplace(pattern, std::move(made)).first;
+  }
+  icu::SimpleDateFormat* format = found->second.get();
+  format->adoptTimeZone(icu::TimeZone::detectHostTimeZone());
   icu::UnicodeString input = icu::UnicodeString::fromUTF8(
       icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
   icu::ParsePosition position(0);
-  UDate parsed = format.parse(input, position);
+  UDate parsed = format->parse(input, position);
   if (position.getErrorIndex() >= 0 || position.getIndex() != input.length()) return std::nullopt;
   return Date{parsed / 1000.0};
 }
@@ -85,49 +85,80 @@ std::optional<std::string> firstTag(const std::map<std::string, std::string>& ta
   return std::nullopt;
 }
 
-std::optional<std::map<std::string, std::string>> clipTags(const fs::path& file) {
-  ++reads;
-  return media::readClipTags(file);
+FileFacts clipFacts(const std::map<std::string, std::string>& tags) {
+  FileFacts facts;
+  if (auto text = firstTag(tags, {"com.apple.quicktime.creationdate", "creation_time"}))
+    facts.date = MediaCaptureDates::parseClipDate(*text);
+  if (auto text = firstTag(tags, {"com.apple.quicktime.location.ISO6709", "location"}))
+    facts.position = MediaCaptureDates::parseISO6709(*text);
+  CameraMake camera;
+  camera.make = firstTag(tags, {"com.apple.quicktime.make", "make"});
+  camera.model = firstTag(tags, {"com.apple.quicktime.model", "model"});
+  if (camera.make || camera.model) facts.camera = std::move(camera);
+  return facts;
 }
 
-std::optional<media::PhotoFacts> photoFacts(const fs::path& file) {
-  ++reads;
-  return media::readPhotoFacts(file);
-}
-
-std::optional<Date> readDate(const fs::path& file) {
-  if (MediaCaptureDates::isClip(file)) {
-    auto tags = clipTags(file);
-    if (!tags) return std::nullopt;
-    auto text = firstTag(*tags, {"com.apple.quicktime.creationdate", "creation_time"});
-    return text ? MediaCaptureDates::parseClipDate(*text) : std::nullopt;
-  }
-  auto facts = photoFacts(file);
-  if (!facts) return std::nullopt;
+FileFacts photoFacts(const media::PhotoFacts& photo) {
+  FileFacts facts;
   // A present shot date that is not text does not fall back to the file's date-time.
   const media::TextTag& chosen =
-      facts->dateTimeOriginal.present ? facts->dateTimeOriginal : facts->dateTime;
-  if (!chosen.text) return std::nullopt;
-  if (facts->offsetTimeOriginal.text)
-    return parseDate(*chosen.text + *facts->offsetTimeOriginal.text, "yyyy:MM:dd HH:mm:ssxxx");
-  return parseLocalDateTime(*chosen.text, "yyyy:MM:dd HH:mm:ss");
+      photo.dateTimeOriginal.present ? photo.dateTimeOriginal : photo.dateTime;
+  if (chosen.text && photo.offsetTimeOriginal.text)
+    facts.date = parseDate(*chosen.text + *photo.offsetTimeOriginal.text, "yyyy:MM:dd HH:mm:ssxxx");
+  else if (chosen.text)
+    facts.date = parseLocalDateTime(*chosen.text, "yyyy:MM:dd HH:mm:ss");
+  if (photo.latitude && photo.longitude) {
+    double latitude = *photo.latitude, longitude = *photo.longitude;
+    if (photo.latitudeRef.text == std::optional<std::string>("S")) latitude = -latitude;
+    if (photo.longitudeRef.text == std::optional<std::string>("W")) longitude = -longitude;
+    facts.position = Position{latitude, longitude};
+  }
+  CameraMake camera;
+  if (photo.make.text) camera.make = std::string(trimWhitespace(*photo.make.text));
+  if (photo.model.text) camera.model = std::string(trimWhitespace(*photo.model.text));
+  if (camera.make || camera.model) facts.camera = std::move(camera);
+  return facts;
 }
 
-std::optional<CameraMake> readCamera(const fs::path& file) {
-  CameraMake camera;
+/// The date, position and camera of a file, from one read of it.
+FileFacts readFacts(const fs::path& file) {
+  ++reads;
   if (MediaCaptureDates::isClip(file)) {
-    auto tags = clipTags(file);
-    if (!tags) return std::nullopt;
-    camera.make = firstTag(*tags, {"com.apple.quicktime.make", "make"});
-    camera.model = firstTag(*tags, {"com.apple.quicktime.model", "model"});
-  } else {
-    auto facts = photoFacts(file);
-    if (!facts) return std::nullopt;
-    if (facts->make.text) camera.make = std::string(trimWhitespace(*facts->make.text));
-    if (facts->model.text) camera.model = std::string(trimWhitespace(*facts->model.text));
+    auto tags = media::readClipTags(file);
+    return tags ? clipFacts(*tags) : FileFacts{};
   }
-  if (!camera.make && !camera.model) return std::nullopt;
-  return camera;
+  auto photo = media::readPhotoFacts(file);
+  return photo ? photoFacts(*photo) : FileFacts{};
+}
+
+/// The file's facts under key: from the cache, else read (outside the lock) and kept.
+FileFacts cachedFacts(const fs::path& file, const std::string& key) {
+  {
+    std::lock_guard guard(cache().lock);
+    auto it = cache().entries.find(key);
+    if (it != cache().entries.end() && it->second.facts) return *it->second.facts;
+  }
+  FileFacts facts = readFacts(file);
+  std::lock_guard guard(cache().lock);
+  cache().entries[key].facts = facts;
+  return facts;
+}
+
+/// The place named for the file's position, from the cache, else named (its facts read when they
+/// are not in yet) and kept.
+std::optional<std::string> placeOf(const fs::path& file, const std::string& key,
+                                   PlaceNames& places) {
+  {
+    std::lock_guard guard(cache().lock);
+    auto it = cache().entries.find(key);
+    if (it != cache().entries.end() && it->second.place) return *it->second.place;
+  }
+  const std::optional<Position> position = cachedFacts(file, key).position;
+  std::optional<std::string> place;
+  if (position) place = places.nearest(position->first, position->second);
+  std::lock_guard guard(cache().lock);
+  cache().entries[key].place = place;
+  return place;
 }
 
 }  // namespace
@@ -218,34 +249,19 @@ std::optional<std::pair<double, double>> MediaCaptureDates::parseISO6709(std::st
 }
 
 std::optional<std::pair<double, double>> MediaCaptureDates::coordinate(const fs::path& file) {
-  if (isClip(file)) {
-    auto tags = clipTags(file);
-    if (!tags) return std::nullopt;
-    auto text = firstTag(*tags, {"com.apple.quicktime.location.ISO6709", "location"});
-    return text ? parseISO6709(*text) : std::nullopt;
-  }
-  auto facts = photoFacts(file);
-  if (!facts || !facts->latitude || !facts->longitude) return std::nullopt;
-  double latitude = *facts->latitude, longitude = *facts->longitude;
-  if (facts->latitudeRef.text == std::optional<std::string>("S")) latitude = -latitude;
-  if (facts->longitudeRef.text == std::optional<std::string>("W")) longitude = -longitude;
-  return std::make_pair(latitude, longitude);
+  return readFacts(file).position;
 }
 
 std::optional<Date> MediaCaptureDates::captureDate(const fs::path& file) const {
-  return cachedValue<Date>(file, &Entry::date, [&] { return readDate(file); });
+  return cachedFacts(file, cacheKey(file)).date;
 }
 
 std::optional<std::string> MediaCaptureDates::place(const fs::path& file) const {
-  return cachedValue<std::string>(file, &Entry::place, [&]() -> std::optional<std::string> {
-    auto position = coordinate(file);
-    if (!position) return std::nullopt;
-    return places_->nearest(position->first, position->second);
-  });
+  return placeOf(file, cacheKey(file), *places_);
 }
 
 std::optional<CameraMake> MediaCaptureDates::cameraMake(const fs::path& file) const {
-  return cachedValue<CameraMake>(file, &Entry::camera, [&] { return readCamera(file); });
+  return cachedFacts(file, cacheKey(file)).camera;
 }
 
 void MediaCaptureDates::readAhead(const std::vector<fs::path>& files,
@@ -284,8 +300,8 @@ void MediaCaptureDates::readAhead(const std::vector<fs::path>& files,
       if (stopped) return;
       const std::size_t i = next++;
       if (i >= files.size()) return;
-      captureDate(files[i]);
-      place(files[i]);
+      // The place needs the file's facts: one read answers the date too.
+      placeOf(files[i], cacheKey(files[i]), *places_);
     }
   });
 }

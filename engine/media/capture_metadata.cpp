@@ -1,9 +1,13 @@
 #include "engine/media/capture_metadata.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <exiv2/exiv2.hpp>
 #include <mutex>
+
+#include "engine/core/unique_fd.hpp"
+#include "engine/media/jpeg_head.hpp"
 
 namespace vessik::media {
 
@@ -24,8 +28,8 @@ std::optional<std::string> xmpText(const Exiv2::XmpData& xmp, const char* key) {
   return it->toString();
 }
 
-TextTag exifTag(const Exiv2::ExifData& exif, const char* key) {
-  auto it = exif.findKey(Exiv2::ExifKey(key));
+TextTag exifTag(const Exiv2::ExifData& exif, const Exiv2::ExifKey& key) {
+  auto it = exif.findKey(key);
   if (it == exif.end()) return {};
   if (it->typeId() != Exiv2::asciiString) return {true, std::nullopt};
   std::string text = it->toString();
@@ -34,8 +38,8 @@ TextTag exifTag(const Exiv2::ExifData& exif, const char* key) {
 }
 
 /// Degrees, minutes and seconds as three rationals, to decimal degrees.
-std::optional<double> degrees(const Exiv2::ExifData& exif, const char* key) {
-  auto it = exif.findKey(Exiv2::ExifKey(key));
+std::optional<double> degrees(const Exiv2::ExifData& exif, const Exiv2::ExifKey& key) {
+  auto it = exif.findKey(key);
   if (it == exif.end() || it->typeId() != Exiv2::unsignedRational || it->count() < 1)
     return std::nullopt;
   double value = 0;
@@ -55,17 +59,29 @@ bool isRegularFile(const std::filesystem::path& file) {
 }
 
 PhotoFacts factsOf(const Exiv2::ExifData& exif) {
+  // Keys made once: making one looks its tag up by name.
+  static const Exiv2::ExifKey dateTimeOriginal("Exif.Photo.DateTimeOriginal"),
+      dateTime("Exif.Image.DateTime"), offsetTimeOriginal("Exif.Photo.OffsetTimeOriginal"),
+      latitude("Exif.GPSInfo.GPSLatitude"), longitude("Exif.GPSInfo.GPSLongitude"),
+      latitudeRef("Exif.GPSInfo.GPSLatitudeRef"), longitudeRef("Exif.GPSInfo.GPSLongitudeRef"),
+      make("Exif.Image.Make"), model("Exif.Image.Model");
   PhotoFacts facts;
-  facts.dateTimeOriginal = exifTag(exif, "Exif.Photo.DateTimeOriginal");
-  facts.dateTime = exifTag(exif, "Exif.Image.DateTime");
-  facts.offsetTimeOriginal = exifTag(exif, "Exif.Photo.OffsetTimeOriginal");
-  facts.latitude = degrees(exif, "Exif.GPSInfo.GPSLatitude");
-  facts.longitude = degrees(exif, "Exif.GPSInfo.GPSLongitude");
-  facts.latitudeRef = exifTag(exif, "Exif.GPSInfo.GPSLatitudeRef");
-  facts.longitudeRef = exifTag(exif, "Exif.GPSInfo.GPSLongitudeRef");
-  facts.make = exifTag(exif, "Exif.Image.Make");
-  facts.model = exifTag(exif, "Exif.Image.Model");
+  facts.dateTimeOriginal = exifTag(exif, dateTimeOriginal);
+  facts.dateTime = exifTag(exif, dateTime);
+  facts.offsetTimeOriginal = exifTag(exif, offsetTimeOriginal);
+  facts.latitude = degrees(exif, latitude);
+  facts.longitude = degrees(exif, longitude);
+  facts.latitudeRef = exifTag(exif, latitudeRef);
+  facts.longitudeRef = exifTag(exif, longitudeRef);
+  facts.make = exifTag(exif, make);
+  facts.model = exifTag(exif, model);
   return facts;
+}
+
+std::optional<PhotoFacts> factsOfImage(Exiv2::Image::AutoPtr image) {
+  if (!image.get()) return std::nullopt;
+  image->readMetadata();
+  return factsOf(image->exifData());
 }
 
 }  // namespace
@@ -74,10 +90,15 @@ std::optional<PhotoFacts> readPhotoFacts(const std::filesystem::path& file) {
   prepareMetadataReaders();
   if (!isRegularFile(file)) return std::nullopt;  // a FIFO or device node would block the reader
   try {
-    auto image = Exiv2::ImageFactory::open(file.string(), false);
-    if (!image.get()) return std::nullopt;
-    image->readMetadata();
-    return factsOf(image->exifData());
+    // A JPEG's metadata all comes before its scan: only that head is read, in one or two reads.
+    const UniqueFd fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat st {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    thread_local std::string head;  // its room kept from file to file
+    if (readJpegHead(fd.get(), head) == JpegHead::read)
+      return factsOfImage(Exiv2::ImageFactory::open(
+          reinterpret_cast<const Exiv2::byte*>(head.data()), static_cast<long>(head.size())));
+    return factsOfImage(Exiv2::ImageFactory::open(file.string(), false));
   } catch (...) {
     return std::nullopt;
   }
@@ -87,11 +108,8 @@ std::optional<PhotoFacts> readPhotoFactsFromBytes(const std::string& bytes) {
   prepareMetadataReaders();
   if (bytes.empty()) return std::nullopt;
   try {
-    auto image =
-        Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(bytes.data()), bytes.size());
-    if (!image.get()) return std::nullopt;
-    image->readMetadata();
-    return factsOf(image->exifData());
+    return factsOfImage(Exiv2::ImageFactory::open(
+        reinterpret_cast<const Exiv2::byte*>(bytes.data()), static_cast<long>(bytes.size())));
   } catch (...) {
     return std::nullopt;
   }

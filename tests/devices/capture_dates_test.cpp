@@ -300,9 +300,13 @@ TEST_F(CaptureDates, BadFilesAnswerNothingAndAreCached) {
   EXPECT_EQ(MediaCaptureDates::fileReads(), before);
 }
 
-TEST_F(CaptureDates, CacheReadsOncePerKindAndState) {
+// One read of a file answers its date, place and camera, for every value, until the file changes.
+TEST_F(CaptureDates, CacheReadsOncePerState) {
   MediaCaptureDates dates(places.get());
-  auto path = photo("cache.jpg", {{{"Exif.Photo.DateTimeOriginal", "2024:05:01 10:00:00"}}});
+  auto path = photo("cache.jpg", {{{"Exif.Photo.DateTimeOriginal", "2024:05:01 10:00:00"},
+                                   {"Exif.GPSInfo.GPSLatitude", "48/1 51/1 0/1"},
+                                   {"Exif.GPSInfo.GPSLongitude", "2/1 21/1 0/1"},
+                                   {"Exif.Image.Make", "Maker"}}});
   test::setModificationTime(path, 1'700'000'000);
   EXPECT_EQ(MediaCaptureDates::cacheKey(path),
             path.string() + "|" + std::to_string(fs::file_size(path)) + "|1700000000.0");
@@ -311,12 +315,14 @@ TEST_F(CaptureDates, CacheReadsOncePerKindAndState) {
   EXPECT_EQ(MediaCaptureDates::fileReads(), start + 1);
   MediaCaptureDates other(places.get());  // one cache for every value
   EXPECT_TRUE(other.captureDate(path));
+  EXPECT_EQ(other.place(path), std::optional<std::string>("Paris"));
+  EXPECT_EQ(dates.cameraMake(path).value_or(CameraMake{}).make,
+            std::optional<std::string>("Maker"));
   EXPECT_EQ(MediaCaptureDates::fileReads(), start + 1);
-  dates.place(path);  // another kind: read again
-  EXPECT_EQ(MediaCaptureDates::fileReads(), start + 2);
   test::setModificationTime(path, 1'700'000'001.25);
+  dates.place(path);
   dates.captureDate(path);
-  EXPECT_EQ(MediaCaptureDates::fileReads(), start + 3);
+  EXPECT_EQ(MediaCaptureDates::fileReads(), start + 2);
 }
 
 TEST_F(CaptureDates, EightThreadsAtOnce) {
@@ -360,7 +366,7 @@ TEST_F(CaptureDates, ReadAheadFillsTheCacheOnce) {
   const long start = MediaCaptureDates::fileReads();
   dates.readAhead(files, {}, 4);
   const long read = MediaCaptureDates::fileReads() - start;
-  EXPECT_EQ(read, 26);  // the date and the place of each file, the missing one's nothing too
+  EXPECT_EQ(read, 13);  // each file once for its date and place, the missing one's nothing too
   dates.readAhead(files, {}, 4);
   for (int i = 0; i < 12; ++i) {
     const auto& file = files[static_cast<std::size_t>(i)];
@@ -391,7 +397,7 @@ TEST_F(CaptureDates, ReadAheadsAtOnceReadEachFileOnce) {
       },
       1);
   second.join();
-  EXPECT_EQ(MediaCaptureDates::fileReads() - start, 48);
+  EXPECT_EQ(MediaCaptureDates::fileReads() - start, 24);
 }
 
 // Stop is heard between files: on one thread, files after it are left unread.
@@ -405,7 +411,7 @@ TEST_F(CaptureDates, ReadAheadStopsBetweenFiles) {
   const long start = MediaCaptureDates::fileReads();
   dates.readAhead(
       files, [&] { return ++asked > 2; }, 1);
-  EXPECT_EQ(MediaCaptureDates::fileReads() - start, 4);  // two files, date and place
+  EXPECT_EQ(MediaCaptureDates::fileReads() - start, 2);  // two files
   EXPECT_EQ(asked, 3);
 }
 

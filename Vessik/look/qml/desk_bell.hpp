@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 
 #include "look/desk_sound.hpp"
 
@@ -47,9 +48,14 @@ class DeskBell : public QObject {
   QML_ELEMENT
   QML_SINGLETON
  public:
-  // `bellOff` answers the user's "bellOff" choice at each ring.
+  /// Runs a sound's making somewhere; empty: at once, on the ringing thread.
+  using Maker = std::function<void(std::function<void()> make)>;
+
+  // `bellOff` answers the user's "bellOff" choice at each ring. A sound not made yet is made
+  // through `maker`, and plays when it is back on the GUI thread unless a later ring of another
+  // sound came meanwhile.
   DeskBell(std::unique_ptr<BellOutput> output, std::function<bool()> bellOff,
-           QObject* parent = nullptr);
+           QObject* parent = nullptr, Maker maker = {});
   ~DeskBell() override;
   // The shared bell: the default audio output, "bellOff" from the app's defaults.
   static DeskBell& shared();
@@ -63,9 +69,17 @@ class DeskBell : public QObject {
   std::size_t cachedSounds() const { return cache_.size(); }
 
  private:
+  struct Home;
+  void made(const DeskSound& key, std::optional<PcmBuffer> sound);
+  void play(const PcmBuffer& sound);
+
   std::unique_ptr<BellOutput> output_;
   std::function<bool()> bellOff_;
+  Maker maker_;
   std::map<DeskSound, PcmBuffer> cache_;
+  std::set<DeskSound> making_;
+  std::optional<DeskSound> waiting_;  // the newest ring's sound while it is being made
+  std::shared_ptr<Home> home_;        // where made sounds come back to; empty once the bell is gone
 };
 
 }  // namespace vessik::app

@@ -202,7 +202,7 @@ class DeskCountsTest : public QObject {
   }
 
   // The count needs no date: it reads none, however many photos the card holds. A run's plan of
-  // the card reads each photo's date and place once, and a plan after it reads nothing again.
+  // the card reads each photo once for its date and place, and a plan after it reads nothing again.
   void theCountReadsNoCaptureDateAndAPlanReadsEachOnce() {
     test::TestFolders scratch;
     auto jobs = EngineJobs::of(std::make_shared<VessikEngine>(
@@ -223,7 +223,7 @@ class DeskCountsTest : public QObject {
     const RunRequest request(card.url, {{1, "Copy", copy}}, 1,
                              CameraProfile("Camera", "", "{yyyy}", "", CameraPreset::other()),
                              RunRequest::newJobId(), 1 << 20, "UTC");
-    for (const long reads : {12L, 0L}) {
+    for (const long reads : {6L, 0L}) {
       const long start = MediaCaptureDates::fileReads();
       EngineEventStream stream = jobs->plan(request, std::make_shared<PumpWaker>());
       std::optional<PlanReport> report;
