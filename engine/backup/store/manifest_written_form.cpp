@@ -23,6 +23,7 @@
 #include "engine/backup/store/manifest_reader.hpp"
 #include "engine/core/dates.hpp"
 #include "engine/core/joined_threads.hpp"
+#include "engine/core/text.hpp"
 
 namespace vessik {
 
