@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <bitset>
+#include <mutex>
 #include <opencv2/barcode.hpp>
 #include <opencv2/img_hash.hpp>
 #include <opencv2/imgproc.hpp>
@@ -15,6 +16,7 @@
 
 #include "engine/core/log.hpp"
 #include "engine/core/text.hpp"
+#include "engine/media/face_scales.hpp"
 #include "engine/media/opencv_image.hpp"
 
 namespace vessik::media {
@@ -23,11 +25,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-/// Per-thread detectors: neither Tesseract's engine nor a cascade may be shared between threads.
+/// Per-thread face cascades: a cascade may not be shared between threads.
 struct ThreadTools {
-  std::unique_ptr<tesseract::TessBaseAPI> tesseract;
-  bool tesseractTried = false;
-  bool tesseractReady = false;
   cv::CascadeClassifier faces;
   fs::path facesFolder;
   bool facesTried = false;
@@ -38,32 +37,52 @@ ThreadTools& threadTools() {
   return tools;
 }
 
+/// What reads text and codes, for the whole process and one picture at a time: the text engine
+/// holds some 11 MiB of models and tables, and reading a 1024-pixel picture's text, QR code and
+/// barcode takes some 30 MiB more while it lasts. Reading is a small share of a look's time (the
+/// faces take the most), so the looks running beside each other take turns here rather than each
+/// keep its own.
+struct Readers {
+  std::mutex mutex;
+  std::unique_ptr<tesseract::TessBaseAPI> text;  // this and the rest guarded by mutex
+  bool tried = false;
+  bool ready = false;
+};
+
+Readers& readers() {
+  static Readers shared;
+  return shared;
+}
+
 std::atomic<bool> textWarned{false};
 std::atomic<bool> facesWarned{false};
 
-tesseract::TessBaseAPI* textEngine() {
-  ThreadTools& tools = threadTools();
-  if (!tools.tesseractTried) {
-    tools.tesseractTried = true;
-    // Tesseract asks OpenMP for several threads per line. Several looks already run at once, and
-    // OpenMP's spinning workers make a loaded machine crawl: let the runtime give fewer threads
-    // (one when the machine is busy).
-    omp_set_dynamic(1);
+/// The text engine, made on first use; null when it cannot be. The caller holds the readers' mutex.
+tesseract::TessBaseAPI* textEngine(Readers& readers) {
+  if (!readers.tried) {
+    readers.tried = true;
     // Leptonica, below Tesseract, writes its complaints about odd pictures straight to stderr.
     setMsgSeverity(L_SEVERITY_NONE);
-    tools.tesseract = std::make_unique<tesseract::TessBaseAPI>();
-    tools.tesseract->SetVariable("debug_file", "/dev/null");
-    // The neural engine alone: the older engine's tables are then not loaded, which shortens each
-    // thread's set-up (0.8-1.4 s to 0.3-0.6 s on a loaded machine).
-    tools.tesseractReady = tools.tesseract->Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY) == 0;
-    if (tools.tesseractReady) {
+    readers.text = std::make_unique<tesseract::TessBaseAPI>();
+    readers.text->SetVariable("debug_file", "/dev/null");
+    // The neural engine alone: the older engine's tables are then not loaded, which shortens
+    // the set-up (0.8-1.4 s to 0.3-0.6 s on a loaded machine).
+    readers.ready = readers.text->Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY) == 0;
+    if (readers.ready) {
       // Photos hold scattered text, not a page in columns.
-      tools.tesseract->SetPageSegMode(tesseract::PSM_SPARSE_TEXT);
-    } else if (!textWarned.exchange(true)) {
-      logLine("text recognition is unavailable: Tesseract's English data could not be loaded");
+      readers.text->SetPageSegMode(tesseract::PSM_SPARSE_TEXT);
+    } else {
+      readers.text.reset();
+      if (!textWarned.exchange(true)) {
+        logLine("text recognition is unavailable: Tesseract's English data could not be loaded");
+      }
     }
   }
-  return tools.tesseractReady ? tools.tesseract.get() : nullptr;
+  // Tesseract asks OpenMP for several threads per line. Several looks already run at once, and
+  // OpenMP's spinning workers make a loaded machine crawl: let the runtime give fewer threads
+  // (one when the machine is busy). The setting is the calling thread's own.
+  omp_set_dynamic(1);
+  return readers.ready ? readers.text.get() : nullptr;
 }
 
 cv::CascadeClassifier* faceCascade(const fs::path& folder) {
@@ -126,10 +145,11 @@ struct TextFindings {
   double coveredShare = 0;
 };
 
-TextFindings readText(const cv::Mat& grey) {
+/// The caller holds the readers' mutex.
+TextFindings readText(Readers& readers, const cv::Mat& grey) {
   TextFindings out;
   if (!textCanTake(grey)) return out;
-  tesseract::TessBaseAPI* engine = textEngine();
+  tesseract::TessBaseAPI* engine = textEngine(readers);
   if (!engine) return out;
   engine->SetImage(grey.data, grey.cols, grey.rows, 1, static_cast<int>(grey.step[0]));
   if (engine->Recognize(nullptr) != 0) {
@@ -170,7 +190,11 @@ LocalRecogniser::LocalRecogniser(fs::path cascadeFolder)
 }
 
 bool LocalRecogniser::facesAvailable() const { return faceCascade(cascadeFolder_) != nullptr; }
-bool LocalRecogniser::textAvailable() const { return textEngine() != nullptr; }
+bool LocalRecogniser::textAvailable() const {
+  Readers& shared = readers();
+  std::lock_guard lock(shared.mutex);
+  return textEngine(shared) != nullptr;
+}
 
 Recognition LocalRecogniser::recognise(const Image& image) const {
   Recognition out;
@@ -182,8 +206,21 @@ Recognition LocalRecogniser::recognise(const Image& image) const {
     return out;
   }
 
+  std::vector<cv::Rect> faces;
   try {
-    TextFindings text = readText(grey);
+    if (cv::CascadeClassifier* cascade = faceCascade(cascadeFolder_)) {
+      cv::Mat equalised;
+      cv::equalizeHist(grey, equalised);
+      const int minSide = std::max(24, std::min(grey.cols, grey.rows) / 20);
+      faces = facesScaleByScale(*cascade, equalised, 1.1, 5, minSide);
+    }
+  } catch (const std::exception&) {
+  }
+
+  Readers& shared = readers();
+  std::lock_guard reading(shared.mutex);
+  try {
+    TextFindings text = readText(shared, grey);
     out.texts = std::move(text.lines);
     if (text.words >= 40 && text.coveredShare >= 0.15) {
       out.labels.push_back({"printed_page", std::min(0.95, 0.2 + 2 * text.coveredShare)});
@@ -194,24 +231,13 @@ Recognition LocalRecogniser::recognise(const Image& image) const {
   } catch (const std::exception&) {
   }
 
-  try {
-    if (cv::CascadeClassifier* cascade = faceCascade(cascadeFolder_)) {
-      cv::Mat equalised;
-      cv::equalizeHist(grey, equalised);
-      std::vector<cv::Rect> found;
-      const int minSide = std::max(24, std::min(grey.cols, grey.rows) / 20);
-      cascade->detectMultiScale(equalised, found, 1.1, 5, 0, cv::Size(minSide, minSide));
-      for (const auto& r : found) {
-        out.faces.push_back(
-            {static_cast<double>(r.x) / grey.cols, static_cast<double>(r.y) / grey.rows,
-             static_cast<double>(r.width) / grey.cols, static_cast<double>(r.height) / grey.rows});
-      }
-      if (!found.empty()) {
-        out.labels.push_back(
-            {"people", std::min(0.9, 0.5 + 0.1 * static_cast<double>(found.size()))});
-      }
-    }
-  } catch (const std::exception&) {
+  for (const auto& r : faces) {
+    out.faces.push_back({static_cast<double>(r.x) / grey.cols, static_cast<double>(r.y) / grey.rows,
+                         static_cast<double>(r.width) / grey.cols,
+                         static_cast<double>(r.height) / grey.rows});
+  }
+  if (!faces.empty()) {
+    out.labels.push_back({"people", std::min(0.9, 0.5 + 0.1 * static_cast<double>(faces.size()))});
   }
 
   // A code is labelled only when it reads: the detectors alone find code-like corners in
