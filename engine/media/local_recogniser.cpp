@@ -7,12 +7,15 @@
 #include <algorithm>
 #include <atomic>
 #include <bitset>
+#include <exception>
+#include <functional>
 #include <mutex>
 #include <opencv2/barcode.hpp>
 #include <opencv2/img_hash.hpp>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/objdetect.hpp>
 #include <opencv2/wechat_qrcode.hpp>
+#include <thread>
 
 #include "engine/core/log.hpp"
 #include "engine/core/text.hpp"
@@ -52,6 +55,31 @@ struct Readers {
 Readers& readers() {
   static Readers shared;
   return shared;
+}
+
+/// Runs read on a thread of its own, made for the call and ended with it (on the caller's when
+/// none can be made). What the readers allocate then comes from one malloc arena, the one a
+/// thread that ended hands to the next thread made, instead of from whichever look's thread
+/// holds the readers: each arena keeps the most it ever held, so the readers' working set would
+/// otherwise be kept once per look thread.
+/// What read throws is thrown here, after the thread ended.
+void onReadersThread(const std::function<void()>& read) {
+  std::exception_ptr thrown;
+  std::thread reader;
+  try {
+    reader = std::thread([&] {
+      try {
+        read();
+      } catch (...) {
+        thrown = std::current_exception();
+      }
+    });
+  } catch (const std::system_error&) {
+    read();
+    return;
+  }
+  reader.join();
+  if (thrown) std::rethrow_exception(thrown);
 }
 
 std::atomic<bool> textWarned{false};
@@ -219,51 +247,55 @@ Recognition LocalRecogniser::recognise(const Image& image) const {
 
   Readers& shared = readers();
   std::lock_guard reading(shared.mutex);
-  try {
-    TextFindings text = readText(shared, grey);
-    out.texts = std::move(text.lines);
-    if (text.words >= 40 && text.coveredShare >= 0.15) {
-      out.labels.push_back({"printed_page", std::min(0.95, 0.2 + 2 * text.coveredShare)});
+  onReadersThread([&] {
+    try {
+      TextFindings text = readText(shared, grey);
+      out.texts = std::move(text.lines);
+      if (text.words >= 40 && text.coveredShare >= 0.15) {
+        out.labels.push_back({"printed_page", std::min(0.95, 0.2 + 2 * text.coveredShare)});
+      }
+      if (text.words >= 8 && text.coveredShare >= 0.04) {
+        out.labels.push_back({"document", std::min(0.95, 0.25 + 2.5 * text.coveredShare)});
+      }
+    } catch (const std::exception&) {
     }
-    if (text.words >= 8 && text.coveredShare >= 0.04) {
-      out.labels.push_back({"document", std::min(0.95, 0.25 + 2.5 * text.coveredShare)});
+
+    for (const auto& r : faces) {
+      out.faces.push_back(
+          {static_cast<double>(r.x) / grey.cols, static_cast<double>(r.y) / grey.rows,
+           static_cast<double>(r.width) / grey.cols, static_cast<double>(r.height) / grey.rows});
     }
-  } catch (const std::exception&) {
-  }
+    if (!faces.empty()) {
+      out.labels.push_back(
+          {"people", std::min(0.9, 0.5 + 0.1 * static_cast<double>(faces.size()))});
+    }
 
-  for (const auto& r : faces) {
-    out.faces.push_back({static_cast<double>(r.x) / grey.cols, static_cast<double>(r.y) / grey.rows,
-                         static_cast<double>(r.width) / grey.cols,
-                         static_cast<double>(r.height) / grey.rows});
-  }
-  if (!faces.empty()) {
-    out.labels.push_back({"people", std::min(0.9, 0.5 + 0.1 * static_cast<double>(faces.size()))});
-  }
-
-  // A code is labelled only when it reads: the detectors alone find code-like corners in
-  // fractals, tiled floors and fences. The quick detector picks the images worth the slower
-  // reader (OpenCV's own QR decoder is not built into the system's library; this one needs no
-  // model files).
-  try {
-    std::vector<cv::Point2f> corners;
-    if (qrCanTake(grey) && cv::QRCodeDetector().detect(grey, corners)) {
-      cv::wechat_qrcode::WeChatQRCode reader;
+    // A code is labelled only when it reads: the detectors alone find code-like corners in
+    // fractals, tiled floors and fences. The quick detector picks the images worth the slower
+    // reader (OpenCV's own QR decoder is not built into the system's library; this one needs no
+    // model files).
+    try {
+      std::vector<cv::Point2f> corners;
+      if (qrCanTake(grey) && cv::QRCodeDetector().detect(grey, corners)) {
+        cv::wechat_qrcode::WeChatQRCode reader;
+        bool read = false;
+        for (const std::string& text : reader.detectAndDecode(grey)) read = read || !text.empty();
+        if (read) out.labels.push_back({"qr_code", 0.9});
+      }
+    } catch (const std::exception&) {
+    }
+    try {
+      std::vector<std::string> decoded;
+      std::vector<cv::barcode::BarcodeType> types;
+      if (barcodeCanTake(grey))
+        cv::barcode::BarcodeDetector().detectAndDecode(grey, decoded, types);
       bool read = false;
-      for (const std::string& text : reader.detectAndDecode(grey)) read = read || !text.empty();
-      if (read) out.labels.push_back({"qr_code", 0.9});
+      for (std::size_t i = 0; i < decoded.size(); ++i)
+        read = read || (!decoded[i].empty() && i < types.size() && types[i] != cv::barcode::NONE);
+      if (read) out.labels.push_back({"barcode", 0.8});
+    } catch (const std::exception&) {
     }
-  } catch (const std::exception&) {
-  }
-  try {
-    std::vector<std::string> decoded;
-    std::vector<cv::barcode::BarcodeType> types;
-    if (barcodeCanTake(grey)) cv::barcode::BarcodeDetector().detectAndDecode(grey, decoded, types);
-    bool read = false;
-    for (std::size_t i = 0; i < decoded.size(); ++i)
-      read = read || (!decoded[i].empty() && i < types.size() && types[i] != cv::barcode::NONE);
-    if (read) out.labels.push_back({"barcode", 0.8});
-  } catch (const std::exception&) {
-  }
+  });
   return out;
 }
 
