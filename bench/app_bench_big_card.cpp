@@ -82,21 +82,14 @@ long statusKiB(const char* field) {
   return 0;
 }
 
-/// Rss and its anonymous part from /proc/self/smaps_rollup, in KiB.
+/// The resident memory and its anonymous part, in KiB: the kernel's counters in /proc/self/status,
+/// cheap to read (smaps_rollup walks every mapping and slows the threads it samples).
 struct Resident {
   long all = 0;
   long anonymous = 0;
 };
 
-Resident residentNow() {
-  Resident now;
-  std::ifstream rollup("/proc/self/smaps_rollup");
-  for (std::string line; std::getline(rollup, line);) {
-    if (line.rfind("Rss:", 0) == 0) now.all = std::atol(line.c_str() + 4);
-    if (line.rfind("Anonymous:", 0) == 0) now.anonymous = std::atol(line.c_str() + 10);
-  }
-  return now;
-}
+Resident residentNow() { return {statusKiB("VmRSS:"), statusKiB("RssAnon:")}; }
 
 /// Samples the resident memory every 50 ms until stopped, keeping the sample with the most: the
 /// peak's anonymous part (heaps, buffers) against the files mapped (libraries' pages).
