@@ -47,7 +47,7 @@ ThreadTools& threadTools() {
 /// keep its own.
 struct Readers {
   std::mutex mutex;
-  std::unique_ptr<tesseract::TessBaseAPI> text;  // this and the rest guarded by mutex
+  tesseract::TessBaseAPI* text = nullptr;  // this and the rest guarded by mutex
   bool tried = false;
   bool ready = false;
 };
@@ -91,16 +91,19 @@ tesseract::TessBaseAPI* textEngine(Readers& readers) {
     readers.tried = true;
     // Leptonica, below Tesseract, writes its complaints about odd pictures straight to stderr.
     setMsgSeverity(L_SEVERITY_NONE);
-    readers.text = std::make_unique<tesseract::TessBaseAPI>();
-    readers.text->SetVariable("debug_file", "/dev/null");
+    auto engine = std::make_unique<tesseract::TessBaseAPI>();
+    engine->SetVariable("debug_file", "/dev/null");
     // The neural engine alone: the older engine's tables are then not loaded, which shortens
     // the set-up (0.8-1.4 s to 0.3-0.6 s on a loaded machine).
-    readers.ready = readers.text->Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY) == 0;
+    readers.ready = engine->Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY) == 0;
     if (readers.ready) {
       // Photos hold scattered text, not a page in columns.
-      readers.text->SetPageSegMode(tesseract::PSM_SPARSE_TEXT);
+      engine->SetPageSegMode(tesseract::PSM_SPARSE_TEXT);
+      // Kept by a static made after Init: Tesseract's own word caches, made by Init, are then
+      // destroyed after the engine at exit, and the engine hands its words back to them first.
+      static const std::unique_ptr<tesseract::TessBaseAPI> kept = std::move(engine);
+      readers.text = kept.get();
     } else {
-      readers.text.reset();
       if (!textWarned.exchange(true)) {
         logLine("text recognition is unavailable: Tesseract's English data could not be loaded");
       }
@@ -110,7 +113,7 @@ tesseract::TessBaseAPI* textEngine(Readers& readers) {
   // OpenMP's spinning workers make a loaded machine crawl: let the runtime give fewer threads
   // (one when the machine is busy). The setting is the calling thread's own.
   omp_set_dynamic(1);
-  return readers.ready ? readers.text.get() : nullptr;
+  return readers.ready ? readers.text : nullptr;
 }
 
 cv::CascadeClassifier* faceCascade(const fs::path& folder) {
