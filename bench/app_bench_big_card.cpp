@@ -16,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +24,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Vessik/devices/drive_use.hpp"
@@ -79,6 +81,38 @@ long statusKiB(const char* field) {
     if (line.compare(0, length, field) == 0) return std::atol(line.c_str() + length);
   return 0;
 }
+
+/// The resident memory and its anonymous part, in KiB: the kernel's counters in /proc/self/status,
+/// cheap to read (smaps_rollup walks every mapping and slows the threads it samples).
+struct Resident {
+  long all = 0;
+  long anonymous = 0;
+};
+
+Resident residentNow() { return {statusKiB("VmRSS:"), statusKiB("RssAnon:")}; }
+
+/// Samples the resident memory every 50 ms until stopped, keeping the sample with the most: the
+/// peak's anonymous part (heaps, buffers) against the files mapped (libraries' pages).
+class PeakSampler {
+ public:
+  PeakSampler() : thread_([this](std::stop_token stop) { sample(stop); }) {}
+  Resident peak() {
+    thread_.request_stop();
+    thread_.join();
+    return peak_;
+  }
+
+ private:
+  void sample(const std::stop_token& stop) {
+    while (!stop.stop_requested()) {
+      const Resident now = residentNow();
+      if (now.all > peak_.all) peak_ = now;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+  Resident peak_;
+  std::jthread thread_;
+};
 
 void waitFor(const std::function<bool()>& done) {
   while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -186,20 +220,26 @@ void notes() {
   // Peak memory counted from here: writing 5 to clear_refs resets VmHWM to the resident size.
   std::ofstream("/proc/self/clear_refs") << "5";
   const long before = statusKiB("VmRSS:");
+  const Resident residentBefore = residentNow();
+  PeakSampler sampler;
   QElapsedTimer timer;
   timer.start();
   const double cpu = cpuSeconds();
   worker.enqueue(job);
   waitFor([&] { return worker.jobs().empty() && worker.pendingWork() == 0; });
   const double took = secondsOf(timer);
+  const Resident peak = sampler.peak();
   const double addedMiB = static_cast<double>(statusKiB("VmHWM:") - before) / 1024.0;
   const double boundMiB = 64.0 + 2.0 * static_cast<double>(paths.size()) / 1024.0;
+  const auto mib = [](long kib) { return static_cast<double>(kib) / 1024.0; };
   std::printf(
       "notes of %zu files: %.1f s, CPU %.1f s, %s; peak memory added %.0f MiB over %.0f MiB "
-      "(bound %.0f MiB)\n",
+      "(bound %.0f MiB); at the sampled peak %.0f MiB anonymous and %.0f MiB of mapped files "
+      "added\n",
       paths.size(), took, cpuSeconds() - cpu,
-      job->state().kind == NotesState::Kind::done ? "done" : "not done", addedMiB,
-      static_cast<double>(before) / 1024.0, boundMiB);
+      job->state().kind == NotesState::Kind::done ? "done" : "not done", addedMiB, mib(before),
+      boundMiB, mib(peak.anonymous - residentBefore.anonymous),
+      mib((peak.all - peak.anonymous) - (residentBefore.all - residentBefore.anonymous)));
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 # The share clips against their floor, on two cores (taskset -c 0,1): each clip made as the app
 # makes it (wall time, peak memory, the GUI thread's worst lateness on a 16 ms beat), beside
 # painting its frames alone plus the `ffmpeg` command encoding the same frames saved raw with the
-# same settings (libx264 defaults, yuv420p, BT.709 limited range, 30 frames a second, QuickTime).
+# same settings (libx264 on two sliced threads without look-ahead or B-frames and with one
+# reference, yuv420p, BT.709 limited range, 30 frames a second, QuickTime).
 # Aims: the run clip (6 s) in at most 12 s, the sort clip (8.5 s) in at most 17 s, within 1.3 × of
 # the floor; peak memory within 100 MB of the command's; the beat at most 20 ms late. Last, the
 # beat alone for 9 s: what the machine itself adds to the lateness.
@@ -24,6 +25,7 @@ for which in run sort; do
   start=$(date +%s.%N)
   "${cores[@]}" /usr/bin/time -v -o "$work/ffmpeg.time" ffmpeg -v error -y -f rawvideo \
     -pix_fmt bgra -s 1080x1920 -r 30 -i "$work/frames.raw" -frames:v "$frames" -c:v libx264 \
+    -threads 2 -x264-params rc-lookahead=0:sync-lookahead=0:bframes=0:ref=1:sliced-threads=1 \
     -pix_fmt yuv420p -color_primaries bt709 -color_trc bt709 -colorspace bt709 -color_range tv \
     -f mov "$work/floor.mov"
   encoding=$(echo "$(date +%s.%N) - $start" | bc)

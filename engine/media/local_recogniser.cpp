@@ -7,14 +7,19 @@
 #include <algorithm>
 #include <atomic>
 #include <bitset>
+#include <exception>
+#include <functional>
+#include <mutex>
 #include <opencv2/barcode.hpp>
 #include <opencv2/img_hash.hpp>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/objdetect.hpp>
 #include <opencv2/wechat_qrcode.hpp>
+#include <thread>
 
 #include "engine/core/log.hpp"
 #include "engine/core/text.hpp"
+#include "engine/media/face_scales.hpp"
 #include "engine/media/opencv_image.hpp"
 
 namespace vessik::media {
@@ -23,11 +28,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-/// Per-thread detectors: neither Tesseract's engine nor a cascade may be shared between threads.
+/// Per-thread face cascades: a cascade may not be shared between threads.
 struct ThreadTools {
-  std::unique_ptr<tesseract::TessBaseAPI> tesseract;
-  bool tesseractTried = false;
-  bool tesseractReady = false;
   cv::CascadeClassifier faces;
   fs::path facesFolder;
   bool facesTried = false;
@@ -38,32 +40,80 @@ ThreadTools& threadTools() {
   return tools;
 }
 
+/// What reads text and codes, for the whole process and one picture at a time: the text engine
+/// holds some 11 MiB of models and tables, and reading a 1024-pixel picture's text, QR code and
+/// barcode takes some 30 MiB more while it lasts. Reading is a small share of a look's time (the
+/// faces take the most), so the looks running beside each other take turns here rather than each
+/// keep its own.
+struct Readers {
+  std::mutex mutex;
+  tesseract::TessBaseAPI* text = nullptr;  // this and the rest guarded by mutex
+  bool tried = false;
+  bool ready = false;
+};
+
+Readers& readers() {
+  static Readers shared;
+  return shared;
+}
+
+/// Runs read on a thread of its own, made for the call and ended with it (on the caller's when
+/// none can be made). What the readers allocate then comes from one malloc arena, the one a
+/// thread that ended hands to the next thread made, instead of from whichever look's thread
+/// holds the readers: each arena keeps the most it ever held, so the readers' working set would
+/// otherwise be kept once per look thread.
+/// What read throws is thrown here, after the thread ended.
+void onReadersThread(const std::function<void()>& read) {
+  std::exception_ptr thrown;
+  std::thread reader;
+  try {
+    reader = std::thread([&] {
+      try {
+        read();
+      } catch (...) {
+        thrown = std::current_exception();
+      }
+    });
+  } catch (const std::system_error&) {
+    read();
+    return;
+  }
+  reader.join();
+  if (thrown) std::rethrow_exception(thrown);
+}
+
 std::atomic<bool> textWarned{false};
 std::atomic<bool> facesWarned{false};
 
-tesseract::TessBaseAPI* textEngine() {
-  ThreadTools& tools = threadTools();
-  if (!tools.tesseractTried) {
-    tools.tesseractTried = true;
-    // Tesseract asks OpenMP for several threads per line. Several looks already run at once, and
-    // OpenMP's spinning workers make a loaded machine crawl: let the runtime give fewer threads
-    // (one when the machine is busy).
-    omp_set_dynamic(1);
+/// The text engine, made on first use; null when it cannot be. The caller holds the readers' mutex.
+tesseract::TessBaseAPI* textEngine(Readers& readers) {
+  if (!readers.tried) {
+    readers.tried = true;
     // Leptonica, below Tesseract, writes its complaints about odd pictures straight to stderr.
     setMsgSeverity(L_SEVERITY_NONE);
-    tools.tesseract = std::make_unique<tesseract::TessBaseAPI>();
-    tools.tesseract->SetVariable("debug_file", "/dev/null");
-    // The neural engine alone: the older engine's tables are then not loaded, which shortens each
-    // thread's set-up (0.8-1.4 s to 0.3-0.6 s on a loaded machine).
-    tools.tesseractReady = tools.tesseract->Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY) == 0;
-    if (tools.tesseractReady) {
+    auto engine = std::make_unique<tesseract::TessBaseAPI>();
+    engine->SetVariable("debug_file", "/dev/null");
+    // The neural engine alone: the older engine's tables are then not loaded, which shortens
+    // the set-up (0.8-1.4 s to 0.3-0.6 s on a loaded machine).
+    readers.ready = engine->Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY) == 0;
+    if (readers.ready) {
       // Photos hold scattered text, not a page in columns.
-      tools.tesseract->SetPageSegMode(tesseract::PSM_SPARSE_TEXT);
-    } else if (!textWarned.exchange(true)) {
-      logLine("text recognition is unavailable: Tesseract's English data could not be loaded");
+      engine->SetPageSegMode(tesseract::PSM_SPARSE_TEXT);
+      // Kept by a static made after Init: Tesseract's own word caches, made by Init, are then
+      // destroyed after the engine at exit, and the engine hands its words back to them first.
+      static const std::unique_ptr<tesseract::TessBaseAPI> kept = std::move(engine);
+      readers.text = kept.get();
+    } else {
+      if (!textWarned.exchange(true)) {
+        logLine("text recognition is unavailable: Tesseract's English data could not be loaded");
+      }
     }
   }
-  return tools.tesseractReady ? tools.tesseract.get() : nullptr;
+  // Tesseract asks OpenMP for several threads per line. Several looks already run at once, and
+  // OpenMP's spinning workers make a loaded machine crawl: let the runtime give fewer threads
+  // (one when the machine is busy). The setting is the calling thread's own.
+  omp_set_dynamic(1);
+  return readers.ready ? readers.text : nullptr;
 }
 
 cv::CascadeClassifier* faceCascade(const fs::path& folder) {
@@ -126,10 +176,11 @@ struct TextFindings {
   double coveredShare = 0;
 };
 
-TextFindings readText(const cv::Mat& grey) {
+/// The caller holds the readers' mutex.
+TextFindings readText(Readers& readers, const cv::Mat& grey) {
   TextFindings out;
   if (!textCanTake(grey)) return out;
-  tesseract::TessBaseAPI* engine = textEngine();
+  tesseract::TessBaseAPI* engine = textEngine(readers);
   if (!engine) return out;
   engine->SetImage(grey.data, grey.cols, grey.rows, 1, static_cast<int>(grey.step[0]));
   if (engine->Recognize(nullptr) != 0) {
@@ -170,7 +221,11 @@ LocalRecogniser::LocalRecogniser(fs::path cascadeFolder)
 }
 
 bool LocalRecogniser::facesAvailable() const { return faceCascade(cascadeFolder_) != nullptr; }
-bool LocalRecogniser::textAvailable() const { return textEngine() != nullptr; }
+bool LocalRecogniser::textAvailable() const {
+  Readers& shared = readers();
+  std::lock_guard lock(shared.mutex);
+  return textEngine(shared) != nullptr;
+}
 
 Recognition LocalRecogniser::recognise(const Image& image) const {
   Recognition out;
@@ -182,62 +237,68 @@ Recognition LocalRecogniser::recognise(const Image& image) const {
     return out;
   }
 
-  try {
-    TextFindings text = readText(grey);
-    out.texts = std::move(text.lines);
-    if (text.words >= 40 && text.coveredShare >= 0.15) {
-      out.labels.push_back({"printed_page", std::min(0.95, 0.2 + 2 * text.coveredShare)});
-    }
-    if (text.words >= 8 && text.coveredShare >= 0.04) {
-      out.labels.push_back({"document", std::min(0.95, 0.25 + 2.5 * text.coveredShare)});
-    }
-  } catch (const std::exception&) {
-  }
-
+  std::vector<cv::Rect> faces;
   try {
     if (cv::CascadeClassifier* cascade = faceCascade(cascadeFolder_)) {
       cv::Mat equalised;
       cv::equalizeHist(grey, equalised);
-      std::vector<cv::Rect> found;
       const int minSide = std::max(24, std::min(grey.cols, grey.rows) / 20);
-      cascade->detectMultiScale(equalised, found, 1.1, 5, 0, cv::Size(minSide, minSide));
-      for (const auto& r : found) {
-        out.faces.push_back(
-            {static_cast<double>(r.x) / grey.cols, static_cast<double>(r.y) / grey.rows,
-             static_cast<double>(r.width) / grey.cols, static_cast<double>(r.height) / grey.rows});
-      }
-      if (!found.empty()) {
-        out.labels.push_back(
-            {"people", std::min(0.9, 0.5 + 0.1 * static_cast<double>(found.size()))});
-      }
+      faces = facesScaleByScale(*cascade, equalised, 1.1, 5, minSide);
     }
   } catch (const std::exception&) {
   }
 
-  // A code is labelled only when it reads: the detectors alone find code-like corners in
-  // fractals, tiled floors and fences. The quick detector picks the images worth the slower
-  // reader (OpenCV's own QR decoder is not built into the system's library; this one needs no
-  // model files).
-  try {
-    std::vector<cv::Point2f> corners;
-    if (qrCanTake(grey) && cv::QRCodeDetector().detect(grey, corners)) {
-      cv::wechat_qrcode::WeChatQRCode reader;
-      bool read = false;
-      for (const std::string& text : reader.detectAndDecode(grey)) read = read || !text.empty();
-      if (read) out.labels.push_back({"qr_code", 0.9});
+  Readers& shared = readers();
+  std::lock_guard reading(shared.mutex);
+  onReadersThread([&] {
+    try {
+      TextFindings text = readText(shared, grey);
+      out.texts = std::move(text.lines);
+      if (text.words >= 40 && text.coveredShare >= 0.15) {
+        out.labels.push_back({"printed_page", std::min(0.95, 0.2 + 2 * text.coveredShare)});
+      }
+      if (text.words >= 8 && text.coveredShare >= 0.04) {
+        out.labels.push_back({"document", std::min(0.95, 0.25 + 2.5 * text.coveredShare)});
+      }
+    } catch (const std::exception&) {
     }
-  } catch (const std::exception&) {
-  }
-  try {
-    std::vector<std::string> decoded;
-    std::vector<cv::barcode::BarcodeType> types;
-    if (barcodeCanTake(grey)) cv::barcode::BarcodeDetector().detectAndDecode(grey, decoded, types);
-    bool read = false;
-    for (std::size_t i = 0; i < decoded.size(); ++i)
-      read = read || (!decoded[i].empty() && i < types.size() && types[i] != cv::barcode::NONE);
-    if (read) out.labels.push_back({"barcode", 0.8});
-  } catch (const std::exception&) {
-  }
+
+    for (const auto& r : faces) {
+      out.faces.push_back(
+          {static_cast<double>(r.x) / grey.cols, static_cast<double>(r.y) / grey.rows,
+           static_cast<double>(r.width) / grey.cols, static_cast<double>(r.height) / grey.rows});
+    }
+    if (!faces.empty()) {
+      out.labels.push_back(
+          {"people", std::min(0.9, 0.5 + 0.1 * static_cast<double>(faces.size()))});
+    }
+
+    // A code is labelled only when it reads: the detectors alone find code-like corners in
+    // fractals, tiled floors and fences. The quick detector picks the images worth the slower
+    // reader (OpenCV's own QR decoder is not built into the system's library; this one needs no
+    // model files).
+    try {
+      std::vector<cv::Point2f> corners;
+      if (qrCanTake(grey) && cv::QRCodeDetector().detect(grey, corners)) {
+        cv::wechat_qrcode::WeChatQRCode reader;
+        bool read = false;
+        for (const std::string& text : reader.detectAndDecode(grey)) read = read || !text.empty();
+        if (read) out.labels.push_back({"qr_code", 0.9});
+      }
+    } catch (const std::exception&) {
+    }
+    try {
+      std::vector<std::string> decoded;
+      std::vector<cv::barcode::BarcodeType> types;
+      if (barcodeCanTake(grey))
+        cv::barcode::BarcodeDetector().detectAndDecode(grey, decoded, types);
+      bool read = false;
+      for (std::size_t i = 0; i < decoded.size(); ++i)
+        read = read || (!decoded[i].empty() && i < types.size() && types[i] != cv::barcode::NONE);
+      if (read) out.labels.push_back({"barcode", 0.8});
+    } catch (const std::exception&) {
+    }
+  });
   return out;
 }
 

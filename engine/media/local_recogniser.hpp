@@ -1,7 +1,8 @@
 #pragma once
-// The recogniser built from what ships with the system: Tesseract for text (one engine per
-// thread), OpenCV's cascade detector for faces, its QR and barcode detectors, and a perceptual
-// hash (img_hash PHash) as the feature print. Labels come from these detectors alone:
+// The recogniser built from what ships with the system: Tesseract for text (one engine for the
+// process, reading one picture at a time), OpenCV's cascade detector for faces (one per thread),
+// its QR and barcode detectors, and a perceptual hash (img_hash PHash) as the feature print.
+// Labels come from these detectors alone:
 //   "people"        a face was found: 0.5 + 0.1 per face, at most 0.9
 //   "document"      at least 8 words read covering at least 4 % of the frame:
 //                   0.25 + 2.5 x the covered share, at most 0.95
@@ -28,7 +29,7 @@ class LocalRecogniser : public Recogniser {
   std::optional<float> printDistance(const FeaturePrint& a, const FeaturePrint& b) const override;
   float sameShotDistance() const override;
 
-  /// Whether the face cascade and the text engine could be loaded (on this thread).
+  /// Whether the face cascade (on this thread) and the text engine could be loaded.
   bool facesAvailable() const;
   bool textAvailable() const;
 

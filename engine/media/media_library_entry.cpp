@@ -58,8 +58,8 @@ MediaLibrary table() {
   out.greyPixels = greyPixels;
   out.brightness = brightness;
   out.sharpness = sharpness;
-  // A recogniser holds nothing but its cascade folder: its detectors are per thread and made on
-  // first use, so one made per call costs nothing.
+  // A recogniser holds nothing but its cascade folder: its detectors are made on first use and
+  // kept (per thread, or one for the process), so one made per call costs nothing.
   out.recognise = [](const fs::path& folder, const Image& image) {
     return LocalRecogniser(folder).recognise(image);
   };

@@ -59,8 +59,9 @@ class ShareClipJob {
   /// Asks the job to stop, without waiting; any thread, any number of times.
   void requestCancel();
 
-  /// Frames painted ahead of the encoder at most.
-  static constexpr std::size_t queueDepth = 3;
+  /// Frames painted ahead of the encoder at most. Painting a frame takes less time than encoding
+  /// it, so one keeps the encoder fed; each is a full BGRA picture (8 MiB at 1080 x 1920).
+  static constexpr std::size_t queueDepth = 1;
 
  private:
   void run();

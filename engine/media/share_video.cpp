@@ -199,7 +199,20 @@ void ShareVideo::writeFrames(const std::filesystem::path& file, double width, do
   if (output.get()->oformat->flags & AVFMT_GLOBALHEADER) {
     codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   }
-  check(avcodec_open2(codec.get(), encoder, nullptr));
+  // x264 as it comes holds some 60 full frames at once for this size (a look-ahead of 40, B-frames
+  // and a thread per core each with frames of its own): 560 MB and more for a phone-sized clip.
+  // No look-ahead, no B-frames, one reference and two threads cutting each frame in slices
+  // (sliced threads hold no frames of their own) keep a few frames: tens of MiB. A six-second
+  // card needs no more: the picture is the same to the eye, the file a little larger.
+  AVDictionary* options = nullptr;
+  if (encoderName == "libx264") {
+    av_dict_set(&options, "threads", "2", 0);
+    av_dict_set(&options, "x264-params",
+                "rc-lookahead=0:sync-lookahead=0:bframes=0:ref=1:sliced-threads=1", 0);
+  }
+  const int opened = avcodec_open2(codec.get(), encoder, &options);
+  av_dict_free(&options);
+  check(opened);
   check(avcodec_parameters_from_context(stream->codecpar, codec.get()));
   stream->time_base = codec->time_base;
   output.begin();

@@ -60,7 +60,8 @@ struct ShareVideo {
 
   /// Writes frameCount(seconds) frames to `file` (a QuickTime movie; any old file is replaced):
   /// H.264 by `encoder`, ⌊width⌋ × ⌊height⌋ in yuv420p, BT.709 limited range, 30 frames a
-  /// second, frame i at i/30 s. A picture of another size is scaled to fill the frame. Throws
+  /// second, frame i at i/30 s; libx264 without look-ahead or B-frames, so that it holds a few
+  /// frames, not dozens. A picture of another size is scaled to fill the frame. Throws
   /// Failed "start" when the encoder is missing or the sizes unusable, "frame <i>" for a frame
   /// that cannot be drawn or converted, "finish" when the movie cannot be finished, and
   /// Cancelled once `cancel` is seen raised.

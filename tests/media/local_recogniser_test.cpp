@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <opencv2/barcode.hpp>
+#include <opencv2/imgproc.hpp>
 #include <opencv2/objdetect.hpp>
+#include <tuple>
 
+#include "engine/media/face_scales.hpp"
 #include "support/media_fixtures.hpp"
 
 namespace vessik::media {
@@ -63,6 +66,103 @@ TEST(LocalRecogniser, FaceDetectorLoadsAndFindsNoFaceInAScene) {
   LocalRecogniser missing("/nonexistent");
   EXPECT_FALSE(missing.facesAvailable());
   EXPECT_TRUE(missing.recognise(toImage(test::scene(200, 100))).faces.empty());
+}
+
+/// Drawn faces (an oval, brows, eyes, nose and mouth) of 40 to 200 pixels on a grey ground: enough
+/// of a face for the cascade to find some and to come close on others.
+cv::Mat drawnFaces(int width, int height, int seed) {
+  cv::Mat image(height, width, CV_8UC3, cv::Scalar(120, 130, 140));
+  cv::RNG random(seed);
+  for (int face = 0; face < 5; ++face) {
+    const int s = 40 + random.uniform(0, 160);
+    if (2 * s >= width || 2 * s >= height) continue;
+    const cv::Point c(random.uniform(s, width - s), random.uniform(s, height - s));
+    const auto at = [&](double x, double y) {
+      return c + cv::Point(static_cast<int>(x * s), static_cast<int>(y * s));
+    };
+    const auto size = [&](double w, double h) {
+      return cv::Size(static_cast<int>(w * s), static_cast<int>(h * s));
+    };
+    const cv::Scalar dark(30, 30, 30);
+    cv::ellipse(image, c, size(0.8, 1), 0, 0, 360, cv::Scalar(150, 180, 220), cv::FILLED);
+    cv::ellipse(image, at(-0.35, -0.25), size(0.18, 0.08), 0, 0, 360, dark, cv::FILLED);
+    cv::ellipse(image, at(0.35, -0.25), size(0.18, 0.08), 0, 0, 360, dark, cv::FILLED);
+    cv::line(image, at(-0.5, -0.45), at(-0.15, -0.45), dark, std::max(2, s / 25));
+    cv::line(image, at(0.15, -0.45), at(0.5, -0.45), dark, std::max(2, s / 25));
+    cv::ellipse(image, at(0, 0.45), size(0.3, 0.08), 0, 0, 360, cv::Scalar(60, 60, 120),
+                cv::FILLED);
+    cv::line(image, at(0, -0.1), at(0, 0.2), cv::Scalar(110, 140, 180), std::max(2, s / 20));
+  }
+  cv::GaussianBlur(image, image, cv::Size(5, 5), 0);
+  return image;
+}
+
+std::vector<cv::Rect> sorted(std::vector<cv::Rect> rects) {
+  std::sort(rects.begin(), rects.end(), [](const cv::Rect& a, const cv::Rect& b) {
+    return std::tie(a.x, a.y, a.width, a.height) < std::tie(b.x, b.y, b.width, b.height);
+  });
+  return rects;
+}
+
+// Asked one scale at a time, the cascade keeps one scale's buffers instead of every scale's; what
+// it finds, grouped or not, must be what one call over every scale finds.
+TEST(LocalRecogniser, FacesFoundScaleByScaleAreTheDetectorsOwn) {
+  const std::string file = "/usr/share/opencv4/haarcascades/haarcascade_frontalface_default.xml";
+  cv::CascadeClassifier atOnce;
+  cv::CascadeClassifier byScale;
+  if (!atOnce.load(file) || !byScale.load(file)) GTEST_SKIP() << "opencv-data is not installed";
+  std::size_t candidates = 0;
+  std::size_t faces = 0;
+  for (const auto& [width, height, seed] :
+       std::vector<std::tuple<int, int, int>>{{1024, 683, 1},
+                                              {683, 1024, 2},
+                                              {1024, 576, 3},
+                                              {640, 360, 4},
+                                              {300, 200, 5},
+                                              {1024, 683, 6},
+                                              {1024, 1024, 7}}) {
+    cv::Mat grey;
+    cv::cvtColor(drawnFaces(width, height, seed), grey, cv::COLOR_BGR2GRAY);
+    cv::equalizeHist(grey, grey);
+    const int minSide = std::max(24, std::min(width, height) / 20);
+    for (const int neighbours : {0, 5}) {
+      SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height) + ", " +
+                   std::to_string(neighbours) + " neighbours");
+      std::vector<cv::Rect> expected;
+      atOnce.detectMultiScale(grey, expected, 1.1, neighbours, 0, cv::Size(minSide, minSide));
+      expected = sorted(expected);
+      const std::vector<cv::Rect> found =
+          sorted(facesScaleByScale(byScale, grey, 1.1, neighbours, minSide));
+      if (neighbours == 0) {
+        EXPECT_EQ(found, expected);
+      } else {
+        // The detector's own grouping rounds a group's mean its own way: a side may differ by a
+        // pixel.
+        ASSERT_EQ(found.size(), expected.size());
+        for (std::size_t i = 0; i < found.size(); ++i) {
+          EXPECT_EQ(found[i].tl(), expected[i].tl());
+          EXPECT_NEAR(found[i].width, expected[i].width, 1);
+          EXPECT_NEAR(found[i].height, expected[i].height, 1);
+        }
+      }
+      (neighbours == 0 ? candidates : faces) += expected.size();
+    }
+  }
+  // Not a comparison of nothing: the drawings give the detector windows and faces to find.
+  EXPECT_GT(candidates, 50u);
+  EXPECT_GT(faces, 5u);
+
+  LocalRecogniser recogniser;
+  const cv::Mat drawn = drawnFaces(1024, 683, 1);
+  cv::Mat grey;
+  cv::cvtColor(drawn, grey, cv::COLOR_BGR2GRAY);
+  cv::equalizeHist(grey, grey);
+  std::vector<cv::Rect> expected;
+  atOnce.detectMultiScale(grey, expected, 1.1, 5, 0, cv::Size(34, 34));
+  ASSERT_FALSE(expected.empty());
+  const Recognition found = recogniser.recognise(toImage(drawn));
+  EXPECT_EQ(found.faces.size(), expected.size());
+  EXPECT_TRUE(hasLabel(found, "people"));
 }
 
 /// The bars of an EAN-13 number (13 digits, check digit included), 2 pixels a module (the size

@@ -101,6 +101,42 @@ TEST(ShareClipJob, MakesTheClipAndKeepsOnlyIt) {
   }
 }
 
+// Each frame is a full picture (8 MiB at the clip's size): the painter never runs more than the
+// queue's depth ahead of the encoder, so the job holds a few frames however long the clip.
+TEST(ShareClipJob, HoldsOnlyTheQueuesFramesAtOnce) {
+  test::TempDir dir;
+  struct Held {
+    std::mutex mutex;
+    int now = 0;
+    int most = 0;
+  };
+  auto held = std::make_shared<Held>();
+  ShareClipOrder o = order(dir.path());
+  o.seconds = 2;
+  o.frame = [held](std::int64_t i, double) {
+    ShareFrame frame = flat(i);
+    {
+      std::lock_guard lock(held->mutex);
+      held->most = std::max(held->most, ++held->now);
+    }
+    // Counted out as the last holder lets the picture go.
+    frame.owner =
+        std::shared_ptr<const void>(frame.owner.get(), [held, pixels = frame.owner](auto) {
+          std::lock_guard lock(held->mutex);
+          --held->now;
+        });
+    return frame;
+  };
+  Ended ended;
+  {
+    ShareClipJob job(o, ended.done());
+    ASSERT_TRUE(ended.promise.get_future().get());
+  }
+  // One being painted, the queue's, and one being encoded.
+  EXPECT_LE(held->most, static_cast<int>(ShareClipJob::queueDepth) + 2);
+  EXPECT_EQ(held->now, 0);
+}
+
 TEST(ShareClipJob, AFailureIsALogLineAndLeavesNoIntermediates) {
   struct Case {
     const char* name;
