@@ -213,7 +213,7 @@ void notes() {
   services.desktop = Desktop::quiet();
   services.keepAwake = [](bool, const std::string&) {};
   NotesWorker worker(services);
-  auto job = std::make_shared<NotesJob>(std::vector<NotesCopy>{{"A", base / "copyA", paths}},
+  auto job = std::make_shared<NotesJob>(std::vector<NotesCopy>{{"A", base / "copyA", paths, {}}},
                                         std::map<std::string, std::string>{}, agent::VessikAgent(),
                                         std::nullopt);
   dropCacheIfCold();

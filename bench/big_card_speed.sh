@@ -15,8 +15,8 @@
 #           over 100 ms; a frame is drawn only when something moves, and the walking mascot
 #           moves all through the carry). PERF=FILE also records `perf record` of the app's GUI
 #           thread from the carry's start to 3 s after the stamp into FILE (with PERF_ARGS
-#           added); with PERF_ARGS='-e sched:sched_switch' the longest the GUI thread ran between
-#           two waits for events.
+#           added); with PERF_ARGS='-e sched:sched_switch -e cpu-clock -F 999' the longest the
+#           GUI thread ran between two waits for events.
 # Usage (root): bench/big_card_speed.sh [BUILD_DIR]   (build by default)
 # Needs ffmpeg and python3 for the card; with WINDOW, Xvfb and openbox (apt-get install -y xvfb
 # openbox), with PERF, perf (linux-perf), with SHOT, xwd (x11-apps).
@@ -180,14 +180,20 @@ JSON
   printf 'window: carry %.2f s; during it %s; around the hand back %s\n' \
     "$(echo "$end - $start" | bc)" "$(gaps "$s" "$e")" \
     "$(gaps "$(echo "$e - 2" | bc)" "$(echo "$e + 2.5" | bc)")"
-  # With PERF_ARGS='-e sched:sched_switch': how long the GUI thread went without waiting for
-  # events (a longer run is input left unanswered that long).
+  # With PERF_ARGS='-e sched:sched_switch -e cpu-clock -F 999': how long the GUI thread went
+  # without waiting for events (a longer run is input left unanswered that long). A run starts at
+  # the thread's first sample or preemption after a wait: the time asleep between two waits is
+  # not a run.
   if [ -n "${PERF:-}" ] && [[ "${PERF_ARGS:-}" == *sched_switch* ]]; then
-    perf script -i "$PERF" 2>/dev/null | awk '/sched_switch/ && /prev_state=S/ {
-        ts = $4; sub(":", "", ts); ts += 0
-        if (last != "" && ts - last > worst) worst = ts - last
-        last = ts }
-      END { printf "window: the GUI thread ran at most %.0f ms between two waits for events\n", worst * 1000 }'
+    perf script -i "$PERF" 2>/dev/null | awk '
+      { for (i = 1; i <= NF; i++) if ($i ~ /^[0-9]+[.][0-9]+:$/) { ts = $i + 0; break } }
+      /sched_switch/ && /prev_state=S/ {
+        if (from != "" && ts - from > worst) worst = ts - from
+        if (cpu > most) most = cpu
+        from = ""; cpu = 0; next }
+      from == "" { from = ts }
+      /cpu-clock/ { cpu++ }
+      END { printf "window: the GUI thread ran at most %.0f ms between two waits for events (at most %d ms of CPU)\n", worst * 1000, most }'
   fi
 }
 

@@ -202,8 +202,8 @@ void RunModel::resetRunCounters() {
   set(Field::paused, &RunState::paused, false);
   set(Field::cardCheck, &RunState::cardCheck, std::optional<CardCheckEvent>{});
   set(Field::catchingUp, &RunState::catchingUp, std::optional<int>{});
-  set(Field::newFiles, &RunState::newFiles, std::map<int, std::vector<std::string>>{});
-  set(Field::keptFiles, &RunState::keptFiles, std::map<int, std::vector<std::string>>{});
+  set(Field::newFiles, &RunState::newFiles, std::map<int, FileList>{});
+  set(Field::keptFiles, &RunState::keptFiles, std::map<int, FileList>{});
   cancelReview();
   if (state_.notesJob) setNotesJob(nullptr);
   set(Field::parityFill, &RunState::parityFill, std::optional<ParityFill>{});

@@ -1,6 +1,4 @@
 // Library notes for the run's copies: the job handed to the shared queue.
-#include <span>
-
 #include "Vessik/run/notes_worker.hpp"
 #include "Vessik/run/run_model.hpp"
 
@@ -16,7 +14,7 @@ void RunModel::startLibraryNotes() {
   if (now == NotesState::Kind::queued || now == NotesState::Kind::working) return;
 
   std::vector<NotesCopy> copies = notesCopies(*state_.summary);
-  if (copies.empty() || copies.front().paths.empty()) {
+  if (copies.empty() || (copies.front().paths.empty() && copies.front().runFiles.empty())) {
     auto job =
         std::make_shared<NotesJob>(std::vector<NotesCopy>{}, std::map<std::string, std::string>{},
                                    agent::VessikAgent(), std::nullopt);
@@ -39,16 +37,11 @@ std::vector<NotesCopy> RunModel::notesCopies(const RunSummary& summary) const {
     if (std::find(summary.verifiedCopies.begin(), summary.verifiedCopies.end(), copy.copy) ==
         summary.verifiedCopies.end())
       continue;
-    NotesCopy notes{copy.label, copy.url, {}};
-    const auto filesOf = [&copy](const std::map<int, std::vector<std::string>>& files) {
-      const auto found = files.find(copy.copy);
-      return found == files.end() ? std::span<const std::string>() : std::span(found->second);
-    };
-    const auto fresh = filesOf(state_.newFiles), kept = filesOf(state_.keptFiles);
-    notes.paths.reserve(fresh.size() + kept.size());
-    for (const auto files : {fresh, kept})
-      for (const std::string& path : files)
-        notes.paths.emplace_back(path.starts_with('/') ? std::string_view(path).substr(1) : path);
+    NotesCopy notes{copy.label, copy.url, {}, {}};
+    for (const auto* lists : {&state_.newFiles, &state_.keptFiles})
+      if (const auto found = lists->find(copy.copy);
+          found != lists->end() && !found->second.empty())
+        notes.runFiles.push_back(found->second.shared());
     copies.push_back(std::move(notes));
   }
   return copies;

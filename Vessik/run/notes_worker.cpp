@@ -41,6 +41,19 @@ bool pluggedIn(const std::filesystem::path& root, const MountRoots& roots) {
   return roots.isOnMountedDrive(absolute);
 }
 
+/// The copy's paths relative to its root: its own, then its run's lists without a leading "/".
+std::vector<std::string> pathsOf(const NotesCopy& copy) {
+  std::size_t count = copy.paths.size();
+  for (const auto& list : copy.runFiles) count += list->size();
+  std::vector<std::string> paths;
+  paths.reserve(count);
+  paths.insert(paths.end(), copy.paths.begin(), copy.paths.end());
+  for (const auto& list : copy.runFiles)
+    for (const std::string& path : *list)
+      paths.emplace_back(path.starts_with('/') ? std::string_view(path).substr(1) : path);
+  return paths;
+}
+
 }  // namespace
 
 NotesJob::NotesJob(std::vector<NotesCopy> copies, std::map<std::string, std::string> cameraNames,
@@ -114,7 +127,7 @@ void NotesWorker::Run::work(const Input& in) {
 
     NotesDescriber::Request request;
     request.root = copy.root;
-    request.paths = copy.paths;
+    request.paths = pathsOf(copy);
     if (i > 0) request.known = previous;
     request.cameraNames = job.cameraNames;
     if (i == 0)

@@ -17,11 +17,10 @@ std::string_view parentFolder(std::string_view path) {
   return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
 }
 
-const std::vector<std::string>& filesOf(const std::map<int, std::vector<std::string>>& files,
-                                        int copy) {
-  static const std::vector<std::string> none;
+const FileList::Paths& filesOf(const std::map<int, FileList>& files, int copy) {
+  static const FileList::Paths none;
   const auto found = files.find(copy);
-  return found == files.end() ? none : found->second;
+  return found == files.end() ? none : found->second.paths();
 }
 
 }  // namespace

@@ -32,16 +32,18 @@ void RunModel::reviewNewFiles(const RunSummary& summary) {
       reviewed = copy;
       break;
     }
-  std::vector<std::string> relative;
+  // The run's list itself, shared: its paths are read off the GUI thread.
+  std::shared_ptr<const FileList::Paths> relative;
   if (reviewed)
     if (const auto found = state_.newFiles.find(reviewed->copy); found != state_.newFiles.end())
-      relative = found->second;
+      relative = found->second.shared();
+  const std::size_t count = relative ? relative->size() : 0;
   std::optional<std::filesystem::path> cardFolder;
   if (!state_.phoneName && state_.card) cardFolder = state_.card->url;
-  if (relative.empty() && !cardFolder) return;
+  if (count == 0 && !cardFolder) return;
 
   set(Field::reviewing, &RunState::reviewing, true);
-  set(Field::reviewChecked, &RunState::reviewChecked, static_cast<int>(relative.size()));
+  set(Field::reviewChecked, &RunState::reviewChecked, static_cast<int>(count));
   if (services_.trace) services_.trace->begin(reviewKey, DemoWorker::code, reviewStartSentence());
 
   // A newer review lets the older one run out; only the newest may store its flags.
@@ -51,7 +53,8 @@ void RunModel::reviewNewFiles(const RunSummary& summary) {
   background_([this, relay = relay_, task, cardFolder, relative = std::move(relative),
                root = reviewed ? reviewed->url : std::filesystem::path(),
                checks = services_.review] {
-    const std::vector<std::filesystem::path> files = urlsUnder(root, relative);
+    const std::vector<std::filesystem::path> files =
+        relative ? urlsUnder(root, *relative) : std::vector<std::filesystem::path>{};
     std::vector<ReviewFlag> flags;
     if (checks) {
       if (cardFolder) flags = checks->emptyFiles(*cardFolder);

@@ -2,6 +2,7 @@
 // The values of a library-notes job: its copies, its state and what it wrote. No Qt.
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,9 @@ struct NotesCopy {
   std::string label;
   std::filesystem::path root;
   std::vector<std::string> paths;  // relative to root, no leading "/"
+  /// The run's lists of this copy's files that follow `paths`, new ones first; their paths may
+  /// start with "/". The notes' thread reads them, so the window never copies a run's files.
+  std::vector<std::shared_ptr<const std::vector<std::string>>> runFiles;
   bool operator==(const NotesCopy&) const = default;
 };
 

@@ -16,6 +16,7 @@
 #include "Vessik/foundation/folder_layout.hpp"
 #include "Vessik/foundation/run_history.hpp"
 #include "Vessik/runwords/carry_pace.hpp"
+#include "Vessik/runwords/file_list.hpp"
 #include "assistant/agent_records.hpp"
 #include "engine/backup/camera/archive_scan.hpp"
 #include "engine/backup/records/destination.hpp"
@@ -268,12 +269,12 @@ struct RunState {
   bool ejected = false;
 
   // After the run.
-  std::map<int, std::vector<std::string>> newFiles;
+  std::map<int, FileList> newFiles;
   std::vector<ReviewFlag> reviewFlags;
   int reviewChecked = 0;
   bool reviewing = false;
   std::shared_ptr<NotesJob> notesJob;
-  std::map<int, std::vector<std::string>> keptFiles;
+  std::map<int, FileList> keptFiles;
 
   // Offers, plan rows and the archive.
   bool autopilotOffered = false;

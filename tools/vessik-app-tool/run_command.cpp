@@ -548,7 +548,8 @@ std::optional<json::Value> moreFieldValue(const RunState& s, const std::string& 
   if (name == "progress") return s.progress ? toJson(*s.progress) : json::Value(nullptr);
   if (name == "cardCheck") return s.cardCheck ? toJson(*s.cardCheck) : json::Value(nullptr);
   if (name == "catchTotal") return json::Value(s.catchTotal);
-  if (name == "keptFiles") return byCopy(s.keptFiles, paths);
+  if (name == "keptFiles")
+    return byCopy(s.keptFiles, [&paths](const FileList& list) { return paths(list.paths()); });
   if (name == "parityFill") {
     if (!s.parityFill) return json::Value(nullptr);
     json::Value out = json::Value::object();

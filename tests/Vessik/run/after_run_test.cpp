@@ -68,6 +68,7 @@ class AfterRunTest : public QObject {
   std::unique_ptr<DemoTrace> trace;
   std::unique_ptr<RunStore> store;
   std::unique_ptr<NotesWorker> notes;
+  std::shared_ptr<NotingDescriber> describer;
   std::unique_ptr<RunModel> model;
 
   using F = RunModel::Field;
@@ -128,7 +129,8 @@ class AfterRunTest : public QObject {
     trace = std::make_unique<DemoTrace>(false, fakes->clock);
     store = RunStore::load(folders->path("runs.json"));
     NotesWorker::Services services;
-    services.describer = std::make_shared<NotingDescriber>();
+    describer = std::make_shared<NotingDescriber>();
+    services.describer = describer;
     services.desktop = fakes->desktop;
     services.background = background.get();
     services.keepAwake = [](bool, const std::string&) {};
@@ -476,23 +478,36 @@ class AfterRunTest : public QObject {
     QCOMPARE(model->planFolderValue(), QString("2024/05"));
     model->appendNewFile(1, "e.jpg");
     QCOMPARE(model->planFolderValue(), QString("/"));
-    model->set(F::newFiles, &RunState::newFiles, std::map<int, std::vector<std::string>>{});
+    model->set(F::newFiles, &RunState::newFiles, std::map<int, FileList>{});
     QCOMPARE(model->planFolderValue(), QString("2024/06"));
     QCOMPARE(folderTold.count(), 4);  // 2024/06, 2024/05, "/", 2024/06
   }
 
   // --- Library notes ---
 
+  // The job shares the run's lists rather than copying their paths on the GUI thread; the
+  // describer still gets each verified copy's new then kept files, without a leading "/".
   void notesForTheVerifiedCopiesOnly() {
     planned(Stage::plan);
     model->appendNewFile(1, "2024/a.jpg");
     model->appendNewFile(2, "/2024/a.jpg");
     model->appendKeptFile(2, "2024/b.jpg");
-    const auto copies = model->notesCopies(summaryOf(RunVerdict::partial(1, 2), {2}));
-    QCOMPARE(copies.size(), 1u);
-    QCOMPARE(copies[0].label, std::string("B"));
-    QCOMPARE(copies[0].root, folders->path("copy2"));
-    QCOMPARE(copies[0].paths, (std::vector<std::string>{"2024/a.jpg", "2024/b.jpg"}));
+    std::filesystem::create_directories(folders->path("copy2"));
+    finished(summaryOf(RunVerdict::partial(1, 2), {2}));
+    model->startLibraryNotes();
+    const auto job = model->state().notesJob;
+    QVERIFY(job);
+    QCOMPARE(job->copies.size(), 1u);
+    QCOMPARE(job->copies[0].label, std::string("B"));
+    QCOMPARE(job->copies[0].root, folders->path("copy2"));
+    QVERIFY(job->copies[0].paths.empty());
+    QVERIFY(job->copies[0].runFiles == (std::vector{model->state().newFiles.at(2).shared(),
+                                                    model->state().keptFiles.at(2).shared()}));
+    // A file told after the job was made stays out of it.
+    model->appendNewFile(2, "2024/late.jpg");
+    background.runAll();
+    QCOMPARE(describer->requests.size(), 1u);
+    QCOMPARE(describer->requests[0].paths, (std::vector<std::string>{"2024/a.jpg", "2024/b.jpg"}));
   }
 
   void aRenamedCameraGivesOneNamePair() {

@@ -383,11 +383,11 @@ class CarryTest : public QObject {
     makeCarrying(2);
     trace->setOn(true);
     deliver(EngineEvent::file(fileEvent(1, "DCIM/a.mp4", CopyCheck::alreadyPresent, "2024/a.mp4")));
-    QCOMPARE(model->state().keptFiles.at(1), std::vector<std::string>{"2024/a.mp4"});
+    QCOMPARE(model->state().keptFiles.at(1).paths(), std::vector<std::string>{"2024/a.mp4"});
     QVERIFY(model->state().newFiles.empty());
     QCOMPARE(model->state().lastChecked, (std::optional<LastChecked>{{1, "a.mp4", false}}));
     deliver(EngineEvent::file(fileEvent(1, "DCIM/b.mp4", CopyCheck::ok, "2024/b.mp4")));
-    QCOMPARE(model->state().newFiles.at(1), std::vector<std::string>{"2024/b.mp4"});
+    QCOMPARE(model->state().newFiles.at(1).paths(), std::vector<std::string>{"2024/b.mp4"});
     QCOMPARE(model->state().checked.at(1), 2);
     QVERIFY(model->state().lastChecked->isNew);
 

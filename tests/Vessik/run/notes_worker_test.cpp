@@ -69,7 +69,7 @@ class NotesWorkerTest : public QObject {
                    std::vector<std::string> paths) {
     const auto root = folders->path(folder);
     for (const auto& path : paths) touch(root / path);
-    return {label, root, std::move(paths)};
+    return {label, root, std::move(paths), {}};
   }
 
   std::shared_ptr<NotesJob> job(std::vector<NotesCopy> copies,
@@ -135,7 +135,7 @@ class NotesWorkerTest : public QObject {
   // has run here, whether it finished or failed; a job waiting its turn does not count.
   void aJobIsPendingWorkUntilItsEndHasRun() {
     auto finished = job({copyIn("a", "A", {"1.jpg"})});
-    auto failed = job({NotesCopy{"Gone", folders->path("gone"), {"1.jpg"}}});
+    auto failed = job({NotesCopy{"Gone", folders->path("gone"), {"1.jpg"}, {}}});
     worker->enqueue(finished);
     worker->enqueue(failed);
     QCOMPARE(worker->pendingWork(), 1);
@@ -344,7 +344,7 @@ class NotesWorkerTest : public QObject {
   }
 
   void aMissingFirstCopyFailsAndAMissingSecondIsSkipped() {
-    NotesCopy gone{"Gone", folders->path("gone"), {"1.jpg"}};
+    NotesCopy gone{"Gone", folders->path("gone"), {"1.jpg"}, {}};
     auto first = job({gone});
     worker->enqueue(first);
     background.runAll();
