@@ -48,6 +48,10 @@ void fail(const char* what, const fs::path& path, int error) {
   throw fs::filesystem_error(what, path, std::error_code(error, std::generic_category()));
 }
 
+WriteBuffer::WriteBuffer() : buffer_(takeRoom(bufferBytes)) {}
+
+WriteBuffer::~WriteBuffer() { keepRoom(buffer_, bufferBytes); }
+
 FileBeside::FileBeside(const fs::path& target, int folderFd)
     : target_(target), folderFd_(folderFd) {
   folder_ = target.parent_path();
@@ -58,14 +62,12 @@ FileBeside::FileBeside(const fs::path& target, int folderFd)
   fd_ = made.fd;
   lock_ = made.lock;
   temp_ = std::move(made.path);
-  buffer_ = takeRoom(bufferBytes);
 }
 
 FileBeside::~FileBeside() {
   if (fd_ >= 0) ::close(fd_);
   if (!committed_) ::unlink(temp_.c_str());
   ::close(lock_);
-  keepRoom(buffer_, bufferBytes);
 }
 
 FileStamp FileBeside::commit() {
@@ -112,11 +114,9 @@ FileInPlace::FileInPlace(UniqueFd fd, off_t keep, off_t size, const fs::path& ta
     if (n <= 0) fail("cannot read the manifest", target_, n < 0 ? errno : EIO);
     got += static_cast<std::size_t>(n);
   }
-  buffer_ = takeRoom(bufferBytes);
 }
 
 FileInPlace::~FileInPlace() {
-  keepRoom(buffer_, bufferBytes);
   if (committed_ || !written_) return;
   // What followed the entries goes back; a drive that went keeps the torn end for its next
   // writer to cut.

@@ -21,19 +21,36 @@ namespace vessik::manifest_detail {
 /// What manifest writers that died before their rename left in the folder goes.
 void removeDeadTemporaries(const std::filesystem::path& folder);
 
-/// A new file written beside target and put in its place whole: written, synced, renamed over the
-/// target, the folder (open as folderFd) synced. Removed again when it is not committed.
-class FileBeside {
+/// The megabyte a writer's bytes gather in before they are written: taken from the room kept
+/// between writes, and given back to it.
+class WriteBuffer {
  public:
-  FileBeside(const std::filesystem::path& target, int folderFd);
-  ~FileBeside();
-  FileBeside(const FileBeside&) = delete;
-  FileBeside& operator=(const FileBeside&) = delete;
+  WriteBuffer(const WriteBuffer&) = delete;
+  WriteBuffer& operator=(const WriteBuffer&) = delete;
 
   /// The buffer the bytes to write go into; written out once it holds a megabyte.
   std::string& text() { return buffer_; }
+
+ protected:
+  WriteBuffer();
+  ~WriteBuffer();
+  bool full() const { return buffer_.size() >= bufferBytes; }
+
+  std::string buffer_;
+
+ private:
+  static constexpr std::size_t bufferBytes = 1 << 20;
+};
+
+/// A new file written beside target and put in its place whole: written, synced, renamed over the
+/// target, the folder (open as folderFd) synced. Removed again when it is not committed.
+class FileBeside : public WriteBuffer {
+ public:
+  FileBeside(const std::filesystem::path& target, int folderFd);
+  ~FileBeside();
+
   void flushIfFull() {
-    if (buffer_.size() >= bufferBytes) flush();
+    if (full()) flush();
   }
 
   /// Writes what is buffered, syncs, and renames the file over the target. The stamp of the file
@@ -41,8 +58,6 @@ class FileBeside {
   manifest_cache::FileStamp commit();
 
  private:
-  static constexpr std::size_t bufferBytes = 1 << 20;
-
   void flush();
   void writeAll(std::string_view bytes);
 
@@ -53,32 +68,25 @@ class FileBeside {
   int fd_ = -1;
   int lock_ = -1;  // the temporary file is this writer's until it is renamed or removed
   bool committed_ = false;
-  std::string buffer_;
 };
 
 /// The manifest extended where it stands: its bytes kept up to where its last entry ends, the new
 /// entries and the writer's end written over what followed, then synced. Until it is committed, a
 /// failure puts back what followed (the old end), so that the file reads as before; a process that
 /// dies meanwhile leaves a torn end, which readers pass over and the next write cuts.
-class FileInPlace {
+class FileInPlace : public WriteBuffer {
  public:
   FileInPlace(UniqueFd fd, off_t keep, off_t size, const std::filesystem::path& target);
   ~FileInPlace();
-  FileInPlace(const FileInPlace&) = delete;
-  FileInPlace& operator=(const FileInPlace&) = delete;
 
-  /// The buffer the bytes to write go into; written out once it holds a megabyte.
-  std::string& text() { return buffer_; }
   void flushIfFull() {
-    if (buffer_.size() >= bufferBytes) flush();
+    if (full()) flush();
   }
 
   /// Writes what is buffered, cuts what is left of a longer torn end, and syncs: the file's stamp.
   manifest_cache::FileStamp commit();
 
  private:
-  static constexpr std::size_t bufferBytes = 1 << 20;
-
   void flush();
   bool writeAt(std::string_view bytes, off_t at);
 
@@ -88,7 +96,6 @@ class FileInPlace {
   off_t size_;
   off_t at_;
   std::string old_;  // what followed the entries
-  std::string buffer_;
   bool written_ = false;
   bool committed_ = false;
 };
