@@ -7,25 +7,6 @@
 
 namespace vessik::app {
 
-namespace {
-
-class NoDrives final : public VolumeInspector {
- public:
-  bool isMounted(const std::filesystem::path&) const override { return false; }
-  std::optional<std::string> deviceID(const std::filesystem::path&) const override {
-    return std::nullopt;
-  }
-  std::optional<std::int64_t> freeBytes(const std::filesystem::path&) const override {
-    return std::nullopt;
-  }
-  bool isInternal(const std::filesystem::path&) const override { return false; }
-  std::optional<std::int64_t> totalBytes(const std::filesystem::path&) const override {
-    return std::nullopt;
-  }
-};
-
-}  // namespace
-
 const RunHistory& RunView::runHistory() const {
   static const RunHistory empty;
   return history ? *history : empty;
@@ -42,7 +23,7 @@ const std::vector<MountedVolume>& RunView::mountedVolumes() const {
 }
 
 const VolumeInspector& RunView::volumeInspector() const {
-  static const NoDrives none;
+  static const VolumesWithoutFacts none;
   return inspector ? *inspector : none;
 }
 

@@ -8,13 +8,6 @@
 using namespace vessik;
 
 namespace {
-struct NoVolumes : VolumeInspector {
-  bool isMounted(const std::filesystem::path&) const override { return false; }
-  std::optional<std::string> deviceID(const std::filesystem::path&) const override { return {}; }
-  std::optional<std::int64_t> freeBytes(const std::filesystem::path&) const override { return {}; }
-  bool isInternal(const std::filesystem::path&) const override { return false; }
-  std::optional<std::int64_t> totalBytes(const std::filesystem::path&) const override { return {}; }
-};
 struct NoDates : CaptureDateProvider {
   std::optional<Date> captureDate(const std::filesystem::path&) const override { return {}; }
   std::optional<std::string> place(const std::filesystem::path&) const override { return {}; }
@@ -33,7 +26,7 @@ TEST(VessikEngine, InternalFloorIsATenthCappedAtTenGigabytes) {
 TEST(VessikEngine, MakingAnEngineCreatesNothingOnDisk) {
   test::TempDir dir;
   auto journal = dir / "store/Journal";
-  auto engine = std::make_shared<VessikEngine>(std::make_shared<NoVolumes>(),
+  auto engine = std::make_shared<VessikEngine>(std::make_shared<VolumesWithoutFacts>(),
                                                std::make_shared<NoDates>(), journal);
   EXPECT_FALSE(std::filesystem::exists(dir / "store"));
   EXPECT_EQ(engine->journalDirectory(), journal);

@@ -31,4 +31,21 @@ class VolumeInspector {
   }
 };
 
+/// An inspector that can tell no drive's facts: no identity, no room, nothing internal, and no
+/// folder mounted unless a subclass says otherwise.
+class VolumesWithoutFacts : public VolumeInspector {
+ public:
+  bool isMounted(const std::filesystem::path&) const override { return false; }
+  std::optional<std::string> deviceID(const std::filesystem::path&) const override {
+    return std::nullopt;
+  }
+  std::optional<std::int64_t> freeBytes(const std::filesystem::path&) const override {
+    return std::nullopt;
+  }
+  bool isInternal(const std::filesystem::path&) const override { return false; }
+  std::optional<std::int64_t> totalBytes(const std::filesystem::path&) const override {
+    return std::nullopt;
+  }
+};
+
 }  // namespace vessik

@@ -21,20 +21,10 @@ inline constexpr std::int64_t hashChunk = 1 << 20;  // a record's file is read i
 
 /// A volume inspector that knows only whether a folder may be touched: no drive's identity, no
 /// drive internal.
-class FilterOnly : public VolumeInspector {
+class FilterOnly : public VolumesWithoutFacts {
  public:
   explicit FilterOnly(const FolderFilter& filter) : filter_(filter) {}
   bool isMounted(const std::filesystem::path& folder) const override { return filter_(folder); }
-  std::optional<std::string> deviceID(const std::filesystem::path&) const override {
-    return std::nullopt;
-  }
-  std::optional<std::int64_t> freeBytes(const std::filesystem::path&) const override {
-    return std::nullopt;
-  }
-  bool isInternal(const std::filesystem::path&) const override { return false; }
-  std::optional<std::int64_t> totalBytes(const std::filesystem::path&) const override {
-    return std::nullopt;
-  }
 
  private:
   const FolderFilter& filter_;
